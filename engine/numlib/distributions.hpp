@@ -1,0 +1,96 @@
+// Distribution functions of the numerical library: log-gamma, the normal,
+// chi-square, F, Student t, beta and bivariate normal distributions, their
+// inverses, the noncentral t and F distribution functions and a guarded
+// exponential.
+//
+// Conventions: arguments by reference (scalars) or pointer, one real result.
+// Routines that can fail write a fault word (0 success). Inverse routines
+// return the value exceeded with the given (upper-tail) probability.
+// Sentinels: 9.9999999999999e37 for log-gamma of x <= 0, +-1e38 for critical
+// values outside the domain. Nothing here keeps state between calls.
+#pragma once
+
+#include "engine/core/real.hpp"
+
+namespace vk {
+
+// Sentinel values returned for impossible arguments.
+real gamln_sentinel();          // 9.9999999999999e37
+inline real crit_high() { return VK_R(1e38); }
+inline real crit_low() { return VK_R(-1e38); }
+
+// ln Gamma(x); 9.9999999999999e37 for x <= 0; exactly 0 at 1 and 2.
+real GAMLN(const real& x);
+// Gamma(x) = exp(GAMLN(x)).
+real GAMFN(const real& x);
+
+// Standard normal distribution function, kept inside [tiny, 1 - tiny].
+real CDFNOR(const real& z);
+
+// Upper tail P(chi2_df > x); cdf receives P(chi2_df <= x). Returns 1 with
+// cdf = 0 (and prints " ...ERROR..IN PCHI") when df <= 0 or x < 0.
+// Fault 3 from the incomplete gamma routine (no convergence) is reported
+// through the same message.
+real PCHI(const real& x, const real& df, real& cdf);
+
+// Regularised incomplete beta I_x(p, q); lnbeta = ln B(p, q) supplied by the
+// caller. fault 1: p <= 0 or q <= 0; 2: x outside [0, 1] (both return x);
+// 3: the continued fraction did not converge (partial value returned).
+real BETAIN(const real& x, const real& p, const real& q, const real& lnbeta, int& fault);
+
+// Upper tail P(F > f) of the central F(df1, df2) distribution; 1 for f <= 0.
+real FPROB(const real& f, const real& df1, const real& df2);
+
+// Chi-square value with upper-tail probability alpha.
+// fault 1: 1 - alpha > 0.999999996 (999999.0 returned) or < 1e-18 (0);
+// 2: df <= 0; 3: no positive starting value; 4: incomplete gamma underflow;
+// 5: more than five capped exponent steps; 6: iteration cap reached.
+real CHIINV(const real& alpha, const real& df, int& fault);
+
+// x with I_x(p, q) = 1 - alpha. fault 1: p or q <= 0; 2: 1 - alpha outside
+// [0, 1] (both return 1 - alpha); 3: BETAIN failed; 4: iteration cap reached.
+real BETINV(const real& p, const real& q, const real& alpha, int& fault);
+
+// F value with upper-tail probability alpha; 0 for alpha = 0, +1e38 for
+// alpha = 1, -1e38 for other alpha outside (0, 1) or a df <= 0.
+real FINV(const real& df1, const real& df2, const real& alpha);
+
+// Student t value with upper-tail probability prob: stored table for whole
+// df <= 30 and the tabulated probabilities, Cornish-Fisher expansion for
+// df > 1, fitted polynomial for df = 1; -1e38 for df < 1.
+real CRITAB(const real& df, const real& prob);
+
+// Standard normal value z with P(Z > z) = p (table-based approximation,
+// about four decimals); -1e38 for p outside [0, 1].
+real NORINV(const real& p);
+
+// P(X <= x, Y <= y) of the standard bivariate normal with correlation rho
+// (|rho| <= 1); dens receives the density at (x, y).
+real BIVNOR(const real& x, const real& y, const real& rho, real& dens);
+
+// exp(x); above ln(huge) it returns exp(x mod L) with n = int(x / L) factors
+// exp(L) removed and prints the overflow line.
+real EXPSAF(const real& x, int& n);
+
+// Noncentral t: P(T <= t) with df degrees of freedom and noncentrality delta.
+// fault 2: df <= 0 (result 0); 1: series not converged (partial sum).
+real NCTPRB(const real& t, const real& df, const real& delta, int& fault);
+
+// Noncentral F: P(F' <= f) with Poisson mean lambda (half the noncentrality),
+// summing central F terms until the next term is below tol. Prints the stop
+// error line 10 when 9999 terms do not reach tol.
+real NCFPRB(const real& f, const real& df1, const real& df2, const real& lambda,
+            const real& tol);
+
+// Poisson distribution function P(X <= k) with mean lambda > 0, summed by
+// the term recurrence t_i = t_(i-1) lambda / i (no factorials, no overflow);
+// pdf receives P(X = k). Returns 0 with pdf 0 for k < 0.
+real poisson_cdf(long long k, const real& lambda, real& pdf);
+
+// Regularised incomplete gamma functions for a > 0, x >= 0: lower receives
+// P(a, x), upper receives Q(a, x) = 1 - P(a, x), each computed directly so
+// that small tails keep their relative accuracy. Returns 0, or 1 when a
+// series or continued fraction reached its iteration cap.
+int incomplete_gamma(real a, real x, real& lower, real& upper);
+
+}  // namespace vk
