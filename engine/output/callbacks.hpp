@@ -1,0 +1,48 @@
+// Sending side of the callback messages to the front end. Each sender passes
+// the window handle, the text and the integers A and B to SendMsg; the
+// front end's reply comes back in the text and in B.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vk {
+
+inline constexpr std::int32_t WM_ENGINE_PUTLINE = 0x464;
+inline constexpr std::int32_t WM_ENGINE_GETLINE = 0x496;
+inline constexpr std::int32_t WM_ENGINE_STOPPOLL = 0x4C8;
+inline constexpr std::int32_t WM_ENGINE_STATUS = 0x4FF;
+inline constexpr std::int32_t WM_ENGINE_GETMSG = 0x55E;
+inline constexpr std::int32_t WM_ENGINE_PUTMSG = 0x568;
+inline constexpr std::int32_t WM_ENGINE_LINETAG = 0x5C2;
+inline constexpr std::int32_t WM_ENGINE_NEXTNAME = 0x5C6;
+inline constexpr std::int32_t WM_ENGINE_PUTDATA = 0x5CC;
+
+inline constexpr int callback_text_width = 130;
+
+// Plain senders: text is the engine's buffer (130 characters unless the
+// message says otherwise); the front end may write its reply into it.
+void SMOUT(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);   // 0x464
+void SMLINE(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x496
+void SMSTOP(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x4C8
+void SMSTAT(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x4FF
+void SMGET(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);   // 0x55E
+void SMPUT(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);   // 0x568
+void SMBRKP(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x5C2
+void SMCONT(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x5C6
+void SMDATA(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x5CC
+
+// Prefixed named messages (0x568): prefix + text, cut or blank-padded to 130.
+void SMACTV(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_PUTACTIVE=
+void SMTITL(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_VOSKETTITLE=
+void SMINF1(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_PUTINFO_1=
+void SMINF2(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_PUTINFO_2=
+
+// The callback window handle of the current run (stored at start-up).
+std::int32_t callback_handle();
+void set_callback_handle(std::int32_t handle);
+
+// True in the run modes that talk to the front end (30 and 33).
+bool window_mode();
+
+}  // namespace vk
