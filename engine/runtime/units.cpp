@@ -1,0 +1,522 @@
+#include "engine/runtime/units.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+
+#include "engine/runtime/unit_io.hpp"
+
+namespace vk::rt {
+
+using detail::last_op;
+using detail::unit_state;
+
+namespace {
+
+constexpr int stdin_unit = 5;
+constexpr int stdout_unit = 6;
+
+std::map<int, unit_state>& table() {
+  static std::map<int, unit_state> units;
+  return units;
+}
+
+unit_state stream_unit(std::FILE* f, bool own, bool formatted) {
+  unit_state u;
+  u.stream = f;
+  u.own = own;
+  u.formatted = formatted;
+  struct stat st {};
+  int fd = fileno(f);
+  if (fd >= 0 && fstat(fd, &st) == 0) {
+    u.seekable = S_ISREG(st.st_mode);
+    u.dev = st.st_dev;
+    u.ino = st.st_ino;
+  }
+  u.flush_each = !u.seekable;
+  if (fd >= 0) {
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) {
+      int acc = fl & O_ACCMODE;
+      u.can_read = acc != O_WRONLY;
+      u.can_write = acc != O_RDONLY;
+    }
+  }
+  return u;
+}
+
+void preconnect(int unit) {
+  auto& t = table();
+  if (t.count(unit)) return;
+  unit_state u = stream_unit(unit == stdin_unit ? stdin : stdout, false, true);
+  if (unit == stdin_unit) {
+    u.can_read = true;
+    u.can_write = false;
+  } else {
+    u.can_read = false;
+    u.can_write = true;
+    u.flush_each = true;
+  }
+  t.emplace(unit, u);
+}
+
+int close_state(unit_state& u, close_status status) {
+  int rc = io_ok;
+  if (u.stream) {
+    if (u.own) {
+      if (std::fclose(u.stream) != 0) rc = err_system;
+    } else if (std::fflush(u.stream) != 0) {
+      rc = err_system;
+    }
+  }
+  if (status == close_status::remove && !u.scratch && !u.name.empty()) {
+    if (::unlink(u.name.c_str()) != 0 && rc == io_ok) rc = err_system;
+  }
+  u.stream = nullptr;
+  return rc;
+}
+
+// Prepares the stream for a transfer in direction op: C streams need a seek
+// between reading and writing, and a sequential write makes the record
+// written the last of the file.
+int switch_to(unit_state& u, last_op op) {
+  if (u.last == op) return io_ok;
+  if (op == last_op::writing) {
+    if (u.seekable && u.last == last_op::reading) {
+      if (std::fseek(u.stream, 0, SEEK_CUR) != 0) return err_system;
+    }
+    if (u.truncates) {
+      if (std::fflush(u.stream) != 0) return err_system;
+      long pos = std::ftell(u.stream);
+      if (pos < 0 || ::ftruncate(fileno(u.stream), pos) != 0) return err_system;
+    }
+  } else if (u.last == last_op::writing) {
+    if (std::fflush(u.stream) != 0) return err_system;
+    if (u.seekable && std::fseek(u.stream, 0, SEEK_CUR) != 0) return err_system;
+  }
+  u.last = op;
+  return io_ok;
+}
+
+bool read_exact(std::FILE* f, void* p, std::size_t n, std::size_t& got) {
+  got = std::fread(p, 1, n, f);
+  return got == n;
+}
+
+std::uint32_t le32(const unsigned char* b) {
+  return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+         std::uint32_t(b[3]) << 24;
+}
+
+void put_le32(unsigned char* b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// Start of the formatted record that ends just before byte offset pos.
+long previous_record_start(std::FILE* f, long pos) {
+  long end = pos;
+  // The line end of the record itself is not a boundary.
+  unsigned char c = 0;
+  if (end > 0 && std::fseek(f, end - 1, SEEK_SET) == 0 && std::fread(&c, 1, 1, f) == 1 &&
+      c == '\n')
+    --end;
+  char buf[4096];
+  while (end > 0) {
+    long from = end > static_cast<long>(sizeof buf) ? end - static_cast<long>(sizeof buf) : 0;
+    std::size_t n = static_cast<std::size_t>(end - from);
+    if (std::fseek(f, from, SEEK_SET) != 0 || std::fread(buf, 1, n, f) != n) return -1;
+    for (std::size_t i = n; i-- > 0;)
+      if (buf[i] == '\n') return from + static_cast<long>(i) + 1;
+    end = from;
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+unit_state* find_unit(int unit, int& rc) {
+  rc = io_ok;
+  if (unit < 0) {
+    rc = err_bad_unit;
+    return nullptr;
+  }
+  if (unit == stdin_unit || unit == stdout_unit) preconnect(unit);
+  auto& t = table();
+  auto it = t.find(unit);
+  if (it == t.end()) {
+    rc = err_not_connected;
+    return nullptr;
+  }
+  return &it->second;
+}
+
+int read_record(unit_state& u, std::string& record) {
+  if (!u.can_read) return err_write_only;
+  if (u.past_end) return io_end;
+  if (int rc = switch_to(u, last_op::reading)) return rc;
+  record.clear();
+  char* line = nullptr;
+  std::size_t cap = 0;
+  ssize_t n = ::getline(&line, &cap, u.stream);
+  if (n < 0) {
+    bool eof = std::feof(u.stream) != 0;
+    std::free(line);
+    std::clearerr(u.stream);
+    if (!eof) return err_system;
+    u.past_end = true;
+    return io_end;
+  }
+  std::size_t len = static_cast<std::size_t>(n);
+  if (len > 0 && line[len - 1] == '\n') --len;
+  if (len > 0 && line[len - 1] == '\r') --len;
+  try {
+    record.assign(line, len);
+  } catch (...) {
+    std::free(line);
+    return err_internal;
+  }
+  std::free(line);
+  return io_ok;
+}
+
+int write_record(unit_state& u, std::string_view record) {
+  if (!u.can_write) return err_read_only;
+  if (int rc = switch_to(u, last_op::writing)) return rc;
+  u.past_end = false;
+  if (!record.empty() && std::fwrite(record.data(), 1, record.size(), u.stream) != record.size())
+    return err_system;
+  if (std::fputc('\n', u.stream) == EOF) return err_system;
+  if (u.flush_each && std::fflush(u.stream) != 0) return err_system;
+  return io_ok;
+}
+
+void end_statement(unit_state& u) {
+  if (u.flush_each && u.last == last_op::writing) std::fflush(u.stream);
+}
+
+int read_binary_record(unit_state& u, std::string& payload) {
+  if (!u.can_read) return err_write_only;
+  if (u.past_end) return io_end;
+  if (int rc = switch_to(u, last_op::reading)) return rc;
+  unsigned char mark[4];
+  std::size_t got = 0;
+  if (!read_exact(u.stream, mark, 4, got)) {
+    bool eof = std::feof(u.stream) != 0;
+    std::clearerr(u.stream);
+    if (got == 0 && eof) {
+      u.past_end = true;
+      return io_end;
+    }
+    return eof ? err_bad_record : err_system;
+  }
+  std::uint32_t len = le32(mark);
+  if (len > 0x7fffffffu) return err_bad_record;
+  try {
+    payload.resize(len);
+  } catch (...) {
+    return err_internal;
+  }
+  unsigned char tail[4];
+  if (!read_exact(u.stream, payload.data(), len, got) || !read_exact(u.stream, tail, 4, got)) {
+    std::clearerr(u.stream);
+    return err_bad_record;
+  }
+  if (le32(tail) != len) return err_bad_record;
+  return io_ok;
+}
+
+int write_binary_record(unit_state& u, std::string_view payload) {
+  if (!u.can_write) return err_read_only;
+  if (payload.size() > 0x7fffffffu) return err_record_overflow;
+  if (int rc = switch_to(u, last_op::writing)) return rc;
+  u.past_end = false;
+  unsigned char mark[4];
+  put_le32(mark, static_cast<std::uint32_t>(payload.size()));
+  if (std::fwrite(mark, 1, 4, u.stream) != 4) return err_system;
+  if (!payload.empty() &&
+      std::fwrite(payload.data(), 1, payload.size(), u.stream) != payload.size())
+    return err_system;
+  if (std::fwrite(mark, 1, 4, u.stream) != 4) return err_system;
+  if (u.flush_each && std::fflush(u.stream) != 0) return err_system;
+  return io_ok;
+}
+
+}  // namespace detail
+
+std::string_view iostat_message(int code) {
+  switch (code) {
+    case io_ok: return "no error";
+    case io_end: return "end of file";
+    case err_not_connected: return "unit is not open";
+    case err_bad_unit: return "invalid unit number";
+    case err_file_not_found: return "file does not exist";
+    case err_file_exists: return "file already exists";
+    case err_open_failed: return "file cannot be opened";
+    case err_already_open: return "file is already open on another unit";
+    case err_system: return "system read or write failure";
+    case err_wrong_form: return "formatted and unformatted transfer mixed on one unit";
+    case err_read_only: return "unit cannot be written";
+    case err_write_only: return "unit cannot be read";
+    case err_format_syntax: return "format text cannot be parsed";
+    case err_format_item: return "edit descriptor does not fit the item";
+    case err_format_no_data: return "format has no data edit descriptor";
+    case err_bad_integer: return "invalid integer field";
+    case err_bad_real: return "invalid real field";
+    case err_bad_logical: return "invalid logical field";
+    case err_bad_list_value: return "invalid value in list input";
+    case err_record_overflow: return "record too short for the data";
+    case err_bad_record: return "corrupt unformatted record";
+    case err_not_writable_item: return "input item is not a variable";
+    case err_not_positionable: return "unit cannot be positioned";
+    case err_internal: return "internal failure of the I/O layer";
+    default: return "unknown I/O error";
+  }
+}
+
+int open(int unit, std::string_view file, const open_options& options) {
+  try {
+    if (unit < 0) return err_bad_unit;
+    auto& t = table();
+    bool formatted = options.form == file_form::formatted;
+    if (options.status == file_status::scratch) {
+      close(unit);
+      std::FILE* f = std::tmpfile();
+      if (!f) return err_open_failed;
+      unit_state u = stream_unit(f, true, formatted);
+      u.scratch = true;
+      u.truncates = true;
+      u.flush_each = false;
+      t[unit] = u;
+      return io_ok;
+    }
+    std::string name(file);
+    if (name.empty()) return err_open_failed;
+    struct stat st {};
+    bool exists = ::stat(name.c_str(), &st) == 0;
+    if (exists) {
+      for (auto& [n, u] : t) {
+        if (u.stream && u.dev == st.st_dev && u.ino == st.st_ino) {
+          if (n == unit) return io_ok;  // reopening the connected file keeps its position
+          return err_already_open;
+        }
+      }
+    }
+    if (options.status == file_status::old_file && !exists) return err_file_not_found;
+    if (options.status == file_status::new_file && exists) return err_file_exists;
+    int flags = O_RDWR | O_CLOEXEC;
+    if (options.status == file_status::new_file) flags |= O_CREAT | O_EXCL;
+    else if (options.status == file_status::unknown) flags |= O_CREAT;
+    int fd = ::open(name.c_str(), flags, 0666);
+    bool read_only = false;
+    if (fd < 0 && (errno == EACCES || errno == EROFS) && exists) {
+      fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      read_only = true;
+    }
+    if (fd < 0) return err_open_failed;
+    std::FILE* f = ::fdopen(fd, read_only ? "rb" : "r+b");
+    if (!f) {
+      ::close(fd);
+      return err_open_failed;
+    }
+    close(unit);
+    unit_state u = stream_unit(f, true, formatted);
+    u.name = name;
+    u.truncates = u.seekable && !read_only;
+    if (options.position == file_position::append) {
+      std::fseek(f, 0, SEEK_END);
+    }
+    t[unit] = u;
+    return io_ok;
+  } catch (...) {
+    return err_internal;
+  }
+}
+
+int attach(int unit, std::FILE* stream, bool own, file_form form) {
+  try {
+    if (unit < 0) return err_bad_unit;
+    if (!stream) return err_open_failed;
+    close(unit);
+    table()[unit] = stream_unit(stream, own, form == file_form::formatted);
+    return io_ok;
+  } catch (...) {
+    return err_internal;
+  }
+}
+
+int attach_fd(int unit, int fd, const char* mode, file_form form) {
+  if (unit < 0) return err_bad_unit;
+  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return err_open_failed;
+  std::FILE* f = ::fdopen(copy, mode);
+  if (!f) {
+    ::close(copy);
+    return err_open_failed;
+  }
+  int rc = attach(unit, f, true, form);
+  if (rc != io_ok) std::fclose(f);
+  return rc;
+}
+
+int close(int unit, close_status status) {
+  if (unit < 0) return err_bad_unit;
+  auto& t = table();
+  auto it = t.find(unit);
+  if (it == t.end()) return io_ok;
+  int rc = close_state(it->second, status);
+  t.erase(it);
+  return rc;
+}
+
+void close_all() {
+  auto& t = table();
+  for (auto it = t.begin(); it != t.end();) {
+    if (it->first == stdin_unit || it->first == stdout_unit) {
+      ++it;
+      continue;
+    }
+    close_state(it->second, close_status::keep);
+    it = t.erase(it);
+  }
+}
+
+bool is_open(int unit) {
+  if (unit == stdin_unit || unit == stdout_unit) return true;
+  return table().count(unit) != 0;
+}
+
+int rewind(int unit) {
+  int rc;
+  unit_state* u = detail::find_unit(unit, rc);
+  if (!u) return rc;
+  if (!u->seekable) return err_not_positionable;
+  if (std::fflush(u->stream) != 0 || std::fseek(u->stream, 0, SEEK_SET) != 0) return err_system;
+  u->past_end = false;
+  u->last = last_op::none;
+  return io_ok;
+}
+
+int backspace(int unit) {
+  int rc;
+  unit_state* u = detail::find_unit(unit, rc);
+  if (!u) return rc;
+  if (!u->seekable) return err_not_positionable;
+  if (u->past_end) {
+    u->past_end = false;
+    return io_ok;
+  }
+  if (std::fflush(u->stream) != 0) return err_system;
+  long pos = std::ftell(u->stream);
+  if (pos < 0) return err_system;
+  if (pos == 0) return io_ok;
+  long start;
+  if (u->formatted) {
+    start = previous_record_start(u->stream, pos);
+    if (start < 0) return err_system;
+  } else {
+    unsigned char mark[4];
+    if (pos < 8 || std::fseek(u->stream, pos - 4, SEEK_SET) != 0 ||
+        std::fread(mark, 1, 4, u->stream) != 4)
+      return err_bad_record;
+    start = pos - 8 - static_cast<long>(le32(mark));
+    if (start < 0) return err_bad_record;
+  }
+  if (std::fseek(u->stream, start, SEEK_SET) != 0) return err_system;
+  u->last = last_op::none;
+  return io_ok;
+}
+
+int endfile(int unit) {
+  int rc;
+  unit_state* u = detail::find_unit(unit, rc);
+  if (!u) return rc;
+  if (!u->seekable) return err_not_positionable;
+  if (!u->can_write) return err_read_only;
+  if (std::fflush(u->stream) != 0) return err_system;
+  long pos = std::ftell(u->stream);
+  if (pos < 0 || ::ftruncate(fileno(u->stream), pos) != 0) return err_system;
+  if (std::fseek(u->stream, pos, SEEK_SET) != 0) return err_system;
+  u->past_end = true;
+  u->last = last_op::none;
+  return io_ok;
+}
+
+int flush(int unit) {
+  int rc;
+  unit_state* u = detail::find_unit(unit, rc);
+  if (!u) return rc;
+  return std::fflush(u->stream) == 0 ? io_ok : err_system;
+}
+
+int inquire(int unit, inquiry& result) {
+  result = inquiry{};
+  if (unit < 0) return io_ok;
+  result.exists = true;
+  int rc;
+  unit_state* u = detail::find_unit(unit, rc);
+  if (!u) return io_ok;
+  result.opened = true;
+  result.unit = unit;
+  result.name = u->name;
+  result.formatted = u->formatted;
+  result.at_end = u->past_end;
+  if (!u->past_end && u->seekable) {
+    std::fflush(u->stream);
+    long pos = std::ftell(u->stream);
+    struct stat st {};
+    if (pos >= 0 && fstat(fileno(u->stream), &st) == 0) result.at_end = pos >= st.st_size;
+  }
+  return io_ok;
+}
+
+int inquire(std::string_view file, inquiry& result) {
+  try {
+    result = inquiry{};
+    std::string name(file);
+    result.name = name;
+    struct stat st {};
+    if (name.empty() || ::stat(name.c_str(), &st) != 0) return io_ok;
+    result.exists = true;
+    for (auto& [n, u] : table()) {
+      if (u.stream && u.dev == st.st_dev && u.ino == st.st_ino && !u.scratch) {
+        result.opened = true;
+        result.unit = n;
+        result.formatted = u.formatted;
+        result.at_end = u.past_end;
+        break;
+      }
+    }
+    return io_ok;
+  } catch (...) {
+    return err_internal;
+  }
+}
+
+int read_record(int unit, std::string& record) {
+  int rc;
+  unit_state* u = detail::find_unit(unit, rc);
+  if (!u) return rc;
+  if (!u->formatted) return err_wrong_form;
+  return detail::read_record(*u, record);
+}
+
+int write_record(int unit, std::string_view record) {
+  int rc;
+  unit_state* u = detail::find_unit(unit, rc);
+  if (!u) return rc;
+  if (!u->formatted) return err_wrong_form;
+  rc = detail::write_record(*u, record);
+  detail::end_statement(*u);
+  return rc;
+}
+
+}  // namespace vk::rt
