@@ -1,0 +1,21 @@
+// Symmetric eigenproblems: implicit QL on a tridiagonal matrix and the
+// packed-matrix driver.
+#pragma once
+
+#include "engine/core/real.hpp"
+
+namespace vk {
+
+// Eigenvalues (d) and eigenvectors (columns of z, nm by n) of the
+// tridiagonal matrix diag d, subdiagonal e(2..n), z holding the reduction's
+// transformation. fault: 0, or the index l of the eigenvalue that did not
+// converge. sort: ascending order with the vectors.
+void TRIQL(int nm, int n, real* d, real* e, real* z, int& fault, bool sort);
+
+// a: n*n reals, packed upper triangle on entry, eigenvectors on return;
+// d: 2n reals, eigenvalues in d(1..n). Returns 0 on success, 1 when not all
+// eigenvalues were found; then fault holds the count found and the warning
+// line is printed.
+int SYMEIG(real* a, int n, real* d, int& fault, int unused, bool sort);
+
+}  // namespace vk

@@ -1,0 +1,263 @@
+// Householder least squares with column pivoting (Businger-Golub), the
+// Durbin-Watson statistics of the residuals and of the LUSH residuals, and
+// the unscaled covariance (X'X)^-1.
+#include "engine/numlib/householder_ls.hpp"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/constants.hpp"
+#include "engine/numlib/numlib_format.hpp"
+#include "engine/numlib/svd.hpp"
+#include "engine/output/outbuf.hpp"
+
+namespace vk {
+
+namespace {
+
+using numfmt::f_field;
+using numfmt::g_field;
+using numfmt::i_field;
+
+struct colmajor {
+  real* p;
+  int ld;
+  real& operator()(int i, int j) const { return p[static_cast<long>(j - 1) * ld + (i - 1)]; }
+};
+
+// Prints n values per_line to a line: as many lines as the integer count
+// n / per_line + 1, the last holding the remainder (possibly empty).
+template <class Field>
+void print_values(int n, int per_line, const std::string& lead, Field field) {
+  int next = 1;
+  for (int line = 0; line <= n / per_line; ++line) {
+    std::string s = lead;
+    for (int c = 0; c < per_line && next <= n; ++c) s += field(next++);
+    print_line(s);
+  }
+}
+
+// Sum of the squared differences r(j) - r(j - order), j = first..n, leaving
+// out the later observations gap+1..gap+order.
+real dw_sum(const real* r, int first, int n, int order, int gap, int& count) {
+  real s = 0;
+  count = 0;
+  for (int j = first; j <= n; ++j) {
+    if (j - order < 1) continue;
+    if (j <= gap || j > gap + order) {
+      const real d = r[j - 1] - r[j - order - 1];
+      s += d * d;
+      ++count;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, real* yw,
+            real* sum) {
+  colmajor A{a, n};
+  for (int j = 1; j <= k; ++j) {
+    real s = 0;
+    for (int i = 1; i <= n; ++i) s += A(i, j) * A(i, j);
+    sum[j - 1] = s;
+    pivot[j - 1] = j;
+  }
+  for (int kk = 1; kk <= k; ++kk) {
+    int jmax = kk;
+    for (int j = kk + 1; j <= k; ++j)
+      if (sum[j - 1] > sum[jmax - 1]) jmax = j;
+    if (jmax != kk) {
+      std::swap(sum[kk - 1], sum[jmax - 1]);
+      std::swap(pivot[kk - 1], pivot[jmax - 1]);
+      for (int i = 1; i <= n; ++i) std::swap(A(i, kk), A(i, jmax));
+    }
+    real sigma = 0;
+    for (int i = kk; i <= n; ++i) sigma += A(i, kk) * A(i, kk);
+    if (sigma == 0) {
+      ok = false;
+      return;
+    }
+    const real f = A(kk, kk);
+    const real al = f >= 0 ? -vk::sqrt(sigma) : vk::sqrt(sigma);
+    alpha[kk - 1] = al;
+    A(kk, kk) = f - al;
+    if (kt > kk) {
+      const real beta = 1 / (sigma - f * al);
+      for (int j = kk + 1; j <= kt; ++j) {
+        real s = 0;
+        for (int i = kk; i <= n; ++i) s += A(i, kk) * A(i, j);
+        yw[j - 1] = beta * s;
+      }
+      for (int j = kk + 1; j <= kt; ++j) {
+        const real y = yw[j - 1];
+        for (int i = kk; i <= n; ++i) A(i, j) -= A(i, kk) * y;
+        if (j <= k) sum[j - 1] -= A(kk, j) * A(kk, j);
+      }
+    }
+  }
+  ok = true;
+}
+
+void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r, real* b,
+            real* s, real& dw, real* wk, const hh_options& opt, real& sse) {
+  colmajor A{a, n};
+  auto reflect = [&](int j) {
+    real g = 0;
+    for (int i = j; i <= n; ++i) g += A(i, j) * r[i - 1];
+    g /= alpha[j - 1] * A(j, j);
+    for (int i = j; i <= n; ++i) r[i - 1] += g * A(i, j);
+  };
+  for (int j = 1; j <= k; ++j) reflect(j);
+  sse = 0;
+  for (int i = k + 1; i <= n; ++i) sse += r[i - 1] * r[i - 1];
+  const real rvar = n > k ? sse / (n - k) : 0;
+
+  if (opt.plush && n > k) {
+    int m = 0;
+    const real d = dw_sum(r, opt.order + k + 1, n, opt.order, opt.gap, m);
+    // With an exact fit or no difference the ratios are undefined; they are
+    // reported as 0.
+    real dwl = sse != 0 ? d / sse : 0;
+    const real ratio = (m > 0 && rvar != 0) ? (d / m) / rvar : 0;
+    const int nk = n - k;
+    int c = opt.gap > k ? opt.gap - k : nk;
+    if (c > nk) c = nk;
+    const real pi = num::pi();
+    for (int j = 1; j <= c; ++j) s[j - 1] = 2 * (1 - vk::cos((j - 1) * pi / c));
+    for (int t = 1; t <= nk - c; ++t)
+      s[c + t - 1] = 2 * (1 - vk::cos((t - 1) * pi / (nk - c)));
+    if (opt.output) {
+      print_line(i_field(nk, 4) + " LUSH RESIDUALS");
+      print_values(nk, 10, " ", [&](int i) { return g_field(r[k + i - 1], 12, 5); });
+      print_line("");
+      print_line(" MODIFIED VON-NEUMANN RATIO ON LUSH RESIDUALS =" + f_field(ratio, 10, 5));
+      print_line("");
+      print_line(" DURBIN-WATSON LUSH STATISTIC =" + f_field(dwl, 10, 5));
+      print_line(i_field(nk, 3) + " ROOTS OF A");
+      print_values(nk, 10, " ", [&](int i) { return g_field(s[i - 1], 12, 5); });
+    }
+    if (opt.lush_pvalue != nullptr) {
+      const real p = opt.lush_pvalue(dwl, s, nk);
+      if (opt.output && p >= 0) {
+        print_line("");
+        print_line(" DURBIN-WATSON LUSH P-VALUE =" + f_field(p, 10, 5));
+      }
+    }
+  }
+
+  wk[k - 1] = r[k - 1] / alpha[k - 1];
+  for (int i = k - 1; i >= 1; --i) {
+    real t = r[i - 1];
+    for (int j = i + 1; j <= k; ++j) t -= A(i, j) * wk[j - 1];
+    wk[i - 1] = t / alpha[i - 1];
+  }
+  for (int i = 1; i <= k; ++i) b[pivot[i - 1] - 1] = wk[i - 1];
+
+  for (int i = 1; i <= k; ++i) r[i - 1] = 0;
+  for (int j = k; j >= 1; --j) reflect(j);
+
+  int m = 0;
+  dw = sse != 0 ? dw_sum(r, opt.order + 1, n, opt.order, opt.gap, m) / sse : 0;
+
+  if (opt.dump) {
+    print_line("");
+    print_line(" SSE=" + g_field(sse, 20, 8) + " RVAR=" + g_field(rvar, 20, 8));
+    print_line("");
+    print_line(" PIVOT ORDERING");
+    print_values(k, 20, "", [&](int i) { return i_field(pivot[i - 1], 4); });
+    print_line("");
+    print_line(" COEFFICIENTS");
+    print_values(k, 10, " ", [&](int i) { return g_field(b[i - 1], 12, 6); });
+    print_line("");
+    print_line(i_field(n, 4) + " RESIDUALS");
+    print_values(n, 10, " ", [&](int i) { return g_field(r[i - 1], 12, 5); });
+    print_line("");
+    print_line(" R, EXCEPT THE DIAGONAL IS IN ALPHA");
+    for (int i = 1; i <= k; ++i)
+      print_values(k, 10, "", [&](int j) { return g_field(A(i, j), 13, 5); });
+    print_line("");
+    print_line(" ALPHA");
+    print_values(k, 10, " ", [&](int i) { return g_field(alpha[i - 1], 12, 5); });
+  }
+
+  // (X'X)^-1 = P R^-1 R^-T P'.
+  for (int i = 1; i <= k; ++i) A(i, i) = 1 / alpha[i - 1];
+  for (int j = 2; j <= k; ++j)
+    for (int kk = 1; kk < j; ++kk) {
+      real t = 0;
+      for (int l = kk; l < j; ++l) t += A(kk, l) * A(l, j);
+      A(kk, j) = -t * A(j, j);
+    }
+  for (int i = 1; i <= k; ++i)
+    for (int j = i; j <= k; ++j) {
+      real t = 0;
+      for (int l = j; l <= k; ++l) t += A(i, l) * A(j, l);
+      A(i, j) = t;
+    }
+  // The pivoted diagonal goes through wk so that no element is overwritten
+  // before it has moved.
+  for (int i = 1; i <= k; ++i) wk[i - 1] = A(i, i);
+  for (int i = 1; i <= k; ++i) A(pivot[i - 1], pivot[i - 1]) = wk[i - 1];
+  for (int i = 1; i <= k; ++i)
+    for (int j = i + 1; j <= k; ++j) {
+      const int pi = pivot[i - 1], pj = pivot[j - 1];
+      A(pi > pj ? pi : pj, pi > pj ? pj : pi) = A(i, j);
+    }
+}
+
+int HHLSM(real* a, int n, int k, int kt, const real* y, real* r, bool& ok, real* w, real& dw,
+          real* alpha, real* b, real* wk, int* pivot, real* covp, real* e,
+          const hh_options& opt, real& sse) {
+  colmajor A{a, n};
+  for (int j = k + 1; j <= kt; ++j)
+    for (int i = 1; i <= n; ++i) A(i, j) = 0;
+  int v = n - opt.order - opt.nmiss * opt.order;
+  if (v > kt - k) v = kt - k;
+  if (v > 0) {
+    int wprev = 0;
+    for (int i = 1; i <= v; ++i) {
+      const int wi = opt.gap == opt.order + wprev ? wprev + opt.order + 1 : wprev + 1;
+      if (wi >= 1 && wi <= n) A(wi, k + i) = -1;
+      if (wi + opt.order >= 1 && wi + opt.order <= n) A(wi + opt.order, k + i) = 1;
+      wprev = wi;
+    }
+  }
+  if (opt.dump) {
+    print_line("");
+    print_line(" DUMP OF" + i_field(n, 3) + " BY" + i_field(v, 3) + " F MATRIX");
+    for (int i = 1; i <= n; ++i)
+      print_values(v > 0 ? v : 0, 40, " ", [&](int j) {
+        return i_field(static_cast<long>(A(i, k + j)), 2) + ".";
+      });
+  }
+  HHDCMP(n, k, kt, a, alpha, pivot, ok, r, w);
+  if (!ok) return 0;
+  for (int i = 0; i < n; ++i) r[i] = y[i];
+  HHSOLV(n, k, a, alpha, pivot, r, b, w, dw, wk, opt, sse);
+  long pos = 0;
+  for (int i = 1; i <= k; ++i)
+    for (int j = 1; j <= i; ++j) covp[pos++] = A(i, j);
+  if (!opt.dwpvalue || v < 1 || n <= k) return 0;
+  const int nk = n - k;
+  if (nk >= v) {
+    // Every source lies after its destination, so a forward copy is safe.
+    for (int j = 1; j <= v; ++j)
+      for (int i = 1; i <= nk; ++i) A(i, j) = A(k + i, k + j);
+    for (int i = v; i <= nk; ++i) w[i - 1] = 0;
+  } else {
+    std::vector<real> block(static_cast<std::size_t>(nk) * v);
+    for (int j = 1; j <= v; ++j)
+      for (int i = 1; i <= nk; ++i) block[static_cast<std::size_t>(j - 1) * nk + i - 1] = A(k + i, k + j);
+    for (int j = 1; j <= v; ++j)
+      for (int i = 1; i <= nk; ++i) A(j, i) = block[static_cast<std::size_t>(j - 1) * nk + i - 1];
+  }
+  const int rows = nk > v ? nk : v;
+  const int cols = nk < v ? nk : v;
+  const int status = SVDCMP(a, w, n, rows, cols, e);
+  for (int i = cols + 1; i <= nk; ++i) w[i - 1] = 0;
+  return status;
+}
+
+}  // namespace vk

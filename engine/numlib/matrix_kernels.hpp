@@ -1,0 +1,49 @@
+// General (non-symmetric) matrix kernels in column-major storage with
+// leading dimensions: determinant by elimination, rank by pivoted
+// elimination, products, Gauss-Jordan inverse and layout copies.
+#pragma once
+
+#include "engine/core/real.hpp"
+
+namespace vk {
+
+// Engine switches the missing-value rule of the product and the inverse
+// depend on (SET SKIPMISS, SET WARN and the output record's print switch).
+struct missing_rule {
+  bool skipmiss = false;
+  bool warn = false;
+  bool print = true;
+};
+
+// Determinant of the n by n matrix a (destroyed) as mantissa x 10^exponent,
+// the exponent a multiple of 15. n < 1 gives 1 x 10^0.
+void LUDET(real* a, int n, int lda, real& mantissa, int& exponent);
+
+// Pivoted forward elimination through the row index vector p (m reals,
+// output); columns whose best pivot is at most tol times the reference
+// pivot size are skipped. Returns the rank, also stored in r.
+int GAUSPV(real* a, int m, int ncol, int lda, real* p, real tol, int& r);
+
+// y(i) = sum_j a(j, i) x(j), i = 1..n; a is m by n with leading dimension m.
+void MTVEC(const real* a, const real* x, real* y, int n, int m);
+
+// z = a x + y.
+void AXPYZ(int n, real* z, real a, const real* x, const real* y);
+
+// C (m by n) = A (m by k) B (k by n) with the engine's missing-value rule.
+// missflag is a logical word (-1 true) set when a missing element is met.
+void DGMULT(const real* a, const real* b, real* c, int m, int k, int n, int lda, int ldb,
+            int ldc, int& missflag, const missing_rule& rule);
+
+// Inverse of a (n by n, unchanged) into b by Gauss-Jordan elimination with
+// row pivoting; determinant as mantissa x 10^exponent and a condition
+// estimate. On a failed pivot the three outputs are 0.
+void GJINV(int n, int lda, const real* a, real* pivots, int ldb, real* b, real& detmant,
+           int& detexp, real& cond, int& missflag, const missing_rule& rule);
+
+// Copies between a full n by n array f and a packed lower triangle by rows
+// p (kinds 2: f to p, 3: p to symmetric f, 4: p to lower-triangular f), or
+// every stride-th element of a vector of length n (any other kind).
+void MACOPY(real* f, real* p, int n, int kind, int stride);
+
+}  // namespace vk

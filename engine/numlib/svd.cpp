@@ -1,0 +1,192 @@
+// Singular values by Householder bidiagonalisation and implicitly shifted QR
+// sweeps on the bidiagonal (Golub-Reinsch, without vectors).
+#include "engine/numlib/svd.hpp"
+
+#include <cstdio>
+
+#include "engine/core/constants.hpp"
+#include "engine/output/outbuf.hpp"
+
+namespace vk {
+
+namespace {
+
+constexpr int svd_iteration_limit = 40;
+
+// sqrt(a^2 + b^2) without overflow or destructive underflow.
+real scaled_length(real a, real b) {
+  const real fa = vk::fabs(a), fb = vk::fabs(b);
+  if (fa > fb) {
+    const real q = VK_R(0.5) * b / a;
+    return 2 * fa * vk::sqrt(q * q + VK_R(0.25));
+  }
+  if (fb == 0) return 0;
+  const real q = VK_R(0.5) * a / b;
+  return 2 * fb * vk::sqrt(q * q + VK_R(0.25));
+}
+
+}  // namespace
+
+int SVDCMP(real* a, real* w, int nm, int m, int n, real* e) {
+  if (n < 1) return 0;
+  auto A = [&](int i, int j) -> real& { return a[static_cast<long>(j - 1) * nm + (i - 1)]; };
+  auto W = [&](int i) -> real& { return w[i - 1]; };
+  auto E = [&](int i) -> real& { return e[i - 1]; };
+  const real eps = machine().epsilon;
+  // A Householder step is skipped when what it would annihilate is below the
+  // rounding level of the whole matrix (squared, as it is a sum of squares):
+  // skipping it perturbs the matrix by no more than rounding already does,
+  // whatever the matrix's scale.
+  real norm2 = 0;
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= m; ++i) norm2 += A(i, j) * A(i, j);
+  const real skip = eps * eps * norm2;
+
+  real g = 0, x = 0;
+  for (int i = 1; i <= n; ++i) {
+    E(i) = g;
+    real s = 0;
+    if (i <= m)
+      for (int k = i; k <= m; ++k) s += A(k, i) * A(k, i);
+    if (s <= skip) {
+      W(i) = 0;
+    } else {
+      const real f = A(i, i);
+      g = f >= 0 ? -vk::sqrt(s) : vk::sqrt(s);
+      const real h = f * g - s;
+      A(i, i) = f - g;
+      for (int j = i + 1; j <= n; ++j) {
+        real t = 0;
+        for (int k = i; k <= m; ++k) t += A(k, i) * A(k, j);
+        t /= h;
+        for (int k = i; k <= m; ++k) A(k, j) += t * A(k, i);
+      }
+      W(i) = g;
+    }
+    g = 0;
+    if (i < n && i <= m) {
+      s = 0;
+      for (int k = i + 1; k <= n; ++k) s += A(i, k) * A(i, k);
+      if (s > skip) {
+        const real f = A(i, i + 1);
+        g = f >= 0 ? -vk::sqrt(s) : vk::sqrt(s);
+        const real h = f * g - s;
+        A(i, i + 1) = f - g;
+        const real hinv = 1 / h;
+        for (int k = i + 1; k <= n; ++k) E(k) = A(i, k) * hinv;
+        for (int j = i + 1; j <= m; ++j) {
+          real t = 0;
+          for (int k = i + 1; k <= n; ++k) t += A(j, k) * A(i, k);
+          for (int k = i + 1; k <= n; ++k) A(j, k) += t * E(k);
+        }
+      }
+    }
+    x = vk::max(x, vk::fabs(W(i)) + vk::fabs(E(i)));
+  }
+
+  // An element of the bidiagonal is negligible below the rounding level of
+  // its largest entries.
+  const real tol = eps * x;
+  int failures = 0;
+  for (int k = n; k >= 1; --k) {
+    int its = 0;
+    for (;;) {
+      ++its;
+      int l = k;
+      bool cancel = false;
+      for (; l >= 1; --l) {
+        if (vk::fabs(E(l)) <= tol || l == 1) break;
+        if (vk::fabs(W(l - 1)) <= tol) {
+          cancel = true;
+          break;
+        }
+      }
+      if (cancel) {
+        real c = 0, s = 1;
+        for (int i = l; i <= k; ++i) {
+          const real f = s * E(i);
+          E(i) = c * E(i);
+          if (vk::fabs(f) <= tol) break;
+          const real gg = W(i);
+          const real h = scaled_length(f, gg);
+          W(i) = h;
+          c = gg / h;
+          s = -f / h;
+        }
+      }
+      real z = W(k);
+      if (l == k) {
+        if (z < 0) W(k) = -z;
+        break;
+      }
+      if (its >= svd_iteration_limit) {
+        ++failures;
+        break;
+      }
+      real xx = W(l);
+      real y = W(k - 1);
+      real gg = E(k - 1);
+      real h = E(k);
+      real f = ((y - z) * (y + z) + (gg - h) * (gg + h)) * VK_R(0.5) / (h * y);
+      gg = vk::sqrt(f * f + 1);
+      f = ((xx - z) * (xx + z) + h * (y / (f < 0 ? f - gg : f + gg) - h)) / xx;
+      real c = 1, s = 1;
+      for (int i = l + 1; i <= k; ++i) {
+        gg = E(i);
+        y = W(i);
+        h = s * gg;
+        gg = c * gg;
+        z = scaled_length(f, h);
+        E(i - 1) = z;
+        if (z != 0) {
+          c = f / z;
+          s = h / z;
+        } else {
+          c = 1;
+          s = 0;
+        }
+        f = xx * c + gg * s;
+        gg = gg * c - xx * s;
+        h = y * s;
+        y = y * c;
+        z = scaled_length(f, h);
+        W(i - 1) = z;
+        if (z != 0) {
+          c = f / z;
+          s = h / z;
+        } else {
+          c = 1;
+          s = 0;
+        }
+        f = c * gg + s * y;
+        xx = c * y - s * gg;
+      }
+      E(l) = 0;
+      E(k) = f;
+      W(k) = xx;
+    }
+  }
+  if (failures > 0) {
+    print_line("");
+    char line[80];
+    std::snprintf(line, sizeof line, "%5d   SINGULAR VALUES NOT FOUND IN 40 ITERATIONS", failures);
+    print_line(line);
+    return failures;
+  }
+  for (int l = 1; l <= n; ++l) {
+    real big = -1;
+    int at = l;
+    for (int i = l; i <= n; ++i)
+      if (W(i) > big) {
+        big = W(i);
+        at = i;
+      }
+    if (at != l) {
+      W(at) = W(l);
+      W(l) = big;
+    }
+  }
+  return 0;
+}
+
+}  // namespace vk

@@ -1,0 +1,18 @@
+// Householder reduction of a symmetric matrix to tridiagonal form, with the
+// orthogonal matrix of the reduction accumulated.
+#pragma once
+
+#include "engine/core/real.hpp"
+
+namespace vk {
+
+// z: nm by n, lower triangle holds the matrix on entry, Q on return;
+// d: diagonal; e: e(1) = 0, e(i) = T(i, i-1). A step is skipped when the sum
+// of squares to annihilate is at most tol.
+void TRIHH(int nm, int n, real tol, real* d, real* e, real* z);
+
+// The tolerance the engine's symmetric drivers pass to TRIHH for the matrix
+// held in the lower triangle of z.
+real trihh_tolerance(int nm, int n, const real* z);
+
+}  // namespace vk
