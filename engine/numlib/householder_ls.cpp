@@ -53,6 +53,64 @@ real dw_sum(const real* r, int first, int n, int order, int gap, int& count) {
   return s;
 }
 
+// Refinement of the least-squares solution b and residual r (Bjorck's
+// refinement of the augmented system [I X; X' 0][r; b] = [y; 0]) with the
+// Householder factor of X: the residuals of the system are accumulated in
+// binary128 (the working type of the binary128 build), the corrections
+// solved with the working-precision factor. Each step gains about
+// -log10(cond(X) eps) digits, whatever the size of the regression residual,
+// which the factorisation alone cannot deliver on ill-conditioned,
+// large-residual problems.
+using wide_real = __float128;
+constexpr int refinement_steps = 4;
+
+void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
+                     const hh_refinement& ref, real* r, real* b, real* wk) {
+  colmajor A{a, n};
+  std::vector<real> f(static_cast<std::size_t>(n)), g(static_cast<std::size_t>(k));
+  auto reflect = [&](int j, real* v) {
+    real t = 0;
+    for (int i = j; i <= n; ++i) t += A(i, j) * v[i - 1];
+    t /= alpha[j - 1] * A(j, j);
+    for (int i = j; i <= n; ++i) v[i - 1] += t * A(i, j);
+  };
+  for (int step = 0; step < refinement_steps; ++step) {
+    // f = y - r - X b, g = -X' r, both accumulated wide.
+    for (int i = 0; i < n; ++i) {
+      wide_real t = static_cast<wide_real>(ref.y[i]) - static_cast<wide_real>(r[i]);
+      for (int j = 0; j < k; ++j)
+        t -= static_cast<wide_real>(ref.x[static_cast<long>(j) * n + i]) * static_cast<wide_real>(b[j]);
+      f[i] = static_cast<real>(t);
+    }
+    for (int j = 0; j < k; ++j) {
+      wide_real t = 0;
+      for (int i = 0; i < n; ++i)
+        t -= static_cast<wide_real>(ref.x[static_cast<long>(j) * n + i]) * static_cast<wide_real>(r[i]);
+      g[j] = static_cast<real>(t);
+    }
+    // d = Q'f; R'h = P'g; R dx = d1 - h; dr = Q [h; d2].
+    for (int j = 1; j <= k; ++j) reflect(j, f.data());
+    for (int i = 1; i <= k; ++i) {
+      real t = g[pivot[i - 1] - 1];
+      for (int l = 1; l < i; ++l) t -= A(l, i) * wk[l - 1];
+      wk[i - 1] = t / alpha[i - 1];
+    }
+    for (int i = 1; i <= k; ++i) {
+      const real h = wk[i - 1];
+      wk[i - 1] = f[i - 1] - h;
+      f[i - 1] = h;
+    }
+    for (int i = k; i >= 1; --i) {
+      real t = wk[i - 1];
+      for (int j = i + 1; j <= k; ++j) t -= A(i, j) * wk[j - 1];
+      wk[i - 1] = t / alpha[i - 1];
+    }
+    for (int j = k; j >= 1; --j) reflect(j, f.data());
+    for (int i = 1; i <= k; ++i) b[pivot[i - 1] - 1] += wk[i - 1];
+    for (int i = 0; i < n; ++i) r[i] += f[i];
+  }
+}
+
 }  // namespace
 
 void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, real* yw,
@@ -101,7 +159,8 @@ void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, re
 }
 
 void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r, real* b,
-            real* s, real& dw, real* wk, const hh_options& opt, real& sse) {
+            real* s, real& dw, real* wk, const hh_options& opt, real& sse,
+            const hh_refinement& refine) {
   colmajor A{a, n};
   auto reflect = [&](int j) {
     real g = 0;
@@ -157,6 +216,11 @@ void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
 
   for (int i = 1; i <= k; ++i) r[i - 1] = 0;
   for (int j = k; j >= 1; --j) reflect(j);
+  if (refine.x != nullptr && refine.y != nullptr) {
+    refine_solution(n, k, a, alpha, pivot, refine, r, b, wk);
+    sse = 0;
+    for (int i = 0; i < n; ++i) sse += r[i] * r[i];
+  }
 
   int m = 0;
   dw = sse != 0 ? dw_sum(r, opt.order + 1, n, opt.order, opt.gap, m) / sse : 0;
@@ -232,10 +296,12 @@ int HHLSM(real* a, int n, int k, int kt, const real* y, real* r, bool& ok, real*
         return i_field(static_cast<long>(A(i, k + j)), 2) + ".";
       });
   }
+  // A copy of the regressors for the refinement of the solution.
+  std::vector<real> x(a, a + static_cast<std::size_t>(n) * k);
   HHDCMP(n, k, kt, a, alpha, pivot, ok, r, w);
   if (!ok) return 0;
   for (int i = 0; i < n; ++i) r[i] = y[i];
-  HHSOLV(n, k, a, alpha, pivot, r, b, w, dw, wk, opt, sse);
+  HHSOLV(n, k, a, alpha, pivot, r, b, w, dw, wk, opt, sse, hh_refinement{x.data(), y});
   long pos = 0;
   for (int i = 1; i <= k; ++i)
     for (int j = 1; j <= i; ++j) covp[pos++] = A(i, j);

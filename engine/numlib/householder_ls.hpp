@@ -23,10 +23,18 @@ struct hh_options {
 void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, real* yw,
             real* sum);
 
+// The original regressors and dependent variable, when the caller keeps
+// them: the solution and residuals are then refined against them.
+struct hh_refinement {
+  const real* x = nullptr;  // n by k, leading dimension n
+  const real* y = nullptr;  // n
+};
+
 // r: y on entry, residuals on return; sse receives the residual sum of
 // squares.
 void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r, real* b,
-            real* s, real& dw, real* wk, const hh_options& opt, real& sse);
+            real* s, real& dw, real* wk, const hh_options& opt, real& sse,
+            const hh_refinement& refine = {});
 
 // Returns the status of the singular-value step (0, or the count of values
 // that did not converge when dwpvalue is on).
