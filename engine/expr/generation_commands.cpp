@@ -1,0 +1,210 @@
+// The expression controller: prepares and runs every statement that the
+// expression compiler handles.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "engine/core/real_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/expr/compiler.hpp"
+#include "engine/expr/expr_commands.hpp"
+#include "engine/expr/interpreter.hpp"
+#include "engine/expr/messages.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/variables.hpp"
+
+namespace vk {
+
+namespace {
+
+struct leading_item {
+  std::string name;  // "$$$$$$$$" for a number
+  real value = 0;
+};
+
+// Reads n leading items (names or numbers) after the command word.
+bool read_leading(std::string_view line, std::size_t& pos, int n, std::vector<leading_item>& items) {
+  for (int i = 0; i < n; ++i) {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    if (pos >= line.size()) return false;
+    leading_item it;
+    if (std::isalpha(static_cast<unsigned char>(line[pos]))) {
+      it.name = expr::GENNAM(line, pos, false, nullptr);
+    } else {
+      std::size_t end = line.find(' ', pos);
+      if (end == std::string_view::npos) end = line.size();
+      std::size_t used = 0;
+      std::string text(line.substr(pos, end - pos));
+      if (!parse_real(text, it.value, &used) || used != text.size()) {
+        expr::put_line(" INVALID NUMBER   " + text);
+        OCOM.ODONT = T_;
+        return false;
+      }
+      it.name = "$$$$$$$$";
+      pos = end;
+    }
+    items.push_back(it);
+  }
+  return true;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+expr::program& current_expression() {
+  static expr::program prog;
+  return prog;
+}
+
+void GENC() {
+  using namespace expr;
+  if (on(OSCOM.OTRACE)) put_line(" ENTERING GENC");
+  const std::int32_t saved = INPCOM.IKOD;
+  auto done = [saved]() { INPCOM.IKOD = saved; };
+  LODCOM.MBEG = DATCOM.IBEG;
+  LODCOM.MEND = DATCOM.IEND;
+  ADDCOM.KTEST = 0;
+  GENCOM.LHS = 0;
+  GENCOM.LHSDEL = 0;
+
+  const std::string_view line(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0)));
+  std::size_t pos = static_cast<std::size_t>(std::max(SCNCOM.ISTART, 1) - 1);
+  program& prog = current_expression();
+  prog.reset(DATCOM.MAXVAR);
+  prog.params.clear();
+  prog.param_limit = DATCOM.MAXVAR / 2;
+
+  run_request rq;
+  int command = INPCOM.IKOD;
+  if (command == cmd_derivati || command == cmd_integrat) {
+    std::vector<leading_item> items;
+    if (!read_leading(line, pos, command == cmd_integrat ? 3 : 1, items)) {
+      if (!on(OCOM.ODONT)) put_line(" ...ERROR..SYNTAX ERROR WHEN GENERATING VARIABLE");
+      raise_error(2003);
+      return done();
+    }
+    if (command == cmd_integrat) {
+      if (DATCOM.NVARS >= DATCOM.MAXVAR) {
+        put_line(" ...ERROR..INSUFFICIENT SPACE..USE SIZE COMMAND");
+        return done();
+      }
+      prog.params.push_back(on(OSCOM.OLC) ? upper(items[0].name) : items[0].name);
+      rq.integrate = true;
+      for (int k = 1; k <= 2; ++k) {
+        integration_bound& bd = k == 1 ? rq.lower : rq.upper;
+        bd.name = items[static_cast<std::size_t>(k)].name;
+        if (bd.name == "$$$$$$$$") {
+          bd.is_number = true;
+          bd.value = items[static_cast<std::size_t>(k)].value;
+        } else {
+          bd.is_number = false;
+          bd.slot = std::max(NAMLOC(bd.name), 0);
+        }
+      }
+    } else {
+      const int slot = NAMLOC(items[0].name);
+      if (slot < 1) {
+        std::string nm = items[0].name;
+        nm.resize(8, ' ');
+        put_line(" ...ERROR.." + nm + " DOES NOT EXIST");
+        return done();
+      }
+      rq.deriv_slot = slot;
+    }
+  }
+  if (command == cmd_gen1 || command == cmd_if1) {
+    command = command == cmd_gen1 ? cmd_genr : cmd_if;
+    INPCOM.IKOD = command;
+    LODCOM.MBEG = LODCOM.MEND = 1;
+    DATCOM.NOBS = 1;
+  } else {
+    DATCOM.NOBS = LODCOM.MEND - LODCOM.MBEG + 1;
+    if (!on(OCOM.OMAT) && LODCOM.MEND < 0) {
+      put_line(" ...ERROR..SAMPLE RANGE HAS NOT YET BEEN DEFINED");
+      if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
+      return done();
+    }
+  }
+
+  OCOM.OGENR = T_;
+  const bool ok = GENR(prog, command, line, static_cast<int>(pos) + 1);
+  if (!ok || on(OCOM.ODONT) || on(OSCOM.OSCAN)) {
+    OCOM.OGENR = F_;
+    return done();
+  }
+  if (on(OCOM.OMAT)) {
+    OCOM.OGENR = F_;
+    not_available();
+    return done();
+  }
+  if (command == cmd_skipif) {
+    OSCOM.OSKIP = T_;
+    if (NAMLOC("SKIP$") < 1) {
+      OCOM.OATEN = F_;
+      std::int32_t ref = 0;
+      NEWVAR("SKIP$", 1, vt_data, std::max(LODCOM.MEND, 1), 1, ref);
+      if (on(OCOM.ODONT) || ref < 1) return done();
+      std::int32_t r32 = ref;
+      std::int64_t start = 0, spacing = 0, length = 0, cols = 0;
+      int type = 0;
+      INFO(r32, start, spacing, type, length, cols);
+      GENCOM.LHS = ref;
+      DATCOM.LSKIP = static_cast<std::int32_t>(start + 3);
+    }
+  }
+  if (prog.code.empty()) {
+    OCOM.OGENR = F_;
+    return done();
+  }
+  // A target that does not exist yet gets its storage now: the sample's
+  // last observation as its length, observations set to 0.
+  int created = 0;
+  if (!prog.new_target.empty() && prog.new_target_pos > 0) {
+    std::int32_t ref = 0;
+    NEWVAR(prog.new_target, 1, vt_data, std::max(LODCOM.MEND, 1), 1, ref);
+    if (on(OCOM.ODONT) || ref < 1) {
+      OCOM.OGENR = F_;
+      return done();
+    }
+    std::int32_t r32 = ref;
+    std::int64_t start = 0, spacing = 0, length = 0, cols = 0;
+    int type = 0;
+    INFO(r32, start, spacing, type, length, cols);
+    for (std::int64_t i = 1; i <= length; ++i) WK(start + 3 + i) = 0;
+    created = ref;
+    std::int64_t& entry = prog.refs[static_cast<std::size_t>(prog.new_target_pos)];
+    entry = is_column_ref(entry) ? column_ref(ref, ref_column(entry)) : ref;
+    prog.target = ref;
+  }
+  GENCOM.LHS = static_cast<std::int32_t>(prog.target);
+
+  rq.command = command;
+  rq.first = LODCOM.MBEG;
+  rq.last = LODCOM.MEND;
+  const run_result res = TRANS(prog, rq);
+  if (created > 0 && res.finished_early) {
+    std::int32_t r32 = created;
+    std::int64_t start = 0, spacing = 0, length = 0, cols = 0;
+    int type = 0;
+    INFO(r32, start, spacing, type, length, cols);
+    WK(start + 2) = static_cast<real>(res.last_done);
+  }
+  if (!res.ok) return done();
+  OCOM.OGENR = F_;
+  if (res.endif_true) GENCOM.LHS = -12345;
+  if (!on(OCOM.OCALC) && GENCOM.LHS > DATCOM.NVARS) DATCOM.NVARS = GENCOM.LHS;
+  if (command == cmd_endif && GENCOM.LHS == -12345) {
+    if (IOCOM.IN == IOCOM.L8) {
+      INPCOM.LOOP[0] = -32001;
+      INPCOM.LOOP[1] = -32001;
+      IOCOM.IN = IOCOM.L5;
+    }
+  }
+  done();
+}
+
+}  // namespace vk

@@ -1,0 +1,82 @@
+// One compiled expression command: its code, its value array and its
+// reference list, with the bookkeeping the compiler leaves for the executors.
+//
+// Value array layout (slots 1-based, N the variable limit):
+//   1 .. k              values of the k reference-list entries at the current
+//                       observation
+//   N, N-1, ...         parameters (parameter i in slot N+1-i)
+//   N+2 .. 1.6N+1       temporaries, one per step
+//   1.6N+2 ..           constants, then one state slot per LAG site and per
+//                       SUM site; 2N+1 holds the constant 1 (derivative code)
+//
+// References are 64-bit: a variable slot, slot x ref_multiplier + column for
+// a column (or element) reference, or -j for the $ result j. The multiplier
+// is 2^31, so every 32-bit column number of every variable slot fits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/real.hpp"
+#include "engine/expr/opcodes.hpp"
+
+namespace vk::expr {
+
+inline constexpr std::int64_t ref_multiplier = std::int64_t{1} << 31;
+inline constexpr int token_capacity = 16384;
+
+inline std::int64_t column_ref(std::int64_t slot, std::int64_t column) {
+  return slot * ref_multiplier + column;
+}
+inline bool is_column_ref(std::int64_t ref) { return ref >= ref_multiplier; }
+inline std::int64_t ref_slot(std::int64_t ref) {
+  return is_column_ref(ref) ? ref / ref_multiplier : ref;
+}
+inline std::int64_t ref_column(std::int64_t ref) {
+  return is_column_ref(ref) ? ref % ref_multiplier : 0;
+}
+
+struct program {
+  int n = 0;                       // variable limit N of the layout
+  std::vector<std::int32_t> code;  // four integers a step, 0-based
+  std::vector<real> v;             // value array, v[slot] for slot 1..2N+2
+  std::vector<std::int64_t> refs;  // reference list, refs[1..k] (refs[0] unused)
+
+  int const_top = 0;     // last constant slot in use (first - 1 when none)
+  int nlag = 0;          // LAG sites
+  int nsum = 0;          // SUM sites
+  int highest_temp = 0;  // highest temporary written by the code
+  int stmt_start = 0;    // code position (integers) where the last statement began
+  std::int64_t target = 0;  // target variable slot of the last statement (0: none)
+  std::string new_target;   // name of a target that does not exist yet
+  int new_target_pos = 0;   // its reference-list position
+  bool uses_functions = false;
+  bool uses_recode = false;
+  bool no_equals = false;   // a statement without "=" (kind 6)
+  int target_row = 0, target_col = 0;  // subscript pair written on the target
+
+  // Parameters (INTEGRAT's variable, EQ coefficients): name i at params[i-1],
+  // value in slot N+1-i.
+  std::vector<std::string> params;
+  int param_limit = 0;
+
+  int first_temp() const { return n + 2; }
+  int first_const() const { return n + (6 * n) / 10 + 2; }
+  int one_slot() const { return 2 * n + 1; }
+  int param_slot(int i) const { return n + 1 - i; }
+  int steps() const { return static_cast<int>(code.size() / 4); }
+  int ref_count() const { return static_cast<int>(refs.size()) - 1; }
+  step at(int s) const {  // step s, 1-based
+    const std::size_t i = static_cast<std::size_t>(4 * (s - 1));
+    return {code[i], code[i + 1], code[i + 2], code[i + 3]};
+  }
+  // Slot of LAG site j / SUM site j (1-based), behind the constants.
+  int lag_site(int j) const { return const_top + j; }
+  int sum_site(int j) const { return const_top + nlag + j; }
+
+  // Fresh layout for variable limit n: value array zeroed, 2N+1 = 1.
+  void reset(int limit);
+};
+
+}  // namespace vk::expr
