@@ -1,0 +1,320 @@
+// Symmetric and general eigenproblems and singular values against R
+// (tests/data/numlib_linalg/make_eigen.R) and closed forms; binary128 is
+// held to its own epsilon through residual, orthogonality and closed-form
+// checks.
+#include <complex>
+
+#include "engine/numlib/eigen_general.hpp"
+#include "engine/numlib/eigen_symmetric.hpp"
+#include "engine/numlib/svd.hpp"
+#include "engine/numlib/tridiagonal.hpp"
+#include "linalg_support.hpp"
+
+using namespace linalg_test;
+
+namespace {
+
+// R's values are correct to about 1e-15 relative to the matrix norm.
+real r_tolerance() { return VK_R(1e-13); }
+
+real frobenius(const std::vector<real>& a) {
+  real s = 0;
+  for (real x : a) s += x * x;
+  return vk::sqrt(s);
+}
+
+// ||A v - lambda v|| and ||V'V - I|| for the eigenvectors in columns of v.
+void check_eigenvectors(const std::vector<real>& a, int n, const real* d, const real* v) {
+  const real tol = 50 * n * eps() * frobenius(a);
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      real s = -d[j] * v[j * n + i];
+      for (int k = 0; k < n; ++k) s += a[k * n + i] * v[j * n + k];
+      EXPECT_LT(vk::fabs(s), tol) << "residual row " << i << " vector " << j;
+    }
+    for (int l = 0; l <= j; ++l) {
+      real s = 0;
+      for (int i = 0; i < n; ++i) s += v[j * n + i] * v[l * n + i];
+      EXPECT_LT(vk::fabs(s - (l == j ? 1 : 0)), 50 * n * eps());
+    }
+  }
+}
+
+TEST(SymmetricEigen, MatchesReferenceWithOrthonormalVectors) {
+  for (const auto& c : cases_of("eigen_svd.txt", "sym")) {
+    SCOPED_TRACE(c.name);
+    const int n = c.dims[0];
+    std::vector<real> a = packed(c["a"], n);
+    a.resize(static_cast<std::size_t>(n) * n);
+    std::vector<real> d(2 * n);
+    int fault = 0;
+    ASSERT_EQ(vk::SYMEIG(a.data(), n, d.data(), fault, 0, true), 0);
+    EXPECT_EQ(fault, 0);
+    const real scale = max_abs(c["values"]);
+    for (int i = 0; i < n; ++i)
+      EXPECT_LT(vk::fabs(d[i] - c["values"][i]), r_tolerance() * scale) << i;
+    // Vectors agree with R up to sign.
+    for (int j = 0; j < n; ++j) {
+      const real sgn = (a[j * n] * c["vectors"][j * n] +
+                        a[j * n + 1] * c["vectors"][j * n + 1]) < 0 ? -1 : 1;
+      for (int i = 0; i < n; ++i)
+        EXPECT_LT(vk::fabs(sgn * a[j * n + i] - c["vectors"][j * n + i]), VK_R(1e-10));
+    }
+    check_eigenvectors(c["a"], n, d.data(), a.data());
+  }
+}
+
+TEST(SymmetricEigen, TridiagonalToeplitzClosedForm) {
+  // 2 on the diagonal, -1 beside it: eigenvalues 2 - 2 cos(k pi / (n + 1)).
+  for (int n : {2, 5, 12}) {
+    SCOPED_TRACE(n);
+    std::vector<real> full(n * n, 0);
+    for (int i = 0; i < n; ++i) {
+      full[i * n + i] = 2;
+      if (i + 1 < n) full[i * n + i + 1] = full[(i + 1) * n + i] = -1;
+    }
+    std::vector<real> a = packed(full, n);
+    a.resize(n * n);
+    std::vector<real> d(2 * n);
+    int fault = 0;
+    ASSERT_EQ(vk::SYMEIG(a.data(), n, d.data(), fault, 0, true), 0);
+    for (int k = 1; k <= n; ++k)
+      EXPECT_LT(vk::fabs(d[k - 1] - (2 - 2 * vk::cos(k * vk::num::pi() / (n + 1)))), 16 * n * eps());
+    check_eigenvectors(full, n, d.data(), a.data());
+  }
+}
+
+TEST(SymmetricEigen, SmallOrdersDiagonalAndTinyScales) {
+  // n = 1: the value and the vector 1.
+  std::vector<real> one{VK_R(-2.5)}, d1(2);
+  int fault = 0;
+  EXPECT_EQ(vk::SYMEIG(one.data(), 1, d1.data(), fault, 0, true), 0);
+  EXPECT_EQ(d1[0], VK_R(-2.5));
+  EXPECT_EQ(one[0], 1);
+  // Diagonal: no iteration; sorted with the vectors permuted.
+  std::vector<real> diag{3, 0, 1, 0, 0, 2, 0, 0, 0}, d(6);
+  ASSERT_EQ(vk::SYMEIG(diag.data(), 3, d.data(), fault, 0, true), 0);
+  EXPECT_EQ(d[0], 1);
+  EXPECT_EQ(d[1], 2);
+  EXPECT_EQ(d[2], 3);
+  EXPECT_EQ(diag[0 * 3 + 1], 1);  // eigenvalue 1 belongs to e2
+  EXPECT_EQ(diag[1 * 3 + 2], 1);
+  EXPECT_EQ(diag[2 * 3 + 0], 1);
+  // A well-scaled matrix of tiny elements is reduced like any other: its
+  // eigenvalues scale with it.
+  const real s = VK_R(1e-12);
+  std::vector<real> full{4 * s, 1 * s, 2 * s, 1 * s, 3 * s, 1 * s, 2 * s, 1 * s, 5 * s};
+  std::vector<real> big{4, 1, 2, 1, 3, 1, 2, 1, 5};
+  std::vector<real> a1 = packed(full, 3), a2 = packed(big, 3);
+  a1.resize(9);
+  a2.resize(9);
+  std::vector<real> e1(6), e2(6);
+  ASSERT_EQ(vk::SYMEIG(a1.data(), 3, e1.data(), fault, 0, true), 0);
+  ASSERT_EQ(vk::SYMEIG(a2.data(), 3, e2.data(), fault, 0, true), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_LT(vk::fabs(e1[i] / s - e2[i]), 64 * eps()) << i;
+}
+
+TEST(SymmetricEigen, TridiagonalReductionLeavesSimpleCasesAlone) {
+  // n = 2: diagonal, off-diagonal in e(2), identity transformation; values
+  // above the diagonal are not read.
+  std::vector<real> z{1, 7, 99, 4}, d(2), e(2);
+  vk::TRIHH(2, 2, 0, d.data(), e.data(), z.data());
+  EXPECT_EQ(d, (std::vector<real>{1, 4}));
+  EXPECT_EQ(e, (std::vector<real>{0, 7}));
+  EXPECT_EQ(z, (std::vector<real>{1, 0, 0, 1}));
+}
+
+// ---- general matrices ----------------------------------------------------
+
+struct eig_result {
+  std::vector<real> wr, wi, z;
+  int ierr = -1;
+};
+
+eig_result general_eigen(const std::vector<real>& a0, int n, bool vectors) {
+  eig_result r;
+  std::vector<real> a = a0;
+  r.wr.assign(n, 0);
+  r.wi.assign(n, 0);
+  vk::EIGPRE(n, n, 1, n, a.data(), r.wi.data());
+  if (vectors) {
+    r.z.assign(n * n, 0);
+    vk::HESACC(n, n, 1, n, a.data(), r.wi.data(), r.z.data());
+    vk::HQRVEC(n, n, 1, n, a.data(), r.wr.data(), r.wi.data(), r.z.data(), r.ierr);
+  } else {
+    vk::HQRVAL(n, n, 1, n, a.data(), r.wr.data(), r.wi.data(), r.ierr);
+  }
+  return r;
+}
+
+// || A x - lambda x || relative to ||A|| ||x|| for every eigenpair.
+void check_general_vectors(const std::vector<real>& a, int n, const eig_result& r) {
+  using cx = std::complex<real>;
+  for (int j = 0; j < n; ++j) {
+    std::vector<cx> x(n);
+    if (r.wi[j] == 0) {
+      for (int i = 0; i < n; ++i) x[i] = cx(r.z[j * n + i], 0);
+    } else if (r.wi[j] > 0) {
+      for (int i = 0; i < n; ++i) x[i] = cx(r.z[j * n + i], r.z[(j + 1) * n + i]);
+    } else {
+      for (int i = 0; i < n; ++i) x[i] = cx(r.z[(j - 1) * n + i], -r.z[j * n + i]);
+    }
+    const cx lambda(r.wr[j], r.wi[j]);
+    real xnorm = 0, res = 0;
+    for (int i = 0; i < n; ++i) {
+      cx s = -lambda * x[i];
+      for (int k = 0; k < n; ++k) s += a[k * n + i] * x[k];
+      res = vk::max(res, vk::hypot(s.real(), s.imag()));
+      xnorm = vk::max(xnorm, vk::hypot(x[i].real(), x[i].imag()));
+    }
+    EXPECT_LT(res, 100 * n * eps() * frobenius(a) * xnorm) << "pair " << j;
+  }
+}
+
+TEST(GeneralEigen, ValuesMatchReferenceAndVectorsSatisfyTheirEquation) {
+  for (const auto& c : cases_of("eigen_svd.txt", "gen")) {
+    SCOPED_TRACE(c.name);
+    const int n = c.dims[0];
+    for (bool vectors : {false, true}) {
+      eig_result r = general_eigen(c["a"], n, vectors);
+      ASSERT_EQ(r.ierr, 0);
+      // Pairs come positive imaginary part first.
+      for (int j = 0; j < n; ++j)
+        if (r.wi[j] > 0) {
+          EXPECT_LT(r.wi[j + 1], 0);
+        }
+      std::vector<bool> used(n, false);
+      for (int i = 0; i < n; ++i) {
+        int best = -1;
+        real dist = 0;
+        for (int j = 0; j < n; ++j) {
+          const real dd = vk::hypot(r.wr[j] - c["re"][i], r.wi[j] - c["im"][i]);
+          if (!used[j] && (best < 0 || dd < dist)) {
+            best = j;
+            dist = dd;
+          }
+        }
+        used[best] = true;
+        EXPECT_LT(dist, r_tolerance() * frobenius(c["a"])) << i;
+      }
+      if (vectors) check_general_vectors(c["a"], n, r);
+    }
+  }
+}
+
+TEST(GeneralEigen, CompanionMatrixWithIntegerRoots) {
+  // x^4 - 10x^3 + 35x^2 - 50x + 24 = (x-1)(x-2)(x-3)(x-4), companion form.
+  const int n = 4;
+  std::vector<real> a(n * n, 0);
+  const real coef[4] = {-24, 50, -35, 10};
+  for (int i = 1; i < n; ++i) a[(i - 1) * n + i] = 1;
+  for (int i = 0; i < n; ++i) a[(n - 1) * n + i] = coef[i];
+  for (bool vectors : {false, true}) {
+    eig_result r = general_eigen(a, n, vectors);
+    ASSERT_EQ(r.ierr, 0);
+    std::vector<real> wr = r.wr;
+    std::sort(wr.begin(), wr.end());
+    for (int k = 0; k < n; ++k) {
+      EXPECT_LT(vk::fabs(wr[k] - (k + 1)), 1e4 * eps()) << k;
+      EXPECT_EQ(r.wi[k], 0);
+    }
+    if (vectors) check_general_vectors(a, n, r);
+  }
+}
+
+TEST(GeneralEigen, RotationTriangularCyclicAndOrderOne) {
+  // Rotation [[0, -1], [1, 0]]: +i first, vectors as documented.
+  eig_result rot = general_eigen({0, 1, -1, 0}, 2, true);
+  ASSERT_EQ(rot.ierr, 0);
+  EXPECT_EQ(rot.wr, (std::vector<real>{0, 0}));
+  EXPECT_EQ(rot.wi, (std::vector<real>{1, -1}));
+  EXPECT_EQ(rot.z, (std::vector<real>{-1, 0, 0, 1}));
+  // cos t +- i sin t without vectors.
+  const real t = VK_R(0.3), c = vk::cos(t), s = vk::sin(t);
+  eig_result r2 = general_eigen({c, s, -s, c}, 2, false);
+  EXPECT_LT(vk::fabs(r2.wr[0] - c) + vk::fabs(r2.wi[0] - s) + vk::fabs(r2.wi[1] + s), 8 * eps());
+  // Triangular: the diagonal, also with low = igh = n.
+  std::vector<real> tri{5, 0, 0, 1, -2, 0, 4, 3, 7}, wr(3), wi(3);
+  int ierr = -1;
+  vk::HQRVAL(3, 3, 3, 3, tri.data(), wr.data(), wi.data(), ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(wr, (std::vector<real>{5, -2, 7}));
+  EXPECT_EQ(wi, (std::vector<real>{0, 0, 0}));
+  // Cyclic permutation: 1 and -1/2 +- i sqrt(3)/2 after exceptional shifts.
+  for (bool vectors : {false, true}) {
+    std::vector<real> cyc{0, 1, 0, 0, 0, 1, 1, 0, 0};
+    eig_result r = general_eigen(cyc, 3, vectors);
+    ASSERT_EQ(r.ierr, 0);
+    real found_real = 0, found_im = 0;
+    for (int j = 0; j < 3; ++j) {
+      if (r.wi[j] == 0) found_real = r.wr[j];
+      if (r.wi[j] > 0) {
+        found_im = r.wi[j];
+        EXPECT_LT(vk::fabs(r.wr[j] + VK_R(0.5)), 16 * eps());
+      }
+    }
+    EXPECT_LT(vk::fabs(found_real - 1), 16 * eps());
+    EXPECT_LT(vk::fabs(found_im - vk::sqrt(VK_R(3.0)) / 2), 16 * eps());
+    if (vectors) check_general_vectors(cyc, 3, r);
+  }
+  // Order 1.
+  eig_result one = general_eigen({VK_R(-4.0)}, 1, true);
+  EXPECT_EQ(one.wr[0], -4);
+  EXPECT_EQ(one.z[0], 1);
+}
+
+// ---- singular values -----------------------------------------------------
+
+TEST(SingularValues, MatchReferenceAndFrobeniusNorm) {
+  for (const auto& c : cases_of("eigen_svd.txt", "svd")) {
+    SCOPED_TRACE(c.name);
+    const int m = c.dims[0], n = c.dims[1];
+    std::vector<real> a = c["a"], w(n), e(n);
+    ASSERT_EQ(vk::SVDCMP(a.data(), w.data(), m, m, n, e.data()), 0);
+    const real scale = c["d"][0];
+    for (std::size_t i = 0; i < c["d"].size(); ++i)
+      EXPECT_LT(vk::fabs(w[i] - c["d"][i]), r_tolerance() * scale) << i;
+    // Values beyond the row count vanish to rounding.
+    for (int i = static_cast<int>(c["d"].size()); i < n; ++i) EXPECT_LT(vk::fabs(w[i]), 64 * eps() * scale);
+    real s2 = 0;
+    for (real x : w) s2 += x * x;
+    const real f = frobenius(c["a"]);
+    EXPECT_LT(vk::fabs(s2 - f * f), 64 * eps() * f * f);
+    for (int i = 1; i < n; ++i) EXPECT_GE(w[i - 1], w[i]);
+  }
+}
+
+TEST(SingularValues, ClosedFormsAndEdgeCases) {
+  // [[1, 2, 3], [4, 5, 6]]: squares of the values are (91 +- sqrt(8065)) / 2.
+  const real r = vk::sqrt(VK_R(8065.0));
+  const real s1 = vk::sqrt((91 + r) / 2), s2 = vk::sqrt((91 - r) / 2);
+  std::vector<real> wide{1, 4, 2, 5, 3, 6}, w(3), e(3);
+  ASSERT_EQ(vk::SVDCMP(wide.data(), w.data(), 2, 2, 3, e.data()), 0);
+  EXPECT_LT(vk::fabs(w[0] - s1), 32 * eps() * s1);
+  EXPECT_LT(vk::fabs(w[1] - s2), 32 * eps() * s1);
+  EXPECT_EQ(w[2], 0);
+  std::vector<real> tall{1, 2, 3, 4, 5, 6}, w2(2), e2(2);
+  ASSERT_EQ(vk::SVDCMP(tall.data(), w2.data(), 3, 3, 2, e2.data()), 0);
+  EXPECT_LT(vk::fabs(w2[0] - s1) + vk::fabs(w2[1] - s2), 64 * eps() * s1);
+  // 1 by 1, zero matrix, n = 0.
+  std::vector<real> m1{-3}, w1(1), e1(1);
+  EXPECT_EQ(vk::SVDCMP(m1.data(), w1.data(), 1, 1, 1, e1.data()), 0);
+  EXPECT_EQ(w1[0], 3);
+  std::vector<real> zero(6, 0), wz(2, 9), ez(2);
+  const std::string out = capture([&] { vk::SVDCMP(zero.data(), wz.data(), 3, 3, 2, ez.data()); });
+  EXPECT_EQ(wz, (std::vector<real>{0, 0}));
+  EXPECT_EQ(out, "");
+  real untouched = 5;
+  EXPECT_EQ(vk::SVDCMP(&untouched, &untouched, 1, 1, 0, &untouched), 0);
+  EXPECT_EQ(untouched, 5);
+  // A tiny but well-scaled matrix keeps its values (no absolute cut-off).
+  std::vector<real> tiny{VK_R(3e-12), VK_R(1e-12), VK_R(1e-12), VK_R(2e-12)}, wt(2), et(2);
+  ASSERT_EQ(vk::SVDCMP(tiny.data(), wt.data(), 2, 2, 2, et.data()), 0);
+  EXPECT_GT(wt[1], VK_R(1e-12));
+  // Two equal values.
+  std::vector<real> eq{2, 0, 0, 2}, we(2), ee(2);
+  ASSERT_EQ(vk::SVDCMP(eq.data(), we.data(), 2, 2, 2, ee.data()), 0);
+  EXPECT_EQ(we, (std::vector<real>{2, 2}));
+}
+
+}  // namespace
