@@ -1,0 +1,274 @@
+#include "engine/dataio/read_values.hpp"
+
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <span>
+
+#include "engine/core/records.hpp"
+#include "engine/runtime/format_io.hpp"
+
+namespace vk {
+namespace {
+
+std::string rjust(long long v, int width) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+  return s;
+}
+
+std::string name8(const std::string& n) {
+  std::string s = n.substr(0, 8);
+  s.resize(8, ' ');
+  return s;
+}
+
+bool read_count(std::string_view text, int& v) {
+  std::size_t b = text.find_first_not_of(' ');
+  if (b == std::string_view::npos) return false;
+  std::size_t e = text.find_last_not_of(' ');
+  std::string_view t = text.substr(b, e - b + 1);
+  long long acc = 0;
+  for (char c : t) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    acc = acc * 10 + (c - '0');
+    if (acc > 2000000000) return false;
+  }
+  v = static_cast<int>(acc);
+  return true;
+}
+
+real missing() { return XLSCOM.XMISS; }
+
+// One observation's or one variable's values, read into buffers that start
+// with the current contents (a null item leaves its value unchanged).
+struct row_buffers {
+  std::vector<real> reals;
+  std::vector<std::string> texts;
+  std::vector<rt::item> items;
+};
+
+int read_items(const series_request& req, std::span<const rt::item> items) {
+  switch (req.form) {
+    case read_form::free_form: return rt::read_list(req.unit, items);
+    case read_form::formatted: return rt::read(req.unit, req.format, items);
+    case read_form::unformatted: return rt::read_unformatted(req.unit, items);
+  }
+  return rt::err_internal;
+}
+
+}  // namespace
+
+real text_slot(std::string_view text) {
+  char b[sizeof(real)];
+  std::memset(b, ' ', sizeof b);
+  std::memcpy(b, text.data(), std::min(text.size(), sizeof b));
+  real r;
+  std::memcpy(&r, b, sizeof r);
+  return r;
+}
+
+std::string slot_text(real slot) {
+  char b[sizeof(real)];
+  std::memcpy(b, &slot, sizeof b);
+  return std::string(b, sizeof b);
+}
+
+names_line parse_names_line(std::string_view in) {
+  names_line out;
+  std::string line(in);
+  for (char& c : line)
+    if (c == '\t' || c == '\r') c = ' ';
+  std::size_t colon = line.find(':');
+  if (colon != std::string::npos) {
+    std::string after = line.substr(colon + 1, 16);
+    std::size_t second = after.find(':');
+    if (second != std::string::npos) {
+      std::string cols = after.substr(second + 1, 8);
+      if (!read_count(cols, out.cols)) out.bad_count = true;
+      after.erase(second);
+    }
+    if (!read_count(after, out.nobs)) out.bad_count = true;
+    line.erase(colon);
+  }
+  std::size_t amp = line.find('&');
+  if (amp != std::string::npos) {
+    out.continued = true;
+    line.erase(amp);
+  }
+  for (char& c : line)
+    if (c == ',') c = ' ';
+  std::size_t pos = 0;
+  while ((pos = line.find_first_not_of(' ', pos)) != std::string::npos) {
+    std::size_t e = line.find(' ', pos);
+    std::string name = line.substr(pos, e == std::string::npos ? std::string::npos : e - pos);
+    // Names keep up to the full variable-name length: cutting them shorter
+    // would fold distinct columns into one variable.
+    if (name.size() > static_cast<std::size_t>(name_len)) name.resize(name_len);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    out.names.push_back(std::move(name));
+    if (e == std::string::npos) break;
+    pos = e;
+  }
+  return out;
+}
+
+read_range resolve_range(const range_request& r) {
+  read_range out;
+  const bool has_sample_end = r.sample_end > 0;
+  auto open_or_sample = [&](int first) {
+    out.first = first;
+    if (!has_sample_end || r.eof) {
+      out.open_end = true;
+      out.last = 0;
+    } else {
+      out.last = r.sample_end;
+    }
+  };
+  if (r.beg > 0 && r.end > 0) {
+    out.first = r.beg;
+    out.last = r.end;
+    if (r.nobs > 0 && (r.end != r.beg + r.nobs - 1 || r.end < r.nobs)) out.status = range_status::incompatible;
+  } else if (r.end > 0) {
+    if (r.nobs > 0) {
+      if (r.end < r.nobs) out.status = range_status::incompatible;
+      out.first = r.end - r.nobs + 1;
+    } else {
+      out.first = 1;
+    }
+    out.last = r.end;
+  } else if (r.beg > 0) {
+    if (r.nobs > 0) {
+      out.first = r.beg;
+      out.last = r.beg + r.nobs - 1;
+    } else {
+      open_or_sample(r.beg);
+    }
+  } else {
+    int sb = r.sample_beg > 0 ? r.sample_beg : 1;
+    if (r.nobs > 0) {
+      out.first = sb;
+      out.last = sb + r.nobs - 1;
+    } else {
+      open_or_sample(sb);
+    }
+  }
+  if (out.status != range_status::ok) return out;
+  if (r.limit > 0) {
+    if (out.open_end) {
+      out.open_end = false;
+      out.last = r.limit;
+    } else if (out.last > r.limit) {
+      out.status = range_status::too_many;
+    }
+  }
+  if (!out.open_end && out.last < out.first) out.status = range_status::incompatible;
+  return out;
+}
+
+read_outcome read_by_observation(const series_request& req) {
+  read_outcome res;
+  const int nv = static_cast<int>(req.names.size());
+  const int nc = std::min(std::max(req.charvars, 0), nv);
+  row_buffers b;
+  b.reals.resize(static_cast<std::size_t>(nv));
+  b.texts.resize(static_cast<std::size_t>(nc));
+  // Items refer into the buffers, which are not resized from here on.
+  for (int v = 0; v < nv; ++v) {
+    if (v < nc && req.form != read_form::unformatted)
+      b.items.emplace_back(b.texts[static_cast<std::size_t>(v)]);
+    else
+      b.items.emplace_back(b.reals[static_cast<std::size_t>(v)]);
+  }
+  int t = req.first;
+  bool hit_end = false;
+  for (;; ++t) {
+    if (!req.open_end && t > req.last) break;
+    if (req.open_end && req.max_obs > 0 && t > req.max_obs) {
+      res.messages.push_back(" ...ERROR..INSUFFICIENT MEMORY TO PROCEED AFTER " + rjust(res.count, 8) + " OBS");
+      res.end = read_end::memory;
+      return res;
+    }
+    int flag = req.skip_flag ? req.skip_flag(t) : 0;
+    if (flag > 0 && !(req.form == read_form::free_form && flag == 9)) continue;
+    for (int v = 0; v < nv; ++v) {
+      real cur = req.get(v, t);
+      if (v < nc && req.form != read_form::unformatted)
+        b.texts[static_cast<std::size_t>(v)] = std::string(trimmed(slot_text(cur)));
+      else
+        b.reals[static_cast<std::size_t>(v)] = cur;
+    }
+    int rc = read_items(req, b.items);
+    if (rc == rt::io_end) {
+      hit_end = true;
+      break;
+    }
+    res.last_read = t;
+    ++res.count;
+    if (rc != 0) {
+      res.messages.push_back(" ...ERROR..READ ERROR IN ROW " + rjust(t, 7) +
+                             "; ITS VALUES ARE SET MISSING");
+      res.errors = true;
+      for (int v = 0; v < nv; ++v) req.set(v, t, missing());
+      continue;
+    }
+    for (int v = 0; v < nv; ++v) {
+      if (v < nc && req.form != read_form::unformatted)
+        req.set(v, t, text_slot(b.texts[static_cast<std::size_t>(v)]));
+      else
+        req.set(v, t, b.reals[static_cast<std::size_t>(v)]);
+    }
+  }
+  if (res.count == 0 && hit_end) {
+    res.messages.push_back(" ...ERROR..NO DATA FOUND");
+    res.end = read_end::no_data;
+    return res;
+  }
+  if (hit_end && !req.open_end) {
+    res.messages.push_back(" ...ERROR..LESS DATA FOUND THAN EXPECTED..MISSING VALUES USED");
+    res.end = read_end::short_data;
+    res.errors = true;
+    for (int u = t; u <= req.last; ++u) {
+      int flag = req.skip_flag ? req.skip_flag(u) : 0;
+      if (flag > 0 && !(req.form == read_form::free_form && flag == 9)) continue;
+      for (int v = 0; v < nv; ++v) req.set(v, u, missing());
+    }
+    res.last_read = req.last;
+  }
+  return res;
+}
+
+read_outcome read_by_variable(const series_request& req) {
+  read_outcome res;
+  const int nv = static_cast<int>(req.names.size());
+  const int n = req.last - req.first + 1;
+  std::vector<real> vals(static_cast<std::size_t>(std::max(n, 0)));
+  bool any = false;
+  bool ended = false;
+  for (int v = 0; v < nv; ++v) {
+    for (int i = 0; i < n; ++i) vals[static_cast<std::size_t>(i)] = req.get(v, req.first + i);
+    int rc = ended ? rt::io_end : read_items(req, std::array<rt::item, 1>{rt::item(std::span<real>(vals))});
+    if (rc != 0) {
+      if (rc == rt::io_end) ended = true;
+      res.messages.push_back(" ...ERROR..READ ERROR IN VARIABLE " + rjust(v + 1, 4) + "  " +
+                             name8(req.names[static_cast<std::size_t>(v)]) +
+                             "; ITS VALUES ARE SET MISSING");
+      res.errors = true;
+      for (int i = 0; i < n; ++i) req.set(v, req.first + i, missing());
+      continue;
+    }
+    any = true;
+    for (int i = 0; i < n; ++i) req.set(v, req.first + i, vals[static_cast<std::size_t>(i)]);
+  }
+  if (!any && ended && res.messages.size() == static_cast<std::size_t>(nv)) {
+    res.messages.assign(1, " ...ERROR..NO DATA FOUND");
+    res.end = read_end::no_data;
+    return res;
+  }
+  res.count = n;
+  res.last_read = req.last;
+  if (res.errors) res.end = read_end::short_data;
+  return res;
+}
+
+}  // namespace vk
