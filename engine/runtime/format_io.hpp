@@ -76,6 +76,8 @@ int write_list(std::string& out, item_list items);
 int write_list(std::string& out, item_span items);
 int read_list(std::string_view in, item_list items);
 int read_list(std::string_view in, item_span items);
+int read_list(const_char_records in, item_list items);
+int read_list(const_char_records in, item_span items);
 
 // Checks a format text without transferring anything (0 or err_format_syntax).
 int check_format(std::string_view format);
