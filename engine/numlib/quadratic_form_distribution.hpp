@@ -7,6 +7,8 @@
 // sigma Z, with the term arrays read through element spacings.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/real.hpp"
 
 namespace vk {
@@ -30,8 +32,6 @@ struct qf_strides {
   int delta = 0;
 };
 
-inline constexpr int qf_max_terms = 1000;
-
 // The quadratic-form work record of one QFDAV evaluation.
 struct qf_work_record {
   real pi = 0;
@@ -46,7 +46,7 @@ struct qf_work_record {
   bool order_needed = true;
   bool fail = false;
   bool abandoned = false;  // the call counter passed 100
-  int th[qf_max_terms] = {};
+  std::vector<int> th;     // term indices by decreasing |lambda|
   real intl = 0;
   real ersm = 0;
 };
@@ -58,7 +58,7 @@ enum qf_fault : int {
   qf_ok = 0,
   qf_budget = 1,      // integration-term budget lim too small
   qf_roundoff = 2,    // round-off possibly significant (value kept)
-  qf_invalid = 3,     // negative n or delta, or more terms than supported
+  qf_invalid = 3,     // negative n or delta
   qf_abandoned = 4,   // integration parameters not located in 100 calls
 };
 

@@ -1,0 +1,307 @@
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/constants.hpp"
+#include "engine/numlib/distributions.hpp"
+#include "reference_tables.hpp"
+
+using namespace vk;
+using testref::rel_err;
+using testref::show;
+using testref::table;
+using testref::tol;
+
+// Accuracy stated per family: binary64 to a few units of 1e-15 where the
+// algorithm works to the last bit (normal, incomplete gamma and beta by
+// continued fractions); binary128 to 1e-28 or better, the prefactor
+// exp(p ln x + q ln(1-x) - ln B) losing a few digits for large shape
+// parameters.
+
+TEST(Distributions, NormalDistributionFunction) {
+  for (const auto& r : table("normal")) {
+    const real got = CDFNOR(r[0]);
+    // Below the smallest normal real the result is clamped to it.
+    const real want = r[1] < machine().tiny ? machine().tiny : r[1];
+    // erfc of the rounded argument z / sqrt 2: the relative error grows as
+    // z^2 epsilon in the lower tail.
+    EXPECT_LE(rel_err(got, want), (1 + r[0] * r[0]) * 8 * machine().epsilon) << show(r[0]) << " " << show(got);
+  }
+  EXPECT_EQ(CDFNOR(VK_R(-40.0)), quad_build ? CDFNOR(VK_R(-40.0)) : machine().tiny);
+  EXPECT_GT(CDFNOR(VK_R(-40.0)), 0);
+  EXPECT_LT(CDFNOR(VK_R(80.0)), 1 + machine().epsilon);
+}
+
+TEST(Distributions, ChiSquareBothTails) {
+  for (const auto& r : table("chisq")) {
+    real cdf = -1;
+    const real upper = PCHI(r[0], r[1], cdf);
+    const std::string at = show(r[0]) + " df " + show(r[1]);
+    EXPECT_LE(rel_err(cdf, r[2]), tol(VK_R(1e-12), VK_R(1e-29))) << at << " lower " << show(cdf);
+    EXPECT_LE(rel_err(upper, r[3]), tol(VK_R(1e-12), VK_R(1e-29))) << at << " upper " << show(upper);
+  }
+  real cdf = -1;
+  EXPECT_EQ(PCHI(VK_R(0.0), VK_R(3.0), cdf), 1);
+  EXPECT_EQ(cdf, 0);
+  for (real df : {VK_R(0.0), VK_R(-2.0)}) {
+    cdf = -1;
+    EXPECT_EQ(PCHI(VK_R(1.0), df, cdf), 1);
+    EXPECT_EQ(cdf, 0);
+  }
+  cdf = -1;
+  EXPECT_EQ(PCHI(VK_R(-1.0), VK_R(2.0), cdf), 1);
+  EXPECT_EQ(cdf, 0);
+}
+
+TEST(Distributions, IncompleteBetaRatio) {
+  for (const auto& r : table("beta")) {
+    int fault = -1;
+    const real lnb = GAMLN(r[1]) + GAMLN(r[2]) - GAMLN(r[1] + r[2]);
+    const real got = BETAIN(r[0], r[1], r[2], lnb, fault);
+    EXPECT_EQ(fault, 0);
+    EXPECT_LE(rel_err(got, r[3]), tol(VK_R(1e-12), VK_R(1e-28)))
+        << show(r[0]) << " " << show(r[1]) << " " << show(r[2]) << " got " << show(got);
+  }
+  struct edge {
+    real x, p, q;
+    real want;
+    int fault;
+  };
+  const edge edges[] = {{0, 2, 3, 0, 0},    {1, 2, 3, 1, 0},          {VK_R(0.4), 0, 3, VK_R(0.4), 1},
+                        {VK_R(0.4), 2, -1, VK_R(0.4), 1}, {VK_R(1.5), 2, 3, VK_R(1.5), 2},
+                        {VK_R(-0.1), 2, 3, VK_R(-0.1), 2}};
+  for (const edge& e : edges) {
+    int fault = -1;
+    EXPECT_EQ(BETAIN(e.x, e.p, e.q, VK_R(0.0), fault), e.want);
+    EXPECT_EQ(fault, e.fault);
+  }
+}
+
+TEST(Distributions, FUpperTail) {
+  for (const auto& r : table("fdist")) {
+    const real got = FPROB(r[0], r[1], r[2]);
+    EXPECT_LE(rel_err(got, r[3]), tol(VK_R(1e-12), VK_R(1e-28)))
+        << show(r[0]) << " " << show(r[1]) << " " << show(r[2]) << " got " << show(got);
+  }
+  // P(F > 0) = 1.
+  EXPECT_EQ(FPROB(VK_R(0.0), VK_R(3.0), VK_R(7.0)), 1);
+}
+
+TEST(Distributions, ChiSquareCriticalValues) {
+  for (const auto& r : table("chiinv")) {
+    int fault = -1;
+    const real got = CHIINV(r[0], r[1], fault);
+    EXPECT_EQ(fault, 0) << show(r[0]);
+    EXPECT_LE(rel_err(got, r[2]), tol(VK_R(1e-12), VK_R(1e-28)))
+        << show(r[0]) << " df " << show(r[1]) << " got " << show(got);
+  }
+  struct edge {
+    real alpha, df, want;
+    int fault;
+  };
+  const edge edges[] = {{VK_R(1e-9), 1, VK_R(999999.0), 1},
+                        {VK_R(1.0), 1, 0, 1},
+                        {VK_R(0.05), 0, 0, 2},
+                        {VK_R(0.05), -3, 0, 2}};
+  for (const edge& e : edges) {
+    int fault = -1;
+    EXPECT_EQ(CHIINV(e.alpha, e.df, fault), e.want);
+    EXPECT_EQ(fault, e.fault);
+  }
+}
+
+TEST(Distributions, BetaCriticalValues) {
+  for (const auto& r : table("betinv")) {
+    int fault = -1;
+    const real got = BETINV(r[1], r[2], r[0], fault);
+    EXPECT_EQ(fault, 0);
+    EXPECT_LE(rel_err(got, r[3]), tol(VK_R(1e-12), VK_R(1e-28)))
+        << show(r[0]) << " " << show(r[1]) << " " << show(r[2]) << " got " << show(got);
+  }
+  int fault = -1;
+  EXPECT_EQ(BETINV(VK_R(0.0), VK_R(2.0), VK_R(0.3), fault), VK_R(0.7));
+  EXPECT_EQ(fault, 1);
+  EXPECT_EQ(BETINV(VK_R(2.0), VK_R(2.0), VK_R(1.5), fault), VK_R(-0.5));
+  EXPECT_EQ(fault, 2);
+  EXPECT_EQ(BETINV(VK_R(2.0), VK_R(2.0), VK_R(1.0), fault), 0);
+  EXPECT_EQ(fault, 0);
+}
+
+TEST(Distributions, FCriticalValues) {
+  for (const auto& r : table("finv")) {
+    const real got = FINV(r[1], r[2], r[0]);
+    EXPECT_LE(rel_err(got, r[3]), tol(VK_R(1e-12), VK_R(1e-28)))
+        << show(r[0]) << " " << show(r[1]) << " " << show(r[2]) << " got " << show(got);
+  }
+  EXPECT_EQ(FINV(VK_R(3.0), VK_R(4.0), VK_R(0.0)), 0);
+  EXPECT_EQ(FINV(VK_R(3.0), VK_R(4.0), VK_R(1.0)), crit_high());
+  EXPECT_EQ(FINV(VK_R(3.0), VK_R(4.0), VK_R(1.2)), crit_low());
+  EXPECT_EQ(FINV(VK_R(0.0), VK_R(4.0), VK_R(0.05)), crit_low());
+}
+
+TEST(Distributions, NoncentralT) {
+  // Lenth's twin series stops when its error bound is below 1e-6 in
+  // binary64 (the published accuracy of the routine), rescaled to 1e-24 by
+  // the epsilon of binary128.
+  for (const auto& r : table("nct")) {
+    int fault = -1;
+    const real got = NCTPRB(r[0], r[1], r[2], fault);
+    EXPECT_EQ(fault, 0);
+    EXPECT_LE(vk::fabs(got - r[3]), tol(VK_R(2e-6), VK_R(2e-24)))
+        << show(r[0]) << " " << show(r[1]) << " " << show(r[2]) << " got " << show(got);
+  }
+  int fault = -1;
+  EXPECT_EQ(NCTPRB(VK_R(1.0), VK_R(0.0), VK_R(1.0), fault), 0);
+  EXPECT_EQ(fault, 2);
+}
+
+TEST(Distributions, NoncentralF) {
+  // The sum stops once the next term is below the caller's tolerance.
+  const real stop = tol(VK_R(1e-15), VK_R(1e-32));
+  // R's noncentral F carries about nine digits: both builds check against
+  // the mpmath table.
+  for (const auto& r : table("ncf", testref::source::mp)) {
+    const real got = NCFPRB(r[0], r[1], r[2], r[3], stop);
+    EXPECT_LE(vk::fabs(got - r[4]), tol(VK_R(1e-13), VK_R(1e-28)))
+        << show(r[0]) << " " << show(r[1]) << " " << show(r[2]) << " " << show(r[3]) << " got " << show(got);
+  }
+}
+
+TEST(Distributions, PoissonDistributionFunctionBeyondFactorialRange) {
+  for (const auto& r : table("poisson")) {
+    real pdf = -1;
+    const long long k = static_cast<long long>(r[0]);
+    const real got = poisson_cdf(k, r[1], pdf);
+    EXPECT_LE(rel_err(got, r[2]), tol(VK_R(1e-12), VK_R(1e-29))) << k << " " << show(got);
+    EXPECT_LE(rel_err(pdf, r[3]), tol(VK_R(1e-12), VK_R(1e-29))) << k << " " << show(pdf);
+  }
+  real pdf = -1;
+  EXPECT_EQ(poisson_cdf(-1, VK_R(2.0), pdf), 0);
+  EXPECT_EQ(pdf, 0);
+}
+
+TEST(Distributions, BivariateNormal) {
+  for (const auto& r : table("bivnor")) {
+    real dens = -1;
+    const real got = BIVNOR(r[0], r[1], r[2], dens);
+    // The R column comes from integrate() with rel.tol 1e-13.
+    EXPECT_LE(rel_err(got, r[3]), tol(VK_R(1e-12), VK_R(1e-28)))
+        << show(r[0]) << " " << show(r[1]) << " " << show(r[2]) << " got " << show(got);
+    const real om = 1 - r[2] * r[2];
+    const real want_dens = vk::exp(-(r[0] * r[0] - 2 * r[2] * r[0] * r[1] + r[1] * r[1]) / (2 * om)) /
+                           (2 * num::pi() * vk::sqrt(om));
+    EXPECT_LE(rel_err(dens, want_dens), 8 * machine().epsilon);
+  }
+  // Sheppard: P(X <= 0, Y <= 0) = 1/4 + asin(rho) / (2 pi), to the last digits.
+  for (real rho : {VK_R(-0.7), VK_R(-0.2), VK_R(0.1), VK_R(0.5), VK_R(0.8)}) {
+    real dens;
+    const real got = BIVNOR(VK_R(0.0), VK_R(0.0), rho, dens);
+    EXPECT_LE(rel_err(got, VK_R(0.25) + vk::asin(rho) / (2 * num::pi())), 64 * machine().epsilon)
+        << show(rho);
+  }
+  // Independence: the product of the margins and of the densities.
+  real dens;
+  const real x = VK_R(0.8), y = VK_R(-1.3);
+  EXPECT_LE(rel_err(BIVNOR(x, y, VK_R(0.0), dens), CDFNOR(x) * CDFNOR(y)), 4 * machine().epsilon);
+  EXPECT_LE(rel_err(dens, vk::exp(-(x * x + y * y) / 2) / (2 * num::pi())), 4 * machine().epsilon);
+}
+
+TEST(Distributions, LogGamma) {
+  for (const auto& r : table("gamln")) {
+    EXPECT_LE(rel_err(GAMLN(r[0]), r[1]), tol(VK_R(4e-15), VK_R(1e-31))) << show(r[0]);
+    if (r[1] < machine().exlim) EXPECT_LE(rel_err(GAMFN(r[0]), vk::exp(r[1])), tol(VK_R(1e-13), VK_R(1e-30))) << show(r[0]);
+  }
+  EXPECT_EQ(GAMLN(VK_R(1.0)), 0);
+  EXPECT_EQ(GAMLN(VK_R(2.0)), 0);
+  EXPECT_EQ(GAMLN(VK_R(0.0)), gamln_sentinel());
+  EXPECT_EQ(GAMLN(VK_R(-1.0)), gamln_sentinel());
+  EXPECT_EQ(gamln_sentinel(), VK_R(9.9999999999999e37));
+}
+
+TEST(Distributions, NormalCriticalValuesFromTables) {
+  // Exact conventional values, then the fitted bands: about 4 decimals.
+  struct exact {
+    real p, z;
+  };
+  const exact exacts[] = {{VK_R(0.025), VK_R(1.96)}, {VK_R(0.975), VK_R(-1.96)},
+                          {VK_R(0.05), VK_R(1.645)}, {VK_R(0.95), VK_R(-1.645)},
+                          {VK_R(0.5), 0},            {VK_R(1.2), crit_low()},
+                          {VK_R(-0.1), crit_low()}};
+  for (const exact& e : exacts) EXPECT_EQ(NORINV(e.p), e.z) << show(e.p);
+  for (const auto& r : table("norinv", testref::source::r))
+    EXPECT_LE(vk::fabs(NORINV(r[0]) - r[1]), VK_R(1.2e-3)) << show(r[0]) << " " << show(NORINV(r[0]));
+  const real z0 = NORINV(VK_R(0.0));
+  EXPECT_GT(z0, VK_R(9.2));
+  EXPECT_LT(z0, VK_R(9.4));
+}
+
+TEST(Distributions, StudentCriticalValues) {
+  // The stored table holds R's qt rounded to three decimals, except eleven
+  // entries that carry the rounding of the printed tables they came from.
+  static const real probs[16] = {VK_R(0.45),  VK_R(0.40),  VK_R(0.35),   VK_R(0.30),
+                                 VK_R(0.25),  VK_R(0.20),  VK_R(0.15),   VK_R(0.10),
+                                 VK_R(0.05),  VK_R(0.025), VK_R(0.02),   VK_R(0.01),
+                                 VK_R(0.005), VK_R(0.0025), VK_R(0.001), VK_R(0.0005)};
+  const std::string path = std::string(VK_TEST_DATA_DIR) + "/numlib_dist/t_quantiles_R.txt";
+  std::ifstream in(path);
+  ASSERT_TRUE(in.good());
+  std::string line;
+  int rows = 0, off_table = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string w;
+    words >> w;
+    real df;
+    ASSERT_TRUE(parse_real(w, df));
+    for (int j = 0; j < 16; ++j) {
+      words >> w;
+      real q;
+      ASSERT_TRUE(parse_real(w, q));
+      const real got = CRITAB(df, probs[j]);
+      // Rounded to three decimals, or one of the eleven printed-table entries.
+      if (vk::fabs(got - q) > VK_R(0.000501)) {
+        ++off_table;
+        EXPECT_LE(vk::fabs(got - q), VK_R(0.02)) << show(df) << " " << show(probs[j]);
+      }
+      EXPECT_EQ(CRITAB(df, 1 - probs[j]), -got);
+    }
+    ++rows;
+  }
+  EXPECT_EQ(rows, 30);
+  EXPECT_EQ(off_table, 11);
+  struct cell {
+    real df, p, want;
+  };
+  const cell cells[] = {{10, VK_R(0.975), VK_R(-2.228)}, {1, VK_R(0.3), VK_R(0.727)},
+                        {1, VK_R(0.02), VK_R(15.89)},     {23, VK_R(0.0005), VK_R(3.767)},
+                        {30, VK_R(0.0005), VK_R(3.646)},  {0, VK_R(0.05), 0},
+                        {VK_R(0.5), VK_R(0.05), crit_low()}};
+  for (const cell& c : cells) EXPECT_EQ(CRITAB(c.df, c.p), c.want) << show(c.df) << " " << show(c.p);
+  // Off the table: Cornish-Fisher expansion about the table-based normal
+  // value, and the fitted Cauchy quantile for df = 1.
+  struct approx {
+    real df, p, want, within;
+  };
+  // Rscript -e 'sprintf("%.10f", c(qt(0.975,10.5), qt(0.9,45), qt(0.67,1), qt(0.0004,1), qt(0.88,1)))'
+  const approx approxs[] = {{VK_R(10.5), VK_R(0.025), VK_R(2.2138402929), VK_R(2e-3)},
+                            {45, VK_R(0.1), VK_R(1.3006493323), VK_R(1e-3)},
+                            {1, VK_R(0.33), VK_R(0.5913983514), VK_R(2e-3)},
+                            {1, VK_R(0.9996), VK_R(-795.7742965804), VK_R(1.0)},
+                            {1, VK_R(0.12), VK_R(2.5257116894), VK_R(2e-2)}};
+  for (const approx& a : approxs)
+    EXPECT_LE(vk::fabs(CRITAB(a.df, a.p) - a.want), a.within) << show(a.df) << " " << show(a.p);
+}
+
+TEST(Distributions, GuardedExponential) {
+  int n = -1;
+  EXPECT_EQ(EXPSAF(VK_R(2.5), n), vk::exp(VK_R(2.5)));
+  EXPECT_EQ(n, 0);
+  const real lim = machine().exlim;
+  const real x = lim + 10;
+  const real got = EXPSAF(x, n);
+  EXPECT_EQ(n, 1);
+  EXPECT_LE(rel_err(got, vk::exp(x - lim)), 1e3 * machine().epsilon);
+}
