@@ -1,0 +1,205 @@
+// General matrix kernels against exact rational references
+// (tests/data/numlib_linalg/make_exact.py) and their documented edge cases.
+#include "engine/numlib/matrix_kernels.hpp"
+#include "linalg_support.hpp"
+
+using namespace linalg_test;
+
+namespace {
+
+real pow10(int e) { return vk::pow(VK_R(10.0), e); }
+
+// Gaussian elimination with partial pivoting: relative errors within
+// 50 eps cond in both builds (below 1e-25 in binary128 for these cases).
+TEST(MatrixKernels, DeterminantAndInverseMatchExactSolutions) {
+  std::vector<ref_case> all = cases_of("exact_systems.txt", "gen");
+  for (auto& c : cases_of("exact_systems.txt", "spd")) all.push_back(c);
+  for (const auto& c : all) {
+    SCOPED_TRACE(c.name);
+    const int n = c.dims[0];
+    const real tol = 50 * eps() * condition(c["a"], c["inv"], n);
+    const real det = c["det"][0];
+
+    std::vector<real> a = c["a"];
+    real mant = 0;
+    int ex = 7;
+    vk::LUDET(a.data(), n, n, mant, ex);
+    EXPECT_EQ(ex % 15, 0);
+    EXPECT_LT(vk::fabs(mant * pow10(ex) - det) / vk::fabs(det), tol);
+
+    std::vector<real> b(n * n), piv(n);
+    real cond = 0;
+    int miss = 0;
+    vk::GJINV(n, n, c["a"].data(), piv.data(), n, b.data(), mant, ex, cond, miss, {});
+    EXPECT_EQ(miss, 0);
+    EXPECT_LT(vk::fabs(mant * pow10(ex) - det) / vk::fabs(det), tol);
+    EXPECT_LT(rel_error(b.data(), c["inv"]), tol);
+    real s1 = 0, s2 = 0;
+    for (int i = 0; i < n * n; ++i) {
+      s1 += c["a"][i] * c["a"][i];
+      s2 += c["inv"][i] * c["inv"][i];
+    }
+    EXPECT_LT(vk::fabs(cond - vk::sqrt(s1 * s2) / n), tol * cond);
+  }
+}
+
+TEST(MatrixKernels, DeterminantEdgeCases) {
+  struct det_case {
+    const char* name;
+    std::vector<real> a;
+    int n;
+    real mant;
+    int ex;
+  };
+  const std::vector<det_case> cases = {
+      {"swap", {0, 1, 1, 0}, 2, -1, 0},
+      {"zero column", {1, 2, 0, 0}, 2, 0, 0},
+      {"diag 1e20", {VK_R(1e20), 0, 0, VK_R(1e20)}, 2, VK_R(1e25), 15},
+      {"order 1", {VK_R(-7.5)}, 1, VK_R(-7.5), 0},
+      {"order 0", {}, 0, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<real> a = c.a;
+    real mant = 99;
+    int ex = 99;
+    vk::LUDET(a.data(), c.n, c.n > 0 ? c.n : 1, mant, ex);
+    EXPECT_LE(vk::fabs(mant - c.mant), 4 * eps() * vk::fabs(c.mant));
+    EXPECT_EQ(ex, c.ex);
+  }
+}
+
+TEST(MatrixKernels, GaussJordanEdgeCases) {
+  std::vector<real> piv(3), b(9);
+  real mant = 5, cond = 5;
+  int ex = 5, miss = 0;
+  // [0]: step 1, pivot 0.
+  const std::string out = capture([&] {
+    vk::GJINV(1, 1, std::vector<real>{0}.data(), piv.data(), 1, b.data(), mant, ex, cond, miss, {});
+  });
+  EXPECT_NE(out.find(" STEP    1  PIVOT ="), std::string::npos);
+  EXPECT_NE(out.find("INVERSION DISCONTINUED"), std::string::npos);
+  EXPECT_EQ(mant, 0);
+  EXPECT_EQ(ex, 0);
+  EXPECT_EQ(cond, 0);
+  // Swap matrix: its own inverse, determinant -1.
+  vk::GJINV(2, 2, std::vector<real>{0, 1, 1, 0}.data(), piv.data(), 2, b.data(), mant, ex, cond,
+            miss, {});
+  EXPECT_EQ(std::vector<real>(b.begin(), b.begin() + 4), (std::vector<real>{0, 1, 1, 0}));
+  EXPECT_EQ(mant, -1);
+  EXPECT_EQ(ex, 0);
+  EXPECT_EQ(piv[0], 2);
+  // diag(1e10, 1e10, 1e10): mantissa rescaled twice.
+  vk::GJINV(3, 3, std::vector<real>{VK_R(1e10), 0, 0, 0, VK_R(1e10), 0, 0, 0, VK_R(1e10)}.data(),
+            piv.data(), 3, b.data(), mant, ex, cond, miss, {});
+  EXPECT_EQ(ex, 30);
+  EXPECT_LT(vk::fabs(mant - 1), 4 * eps());
+  // A well-scaled matrix of tiny elements is not singular.
+  vk::GJINV(2, 2, std::vector<real>{VK_R(2e-20), VK_R(1e-20), VK_R(1e-20), VK_R(3e-20)}.data(),
+            piv.data(), 2, b.data(), mant, ex, cond, miss, {});
+  EXPECT_NE(mant, 0);
+  EXPECT_LT(vk::fabs(b[0] - VK_R(0.6e20)), 8 * eps() * VK_R(1e20));
+  // A singular one is, and the print switch silences the diagnostic.
+  vk::missing_rule quiet;
+  quiet.print = false;
+  const std::string none = capture([&] {
+    vk::GJINV(2, 2, std::vector<real>{1, 2, 2, 4}.data(), piv.data(), 2, b.data(), mant, ex, cond,
+              miss, quiet);
+  });
+  EXPECT_EQ(mant, 0);
+  EXPECT_EQ(none, "");
+  // Missing values under SET SKIPMISS: message, all missing, flag set.
+  vk::missing_rule skip;
+  skip.skipmiss = true;
+  mant = 3;
+  const std::string msg = capture([&] {
+    vk::GJINV(2, 2, std::vector<real>{1, vk::missing_value(), 0, 1}.data(), piv.data(), 2, b.data(),
+              mant, ex, cond, miss, skip);
+  });
+  EXPECT_NE(msg.find(" ...ERROR..CAN NOT INVERT MATRIX WITH MISSING VALUES"), std::string::npos);
+  EXPECT_EQ(miss, -1);
+  EXPECT_EQ(mant, 3);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(b[i], vk::missing_value());
+}
+
+TEST(MatrixKernels, ProductWithMissingValueRule) {
+  const real M = vk::missing_value();
+  // A (2 by 3) with one missing element, B (3 by 2).
+  const std::vector<real> a{1, M, 2, 4, 3, 5}, bm{1, 2, 3, 4, 5, 6};
+  std::vector<real> c(4);
+  int miss = 0;
+  vk::missing_rule skip{true, true, true};
+  const std::string warn = capture([&] { vk::DGMULT(a.data(), bm.data(), c.data(), 2, 3, 2, 2, 3, 2, miss, skip); });
+  EXPECT_EQ(miss, -1);
+  // Row 2 loses its first term: 4*2 + 5*3 = 23 and 4*5 + 5*6 = 50.
+  EXPECT_EQ(c, (std::vector<real>{1 + 4 + 9, 23, 4 + 10 + 18, 50}));
+  EXPECT_NE(warn.find(" ...WARNING..MISSING OBSERVATIONS ON RIGHT SIDE SET TO ZERO"), std::string::npos);
+  // A row entirely missing gives missing codes.
+  const std::vector<real> allmiss{M, 1, M, 1};
+  vk::DGMULT(allmiss.data(), bm.data(), c.data(), 2, 2, 1, 2, 2, 2, miss, skip);
+  EXPECT_EQ(c[0], M);
+  EXPECT_EQ(c[1], 3);
+  // SET SKIPMISS off: the code is an ordinary number, except that a term
+  // whose product is the code itself (M times 1) counts as zero.
+  miss = 0;
+  const std::string quiet = capture([&] { vk::DGMULT(a.data(), bm.data(), c.data(), 2, 3, 2, 2, 3, 2, miss, {}); });
+  EXPECT_EQ(c[1], 4 * 2 + 5 * 3);
+  EXPECT_EQ(c[3], M * 4 + 4 * 5 + 5 * 6);
+  EXPECT_EQ(miss, -1);
+  EXPECT_EQ(quiet, "");
+  // Leading dimensions larger than the row counts.
+  const std::vector<real> a3{1, 2, 99, 3, 4, 99}, b3{1, 0, 99, 0, 1, 99};
+  std::vector<real> c3(6, 7);
+  miss = 0;
+  vk::DGMULT(a3.data(), b3.data(), c3.data(), 2, 2, 2, 3, 3, 3, miss, {});
+  EXPECT_EQ(c3, (std::vector<real>{1, 2, 7, 3, 4, 7}));
+  EXPECT_EQ(miss, 0);
+}
+
+TEST(MatrixKernels, RankVectorsAndCopies) {
+  struct rank_case {
+    const char* name;
+    std::vector<real> a;
+    int m, n, rank;
+  };
+  const real t = VK_R(1e-13);
+  const std::vector<rank_case> cases = {
+      {"third column is the sum", {1, 4, 7, 2, 5, 8, 3, 9, 15}, 3, 3, 2},
+      {"full rank", {2, 1, 0, 1, 3, 1, 0, 1, 4}, 3, 3, 3},
+      {"tiny but well scaled", {2 * t, 1 * t, 0, 1 * t, 3 * t, t, 0, t, 4 * t}, 3, 3, 3},
+      {"zero matrix", {0, 0, 0, 0}, 2, 2, 0},
+      {"wide", {1, 2, 2, 4, 0, 1}, 2, 3, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<real> a = c.a, p(c.m);
+    int r = -1;
+    EXPECT_EQ(vk::GAUSPV(a.data(), c.m, c.n, c.m, p.data(), VK_R(1e-10), r), c.rank);
+    EXPECT_EQ(r, c.rank);
+  }
+
+  const std::vector<real> a{1, 2, 3, 4, 5, 6}, x{1, -1, 2};
+  std::vector<real> y(2, 9);
+  vk::MTVEC(a.data(), x.data(), y.data(), 2, 3);
+  EXPECT_EQ(y, (std::vector<real>{1 - 2 + 6, 4 - 5 + 12}));
+  vk::MTVEC(a.data(), x.data(), y.data(), 2, 0);
+  EXPECT_EQ(y, (std::vector<real>{0, 0}));
+
+  std::vector<real> xs{1, 2, 3, 4, 5, 6, 7}, ys{7, 6, 5, 4, 3, 2, 1}, z(7);
+  vk::AXPYZ(7, z.data(), 2, xs.data(), ys.data());
+  EXPECT_EQ(z, (std::vector<real>{9, 10, 11, 12, 13, 14, 15}));
+
+  // Kind 2 then 3 restores a symmetric matrix; kind 4 zeroes the upper part.
+  std::vector<real> sym{1, 2, 3, 2, 4, 5, 3, 5, 6}, p(6), back(9);
+  vk::MACOPY(sym.data(), p.data(), 3, 2, 1);
+  EXPECT_EQ(p, (std::vector<real>{1, 2, 4, 3, 5, 6}));
+  vk::MACOPY(back.data(), p.data(), 3, 3, 1);
+  EXPECT_EQ(back, sym);
+  vk::MACOPY(back.data(), p.data(), 3, 4, 1);
+  EXPECT_EQ(back, (std::vector<real>{1, 2, 3, 0, 4, 5, 0, 0, 6}));
+  std::vector<real> every(3);
+  vk::MACOPY(sym.data(), every.data(), 9, 1, 3);
+  EXPECT_EQ(every, (std::vector<real>{1, 2, 3}));
+}
+
+}  // namespace
