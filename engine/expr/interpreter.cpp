@@ -372,6 +372,7 @@ bool executor::evaluate(std::int64_t t) {
   const int nsteps = p_.steps();
   bool coma = false;           // the previous step was a COMA
   std::int32_t coma_a = -1, coma_b = 0;
+  bool seen_before_coma = false;  // missing-seen flag before the last COMA
   real other = 0;
   const bool skipmiss = on(OSCOM.OSMISS);
   const bool zul = on(OSCOM.OZUL);
@@ -398,6 +399,7 @@ bool executor::evaluate(std::int64_t t) {
       coma = false;
       continue;
     }
+    if (st.opcode == op_coma) seen_before_coma = missing_seen_;
     const real a = st.a > 0 ? V(st.a) : VK_R(0.0);
     const real b = st.b > 0 ? V(st.b) : VK_R(0.0);
     if (skipmiss && ((st.a > 0 && a == miss_) || b == miss_)) missing_seen_ = true;
@@ -577,9 +579,14 @@ bool executor::evaluate(std::int64_t t) {
           break;
         }
         const real x = a_first(), y = other;
-        if (skipmiss && x == miss_) r = y;
-        else if (skipmiss && y == miss_) r = x;
-        else r = st.opcode == op_min ? vk::min(x, y) : vk::max(x, y);
+        if (skipmiss && (x == miss_) != (y == miss_)) {
+          // One argument is missing: the other one is the result, and the
+          // missing one does not make the observation missing.
+          r = x == miss_ ? y : x;
+          missing_seen_ = seen_before_coma;
+        } else {
+          r = st.opcode == op_min ? vk::min(x, y) : vk::max(x, y);
+        }
         break;
       }
       case op_data: {
