@@ -1,0 +1,648 @@
+// INPUT: the next logical command line. Reads physical lines, joins '&'
+// continuations, substitutes [name] texts, handles the lines that are
+// complete in themselves (comments, colon lines, system lines, MENU, GOTO,
+// TITLE, FORMAT, TIMEFMT, AXISFMT, NAMEFMT, character definitions), echoes
+// the line and looks its keyword up.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/records.hpp"
+#include "engine/interp/edit_format.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/lexical.hpp"
+#include "engine/interp/variables.hpp"
+#include "engine/output/macdep.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
+#include "engine/output/syscmd.hpp"
+#include "engine/output/utilities.hpp"
+#include "engine/runtime/units.hpp"
+
+namespace vk {
+
+namespace {
+
+// The flag that '=' clears: the line was not composed by the front end.
+bool banner_flag = true;
+bool prev_banner_flag = true;
+word8 goto_label = make_word("");
+
+// Display order of the command menu: the first 77 entries by keyword.
+const char* const menu_order_words[77] = {
+    "ARIMA",    "AUTO",     "BAYES",    "BOX",      "CHECKOUT", "COEFFICI", "COMPRESS",
+    "CONFIDEN", "COPY",     "DELETE",   "DEMONSTR", "DIAGNOSE", "DIMENSIO", "DISPLAY",
+    "DISTRIB",  "DLAGS",    "DO",       "DUMP",     "END",      "ENDIF",    "ENDO",
+    "EQ",       "EXECUTE",  "FCAST",    "FILE",     "FORMAT",   "GENR",     "GEN1",
+    "GAMES",    "GLS",      "GOTO",     "HELP",     "IF",       "INDEX",    "INSTRUME",
+    "LAGS",     "LAMBDA",   "LIST",     "LOGIT",    "SPREAD",   "MATRIX",   "MENU",
+    "MLE",      "NAMES",    "NLINEAR",  "OLSQ",     "PARM",     "PAUSE",    "PCOMPONE",
+    "PLOTS",    "POOL",     "PRINT",    "PROBIT",   "READ",     "RENAME",   "RESTORE",
+    "RESTRICT", "REWIND",   "ROBUST",   "SAMPLE",   "SAVE",     "SET",      "SIZE",
+    "SKIPIF",   "SMPL",     "SORT",     "STATS",    "STOP",     "SYSTEM",   "TABLES",
+    "TEST",     "TIME",     "TITLE",    "TOBIT",    "USER",     "WRITE",    "2SLS"};
+
+int slot_of(const char* word) {
+  for (int k = 0; k < n_keywords; ++k)
+    if (std::strcmp(command_words[k], word) == 0) return k + 1;
+  return 0;
+}
+
+bool menu_flagged(int k) {
+  switch (k) {
+    case 16: case 47: case 68: case 71: case 73: return true;
+    default: break;
+  }
+  if (on(OCOM.ODEMO)) {
+    if (k == 3 || k == 5 || k == 36 || k == 45 || k == 46) return true;
+  } else if (k == 45) {
+    return true;
+  }
+  if (DATCOM.NVARS == 0) {
+    if (k == 6 || (k >= 24 && k <= 31) || k == 35 || (k >= 42 && k <= 45) ||
+        (k >= 50 && k <= 58) || k == 65 || k == 70 || k == 72 || k == 77 || k == 79)
+      return true;
+  }
+  if (ADDCOM.KTEST <= 0) {
+    if (k == 14 || k == 15 || k == 20 || k == 59 || k == 60 || k == 61 || k == 69) return true;
+  }
+  if (DATCOM.IEND < 0 && k == 2) return true;
+  return false;
+}
+
+void write_menu() {
+  std::vector<int> order;
+  for (const char* w : menu_order_words) order.push_back(slot_of(w));
+  for (int k = 78; k <= 120; ++k) order.push_back(k);
+  std::vector<std::string> lines{"", "", " "};
+  std::string row;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    int k = order[i];
+    row += "  ";
+    row += menu_flagged(k) ? '*' : ' ';
+    row += ed::A(command_words[k - 1], 8);
+    if ((i + 1) % 6 == 0 || i + 1 == order.size()) {
+      lines.push_back(row);
+      row.clear();
+    }
+  }
+  lines.insert(lines.end(), {"", "", "  * INDICATES COMMAND CANNOT BE USED AT THIS STEP", ""});
+  print_lines(lines);
+}
+
+bool is_title_command(int k) {
+  static const int list[] = {26, 28, 29, 30, 38, 43, 44, 49, 50, 52, 53, 55, 56, 57, 58, 65, 70,
+                             72, 74, 75, 77, 79, 91, 92, 96, 98, 99, 100, 101, 102, 103, 104,
+                             105, 106, 109, 110};
+  if (k == 6) return INPCOM.LKOD != 50;
+  return std::find(std::begin(list), std::end(list), k) != std::end(list);
+}
+
+void print_title(char cc) {
+  if (on(OCOM.OPROC) || !on(OCOM.OPUT)) return;
+  if (LENBLK(text_of(VTCOM.TITLE), 15) <= 1) return;
+  char first = cc != ' ' ? cc : (on(OSCOM.OCC) ? '1' : ' ');
+  print_lines({std::string(1, first) + std::string(text_of(VTCOM.TITLE)), ""});
+  set_text(VTCOM.TITLE, "");
+}
+
+int last_nonblank(int from, int to) {
+  for (int c = to; c >= from; --c)
+    if (VCOM.col(c) != ' ') return c;
+  return 0;
+}
+
+// Echo of the columns start..last: cc + "|_" (or "| ") + 127 characters,
+// further output lines " | " + 127 characters.
+void echo(char cc, bool continuation, int start, int last) {
+  std::vector<std::string> lines;
+  std::string text;
+  for (int c = start; c <= last; ++c) text.push_back(VCOM.col(c));
+  std::size_t p = 0;
+  std::string head = std::string(1, cc) + (continuation ? "| " : "|_");
+  do {
+    lines.push_back(head + text.substr(p, 127));
+    p += 127;
+    head = " | ";
+  } while (p < text.size());
+  print_lines(lines);
+}
+
+void linmax_warning() {
+  print_line(" ...WARNING..COMMAND MAY BE NEAR OR OVER THE" + ed::I(linmax, 4) + " CHARACTER LIMIT");
+}
+
+// Stores the text (already shifted to column 1, length len) in the
+// CHARACTER variable name. Returns false when nothing could be created.
+bool store_character_variable(const std::string& name, int len, bool format) {
+  std::int64_t words = (len + 7) / 8;
+  if (words < 1) words = 1;
+  std::int32_t k = NAMLOC(name);
+  std::int64_t p = 0;
+  if (k > 0) {
+    std::int32_t r = k;
+    std::int64_t s, f, l, n;
+    int t;
+    INFO(r, s, f, t, l, n);
+    if (f == 1 && l >= words) p = s;
+    if (p == 0) {
+      set_text(VNAME(k), name_len, "");
+      ++DATCOM.NDL;
+    }
+  }
+  if (p == 0) {
+    if (DATCOM.NVARS + 1 > DATCOM.MAXVAR) {
+      VARLIM();
+      return false;
+    }
+    if (ADDCOM.LASADD + words + 4 > ADDCOM.MAXADD) {
+      ADDCOM.NEED = ADDCOM.LASADD + words + 4;
+      NOCORE();
+      OCOM.ODONT = T_;
+      return false;
+    }
+    k = ++DATCOM.NVARS;
+    p = ADDCOM.LASADD + 1;
+    ADDCOM.LASADD += words + 4;
+    KADD(k) = p;
+    std::string nm = name;
+    if (on(OSCOM.OLC)) nm = std::string(text_of(upper_word(nm)));
+    set_text(VNAME(k), name_len, nm);
+  } else {
+    WK(p + 2) = static_cast<real>(words);
+  }
+  WK(p) = 1;
+  WK(p + 1) = vt_char;
+  if (p != 0 && k > 0 && WK(p + 2) < words) WK(p + 2) = static_cast<real>(words);
+  if (WK(p + 2) == 0) WK(p + 2) = static_cast<real>(words);
+  WK(p + 3) = len;
+  for (std::int64_t i = 1; i <= words; ++i) {
+    std::string w;
+    for (int c = 0; c < 8; ++c) {
+      int col = static_cast<int>((i - 1) * 8 + c + 1);
+      w.push_back(col <= len ? VCOM.col(col) : ' ');
+    }
+    wk_set_text(p + 3 + i, w);
+  }
+  if (format) {
+    DATCOM.LFMT = static_cast<std::int32_t>(words);
+    ADDCOM.KFMT = p + 4;
+    char prev = ' ';
+    bool reported = false;
+    for (int c = 1; c <= len; ++c) {
+      char ch = VCOM.col(c);
+      if ((ch == 'I' || ch == 'i') && (prev == '(' || prev == ',') && !reported) {
+        print_line(" ...ERROR..IN FORMAT..USE F,E,D,G FORMAT NOT I FORMAT");
+        reported = true;
+      }
+      if (ch != ' ') prev = ch;
+    }
+  }
+  return true;
+}
+
+// Replaces [name] by the text of the CHARACTER variable name. Returns false
+// when the line must be dropped.
+bool substitute_brackets(int start, int& last) {
+  for (;;) {
+    if (start > last || VCOM.col(start) == ']') return true;
+    int open = 0;
+    for (int c = start; c <= last; ++c)
+      if (VCOM.col(c) == '[') {
+        open = c;
+        break;
+      }
+    if (open == 0) return true;
+    int close = 0;
+    for (int c = open + 1; c <= last; ++c)
+      if (VCOM.col(c) == ']') {
+        close = c;
+        break;
+      }
+    if (close == 0) {
+      print_line(" ...MISSING ]");
+      return false;
+    }
+    std::string name;
+    for (int c = open + 1; c <= open + 8; ++c) name.push_back(c < close ? VCOM.col(c) : ' ');
+    for (int c = open; c <= close; ++c) VCOM.col(c) = ' ';
+    std::int32_t k = NAMLOC(name);
+    if (k <= 0) return true;
+    std::int32_t r = k;
+    std::int64_t s, f, l, n;
+    int t;
+    INFO(r, s, f, t, l, n);
+    if (t != vt_char) return true;
+    std::int64_t chars = n;
+    std::int64_t width = close - open + 1;
+    std::int64_t new_last = last + (chars - width);
+    if (new_last > linmax) {
+      linmax_warning();
+      return false;
+    }
+    // Shift the text after ']' so exactly chars characters fit at '['.
+    std::string tail;
+    for (int c = close + 1; c <= last; ++c) tail.push_back(VCOM.col(c));
+    for (int c = open; c <= std::max<std::int64_t>(last, new_last); ++c) VCOM.col(c) = ' ';
+    for (std::int64_t i = 0; i < chars; ++i) {
+      word8 w = wk_text(s + 4 + i / 8);
+      VCOM.col(static_cast<int>(open + i)) = w[static_cast<std::size_t>(i % 8)];
+    }
+    for (std::size_t i = 0; i < tail.size(); ++i)
+      VCOM.col(static_cast<int>(open + chars + static_cast<std::int64_t>(i))) = tail[i];
+    last = static_cast<int>(new_last);
+    if (last > INPCOM.LENGTH) INPCOM.LENGTH = last;
+  }
+}
+
+// Reads one physical record of unit IN into columns start..end. Returns 1
+// for a record, 0 for end of input, -1 to read again (error reported).
+int read_physical(int start, int end) {
+  const int n = end - start + 1;
+  if (on(OSCOM.OTALK) && IOCOM.IN == IOCOM.L5) {
+    READIT_text(IOCOM.IN, &VCOM.col(start), n);
+    if (on(OCOM.OERR)) {
+      std::string rec;
+      for (int c = start; c <= std::min(end, start + 88); ++c) rec.push_back(VCOM.col(c));
+      print_line(" ...ERROR..READ ERROR ON UNIT" + ed::I(IOCOM.IN, 3) + " IN LINE" +
+                 ed::I(INPCOM.LINES, 4));
+      print_line("  " + rec);
+      if (++MACOM.NRDERR > 5) XXIT(0);
+      return -1;
+    }
+    if (on(OCOM.OEOF)) return 0;
+    std::memset(&VCOM.col(start) + n, ' ', static_cast<std::size_t>(linmax - end));
+    return 1;
+  }
+  if (!rt::is_open(IOCOM.IN)) {
+    if (IOCOM.IN == IOCOM.L80 || IOCOM.IN == 5) return 0;
+    print_line(" ...NOTE..UNIT" + ed::I(IOCOM.IN, 5) + " IS NOT OPEN");
+  }
+  std::memset(&VCOM.col(start), ' ', static_cast<std::size_t>(linmax - start + 1));
+  std::string record;
+  int rc;
+  if (window_mode(MACOM.MOS) && (IOCOM.IN == IOCOM.L5 || IOCOM.IN == IOCOM.L99)) {
+    READIT_text(IOCOM.IN, &VCOM.col(start), n);
+    return on(OCOM.OEOF) || on(OCOM.OERR) ? 0 : 1;
+  }
+  rc = rt::read_record(IOCOM.IN, record);
+  if (rc != rt::io_ok) return 0;
+  std::size_t k = std::min<std::size_t>(record.size(), static_cast<std::size_t>(n));
+  std::memcpy(&VCOM.col(start), record.data(), k);
+  return 1;
+}
+
+}  // namespace
+
+void INPUT() {
+  trace_if("INPUT");
+restart:
+  MACOM.ILINE = 0;
+  int unrecognised = 0;
+  const bool do_open_at_entry = INPCOM.LKOD == 13;
+
+  for (;;) {  // step 6: one physical line (plus its continuations)
+    int start = 1;
+    int end = MACOM.IRECW;
+    INPCOM.LASKOD = INPCOM.IKOD;
+    OCOM.OEOF = F_;
+    OCOM.OERR = F_;
+    char cc = ' ';
+    bool continuation = false;
+    bool text_storing = false;
+    bool definition = false;
+    std::string store_name;
+    word8 word = make_word("");
+    bool line_in_buffer = !on(OCOM.OREAD);
+
+    if (!line_in_buffer) {
+      if (on(OSCOM.OTALK) && INPCOM.LKOD != 88 && IOCOM.IN != IOCOM.L8 && IOCOM.IN != IOCOM.L82 &&
+          INPCOM.IKOD != 16) {
+        if (on(OCOM.ODEMO) && prev_banner_flag) print_line(std::string(text_of(VTCOM.TITLE)).substr(0, 80));
+        CMDPRMT();
+      }
+    }
+
+    bool restart_line = false;
+    for (;;) {  // steps 10-26 for one part (first line or continuation)
+      if (!line_in_buffer) {
+        ++INPCOM.LINES;
+        int got = read_physical(start, end);
+        if (got < 0) {
+          restart_line = true;
+          break;
+        }
+        if (got == 0) {
+          OCOM.OEOF = T_;
+          OCOM.OREAD = T_;
+          trace_if(".INPUT");
+          return;
+        }
+        for (int c = start; c <= end; ++c)
+          if (VCOM.col(c) == VPLCOM.V1TAB) VCOM.col(c) = ' ';
+      }
+      int last = last_nonblank(1, std::max(end, INPCOM.LENGTH > end ? end : end));
+      if (!continuation && !line_in_buffer && last == 0) {
+        OUTBUF();
+        restart_line = true;
+        break;
+      }
+      if (continuation) {
+        int part_last = last_nonblank(start, end);
+        if (part_last == 0) {
+          // An empty continuation line ends the command.
+          if (INPCOM.IKOD != cmd_namefmt) {
+            INPCOM.LENGTH = last_nonblank(1, start);
+            break;
+          }
+        }
+      }
+      if (on(OCOM.OSBRAK) && !line_in_buffer) {
+        INPCOM.LENGTH = std::max(INPCOM.LENGTH, last);
+        if (!substitute_brackets(start, last)) {
+          restart_line = true;
+          break;
+        }
+      }
+      // GOTO search: skip lines until the label.
+      if (!continuation && INPCOM.IKOD == cmd_goto &&
+          (IOCOM.IN == IOCOM.L8 || !do_open_at_entry)) {
+        std::string_view first(&VCOM.col(1), 8);
+        if (first != text_of(goto_label)) {
+          restart_line = true;
+          break;
+        }
+      }
+
+      if (!continuation) {
+        // Steps 18-23: first-character processing.
+        OCOM.OREAD = T_;
+        INPCOM.IKOD = 0;
+        OCOM.OPUT = OSCOM.OOPUT;
+        banner_flag = true;
+        int col = 1;
+        while (col < MACOM.IRECW && VCOM.col(col) == ' ') ++col;
+        if (col >= MACOM.IRECW) {
+          restart_line = true;
+          break;
+        }
+        bool comment = false;
+        bool skip_whole = false;
+        for (;;) {
+          char c = VCOM.col(col);
+          int cls = NAMCHK(c);
+          if (cls == 1 || c == '2' || c == '9') break;
+          if (cls == 0) {
+            cc = c;
+            ++col;
+          } else if (c == '*') {
+            std::string_view head(&VCOM.col(1), 16);
+            if (head.substr(0, 8) == "*#######" && head.substr(8, 8) == "LINES   ") {
+              --INPCOM.LINES;
+              print_line("*$$$$$$$LINES=" + ed::list_int(INPCOM.LINES));
+              skip_whole = true;
+              break;
+            }
+            INPCOM.LENGTH = MACOM.IRECW;
+            INPCOM.IKOD = 1;
+            comment = true;
+            break;
+          } else if (c == ':') {
+            INPCOM.IKOD = 1;
+            comment = true;
+            char d1 = VCOM.col(2), d2 = VCOM.col(3);
+            if (NAMCHK(d1) == 0 && NAMCHK(d2) == 0 && VCOM.col(4) == ':' && !on(OCOM.OPROC) &&
+                banner_flag) {
+              int unit = (d1 - '0') * 10 + (d2 - '0');
+              if (unit > 0) {
+                int l = last_nonblank(5, linmax);
+                std::string text;
+                for (int k = 5; k <= l; ++k) text.push_back(VCOM.col(k));
+                for (std::size_t p = 0; p < text.size() || p == 0; p += 127) {
+                  rt::write_record(unit, text.substr(p, 127));
+                  if (text.empty()) break;
+                }
+                skip_whole = true;
+              }
+            }
+            break;
+          } else if (c == '$' && !on(OCOM.OPROC)) {
+            INPCOM.LENGTH = MACOM.IRECW;
+            std::string line;
+            for (int k = 2; k <= 79; ++k) line.push_back(VCOM.col(k));
+            SYSCMD(line);
+            skip_whole = true;
+            break;
+          } else if (c == '?') {
+            OCOM.OPUT = F_;
+            ++col;
+          } else if (c == '^') {
+            PAUSEM(7);
+            ++col;
+          } else if (c == '&') {
+            OSCOM.OKOD = lg(!on(OSCOM.OKOD));
+            INPCOM.IKOD = INPCOM.LASKOD;
+            print_line(std::string(" ..COMMAND NAME MODE =") + (on(OSCOM.OKOD) ? "T" : "F") +
+                       " TYPE & TO CHANGE");
+            ++col;
+          } else if (c == '=') {
+            banner_flag = false;
+            ++col;
+          } else if (c == '/') {
+            std::string text;
+            for (int k = start; k <= last; ++k) text.push_back(VCOM.col(k));
+            std::vector<std::string> lines;
+            std::size_t p = 0;
+            do {
+              lines.push_back(" ..COMMAND SKIPPED.." + text.substr(p, 100));
+              p += 100;
+            } while (p < text.size());
+            print_lines(lines);
+            skip_whole = true;
+            break;
+          } else {
+            cc = c;
+            ++col;
+          }
+          while (col < MACOM.IRECW && VCOM.col(col) == ' ') ++col;
+          if (col >= MACOM.IRECW) {
+            skip_whole = true;
+            break;
+          }
+        }
+        if (skip_whole) {
+          restart_line = true;
+          break;
+        }
+        if (!comment) {
+          // Step 22: keyword scan and lookup.
+          prev_banner_flag = banner_flag;
+          if (!on(OSCOM.OKOD)) {
+            INPCOM.IKOD = INPCOM.LASKOD;
+            SCNCOM.ISTART = 1;
+          } else {
+            std::string w;
+            int p = col;
+            while (p <= linmax) {
+              char d = VCOM.col(p);
+              if (NAMCHK(d) < 0 && d != '_') break;
+              w.push_back(d);
+              ++p;
+            }
+            word = make_word(w.substr(0, 8));
+            SCNCOM.ISTART = p;
+            if (VCOM.col(p) == ':') {
+              definition = true;
+              text_storing = true;
+              store_name = std::string(trimmed(text_of(word)));
+              SCNCOM.ISTART = p;
+            } else {
+              CASECV(word.data(), 8, 8);
+              if (text_of(word) == std::string_view("FORMAT  ", 8)) {
+                INPCOM.IKOD = cmd_format;
+                text_storing = true;
+              } else {
+                if (on(OSCOM.OFREN)) FRKEYW(word.data());
+                INPCOM.IKOD = command_lookup(text_of(word));
+                if (INPCOM.IKOD == 0) {
+                  std::string t(text_of(word));
+                  std::int32_t code = 29;
+                  MACDEP(code, t);
+                  if (code > 0 && code <= n_keywords) INPCOM.IKOD = code;
+                }
+                if (INPCOM.IKOD == 0) {
+                  std::string_view line(VCOM.line, static_cast<std::size_t>(std::max(last, 1)));
+                  if (line.find("---------------------") != std::string_view::npos) {
+                    restart_line = true;
+                    break;
+                  }
+                  // Step 25: unrecognised command.
+                  if (on(OSCOM.OECHO) || on(OSCOM.OSCR)) echo(cc, false, start, last);
+                  if (on(OSCOM.OSTA) && window_mode(MACOM.MOS)) {
+                    std::string t2(text_of(word));
+                    std::int32_t code = 19;
+                    MACDEP(code, t2);
+                  }
+                  if (INPCOM.LKOD != 88) {
+                    print_line(" ...ERROR..UNKNOWN COMMAND..." + std::string(text_of(word)));
+                    if (!on(OSCOM.OTALK)) {
+                      print_line(" ...WARNING..CHECK OUTPUT CAREFULLY");
+                      if (++unrecognised >= 5) {
+                        print_line(" ...ERROR..NO MORE COMMANDS WILL BE READ");
+                        XXIT(0);
+                      }
+                    }
+                  }
+                  restart_line = true;
+                  break;
+                }
+              }
+            }
+          }
+          if (INPCOM.IKOD != 0 && !definition) {
+            // Step 23.
+            if (!on(OSCOM.OLDDO)) {
+              if (INPCOM.IKOD == cmd_do) INPCOM.IKOD = cmd_procedur;
+              if (INPCOM.IKOD == cmd_endo) INPCOM.IKOD = cmd_procend;
+            }
+            if (INPCOM.LKOD != 88) {
+              if (INPCOM.IKOD == cmd_menu) {
+                if (on(OSCOM.OECHO) || on(OSCOM.OSCR)) echo(cc, false, start, last);
+                write_menu();
+                restart_line = true;
+                break;
+              }
+              if (is_title_command(INPCOM.IKOD)) print_title(cc);
+            }
+          }
+        }
+      }
+
+      // Step 24: echo.
+      {
+        int l = last_nonblank(start, std::max(end, start));
+        if (continuation) l = last_nonblank(start, end);
+        if (on(OSCOM.OECHO) || on(OSCOM.OSCR)) echo(cc, continuation, start, std::max(l, start));
+        if (on(OSCOM.OSTA) && window_mode(MACOM.MOS) && on(OSCOM.ODEB)) {
+          std::string t(text_of(word));
+          std::int32_t code = 19;
+          MACDEP(code, t);
+        }
+      }
+      // Step 26.
+      if (INPCOM.IKOD == 1) {
+        restart_line = true;
+        break;
+      }
+      if (INPCOM.LKOD == 88) {
+        if (INPCOM.IKOD == cmd_voskedit) INPCOM.LKOD = 1;
+        restart_line = true;
+        break;
+      }
+      if (INPCOM.IKOD == cmd_goto && (IOCOM.IN == IOCOM.L8 || !do_open_at_entry)) {
+        std::string lab;
+        for (int c = SCNCOM.ISTART + 1; c <= SCNCOM.ISTART + 8; ++c) lab.push_back(VCOM.col(c));
+        goto_label = make_word(lab);
+        restart_line = true;
+        break;
+      }
+      if (!continuation && !on(OCOM.OPROC)) {
+        switch (INPCOM.IKOD) {
+          case cmd_title: store_name = "TITLE"; text_storing = true; break;
+          case cmd_format: store_name = "FORMAT$"; text_storing = true; break;
+          case cmd_timefmt: store_name = "TIMEFMT$"; text_storing = true; break;
+          case cmd_axisfmt: store_name = "AXISFMT$"; text_storing = true; break;
+          case cmd_namefmt: store_name = "NAMEFMT$"; text_storing = true; break;
+          default: break;
+        }
+      }
+      // Continuation.
+      int part_last = last_nonblank(start, end);
+      if (part_last > 0 && VCOM.col(part_last) == '&' && on(OCOM.OCONT)) {
+        start = part_last;
+        VCOM.col(part_last) = ' ';
+        end = start + MACOM.IRECW - 1;
+        if (end > linmax) {
+          linmax_warning();
+          end = linmax;
+        }
+        continuation = true;
+        line_in_buffer = false;
+        ++INPCOM.LINES;
+        --INPCOM.LINES;  // counted by the read
+        continue;
+      }
+      INPCOM.LENGTH = part_last > 0 ? part_last : last_nonblank(1, start);
+      break;
+    }
+    if (restart_line) continue;
+
+    if (!text_storing) {
+      trace_if(".INPUT");
+      return;
+    }
+    // Step 27: text storing.
+    int istart = SCNCOM.ISTART - (definition ? 0 : 1);
+    if (definition) istart = SCNCOM.ISTART;  // column of the ':'
+    int len = INPCOM.LENGTH - istart;
+    if (len < 0) len = 0;
+    std::memmove(VCOM.line, VCOM.line + istart, static_cast<std::size_t>(linmax - istart));
+    std::memset(VCOM.line + linmax - istart, ' ', static_cast<std::size_t>(istart));
+    INPCOM.LENGTH = len;
+    if (store_name == "TITLE") {
+      std::memcpy(VTCOM.TITLE, VCOM.line, 80);
+    } else if (store_name == "TIMEFMT$") {
+      std::memcpy(VTICOM.VTIMEF, VCOM.line, 255);
+    } else if (store_name == "AXISFMT$") {
+      std::memcpy(VTICOM.VAXISF, VCOM.line, 255);
+    } else if (store_name == "NAMEFMT$") {
+      std::memcpy(VTICOM.VNAMEF, VCOM.line, 255);
+    } else {
+      store_character_variable(store_name, len, store_name == "FORMAT$");
+    }
+    goto restart;
+  }
+}
+
+}  // namespace vk

@@ -1,0 +1,559 @@
+// AAA: the command loop. Sets up a run, then per turn reads a command
+// (INPUT), filters IF blocks, classifies by the command table (pass 1),
+// scans the arguments and runs the controller (pass 2).
+#include <string>
+#include <vector>
+
+#include "engine/core/constants.hpp"
+#include "engine/core/records.hpp"
+#include "engine/interp/controllers.hpp"
+#include "engine/interp/edit_format.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/lexical.hpp"
+#include "engine/interp/scanner.hpp"
+#include "engine/output/macdep.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
+#include "engine/output/utilities.hpp"
+#include "engine/runtime/units.hpp"
+
+namespace vk {
+
+extern const char* const reserved_names[n_reserved_names];
+
+void (*afile_routine)(std::int32_t, std::string_view) = nullptr;
+void (*savex_routine)() = nullptr;
+void (*test_routine)() = nullptr;
+
+namespace {
+bool return_from_loop = false;   // set by blocks that end AAA
+bool procedure_file = false;     // EXECUTE turned into a procedure file
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared helpers.
+
+void TRACIT(std::string_view name) {
+  std::string n(name.substr(0, 9));
+  if (!n.empty() && n[0] == '.') {
+    outbuf_set(1, " LEAVING " + ed::A(n, 8));
+  } else {
+    outbuf_set(1, " ENTERING " + ed::A(n, 8));
+  }
+  IOCOM.IVL = 1;
+  OUTBUF();
+}
+
+void trace_if(std::string_view name) {
+  if (on(OSCOM.OTRACE)) TRACIT(name);
+}
+
+void print_lines(const std::vector<std::string>& lines) {
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    int n = 0;
+    for (; n < outbuf_lines && i < lines.size(); ++n, ++i) outbuf_set(n + 1, lines[i]);
+    IOCOM.IVL = n;
+    OUTBUF();
+  }
+}
+
+void report_error(std::string_view line, std::int32_t err) {
+  print_line(line);
+  OCOM.ODONT = T_;
+  set_err(err);
+}
+
+void not_available() {
+  int k = INPCOM.IKOD;
+  std::string word = (k >= 1 && k <= n_keywords) ? command_words[k - 1] : "COMMAND";
+  report_error(" ...ERROR.." + word + " COMMAND IS NOT AVAILABLE IN THIS BUILD",
+               k * 1000 + 999);
+}
+
+void CMDPRMT() {
+  const int mos = MACOM.MOS;
+  if (mos == mode_file_win) return;
+  if (mos == mode_log || window_mode(mos)) {
+    outbuf_set(1, " TYPE COMMAND");
+    if (mos == mode_window || INPCOM.LINES > 0) OUTBUF();
+    return;
+  }
+  int unit = IOCOM.L99 == 0 ? 6 : IOCOM.L99;
+  rt::write_record(unit, "");
+  rt::write_record(unit, " TYPE COMMAND");
+  rt::write_record(unit, " :_");
+  rt::flush(unit);
+}
+
+// ---------------------------------------------------------------------------
+// Blocks of the loop.
+
+void nothing_block() {}
+
+void ignored_block() { print_line(" ...ERROR..ABOVE COMMAND WILL BE IGNORED"); }
+
+void test_block() {
+  if (ADDCOM.KTEST == 0) {
+    ignored_block();
+    return;
+  }
+  ADDCOM.KTTOP = 1;
+  if (test_routine != nullptr) {
+    test_routine();
+  } else {
+    not_available();
+  }
+}
+
+void end_block() {
+  std::string head(VCOM.line, 24);
+  CASECV(head, 24);
+  if (head.find("IF") != std::string::npos) {
+    GENCOM.IFTHEN = 0;
+    OCOM.ONOTIF = F_;
+  }
+}
+
+void endif_block() {
+  std::string_view line(VCOM.line, static_cast<std::size_t>(INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0));
+  if (line.find('(') != std::string_view::npos) {
+    not_available();  // conditional exit: expression routing
+    return;
+  }
+  OCOM.ONOTIF = F_;
+  INPCOM.IKOD = cmd_end;
+}
+
+void else_block() {
+  if (GENCOM.IFTHEN == 2) {
+    print_line(" ...WARNING...THIS EXTRA ELSE STATEMENT IS IGNORED");
+    return;
+  }
+  GENCOM.IFTHEN = 2;
+  OCOM.ONOTIF = lg(!on(OCOM.ONOTIF));
+}
+
+void voskedit_block() {
+  INPCOM.LKOD = 88;
+  print_line(" ENTERING VOSKET EDITOR, TO EXIT TYPE: VOSKEDIT");
+}
+
+void rewind_block() {
+  if (!FSUMS(text_of(VLCOM.arg(1)), 0)) return;
+  if (FCOM.IVAL > 0) rt::rewind(FCOM.IVAL);
+}
+
+void pause_block() {
+  if (on(OSCOM.OTERM)) PAUSEM(1);
+}
+
+void reset_block() {
+  logical talk = OSCOM.OTALK, echo = OSCOM.OECHO;
+  call_reset_routine();
+  OSCOM.OTALK = talk;
+  OSCOM.OECHO = echo;
+}
+
+void format_block() {
+  static const int codes[] = {590, 1500, 1510};
+  int k = INPCOM.IKOD;
+  XXIT(k == cmd_format ? codes[0] : k == cmd_timefmt ? codes[1] : codes[2]);
+}
+
+void result_area_block() { XXIT(10000); }
+
+void download_block() {
+  CASECV(VLCOM.arg(1).data(), 8, 8);
+  if (on(OSCOM.OHTM)) {
+    print_line(" DOWNLOAD Command not available from WWW");
+  } else {
+    print_line(" See VOSKET web site for update information");
+  }
+}
+
+void stop_block() {
+  CASECV(VLCOM.arg(1).data(), 8, 8);
+  const std::string w(text_of(VLCOM.arg(1)));
+  const int mos = MACOM.MOS;
+  if (mos >= 27 && mos <= 33) {
+    if (on(OCOM.OPRO)) print_line(" ...NOTE..STOPPED");
+    if (w == "STOP    ") {
+      return_from_loop = true;
+      return;
+    }
+    std::string word = w;
+    if (word == "        ") {
+      word = "RESET   ";
+      set_text(VLCOM.arg(1), word);
+      call_reset_routine();
+      OSCOM.OTALK = T_;
+      OSCOM.OECHO = F_;
+    }
+    if (word == "HOLD    " || word == "STOP    " || word == "RESET   ") {
+      std::int32_t code = 5;
+      MACDEP(code, word);
+      IOCOM.IN = IOCOM.L55;
+      return;
+    }
+  }
+  if (w == "DB      ") OSCOM.ODB = T_;
+  if (on(OSCOM.ODB)) {
+    print_line(" ...ERROR..DATA BANKS ARE NOT AVAILABLE IN THIS BUILD");
+  }
+  return_from_loop = true;
+}
+
+namespace {
+
+void workspace_block() {
+  const int k = INPCOM.IKOD;
+  bool skip = on(OCOM.OPAR) && DATCOM.NVARS == 0;
+  if (!skip) {
+    if (savex_routine != nullptr) {
+      savex_routine();
+    } else if (DATCOM.NVARS > 0) {
+      // Without the workspace saver the variables cannot move to new storage.
+      report_error(" ...ERROR..VARIABLES EXIST: " + std::string(command_words[k - 1]) +
+                       " IS ONLY AVAILABLE BEFORE ANY VARIABLE IS MADE IN THIS BUILD",
+                   k * 1000 + 1);
+      return;
+    }
+  }
+  if (!on(OCOM.OPAR)) {
+    OCOM.OPAR = T_;
+    return_from_loop = true;
+  }
+}
+
+void par_note() {
+  print_line(" ...NOTE..PAR IS " + ed::I(MACOM.NAR / 1024, 8) + " MAXIMUM VARIABLES IS" +
+             ed::I(DATCOM.MAXVAR, 7));
+}
+
+bool read_count(int word, std::int64_t& value) {
+  if (!FSUMS(text_of(VLCOM.arg(word)), 0)) return false;
+  value = static_cast<std::int64_t>(FCOM.FVAL);
+  return true;
+}
+
+// Variable limits that keep every column reference within 32 bits.
+constexpr std::int64_t max_variable_limit = 32000;
+
+bool valid_limit(std::int64_t n) {
+  if (n >= 1 && n <= max_variable_limit) return true;
+  report_error(" ...ERROR..MAXIMUM VARIABLES MUST BE FROM 1 TO" + ed::I(max_variable_limit, 7),
+               INPCOM.IKOD * 1000 + 2);
+  return false;
+}
+
+}  // namespace
+
+void size_block() {
+  if (on(OCOM.OPAR)) {
+    workspace_block();
+    return;
+  }
+  if (INPCOM.LINES > 2) print_line(" ...NOTE..SIZE COMMAND SHOULD BE AT BEGINNING OF RUN");
+  const std::string w1(text_of(VLCOM.arg(1)));
+  if (w1 == "?       " || w1 == "        ") {
+    par_note();
+    return;
+  }
+  int word = w1 == "=       " ? 2 : 1;
+  std::int64_t n = 0;
+  if (!read_count(word, n) || !valid_limit(n)) return;
+  std::int64_t old_nar = MACOM.NAR;
+  std::int32_t old_limit = DATCOM.MAXVAR;
+  MACOM.NAR = MACOM.NAR / 1024 - large_offset;
+  DATCOM.MAXVAR = static_cast<std::int32_t>(n);
+  workspace_block();
+  if (on(OCOM.ODONT)) {
+    MACOM.NAR = old_nar;
+    DATCOM.MAXVAR = old_limit;
+  }
+}
+
+void parm_block() {
+  if (on(OCOM.OPAR)) {
+    workspace_block();
+    return;
+  }
+  const std::string w1(text_of(VLCOM.arg(1)));
+  if (w1 == "?       " || w1 == "        ") {
+    par_note();
+    return;
+  }
+  int word = w1 == "=       " ? 2 : 1;
+  std::int64_t n = 0;
+  if (!read_count(word, n)) return;
+  if (n < 0) {
+    report_error(" ...ERROR..PAR MUST NOT BE NEGATIVE", cmd_parm * 1000 + 2);
+    return;
+  }
+  std::int64_t limit = DATCOM.MAXVAR;
+  if (text_of(VLCOM.arg(word + 1)) != std::string_view("        ", 8)) {
+    if (!read_count(word + 1, limit) || !valid_limit(limit)) return;
+  }
+  std::int64_t old_nar = MACOM.NAR;
+  std::int32_t old_limit = DATCOM.MAXVAR;
+  DATCOM.MAXVAR = static_cast<std::int32_t>(limit);
+  if (window_mode(MACOM.MOS)) {
+    std::string t = "SET_PAR=" + ed::I(n, 8);
+    t.resize(255, ' ');
+    std::int32_t code = 23;
+    MACDEP(code, t);
+    t = "SET_SIZE=" + ed::I(limit, 7);
+    t.resize(255, ' ');
+    code = 23;
+    MACDEP(code, t);
+  } else {
+    print_line(" ...NOTE..PAR IS " + ed::I(n, 8) + " MAXIMUM VARIABLES IS" + ed::I(limit, 7));
+  }
+  MACOM.NAR = n - large_offset;
+  workspace_block();
+  if (on(OCOM.ODONT)) {
+    MACOM.NAR = old_nar;
+    DATCOM.MAXVAR = old_limit;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+void greeting() {
+  std::string user(text_of(VTECOM.VUSER));
+  std::string ver(text_of(VTECOM.VER));
+  outbuf_set(1, std::string(" Hello/Bonjour/Aloha/Howdy/G Day/Kia Ora/Konnichiwa") +
+                    "/Buenos Dias/Nee Hau/Ciao " + user);
+  outbuf_set(2, std::string(" Welcome to") +
+                    (quad_build ? " VOSKET (Quadruple Precision) " : " VOSKET (Double Precision) ") +
+                    ver.substr(0, 16) + " " + ver.substr(16, 8) + " PAR=" +
+                    ed::I(MACOM.NAR / 1024, 7));
+  IOCOM.IVL = 2;
+  OUTBUF();
+}
+
+void run_setup() {
+  // Step 6-11: a new run.
+  set_text(VTCOM.TITLE, "");
+  if (text_of(VLCOM.arg(1)) != std::string_view("RESET   ", 8)) greeting();
+  set_text(VTECOM.VPWD, "PWD");
+  if (!on(OCOM.OPRO)) {
+    std::int32_t code = 10;
+    MACDEP(code, VTECOM.VPWD, static_cast<int>(sizeof VTECOM.VPWD));
+  }
+  set_text(VLCOM.arg(1), " ;");
+  TIMC = timc_t{};
+  {
+    std::int32_t ms = 0, cpu = 0;
+    real t = 0;
+    ELAPSE(0, 0, ms, cpu, t);
+    TIMC.T0 = t;
+  }
+  for (auto& l : INPCOM.LOOP) l = -32001;
+  IOCOM.IN = IOCOM.L5;
+  DATCOM.NVARS = 0;
+  DATCOM.NDL = 0;
+  ADDCOM.LASADD = 0;
+  OCOM.ODEL = F_;
+  OSCOM.OTERM = lg(!on(OSCOM.OBAT));
+  if (MACOM.MOS != 14) OSCOM.OWIDE = lg(!on(OSCOM.OTERM));
+  if (on(OSCOM.OHTM)) OSCOM.OWIDE = F_;
+  for (logical* s : {&OSCOM.ODELL, &OSCOM.OGRAPH, &OSCOM.OOPUT, &OSCOM.ODECHO, &OSCOM.OWARN,
+                     &OSCOM.ONWT, &OSCOM.OKOD, &OSCOM.OUMIN})
+    *s = T_;
+  for (logical* s : {&OSCOM.OSCAN, &OSCOM.OMXX, &OSCOM.OLONG, &OSCOM.OTIM, &OSCOM.OOPT,
+                     &OSCOM.OSKIP, &OSCOM.OSMPL, &OSCOM.OFREN, &OSCOM.ORANST, &OSCOM.OLCOM,
+                     &OSCOM.ODISK, &OSCOM.OBACK, &OSCOM.OPAUSE, &OSCOM.OBAN, &OSCOM.OSMISS,
+                     &OSCOM.OLDDO, &OSCOM.OCONT, &OSCOM.OBYV, &OSCOM.OXML, &OSCOM.ODEB,
+                     &OSCOM.OD52, &OSCOM.OD53, &OSCOM.OD54, &OSCOM.ODMMP, &OSCOM.OFMT,
+                     &OSCOM.OALL, &OSCOM.OFULL})
+    *s = F_;
+  OCOM.OPUT = T_;
+  GENCOM.IFTHEN = 0;
+  OCOM.ONOTIF = F_;
+  INPCOM.IKOD = -1;
+  for (auto& r : TEMCOM.TEMVAR) {
+    if (&r == &TEMCOM.at(res_date) || &r == &TEMCOM.at(res_time)) continue;
+    r = not_computed_value();
+  }
+  set_err(0);
+  TEMCOM.at(res_miss) = XLSCOM.XMISS;
+  TEMCOM.at(res_pi) = num::pi();
+}
+
+void end_do_loop(std::string_view why) {
+  for (auto& l : INPCOM.LOOP) l = -32001;
+  IOCOM.IN = IOCOM.L5;
+  print_line(why);
+}
+
+// End of input. Returns true when the loop must return.
+bool end_of_input() {
+  if (IOCOM.IN == IOCOM.L99 && IOCOM.L99 != 0) {
+    stop_block();
+    return return_from_loop;
+  }
+  if (IOCOM.IN != IOCOM.L80 && IOCOM.IN != IOCOM.L82) {
+    set_text(VLCOM.arg(1), "");
+    stop_block();
+    return return_from_loop;
+  }
+  bool closed = rt::close(IOCOM.IN) == rt::io_ok;
+  bool completed_line = true;
+  if (!closed) {
+    IOCOM.IN = IOCOM.L55;
+    if (!on(OSCOM.OHTM)) OSCOM.OTALK = T_;
+  } else {
+    OSCOM.OTALK = F_;
+    if (IOCOM.IN == IOCOM.L82) {
+      completed_line = false;
+      if (IOCOM.L5 == IOCOM.L80) {
+        IOCOM.IN = IOCOM.L5;
+      } else {
+        IOCOM.IN = IOCOM.L55;
+        if (!on(OSCOM.OBAT)) {
+          OSCOM.OTALK = T_;
+          OSCOM.OECHO = F_;
+        }
+      }
+    } else {
+      IOCOM.IN = IOCOM.L55;
+      if (!on(OSCOM.OHTM)) OSCOM.OTALK = T_;
+    }
+  }
+  if (completed_line) {
+    OSCOM.OECHO = F_;
+    if (INPCOM.LINES < 0) {
+      INPCOM.LINES = 0;
+    } else if (!procedure_file) {
+      if (window_mode(MACOM.MOS)) {
+        outbuf_set(1, "");
+        outbuf_set(2, " ...COMPLETED");
+        IOCOM.IVL = 2;
+        OUTBUF();
+      } else {
+        int unit = IOCOM.L99 == 0 ? 6 : IOCOM.L99;
+        rt::write_record(unit, " ");
+        rt::write_record(unit, " ...COMPLETED");
+        rt::flush(unit);
+      }
+    }
+  }
+  IOCOM.L5 = IOCOM.IN;
+  IOCOM.INDATA = IOCOM.IN;
+  OCOM.OEOF = F_;
+  if (procedure_file) {
+    procedure_file = false;
+    return false;
+  }
+  if (on(OSCOM.OHTM)) return true;
+  return false;
+}
+
+bool stop_polled() {
+  if (!window_mode(MACOM.MOS)) return false;
+  std::string t(130, ' ');
+  std::int32_t code = 15;
+  MACDEP(code, t);
+  return code == 151;
+}
+
+}  // namespace
+
+void AAA() {
+  trace_if("AAA");
+  return_from_loop = false;
+  ADDCOM.LARGE = large_offset;
+  for (int r = 0; r < n_reserved_names; ++r)
+    set_text(VNAME(DATCOM.MAXVAR + r + 1), name_len, reserved_names[r]);
+  if (GENCOM.MXCOL < 2 * DATCOM.MAXVAR) GENCOM.MXCOL = 2 * DATCOM.MAXVAR;
+
+  bool enter_loop = true;
+  if (on(OCOM.OPAR)) {
+    // Finish the pending PARM or SIZE in the new storage.
+    workspace_block();
+    if (return_from_loop) {
+      trace_if(".AAA");
+      return;
+    }
+  } else if (!(INPCOM.LINES > 0)) {
+    run_setup();
+  }
+  (void)enter_loop;
+
+  for (;;) {
+    if (on(OSCOM.OTIM)) {
+      std::int32_t ms = 0, cpu = 0;
+      real t = 0;
+      ELAPSE(1, 1, ms, cpu, t);
+    }
+    OCOM.OPAR = F_;
+    if (on(OSCOM.OSCAN) && INPCOM.LOOP[0] != -32001 && IOCOM.IN == IOCOM.L8)
+      end_do_loop(" ...WARNING..EXECUTION OF DO LOOP TERMINATED");
+    if (on(OCOM.ODEL)) {
+      OCOM.ODEL = F_;
+      continue;
+    }
+    if (stop_polled() && INPCOM.LOOP[0] != -32001) {
+      end_do_loop(" ...WARNING..EXECUTION OF DO LOOP TERMINATED");
+      continue;
+    }
+    INPUT();
+    if (on(OSCOM.OTIM)) {
+      std::int32_t ms = 0, cpu = 0;
+      real t = 0;
+      ELAPSE(0, 0, ms, cpu, t);
+    }
+    OCOM.ODONT = F_;
+    if (on(OCOM.OEOF)) {
+      if (end_of_input() || return_from_loop) break;
+      continue;
+    }
+    OCOM.OTNUM = F_;
+    OCOM.ONEWV = F_;
+    OCOM.OMAT = F_;
+    int k = INPCOM.IKOD;
+    if (on(OSCOM.ODMMP)) {
+      print_line(" IKOD=" + ed::I(k, 5) + " EOF=" + (on(OCOM.OEOF) ? "T" : "F") +
+                 " ERR=" + (on(OCOM.OERR) ? "T" : "F"));
+    }
+    // IF-block filter.
+    if (on(OCOM.ONOTIF) && k != cmd_else && k != cmd_end) {
+      std::string_view line(VCOM.line, static_cast<std::size_t>(INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0));
+      bool pass = k == cmd_endif && line.find('(') == std::string_view::npos;
+      if (!pass) {
+        if (k == cmd_execute) INPCOM.IKOD = 0;
+        if (GENCOM.IFTHEN == 0) OCOM.ONOTIF = F_;
+        continue;
+      }
+    }
+    const command_row& row = command_row_of(k);
+    pass1 cls = row.cls;
+    if (k >= 112 && k <= 115) cls = k <= 113 ? pass1::L : pass1::P;
+    if (cls == pass1::D) {
+      if (k >= 1 && k <= 137) {
+        if (row.clear_err) set_err(0);
+        row.run();
+      }
+      if (return_from_loop) break;
+      continue;
+    }
+    OCOM.OTNUM = lg(cls == pass1::L || cls == pass1::N);
+    OCOM.ONEWV = lg(cls == pass1::N);
+    if (k == cmd_quit || k == cmd_exit) INPCOM.IKOD = k = cmd_stop;
+    if (k == cmd_stop) set_text(VLCOM.arg(1), "");
+    SCANIT();
+    if (on(OCOM.OERR)) continue;
+    if (on(OCOM.ODONT) && k != cmd_delete) continue;
+    if (k < 1 || k > 137) continue;
+    if (row.clear_err) set_err(0);
+    row.run();
+    if (return_from_loop) break;
+  }
+  trace_if(".AAA");
+}
+
+}  // namespace vk

@@ -1,0 +1,60 @@
+#include "engine/interp/edit_format.hpp"
+
+#include "engine/core/real_format.hpp"
+
+namespace vk::ed {
+
+namespace {
+std::string fit(std::string s, int w) {
+  if (w <= 0) return s;
+  if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+}  // namespace
+
+std::string I(std::int64_t v, int w) { return fit(std::to_string(v), w); }
+
+std::string A(std::string_view s, int w) {
+  std::string r(s.substr(0, static_cast<std::size_t>(w)));
+  r.resize(static_cast<std::size_t>(w), ' ');
+  return r;
+}
+
+std::string L(bool v, int w) { return fit(v ? "T" : "F", w); }
+
+std::string F(real x, int w, int d) { return fit(format_real(x, 'f', d), w); }
+
+std::string E(real x, int w, int d) {
+  // 0.ddddE+xx
+  if (x == 0) return fit("0." + std::string(static_cast<std::size_t>(d), '0') + "E+00", w);
+  std::string s = format_real(x, 'e', d - 1);  // m.mmmme+xx
+  bool neg = s[0] == '-';
+  if (neg) s.erase(0, 1);
+  std::size_t epos = s.find('e');
+  int exp = std::stoi(s.substr(epos + 1)) + 1;
+  std::string digits = s.substr(0, 1) + s.substr(2, epos - 2);
+  char eb[16];
+  std::snprintf(eb, sizeof eb, "%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+  std::string r = (neg ? "-" : "") + std::string("0.") + digits + "E" + eb;
+  if (static_cast<int>(r.size()) > w && r.compare(neg ? 1 : 0, 2, "0.") == 0) {
+    r.erase(neg ? 1 : 0, 1);  // drop the optional leading zero
+  }
+  return fit(r, w);
+}
+
+std::string G(real x, int w, int d) {
+  real a = vk::fabs(x);
+  if (x == 0) return fit(format_real(x, 'f', d - 1), w - 4) + "    ";
+  if (a >= VK_R(0.1) - a * VK_R(1e-30)) {
+    // decade after rounding to d significant digits
+    std::string s = format_real(a, 'e', d - 1);
+    int exp = std::stoi(s.substr(s.find('e') + 1));
+    int k = exp + 1;
+    if (k >= 0 && k <= d) return fit(format_real(x, 'f', d - k), w - 4) + "    ";
+  }
+  return E(x, w, d);
+}
+
+std::string list_int(std::int64_t v) { return fit(std::to_string(v), 12); }
+
+}  // namespace vk::ed

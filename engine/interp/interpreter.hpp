@@ -1,0 +1,46 @@
+// The command interpreter's routines that other parts of the engine call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/real.hpp"
+
+namespace vk {
+
+// Command loop; returns when the run ends or PARM/SIZE need new storage.
+void AAA();
+// Reads the next command (INPCOM.IKOD, VCOM, SCNCOM.ISTART).
+void INPUT();
+// Writes " ENTERING name" (or " LEAVING name" for ".name").
+void TRACIT(std::string_view name);
+// Trace on entry under SET TRACE.
+void trace_if(std::string_view name);
+// The command prompt by run mode.
+void CMDPRMT();
+// SET, DISPLAY and FILE.
+void SETDIS();
+// Start-up driver of one run.
+void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
+             std::int32_t& word_size);
+
+// Record reader, text mode: reads one record of unit into text (blank
+// padded to n). Sets OCOM.OEOF / OCOM.OERR.
+void READIT_text(int unit, char* text, int n);
+// Free-format values: reads nmax values from the record (continuing over
+// records) into values[0..nmax-1]; text receives the last record.
+void READIT_values(int unit, char* text, int n, real* values, int nmax);
+
+// Controller of a command that this build does not provide: prints
+// " ...ERROR..<word> COMMAND IS NOT AVAILABLE IN THIS BUILD", sets the error
+// flag and $ERR to command number x 1000 + 999.
+void not_available();
+
+// Writes lines through the output buffer (in blocks of the buffer's size).
+void print_lines(const std::vector<std::string>& lines);
+// Writes an error line, sets the error flag and $ERR.
+void report_error(std::string_view line, std::int32_t err);
+
+}  // namespace vk

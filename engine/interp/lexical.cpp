@@ -1,0 +1,229 @@
+#include "engine/interp/lexical.hpp"
+
+#include <string>
+
+#include "engine/core/real_format.hpp"
+#include "engine/interp/edit_format.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/output/outbuf.hpp"
+
+namespace vk {
+
+const char* const command_words[n_keywords] = {
+    "MENU",     "GENR",     "READ",     "PRINT",    "WRITE",    "OLSQ",     "SET",
+    "DISPLAY",  "STOP",     "IF",       "SKIPIF",   "SAMPLE",   "DO",       "RESTRICT",
+    "TEST",     "EXECUTE",  "END",      "HELP",     "NAMES",    "LAMBDA",   "FORMAT",
+    "DIMENSIO", "DUMP",     "ENDO",     "DELETE",   "AUTO",     "STATS",    "PLOTS",
+    "POOL",     "GLS",      "RENAME",   "COMPRESS", "TITLE",    "TIME",     "SORT",
+    "REWIND",   "GAMES",    "CHECKOUT", "MATRIX",   "GEN1",     "DISTRIB",  "COPY",
+    "BOX",      "2SLS",     "SAVE",     "RESTORE",  "SPREAD",   "PARM",     "FCAST",
+    "SYSTEM",   "LIST",     "NLINEAR",  "DLAGS",    "INDEX",    "PROBIT",   "LOGIT",
+    "TOBIT",    "MLE",      "EQ",       "COEFFICI", "LAGS",     "ENDIF",    "FILE",
+    "SIZE",     "PCOMPONE", "DEMONSTR", "PAUSE",    "USER",     "DIAGNOSE", "INSTRUME",
+    "TABLES",   "ARIMA",    "GOTO",     "BAYES",    "CONFIDEN", "SMPL",     "ROBUST",
+    "INQUIRE",  "HETERO",   "PROCEDUR", "PROCEND",  "ENDOGENO", "EXOGENOU", "LAGGED",
+    "DERIVATI", "INTEGRAT", "IDENTITY", "VOSKEDIT", "QUIT",     "EXIT",     "IMLS",
+    "COINTEGR", "CONVERT",  "IF1",      "LP",       "NONPAR",   "xxxxxxxx", "GME",
+    "FLS",      "DOWNLOAD", "VAR",      "FUZZY",    "CALLOPTI", "PUTOPTIO", "PORTFOLI",
+    "STOCKGRA", "TIMEFMT",  "AXISFMT",  "GRAPH",    "SMOOTH",   "RESET",    "vosket1",
+    "vosket2",  "vosket3",  "vosket4",  "NAMEFMT",  "QP",       "ELSE",     "PLS",
+    "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx",
+    "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx",
+    "xxxxxxxx", "xxxxxxxx"};
+
+const char* const french_words[n_french_words] = {
+    "FRANCA",   "GENR",     "LIS",      "ECRIS",    "IMPRIME",  "MCO",      "OUVRE",
+    "VISUEL",   "ARRETE",   "SI",       "SAUTESI",  "PRENDS",   "FAIS",     "RESTR",
+    "TESTE",    "EXEC",     "FIN",      "AIDE",     "NOMS",     "CHOIX",    "FORMAT",
+    "DIM",      "DEVERSE",  "FFIN",     "SUPPRIME", "AUTO",     "STATS",    "TRACE",
+    "MELE",     "MCG",      "RENOMME",  "COMPRIME", "TITRE",    "CHRONO",   "CLASSE",
+    "REBOBINE", "MONDIAL",  "VERIFIE",  "MATRICE",  "GEN1",     "DISTRIB",  "COPIE",
+    "BOX",      "2MC",      "GARDE",    "RETABLIS", "SPREAD",   "PAR",      "PREVOIS",
+    "SYSTEME",  "LISTE",    "NLIN",     "MRE",      "INDICES",  "PROBLA",   "LOGLA",
+    "TOBLA",    "EMV",      "EQ",       "COEF",     "LAGS",     "FINSI",    "FICHIER",
+    "NOMBRE",   "COMPR",    "DEMO",     "PAUSE",    "USAGER",   "DIAGNOSE", "INSTRUME",
+    "TABLEAUX", "ARIMA",    "VA",       "BAYES",    "CONFIANC", "SMPL",     "ROBUSTE",
+    "INQUIRE",  "HETERO",   "PROCEDUR", "PROCFIN",  "ENDOGENO", "EXOGENOU", "LAGGED",
+    "DERIVEES", "INTEGRAT", "IDENTITY", "VOSKEDIT", "QUIT",     "EXIT",     "IMLS",
+    "COINT",    "CONVERT",  "IF1",      "PLI",      "NONPAR",   "xxxxxxxx", "GME",
+    "FLS",      "DOWNLOAD", "VAR",      "FUZZY",    "OPTACHAT", "OPTVENTE", "PORTFOLI",
+    "GRAPHACT", "TIMEFMT",  "AXISFMT",  "GRAPHIQU", "LISSER",   "xxxxxxxx", "xxxxxxxx",
+    "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx",
+    "xxxxxxxx"};
+
+word8 upper_word(std::string_view w) {
+  word8 r = make_word(w);
+  for (char& c : r) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return r;
+}
+
+void FRKEYW(char* word) {
+  word8 w = make_word(std::string_view(word, 8));
+  for (int k = 0; k < n_french_words; ++k) {
+    if (make_word(french_words[k]) == w) {
+      set_text(word, 8, command_words[k]);
+      return;
+    }
+  }
+}
+
+int NAMCHK(char c) {
+  if (on(OSCOM.OTRACE)) TRACIT("NAMCHK");
+  if (c >= '0' && c <= '9') return 0;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return 1;
+  return -1;
+}
+
+int command_lookup(std::string_view word) {
+  word8 w = make_word(word);
+  int len = LENBLK(text_of(w), 8);
+  if (len == 0) return 0;
+  bool whole = on(OSCOM.OLONG) || len >= 8;
+  for (int k = 0; k < n_keywords; ++k) {
+    word8 slot = make_word(command_words[k]);
+    if (whole ? slot == w : std::equal(w.begin(), w.begin() + len, slot.begin())) return k + 1;
+  }
+  return 0;
+}
+
+int LENBLK(std::string_view text, int n) {
+  for (int i = n; i >= 1; --i) {
+    if (static_cast<std::size_t>(i) <= text.size() && text[static_cast<std::size_t>(i - 1)] != ' ')
+      return i;
+  }
+  return 0;
+}
+
+int IZERO() { return 0; }
+void NOOP(std::string_view, int) {}
+
+namespace {
+bool fsums_fail(const std::string& field) {
+  print_line(" INVALID NUMBER   " + field);
+  FCOM.OCOMMA = F_;
+  OCOM.ODONT = T_;
+  return false;
+}
+std::int32_t clamp32(long long v) {
+  if (v > 2147483647LL) return 2147483647;
+  if (v < -2147483647LL) return -2147483647;
+  return static_cast<std::int32_t>(v);
+}
+}  // namespace
+
+bool FSUMS(std::string_view word, int column) {
+  trace_if("FSUMS");
+  FCOM.IVAL = 0;
+  FCOM.IFRAC = 0;
+  FCOM.IEND = 0;
+  FCOM.OPOINT = F_;
+  FCOM.OMINUS = F_;
+  FCOM.OPLUS = F_;
+
+  std::string field;
+  int last;  // last position of the field for the exponent-letter rule
+  if (column == 0) {
+    field = std::string(text_of(make_word(word))) + std::string(8, ' ');
+    last = 8;
+  } else {
+    field.assign(16, ' ');
+    for (int i = 0; i < 16 && column + i <= linmax; ++i)
+      field[static_cast<std::size_t>(i)] = VCOM.col(column + i);
+    last = 16;
+  }
+  int pos = 1;
+  if (field[0] == '-') {
+    FCOM.OMINUS = T_;
+    pos = 2;
+  } else if (field[0] == '+') {
+    FCOM.OPLUS = T_;
+    pos = 2;
+  }
+  // Digits are kept as text so the value is formed at full precision.
+  std::string int_digits, frac_digits, exp_digits;
+  std::string* acc = &int_digits;
+  bool started = false, point = false, exp_seen = false, exp_neg = false, just_letter = false;
+  bool genr = on(OCOM.OGENR);
+  for (; pos <= 16; ++pos) {
+    char c = field[static_cast<std::size_t>(pos - 1)];
+    bool letter_here = false;
+    if (c == ' ') {
+      if (started) break;
+      continue;
+    }
+    if (c >= '0' && c <= '9') {
+      if (acc->size() >= 40) return fsums_fail(field);
+      acc->push_back(c);
+      started = true;
+    } else if (c == 'E' || c == 'D' || c == 'e' || c == 'd') {
+      if (exp_seen || pos == last) return fsums_fail(field);
+      exp_seen = true;
+      acc = &exp_digits;
+      started = true;
+      letter_here = true;
+    } else if (c == '.' || (c == ',' && on(FCOM.OCOMMA)) ||
+               (c == ';' && INPCOM.IKOD != 39)) {
+      if (point || exp_seen) return fsums_fail(field);
+      point = true;
+      acc = &frac_digits;
+      started = true;
+    } else if (c == '-' && just_letter) {
+      exp_neg = true;
+    } else if (c == '+' && just_letter) {
+      // accepted after the exponent letter
+    } else if (genr) {
+      break;
+    } else {
+      return fsums_fail(field);
+    }
+    just_letter = letter_here;
+    FCOM.IEND = pos;
+  }
+  long long exponent = 0;
+  for (char d : exp_digits) {
+    exponent = exponent * 10 + (d - '0');
+    if (exponent > MACOM.IEXLIM) return fsums_fail(field);
+  }
+  if (exp_neg) exponent = -exponent;
+  std::string text = (int_digits.empty() ? "0" : int_digits) + "." +
+                     (frac_digits.empty() ? "0" : frac_digits) + "E" + std::to_string(exponent);
+  real value = 0;
+  if (!parse_real(text, value)) return fsums_fail(field);
+  // Integer part: the mantissa's integer digits, scaled by a small positive
+  // exponent in integer arithmetic.
+  long long ipart = 0;
+  for (char d : int_digits) {
+    ipart = ipart * 10 + (d - '0');
+    if (ipart > 2147483647LL) ipart = 2147483648LL;
+  }
+  if (exp_seen) {
+    if (exponent < 0) {
+      ipart = 0;
+    } else if (exponent < 10) {
+      for (long long e = 0; e < exponent && ipart <= 2147483647LL; ++e) ipart *= 10;
+    }
+  }
+  long long frac = 0;
+  for (char d : frac_digits) {
+    frac = frac * 10 + (d - '0');
+    if (frac > 2147483647LL) frac = 2147483648LL;
+  }
+  if (on(FCOM.OMINUS)) {
+    value = -value;
+    ipart = -ipart;
+  }
+  FCOM.FVAL = value;
+  FCOM.IVAL = clamp32(ipart);
+  FCOM.IFRAC = clamp32(frac);
+  FCOM.OPOINT = lg(point);
+  if (on(OSCOM.ODMMP)) {
+    print_line(" FSUMS" + ed::G(value, 13, 5) + ed::I(FCOM.IVAL, 12) + ed::I(FCOM.IFRAC, 12) +
+               ed::I(exponent, 6) + ed::I(column, 8) + ed::I(FCOM.IEND, 4));
+  }
+  FCOM.OCOMMA = F_;
+  return true;
+}
+
+}  // namespace vk

@@ -1,0 +1,40 @@
+// Start-up pieces of the interpreter: console arguments, stored settings and
+// the folders the engine trusts for its configuration.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vk {
+
+struct stored_settings {
+  std::int32_t ipar = 0, imax = 0, icolor = 0, iwide = 0, ista = 0;
+  bool ipar_found = false;  // IPAR came from the settings file or the key store
+};
+
+// Settings file, then the START values (which win); applies COLOR, WIDE,
+// STATUS and the path texts.
+void load_settings(stored_settings& s);
+// "STOP SAVE" (defaults false) and "STOP DEFAULT" (true).
+void store_settings(bool defaults);
+
+// Folders read for the settings file and CONFIG.VKA: the user's
+// configuration folder and the engine's own folder, each only when it is a
+// folder that no other user can write.
+std::vector<std::string> settings_folders();
+bool trusted_folder(const std::string& folder);
+
+// Path of name in folder: the exact name, else a case-insensitive match in
+// the same folder; "" when there is none.
+std::string find_file_nocase(const std::string& folder, const std::string& name);
+
+struct console_args {
+  bool input_file = false;
+  std::int64_t par = 0;
+  std::int64_t size = 0;
+};
+// CMDARG: reads the process command line (outside mode 33).
+void CMDARG(console_args& args, std::int32_t& mode);
+
+}  // namespace vk

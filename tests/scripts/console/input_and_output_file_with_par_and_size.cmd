@@ -1,0 +1,1 @@
+{script}  out.lst   PAR=30000 SIZE=2000

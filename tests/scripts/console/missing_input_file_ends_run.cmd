@@ -1,0 +1,1 @@
+in/no_such_file.vka out.lst
