@@ -21,22 +21,24 @@ inline constexpr std::int32_t WM_ENGINE_PUTDATA = 0x5CC;
 inline constexpr int callback_text_width = 130;
 
 // Plain senders: text is the engine's buffer (130 characters unless the
-// message says otherwise); the front end may write its reply into it.
-void SMOUT(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);   // 0x464
-void SMLINE(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x496
-void SMSTOP(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x4C8
-void SMSTAT(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x4FF
-void SMGET(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);   // 0x55E
-void SMPUT(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);   // 0x568
-void SMBRKP(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x5C2
-void SMCONT(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x5C6
-void SMDATA(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x5CC
+// message says otherwise); the front end may write its reply into it. Every
+// sender returns SendMsg's result: 0 when a front-end handler ran, -1 when
+// none is registered for the handle.
+std::int32_t SMOUT(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);   // 0x464
+std::int32_t SMLINE(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x496
+std::int32_t SMSTOP(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x4C8
+std::int32_t SMSTAT(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x4FF
+std::int32_t SMGET(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);   // 0x55E
+std::int32_t SMPUT(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);   // 0x568
+std::int32_t SMBRKP(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x5C2
+std::int32_t SMCONT(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x5C6
+std::int32_t SMDATA(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x5CC
 
 // Prefixed named messages (0x568): prefix + text, cut or blank-padded to 130.
-void SMACTV(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_PUTACTIVE=
-void SMTITL(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_VOSKETTITLE=
-void SMINF1(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_PUTINFO_1=
-void SMINF2(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_PUTINFO_2=
+std::int32_t SMACTV(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_PUTACTIVE=
+std::int32_t SMTITL(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_VOSKETTITLE=
+std::int32_t SMINF1(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_PUTINFO_1=
+std::int32_t SMINF2(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_PUTINFO_2=
 
 // The callback window handle of the current run (stored at start-up).
 std::int32_t callback_handle();

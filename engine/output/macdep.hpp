@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vk {
 
@@ -42,14 +43,37 @@ bool XACCES(std::string_view path);
 // Value of the pass-phrase piece (operation 35), a key-store setting.
 std::string pass_phrase_piece();
 
-// Hooks to routines of other parts of the engine that MACDEP and the stop
-// routines call (the engine reset and the routine-name trace). Unset hooks
-// do nothing.
+// Routines of other parts of the engine that MACDEP and the stop routines
+// call: the engine reset (RESET, operation 15 and XXIT) and the binary-file
+// conversion (BINCNV, operation 3). Their owners register them at start-up;
+// an unregistered routine is skipped.
 using engine_hook = void (*)();
 void set_reset_routine(engine_hook reset);
 void call_reset_routine();
-using trace_hook = void (*)(std::string_view routine_name);
-void set_trace_routine(trace_hook trace);
-void trace_routine(std::string_view routine_name);  // traces when SET TRACE is on
+void set_binary_conversion_routine(engine_hook bincnv);
+
+// User commands found by operation 29 (slots 112 to 115 of the command
+// table): the word and its flags, read by the USER command.
+inline constexpr int first_user_slot = 112;
+inline constexpr int last_user_slot = 115;
+struct user_command_flags {
+  char word[8];            // blank-padded upper case; blank when not defined
+  std::int32_t kind = 0;   // MENU 1, TITLE 2
+  std::int32_t style = 0;  // NEWV 1, SCANIT 2, DIRECT 3
+  std::int32_t vars = 0;   // NOFLIP 1, VARS 2
+  std::int32_t onlyn = 0;  // ONLYN 1
+};
+user_command_flags& user_command(int slot);
+// The five user-menu entries (32-character name and two integers).
+struct user_menu_entry {
+  char name[32];
+  std::int32_t first = 0, second = 0;
+};
+user_menu_entry& user_menu(int k);  // k = 1..5
+
+// Directory listing of a folder or a file pattern (* and ? in the last
+// part), one text line per entry (without the leading blank of an output
+// line). Used by operation 8 and by the DIR line of SYSCMD.
+std::vector<std::string> directory_listing(std::string_view pattern);
 
 }  // namespace vk

@@ -19,6 +19,10 @@ std::int32_t XPROC2(const std::vector<std::string>& argv);
 // Run a shell line to its end with its standard output and error printed
 // through the output buffer, line by line. Returns the exit status.
 std::int32_t run_shell_captured(std::string_view line);
+// Runs a program to its end with its output and error passed to sink.
+std::int32_t run_captured(const std::vector<std::string>& argv,
+                          void (*sink)(void* context, const char* data, std::int32_t length),
+                          void* context);
 std::int32_t XCOPYF(std::string_view from, std::string_view to);
 std::int32_t XRENAM(std::string_view from, std::string_view to);
 

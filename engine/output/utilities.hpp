@@ -22,10 +22,8 @@ int XLENTR(std::string_view text);
 // The text without its trailing blanks.
 std::string TRMCPY(std::string_view text);
 
-// Column base of list entries: entry = variable * base + column.
-inline constexpr int split_column_base = 1000;
-// Splits a list entry e: column = e mod base (base when 0); returns the
-// variable number (e - column) / base.
+// Splits a list entry e = variable * M + column, M the column multiplier
+// GENCOM.MXCOL: column = e mod M (M when 0); returns (e - column) / M.
 int SPLITN(int e, int& column);
 
 // Stores n, a, b, c as reals into v[0..3]; returns n.
