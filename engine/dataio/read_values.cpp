@@ -49,6 +49,16 @@ struct row_buffers {
 };
 
 int read_items(const series_request& req, std::span<const rt::item> items) {
+  if (req.terminal && req.form != read_form::unformatted) {
+    std::string line;
+    int rc = rt::read_record(req.unit, line);
+    if (rc != 0) return rc;
+    std::size_t b = line.find_first_not_of(' ');
+    if (b != std::string::npos && (line.compare(b, 4, "$END") == 0 || line.compare(b, 4, "$end") == 0))
+      return rt::io_end;
+    return req.form == read_form::formatted ? rt::read(line, req.format, items)
+                                            : rt::read_list(line, items);
+  }
   switch (req.form) {
     case read_form::free_form: return rt::read_list(req.unit, items);
     case read_form::formatted: return rt::read(req.unit, req.format, items);

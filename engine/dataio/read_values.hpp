@@ -53,6 +53,9 @@ struct series_request {
   std::string format;                // run-time format text for read_form::formatted
   std::vector<std::string> names;    // listed variables (for messages)
   int charvars = 0;                  // the first charvars variables take text
+  // Lines typed at the terminal or following the command: one line a
+  // read, and a line beginning "$END" ends the data.
+  bool terminal = false;
   int first = 1, last = 0;           // range; last 0 with open_end
   bool open_end = false;
   int max_obs = 0;                   // open end: most observations the storage can take

@@ -1,0 +1,19 @@
+// Controllers of the data commands and the state they share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vk {
+
+// READ (command 3).
+void READX();
+// WRITE (command 5).
+void WRITEX();
+
+// Pass phrase of encrypted data files: the whole text given to SET CRYPT,
+// the same for writing and reading. Empty until set.
+void set_crypt_phrase(std::string_view phrase);
+const std::string& crypt_phrase();
+
+}  // namespace vk

@@ -1,0 +1,97 @@
+#include "engine/dataio/data_store.hpp"
+
+#include <algorithm>
+
+#include "engine/core/records.hpp"
+#include "engine/dataio/engine_data_file.hpp"
+#include "engine/interp/variables.hpp"
+
+namespace vk::data_store {
+namespace {
+
+struct described {
+  std::int64_t start = 0, spacing = 0, length = 0, columns = 0;
+  int type = 0;
+};
+
+described describe(std::int32_t slot) {
+  described d;
+  std::int32_t ref = slot;
+  logical keep = OCOM.OZVR;
+  OCOM.OZVR = T_;
+  INFO(ref, d.start, d.spacing, d.type, d.length, d.columns);
+  OCOM.OZVR = keep;
+  return d;
+}
+
+}  // namespace
+
+bool has_storage(std::int32_t slot) {
+  if (slot <= 0 || slot > DATCOM.NVARS) return false;
+  std::int64_t p = KADD(slot);
+  return p > 0 && static_cast<std::int64_t>(WK(p)) != 0;
+}
+
+int length_of(std::int32_t slot) { return static_cast<int>(describe(slot).length); }
+int columns_of(std::int32_t slot) { return static_cast<int>(describe(slot).columns); }
+int type_of(std::int32_t slot) { return describe(slot).type; }
+
+std::int32_t create(const std::string& name, int type, std::int64_t length, std::int64_t columns,
+                    std::int32_t placeholder) {
+  if (placeholder > 0 && placeholder <= DATCOM.NVARS && !has_storage(placeholder)) {
+    set_text(VNAME(placeholder), name_len, "");
+    DATCOM.NDL += 1;
+  }
+  std::int32_t ref = 0;
+  logical keep = OCOM.OZVR;
+  OCOM.OZVR = T_;
+  OCOM.ODONT = F_;
+  NEWVAR(name, 1, type, std::max<std::int64_t>(length, 1), std::max<std::int64_t>(columns, 1), ref);
+  OCOM.OZVR = keep;
+  if (on(OCOM.ODONT) || ref <= 0) return 0;
+  // The header words say what was asked, also when NEWVAR kept a longer
+  // block in place.
+  described d = describe(ref);
+  WK(d.start + d.spacing) = static_cast<real>(type);
+  WK(d.start + 2 * d.spacing) = static_cast<real>(length);
+  WK(d.start + 3 * d.spacing) = static_cast<real>(std::max<std::int64_t>(columns, 1));
+  return ref;
+}
+
+real get(std::int32_t slot, std::int64_t i) {
+  described d = describe(slot);
+  return WK(d.start + (3 + i) * d.spacing);
+}
+
+void set(std::int32_t slot, std::int64_t i, real x) {
+  described d = describe(slot);
+  WK(d.start + (3 + i) * d.spacing) = x;
+}
+
+int max_observations(int nv) {
+  std::int64_t free_words = ADDCOM.MAXADD - ADDCOM.LASADD;
+  if (nv <= 0) return 0;
+  std::int64_t n = free_words / nv - 4;
+  return static_cast<int>(std::clamp<std::int64_t>(n, 0, 2000000000));
+}
+
+std::string current_format() {
+  if (DATCOM.LFMT <= 0 || ADDCOM.KFMT < 2) return {};
+  std::string f;
+  for (std::int64_t i = 0; i < DATCOM.LFMT; ++i) {
+    word8 w = wk_text(ADDCOM.KFMT + i);
+    f.append(w.data(), 8);
+  }
+  return std::string(trimmed(f));
+}
+
+int skip_flag(int t) {
+  int k = NAMLOC("SKIP$");
+  if (k <= 0 || !has_storage(k)) return 0;
+  if (t < 1 || t > length_of(k)) return 0;
+  return static_cast<int>(get(k, t));
+}
+
+bool valid_name(std::string_view name) { return edf_valid_name(name); }
+
+}  // namespace vk::data_store

@@ -1,0 +1,670 @@
+// READ: brings series and matrices into the variable table from the lines
+// after the command, numbered units, named, remote or encrypted files, DIF
+// files and the engine's per-variable data files.
+//
+// Values are read into buffers first and stored when the read has
+// succeeded, so a failing READ removes only the variables it created and
+// never touches data that existed before it.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "engine/core/records.hpp"
+#include "engine/dataio/data_commands.hpp"
+#include "engine/dataio/data_store.hpp"
+#include "engine/dataio/dif_file.hpp"
+#include "engine/dataio/engine_data_file.hpp"
+#include "engine/dataio/gpg_crypt.hpp"
+#include "engine/dataio/read_values.hpp"
+#include "engine/files/remote_fetch.hpp"
+#include "engine/interp/edit_format.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/options.hpp"
+#include "engine/interp/variables.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/private_temp.hpp"
+#include "engine/runtime/format_io.hpp"
+#include "engine/runtime/units.hpp"
+
+namespace vk {
+namespace {
+
+constexpr int max_listed = 10000;
+
+int& fetch_count() {
+  static int n = 0;
+  return n;
+}
+
+// Option table shared in layout with WRITE and PRINT: 26 switches, 12
+// integers, 2 names.
+const char* const read_options[40] = {
+    "LIST",     "BYVAR",    "BINARY",   "REWIND",   "ALL",      "SYMAT",    "TRIMAT",
+    "CHARSTR",  "CHARVAR",  "EOF",      "NAMES",    "WIDE",     "NEWPAGE",  "NEWSHEET",
+    "NEWLINE",  "BACKSPAC", "SBINARY",  "DIF",      "CLOSE",    "VOV",      "VOSKET",
+    "DB",       "        ", "APPEND",   "CRYPT",    "ASCII",    "UNIT",     "BEG",
+    "END",      "OBS",      "COLS",     "COLB",     "COLE",     "ROWS",     "SKIPLINE",
+    "SKIPROWS", "SKIPCOLS", "CHARVARS", "FORMAT",   "PLOTVAR"};
+
+enum sw { s_list, s_byvar, s_binary, s_rewind, s_all, s_symat, s_trimat, s_charstr, s_charvar,
+          s_eof, s_names, s_wide, s_newpage, s_newsheet, s_newline, s_backspac, s_sbinary, s_dif,
+          s_close, s_vov, s_vosket, s_db, s_blank, s_append, s_crypt, s_ascii };
+enum iv { i_unit, i_beg, i_end, i_obs, i_cols, i_colb, i_cole, i_rows, i_skipline, i_skiprows,
+          i_skipcols, i_charvars };
+
+bool sw_on(int k) { return on(OPTCOM.LOPT[k]); }
+void sw_set(int k, bool v) { OPTCOM.LOPT[k] = lg(v); }
+std::int32_t& iopt(int k) { return OPTCOM.IOPT[k]; }
+
+// One listed target of the command.
+struct target {
+  std::string name;
+  std::int32_t slot = 0;   // 0 while not in the table
+  bool existed = false;    // had storage before this READ
+  bool created = false;    // entered into the table by this READ
+  std::vector<real> values;  // observations 1..n (index t-1)
+};
+
+class read_command {
+ public:
+  void run();
+
+ private:
+  bool fail(const std::string& line, int code);
+  void finish_common();
+  bool open_source();
+  bool names_header(bool& end_of_file);
+  bool collect_listed();
+  void add_name(const std::string& name);
+  bool read_series();
+  bool read_matrix();
+  bool read_dif();
+  bool read_vosket_files();
+  bool store_series(int first, int last);
+  void delete_created();
+  void sample_after(int last);
+  real current(const target& t, int obs) const;
+
+  std::vector<target> targets_;
+  int unit_ = 5;
+  bool terminal_ = false;
+  bool opened_file_ = false;
+  std::string temp_plain_;       // decrypted or fetched copy, removed at the end
+  std::string folder_;           // VOSKET folder
+  int first_ = 1, last_ = 0;
+  bool open_end_ = false;
+  std::int32_t nvars_before_ = 0;
+};
+
+bool read_command::fail(const std::string& line, int code) {
+  if (!line.empty()) print_line(line);
+  OCOM.ODONT = T_;
+  set_err(code);
+  if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
+  delete_created();
+  return false;
+}
+
+void read_command::delete_created() {
+  for (auto& t : targets_) {
+    if (!t.created || t.slot <= 0) continue;
+    set_text(VNAME(t.slot), name_len, "");
+    DATCOM.NDL += 1;
+    t.slot = 0;
+    t.created = false;
+  }
+}
+
+real read_command::current(const target& t, int obs) const {
+  if (obs >= 1 && obs <= static_cast<int>(t.values.size())) return t.values[static_cast<std::size_t>(obs - 1)];
+  return XLSCOM.XMISS;
+}
+
+void read_command::add_name(const std::string& name) {
+  target t;
+  t.name = name;
+  int k = NAMLOC(name);
+  if (k > 0) {
+    t.slot = k;
+    t.existed = data_store::has_storage(k);
+    if (t.existed && on(OCOM.OPUT))
+      print_line(" ...WARNING..VARIABLE:" + name.substr(0, 8) + " CURRENTLY EXISTS");
+  }
+  targets_.push_back(std::move(t));
+}
+
+bool read_command::collect_listed() {
+  for (int k = SCNCOM.NFPAR + 1; k <= SCNCOM.NF; ++k) {
+    std::int32_t ref = VLIST(k);
+    if (ref <= 0 || ref > DATCOM.NVARS) continue;
+    target t;
+    t.slot = ref;
+    t.name = std::string(trimmed(vname_of(ref)));
+    t.existed = data_store::has_storage(ref);
+    t.created = !t.existed && ref > nvars_before_ - SCNCOM.NEWV;
+    targets_.push_back(std::move(t));
+  }
+  if (static_cast<int>(targets_.size()) > max_listed)
+    return fail(" ...ERROR..READ COMMAND ALLOWS ONLY" + ed::I(max_listed, 6) + " VARIABLES", 3006);
+  return true;
+}
+
+bool read_command::open_source() {
+  std::string name(trimmed(text_of(SCNCOM.VBRAK)));
+  if (sw_on(s_vosket)) {
+    folder_ = name;
+    sw_set(s_byvar, true);
+    return true;
+  }
+  if (!sw_on(s_dif) && (name.find(".DIF") != std::string::npos || name.find(".dif") != std::string::npos ||
+                        name.find(".Dif") != std::string::npos))
+    sw_set(s_dif, true);
+  std::string path = name;
+  if (is_remote_name(name)) {
+    const std::string& dir = private_temp_dir();
+    if (dir.empty()) return fail(" ...ERROR..NO PRIVATE TEMPORARY FOLDER", 3017);
+    std::string dest = private_temp_file("fetch_" + std::to_string(++fetch_count()));
+    std::remove(dest.c_str());
+    fetch_result r = fetch_remote(name, dest);
+    if (!r.ok) return fail(" ...ERROR..REMOTE FILE NOT FETCHED: " + r.message, 3017);
+    temp_plain_ = dest;
+    path = dest;
+  }
+  if (sw_on(s_crypt)) {
+    if (crypt_phrase().empty()) return fail(" ...ERROR..NO PASS PHRASE SET (SET CRYPT)", 3016);
+    std::string dest = private_temp_file("plain_" + std::to_string(++fetch_count()));
+    std::remove(dest.c_str());
+    gpg_result g = gpg_decrypt(path, dest, crypt_phrase());
+    if (!temp_plain_.empty()) std::remove(temp_plain_.c_str());
+    temp_plain_.clear();
+    if (!g.ok()) return fail(" ...ERROR..FILE CANNOT BE DECRYPTED: " + name, 3016);
+    temp_plain_ = dest;
+    path = dest;
+  }
+  if (!std::filesystem::exists(path)) {
+    print_line(" ...WARNING..FILE DOES NOT EXIST:" + name);
+    set_err(3001);
+    OCOM.ODONT = T_;
+    return false;
+  }
+  rt::open_options o;
+  o.status = rt::file_status::old_file;
+  o.form = sw_on(s_binary) || sw_on(s_sbinary) ? rt::file_form::unformatted : rt::file_form::formatted;
+  rt::close(IOCOM.L88);
+  if (rt::open(IOCOM.L88, path, o) != 0) {
+    print_line(" ...WARNING..FILE IN USE:" + name);
+    set_err(3001);
+    OCOM.ODONT = T_;
+    return false;
+  }
+  opened_file_ = true;
+  unit_ = IOCOM.L88;
+  return true;
+}
+
+bool read_command::names_header(bool& end_of_file) {
+  end_of_file = false;
+  for (;;) {
+    std::string line;
+    int rc = rt::read_record(unit_, line);
+    if (rc != 0) {
+      end_of_file = true;
+      return true;
+    }
+    if (on(OCOM.OPUT)) print_line(" " + line.substr(0, 129));
+    names_line n = parse_names_line(line);
+    if (n.bad_count) return fail(" ...ERROR..INCOMPATIBLE OPTIONS  ", 3003);
+    if (n.nobs > 0) iopt(i_obs) = n.nobs;
+    if (n.cols > 0) iopt(i_cols) = n.cols;
+    for (const auto& nm : n.names) {
+      if (!data_store::valid_name(nm))
+        return fail(" ...ERROR..INVALID VARIABLE NAME IN NAMES LINE: " + nm, 3006);
+      add_name(nm);
+    }
+    if (static_cast<int>(targets_.size()) > max_listed)
+      return fail(" ...ERROR..READ COMMAND ALLOWS ONLY" + ed::I(max_listed, 6) + " VARIABLES", 3006);
+    if (!n.continued) return true;
+  }
+}
+
+void read_command::sample_after(int last) {
+  if (DATCOM.IEND > 0) return;
+  if (DATCOM.IBEG < 1) DATCOM.IBEG = 1;
+  DATCOM.IEND = last;
+  DATCOM.NOBS = std::max(DATCOM.NOBS, last);
+  if (on(OCOM.OPUT)) {
+    print_line("");
+    print_line(" ...NOTE..SAMPLE RANGE IS NOW SET TO:" + ed::I(DATCOM.IBEG, 10) + ed::I(DATCOM.IEND, 10));
+  }
+}
+
+bool read_command::store_series(int first, int last) {
+  for (auto& t : targets_) {
+    int length = t.existed ? data_store::length_of(t.slot) : last;
+    if (!t.existed) {
+      int type = !t.name.empty() && t.name[0] == '$' ? 6 : 1;
+      std::int32_t slot = data_store::create(t.name, type, length, 1, t.slot);
+      if (slot <= 0) return fail("", 3011);
+      t.slot = slot;
+      t.created = true;
+    }
+    for (int obs = 1; obs <= length; ++obs) {
+      if (obs < first || obs > last) {
+        if (!t.existed) data_store::set(t.slot, obs, XLSCOM.XMISS);
+        continue;
+      }
+      data_store::set(t.slot, obs, current(t, obs));
+    }
+  }
+  return true;
+}
+
+bool read_command::read_series() {
+  const int nv = static_cast<int>(targets_.size());
+  // Buffers start from the current values (nulls and skipped observations
+  // keep them).
+  int top = open_end_ ? 0 : last_;
+  for (auto& t : targets_) {
+    int len = t.existed ? data_store::length_of(t.slot) : 0;
+    t.values.assign(static_cast<std::size_t>(std::max(top, len)), XLSCOM.XMISS);
+    for (int obs = 1; obs <= len; ++obs) t.values[static_cast<std::size_t>(obs - 1)] = data_store::get(t.slot, obs);
+  }
+  series_request req;
+  req.unit = unit_;
+  req.terminal = terminal_;
+  for (auto& t : targets_) req.names.push_back(t.name);
+  req.first = first_;
+  req.last = last_;
+  req.open_end = open_end_;
+  req.max_obs = data_store::max_observations(nv);
+  req.charvars = iopt(i_charvars);
+  std::string fmt = data_store::current_format();
+  bool formatted = !trimmed(text_of(OPTCOM.NOPT[0])).empty() && trimmed(text_of(OPTCOM.NOPT[0])) != "FREE" &&
+                   trimmed(text_of(OPTCOM.NOPT[0])) != "********";
+  if (formatted) {
+    if (fmt.empty()) return fail(" ...ERROR..NO FORMAT CURRENTLY EXISTS", 3012);
+    req.form = read_form::formatted;
+    req.format = fmt;
+    if (on(OCOM.OPUT)) print_line(" ...NOTE..READ USES FORMAT:" + fmt);
+  } else if (sw_on(s_binary)) {
+    req.form = read_form::unformatted;
+  }
+  if (on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) req.skip_flag = data_store::skip_flag;
+  req.get = [this](int v, int obs) { return current(targets_[static_cast<std::size_t>(v)], obs); };
+  req.set = [this](int v, int obs, real x) {
+    auto& vals = targets_[static_cast<std::size_t>(v)].values;
+    if (obs > static_cast<int>(vals.size())) vals.resize(static_cast<std::size_t>(obs), XLSCOM.XMISS);
+    vals[static_cast<std::size_t>(obs - 1)] = x;
+  };
+  if (!open_end_ && on(OCOM.OPUT))
+    print_line(" ...NOTE.." + ed::I(nv, 5) + " VARIABLES AND " + ed::I(last_ - first_ + 1, 8) +
+               " OBSERVATIONS STARTING AT OBS" + ed::I(first_, 8));
+  read_outcome o = sw_on(s_byvar) ? read_by_variable(req) : read_by_observation(req);
+  for (const auto& m : o.messages) print_line(m);
+  if (o.end == read_end::no_data) return fail("", 3013);
+  if (o.end == read_end::memory) return fail("", 3011);
+  if (open_end_) {
+    last_ = o.last_read;
+    TEMCOM.at(24) = static_cast<real>(last_ - first_ + 1);
+  }
+  if (!store_series(first_, last_)) return false;
+  if (o.errors) {
+    OCOM.ODONT = T_;
+    set_err(3014);
+  }
+  return true;
+}
+
+bool read_command::read_matrix() {
+  // Shape: rows from the range, columns from COLS (or the range for a
+  // triangle).
+  const bool tri = sw_on(s_symat) || sw_on(s_trimat);
+  int rows = last_ - first_ + 1;
+  int cols = tri ? rows : iopt(i_cols);
+  if (!tri && cols <= 0) return fail(" ...ERROR..NEW MATRIX..COLS OR COL2 MUST BE SPECIFIED ", 3009);
+  std::int64_t n = tri ? static_cast<std::int64_t>(rows) * (rows + 1) / 2 : static_cast<std::int64_t>(rows) * cols;
+  std::vector<real> vals(static_cast<std::size_t>(n), XLSCOM.XMISS);
+  if (on(OCOM.OPUT)) {
+    if (tri) print_line(" LOWER TRIANGLE OF MATRIX");
+    print_line(" ...NOTE.." + ed::I(rows, 8) + " ROWS AND    " + ed::I(cols, 8) + " COLUMNS, BEGINNING AT ROW" +
+               ed::I(first_, 8));
+  }
+  std::vector<real> row(static_cast<std::size_t>(tri ? n : cols));
+  auto read_into = [&](std::span<real> dst) {
+    if (terminal_) {
+      std::string line;
+      int rc = rt::read_record(unit_, line);
+      if (rc != 0) return rc;
+      return rt::read_list(line, {rt::item(dst)});
+    }
+    if (sw_on(s_binary)) return rt::read_unformatted(unit_, {rt::item(dst)});
+    return rt::read_list(unit_, {rt::item(dst)});
+  };
+  bool errors = false;
+  if (tri) {
+    std::fill(row.begin(), row.end(), XLSCOM.XMISS);
+    int rc = read_into(std::span<real>(row));
+    if (rc == rt::io_end) return fail(" ...ERROR..NO DATA FOUND", 3013);
+    if (rc != 0) {
+      print_line(" ...ERROR..READ ERROR IN LOWER TRIANGLE OF MATRIX");
+      errors = true;
+    }
+    vals = row;
+  } else {
+    for (int r = 1; r <= rows; ++r) {
+      std::fill(row.begin(), row.end(), XLSCOM.XMISS);
+      int rc = read_into(std::span<real>(row));
+      if (rc == rt::io_end) {
+        if (r == 1) return fail(" ...ERROR..NO DATA FOUND", 3013);
+        print_line(" ...ERROR..LESS DATA FOUND THAN EXPECTED..MISSING VALUES USED");
+        errors = true;
+        break;
+      }
+      if (rc != 0) {
+        print_line(" ...ERROR..READ ERROR IN ROW" + ed::I(r, 7) + " COLUMN" + ed::I(1, 7));
+        errors = true;
+        std::fill(row.begin(), row.end(), XLSCOM.XMISS);
+      }
+      for (int c = 1; c <= cols; ++c)
+        vals[static_cast<std::size_t>((c - 1) * rows + r - 1)] = row[static_cast<std::size_t>(c - 1)];
+    }
+  }
+  target& t = targets_.front();
+  int type = sw_on(s_symat) ? 3 : sw_on(s_trimat) ? 4 : 2;
+  std::int32_t slot = data_store::create(t.name, type, n, cols, t.slot);
+  if (slot <= 0) return fail(" ...ERROR..INSUFFICIENT MEMORY TO ENTER MATRIX", 3011);
+  t.slot = slot;
+  t.created = !t.existed;
+  for (std::int64_t i = 1; i <= n; ++i) data_store::set(slot, i, vals[static_cast<std::size_t>(i - 1)]);
+  if (errors) {
+    OCOM.ODONT = T_;
+    set_err(3014);
+  }
+  return true;
+}
+
+bool read_command::read_dif() {
+  dif_reader rd([this](std::string& rec) { return rt::read_record(unit_, rec); });
+  dif_header h;
+  dif_status st = rd.read_header(h);
+  if (st != dif_status::ok) return fail(rd.message(), st == dif_status::no_data ? 3013 : 3015);
+  if (on(OCOM.OPUT)) print_line(dif_shape_note(h));
+  const int skipcols = std::max(iopt(i_skipcols), 0);
+  const int skiprows = std::max(iopt(i_skiprows), 0);
+  std::vector<dif_cell> cells;
+  int row = 0;
+  const bool need_names = targets_.empty();
+  if (need_names && h.columns - skipcols > max_listed)
+    return fail(" ...ERROR..READ COMMAND ALLOWS ONLY" + ed::I(max_listed, 6) + " VARIABLES", 3006);
+  // Rows up to the names row.
+  while (row < skiprows) {
+    st = rd.read_row(cells);
+    if (st == dif_status::bad) return fail(rd.message(), 3015);
+    if (st != dif_status::ok) return fail(" ...ERROR..NO DATA FOUND", 3013);
+    ++row;
+    if (row == skiprows && need_names) {
+      std::string list = " DIF FILE CONTAINS VARIABLES: ";
+      for (std::size_t c = static_cast<std::size_t>(skipcols); c < cells.size(); ++c) {
+        std::string nm = dif_column_name(cells[c], on(OSCOM.OLC));
+        if (!data_store::valid_name(nm) && nm != "NONAME__") nm = "NONAME__";
+        add_name(nm);
+      }
+      if (on(OCOM.OPUT)) {
+        std::vector<std::string> lines;
+        std::string l;
+        for (std::size_t i = 0; i < targets_.size(); ++i) {
+          std::string nm = targets_[i].name;
+          nm.resize(10, ' ');
+          l += nm;
+          if ((i + 1) % 7 == 0) lines.push_back(l), l.clear();
+        }
+        if (!l.empty()) lines.push_back(l);
+        print_line(list);
+        for (auto& x : lines) print_line(" " + x);
+      }
+    }
+  }
+  const int nv = static_cast<int>(targets_.size());
+  if (nv == 0) return fail(" ...ERROR..NO DATA FOUND", 3013);
+  for (auto& t : targets_) t.values.clear();
+  int obs = first_ - 1;
+  bool first_row = true;
+  while (open_end_ || obs < last_) {
+    st = rd.read_row(cells);
+    if (st == dif_status::bad) return fail(rd.message(), 3015);
+    if (st != dif_status::ok) break;
+    if (first_row && h.columns != skipcols + nv) print_line(dif_count_mismatch_line(h.columns, nv));
+    first_row = false;
+    ++obs;
+    for (int v = 0; v < nv; ++v) {
+      auto& vals = targets_[static_cast<std::size_t>(v)].values;
+      vals.resize(static_cast<std::size_t>(obs), XLSCOM.XMISS);
+      std::size_t c = static_cast<std::size_t>(skipcols + v);
+      if (c < cells.size()) vals[static_cast<std::size_t>(obs - 1)] = cells[c].is_text ? text_slot(cells[c].text) : cells[c].value;
+    }
+  }
+  if (obs < first_) return fail(" ...ERROR..NO DATA FOUND", 3013);
+  bool short_data = !open_end_ && obs < last_;
+  if (open_end_) {
+    last_ = obs;
+    TEMCOM.at(24) = static_cast<real>(last_ - first_ + 1);
+  }
+  if (short_data) print_line(" ...ERROR..LESS DATA FOUND THAN EXPECTED..MISSING VALUES USED");
+  for (auto& t : targets_) t.values.resize(static_cast<std::size_t>(last_), XLSCOM.XMISS);
+  // Existing variables keep their observations outside the rows read.
+  for (auto& t : targets_) {
+    if (!t.existed) continue;
+    int len = data_store::length_of(t.slot);
+    std::vector<real> merged(static_cast<std::size_t>(std::max(len, last_)), XLSCOM.XMISS);
+    for (int o2 = 1; o2 <= len; ++o2) merged[static_cast<std::size_t>(o2 - 1)] = data_store::get(t.slot, o2);
+    for (int o2 = first_; o2 <= last_; ++o2) merged[static_cast<std::size_t>(o2 - 1)] = t.values[static_cast<std::size_t>(o2 - 1)];
+    t.values = std::move(merged);
+  }
+  if (!store_series(first_, last_)) return false;
+  if (short_data) {
+    OCOM.ODONT = T_;
+    set_err(3014);
+  }
+  return true;
+}
+
+bool read_command::read_vosket_files() {
+  int sb = DATCOM.IBEG > 0 ? DATCOM.IBEG : 1;
+  int se = DATCOM.IEND > 0 ? DATCOM.IEND : 0;
+  for (auto& t : targets_) {
+    std::optional<std::string> p = edf_path(folder_, t.name);
+    if (!p) return fail(" ...ERROR..INVALID VARIABLE NAME FOR A DATA FILE: " + t.name, 3018);
+    if (!std::filesystem::exists(*p)) {
+      print_line(" ...WARNING..FILE DOES NOT EXIST:" + *p);
+      return fail("", 3001);
+    }
+    edf_header h;
+    std::vector<real> vals;
+    edf_read_result r = edf_read(IOCOM.L88, sw_on(s_binary) || sw_on(s_sbinary), *p, t.name, h, vals);
+    if (r.status != edf_status::ok) return fail(r.message, 3018);
+    std::copy(h.title.begin(), h.title.begin() + std::min<std::size_t>(h.title.size(), sizeof VTCOM.TITLE),
+              VTCOM.TITLE);
+    if (h.type == 1 || h.type == 6) {
+      int end = se > 0 ? se : sb + h.length - 1;
+      edf_placement pl = edf_place(h, DATCOM.ITIME1, DATCOM.ITIME2, DATCOM.ITIME3, sb, end);
+      int len = t.existed ? data_store::length_of(t.slot) : end;
+      if (!t.existed) {
+        std::int32_t slot = data_store::create(t.name, h.type, len, 1, t.slot);
+        if (slot <= 0) return fail("", 3011);
+        t.slot = slot;
+        t.created = true;
+      }
+      for (int obs = pl.first; obs <= std::min(pl.last, len); ++obs)
+        data_store::set(t.slot, obs, vals[static_cast<std::size_t>(pl.skip + (obs - pl.first))]);
+      sample_after(end);
+    } else {
+      std::int32_t slot = data_store::create(t.name, h.type, h.length, h.columns, t.slot);
+      if (slot <= 0) return fail("", 3011);
+      t.slot = slot;
+      t.created = !t.existed;
+      for (int i = 1; i <= h.length; ++i) data_store::set(slot, i, vals[static_cast<std::size_t>(i - 1)]);
+    }
+  }
+  return true;
+}
+
+void read_command::finish_common() {
+  if (opened_file_ && sw_on(s_close)) rt::close(IOCOM.L88);
+  if (!temp_plain_.empty()) {
+    // The decrypted or fetched copy goes as soon as the command ends.
+    if (opened_file_) rt::close(IOCOM.L88, rt::close_status::remove);
+    std::remove(temp_plain_.c_str());
+    temp_plain_.clear();
+  }
+}
+
+void read_command::run() {
+  trace_if("READX");
+  nvars_before_ = DATCOM.NVARS;
+  if (SCNCOM.NFPAR > 1) {
+    fail(" ...ERROR..SYNTAX ERROR IN SPECIFYING READ UNIT OR PARENTHESES", 3002);
+    return;
+  }
+  OPTCOM.NSW = 26;
+  OPTCOM.NINT = 12;
+  OPTCOM.NREAL = 0;
+  OPTCOM.NNAME = 2;
+  for (auto& l : OPTCOM.LOPT) l = F_;
+  for (auto& i : OPTCOM.IOPT) i = 0;
+  for (int k = 0; k < 2; ++k) set_text(OPTCOM.NOPT[k], "");
+  sw_set(s_rewind, true);
+  sw_set(s_wide, on(OSCOM.OWIDE));
+  const int listed = SCNCOM.NF - SCNCOM.NFPAR;
+  iopt(i_skiprows) = listed <= 0 ? 1 : 0;
+  iopt(i_unit) = SCNCOM.NFPAR > 0 ? SCNCOM.INPAR : 5;
+  if (SCNCOM.NOPS > 0) {
+    OPTION(read_options);
+    if (on(OCOM.ODONT)) {
+      fail(" ...ERROR..INCOMPATIBLE OPTIONS  ", 3003);
+      return;
+    }
+  }
+  if (sw_on(s_db)) sw_set(s_vov, true);
+  if (sw_on(s_ascii)) sw_set(s_byvar, true);
+  if (sw_on(s_vov)) {
+    fail(" ...ERROR..ONE-VARIABLE DATA BANKS ARE NOT AVAILABLE IN THIS BUILD", 3019);
+    return;
+  }
+  if (iopt(i_unit) == 6) {
+    fail(" ...ERROR..INVALID READ UNIT " + ed::I(6, 5), 3004);
+    return;
+  }
+  if (listed <= 0 && !sw_on(s_names) && !sw_on(s_dif) &&
+      std::string(trimmed(text_of(SCNCOM.VBRAK))).find(".DIF") == std::string::npos &&
+      std::string(trimmed(text_of(SCNCOM.VBRAK))).find(".dif") == std::string::npos)
+    return;
+  if (sw_on(s_names) && listed > 0) {
+    fail(" ...ERROR..WITH NAMES OPTION, DO NOT LIST VARIABLES", 3005);
+    return;
+  }
+  if (SCNCOM.NFPAR > 0 && SCNCOM.INPAR != IOCOM.L88 && iopt(i_unit) != SCNCOM.INPAR) {
+    fail(" ...ERROR..INCOMPATIBLE OPTIONS  ", 3003);
+    return;
+  }
+  int nobs = iopt(i_obs) > 0 ? iopt(i_obs) : (iopt(i_rows) > 0 ? iopt(i_rows) : 0);
+  if (!collect_listed()) return finish_common();
+
+  // Source.
+  if (SCNCOM.NFPAR > 0 && SCNCOM.INPAR == IOCOM.L88) {
+    if (!open_source()) {
+      if (listed > 0 && !on(OCOM.ODONT)) fail("", 3001);
+      else delete_created();
+      return finish_common();
+    }
+  } else {
+    unit_ = iopt(i_unit);
+    if (unit_ == 5) {
+      unit_ = IOCOM.IN;
+      terminal_ = true;
+    }
+  }
+  if (!terminal_ && !folder_.size() && (sw_on(s_rewind) || sw_on(s_backspac))) rt::rewind(unit_);
+  if (sw_on(s_symat) || sw_on(s_trimat)) iopt(i_cols) = nobs;
+
+  // SKIPLINE.
+  for (int i = 0; i < iopt(i_skipline); ++i) {
+    std::string skip;
+    if (rt::read_record(unit_, skip) != 0) break;
+  }
+
+  for (;;) {  // one pass, or one block after another under NAMES with BYVAR
+    if (sw_on(s_names)) {
+      targets_.clear();
+      bool eof = false;
+      if (!names_header(eof)) return finish_common();
+      if (eof) break;
+      nobs = iopt(i_obs) > 0 ? iopt(i_obs) : (iopt(i_rows) > 0 ? iopt(i_rows) : 0);
+    }
+    // Range.
+    range_request rq;
+    rq.beg = iopt(i_beg);
+    rq.end = iopt(i_end);
+    rq.nobs = nobs;
+    rq.sample_beg = DATCOM.IBEG > 0 ? DATCOM.IBEG : 1;
+    rq.sample_end = DATCOM.IEND > 0 ? DATCOM.IEND : 0;
+    rq.eof = sw_on(s_eof);
+    int shortest = 0;
+    bool matrix_target = false;
+    for (auto& t : targets_) {
+      if (!t.existed) continue;
+      int len = data_store::length_of(t.slot);
+      int cols = data_store::columns_of(t.slot);
+      if (cols > 1) {
+        matrix_target = true;
+        len = len / cols;
+      }
+      shortest = shortest == 0 ? len : std::min(shortest, len);
+    }
+    if (matrix_target && targets_.size() > 1)
+      return fail(" ...ERROR..ONLY ONE MATRIX MAY BE READ AT A TIME ", 3007), finish_common();
+    rq.limit = matrix_target ? 0 : shortest;
+    read_range rr = resolve_range(rq);
+    if (rr.status == range_status::incompatible)
+      return fail(" ...ERROR..INCOMPATIBLE OPTIONS  ", 3003), finish_common();
+    if (rr.status == range_status::too_many)
+      return fail(" ...ERROR..TOO MANY ROWS OR COLS REQUESTED OR VARIABLE NAME ALREADY EXISTS. CHECK NAME IS UNIQUE.",
+                  3008),
+             finish_common();
+    first_ = rr.first;
+    last_ = rr.last;
+    open_end_ = rr.open_end;
+    const bool matrix = iopt(i_cols) > 1 || sw_on(s_symat) || sw_on(s_trimat) || matrix_target;
+    if (matrix && targets_.size() > 1)
+      return fail(" ...ERROR..ONLY ONE MATRIX MAY BE READ AT A TIME ", 3007), finish_common();
+    if ((matrix || sw_on(s_byvar)) && open_end_)
+      return fail(" ...ERROR..NUMBER OF OBSERVATIONS NOT SPECIFIED ", 3010), finish_common();
+    if (terminal_ && on(OSCOM.OTALK)) print_line(" TYPE IN YOUR DATA FOR ");
+    if (open_end_ && terminal_ && on(OSCOM.OTALK))
+      print_line(ed::I(static_cast<int>(targets_.size()), 8) + "  VARIABLES--ENTER $END    ON NEW LINE WHEN DONE");
+    bool ok;
+    if (!folder_.empty())
+      ok = read_vosket_files();
+    else if (matrix)
+      ok = read_matrix();
+    else if (sw_on(s_dif) && !sw_on(s_binary))
+      ok = read_dif();
+    else
+      ok = read_series();
+    if (!ok) return finish_common();
+    if (!matrix && folder_.empty()) sample_after(last_);
+    if (!(sw_on(s_names) && sw_on(s_byvar))) break;
+    iopt(i_obs) = iopt(i_cols) = 0;
+  }
+  finish_common();
+}
+
+}  // namespace
+
+void READX() {
+  read_command c;
+  c.run();
+}
+
+}  // namespace vk
