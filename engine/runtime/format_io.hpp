@@ -49,6 +49,9 @@ struct char_records {
   int count;
   int width;
 };
+// One fixed-width character field as an internal file of one record.
+inline char_records field(char* text, int width) { return {text, 1, width}; }
+
 // Read-only view of the same layout.
 struct const_char_records {
   const char* base;

@@ -346,7 +346,11 @@ int attach(int unit, std::FILE* stream, bool own, file_form form) {
     if (unit < 0) return err_bad_unit;
     if (!stream) return err_open_failed;
     close(unit);
-    table()[unit] = stream_unit(stream, own, form == file_form::formatted);
+    unit_state u = stream_unit(stream, own, form == file_form::formatted);
+    // Attached streams are consoles, pipes or the engine's redirected
+    // standard output: what is written must show at once.
+    u.flush_each = true;
+    table()[unit] = u;
     return io_ok;
   } catch (...) {
     return err_internal;

@@ -1,0 +1,249 @@
+// Units on real files: connection statuses, positioning, inquiry, line ends,
+// long records and unformatted records.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/format_io.hpp"
+
+namespace {
+
+namespace rt = vk::rt;
+using rt::item;
+
+class UnitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vk_units_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    rt::close_all();
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+  static std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static void put(const std::string& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+  }
+  std::string dir_;
+};
+
+TEST_F(UnitsTest, OpenStatusesCloseAndInquire) {
+  const std::string f = path("a.txt");
+  rt::open_options old_opt{rt::file_status::old_file};
+  rt::open_options new_opt{rt::file_status::new_file};
+  EXPECT_EQ(rt::open(20, f, old_opt), rt::err_file_not_found);
+  EXPECT_FALSE(rt::is_open(20));
+  ASSERT_EQ(rt::open(20, f, new_opt), 0);
+  EXPECT_EQ(rt::write_record(20, "first"), 0);
+
+  rt::inquiry q;
+  ASSERT_EQ(rt::inquire(f, q), 0);
+  EXPECT_TRUE(q.exists);
+  EXPECT_TRUE(q.opened);
+  EXPECT_EQ(q.unit, 20);
+  ASSERT_EQ(rt::inquire(20, q), 0);
+  EXPECT_TRUE(q.opened);
+  EXPECT_EQ(q.name, f);
+  // One file on two units is refused.
+  EXPECT_EQ(rt::open(21, f), rt::err_already_open);
+  EXPECT_EQ(rt::close(20), 0);
+  EXPECT_EQ(rt::open(21, f, new_opt), rt::err_file_exists);
+
+  // Append position adds after the existing records.
+  ASSERT_EQ(rt::open(21, f, {rt::file_status::old_file, rt::file_form::formatted,
+                             rt::file_position::append}),
+            0);
+  EXPECT_EQ(rt::write_record(21, "second"), 0);
+  EXPECT_EQ(rt::close(21), 0);
+  EXPECT_EQ(slurp(f), "first\nsecond\n");
+
+  // Close with delete removes the file; inquiry by name then sees nothing.
+  ASSERT_EQ(rt::open(22, f), 0);
+  EXPECT_EQ(rt::close(22, rt::close_status::remove), 0);
+  ASSERT_EQ(rt::inquire(f, q), 0);
+  EXPECT_FALSE(q.exists);
+  EXPECT_FALSE(q.opened);
+  EXPECT_EQ(q.unit, -1);
+  ASSERT_EQ(rt::inquire(22, q), 0);
+  EXPECT_TRUE(q.exists);
+  EXPECT_FALSE(q.opened);
+
+  // Transfers on units that are not open are errors, not crashes.
+  std::string rec;
+  EXPECT_EQ(rt::read_record(22, rec), rt::err_not_connected);
+  EXPECT_EQ(rt::write(22, "(I5)", {item(1)}), rt::err_not_connected);
+  EXPECT_EQ(rt::write_record(-3, "x"), rt::err_bad_unit);
+}
+
+TEST_F(UnitsTest, StandardUnitsArePreconnectedAndCanBeAttached) {
+  rt::inquiry q;
+  ASSERT_EQ(rt::inquire(5, q), 0);
+  EXPECT_TRUE(q.opened);
+  ASSERT_EQ(rt::inquire(6, q), 0);
+  EXPECT_TRUE(q.opened);
+  // Unit 6 sent to a file for a while, then back to standard output.
+  const std::string f = path("out.txt");
+  std::FILE* stream = std::fopen(f.c_str(), "w");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(rt::attach(6, stream, true), 0);
+  EXPECT_EQ(rt::write(6, "(1X,A,I3)", {item("N="), item(7)}), 0);
+  // Written through at once: visible before the unit is closed.
+  EXPECT_EQ(slurp(f), " N=  7\n");
+  EXPECT_EQ(rt::close(6), 0);
+  ASSERT_EQ(rt::inquire(6, q), 0);
+  EXPECT_TRUE(q.opened);
+  // Attaching a descriptor: a pipe read back through unit 30.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "12 3.5\n", 7), 7);
+  ::close(fds[1]);
+  ASSERT_EQ(rt::attach_fd(30, fds[0], "r"), 0);
+  ::close(fds[0]);
+  int n = 0;
+  vk::real x = 0;
+  EXPECT_EQ(rt::read_list(30, {item(n), item(x)}), 0);
+  EXPECT_EQ(n, 12);
+  EXPECT_TRUE(x == VK_R(3.5));
+  EXPECT_EQ(rt::read_list(30, {item(n)}), rt::io_end);
+  EXPECT_EQ(rt::rewind(30), rt::err_not_positionable);
+}
+
+TEST_F(UnitsTest, FormattedPositioningAndLineEnds) {
+  const std::string f = path("b.txt");
+  // CR LF and LF records, the last one without a line end.
+  put(f, "  1  2\r\n  3\n\r\n  4");
+  ASSERT_EQ(rt::open(25, f, {rt::file_status::old_file}), 0);
+  int a = 0, b = 0;
+  std::string rec;
+  EXPECT_EQ(rt::read(25, "(2I3)", {item(a), item(b)}), 0);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(rt::read_record(25, rec), 0);
+  EXPECT_EQ(rec, "  3");
+  EXPECT_EQ(rt::read_record(25, rec), 0);
+  EXPECT_EQ(rec, "");
+  EXPECT_EQ(rt::read(25, "(I3)", {item(a)}), 0);
+  EXPECT_EQ(a, 4);
+  EXPECT_EQ(rt::read(25, "(I3)", {item(a)}), rt::io_end);
+  rt::inquiry q;
+  rt::inquire(25, q);
+  EXPECT_TRUE(q.at_end);
+  // Backspace after the end: the last record is read again after a second one.
+  EXPECT_EQ(rt::backspace(25), 0);
+  EXPECT_EQ(rt::backspace(25), 0);
+  EXPECT_EQ(rt::read(25, "(I3)", {item(a)}), 0);
+  EXPECT_EQ(a, 4);
+  // Rewind, read one record, then write: the record written becomes the last.
+  EXPECT_EQ(rt::rewind(25), 0);
+  EXPECT_EQ(rt::read_record(25, rec), 0);
+  EXPECT_EQ(rt::write(25, "(A)", {item("new")}), 0);
+  EXPECT_EQ(rt::backspace(25), 0);
+  EXPECT_EQ(rt::backspace(25), 0);
+  EXPECT_EQ(rt::read_record(25, rec), 0);
+  EXPECT_EQ(rec, "  1  2");
+  EXPECT_EQ(rt::read_record(25, rec), 0);
+  EXPECT_EQ(rec, "new");
+  EXPECT_EQ(rt::read_record(25, rec), rt::io_end);
+  // Endfile cuts at the current position.
+  EXPECT_EQ(rt::rewind(25), 0);
+  EXPECT_EQ(rt::read_record(25, rec), 0);
+  EXPECT_EQ(rt::endfile(25), 0);
+  EXPECT_EQ(rt::read_record(25, rec), rt::io_end);
+  EXPECT_EQ(rt::close(25), 0);
+  EXPECT_EQ(slurp(f), "  1  2\r\n");
+}
+
+TEST_F(UnitsTest, LongRecordRoundTrip) {
+  const std::string f = path("long.txt");
+  const std::size_t len = 262144;
+  std::string big(len, ' ');
+  for (std::size_t i = 0; i < len; ++i) big[i] = static_cast<char>('a' + i % 26);
+  ASSERT_EQ(rt::open(26, f), 0);
+  EXPECT_EQ(rt::write(26, "(A)", {item(big)}), 0);
+  EXPECT_EQ(rt::rewind(26), 0);
+  std::string back;
+  EXPECT_EQ(rt::read(26, "(A)", {item(back)}), 0);
+  EXPECT_EQ(back, big);
+  // Positioning to the last characters of the record.
+  EXPECT_EQ(rt::rewind(26), 0);
+  char tail[3];
+  EXPECT_EQ(rt::read(26, "(T262142,A3)", {item(tail)}), 0);
+  EXPECT_EQ(std::string(tail, 3), big.substr(len - 3));
+}
+
+TEST_F(UnitsTest, UnformattedRecordsWithBackspace) {
+  const std::string f = path("u.bin");
+  rt::open_options unf{rt::file_status::new_file, rt::file_form::unformatted};
+  ASSERT_EQ(rt::open(27, f, unf), 0);
+  std::int32_t i32 = -5;
+  std::int64_t i64 = 1234567890123LL;
+  vk::real x = VK_R(1.0) / VK_R(3.0);
+  std::vector<vk::real> v = {VK_R(1.5), VK_R(-2.25), VK_R(1e300)};
+  bool flag = true;
+  char name[8] = {'A', 'B', 'C', 'D', ' ', ' ', ' ', ' '};
+  EXPECT_EQ(rt::write_unformatted(27, {item(i32), item(i64), item(x), item(flag), item(name)}), 0);
+  EXPECT_EQ(rt::write_unformatted(27, {item(v)}), 0);
+  EXPECT_EQ(rt::write(27, "(I5)", {item(1)}), rt::err_wrong_form);
+  EXPECT_EQ(rt::close(27), 0);
+
+  // Layout: 4-byte little-endian lengths before and after each record.
+  std::string bytes = slurp(f);
+  const std::size_t r1 = 4 + 8 + sizeof(vk::real) + 4 + 8;
+  const std::size_t r2 = 3 * sizeof(vk::real);
+  ASSERT_EQ(bytes.size(), r1 + 8 + r2 + 8);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), r1);
+  EXPECT_EQ(bytes.substr(1, 3), std::string(3, '\0'));
+  EXPECT_EQ(static_cast<unsigned char>(bytes[4 + r1]), r1);
+
+  ASSERT_EQ(rt::open(27, f, {rt::file_status::old_file, rt::file_form::unformatted}), 0);
+  std::int32_t j32 = 0;
+  std::int64_t j64 = 0;
+  vk::real y = 0;
+  bool g = false;
+  char back[8];
+  EXPECT_EQ(rt::read_unformatted(27, {item(j32), item(j64), item(y), item(g), item(back)}), 0);
+  EXPECT_EQ(j32, i32);
+  EXPECT_EQ(j64, i64);
+  EXPECT_TRUE(y == x);
+  EXPECT_TRUE(g);
+  EXPECT_EQ(std::string(back, 8), std::string(name, 8));
+  // A shorter list than the record is allowed; a longer one is an error.
+  std::vector<vk::real> w(2);
+  EXPECT_EQ(rt::read_unformatted(27, {item(w)}), 0);
+  EXPECT_TRUE(w[0] == v[0] && w[1] == v[1]);
+  EXPECT_EQ(rt::read_unformatted(27, {item(w)}), rt::io_end);
+  EXPECT_EQ(rt::backspace(27), 0);  // back before the end of file
+  EXPECT_EQ(rt::backspace(27), 0);  // back over the second record
+  std::vector<vk::real> w4(4);
+  EXPECT_EQ(rt::read_unformatted(27, {item(w4)}), rt::err_record_overflow);
+  EXPECT_EQ(rt::backspace(27), 0);
+  EXPECT_EQ(rt::backspace(27), 0);
+  EXPECT_EQ(rt::read_unformatted(27, {item(j32)}), 0);
+  EXPECT_EQ(j32, i32);
+
+  // A damaged trailing marker is reported.
+  rt::close(27);
+  bytes[bytes.size() - 1] = '\x7f';
+  put(f, bytes);
+  ASSERT_EQ(rt::open(27, f, {rt::file_status::old_file, rt::file_form::unformatted}), 0);
+  EXPECT_EQ(rt::read_unformatted(27, {item(j32)}), 0);
+  EXPECT_EQ(rt::read_unformatted(27, {item(w)}), rt::err_bad_record);
+}
+
+}  // namespace
