@@ -185,8 +185,16 @@ real PCHI(const real& x, const real& df, real& cdf) {
     cdf = 0;
     return 1;
   }
+  const real a = df / 2, xx = x / 2;
+  if (a > VK_R(1e8)) {
+    // Beyond the reach of the series (their length grows as sqrt(a)): the
+    // Wilson-Hilferty normal approximation, whose error falls as 1/a.
+    const real z = 3 * vk::sqrt(a) * (vk::cbrt(xx / a) + 1 / (9 * a) - 1);
+    cdf = CDFNOR(z);
+    return VK_R(0.5) * vk::erfc(z / num::sqrt_2());
+  }
   real lower, upper;
-  if (incomplete_gamma(df / 2, x / 2, lower, upper) != 0) print_line(" ...ERROR..IN PCHI");
+  if (incomplete_gamma(a, xx, lower, upper) != 0) print_line(" ...ERROR..IN PCHI");
   cdf = lower;
   return upper;
 }
