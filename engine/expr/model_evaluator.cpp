@@ -28,7 +28,7 @@ namespace vk::expr {
 
 namespace {
 
-real infinity() { return std::numeric_limits<real>::infinity(); }
+real infinity() { return static_cast<real>(std::numeric_limits<double>::infinity()); }
 
 }  // namespace
 
