@@ -1,6 +1,7 @@
 // Packed Cholesky factor, solve, inverse, inverse factor and log-determinant.
 #include "engine/numlib/cholesky_packed.hpp"
 
+#include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {
@@ -109,6 +110,7 @@ int PCHINV(real* a, int n, int& fault) {
 }
 
 int DSYMP(real* a, int n, int& fault) {
+  trace_if("DSYMP");
   if (PCHOL(a, n, fault) != 0) return 1;
   const int m = n < 0 ? -n : n;
   if (m <= 1) return 0;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/records.hpp"
+#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/numlib_format.hpp"
 #include "engine/numlib/svd.hpp"
 #include "engine/output/outbuf.hpp"
@@ -115,6 +117,7 @@ void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
 
 void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, real* yw,
             real* sum) {
+  trace_if("HHDCMP");
   colmajor A{a, n};
   for (int j = 1; j <= k; ++j) {
     real s = 0;
@@ -161,6 +164,7 @@ void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, re
 void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r, real* b,
             real* s, real& dw, real* wk, const hh_options& opt, real& sse,
             const hh_refinement& refine) {
+  trace_if("HHSOLV");
   colmajor A{a, n};
   auto reflect = [&](int j) {
     real g = 0;
@@ -221,6 +225,7 @@ void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
     sse = 0;
     for (int i = 0; i < n; ++i) sse += r[i] * r[i];
   }
+  XLSCOM.SSE = sse;
 
   int m = 0;
   dw = sse != 0 ? dw_sum(r, opt.order + 1, n, opt.order, opt.gap, m) / sse : 0;
@@ -274,6 +279,7 @@ void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
 int HHLSM(real* a, int n, int k, int kt, const real* y, real* r, bool& ok, real* w, real& dw,
           real* alpha, real* b, real* wk, int* pivot, real* covp, real* e,
           const hh_options& opt, real& sse) {
+  trace_if("HHLSM");
   colmajor A{a, n};
   for (int j = k + 1; j <= kt; ++j)
     for (int i = 1; i <= n; ++i) A(i, j) = 0;

@@ -7,6 +7,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/real_format.hpp"
+#include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {
@@ -162,6 +163,7 @@ void AXPYZ(int n, real* z, real a, const real* x, const real* y) {
 
 void DGMULT(const real* a, const real* b, real* c, int m, int k, int n, int lda, int ldb,
             int ldc, int& missflag, const missing_rule& rule) {
+  trace_if("DGMULT");
   const real miss = missing_value();
   for (int j = 1; j <= n; ++j) {
     for (int i = 1; i <= m; ++i) {
@@ -308,6 +310,7 @@ void GJINV(int n, int lda, const real* a, real* pivots, int ldb, real* b, real& 
 }
 
 void MACOPY(real* f, real* p, int n, int kind, int stride) {
+  trace_if("MACOPY");
   long pos = 0;
   switch (kind) {
     case 2:

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/core/constants.hpp"
+#include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
 
 namespace vk {
 
@@ -17,6 +19,7 @@ inline long ppos(long i, long j) { return j * (j - 1) / 2 + i - 1; }  // 0-based
 }  // namespace
 
 void GSREG(real* x, int b, int c, int lda, bool covariance, int& collinearity) {
+  trace_if("GSREG");
   auto X = [&](int i, int j) -> real& { return x[static_cast<long>(j - 1) * lda + (i - 1)]; };
   const int nobs = b - 1;
   if (nobs < c - 1) {
@@ -80,14 +83,11 @@ void GSREG(real* x, int b, int c, int lda, bool covariance, int& collinearity) {
       }
     }
   }
-  if (covariance && collinearity != 0) {
-    char line[80];
-    std::snprintf(line, sizeof line, " ...ERROR..MATRIX INVERSION FAILED IN ROW%5d", collinearity);
-    print_line(line);
-  }
+  if (covariance && collinearity != 0) INVERR(collinearity);
 }
 
 void MATMOM(const real* a, real* b, int n, real s, const real* x, const real* w, int mode) {
+  trace_if("MATMOM");
   if (mode < 1 || mode > 7) mode = 1;
   auto weight = [&](int i) -> real {
     switch (mode) {
