@@ -12,8 +12,8 @@ const command_row rows[137] = {
     {pass1::D, nothing_block, false},  //   1 MENU
     {pass1::D, not_available, false},  //   2 GENR
     {pass1::N, READX, true},  //   3 READ
-    {pass1::L, not_available, false},  //   4 PRINT
-    {pass1::L, not_available, false},  //   5 WRITE
+    {pass1::L, WRITEX, false},  //   4 PRINT
+    {pass1::L, WRITEX, false},  //   5 WRITE
     {pass1::L, not_available, true},  //   6 OLSQ
     {pass1::P, SETDIS, false},  //   7 SET
     {pass1::P, SETDIS, false},  //   8 DISPLAY
@@ -59,7 +59,7 @@ const command_row rows[137] = {
     {pass1::P, parm_block, false},  //  48 PARM
     {pass1::L, not_available, false},  //  49 FCAST
     {pass1::L, not_available, true},  //  50 SYSTEM
-    {pass1::L, not_available, false},  //  51 LIST
+    {pass1::L, WRITEX, false},  //  51 LIST
     {pass1::L, not_available, true},  //  52 NLINEAR
     {pass1::L, not_available, true},  //  53 DLAGS
     {pass1::L, not_available, true},  //  54 INDEX
