@@ -24,6 +24,8 @@ struct unit_state {
   bool past_end = false;     // positioned after the end of file
   last_op last = last_op::none;
   std::string name;
+  char* line = nullptr;      // getline buffer, kept between records
+  std::size_t line_cap = 0;
   dev_t dev = 0;
   ino_t ino = 0;
 };

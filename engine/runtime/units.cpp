@@ -80,6 +80,9 @@ int close_state(unit_state& u, close_status status) {
     if (::unlink(u.name.c_str()) != 0 && rc == io_ok) rc = err_system;
   }
   u.stream = nullptr;
+  std::free(u.line);
+  u.line = nullptr;
+  u.line_cap = 0;
   return rc;
 }
 
@@ -149,7 +152,14 @@ unit_state* find_unit(int unit, int& rc) {
     rc = err_bad_unit;
     return nullptr;
   }
-  if (unit == stdin_unit || unit == stdout_unit) preconnect(unit);
+  if (unit == stdin_unit || unit == stdout_unit) {
+    try {
+      preconnect(unit);
+    } catch (...) {
+      rc = err_internal;
+      return nullptr;
+    }
+  }
   auto& t = table();
   auto it = t.find(unit);
   if (it == t.end()) {
@@ -164,27 +174,23 @@ int read_record(unit_state& u, std::string& record) {
   if (u.past_end) return io_end;
   if (int rc = switch_to(u, last_op::reading)) return rc;
   record.clear();
-  char* line = nullptr;
-  std::size_t cap = 0;
-  ssize_t n = ::getline(&line, &cap, u.stream);
+  ssize_t n = ::getline(&u.line, &u.line_cap, u.stream);
   if (n < 0) {
     bool eof = std::feof(u.stream) != 0;
-    std::free(line);
     std::clearerr(u.stream);
     if (!eof) return err_system;
     u.past_end = true;
     return io_end;
   }
+  const char* line = u.line;
   std::size_t len = static_cast<std::size_t>(n);
   if (len > 0 && line[len - 1] == '\n') --len;
   if (len > 0 && line[len - 1] == '\r') --len;
   try {
     record.assign(line, len);
   } catch (...) {
-    std::free(line);
     return err_internal;
   }
-  std::free(line);
   return io_ok;
 }
 
@@ -470,7 +476,11 @@ int inquire(int unit, inquiry& result) {
   if (!u) return io_ok;
   result.opened = true;
   result.unit = unit;
-  result.name = u->name;
+  try {
+    result.name = u->name;
+  } catch (...) {
+    return err_internal;
+  }
   result.formatted = u->formatted;
   result.at_end = u->past_end;
   if (!u->past_end && u->seekable) {
