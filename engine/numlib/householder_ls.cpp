@@ -10,6 +10,7 @@
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/numlib_format.hpp"
+#include "engine/numlib/quadratic_form_distribution.hpp"
 #include "engine/numlib/svd.hpp"
 #include "engine/output/outbuf.hpp"
 
@@ -201,12 +202,11 @@ void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
       print_line(i_field(nk, 3) + " ROOTS OF A");
       print_values(nk, 10, " ", [&](int i) { return g_field(s[i - 1], 12, 5); });
     }
-    if (opt.lush_pvalue != nullptr) {
-      const real p = opt.lush_pvalue(dwl, s, nk);
-      if (opt.output && p >= 0) {
-        print_line("");
-        print_line(" DURBIN-WATSON LUSH P-VALUE =" + f_field(p, 10, 5));
-      }
+    real x = dwl;
+    const real p = FQUAD(x, s, nk);
+    if (opt.output && p >= 0) {
+      print_line("");
+      print_line(" DURBIN-WATSON LUSH P-VALUE =" + f_field(p, 10, 5));
     }
   }
 

@@ -15,9 +15,6 @@ struct hh_options {
   bool plush = false;     // LUSH residual statistics
   bool dump = false;      // print the working arrays
   bool output = true;     // the command output switch
-  // Lower-tail probability of the ratio of quadratic forms with the given
-  // roots at x; used for the LUSH p-value when set.
-  real (*lush_pvalue)(real& x, const real* roots, int n) = nullptr;
 };
 
 void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, real* yw,

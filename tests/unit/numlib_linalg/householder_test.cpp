@@ -234,22 +234,19 @@ TEST(HouseholderLeastSquares, LushRootsAndStatistics) {
     vk::hh_options opt;
     opt.plush = true;
     opt.gap = c.gap;
-    int pcalls = 0;
-    static int* calls;
-    calls = &pcalls;
-    opt.lush_pvalue = [](real&, const real*, int) -> real {
-      ++*calls;
-      return VK_R(0.25);
-    };
     ls_result r;
     const std::string out = capture([&] { r = run_hhlsm(x, y, c.n, c.k, c.k, opt); });
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(pcalls, 1);
     for (std::size_t i = 0; i < c.roots.size(); ++i)
       EXPECT_LT(vk::fabs(r.w[i] - c.roots[i]), 8 * eps()) << i;
     EXPECT_NE(out.find(" LUSH RESIDUALS"), std::string::npos);
     EXPECT_NE(out.find(" DURBIN-WATSON LUSH STATISTIC ="), std::string::npos);
-    EXPECT_NE(out.find(" DURBIN-WATSON LUSH P-VALUE =   0.25000"), std::string::npos);
+    const std::size_t at = out.find(" DURBIN-WATSON LUSH P-VALUE =");
+    ASSERT_NE(at, std::string::npos);
+    real p = -1;
+    ASSERT_TRUE(vk::parse_real(out.substr(at + 29, 10), p));
+    EXPECT_GE(p, 0);
+    EXPECT_LE(p, 1);
   }
 }
 
