@@ -1,3 +1,4 @@
+#include "engine/core/records.hpp"
 #include "engine/dataio/data_commands.hpp"
 
 namespace vk {
@@ -9,6 +10,13 @@ std::string& phrase_store() {
 }  // namespace
 
 void set_crypt_phrase(std::string_view phrase) { phrase_store().assign(phrase); }
-const std::string& crypt_phrase() { return phrase_store(); }
+
+const std::string& crypt_phrase() {
+  // Until the full text is handed over, the SET CRYPT word serves.
+  static std::string word;
+  if (!phrase_store().empty()) return phrase_store();
+  word.assign(trimmed(text_of(VTICOM.VCRYPT)));
+  return word;
+}
 
 }  // namespace vk

@@ -281,8 +281,10 @@ bool read_command::read_series() {
   req.max_obs = data_store::max_observations(nv);
   req.charvars = iopt(i_charvars);
   std::string fmt = data_store::current_format();
-  bool formatted = !trimmed(text_of(OPTCOM.NOPT[0])).empty() && trimmed(text_of(OPTCOM.NOPT[0])) != "FREE" &&
-                   trimmed(text_of(OPTCOM.NOPT[0])) != "********";
+  // Any FORMAT value but FREE (the word alone included) selects the
+  // current format.
+  std::string_view fv = trimmed(text_of(OPTCOM.NOPT[0]));
+  bool formatted = !fv.empty() && fv != "FREE";
   if (formatted) {
     if (fmt.empty()) return fail(" ...ERROR..NO FORMAT CURRENTLY EXISTS", 3012);
     req.form = read_form::formatted;

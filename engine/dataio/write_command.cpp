@@ -266,6 +266,8 @@ bool write_command::write_dif() {
 bool write_command::write_vosket() {
   std::string folder(trimmed(text_of(SCNCOM.VBRAK)));
   const bool binary = sw_on(s_binary) || sw_on(s_sbinary);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
   for (const auto& it : items_) {
     if (it.result > 0) continue;
     std::optional<std::string> p = edf_path(folder, it.name);
