@@ -300,11 +300,17 @@ bool executor::do_end(const step& st, std::int64_t t, real x) {
         return true;
       }
       source s;
-      if (!describe(st.b, s, false) || !s.present) {
+      if (st.b <= k_ && rq_.test_values == nullptr) {
+        s = src_[static_cast<std::size_t>(st.b)];  // described when the run started
+      } else if (!describe(st.b, s, false)) {
         error_ = true;
         return false;
       }
-      if (s.column > 0 && s.length == 1 && !(s.type == vt_matrix && s.cols > 1 && false)) {
+      if (!s.present) {
+        error_ = true;
+        return false;
+      }
+      if (s.column > 0 && s.length == 1) {
         // Element c of a one-column variable: only the first observation.
         if (t != rq_.first) {
           short_slot_ = s.slot;

@@ -6,6 +6,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/records.hpp"
+#include "engine/expr/expr_commands.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
@@ -118,7 +119,7 @@ void end_block() {
 void endif_block() {
   std::string_view line(VCOM.line, static_cast<std::size_t>(INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0));
   if (line.find('(') != std::string_view::npos) {
-    not_available();  // conditional exit: expression routing
+    GENC();  // conditional exit of a DO loop
     return;
   }
   OCOM.ONOTIF = F_;

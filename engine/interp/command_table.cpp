@@ -2,6 +2,7 @@
 // controller, $ERR cleared first). Commands whose subsystem is not part of
 // this build run not_available.
 #include "engine/dataio/data_commands.hpp"
+#include "engine/expr/expr_commands.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 
@@ -10,7 +11,7 @@ namespace vk {
 namespace {
 const command_row rows[137] = {
     {pass1::D, nothing_block, false},  //   1 MENU
-    {pass1::D, not_available, false},  //   2 GENR
+    {pass1::D, GENC, false},  //   2 GENR
     {pass1::N, READX, true},  //   3 READ
     {pass1::L, WRITEX, false},  //   4 PRINT
     {pass1::L, WRITEX, false},  //   5 WRITE
@@ -18,8 +19,8 @@ const command_row rows[137] = {
     {pass1::P, SETDIS, false},  //   7 SET
     {pass1::P, SETDIS, false},  //   8 DISPLAY
     {pass1::P, stop_block, false},  //   9 STOP
-    {pass1::D, not_available, false},  //  10 IF
-    {pass1::D, not_available, false},  //  11 SKIPIF
+    {pass1::D, GENC, false},  //  10 IF
+    {pass1::D, GENC, false},  //  11 SKIPIF
     {pass1::P, not_available, true},  //  12 SAMPLE
     {pass1::P, not_available, false},  //  13 DO
     {pass1::D, ignored_block, false},  //  14 RESTRICT
@@ -48,7 +49,7 @@ const command_row rows[137] = {
     {pass1::P, not_available, false},  //  37 GAMES
     {pass1::P, not_available, false},  //  38 CHECKOUT
     {pass1::D, not_available, false},  //  39 MATRIX
-    {pass1::D, not_available, false},  //  40 GEN1
+    {pass1::D, GENC, false},  //  40 GEN1
     {pass1::L, not_available, true},  //  41 DISTRIB
     {pass1::N, not_available, true},  //  42 COPY
     {pass1::L, not_available, true},  //  43 BOX
@@ -93,8 +94,8 @@ const command_row rows[137] = {
     {pass1::D, nothing_block, false},  //  82 ENDOGENO
     {pass1::D, nothing_block, false},  //  83 EXOGENOU
     {pass1::D, nothing_block, false},  //  84 LAGGED
-    {pass1::D, not_available, false},  //  85 DERIVATI
-    {pass1::D, not_available, false},  //  86 INTEGRAT
+    {pass1::D, GENC, false},  //  85 DERIVATI
+    {pass1::D, GENC, false},  //  86 INTEGRAT
     {pass1::D, nothing_block, false},  //  87 IDENTITY
     {pass1::D, voskedit_block, false},  //  88 VOSKEDIT
     {pass1::P, stop_block, false},  //  89 QUIT
@@ -102,7 +103,7 @@ const command_row rows[137] = {
     {pass1::L, not_available, true},  //  91 IMLS
     {pass1::L, not_available, true},  //  92 COINTEGR
     {pass1::P, not_available, false},  //  93 CONVERT
-    {pass1::D, not_available, false},  //  94 IF1
+    {pass1::D, GENC, false},  //  94 IF1
     {pass1::L, not_available, true},  //  95 LP
     {pass1::L, not_available, true},  //  96 NONPAR
     {pass1::L, nothing_block, false},  //  97 xxxxxxxx
