@@ -6,6 +6,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/real_format.hpp"
+#include "engine/numlib/quadratic_form_distribution.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {
@@ -89,6 +90,28 @@ int incbeta(real x, real cx, real p, real q, real lnbeta, real& lower, real& upp
   return status;
 }
 
+// ln(x^a e^-x / Gamma(a)), the prefactor of the incomplete gamma ratios and
+// of Poisson probabilities. For large a the direct sum a ln x - x - ln
+// Gamma(a) cancels (its error grows as a epsilon); there it is taken as
+// a (ln(1+d) - d) + ln(a)/2 - ln sqrt(2 pi) - stirling(a) with d = (x - a)/a,
+// ln(1+d) - d by its series and Stirling's remainder series
+// sum B_2k / (2k (2k-1) a^(2k-1)), whose ten terms reach binary128 precision
+// for a >= 100.
+real log_gamma_prefactor(real a, real x) {
+  if (a < 100 || x <= 0) return a * vk::log(x) - x - vk::lgamma(a);
+  static const real bnum[10] = {1, -1, 1, -1, 1, -691, 1, -3617, 43867, -174611};
+  static const real bden[10] = {12, 360, 1260, 1680, 1188, 360360, 156, 122400, 244188, 125400};
+  const real f = 1 / (a * a);
+  real stirling = 0, pw = 1 / a;
+  for (int k = 0; k < 10; ++k) {
+    stirling += bnum[k] / bden[k] * pw;
+    pw *= f;
+  }
+  const real d = (x - a) / a;
+  const real l = LOG1PX(d, false);
+  return a * l + vk::log(a) / 2 - num::log_sqrt_2pi() - stirling;
+}
+
 real lnbeta_of(real p, real q) { return vk::lgamma(p) + vk::lgamma(q) - vk::lgamma(p + q); }
 
 // Lower tail P(F <= f) and upper tail P(F > f) of the central F distribution,
@@ -135,7 +158,7 @@ int incomplete_gamma(real a, real x, real& lower, real& upper) {
     return 0;
   }
   const real eps = machine().epsilon;
-  const real lnfront = a * vk::log(x) - x - vk::lgamma(a);
+  const real lnfront = log_gamma_prefactor(a, x);
   if (x < a + 1) {
     // Pearson's series: P(a, x) = x^a e^-x / Gamma(a + 1) * sum x^k / (a+1)...(a+k).
     real ap = a, term = 1 / a, sum = term;
@@ -747,7 +770,8 @@ real poisson_cdf(long long k, const real& lambda, real& pdf) {
   }
   const real eps = machine().epsilon;
   const real rk = static_cast<real>(k);
-  pdf = vk::exp(-lambda + rk * vk::log(lambda) - vk::lgamma(rk + 1));
+  // lambda^k e^-lambda / k! = (lambda^(k+1) e^-lambda / Gamma(k+1)) / lambda.
+  pdf = vk::exp(log_gamma_prefactor(rk + 1, lambda)) / lambda;
   if (rk < lambda) {
     // Terms fall going down from k: t(i-1) = t(i) i / lambda.
     real t = pdf, sum = pdf;

@@ -8,7 +8,8 @@ z <- c(-38, -20, -8, -3, -1.5, -0.5, 0, 0.3, 1.96, 5, 8)
 w("normal_R.txt", "# z  pnorm(z)", paste(z, f(pnorm(z))))
 
 chi <- rbind(c(0.5,1), c(3.841459,1), c(2,3), c(10,4.5), c(50,10), c(0.01,2), c(300,250),
-             c(1500,1000), c(2500,2000), c(150,30), c(1e-4,0.5), c(40,3))
+             c(1500,1000), c(2500,2000), c(150,30), c(1e-4,0.5), c(40,3), c(2.0001e8,2e8),
+             c(1.02e5,1e5), c(9.9e5,1e6))
 w("chisq_R.txt", "# x df  pchisq(x,df)  pchisq(x,df,lower=FALSE)",
   paste(chi[,1], chi[,2], f(pchisq(chi[,1], chi[,2])), f(pchisq(chi[,1], chi[,2], lower.tail=FALSE))))
 
@@ -44,7 +45,8 @@ nf <- rbind(c(2,3,12,1.5), c(1,5,20,0), c(4,2,8,5), c(0.8,10,30,0.25), c(3,4,40,
 w("ncf_R.txt", "# f df1 df2 lambda  pf(f,df1,df2,ncp=2*lambda)",
   paste(nf[,1], nf[,2], nf[,3], nf[,4], f(pf(nf[,1], nf[,2], nf[,3], ncp=2*nf[,4]))))
 
-po <- rbind(c(0,0.5), c(3,2.5), c(10,4), c(200,180), c(171,171), c(1000,1000), c(900,1000), c(5,30))
+po <- rbind(c(0,0.5), c(3,2.5), c(10,4), c(200,180), c(171,171), c(1000,1000), c(900,1000), c(5,30),
+            c(100500,1e5))
 w("poisson_R.txt", "# k lambda  ppois(k,lambda)  dpois(k,lambda)",
   paste(po[,1], po[,2], f(ppois(po[,1], po[,2])), f(dpois(po[,1], po[,2]))))
 

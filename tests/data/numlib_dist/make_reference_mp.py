@@ -29,11 +29,30 @@ def arg(x):
     return mp.nstr(x, 20)
 
 
+def lower_gamma_series(a, x):
+    """P(a, x) by Pearson's series at 100 digits, for shapes where mpmath's
+    hypergeometric summation gives up."""
+    with mp.workdps(100):
+        term = mp.mpf(1)
+        total = mp.mpf(1)
+        k = 0
+        while term > total * mp.mpf(10) ** -90:
+            k += 1
+            term *= x / (a + k)
+            total += term
+        return mp.exp(a * mp.log(x) - x - mp.loggamma(a + 1)) * total
+
+
 def reg_lower_gamma(a, x):
+    if a > 1e4:
+        return lower_gamma_series(a, x)
     return mp.gammainc(a, 0, x, regularized=True)
 
 
 def reg_upper_gamma(a, x):
+    if a > 1e4:
+        with mp.workdps(100):
+            return 1 - lower_gamma_series(a, x)
     return mp.gammainc(a, x, mp.inf, regularized=True)
 
 

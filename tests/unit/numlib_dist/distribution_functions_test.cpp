@@ -47,11 +47,15 @@ TEST(Distributions, ChiSquareBothTails) {
   EXPECT_EQ(cdf, 0);
   for (real df : {VK_R(0.0), VK_R(-2.0)}) {
     cdf = -1;
+    testing::internal::CaptureStdout();
     EXPECT_EQ(PCHI(VK_R(1.0), df, cdf), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " ...ERROR..IN PCHI\n");
     EXPECT_EQ(cdf, 0);
   }
   cdf = -1;
+  testing::internal::CaptureStdout();
   EXPECT_EQ(PCHI(VK_R(-1.0), VK_R(2.0), cdf), 1);
+  testing::internal::GetCapturedStdout();
   EXPECT_EQ(cdf, 0);
 }
 
@@ -155,6 +159,11 @@ TEST(Distributions, NoncentralT) {
   int fault = -1;
   EXPECT_EQ(NCTPRB(VK_R(1.0), VK_R(0.0), VK_R(1.0), fault), 0);
   EXPECT_EQ(fault, 2);
+  // Noncentrality 40: the Poisson weights peak near term 800, past the term
+  // limit; the unfinished sum comes back with fault 1.
+  const real partial = NCTPRB(VK_R(45.0), VK_R(10.0), VK_R(40.0), fault);
+  EXPECT_EQ(fault, 1);
+  EXPECT_LT(partial, VK_R(0.5));
 }
 
 TEST(Distributions, NoncentralF) {
@@ -167,6 +176,16 @@ TEST(Distributions, NoncentralF) {
     EXPECT_LE(vk::fabs(got - r[4]), tol(VK_R(1e-13), VK_R(1e-28)))
         << show(r[0]) << " " << show(r[1]) << " " << show(r[2]) << " " << show(r[3]) << " got " << show(got);
   }
+}
+
+TEST(Distributions, NoncentralFTermLimitIsReported) {
+  testing::internal::CaptureStdout();
+  // A negative tolerance is never met: all 9999 terms are summed.
+  const real got = NCFPRB(VK_R(2.0), VK_R(3.0), VK_R(12.0), VK_R(1.5), VK_R(-1.0));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(" ...ERROR..STOP ERROR CODE ="), std::string::npos) << out;
+  EXPECT_NE(out.find("10"), std::string::npos);
+  EXPECT_LE(vk::fabs(got - table("ncf", testref::source::mp)[0][4]), tol(VK_R(1e-13), VK_R(1e-28)));
 }
 
 TEST(Distributions, PoissonDistributionFunctionBeyondFactorialRange) {
@@ -301,7 +320,12 @@ TEST(Distributions, GuardedExponential) {
   EXPECT_EQ(n, 0);
   const real lim = machine().exlim;
   const real x = lim + 10;
+  testing::internal::CaptureStdout();
   const real got = EXPSAF(x, n);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind(" ...ERROR..EXPONENTIAL OVERFLOW EXP=", 0), 0u) << out;
+  EXPECT_NE(out.find("*EXP(1)**" + std::to_string(static_cast<long long>(vk::floor(lim)))), std::string::npos)
+      << out;
   EXPECT_EQ(n, 1);
   EXPECT_LE(rel_err(got, vk::exp(x - lim)), 1e3 * machine().epsilon);
 }

@@ -91,6 +91,25 @@ TEST(QuadraticForms, NegativeArgumentAsksForTheUpperTail) {
   EXPECT_LT(p, 1);
 }
 
+TEST(QuadraticForms, FailedIntegrationIsReported) {
+  // Weights far apart put the truncation point out of reach of 16384
+  // panels; both passes fail and the last estimate comes back.
+  testing::internal::CaptureStdout();
+  const real lambda[] = {VK_R(3.99), VK_R(0.0001), VK_R(0.0002)};
+  real x = 0;
+  int status = -1;
+  FQUAD(x, lambda, 3, &status);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, " ...ERROR..INTEGRATION ERROR. IMPOSSIBLE TO COMPUTE PVALUE\n");
+  // The relaxed tolerances do not outlive the call: a good case still
+  // reaches the initial accuracy.
+  real x2 = 2;
+  const real sym[] = {1, 3};
+  EXPECT_LE(vk::fabs(FQUAD(x2, sym, 2, &status) - VK_R(0.5)), VK_R(1e-5));
+  EXPECT_EQ(status, 0);
+}
+
 TEST(QuadraticForms, DumpPrintsArgumentsBeforeEachPass) {
   const std::string out = captured([] {
     const real lambda[] = {VK_R(0.5), VK_R(1.5), VK_R(2.5), VK_R(3.0), VK_R(3.5), VK_R(0.25)};
