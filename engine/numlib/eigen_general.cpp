@@ -30,8 +30,8 @@ void cdiv(real ar, real ai, real br, real bi, real& cr, real& ci) {
 // The shared QR iteration. With z it runs hqr2's iteration (whole rows and
 // columns, transformations accumulated into z); without it hqr's (only the
 // active block).
-void francis_qr(int n, int low, int igh, colmajor H, real* wr, real* wi, colmajor* Z,
-                int& ierr, real& norm) {
+void francis_qr(int n, int low, int igh, colmajor H, real* wr, real* wi, colmajor* Z, int& ierr,
+                real& norm) {
   // Negligibility of subdiagonal elements is judged at the build's rounding
   // level relative to their diagonal neighbours.
   const real eps = machine().epsilon;
@@ -149,7 +149,8 @@ void francis_qr(int n, int low, int igh, colmajor H, real* wr, real* wi, colmajo
         r /= s;
         if (m == l) break;
         if (vk::fabs(H(m, m - 1)) * (vk::fabs(q) + vk::fabs(r)) <=
-            eps * vk::fabs(p) * (vk::fabs(H(m - 1, m - 1)) + vk::fabs(zz) + vk::fabs(H(m + 1, m + 1))))
+            eps * vk::fabs(p) *
+                (vk::fabs(H(m - 1, m - 1)) + vk::fabs(zz) + vk::fabs(H(m + 1, m + 1))))
           break;
       }
       for (int i = m + 2; i <= en; ++i) {

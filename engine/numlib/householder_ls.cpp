@@ -82,13 +82,15 @@ void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
     for (int i = 0; i < n; ++i) {
       wide_real t = static_cast<wide_real>(ref.y[i]) - static_cast<wide_real>(r[i]);
       for (int j = 0; j < k; ++j)
-        t -= static_cast<wide_real>(ref.x[static_cast<long>(j) * n + i]) * static_cast<wide_real>(b[j]);
+        t -= static_cast<wide_real>(ref.x[static_cast<long>(j) * n + i]) *
+             static_cast<wide_real>(b[j]);
       f[i] = static_cast<real>(t);
     }
     for (int j = 0; j < k; ++j) {
       wide_real t = 0;
       for (int i = 0; i < n; ++i)
-        t -= static_cast<wide_real>(ref.x[static_cast<long>(j) * n + i]) * static_cast<wide_real>(r[i]);
+        t -= static_cast<wide_real>(ref.x[static_cast<long>(j) * n + i]) *
+             static_cast<wide_real>(r[i]);
       g[j] = static_cast<real>(t);
     }
     // d = Q'f; R'h = P'g; R dx = d1 - h; dr = Q [h; d2].
@@ -116,8 +118,7 @@ void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
 
 }  // namespace
 
-void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, real* yw,
-            real* sum) {
+void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, real* yw, real* sum) {
   trace_if("HHDCMP");
   colmajor A{a, n};
   for (int j = 1; j <= k; ++j) {
@@ -162,9 +163,8 @@ void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, re
   ok = true;
 }
 
-void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r, real* b,
-            real* s, real& dw, real* wk, const hh_options& opt, real& sse,
-            const hh_refinement& refine) {
+void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r, real* b, real* s,
+            real& dw, real* wk, const hh_options& opt, real& sse, const hh_refinement& refine) {
   trace_if("HHSOLV");
   colmajor A{a, n};
   auto reflect = [&](int j) {
@@ -190,8 +190,7 @@ void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
     if (c > nk) c = nk;
     const real pi = num::pi();
     for (int j = 1; j <= c; ++j) s[j - 1] = 2 * (1 - vk::cos((j - 1) * pi / c));
-    for (int t = 1; t <= nk - c; ++t)
-      s[c + t - 1] = 2 * (1 - vk::cos((t - 1) * pi / (nk - c)));
+    for (int t = 1; t <= nk - c; ++t) s[c + t - 1] = 2 * (1 - vk::cos((t - 1) * pi / (nk - c)));
     if (opt.output) {
       print_line(i_field(nk, 4) + " LUSH RESIDUALS");
       print_values(nk, 10, " ", [&](int i) { return g_field(r[k + i - 1], 12, 5); });
@@ -277,8 +276,8 @@ void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
 }
 
 int HHLSM(real* a, int n, int k, int kt, const real* y, real* r, bool& ok, real* w, real& dw,
-          real* alpha, real* b, real* wk, int* pivot, real* covp, real* e,
-          const hh_options& opt, real& sse) {
+          real* alpha, real* b, real* wk, int* pivot, real* covp, real* e, const hh_options& opt,
+          real& sse) {
   trace_if("HHLSM");
   colmajor A{a, n};
   for (int j = k + 1; j <= kt; ++j)
@@ -298,9 +297,8 @@ int HHLSM(real* a, int n, int k, int kt, const real* y, real* r, bool& ok, real*
     print_line("");
     print_line(" DUMP OF" + i_field(n, 3) + " BY" + i_field(v, 3) + " F MATRIX");
     for (int i = 1; i <= n; ++i)
-      print_values(v > 0 ? v : 0, 40, " ", [&](int j) {
-        return i_field(static_cast<long>(A(i, k + j)), 2) + ".";
-      });
+      print_values(v > 0 ? v : 0, 40, " ",
+                   [&](int j) { return i_field(static_cast<long>(A(i, k + j)), 2) + "."; });
   }
   // A copy of the regressors for the refinement of the solution.
   std::vector<real> x(a, a + static_cast<std::size_t>(n) * k);
@@ -321,7 +319,8 @@ int HHLSM(real* a, int n, int k, int kt, const real* y, real* r, bool& ok, real*
   } else {
     std::vector<real> block(static_cast<std::size_t>(nk) * v);
     for (int j = 1; j <= v; ++j)
-      for (int i = 1; i <= nk; ++i) block[static_cast<std::size_t>(j - 1) * nk + i - 1] = A(k + i, k + j);
+      for (int i = 1; i <= nk; ++i)
+        block[static_cast<std::size_t>(j - 1) * nk + i - 1] = A(k + i, k + j);
     for (int j = 1; j <= v; ++j)
       for (int i = 1; i <= nk; ++i) A(j, i) = block[static_cast<std::size_t>(j - 1) * nk + i - 1];
   }

@@ -17,8 +17,7 @@ struct hh_options {
   bool output = true;     // the command output switch
 };
 
-void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, real* yw,
-            real* sum);
+void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, real* yw, real* sum);
 
 // The original regressors and dependent variable, when the caller keeps
 // them: the solution and residuals are then refined against them.
@@ -29,14 +28,13 @@ struct hh_refinement {
 
 // r: y on entry, residuals on return; sse receives the residual sum of
 // squares.
-void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r, real* b,
-            real* s, real& dw, real* wk, const hh_options& opt, real& sse,
-            const hh_refinement& refine = {});
+void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r, real* b, real* s,
+            real& dw, real* wk, const hh_options& opt, real& sse, const hh_refinement& refine = {});
 
 // Returns the status of the singular-value step (0, or the count of values
 // that did not converge when dwpvalue is on).
 int HHLSM(real* a, int n, int k, int kt, const real* y, real* r, bool& ok, real* w, real& dw,
-          real* alpha, real* b, real* wk, int* pivot, real* covp, real* e,
-          const hh_options& opt, real& sse);
+          real* alpha, real* b, real* wk, int* pivot, real* covp, real* e, const hh_options& opt,
+          real& sse);
 
 }  // namespace vk

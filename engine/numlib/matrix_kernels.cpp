@@ -161,8 +161,8 @@ void AXPYZ(int n, real* z, real a, const real* x, const real* y) {
   }
 }
 
-void DGMULT(const real* a, const real* b, real* c, int m, int k, int n, int lda, int ldb,
-            int ldc, int& missflag, const missing_rule& rule) {
+void DGMULT(const real* a, const real* b, real* c, int m, int k, int n, int lda, int ldb, int ldc,
+            int& missflag, const missing_rule& rule) {
   trace_if("DGMULT");
   const real miss = missing_value();
   for (int j = 1; j <= n; ++j) {

@@ -32,8 +32,8 @@ void AXPYZ(int n, real* z, real a, const real* x, const real* y);
 
 // C (m by n) = A (m by k) B (k by n) with the engine's missing-value rule.
 // missflag is a logical word (-1 true) set when a missing element is met.
-void DGMULT(const real* a, const real* b, real* c, int m, int k, int n, int lda, int ldb,
-            int ldc, int& missflag, const missing_rule& rule);
+void DGMULT(const real* a, const real* b, real* c, int m, int k, int n, int lda, int ldb, int ldc,
+            int& missflag, const missing_rule& rule);
 
 // Inverse of a (n by n, unchanged) into b by Gauss-Jordan elimination with
 // row pivoting; determinant as mantissa x 10^exponent and a condition

@@ -8,9 +8,9 @@ namespace vk {
 
 // Settings of the nonlinear-estimation record that steer the minimiser.
 struct minim_settings {
-  real estfn = VK_R(0.0);     // expected reduction in the first iteration
-  real stepsize = VK_R(1e-6); // relative difference step
-  real converge = VK_R(1e-8); // relative accuracy wanted in each parameter
+  real estfn = VK_R(0.0);      // expected reduction in the first iteration
+  real stepsize = VK_R(1e-6);  // relative difference step
+  real converge = VK_R(1e-8);  // relative accuracy wanted in each parameter
 };
 
 inline constexpr int minim_max_parameters = 10;

@@ -91,9 +91,12 @@ void MATMOM(const real* a, real* b, int n, real s, const real* x, const real* w,
   if (mode < 1 || mode > 7) mode = 1;
   auto weight = [&](int i) -> real {
     switch (mode) {
-      case 5: return w[i - 1] + s * x[i - 1] * x[i - 1];
-      case 7: return w[i - 1] + s;
-      default: return w[i - 1];
+      case 5:
+        return w[i - 1] + s * x[i - 1] * x[i - 1];
+      case 7:
+        return w[i - 1] + s;
+      default:
+        return w[i - 1];
     }
   };
   for (int j = 1; j <= n; ++j) {
@@ -101,10 +104,18 @@ void MATMOM(const real* a, real* b, int n, real s, const real* x, const real* w,
       const long p = ppos(i, j);
       const real v = a[p];
       switch (mode) {
-        case 1: b[p] = v - s * x[i - 1] * x[j - 1]; break;
-        case 2: b[p] = v + s * x[i - 1] * x[j - 1]; break;
-        case 3: b[p] = v / s; break;
-        case 6: b[p] = v + s; break;
+        case 1:
+          b[p] = v - s * x[i - 1] * x[j - 1];
+          break;
+        case 2:
+          b[p] = v + s * x[i - 1] * x[j - 1];
+          break;
+        case 3:
+          b[p] = v / s;
+          break;
+        case 6:
+          b[p] = v + s;
+          break;
         default: {  // 4, 5, 7: scaling by the weights
           real r;
           if (i == j) {

@@ -205,7 +205,8 @@ void SANNEA(int n, real* x, bool sign, real rt, real eps, int ns, int nt, int ne
               p = vk::exp(e);
             if (sa_uniform() < p) {
               if (sw.dump)
-                print_line(sign ? "  THOUGH LOWER, POINT ACCEPTED" : "  THOUGH HIGHER, POINT ACCEPTED");
+                print_line(sign ? "  THOUGH LOWER, POINT ACCEPTED"
+                                : "  THOUGH HIGHER, POINT ACCEPTED");
               for (int i = 0; i < n; ++i) x[i] = xp[i];
               f = fp;
               ++nacc;
@@ -213,8 +214,7 @@ void SANNEA(int n, real* x, bool sign, real rt, real eps, int ns, int nt, int ne
               ++ndown;
             } else {
               ++nrej;
-              if (sw.dump)
-                print_line(sign ? "  LOWER POINT REJECTED" : "  HIGHER POINT REJECTED");
+              if (sw.dump) print_line(sign ? "  LOWER POINT REJECTED" : "  HIGHER POINT REJECTED");
             }
           }
         }

@@ -10,8 +10,8 @@
 namespace vk {
 
 struct sa_switches {
-  bool dump = false;   // the estimation command's DUMP option
-  bool print = true;   // the output record's print switch
+  bool dump = false;  // the estimation command's DUMP option
+  bool print = true;  // the output record's print switch
 };
 
 // The objective of the trial point (n reals). The caller binds its context.
@@ -32,7 +32,6 @@ void SAPRTS(const real* v, int n, std::string_view title);
 void SANNEA(int n, real* x, bool sign, real rt, real eps, int ns, int nt, int neps, int maxevl,
             real* lb, real* ub, const real* c, int iprint, int iseed1, int iseed2, real& t,
             real* vm, real* xopt, real& fopt, int& nacc, int& nfcnev, int& nobds, int& ier,
-            real* fstar, real* xp, int* nacp, const sa_objective& fcn,
-            const sa_switches& sw = {});
+            real* fstar, real* xp, int* nacp, const sa_objective& fcn, const sa_switches& sw = {});
 
 }  // namespace vk

@@ -126,9 +126,8 @@ TEST(PackedCholesky, LogDeterminantAndInverseFactorEdgeCases) {
     real want;
   };
   const real ln36 = vk::log(VK_R(36.0));
-  for (const auto& c : std::vector<ldet_case>{{{1, 0, 1}, 2, 0},
-                                              {{VK_R(0.5), 0, VK_R(1.0) / 3}, 2, ln36},
-                                              {{}, 0, 0}}) {
+  for (const auto& c : std::vector<ldet_case>{
+           {{1, 0, 1}, 2, 0}, {{VK_R(0.5), 0, VK_R(1.0) / 3}, 2, ln36}, {{}, 0, 0}}) {
     real d = 99;
     EXPECT_EQ(vk::LDETPK(c.factor.data(), c.n, d), 0);
     EXPECT_LT(vk::fabs(d - c.want), 4 * eps() * (1 + c.want));

@@ -55,8 +55,8 @@ TEST(SymmetricEigen, MatchesReferenceWithOrthonormalVectors) {
       EXPECT_LT(vk::fabs(d[i] - c["values"][i]), r_tolerance() * scale) << i;
     // Vectors agree with R up to sign.
     for (int j = 0; j < n; ++j) {
-      const real sgn = (a[j * n] * c["vectors"][j * n] +
-                        a[j * n + 1] * c["vectors"][j * n + 1]) < 0 ? -1 : 1;
+      const real sgn =
+          (a[j * n] * c["vectors"][j * n] + a[j * n + 1] * c["vectors"][j * n + 1]) < 0 ? -1 : 1;
       for (int i = 0; i < n; ++i)
         EXPECT_LT(vk::fabs(sgn * a[j * n + i] - c["vectors"][j * n + i]), VK_R(1e-10));
     }
@@ -79,7 +79,8 @@ TEST(SymmetricEigen, TridiagonalToeplitzClosedForm) {
     int fault = 0;
     ASSERT_EQ(vk::SYMEIG(a.data(), n, d.data(), fault, 0, true), 0);
     for (int k = 1; k <= n; ++k)
-      EXPECT_LT(vk::fabs(d[k - 1] - (2 - 2 * vk::cos(k * vk::num::pi() / (n + 1)))), 16 * n * eps());
+      EXPECT_LT(vk::fabs(d[k - 1] - (2 - 2 * vk::cos(k * vk::num::pi() / (n + 1)))),
+                16 * n * eps());
     check_eigenvectors(full, n, d.data(), a.data());
   }
 }
@@ -275,7 +276,8 @@ TEST(SingularValues, MatchReferenceAndFrobeniusNorm) {
     for (std::size_t i = 0; i < c["d"].size(); ++i)
       EXPECT_LT(vk::fabs(w[i] - c["d"][i]), r_tolerance() * scale) << i;
     // Values beyond the row count vanish to rounding.
-    for (int i = static_cast<int>(c["d"].size()); i < n; ++i) EXPECT_LT(vk::fabs(w[i]), 64 * eps() * scale);
+    for (int i = static_cast<int>(c["d"].size()); i < n; ++i)
+      EXPECT_LT(vk::fabs(w[i]), 64 * eps() * scale);
     real s2 = 0;
     for (real x : w) s2 += x * x;
     const real f = frobenius(c["a"]);

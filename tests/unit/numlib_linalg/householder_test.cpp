@@ -109,8 +109,8 @@ TEST(HouseholderLeastSquares, ReachesNistCertifiedValues) {
   // Floors: 7 digits in binary64 (Filip is the hard case), 13 in binary128.
   const real floor = vk::quad_build ? 13 : 7;
   const std::vector<nist_problem> problems = {
-      {"Longley.dat", false},  {"Wampler1.dat", true}, {"Wampler2.dat", true},
-      {"Wampler3.dat", true},  {"Wampler4.dat", true}, {"Wampler5.dat", true},
+      {"Longley.dat", false}, {"Wampler1.dat", true}, {"Wampler2.dat", true},
+      {"Wampler3.dat", true}, {"Wampler4.dat", true}, {"Wampler5.dat", true},
       {"Filip.dat", true},
   };
   for (const auto& p : problems) {
@@ -152,7 +152,8 @@ TEST(HouseholderLeastSquares, MatchesExactRationalSolutions) {
     EXPECT_LT(rel_error(r.covp.data(), packed(c["cov"], k)), tol);
     // Ordinary Durbin-Watson statistic of the residuals.
     real num = 0;
-    for (int t = 1; t < n; ++t) num += (c["resid"][t] - c["resid"][t - 1]) * (c["resid"][t] - c["resid"][t - 1]);
+    for (int t = 1; t < n; ++t)
+      num += (c["resid"][t] - c["resid"][t - 1]) * (c["resid"][t] - c["resid"][t - 1]);
     EXPECT_LT(vk::fabs(r.dw - num / c["sse"][0]), tol);
   }
 }

@@ -1,6 +1,7 @@
 // General matrix kernels against exact rational references
 // (tests/data/numlib_linalg/make_exact.py) and their documented edge cases.
 #include "engine/numlib/matrix_kernels.hpp"
+
 #include "linalg_support.hpp"
 
 using namespace linalg_test;
@@ -129,11 +130,13 @@ TEST(MatrixKernels, ProductWithMissingValueRule) {
   std::vector<real> c(4);
   int miss = 0;
   vk::missing_rule skip{true, true, true};
-  const std::string warn = capture([&] { vk::DGMULT(a.data(), bm.data(), c.data(), 2, 3, 2, 2, 3, 2, miss, skip); });
+  const std::string warn =
+      capture([&] { vk::DGMULT(a.data(), bm.data(), c.data(), 2, 3, 2, 2, 3, 2, miss, skip); });
   EXPECT_EQ(miss, -1);
   // Row 2 loses its first term: 4*2 + 5*3 = 23 and 4*5 + 5*6 = 50.
   EXPECT_EQ(c, (std::vector<real>{1 + 4 + 9, 23, 4 + 10 + 18, 50}));
-  EXPECT_NE(warn.find(" ...WARNING..MISSING OBSERVATIONS ON RIGHT SIDE SET TO ZERO"), std::string::npos);
+  EXPECT_NE(warn.find(" ...WARNING..MISSING OBSERVATIONS ON RIGHT SIDE SET TO ZERO"),
+            std::string::npos);
   // A row entirely missing gives missing codes.
   const std::vector<real> allmiss{M, 1, M, 1};
   vk::DGMULT(allmiss.data(), bm.data(), c.data(), 2, 2, 1, 2, 2, 2, miss, skip);
@@ -142,7 +145,8 @@ TEST(MatrixKernels, ProductWithMissingValueRule) {
   // SET SKIPMISS off: the code is an ordinary number, except that a term
   // whose product is the code itself (M times 1) counts as zero.
   miss = 0;
-  const std::string quiet = capture([&] { vk::DGMULT(a.data(), bm.data(), c.data(), 2, 3, 2, 2, 3, 2, miss, {}); });
+  const std::string quiet =
+      capture([&] { vk::DGMULT(a.data(), bm.data(), c.data(), 2, 3, 2, 2, 3, 2, miss, {}); });
   EXPECT_EQ(c[1], 4 * 2 + 5 * 3);
   EXPECT_EQ(c[3], M * 4 + 4 * 5 + 5 * 6);
   EXPECT_EQ(miss, -1);

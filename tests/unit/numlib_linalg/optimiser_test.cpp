@@ -27,9 +27,9 @@ struct sa_run {
       return f(p);
     };
     out = capture([&] {
-      vk::SANNEA(n, x.data(), sign, rt, VK_R(1e-6), 20, 5, 4, maxevl, lb.data(), ub.data(), c.data(), 0,
-                 seed1, seed2, t, vm.data(), xopt.data(), fopt, nacc, nfcnev, nobds, ier, fstar.data(),
-                 xp.data(), nacp.data(), obj);
+      vk::SANNEA(n, x.data(), sign, rt, VK_R(1e-6), 20, 5, 4, maxevl, lb.data(), ub.data(),
+                 c.data(), 0, seed1, seed2, t, vm.data(), xopt.data(), fopt, nacc, nfcnev, nobds,
+                 ier, fstar.data(), xp.data(), nacp.data(), obj);
     });
   }
 };
@@ -180,7 +180,8 @@ TEST(QuasiNewton, StartAtMinimumCapacityAndPrinting) {
   nl.stepsize = VK_R(1e-6);
   nl.converge = VK_R(1e-8);
   real x = 5;
-  std::string out = capture([&] { EXPECT_EQ(vk::MINIM(g.data.data(), 10, &x, 1, 3, 1, 10, g.coef, nl), 1); });
+  std::string out =
+      capture([&] { EXPECT_EQ(vk::MINIM(g.data.data(), 10, &x, 1, 3, 1, 10, g.coef, nl), 1); });
   EXPECT_EQ(x, 5);
   // Print level 3: the block at count 0 without the header, and the final block.
   EXPECT_EQ(out.find(" ITER=    0 FUNCT EVALUATIONS="), out.find(" ITER="));
@@ -193,7 +194,8 @@ TEST(QuasiNewton, StartAtMinimumCapacityAndPrinting) {
   EXPECT_EQ(out, "");
   // More than ten parameters: message and x untouched.
   std::vector<real> many(11, 1);
-  out = capture([&] { EXPECT_EQ(vk::MINIM(g.data.data(), 10, many.data(), 11, 0, 1, 10, g.coef, nl), 0); });
+  out = capture(
+      [&] { EXPECT_EQ(vk::MINIM(g.data.data(), 10, many.data(), 11, 0, 1, 10, g.coef, nl), 0); });
   EXPECT_NE(out.find("..RAISE DIMENSIONS IN MINIM"), std::string::npos);
   EXPECT_EQ(many, std::vector<real>(11, 1));
 }

@@ -2,6 +2,7 @@
 // product, against exact rational references
 // (tests/data/numlib_linalg/make_exact.py) and hand-computed cases.
 #include "engine/numlib/regression_kernels.hpp"
+
 #include "linalg_support.hpp"
 
 using namespace linalg_test;
@@ -99,7 +100,8 @@ TEST(GramSchmidtRegression, EdgeCases) {
   // A well-scaled regression on tiny numbers is not collinear.
   {
     const real s = VK_R(1e-10);
-    std::vector<real> blk = gs_block({s, s, s, s, 1 * s, 2 * s, 3 * s, 5 * s}, {s, 3 * s, 4 * s, 7 * s}, 4, 2, 0, lda);
+    std::vector<real> blk =
+        gs_block({s, s, s, s, 1 * s, 2 * s, 3 * s, 5 * s}, {s, 3 * s, 4 * s, 7 * s}, 4, 2, 0, lda);
     vk::GSREG(blk.data(), 5, 3, lda, true, collin);
     EXPECT_EQ(collin, 0);
   }
