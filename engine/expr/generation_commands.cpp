@@ -193,6 +193,9 @@ void GENC() {
     INFO(r32, start, spacing, type, length, cols);
     WK(start + 2) = static_cast<real>(res.last_done);
   }
+  // Only an IF that opened a THEN block leaves the block flag for the
+  // command loop; a plain IF has done its work.
+  if (command == cmd_if && GENCOM.IFTHEN == 0) OCOM.ONOTIF = F_;
   if (!res.ok) return done();
   OCOM.OGENR = F_;
   if (res.endif_true) GENCOM.LHS = -12345;
