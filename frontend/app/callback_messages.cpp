@@ -1,0 +1,611 @@
+#include "frontend/app/callback_messages.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include <netdb.h>
+#include <arpa/inet.h>
+
+#include "frontend/app/line_wrap.hpp"
+
+namespace vk::fe {
+
+namespace {
+
+bool contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
+
+void remove_all(std::string& s, const std::string& what) {
+  if (what.empty()) return;
+  for (auto p = s.find(what); p != std::string::npos; p = s.find(what, p)) s.erase(p, what.size());
+}
+
+void replace_all(std::string& s, const std::string& what, const std::string& with) {
+  if (what.empty()) return;
+  for (auto p = s.find(what); p != std::string::npos; p = s.find(what, p + with.size()))
+    s.replace(p, what.size(), with);
+}
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+std::string upto_nul(const std::string& s) {
+  auto p = s.find('\0');
+  return p == std::string::npos ? s : s.substr(0, p);
+}
+
+void put_padded(std::string& buf, const std::string& text, std::size_t size, char pad) {
+  buf = text.substr(0, size);
+  buf.resize(size, pad);
+}
+
+std::string title_case(std::string t) {
+  for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (i == 0 || t[i - 1] == ' ') t[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[i])));
+  replace_all(t, "Vosket", "VOSKET");
+  return t;
+}
+
+}  // namespace
+
+int engine_buffer_size(int msg) {
+  switch (msg) {
+    case WM_ENGINE_STOPPOLL: return 10;
+    case WM_ENGINE_NEXTNAME: return 24;
+    case WM_ENGINE_PUTDATA: return 24;
+    default: return 130;
+  }
+}
+
+void RunState::setEngineState(int v) {
+  EngineState = v;
+  if ((v == 1 || v == 3) && on_engine_state) on_engine_state(v);
+}
+void RunState::setRunMode(int v) {
+  if (v != RunMode) PreviousRunMode = RunMode, RunMode = v;
+}
+void RunState::setPendingAction(int v) {
+  if (v != PendingAction) PreviousPendingAction = PendingAction, PendingAction = v;
+}
+void RunState::setOutputMode(int v) {
+  if (v != OutputMode) PreviousOutputMode = OutputMode, OutputMode = v;
+}
+
+int line_class(const std::string& line) {
+  if (contains(line, ".WARNING.")) return 1;
+  if (contains(line, ".ERROR.")) return 2;
+  if (contains(line, ".NOTE.")) return 3;
+  return 0;
+}
+
+std::string file_write_title(const std::string& value, std::string* path_out) {
+  std::string t = value;
+  remove_all(t, "FILEWRITE");
+  t = trim(t.substr(0, 130));
+  auto c1 = t.find(':');
+  if (c1 != std::string::npos) {
+    auto c2 = t.find(':', c1 + 2);
+    if (c2 != std::string::npos && c2 >= 1) t = t.substr(c2 - 1);
+  }
+  if (path_out) *path_out = t;
+  auto slash = t.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? t : t.substr(slash + 1);
+  return title_case(name);
+}
+
+int CVOSKMessages::handle(int msg, std::string& text) {
+  switch (msg) {
+    case WM_ENGINE_PUTLINE: return PutLine(upto_nul(text));
+    case WM_ENGINE_GETLINE: return GetLine(text);
+    case WM_ENGINE_STOPPOLL: return GetStopRequest(text);
+    case WM_ENGINE_STATUS: return PutStatus(text);
+    case WM_ENGINE_GETMSG: return GetMsg(text);
+    case WM_ENGINE_PUTMSG: return PutMsg(text);
+    case WM_ENGINE_LINETAG: return CheckBreakpoint(upto_nul(text));
+    case WM_ENGINE_NEXTNAME: return GetWatchName(text);
+    case WM_ENGINE_PUTDATA: return PutVariableData(upto_nul(text));
+    default: return 0;
+  }
+}
+
+void CVOSKMessages::QueueInput(const std::string& lines) {
+  st_.PendingInput += lines;
+  if (!lines.empty() && (lines.size() < 2 || lines.compare(lines.size() - 2, 2, "\r\n") != 0))
+    st_.PendingInput += "\r\n";
+}
+
+int CVOSKMessages::GetLine(std::string& buf) {
+  FlushCompleteLines(true);
+  if (!st_.PendingInput.empty()) {
+    auto p = st_.PendingInput.find("\r\n");
+    std::string line = p == std::string::npos ? st_.PendingInput : st_.PendingInput.substr(0, p);
+    std::size_t consumed = p == std::string::npos ? st_.PendingInput.size() : p + 2;
+    if (line.size() > kEngineLine) {
+      // Too long for one engine line: hand over a piece that ends at a blank
+      // outside quotes, marked "&"; the rest stays queued.
+      auto pieces = split_long_line(line, kEngineLine);
+      line = pieces.front();
+      consumed = line.size();
+      st_.LineBuffer = line + "&\r\n  ";
+    } else {
+      st_.LineBuffer = line + "\r\n  ";
+    }
+    st_.PendingInput.erase(0, consumed);
+  }
+  if (st_.PendingInput.empty() && st_.PendingAction == 4 && st_.RunMode == 11) {
+    WriteCompletionLine();
+    st_.setRunMode(0);
+    st_.setEngineState(1);
+    sink_.showDebugPanes();
+    st_.OutputBuffer.clear();
+    st_.OutputLineCount = 0;
+    buffer_emptied();
+  }
+  if (!st_.LineBuffer.empty()) {
+    sink_.trace("CVOSKMessages::GetLine() called by VOSKETX.DLL returned " + st_.LineBuffer + ".\n");
+    put_padded(buf, st_.LineBuffer, 130, '\0');
+    st_.LineBuffer.clear();
+  }
+  return 1;
+}
+
+void CVOSKMessages::RequestStop() { st_.StopBuffer = st_.StopText.substr(0, 129); }
+
+int CVOSKMessages::GetStopRequest(std::string& buf) {
+  if (st_.StopBuffer.empty()) return 0;
+  const std::size_t n = st_.StopText.size();
+  std::string reply = st_.StopBuffer.substr(0, n);
+  reply.resize(n, ' ');
+  buf.replace(0, std::min(n, buf.size()), reply.substr(0, std::min(n, buf.size())));
+  st_.StopBuffer.clear();
+  return 1;
+}
+
+int CVOSKMessages::CheckBreakpoint(const std::string& tag) {
+  if (!sink_.hasRunningView()) return 0;
+  const std::string tags = sink_.breakpointTags();
+  if (tags.empty()) return 0;
+  st_.CurrentLineTag = tag;
+  st_.WatchNamesSent = 0;
+  if (tags.find(tag) == std::string::npos) return 0;
+  FlushCompleteLines(true);
+  st_.BreakTag = tag;
+  sink_.breakpointReached();
+  return 1;
+}
+
+int CVOSKMessages::GetWatchName(std::string& buf) {
+  int result = (sink_.hasRunningView() && st_.PendingAction == 2) ? 0 : 1;
+  auto lt = st_.WatchRequests.find('<');
+  if (lt != std::string::npos) {
+    st_.WatchNamesSent = 1;
+    auto gt = st_.WatchRequests.find('>', lt);
+    if (gt != std::string::npos) {
+      std::string name = st_.WatchRequests.substr(lt + 1, gt - lt - 1);
+      st_.CurrentWatchName = name;
+      std::string upper = name;
+      for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      std::string reply;
+      put_padded(reply, upper, 24, ' ');
+      buf.replace(0, std::min<std::size_t>(24, buf.size()), reply.substr(0, std::min<std::size_t>(24, buf.size())));
+      remove_all(st_.WatchRequests, "<" + name + ">");
+    }
+  } else if (st_.WatchNamesSent == 1) {
+    st_.WatchNamesSent = 0;
+    buf.replace(0, std::min<std::size_t>(24, buf.size()), std::string(std::min<std::size_t>(24, buf.size()), ' '));
+    sink_.namesDone();
+  }
+  return result;
+}
+
+int CVOSKMessages::PutVariableData(const std::string& data) {
+  const std::string d = trim(data);
+  const std::string key = "<NAME>" + st_.CurrentWatchName + "</NAME>";
+  for (auto& entry : st_.WatchReplies) {
+    if (entry.find(key) == std::string::npos) continue;
+    if (entry.find("<LENGTH>") == std::string::npos)
+      entry += "<LENGTH>" + d + "</LENGTH>";
+    else
+      entry += "<D>" + d + "</D>";
+  }
+  return 1;
+}
+
+int CVOSKMessages::GetMsg(std::string& buf) {
+  std::string text = trim(buf.substr(0, 130));
+  while (!text.empty() && text.front() == '=') text.erase(text.begin());
+  auto eq = text.find('=');
+  std::string name = eq == std::string::npos ? text : text.substr(0, eq);
+  std::string answer;
+  if (name == "GET_WINSTATE") {
+    answer = st_.PendingAction == 1 ? "Single" : "Multiple";
+  } else if (name == "GET_HOSTNAME" || name == "GET_IP") {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+      if (name == "GET_HOSTNAME") {
+        answer = host;
+      } else {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        addrinfo* res = nullptr;
+        if (getaddrinfo(host, nullptr, &hints, &res) == 0 && res) {
+          char ip[INET_ADDRSTRLEN] = {};
+          auto* sin = reinterpret_cast<sockaddr_in*>(res->ai_addr);
+          if (inet_ntop(AF_INET, &sin->sin_addr, ip, sizeof ip)) answer = ip;
+          freeaddrinfo(res);
+        }
+      }
+    }
+  }
+  put_padded(buf, answer, 130, ' ');
+  sink_.trace("CVOSKMessages::GetMsg() called by VOSKETX.DLL with MESSAGENAME=" + name +
+              " and returned MESSAGE=" + answer + "\n");
+  return 1;
+}
+
+bool CVOSKMessages::IsCommandEnd(const std::string& line) {
+  if (!contains(line, "TYPE COMMAND") && !contains(line, " ...COMPLETED") &&
+      !contains(line, " ...NOTE..STOPPED"))
+    return false;
+  remove_all(st_.OutputBuffer, "TYPE COMMAND");
+  remove_all(st_.OutputBuffer, " ...NOTE..STOPPED");
+  classified_upto_ = std::min(classified_upto_, st_.OutputBuffer.size());
+  if (st_.PendingInput.empty()) FlushCompleteLines(true);
+  return true;
+}
+
+int CVOSKMessages::classify_new_lines(bool list_entries) {
+  int last = 0;
+  std::size_t p;
+  while ((p = st_.OutputBuffer.find("\r\n", classified_upto_)) != std::string::npos) {
+    std::string line = st_.OutputBuffer.substr(classified_upto_, p - classified_upto_);
+    last = ClassifyMessage(line, list_entries);
+    if (classified_upto_ == 0) first_line_class_ = last;
+    classified_upto_ = p + 2;
+  }
+  return last;
+}
+
+void CVOSKMessages::buffer_emptied() {
+  classified_upto_ = 0;
+  first_line_class_ = 0;
+}
+
+void CVOSKMessages::FlushCompleteLines(bool list_entries) {
+  if (st_.OutputBuffer.empty()) return;
+  if (st_.OutputBuffer.find("\r\n") == std::string::npos) return;
+  // Every complete line is classified once (not only the first), so the
+  // completion line counts all warnings and errors.
+  classify_new_lines(list_entries);
+  FlushOutput(first_line_class_, true);
+}
+
+void CVOSKMessages::FlushOutput(int cls, bool format_now) {
+  if (st_.OutputBuffer.empty()) return;
+  if (st_.PendingAction > 6) {
+    PanicReset();
+    return;
+  }
+  std::string text = st_.OutputBuffer;
+  switch (st_.PendingAction) {
+    case 1:
+      sink_.appendOutput(1, st_.OutputMode, text, cls, format_now);
+      break;
+    case 5:
+    case 6:
+      break;
+    default:
+      remove_all(text, "TYPE COMMAND\r\n");
+      remove_all(text, " ...NOTE..STOPPED\r\n");
+      if (st_.OutputMode != 2 && !text.empty())
+        sink_.appendOutput(st_.PendingAction, st_.OutputMode, text, cls, format_now);
+      break;
+  }
+  st_.OutputBuffer.clear();
+  st_.OutputLineCount = 0;
+  buffer_emptied();
+}
+
+int CVOSKMessages::ClassifyMessage(const std::string& line, bool list_entries) {
+  const int cls = line_class(line);
+  if (st_.EngineState == 2 &&
+      (st_.PendingAction == 0 || st_.PendingAction == 3 || st_.PendingAction == 4) && cls != 0) {
+    if (list_entries) AddMessageToList(line, cls);
+    sink_.showMessagesPane();
+  }
+  return cls;
+}
+
+int CVOSKMessages::AddMessageToList(const std::string& line, int cls) {
+  if (cls == 1) ++st_.WarningCount;
+  if (cls == 2) ++st_.ErrorCount;
+  std::string message = line;
+  if (st_.ErrorCount == 300 && cls == 2) {
+    st_.PendingInput.clear();
+    st_.OutputBuffer.clear();
+    st_.OutputLineCount = 0;
+    buffer_emptied();
+    RequestStop();
+    message = "...Maximum Error Count Exceeded - Aborting ";
+  } else if (st_.ErrorCount >= 300) {
+    if (st_.ErrorCount > 500) PanicReset();
+    return 0;
+  }
+  std::string tag = st_.CurrentLineTag;
+  remove_all(tag, "<");
+  remove_all(tag, ">");
+  st_.LastLineNumber = tag.empty() ? 0 : std::atoi(tag.c_str());
+  std::string number = st_.LastLineNumber == 0 ? " " : std::to_string(st_.LastLineNumber);
+  sink_.addMessageRow(cls, number, message);
+  sink_.showDebugPanes();
+  return 1;
+}
+
+void CVOSKMessages::WriteCompletionLine() {
+  if (st_.EngineState == 0) return;
+  sink_.addMessageRow(-1, "", "");
+  sink_.addMessageRow(-1, "",
+                      " Completed - (" + std::to_string(st_.ErrorCount) + ") error(s), (" +
+                          std::to_string(st_.WarningCount) + ") warning(s)");
+}
+
+void CVOSKMessages::EnsureCompletionLine() {
+  if (st_.EngineState == 0) return;
+  if (sink_.messagesContain("Completed")) return;
+  WriteCompletionLine();
+}
+
+void CVOSKMessages::OnStartBanner(const std::string& line) {
+  static const char* const banner[] = {"VOSKET - FOR WINDOWS", "VOSKET  - FOR WINDOWS",
+                                       "Hello/Bonjour", "Welcome to VOSKET", "VOSKET Corporation",
+                                       "Written by"};
+  for (const char* b : banner)
+    if (contains(line, b)) {
+      sink_.addMessageRow(-1, "", line);
+      break;
+    }
+  st_.OutputBuffer.clear();
+  st_.OutputLineCount = 0;
+  buffer_emptied();
+  if (contains(line, "Welcome to VOSKET")) {
+    st_.setEngineState(1);
+    if (st_.StartupMode != 3) st_.StartupMode = 0;
+    sink_.signalEngineReady();
+  }
+}
+
+int CVOSKMessages::PutLine(const std::string& raw) {
+  std::string line = rtrim(raw);
+  const int mode = st_.RunMode;
+  if (mode != 1) {
+    if ((mode == 8 || mode == 11) && contains(line, "CURRENT WORKING DIRECTORY IS")) return 1;
+    if (mode == 3 || mode == 4 || mode == 11) {
+      if (contains(line, "TYPE COMMAND")) return 1;
+      if (line.empty()) line = " ";
+    }
+    st_.OutputBuffer += line;
+    if (mode != 4) st_.OutputBuffer += "\r\n";
+    ++st_.OutputLineCount;
+  }
+  if (st_.StartupMode == 1 || ((st_.StartupMode == 2 || st_.StartupMode == 3) && st_.EngineState == 0)) {
+    OnStartBanner(line);
+    return 1;
+  }
+  switch (mode) {
+    case 1:
+      if (contains(line, "Welcome to VOSKET")) {
+        FlushCompleteLines(true);
+        st_.setEngineState(1);
+        st_.setRunMode(0);
+        st_.OutputBuffer.clear();
+        st_.OutputLineCount = 0;
+        buffer_emptied();
+        sink_.showDebugPanes();
+        EnsureCompletionLine();
+        sink_.signalEngineReady();
+      }
+      break;
+    case 2: {
+      // Classify this line first so it counts once, whatever the routing below flushes.
+      const int cls = classify_new_lines(true);
+      if (IsCommandEnd(line)) {
+        WriteCompletionLine();
+        st_.setRunMode(0);
+        st_.setEngineState(1);
+        st_.setPendingAction(0);
+        sink_.showDebugPanes();
+      }
+      if (st_.OutputMode == 0) {
+        FlushOutput(cls, false);
+      } else if (st_.OutputMode == 1) {
+        if (st_.OutputLineCount > 1) {
+          FlushOutput(0, false);
+          st_.OutputLineCount = 0;
+        }
+      } else {
+        return 0;
+      }
+      break;
+    }
+    case 3: {
+      const int cls = classify_new_lines(true);
+      FlushOutput(cls, true);
+      if (sink_.stepReachedEnd()) {
+        sink_.beep();
+        WriteCompletionLine();
+        st_.setRunMode(0);
+        st_.setEngineState(1);
+        sink_.showDebugPanes();
+      } else if (IsCommandEnd(line)) {
+        st_.setEngineState(1);
+      }
+      break;
+    }
+    case 4: {
+      const int cls = line_class(line);
+      ClassifyMessage(line, true);
+      FlushOutput(cls, true);
+      break;
+    }
+    case 5:
+      FlushCompleteLines(false);
+      break;
+    case 6:
+      if (IsCommandEnd(line)) {
+        st_.setRunMode(0);
+        st_.setEngineState(1);
+      }
+      st_.OutputBuffer.clear();
+      st_.OutputLineCount = 0;
+      buffer_emptied();
+      return 0;
+    case 7: {
+      auto p = line.find("EVENT_COMMAND_INPUT_LOAD_DATA");
+      if (p != std::string::npos && p > 0) {
+        st_.setRunMode(0);
+        st_.setEngineState(1);
+        st_.OutputBuffer.clear();
+        st_.OutputLineCount = 0;
+        buffer_emptied();
+      }
+      break;
+    }
+    case 11: {
+      auto p = line.find("EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE");
+      const bool ended = p != std::string::npos && p > 0;
+      if (ended) {
+        replace_all(st_.OutputBuffer, " |_****EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE****", "\r\n");
+        replace_all(st_.OutputBuffer, " |_ ****EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE****", "\r\n");
+        classified_upto_ = std::min(classified_upto_, st_.OutputBuffer.size());
+        FlushCompleteLines(true);
+      }
+      if (st_.OutputMode == 0 || st_.OutputMode == 1) {
+        sink_.wizardOutputNeeded(st_.OutputMode);
+        const int cls = classify_new_lines(true);
+        FlushOutput(cls, false);
+      }
+      if (ended) {
+        WriteCompletionLine();
+        st_.setRunMode(0);
+        st_.setEngineState(1);
+        sink_.showDebugPanes();
+        st_.OutputBuffer.clear();
+        st_.OutputLineCount = 0;
+        buffer_emptied();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return 1;
+}
+
+int CVOSKMessages::PutStatus(const std::string& buf) {
+  std::string s = rtrim(buf.substr(0, 130));
+  if (!s.empty()) s.pop_back();  // the engine's terminator character
+  st_.StatusText = s;
+  sink_.setEngineStatus(s);
+  FlushCompleteLines(false);
+  return 1;
+}
+
+int CVOSKMessages::PutMsg(const std::string& buf) {
+  if (st_.EngineState == 3) return 1;
+  std::string text = trim(upto_nul(buf.substr(0, 130)));
+  while (!text.empty() && text.front() == '=') text.erase(text.begin());
+  auto eq = text.find('=');
+  std::string name = trim(eq == std::string::npos ? text : text.substr(0, eq));
+  std::string value = eq == std::string::npos ? std::string() : trim(text.substr(eq + 1));
+  sink_.trace("CVOSKMessages::PutMsg() called by VOSKETX.DLL with MESSAGENAME=" + name +
+              " and MESSAGE=" + value + ".\n");
+  DispatchMsg(name, value);
+  return 1;
+}
+
+void CVOSKMessages::DispatchMsg(const std::string& name, const std::string& value) {
+  if (name == "MSG_INFO") {
+    sink_.messageBox(kIconInformation, value);
+  } else if (name == "FLUSH_BUFFER") {
+    if (st_.OutputLineCount != 0) FlushCompleteLines(true);
+  } else if (name == "MSG_EXCLAIM") {
+    sink_.messageBox(kIconExclamation, value);
+  } else if (name == "MSG_STOP") {
+    sink_.messageBox(kIconStop, value);
+  } else if (name == "MSG_INFOKILL") {
+    sink_.messageBox(kIconInformation, value);
+    sink_.endApplication();
+  } else if (name == "MSG_STOPKILL") {
+    sink_.messageBox(kIconStop, value);
+    sink_.endApplication();
+  } else if (name == "VOSK_KILL") {
+    sink_.endApplication();
+  } else if (name == "RESET") {
+    st_.CurrentLineTag.clear();
+    sink_.restartEngine();
+    st_.setEngineState(1);
+    st_.StartupMode = 0;
+    st_.setRunMode(0);
+  } else if (name == "EXIT") {
+    sink_.restartEngine();
+  } else if (name == "MSG_GOHTTPEXT") {
+    sink_.openExternal(value);
+  } else if (name == "FILE_WRITE") {
+    if (st_.RunMode != 9) {
+      std::string path;
+      std::string title = file_write_title(value, &path);
+      sink_.fileWritten(path, title);
+    }
+  } else if (name == "FILE_PLOT") {
+    std::string v = rtrim(value);
+    if (v.empty() || st_.HideGraph == 1) return;
+    std::string low = v;
+    for (auto& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (low.rfind("fort.", 0) == 0) return;
+    auto g = low.find(".gnu");
+    if (g != std::string::npos) v = v.substr(0, g + 4);
+    sink_.filePlotted(v);
+  } else if (name == "SM_PUTINFO_1") {
+    sink_.trace("WARNING: DEPRECATED MESSAGE RECEIVED: " + value);
+  } else if (name == "SET_PAR") {
+    st_.EnginePar = std::atoi(value.c_str());
+  } else if (name == "SET_SIZE") {
+    st_.EngineSize = std::atoi(value.c_str());
+  } else if (name == "SM_PUTACTIVE") {
+    PutActive(value);
+  }
+}
+
+void CVOSKMessages::PutActive(const std::string& value) {
+  sink_.trace("CVOSKMessages::PutActive() called by VOSKETX.DLL.\n");
+  if (contains(value, "...CLEAR")) {
+    st_.setRunMode(8);
+    st_.ActiveVariables = "|";
+  } else if (contains(value, "...END")) {
+    st_.setRunMode(10);
+  } else if (!value.empty() && st_.ActiveVariables.find("|" + value + "|") == std::string::npos) {
+    st_.setRunMode(8);
+    st_.ActiveVariables += trim(value.substr(0, 15)) + "|";
+  }
+}
+
+void CVOSKMessages::PanicReset() {
+  sink_.trace("CVOSKMessages::PanicReset() \r\n");
+  RequestStop();
+  st_.OutputLineCount = 0;
+  st_.PendingInput.clear();
+  st_.OutputBuffer.clear();
+  buffer_emptied();
+  st_.setEngineState(1);
+  st_.setRunMode(0);
+  st_.setPendingAction(0);
+  sink_.restartEngine();
+}
+
+}  // namespace vk::fe

@@ -1,0 +1,149 @@
+// The callback channel's handlers: what the front end answers when the engine
+// asks for a line, a stop, a breakpoint decision or a variable name, and where
+// each output line, status text and named message of the engine goes. No
+// widgets here: the windows are reached through HostSink.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vk::fe {
+
+enum EngineMessage : int {
+  WM_ENGINE_PUTLINE = 0x464,
+  WM_ENGINE_GETLINE = 0x496,
+  WM_ENGINE_STOPPOLL = 0x4C8,
+  WM_ENGINE_STATUS = 0x4FF,
+  WM_ENGINE_GETMSG = 0x55E,
+  WM_ENGINE_PUTMSG = 0x568,
+  WM_ENGINE_LINETAG = 0x5C2,
+  WM_ENGINE_NEXTNAME = 0x5C6,
+  WM_ENGINE_PUTDATA = 0x5CC,
+};
+
+// Writable size of the engine's buffer for each request.
+int engine_buffer_size(int msg);
+
+// The front end's run state, shared by the handlers and the windows (UI thread only).
+struct RunState {
+  int EngineState = 0;  // 0 not ready, 1 idle, 2 executing, 3 shutting down
+  int RunMode = 0, PreviousRunMode = 0;
+  int PendingAction = 0, PreviousPendingAction = 0;
+  int OutputMode = 0, PreviousOutputMode = 0;
+  int StartupMode = 0;
+  int DefaultOutputMode = 1;
+  std::string PendingInput;  // CR LF-terminated lines waiting for the engine
+  std::string LineBuffer;    // the next line handed over as it stands (at most 129 characters)
+  std::string StopBuffer;    // the stop text while a stop is pending
+  std::string StopText = "STOP RESET";
+  std::string OutputBuffer;
+  int OutputLineCount = 0;
+  int LastLineNumber = 0, WarningCount = 0, ErrorCount = 0;
+  std::string CurrentLineTag, BreakTag;
+  std::string WatchRequests, CurrentWatchName;
+  int WatchNamesSent = 0;
+  std::vector<std::string> WatchReplies;
+  std::string StatusText;
+  std::string ActiveVariables = "|";
+  int EnginePar = 0, EngineSize = 0;
+  int HideGraph = 0;
+
+  std::function<void(int)> on_engine_state;  // status pane 2 is cleared on 1 and 3
+
+  void setEngineState(int v);
+  void setRunMode(int v);
+  void setPendingAction(int v);
+  void setOutputMode(int v);
+};
+
+// What the handlers need of the windows. Every call runs on the UI thread.
+class HostSink {
+ public:
+  virtual ~HostSink() = default;
+  // Shows text in the output window of the current work (chosen by PendingAction
+  // and OutputMode); false when there is no such window.
+  virtual bool appendOutput(int pending_action, int output_mode, const std::string& text,
+                            int line_class, bool format_now) = 0;
+  // A row of the Messages list; line_class -1 is a row without icon.
+  virtual void addMessageRow(int line_class, const std::string& line_number,
+                             const std::string& message) = 0;
+  virtual bool messagesContain(const std::string& text) const = 0;
+  virtual void showMessagesPane() {}
+  virtual void showDebugPanes() {}
+  virtual void setEngineStatus(const std::string& text) {}
+  virtual void restartEngine() = 0;
+  virtual void signalEngineReady() {}
+  virtual void messageBox(int icon, const std::string& text) {}
+  virtual void endApplication() {}
+  virtual void openExternal(const std::string& target) {}
+  virtual void breakpointReached() {}
+  virtual void namesDone() {}
+  virtual bool hasRunningView() const { return false; }
+  virtual std::string breakpointTags() const { return {}; }
+  virtual bool stepReachedEnd() const { return false; }
+  virtual void beep() {}
+  virtual void trace(const std::string& line) {}
+  virtual void fileWritten(const std::string& path, const std::string& title) {}
+  virtual void filePlotted(const std::string& path) {}
+  virtual void wizardOutputNeeded(int output_mode) {}
+};
+
+enum MessageIcon : int { kIconInformation = 0, kIconExclamation = 1, kIconStop = 2 };
+
+// Line classes: 0 plain, 1 warning, 2 error, 3 note.
+int line_class(const std::string& line);
+
+// The title a written data file gets in the workspace.
+std::string file_write_title(const std::string& value, std::string* path_out = nullptr);
+
+class CVOSKMessages {
+ public:
+  static constexpr std::size_t kEngineLine = 125;  // longest piece of a queued line
+
+  CVOSKMessages(RunState& state, HostSink& sink) : st_(state), sink_(sink) {}
+
+  // Handles one request. text is the handler's copy of the engine's buffer;
+  // the caller writes back at most engine_buffer_size(msg) bytes of it.
+  int handle(int msg, std::string& text);
+
+  int GetLine(std::string& buf);
+  int GetStopRequest(std::string& buf);
+  int CheckBreakpoint(const std::string& tag);
+  int GetWatchName(std::string& buf);
+  int PutVariableData(const std::string& data);
+  int GetMsg(std::string& buf);
+  int PutLine(const std::string& raw);
+  int PutStatus(const std::string& buf);
+  int PutMsg(const std::string& buf);
+  void DispatchMsg(const std::string& name, const std::string& value);
+  void PutActive(const std::string& value);
+
+  void FlushOutput(int line_class, bool format_now);
+  void FlushCompleteLines(bool list_entries);
+  int ClassifyMessage(const std::string& line, bool list_entries);
+  int AddMessageToList(const std::string& line, int line_class);
+  void WriteCompletionLine();
+  void EnsureCompletionLine();
+  bool IsCommandEnd(const std::string& line);
+  void OnStartBanner(const std::string& line);
+  void PanicReset();
+
+  // CVOSKETWApp::RequestStop: the engine's next stop poll gets the stop text.
+  void RequestStop();
+  // Appends CR LF-terminated lines to the pending input (a missing final CR LF is added).
+  void QueueInput(const std::string& lines);
+
+ private:
+  // Classifies the complete lines of OutputBuffer not classified yet, so every
+  // line counts exactly once; returns the class of the last one classified.
+  int classify_new_lines(bool list_entries);
+  void buffer_emptied();
+
+  RunState& st_;
+  HostSink& sink_;
+  std::size_t classified_upto_ = 0;  // bytes of OutputBuffer already classified
+  int first_line_class_ = 0;
+};
+
+}  // namespace vk::fe

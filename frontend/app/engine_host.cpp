@@ -1,0 +1,339 @@
+#include "frontend/app/engine_host.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+
+#include "frontend/app/callback_messages.hpp"
+#include "platform/voskextern/voskextern.h"
+
+#ifndef VK_ENGINE_BUILD_DIR
+#define VK_ENGINE_BUILD_DIR ""
+#endif
+
+namespace vk::fe {
+
+namespace {
+
+std::mutex& folders_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::unique_ptr<QStringList>& folder_override() {
+  static std::unique_ptr<QStringList> f;
+  return f;
+}
+
+}  // namespace
+
+QStringList engine_search_folders() {
+  std::lock_guard<std::mutex> lock(folders_mutex());
+  if (folder_override()) return *folder_override();
+  QStringList folders;
+  if (QCoreApplication::instance()) folders << QCoreApplication::applicationDirPath();
+  const QString build = QStringLiteral(VK_ENGINE_BUILD_DIR);
+  if (!build.isEmpty()) folders << build;
+  return folders;
+}
+
+void set_engine_search_folders(const QStringList& folders) {
+  std::lock_guard<std::mutex> lock(folders_mutex());
+  folder_override() = std::make_unique<QStringList>(folders);
+}
+
+QString engine_library_path(const QString& file_name) {
+  const QStringList folders = engine_search_folders();
+  for (const QString& f : folders) {
+    const QString p = QDir(f).filePath(file_name);
+    if (QFileInfo::exists(p)) return p;
+  }
+  // Not found: the program folder's path, whose load then fails.
+  return folders.isEmpty() ? file_name : QDir(folders.front()).filePath(file_name);
+}
+
+// ---------------------------------------------------------------- loader
+
+VOSKBase::VOSKBase(Notifier notify, std::int32_t callback_handle, std::int32_t call_code)
+    : notify_(std::move(notify)), callback_handle_(callback_handle), call_code_(call_code) {
+  if (QCoreApplication::instance()) program_folder_ = QCoreApplication::applicationDirPath() + '/';
+}
+
+void VOSKBase::Load(const QString& file_name, const char* entry_name) {
+  library_.setFileName(engine_library_path(file_name));
+  // Each engine keeps its own globals: resolve locally, never into the program.
+  library_.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+  word_size_ = 64;
+  if (!library_.load()) {
+    Notify(0);
+    return;
+  }
+  entry_ = reinterpret_cast<Entry>(library_.resolve(entry_name));
+  if (!entry_) Notify(1);
+}
+
+VOSKBase::~VOSKBase() {
+  if (thread_.joinable()) {
+    if (finished_) {
+      thread_.join();
+    } else {
+      // A run that never ended: the library must stay loaded while its thread lives.
+      thread_.detach();
+      return;
+    }
+  }
+  if (library_.isLoaded()) library_.unload();
+}
+
+void VOSKBase::Notify(int code) const {
+  if (code >= 0 && code <= 4 && notify_) notify_(code);
+}
+
+int VOSKBase::Start() {
+  if (Stop()) return -1;  // the previous run is still going
+  if (!entry_) return -1;
+  finished_ = false;
+  try {
+    thread_ = std::thread([this] { ThreadProc(); });
+  } catch (const std::system_error& e) {
+    return e.code().value() > 0 ? -e.code().value() : e.code().value();
+  }
+  return 0;
+}
+
+bool VOSKBase::Stop() {
+  if (!thread_.joinable()) return false;
+  if (!finished_) return true;
+  thread_.join();
+  return false;
+}
+
+void VOSKBase::ThreadProc() {
+  if (!entry_) {
+    Notify(1);
+    finished_ = true;
+    return;
+  }
+  std::int32_t code = call_code_;
+  std::int32_t handle = callback_handle_;
+  std::int32_t word_size = word_size_;
+  Notify(2);
+  bool failed = false;
+  try {
+    entry_(&code, &handle, &word_size);
+  } catch (...) {
+    failed = true;
+  }
+  returned_code_ = code;
+  finished_ = true;
+  Notify(failed ? 4 : 3);
+}
+
+IntelDouble::IntelDouble(Notifier notify, std::int32_t callback_handle, std::int32_t call_code)
+    : VOSKBase(std::move(notify), callback_handle, call_code) {
+  Load(QStringLiteral("libvosketdp.so"), "VOSKETX");
+}
+
+IntelQuad::IntelQuad(Notifier notify, std::int32_t callback_handle, std::int32_t call_code)
+    : VOSKBase(std::move(notify), callback_handle, call_code) {
+  Load(QStringLiteral("libvosketqp.so"), "VOSKETQX");
+}
+
+// ---------------------------------------------------------------- bridge
+
+struct EngineBridge::Shared {
+  std::mutex m;
+  EngineBridge* bridge = nullptr;  // null once the bridge is gone
+  CVOSKMessages* handlers = nullptr;
+  std::set<std::int32_t> retiring;
+  std::map<std::int32_t, long> requests;
+};
+
+namespace {
+
+struct Session {
+  std::shared_ptr<EngineBridge::Shared> shared;
+  std::int32_t handle;
+};
+
+struct Request {
+  int msg = 0;
+  std::string text;  // the handler's copy of the engine's buffer
+  int result = 0;
+  bool done = false;
+  std::mutex m;
+  std::condition_variable cv;
+};
+
+// Answers for an engine that is being replaced or whose host is gone.
+int retiring_answer(int msg, std::string& text) {
+  switch (msg) {
+    case WM_ENGINE_GETLINE: {
+      std::string line = "STOP STOP\r\n";
+      line.resize(130, '\0');
+      text = line;
+      return 1;
+    }
+    case WM_ENGINE_STOPPOLL:
+      text.replace(0, std::min<std::size_t>(10, text.size()), std::string("STOP RESET").substr(0, std::min<std::size_t>(10, text.size())));
+      return 1;
+    case WM_ENGINE_LINETAG:
+      return 0;
+    case WM_ENGINE_NEXTNAME:
+      return 1;
+    default:
+      return 1;
+  }
+}
+
+std::size_t readable_size(int msg, const std::int32_t* a, const char* text) {
+  switch (msg) {
+    case WM_ENGINE_PUTLINE: {
+      std::size_t limit = (a && *a > 0 && *a <= 4096) ? static_cast<std::size_t>(*a) : 256;
+      return strnlen(text, limit);
+    }
+    case WM_ENGINE_LINETAG:
+      return strnlen(text, 130);
+    case WM_ENGINE_PUTDATA:
+      return strnlen(text, 24);
+    default:
+      return static_cast<std::size_t>(engine_buffer_size(msg));
+  }
+}
+
+void write_back(int msg, const std::string& reply, char* text) {
+  switch (msg) {
+    case WM_ENGINE_GETLINE:
+    case WM_ENGINE_STOPPOLL:
+    case WM_ENGINE_GETMSG:
+    case WM_ENGINE_NEXTNAME: {
+      const std::size_t n = std::min(reply.size(), static_cast<std::size_t>(engine_buffer_size(msg)));
+      std::memcpy(text, reply.data(), n);
+      break;
+    }
+    default:
+      break;  // the engine's text is read only
+  }
+}
+
+void forward(void* ctx, std::int32_t handle, std::int32_t msg, std::int32_t* a, std::int32_t* b,
+             char* text) {
+  auto* session = static_cast<Session*>(ctx);
+  auto shared = session->shared;
+  auto req = std::make_shared<Request>();
+  req->msg = msg;
+  if (text) req->text.assign(text, readable_size(msg, a, text));
+  const std::string before = req->text;
+  bool posted = false;
+  {
+    std::lock_guard<std::mutex> lock(shared->m);
+    ++shared->requests[handle];
+    if (shared->bridge && !shared->retiring.count(handle)) {
+      EngineBridge* bridge = shared->bridge;
+      CVOSKMessages* handlers = shared->handlers;
+      posted = QMetaObject::invokeMethod(
+          bridge,
+          [req, shared, handle, handlers] {
+            std::string text;  // the handler's copy of the buffer
+            {
+              std::lock_guard<std::mutex> l(req->m);
+              if (req->done) return;  // answered on the engine thread meanwhile
+              text = req->text;
+            }
+            bool retire;
+            {
+              std::lock_guard<std::mutex> l(shared->m);
+              retire = shared->retiring.count(handle) > 0 || !shared->bridge;
+            }
+            int result = retire ? retiring_answer(req->msg, text) : handlers->handle(req->msg, text);
+            std::lock_guard<std::mutex> l(req->m);
+            if (req->done) return;
+            req->text = std::move(text);
+            req->result = result;
+            req->done = true;
+            req->cv.notify_all();
+          },
+          Qt::QueuedConnection);
+    }
+  }
+  if (posted) {
+    std::unique_lock<std::mutex> lock(req->m);
+    while (!req->done) {
+      if (req->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return req->done; })) break;
+      std::lock_guard<std::mutex> l(shared->m);
+      if (!shared->bridge || shared->retiring.count(handle)) {
+        // The host went away or replaces this engine: answer here.
+        req->result = retiring_answer(req->msg, req->text);
+        req->done = true;
+      }
+    }
+  } else {
+    req->result = retiring_answer(req->msg, req->text);
+  }
+  if (text) write_back(msg, req->text, text);
+  if (b) *b = req->result;
+  // An input or stop request that found nothing: pace the engine's polling
+  // here, on its own thread.
+  if ((msg == WM_ENGINE_GETLINE || msg == WM_ENGINE_NEXTNAME) && req->text == before)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+std::atomic<std::int32_t> next_handle{1000};
+
+}  // namespace
+
+EngineBridge::EngineBridge(CVOSKMessages& handlers, QObject* parent)
+    : QObject(parent), handlers_(handlers), shared_(std::make_shared<Shared>()) {
+  shared_->bridge = this;
+  shared_->handlers = &handlers_;
+}
+
+EngineBridge::~EngineBridge() {
+  std::lock_guard<std::mutex> lock(shared_->m);
+  shared_->bridge = nullptr;
+  shared_->handlers = nullptr;
+  // Session records of threads that may still run are left in place.
+}
+
+std::int32_t EngineBridge::openSession() {
+  const std::int32_t handle = ++next_handle;
+  // The session record stays valid for as long as an engine thread may use
+  // the handle; it is released by closeSession after the thread has ended.
+  auto* session = new Session{shared_, handle};
+  sessions_[handle] = session;
+  VoskRegisterHandler(handle, &forward, session);
+  std::lock_guard<std::mutex> lock(shared_->m);
+  shared_->requests[handle] = 0;
+  return handle;
+}
+
+void EngineBridge::retire(std::int32_t handle) {
+  std::lock_guard<std::mutex> lock(shared_->m);
+  shared_->retiring.insert(handle);
+}
+
+void EngineBridge::closeSession(std::int32_t handle) {
+  VoskUnregisterHandler(handle);
+  auto it = sessions_.find(handle);
+  if (it != sessions_.end()) {
+    delete static_cast<Session*>(it->second);
+    sessions_.erase(it);
+  }
+  std::lock_guard<std::mutex> lock(shared_->m);
+  shared_->retiring.erase(handle);
+  shared_->requests.erase(handle);
+}
+
+long EngineBridge::requestCount(std::int32_t handle) const {
+  std::lock_guard<std::mutex> lock(shared_->m);
+  auto it = shared_->requests.find(handle);
+  return it == shared_->requests.end() ? 0 : it->second;
+}
+
+}  // namespace vk::fe

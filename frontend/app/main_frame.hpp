@@ -1,0 +1,87 @@
+// The main window: menus, the tabbed document area, the Messages pane and the
+// status bar. It shows what the callback channel hands it (HostSink).
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+
+#include "frontend/app/callback_messages.hpp"
+
+class QDockWidget;
+class QMdiArea;
+class QMdiSubWindow;
+class QTreeWidget;
+class QAction;
+
+namespace vk::fe {
+
+class CChildFrame;
+class CScintillaView;
+class CVOSKETWOutView;
+
+class CMainFrame : public QMainWindow, public HostSink {
+  Q_OBJECT
+ public:
+  explicit CMainFrame(QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // Windows.
+  CChildFrame* OnFileNewScript();
+  CChildFrame* OpenScript(const QString& path);  // nullptr when it cannot be read
+  CVOSKETWOutView* NewTextOutputWindow();
+  CChildFrame* activeScriptFrame() const;
+  QMdiArea* documentArea() const { return mdi_; }
+  QTreeWidget* messagesList() const { return messages_; }
+  QString engineStatusText() const { return status2_->text(); }
+  void outputViewDestroyed(CVOSKETWOutView* view);
+  void clearMessages();
+  // Saves or discards every modified script; false when the user cancelled.
+  bool SaveAllModified();
+
+  // Loader notifications.
+  void OnEngineLoadFailed();
+  void OnEngineEntryMissing();
+  void OnEngineException();
+
+  // HostSink.
+  bool appendOutput(int pending_action, int output_mode, const std::string& text, int line_class,
+                    bool format_now) override;
+  void addMessageRow(int line_class, const std::string& line_number, const std::string& message) override;
+  bool messagesContain(const std::string& text) const override;
+  void showMessagesPane() override;
+  void showDebugPanes() override;
+  void setEngineStatus(const std::string& text) override;
+  void restartEngine() override;
+  void messageBox(int icon, const std::string& text) override;
+  void endApplication() override;
+  void openExternal(const std::string& target) override;
+  bool hasRunningView() const override;
+  std::string breakpointTags() const override;
+  bool stepReachedEnd() const override;
+  void beep() override;
+  void trace(const std::string& line) override;
+
+  void setEngineStatus(const QString& text) { status2_->setText(text); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void createMenus();
+  void updateCommandUI();
+  void openFile();
+  QMdiSubWindow* addDocument(QWidget* widget, const QString& title);
+
+  QMdiArea* mdi_ = nullptr;
+  QDockWidget* messages_dock_ = nullptr;
+  QTreeWidget* messages_ = nullptr;
+  QLabel* status1_ = nullptr;
+  QLabel* status2_ = nullptr;
+  QAction* run_action_ = nullptr;
+  QAction* stop_action_ = nullptr;
+  int new_script_count_ = 0;
+  bool closing_ = false;
+};
+
+}  // namespace vk::fe

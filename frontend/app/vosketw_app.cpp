@@ -1,0 +1,206 @@
+#include "frontend/app/vosketw_app.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include "frontend/app/engine_host.hpp"
+#include "frontend/app/main_frame.hpp"
+#include "frontend/app/message_box.hpp"
+#include "frontend/app/trace_log.hpp"
+#include "frontend/editor/child_frame.hpp"
+#include "frontend/editor/output_view.hpp"
+#include "frontend/editor/scintilla_view.hpp"
+
+namespace vk::fe {
+
+namespace {
+CVOSKETWApp* g_app = nullptr;
+}
+
+CVOSKETWApp* CVOSKETWApp::instance() { return g_app; }
+
+CVOSKETWApp::CVOSKETWApp(QObject* parent) : QObject(parent) {
+  g_app = this;
+  profile_ = std::make_unique<Profile>();
+}
+
+CVOSKETWApp::~CVOSKETWApp() {
+  ExitInstance();
+  delete frame_;
+  frame_ = nullptr;
+  bridge_.reset();
+  if (!folders_.TempFolder.isEmpty()) QDir(folders_.TempFolder).removeRecursively();
+  if (g_app == this) g_app = nullptr;
+}
+
+bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
+  // Trace log: present but silent (level 0) unless raised.
+  const QString logs =
+      QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath("Quor/VOSKET11/Logs");
+  SetTracePrefix(QDir(logs).filePath("VOSKETW11_").toStdString());
+  SetTraceLevel(profile_->getInt("Debug", "TraceLevel", 0));
+  if (profile_->getInt("Debug", "TraceLevel", 0) > 0) QDir().mkpath(logs);
+
+  state_.StartupMode = 1;
+  state_.setEngineState(0);
+  state_.RunMode = state_.PendingAction = state_.OutputMode = 0;
+  state_.DefaultOutputMode = 1;
+  options_ = LoadOptionValues(*profile_, state_.DefaultOutputMode);
+  state_.setOutputMode(options_.OutputMode);
+  state_.HideGraph = options_.HideGraph;
+  EngineType = UseQuadPrecision(*profile_);
+
+  // Folders of the run.
+  folders_.ProgramFolder = QCoreApplication::applicationDirPath() + '/';
+  const QString files = profile_->getString("Options\\Paths", "UserDefinedFilesPath");
+  const QString procs = profile_->getString("Options\\Paths", "UserDefinedProceduresPath");
+  if (!files.isEmpty()) folders_.UserFilesPath = files.endsWith('/') ? files : files + '/';
+  if (!procs.isEmpty()) folders_.UserProceduresPath = procs.endsWith('/') ? procs : procs + '/';
+  QStringList config_errors;
+  QString temp_base;
+  for (const QString& candidate : config_file_candidates(folders_.ProgramFolder)) {
+    if (!QFileInfo::exists(candidate)) continue;
+    ConfigSettings cfg = ReadConfigFile(candidate);
+    config_errors = cfg.errors;
+    if (!cfg.files_path.isEmpty() && (files.isEmpty() || cfg.reset_user)) folders_.UserFilesPath = cfg.files_path + '/';
+    if (!cfg.procedures_path.isEmpty() && (procs.isEmpty() || cfg.reset_user))
+      folders_.UserProceduresPath = cfg.procedures_path + '/';
+    temp_base = cfg.temp_folder;
+    if (cfg.reset_user) profile_->removeAll();
+    break;
+  }
+  // A folder of this instance only, so two programs never run each other's scripts.
+  folders_.TempFolder = make_private_temp_folder(temp_base);
+
+  frame_ = new CMainFrame;
+  messages_ = std::make_unique<CVOSKMessages>(state_, *frame_);
+  state_.on_engine_state = [this](int) {
+    if (frame_) frame_->setEngineStatus(QString());
+  };
+  bridge_ = std::make_unique<EngineBridge>(*messages_);
+  const QByteArray geometry =
+      QByteArray::fromBase64(profile_->getString("Settings", "WindowGeometry").toLatin1());
+  if (geometry.isEmpty() || !frame_->restoreGeometry(geometry)) frame_->resize(1200, 800);
+  frame_->show();
+
+  for (const QString& e : config_errors) show_message(frame_, QMessageBox::Critical, e);
+  if (!config_errors.isEmpty()) return false;
+  if (folders_.TempFolder.isEmpty()) {
+    show_message(frame_, QMessageBox::Critical, "There is no temporary folder for this user.  VOSKET cannot continue.");
+    return false;
+  }
+
+  StartEngine();
+
+  // The first windows: the files named on the command line, else a new script.
+  bool opened = false;
+  for (const QString& a : arguments.mid(1)) {
+    if (a.startsWith('$')) continue;
+    if (frame_->OpenScript(a)) opened = true;
+  }
+  if (!opened) frame_->OnFileNewScript();
+  state_.setPendingAction(0);
+  return true;
+}
+
+void CVOSKETWApp::ExitInstance() {
+  if (state_.EngineState != 3) state_.setEngineState(3);
+  StopEngine();
+}
+
+int CVOSKETWApp::engineHandle() const { return loader_ ? loader_->handle() : 0; }
+
+void CVOSKETWApp::StartEngine() {
+  if (!bridge_) return;
+  const std::int32_t handle = bridge_->openSession();
+  QPointer<CVOSKETWApp> self(this);
+  auto notify = [self, handle](int code) {
+    // Posted, never sent: the worker thread must not wait for the UI thread here.
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, handle, code] {
+          if (self) self->onLoaderNotification(handle, code);
+        },
+        Qt::QueuedConnection);
+  };
+  engine_unavailable_ = false;
+  if (EngineType == 4)
+    loader_ = std::make_unique<IntelDouble>(notify, handle);
+  else
+    loader_ = std::make_unique<IntelQuad>(notify, handle);
+  ++engine_starts_;
+  if (!loader_->hasLibrary() || !loader_->hasEntry()) return;  // reported by the notification
+  loader_->Start();
+}
+
+void CVOSKETWApp::StopEngine() {
+  if (!loader_) return;
+  const std::int32_t handle = loader_->handle();
+  if (loader_->running()) {
+    // Cooperative stop: the engine's next request ends its run. Give it a
+    // moment, answering nothing from the UI (the bridge answers for it).
+    bridge_->retire(handle);
+    for (int i = 0; i < 200 && loader_->running(); ++i) QThread::msleep(10);
+  }
+  const bool still_running = loader_->Stop();
+  if (still_running) {
+    // The engine is busy in a computation that does not poll: leave its thread
+    // and library alone (they end with the process).
+    loader_.release();
+    return;
+  }
+  loader_.reset();
+  if (bridge_) bridge_->closeSession(handle);
+}
+
+void CVOSKETWApp::RestartEngine() {
+  state_.setRunMode(1);
+  state_.setEngineState(0);
+  if (loader_ && loader_->running()) {
+    // The fresh engine starts when this one has returned from its entry
+    // (OnEngineReturned): a library is never unloaded under a running request.
+    bridge_->retire(loader_->handle());
+    return;
+  }
+  StopEngine();
+  StartEngine();
+}
+
+void CVOSKETWApp::onLoaderNotification(int handle, int code) {
+  emit engineNotification(WM_ENGINE_LOADFAILED + code);
+  if (!loader_ || loader_->handle() != handle || !frame_) return;
+  switch (code) {
+    case 0: frame_->OnEngineLoadFailed(); break;
+    case 1: frame_->OnEngineEntryMissing(); break;
+    case 3: OnEngineReturned(); break;
+    case 4:
+      StopEngine();
+      frame_->OnEngineException();
+      break;
+    default: break;
+  }
+}
+
+void CVOSKETWApp::OnEngineReturned() {
+  const long spoke = bridge_->requestCount(loader_->handle());
+  StopEngine();
+  if (state_.EngineState == 3) return;
+  if (spoke == 0) {
+    // The library returned without one request: it has no windowed mode.
+    engine_unavailable_ = true;
+    frame_->setEngineStatus(tr("No engine"));
+    return;
+  }
+  // A returned engine (STOP, EXIT, a hard stop or a replaced engine) is
+  // followed by a freshly loaded one.
+  state_.setRunMode(1);
+  state_.setEngineState(0);
+  StartEngine();
+}
+
+}  // namespace vk::fe

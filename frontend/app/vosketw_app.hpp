@@ -1,0 +1,72 @@
+// The application object: settings, folders, run state, the callback channel
+// and the engine loader. One instance for the program's life.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+#include "frontend/app/callback_messages.hpp"
+#include "frontend/app/settings.hpp"
+
+namespace vk::fe {
+
+class CMainFrame;
+class CScintillaView;
+class EngineBridge;
+class VOSKBase;
+
+class CVOSKETWApp : public QObject {
+  Q_OBJECT
+ public:
+  explicit CVOSKETWApp(QObject* parent = nullptr);
+  ~CVOSKETWApp() override;
+  static CVOSKETWApp* instance();
+
+  // Start-up: profile, folders, main frame, callback channel, engine. False
+  // when the program is to end at once.
+  bool InitInstance(const QStringList& arguments);
+  void ExitInstance();
+
+  RunState& state() { return state_; }
+  CVOSKMessages& messages() { return *messages_; }
+  Profile& profile() { return *profile_; }
+  const Folders& folders() const { return folders_; }
+  const OptionValues& options() const { return options_; }
+  CMainFrame* mainFrame() const { return frame_; }
+
+  void StartEngine();
+  void StopEngine();
+  void RestartEngine();
+  void RequestStop() { messages_->RequestStop(); }
+  // Handle of the current engine run (0 when none).
+  int engineHandle() const;
+  // Number of engines started so far.
+  int engineStarts() const { return engine_starts_; }
+  bool engineUnavailable() const { return engine_unavailable_; }
+
+  QPointer<CScintillaView> RunningView;
+  int EngineType = 4;  // 4 binary64, 5 binary128
+
+ signals:
+  void engineNotification(int message);
+
+ private:
+  void onLoaderNotification(int handle, int code);
+  void OnEngineReturned();
+
+  RunState state_;
+  std::unique_ptr<Profile> profile_;
+  std::unique_ptr<CVOSKMessages> messages_;
+  std::unique_ptr<EngineBridge> bridge_;
+  std::unique_ptr<VOSKBase> loader_;
+  OptionValues options_;
+  Folders folders_;
+  CMainFrame* frame_ = nullptr;
+  int engine_starts_ = 0;
+  bool engine_unavailable_ = false;
+};
+
+}  // namespace vk::fe

@@ -1,0 +1,246 @@
+#include "frontend/editor/child_frame.hpp"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QThread>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "frontend/app/main_frame.hpp"
+#include "frontend/app/message_box.hpp"
+#include "frontend/app/utility.hpp"
+#include "frontend/app/vosketw_app.hpp"
+#include "frontend/editor/output_view.hpp"
+#include "frontend/editor/scintilla_view.hpp"
+#include "frontend/editor/script_run.hpp"
+
+namespace vk::fe {
+
+namespace {
+const char* const kBreakpointWarning =
+    "Breakpoints cannot be placed on blank lines, comments, continued lines or data used with "
+    "inline READ statements.  Breakpoint has been removed on line %1.  Execution will continue as "
+    "normal";
+}
+
+CChildFrame::CChildFrame(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  toolbar_ = new QToolBar(this);
+  toolbar_->setIconSize(QSize(16, 16));
+  toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  run_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaPlay), tr("Run"), this, &CChildFrame::OnRun);
+  run_->setShortcut(Qt::Key_F5);
+  run_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  run_->setToolTip(tr("Run the script (F5)"));
+  stop_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaStop), tr("Stop"), this, &CChildFrame::OnStop);
+  stop_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+  stop_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  stop_->setToolTip(tr("Stop the running script (Ctrl+F5)"));
+  toolbar_->addSeparator();
+  step_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_ArrowForward), tr("Step Into"), this,
+                              &CChildFrame::OnStepInto);
+  step_->setShortcut(Qt::Key_F6);
+  step_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  step_->setToolTip(tr("Run the next line (F6)"));
+  layout->addWidget(toolbar_);
+  view_ = new CScintillaView(this);
+  layout->addWidget(view_);
+  setFocusProxy(view_);
+  connect(view_, &CScintillaView::titleChanged, this, [this](const QString& t) {
+    setWindowTitle(t);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setWindowTitle(t);
+  });
+  updateCommands();
+}
+
+void CChildFrame::updateCommands() {
+  auto* app = CVOSKETWApp::instance();
+  if (!app) return;
+  const auto& st = app->state();
+  run_->setEnabled(st.EngineState == 1 || st.PendingAction == 2);
+  stop_->setEnabled(st.EngineState == 2 || st.PendingAction == 2 || st.RunMode == 3);
+  step_->setEnabled(st.EngineState == 1 || st.RunMode == 3 || st.PendingAction == 2);
+}
+
+QString CChildFrame::shortTitle() const {
+  QString t = view_->title();
+  if (t.endsWith('*')) t.chop(1);
+  return t.section(':', -1).trimmed();
+}
+
+CVOSKETWOutView* CChildFrame::OpenOutputWindow() {
+  auto* app = CVOSKETWApp::instance();
+  app->RunningView = view_;
+  if (app->state().OutputMode != 1) app->state().setOutputMode(1);
+  if (!view_->TextOutputView) {
+    auto* out = app->mainFrame()->NewTextOutputWindow();
+    out->setTitle("Output:  " + shortTitle());
+    view_->TextOutputView = out;
+  }
+  return view_->TextOutputView;
+}
+
+void CChildFrame::startRunState(int run_mode) {
+  auto& st = CVOSKETWApp::instance()->state();
+  st.setEngineState(2);
+  CVOSKETWApp::instance()->mainFrame()->setEngineStatus(QStringLiteral("Running..."));
+  st.setPendingAction(0);
+  st.setRunMode(run_mode);
+  st.StopBuffer.clear();
+}
+
+void CChildFrame::OnRun() {
+  auto* app = CVOSKETWApp::instance();
+  auto& st = app->state();
+  auto* frame = app->mainFrame();
+  app->RunningView = view_;
+  view_->markerDeleteAll(CScintillaView::kCurrentLine);
+  view_->markerDeleteAll(CScintillaView::kBreakStop);
+  view_->markerDeleteAll(CScintillaView::kMessageLine);
+  if (st.PendingAction == 2) {
+    st.setPendingAction(0);
+    st.setRunMode(2);
+    return;
+  }
+  if (st.PendingAction == 1) {
+    show_message(this, QMessageBox::Warning,
+                 "There is an active Console session open.  Please close this session before running "
+                 "any batch commands");
+    return;
+  }
+  if (app->profile().getInt("Options\\Editor", "SaveOnRun", 0) == 1 && !view_->Save()) return;
+  if (st.EngineState != 1) return;
+  startRunState(2);
+
+  RunFolders folders;
+  folders.working = app->folders().GetWorkingFolder(view_->path()).toStdString();
+  folders.procedures = app->folders().GetProcedureFolder(view_->path()).toStdString();
+  const auto lines = view_->scriptLines();
+  auto prepared = PrepareScript(lines, 0, static_cast<int>(lines.size()), true, view_->BreakpointTags, folders);
+  for (int line : prepared.removed_breakpoints) {
+    view_->markerDelete(line - 1, CScintillaView::kBreakpoint);
+    if (!app->options().BreakpointWarningOff)
+      show_message(this, QMessageBox::Warning, QString(kBreakpointWarning).arg(line));
+  }
+
+  const QString run_file = app->folders().TempFolder + "vkcmd.tmp";
+  const QByteArray text = QByteArray::fromStdString(prepared.text);
+  if (!WriteTextFile(run_file, text)) {
+    OnStop();
+    QThread::msleep(1000);
+    if (!WriteTextFile(run_file, text)) {
+      show_message(this, QMessageBox::Critical,
+                   "File access error writing to 'vkcmd.tmp'  - file is already open.  Execution "
+                   "cannot continue.  Please restart VOSKET.");
+      return;
+    }
+  }
+  auto* out = OpenOutputWindow();
+  frame->clearMessages();
+  frame->addMessageRow(-1, "", "-------------------" + view_->title().toStdString() +
+                                   " - Executing-------------------");
+  out->clear();
+  out->ApplyOutputFormat();
+  st.ErrorCount = st.WarningCount = st.LastLineNumber = 0;
+  StepLine = -1;
+  st.LineBuffer = "=?file input " + run_file.toStdString() + "   ";
+  updateCommands();
+}
+
+void CChildFrame::OnStop() {
+  auto* app = CVOSKETWApp::instance();
+  auto& st = app->state();
+  if (app->RunningView) {
+    app->RunningView->markerDeleteAll(CScintillaView::kCurrentLine);
+    app->RunningView->markerDeleteAll(CScintillaView::kBreakStop);
+    app->RunningView->markerDeleteAll(CScintillaView::kMessageLine);
+    int line, index;
+    app->RunningView->getCursorPosition(&line, &index);
+    app->RunningView->setCursorPosition(line, index);
+  }
+  st.PendingInput.clear();
+  StepLine = -1;
+  app->RequestStop();
+  if (st.PendingAction == 2) st.setPendingAction(0);
+  app->mainFrame()->showMessagesPane();
+}
+
+void CChildFrame::OnStepInto() {
+  auto* app = CVOSKETWApp::instance();
+  auto& st = app->state();
+  st.setOutputMode(1);
+  if (st.PendingAction == 2) {
+    st.setPendingAction(0);
+    st.setRunMode(2);
+    return;
+  }
+  if (st.PendingAction == 1) {
+    show_message(this, QMessageBox::Warning,
+                 "There is an active Console session open.  Please close this session before running "
+                 "any commands");
+    return;
+  }
+  if (app->profile().getInt("Options\\Editor", "SaveOnRun", 0) == 1 && !view_->Save()) return;
+  app->RunningView = view_;
+  if (st.EngineState != 1 && st.RunMode != 3) return;
+  if (StepLine < 0) {
+    OnStop();
+    StepLine = -1;
+    st.ErrorCount = st.WarningCount = 0;
+  }
+  startRunState(3);
+  auto* out = OpenOutputWindow();
+  const auto lines = view_->scriptLines();
+  const int count = static_cast<int>(lines.size());
+  if (StepLine + 1 >= count || StepLine == -1) {
+    out->clear();
+    StepLine = 0;
+  } else {
+    ++StepLine;
+  }
+  RunFolders folders;
+  folders.working = app->folders().GetWorkingFolder(view_->path()).toStdString();
+  folders.procedures = app->folders().GetProcedureFolder(view_->path()).toStdString();
+  std::string text = PrepareScript(lines, StepLine, StepLine + 1, false, view_->BreakpointTags, folders).text;
+  while (StepLine < count && lines[StepLine].find('&') != std::string::npos && StepLine + 1 < count) {
+    ++StepLine;
+    text += PrepareScript(lines, StepLine, StepLine + 1, false, view_->BreakpointTags, folders).text;
+  }
+  view_->markerDeleteAll(CScintillaView::kCurrentLine);
+  view_->markerAdd(StepLine, CScintillaView::kCurrentLine);
+  view_->setCursorPosition(StepLine, 0);
+  if (StepLine == 0 || text.rfind("=DUMP WELCOME", 0) == 0) {
+    app->mainFrame()->clearMessages();
+    app->mainFrame()->addMessageRow(-1, "", "-------------------" + view_->title().toStdString() +
+                                                " - Executing-------------------");
+  }
+  st.PendingInput = text;
+  updateCommands();
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+  if (queryClose())
+    event->accept();
+  else
+    event->ignore();
+}
+
+bool CChildFrame::queryClose() {
+  auto* app = CVOSKETWApp::instance();
+  if (app && app->state().EngineState == 2 && app->RunningView == view_) {
+    const auto answer = show_message(this, QMessageBox::Question,
+                                     "Closing this window will stop execution.  Are you sure you want "
+                                     "to close this window?",
+                                     QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) return false;
+    OnStop();
+  }
+  return view_->SaveModified();
+}
+
+}  // namespace vk::fe

@@ -1,0 +1,294 @@
+// The callback channel: input lines, stops, output routing and counts, named
+// messages, and the bridge that carries requests from an engine thread.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "frontend/app/callback_messages.hpp"
+#include "frontend/app/engine_host.hpp"
+#include "platform/voskextern/voskextern.h"
+
+using namespace vk::fe;
+
+namespace {
+
+struct Row {
+  int cls;
+  std::string number, message;
+};
+
+// Records what the handlers show; stands for the windows.
+class RecordingSink : public HostSink {
+ public:
+  std::string output;
+  std::vector<Row> rows;
+  int restarts = 0;
+  std::string status;
+  std::string written_path, written_title;
+  bool appendOutput(int, int, const std::string& text, int, bool) override {
+    output += text;
+    return true;
+  }
+  void addMessageRow(int cls, const std::string& n, const std::string& m) override {
+    rows.push_back({cls, n, m});
+  }
+  bool messagesContain(const std::string& t) const override {
+    for (const auto& r : rows)
+      if (r.message.find(t) != std::string::npos) return true;
+    return false;
+  }
+  void restartEngine() override { ++restarts; }
+  void setEngineStatus(const std::string& s) override { status = s; }
+  void fileWritten(const std::string& p, const std::string& t) override {
+    written_path = p;
+    written_title = t;
+  }
+};
+
+struct Channel {
+  RunState st;
+  RecordingSink sink;
+  CVOSKMessages ch{st, sink};
+  // One 0x496 request as the engine makes it: a blank buffer.
+  std::string getline() {
+    std::string buf(130, ' ');
+    ch.GetLine(buf);
+    if (buf == std::string(130, ' ')) return "<nothing>";
+    return buf.substr(0, buf.find('\0'));
+  }
+  void start_run(int output_mode) {
+    st.setEngineState(2);
+    st.setRunMode(2);
+    st.setPendingAction(0);
+    st.setOutputMode(output_mode);
+  }
+};
+
+TEST(GetLine, QueuedLinesReachTheEngineOneAtATime) {
+  struct Case {
+    const char* name;
+    std::string queued;
+    std::vector<std::string> replies;
+  };
+  const std::string a125(125, 'A'), a126(126, 'A'), a300(300, 'B');
+  const Case cases[] = {
+      {"two lines", "OLS Y X\r\nSTAT Y\r\n", {"OLS Y X\r\n  ", "STAT Y\r\n  ", "<nothing>"}},
+      {"exactly 125", a125 + "\r\n", {a125 + "\r\n  ", "<nothing>"}},
+      {"126 without blanks", a126 + "\r\n", {a125 + "&\r\n  ", "A\r\n  ", "<nothing>"}},
+      {"300 without blanks",
+       a300 + "\r\n",
+       {std::string(125, 'B') + "&\r\n  ", std::string(125, 'B') + "&\r\n  ", std::string(50, 'B') + "\r\n  "}},
+      {"cut at the last blank", std::string(120, 'C') + " DD EE\r\n",
+       {std::string(120, 'C') + " DD &\r\n  ", "EE\r\n  "}},
+      {"no cut inside quotes", "PRINT \"" + std::string(118, 'q') + " x\" Z\r\n",
+       {"PRINT &\r\n  ", "\"" + std::string(118, 'q') + " x\" Z\r\n  "}},
+      {"missing final line end", "STAT Y", {"STAT Y\r\n  ", "<nothing>"}},
+  };
+  for (const auto& c : cases) {
+    Channel t;
+    t.st.PendingInput = c.queued;
+    for (const auto& expected : c.replies) EXPECT_EQ(t.getline(), expected) << c.name;
+  }
+}
+
+TEST(GetLine, LineBufferIsHandedOverOnceAndNothingLeavesTheBufferUntouched) {
+  Channel t;
+  EXPECT_EQ(t.getline(), "<nothing>");
+  t.st.LineBuffer = "$END    ";
+  EXPECT_EQ(t.getline(), "$END    ");
+  EXPECT_EQ(t.getline(), "<nothing>");
+}
+
+TEST(StopPoll, AStopRequestedTwiceIsHandedOverOnce) {
+  Channel t;
+  t.ch.RequestStop();
+  t.ch.RequestStop();
+  std::string buf(10, ' ');
+  EXPECT_EQ(t.ch.GetStopRequest(buf), 1);
+  EXPECT_EQ(buf, "STOP RESET");
+  std::string again(10, ' ');
+  EXPECT_EQ(t.ch.GetStopRequest(again), 0);
+  EXPECT_EQ(again, std::string(10, ' '));
+}
+
+TEST(Output, EveryLineCountsForTheCompletionLine) {
+  for (int mode : {0, 1}) {
+    Channel t;
+    t.start_run(mode);
+    for (const char* l : {" ...ERROR..FIRST", " plain", " ...ERROR..SECOND", " ...WARNING..W ...ERROR..BOTH",
+                          " ...NOTE..N", " last"})
+      t.ch.PutLine(l);
+    std::string buf(130, ' ');
+    t.ch.GetLine(buf);  // the engine asks for input after the command
+    t.ch.PutLine(" ...COMPLETED");
+    ASSERT_FALSE(t.sink.rows.empty());
+    EXPECT_EQ(t.sink.rows.back().message, " Completed - (2) error(s), (1) warning(s)") << "mode " << mode;
+    EXPECT_EQ(t.st.EngineState, 1);
+    EXPECT_EQ(t.st.RunMode, 0);
+    int listed = 0;
+    for (const auto& r : t.sink.rows) listed += r.cls > 0;
+    EXPECT_EQ(listed, 4) << "mode " << mode;  // two errors, a warning, a note
+    EXPECT_NE(t.sink.output.find(" last"), std::string::npos);
+  }
+}
+
+TEST(Output, PlainOutputArrivesInPairsAndThePromptIsNeverShown) {
+  Channel t;
+  t.start_run(1);
+  t.ch.PutLine(" one");
+  EXPECT_EQ(t.sink.output, "");
+  t.ch.PutLine(" two");
+  EXPECT_EQ(t.sink.output, " one\r\n two\r\n");
+  t.ch.PutLine(" three");
+  std::string buf(130, ' ');
+  t.ch.GetLine(buf);
+  EXPECT_EQ(t.sink.output, " one\r\n two\r\n three\r\n");
+  t.ch.PutLine("TYPE COMMAND");
+  EXPECT_EQ(t.sink.output.find("TYPE COMMAND"), std::string::npos);
+}
+
+TEST(Output, LineNumberComesFromTheLastTag) {
+  Channel t;
+  t.start_run(1);
+  t.ch.PutLine(" ...WARNING..NO TAG");
+  t.st.CurrentLineTag = "<00012>";
+  t.ch.PutLine(" ...WARNING..TAGGED");
+  ASSERT_EQ(t.sink.rows.size(), 2u);
+  EXPECT_EQ(t.sink.rows[0].number, " ");
+  EXPECT_EQ(t.sink.rows[1].number, "12");
+}
+
+TEST(Output, ThreeHundredErrorsAbortTheRun) {
+  Channel t;
+  t.start_run(1);
+  t.st.PendingInput = "OLS Y X\r\n";
+  for (int i = 0; i < 305; ++i) t.ch.PutLine(" ...ERROR..E");
+  EXPECT_EQ(t.sink.rows.size(), 300u);
+  EXPECT_EQ(t.sink.rows.back().message, "...Maximum Error Count Exceeded - Aborting ");
+  EXPECT_TRUE(t.st.PendingInput.empty());
+  EXPECT_EQ(t.st.StopBuffer, "STOP RESET");
+  EXPECT_EQ(t.sink.restarts, 0);
+  for (int i = 0; i < 200; ++i) t.ch.PutLine(" ...ERROR..E");
+  EXPECT_EQ(t.sink.restarts, 1);  // the 501st error resets the front end
+}
+
+TEST(Output, WelcomeLineAfterARestartMakesTheEngineIdle) {
+  Channel t;
+  t.st.setEngineState(0);
+  t.st.setRunMode(1);
+  t.ch.PutLine(" banner");
+  t.ch.PutLine(" Welcome to VOSKET (Double Precision) 11.5");
+  EXPECT_EQ(t.st.EngineState, 1);
+  EXPECT_EQ(t.st.RunMode, 0);
+  EXPECT_TRUE(t.sink.messagesContain("Completed"));
+  const auto rows = t.sink.rows.size();
+  t.st.setRunMode(1);
+  t.ch.PutLine(" Welcome to VOSKET (Double Precision) 11.5");
+  EXPECT_EQ(t.sink.rows.size(), rows);  // the completion row is not repeated
+  EXPECT_EQ(t.sink.output, "");         // the banner is never shown as output
+}
+
+TEST(Output, StatusTextLosesItsTerminator) {
+  Channel t;
+  std::string buf = "READING DATA.";
+  buf.resize(130, ' ');
+  t.ch.PutStatus(buf);
+  EXPECT_EQ(t.sink.status, "READING DATA");
+}
+
+TEST(NamedMessages, ResetRestartsAndFileWriteAddsATitle) {
+  Channel t;
+  std::string reset = "RESET";
+  reset.resize(130, ' ');
+  t.ch.PutMsg(reset);
+  EXPECT_EQ(t.sink.restarts, 1);
+  t.ch.PutMsg("FILE_WRITE=FILEWRITE: C:\\DATA\\MY RESULTS.TXT");
+  EXPECT_EQ(t.sink.written_path, "C:\\DATA\\MY RESULTS.TXT");
+  EXPECT_EQ(t.sink.written_title, "My Results.txt");
+  t.st.setEngineState(3);
+  t.ch.PutMsg(reset);
+  EXPECT_EQ(t.sink.restarts, 1);  // ignored while shutting down
+}
+
+TEST(NamedMessages, ActiveVariablesAreListedOnce) {
+  Channel t;
+  t.ch.DispatchMsg("SM_PUTACTIVE", "...CLEAR");
+  t.ch.DispatchMsg("SM_PUTACTIVE", "GDP");
+  t.ch.DispatchMsg("SM_PUTACTIVE", "GDP");
+  t.ch.DispatchMsg("SM_PUTACTIVE", "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(t.st.ActiveVariables, "|GDP|ABCDEFGHIJKLMNO|");
+  t.ch.DispatchMsg("SM_PUTACTIVE", "...END");
+  EXPECT_EQ(t.st.RunMode, 10);
+}
+
+TEST(Queries, WindowStateAnswer) {
+  Channel t;
+  std::string q = "GET_WINSTATE=";
+  q.resize(130, ' ');
+  t.ch.GetMsg(q);
+  EXPECT_EQ(q.substr(0, 9), "Multiple ");
+  EXPECT_EQ(q.size(), 130u);
+  t.st.setPendingAction(1);
+  q = "GET_WINSTATE=";
+  q.resize(130, ' ');
+  t.ch.GetMsg(q);
+  EXPECT_EQ(q.substr(0, 7), "Single ");
+}
+
+// The bridge: an engine thread's request waits for the UI thread's answer.
+TEST(Bridge, EngineThreadGetsItsLineFromTheUiThreadAndRetiringEndsIt) {
+  int argc = 1;
+  char arg0[] = "test";
+  char* argv[] = {arg0};
+  QCoreApplication app(argc, argv);
+  Channel t;
+  EngineBridge bridge(t.ch);
+  const std::int32_t handle = bridge.openSession();
+  t.st.PendingInput = "OLS Y X\r\n";
+  std::atomic<bool> done{false};
+  std::string first, after_retire;
+  std::thread engine([&] {
+    char buf[130];
+    std::int32_t a = 0, b = 0;
+    // Poll until a line arrives, as the engine does.
+    for (;;) {
+      std::memset(buf, ' ', sizeof buf);
+      SendMsg(handle, WM_ENGINE_GETLINE, &a, &b, buf);
+      if (buf[0] != ' ') break;
+    }
+    first.assign(buf, strnlen(buf, 130));
+    char line[130] = " output line";
+    a = 13;
+    SendMsg(handle, WM_ENGINE_PUTLINE, &a, &b, line);
+    // Wait until the host retires this engine; then input ends the run.
+    for (;;) {
+      std::memset(buf, ' ', sizeof buf);
+      SendMsg(handle, WM_ENGINE_GETLINE, &a, &b, buf);
+      if (buf[0] != ' ') break;
+    }
+    after_retire.assign(buf, strnlen(buf, 130));
+    done = true;
+  });
+  QElapsedTimer timer;
+  timer.start();
+  bool retired = false;
+  while (!done && timer.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!retired && !first.empty() && bridge.requestCount(handle) >= 2) {
+      bridge.retire(handle);
+      retired = true;
+    }
+  }
+  engine.join();
+  bridge.closeSession(handle);
+  EXPECT_EQ(first, "OLS Y X\r\n  ");
+  EXPECT_EQ(after_retire, "STOP STOP\r\n");
+  EXPECT_GE(bridge.requestCount(handle), 0);
+}
+
+}  // namespace

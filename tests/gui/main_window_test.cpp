@@ -1,0 +1,235 @@
+// The windowed program offscreen, with the real engine libraries: start-up,
+// a script run with its output and completion counts, Stop, a hard stop
+// followed by a fresh engine, and a missing engine library.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest/QtTest>
+
+#include "frontend/app/engine_host.hpp"
+#include "frontend/app/main_frame.hpp"
+#include "frontend/app/message_box.hpp"
+#include "frontend/app/vosketw_app.hpp"
+#include "frontend/editor/child_frame.hpp"
+#include "frontend/editor/output_view.hpp"
+#include "frontend/editor/scintilla_view.hpp"
+
+using namespace vk::fe;
+
+namespace {
+
+const char* const kNoWindowedMode =
+    "the engine reports that its windowed mode is unavailable: its entry returned without one "
+    "request to the front end";
+
+QString last_row(QTreeWidget* list) {
+  const int n = list->topLevelItemCount();
+  return n ? list->topLevelItem(n - 1)->text(2) : QString();
+}
+
+QString all_rows(QTreeWidget* list) {
+  QString out;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) out += list->topLevelItem(i)->text(2) + '\n';
+  return out;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir home_;
+  QStringList messages_;
+
+  QString writeScript(const QString& name, const QString& text) {
+    const QString path = QDir(home_.path()).filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text.toUtf8());
+    return path;
+  }
+
+  // Starts the program; false (after QSKIP) when the engine has no windowed mode.
+  bool startProgram(CVOSKETWApp& app) {
+    if (!app.InitInstance({"vosketw"})) return false;
+    QTest::qWaitFor([&] { return app.state().EngineState == 1 || app.engineUnavailable(); }, 20000);
+    return app.state().EngineState == 1;
+  }
+
+  static bool completed(CVOSKETWApp& app) { return app.mainFrame()->messagesContain("Completed - ("); }
+
+  // Steps through the script line by line until the run completes.
+  bool stepThrough(CVOSKETWApp& app, CChildFrame* frame, int max_steps) {
+    app.mainFrame()->clearMessages();
+    for (int i = 0; i < max_steps && !completed(app); ++i) {
+      frame->OnStepInto();
+      QTest::qWaitFor([&] { return app.state().PendingInput.empty(); }, 5000);
+      QTest::qWait(100);
+    }
+    return QTest::qWaitFor([&] { return completed(app); }, 3000);
+  }
+
+  // The run file reaches the engine through its FILE command; an engine
+  // build without it says so in the output.
+  static bool fileInputUnavailable(CChildFrame* frame) {
+    auto* out = frame->view()->TextOutputView.data();
+    return out && out->toPlainText().contains("FILE COMMAND IS NOT AVAILABLE IN THIS BUILD");
+  }
+
+  // The completion row's counts agree with the listed warning and error rows.
+  static void checkCounts(QTreeWidget* list, int min_errors) {
+    int errors = 0, warnings = 0;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      const QString t = list->topLevelItem(i)->text(2);
+      if (t.contains(".WARNING.")) ++warnings;
+      else if (t.contains(".ERROR.")) ++errors;
+    }
+    QVERIFY2(errors >= min_errors, qPrintable(all_rows(list)));
+    QCOMPARE(last_row(list), QString(" Completed - (%1) error(s), (%2) warning(s)").arg(errors).arg(warnings));
+  }
+
+  bool runScript(CVOSKETWApp& app, CChildFrame* frame, int timeout_ms) {
+    frame->OnRun();
+    if (app.state().EngineState != 2) return false;
+    return QTest::qWaitFor(
+        [&] { return app.state().EngineState == 1 && app.mainFrame()->messagesContain("Completed - ("); },
+        timeout_ms);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(home_.isValid());
+    qputenv("HOME", home_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
+    set_message_observer([this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+      messages_ << text;
+      return QMessageBox::No;
+    });
+  }
+
+  void init() {
+    messages_.clear();
+    set_engine_search_folders({QStringLiteral(VK_ENGINE_DIR)});
+  }
+
+  void missingLibraryGivesTheMessage() {
+    QTemporaryDir empty;
+    set_engine_search_folders({empty.path()});
+    CVOSKETWApp app;
+    QVERIFY(app.InitInstance({"vosketw"}));
+    QVERIFY(QTest::qWaitFor([&] { return !messages_.isEmpty(); }, 5000));
+    QCOMPARE(messages_.front(),
+             QString("Unable to load dynamic library.  Please reinstall VOSKET to correct this problem."));
+    QCOMPARE(messages_.size(), 1);
+    QCOMPARE(app.state().EngineState, 0);
+  }
+
+  void stepShowsOutputAndCounts() {
+    CVOSKETWApp app;
+    if (!startProgram(app)) {
+      if (app.engineUnavailable()) QSKIP(kNoWindowedMode);
+      QFAIL(qPrintable("engine not ready; rows:\n" + all_rows(app.mainFrame()->messagesList())));
+    }
+    const QString path = writeScript("steps.vka",
+                                      "* Checking the engine\n"
+                                      "SET ECHO\n"
+                                      "NOSUCHCOMMAND\n"
+                                      "DISPLAY ECHO\n");
+    auto* frame = app.mainFrame()->OpenScript(path);
+    QVERIFY(frame);
+    QVERIFY2(stepThrough(app, frame, 10), qPrintable(all_rows(app.mainFrame()->messagesList())));
+    auto* out = frame->view()->TextOutputView.data();
+    QVERIFY(out);
+    const QString text = out->toPlainText();
+    QVERIFY2(text.contains("NOSUCHCOMMAND"), qPrintable(text));
+    QVERIFY2(!text.contains("TYPE COMMAND"), qPrintable(text));
+    checkCounts(app.mainFrame()->messagesList(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return app.state().EngineState == 1; }, 10000));
+
+    // A picture of the main window with the script and its output.
+    auto* mdi = app.mainFrame()->documentArea();
+    for (auto* sub : mdi->subWindowList())
+      if (sub->widget() != frame && sub->widget() != out) sub->close();  // the empty start-up script
+    mdi->setViewMode(QMdiArea::SubWindowView);
+    app.mainFrame()->resize(1100, 720);
+    QTest::qWait(100);
+    mdi->tileSubWindows();
+    QTest::qWait(200);
+    const QString png = QDir(VK_TEST_OUTPUT_DIR).filePath("mainwindow.png");
+    QVERIFY(app.mainFrame()->grab().save(png));
+    QVERIFY(QFileInfo(png).size() > 1000);
+  }
+
+  void runShowsOutputAndCounts() {
+    CVOSKETWApp app;
+    if (!startProgram(app)) {
+      if (app.engineUnavailable()) QSKIP(kNoWindowedMode);
+      QFAIL("engine not ready");
+    }
+    const QString path = writeScript("first.vka", "SET ECHO\nNOSUCHCOMMAND\nDISPLAY ECHO\n");
+    auto* frame = app.mainFrame()->OpenScript(path);
+    QVERIFY(frame);
+    QVERIFY2(runScript(app, frame, 20000), qPrintable(all_rows(app.mainFrame()->messagesList())));
+    if (fileInputUnavailable(frame))
+      QSKIP("the engine reports that its FILE command, which reads a Run's run file, is not available in this build");
+    const QString text = frame->view()->TextOutputView->toPlainText();
+    QVERIFY2(text.contains("NOSUCHCOMMAND"), qPrintable(text));
+    QVERIFY2(!text.contains("TYPE COMMAND"), qPrintable(text));
+    checkCounts(app.mainFrame()->messagesList(), 1);
+  }
+
+  void stopEndsARunningScript() {
+    CVOSKETWApp app;
+    if (!startProgram(app)) {
+      if (app.engineUnavailable()) QSKIP(kNoWindowedMode);
+      QFAIL("engine not ready");
+    }
+    QString script;
+    for (int i = 0; i < 3000; ++i) script += "DISPLAY ECHO\n";
+    script += "NOSUCHCOMMAND\n";
+    auto* frame = app.mainFrame()->OpenScript(writeScript("long.vka", script));
+    QVERIFY(frame);
+    frame->OnRun();
+    QCOMPARE(app.state().EngineState, 2);
+    QTest::qWait(150);
+    frame->OnStop();
+    QVERIFY2(QTest::qWaitFor([&] { return app.state().EngineState == 1; }, 20000),
+             qPrintable(all_rows(app.mainFrame()->messagesList())));
+    if (fileInputUnavailable(frame))
+      QSKIP("the engine reports that its FILE command, which reads a Run's run file, is not available in this build");
+    // The script was cut short: its last line never ran.
+    QVERIFY(!frame->view()->TextOutputView->toPlainText().contains("NOSUCHCOMMAND"));
+  }
+
+  void hardStopIsFollowedByAFreshEngine() {
+    CVOSKETWApp app;
+    if (!startProgram(app)) {
+      if (app.engineUnavailable()) QSKIP(kNoWindowedMode);
+      QFAIL("engine not ready");
+    }
+    const int starts = app.engineStarts();
+    const int handle = app.engineHandle();
+    // Five unknown commands in a row make the engine stop reading: a hard stop.
+    auto* frame = app.mainFrame()->OpenScript(
+        writeScript("hard.vka", "SET NOTALK\nQQA\nQQB\nQQC\nQQD\nQQE\nQQF\nQQG\n"));
+    QVERIFY(frame);
+    for (int i = 0; i < 12 && app.engineStarts() == starts; ++i) {
+      frame->OnStepInto();
+      QTest::qWaitFor([&] { return app.state().PendingInput.empty(); }, 5000);
+      QTest::qWait(100);
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return app.engineStarts() > starts && app.state().EngineState == 1; }, 20000),
+             qPrintable(frame->view()->TextOutputView ? frame->view()->TextOutputView->toPlainText() : QString()));
+    QVERIFY(app.engineHandle() != handle);
+    // The fresh engine takes commands.
+    auto* next = app.mainFrame()->OpenScript(writeScript("after.vka", "NOSUCHCOMMAND\n"));
+    QVERIFY(stepThrough(app, next, 4));
+    QVERIFY(next->view()->TextOutputView);
+    QVERIFY(next->view()->TextOutputView->toPlainText().contains("NOSUCHCOMMAND"));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
