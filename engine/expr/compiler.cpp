@@ -699,13 +699,11 @@ compiler::outcome compiler::statement(bool first) {
         }
         p_.target_row = static_cast<int>(row);
         p_.target_col = static_cast<int>(col);
-        if (matrix_) {
-          tok_[1] = static_cast<std::int32_t>(ref > 0 ? ref_slot(ref) : ref);
-        } else {
-          const int position = ref_position(ref);
-          tok_[1] = position;
-          if (!p_.new_target.empty() && p_.new_target_pos == 0) p_.new_target_pos = position;
-        }
+        // Operands name reference-list positions in matrix mode too, so a
+        // column reference never has to be packed into a 32-bit operand.
+        const int position = ref_position(ref);
+        tok_[1] = position;
+        if (!p_.new_target.empty() && p_.new_target_pos == 0) p_.new_target_pos = position;
         if (on(OSCOM.ODMMP))
           put_line(" GENR" + fmt_int(tok_[1], 10) + fmt_int(static_cast<long long>(row), 10) +
                    fmt_int(static_cast<long long>(col), 10));
