@@ -87,7 +87,10 @@ ConfigSettings ReadConfigFile(const QString& path) {
   QByteArray raw = f.read(2000);
   auto nul = raw.indexOf('\0');
   if (nul >= 0) raw.truncate(nul);
-  const QString text = QString::fromLatin1(raw).toUpper();
+  // Setting words are found in any letter case; values keep theirs, since
+  // folder names here are case-sensitive.
+  const QString original = QString::fromLocal8Bit(raw);
+  const QString text = original.toUpper();
   out.reset_user = text.contains("RESET USER");
   struct Word {
     const char* word;
@@ -102,7 +105,7 @@ ConfigSettings ReadConfigFile(const QString& path) {
     int end = text.indexOf("\r\n", at + 4);
     if (end < 0) end = text.indexOf('\n', start);
     if (end < 0 || end < start) end = text.size();
-    QString value = text.mid(start, end - start).trimmed();
+    QString value = original.mid(start, end - start).trimmed();
     if (value.isEmpty()) continue;
     const int p1 = value.indexOf('%');
     const int p2 = p1 >= 0 ? value.indexOf('%', p1 + 1) : -1;

@@ -1,1 +1,174 @@
+// Profile values, config.vka, the private temporary folder and the trace log.
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "frontend/app/settings.hpp"
+#include "frontend/app/trace_log.hpp"
+#include "frontend/app/utility.hpp"
+
+using namespace vk::fe;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
+  }
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString p = QDir(dir_.path()).filePath(name);
+    QFile f(p);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return p;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(SettingsTest, OptionValuesComeFromTheProfileSections) {
+  Profile p;
+  EXPECT_TRUE(p.fileName().startsWith(dir_.path())) << p.fileName().toStdString();
+  auto defaults = LoadOptionValues(p, 1);
+  EXPECT_EQ(defaults.OutputMode, 1);
+  EXPECT_EQ(defaults.CurrentGraphSize, "800,600");
+  EXPECT_EQ(defaults.ConsoleFontSize, "10");
+  EXPECT_EQ(UseQuadPrecision(p), 4);
+
+  struct Case {
+    int raw;
+    int mode;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {-3, 1}};
+  for (const auto& c : cases) {
+    p.setInt("Options\\Editor", "RawOutput", c.raw);
+    EXPECT_EQ(LoadOptionValues(p, 1).OutputMode, c.mode) << c.raw;
+  }
+  p.setInt("Options\\Performance", "QuadPrecision", 1);
+  p.setInt("Options\\Editor", "BPWarning", 1);
+  p.sync();
+  Profile again;
+  EXPECT_EQ(UseQuadPrecision(again), 5);
+  EXPECT_TRUE(LoadOptionValues(again, 1).BreakpointWarningOff);
+  QFile ini(again.fileName());
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  const QByteArray text = ini.readAll();
+  EXPECT_TRUE(text.contains("[Options]")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Performance\\QuadPrecision=1")) << text.toStdString();
+}
+
+TEST_F(SettingsTest, ConfigFileWordsInAnyCaseWithVariablesAndCaseKeptInFolders) {
+  QDir(dir_.path()).mkpath("Data");
+  qputenv("VK_TEST_ROOT", dir_.path().toUtf8());
+  auto cfg = ReadConfigFile(write("config.vka", "* settings\r\nfile cd %VK_TEST_ROOT%/Data\r\n"));
+  EXPECT_TRUE(cfg.errors.isEmpty()) << cfg.errors.join('\n').toStdString();
+  EXPECT_EQ(cfg.files_path, dir_.path() + "/Data");
+
+  auto missing = ReadConfigFile(write("bad.vka", "FILE PROCPATH /NO/SUCH/FOLDER\r\nRESET USER\r\n"));
+  ASSERT_EQ(missing.errors.size(), 1);
+  EXPECT_EQ(missing.errors.front().toStdString(),
+            "Critical error: Setting \"FILE PROCPATH \" in config.vka file contains an invalid or non "
+            "existent directory.  Please correct this and restart VOSKET");
+  EXPECT_TRUE(missing.reset_user);
+
+  QByteArray late(2000, ' ');
+  late += "FILE CD /tmp\r\n";
+  EXPECT_TRUE(ReadConfigFile(write("late.vka", late)).files_path.isEmpty());
+
+  auto empty = ReadConfigFile(write("empty.vka", ""));
+  EXPECT_TRUE(empty.empty_file);
+  EXPECT_EQ(empty.errors.size(), 1);
+}
+
+TEST_F(SettingsTest, ConfigFileIsNeverTakenFromTheCurrentFolder) {
+  const auto candidates = config_file_candidates("/opt/vosket/bin/");
+  ASSERT_EQ(candidates.size(), 2);
+  EXPECT_EQ(candidates[0], "/opt/vosket/bin/config.vka");
+  EXPECT_TRUE(candidates[1].startsWith(dir_.path()));
+  for (const auto& c : candidates) EXPECT_TRUE(QFileInfo(c).isAbsolute());
+}
+
+TEST_F(SettingsTest, EachInstanceHasItsOwnPrivateTemporaryFolder) {
+  const QString a = make_private_temp_folder(dir_.path());
+  const QString b = make_private_temp_folder(dir_.path());
+  ASSERT_FALSE(a.isEmpty());
+  ASSERT_FALSE(b.isEmpty());
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(a.endsWith('/'));
+  struct stat st {};
+  ASSERT_EQ(stat(a.toLocal8Bit().constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(SettingsTest, TraceLogIsPrivateLevelledAndMasksSecrets) {
+  const std::string prefix = QDir(dir_.path()).filePath("VOSKETW11_").toStdString();
+  SetTracePrefix(prefix);
+  SetTraceLevel(0);
+  TraceLog(40, "not written");
+  EXPECT_TRUE(current_trace_file().empty());
+  SetTraceLevel(40);
+  TraceLog(41, "too detailed");
+  TraceLog(40, "open Provider=PG;User Id=ann;Password=s3cret;Database=x");
+  TraceLog(40, "gpg --passphrase hunter2 --decrypt");
+  const std::string file = current_trace_file();
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(file.rfind(prefix, 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  EXPECT_EQ(text.find("too detailed"), std::string::npos);
+  EXPECT_EQ(text.find("s3cret"), std::string::npos);
+  EXPECT_EQ(text.find("hunter2"), std::string::npos);
+  EXPECT_NE(text.find("Password=***"), std::string::npos);
+  EXPECT_NE(text.find("\r\n"), std::string::npos);
+  SetTraceLevel(-5);  // negative acts as 0
+  TraceLog(1, "after");
+  std::ifstream again(file);
+  std::stringstream s2;
+  s2 << again.rdbuf();
+  EXPECT_EQ(s2.str().find("after"), std::string::npos);
+}
+
+TEST(Utility, TextAndFileRoutines) {
+  EXPECT_EQ(SplitString("a,,b,", ','), (QStringList{"a", "", "b"}));
+  EXPECT_EQ(HexToColour("#102030"), HexToColour("102030"));
+  EXPECT_EQ(HexToColour("abc"), 0xFFFFFF);
+  EXPECT_EQ(ColourToHex(1 | (2 << 8) | (3 << 16)), "010203");
+  EXPECT_EQ(ColourToHex(-1), "ffffff");
+  EXPECT_EQ(StripNumberSuffix("/d/graph_0.gnu"), "graph_0");
+  EXPECT_EQ(StripNumberSuffix("/d/graph_12.gnu"), "graph");
+  EXPECT_EQ(StripNumberSuffix("/d/graph_ab.gnu"), "graph_ab");
+  QStringList used{"graph_1.gnu"};
+  EXPECT_EQ(MakeUniqueFileName("/nonexistent/graph_3.gnu", false, used), "graph_2.gnu");
+  EXPECT_EQ(NormaliseLineBreaks("a\r\nb\nc", 1), "a\nb\nc");
+  EXPECT_EQ(NormaliseLineBreaks("a\r\nb\nc", 0), "a\r\nb\r\nc");
+
+  // A save writes a new file and renames it over the old one: the old file's
+  // contents are never truncated in place (an open reader still sees them).
+  QTemporaryDir dir;
+  const QString path = QDir(dir.path()).filePath("kept.vka");
+  ASSERT_TRUE(WriteTextFile(path, "OLS Y X\n"));
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(WriteTextFile(path, "STAT Y\n"));
+  EXPECT_EQ(old.readAll(), QByteArray("OLS Y X\n"));
+  QFile now(path);
+  ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+  EXPECT_EQ(now.readAll(), QByteArray("STAT Y\n"));
+  EXPECT_FALSE(WriteTextFile(QDir(dir.path()).filePath("no/such/folder/x.vka"), "A"));
+}
+
+}  // namespace
