@@ -260,3 +260,59 @@ TEST_F(InterpreterTest, IntegrateAndDifferentiate) {
 
 }  // namespace
 }  // namespace vk::test
+
+namespace vk::test {
+namespace {
+
+using namespace vk::expr;
+
+class InterpreterEdgeTest : public ExprFixture {
+ protected:
+  void SetUp() override {
+    ExprFixture::SetUp();
+    make_var("X", {1, 2, 3, 4, 5});
+  }
+};
+
+TEST_F(InterpreterEdgeTest, BackwardRunsTheSampleInReverse) {
+  OSCOM.OBACK = T_;
+  run(cmd_genr, "Y = SUM(X)");
+  EXPECT_EQ(values("Y"), (std::vector<real>{15, 14, 12, 9, 5}));
+  OSCOM.OBACK = F_;
+}
+
+TEST_F(InterpreterEdgeTest, ElementTargetStoresOnce) {
+  make_var("V", {0, 0, 0, 0, 0});
+  run(cmd_genr, "V(3) = X * 10");
+  EXPECT_EQ(values("V"), (std::vector<real>{0, 0, 10, 0, 0}));
+}
+
+TEST_F(InterpreterEdgeTest, RankFractions) {
+  make_var("R", {3, 1, 4, 1, 5});
+  // R(-1) is the lag form; a negative subscript comes from an expression.
+  run(cmd_genr, "Y = R(0 - 1)");
+  EXPECT_EQ(values("Y"), (std::vector<real>{VK_R(0.6), VK_R(0.4), VK_R(0.8), VK_R(0.4), 1}));
+  run(cmd_genr, "Y = DATA(R, -2)");
+  EXPECT_EQ(values("Y"), (std::vector<real>{1, VK_R(0.5), 1, VK_R(0.5), 1}));
+}
+
+TEST_F(InterpreterEdgeTest, RunErrorsRaiseTheFlag) {
+  struct error_run {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"Y = MAX(X, 2, 3)", " ...ERROR..ONLY ONE COMMA IS PERMITTED"},
+      {"Y = SAMP(3, X) + 1", " ...ERROR..SAMP FUNCTION MAY NOT BE AN EQUATION"},
+      {"Y = LAG(2, 1)", " ...ERROR..ABOVE FUNCTION REQUIRES PRE-DEFINED VARIABLE"},
+  };
+  for (const error_run& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto lines = run(cmd_genr, c.text);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.message);
+    EXPECT_TRUE(on(OCOM.ODONT));
+  }
+}
+
+}  // namespace
+}  // namespace vk::test
