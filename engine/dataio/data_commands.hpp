@@ -17,3 +17,8 @@ void set_crypt_phrase(std::string_view phrase);
 const std::string& crypt_phrase();
 
 }  // namespace vk
+
+namespace vk {
+// COMPRESS, SAVE, RESTORE, PARM and SIZE.
+void SAVEX();
+}  // namespace vk
