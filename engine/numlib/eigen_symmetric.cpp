@@ -31,7 +31,8 @@ void TRIQL(int nm, int n, real* d, real* e, real* z, int& fault, bool sort) {
     real h = eps * (vk::fabs(D(l)) + vk::fabs(E(l)));
     b = vk::max(b, h);
     int m = l;
-    while (m < n && vk::fabs(E(m)) > b) ++m;
+    // Written as "not negligible" so that a NaN never passes for converged.
+    while (m < n && !(vk::fabs(E(m)) <= b)) ++m;
     if (m > l) {
       do {
         if (j == ql_iteration_limit) {
@@ -76,7 +77,7 @@ void TRIQL(int nm, int n, real* d, real* e, real* z, int& fault, bool sort) {
         }
         E(l) = s * p;
         D(l) = c * p;
-      } while (vk::fabs(E(l)) > b);
+      } while (!(vk::fabs(E(l)) <= b));
     }
     D(l) += f;
   }

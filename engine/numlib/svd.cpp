@@ -117,6 +117,7 @@ int SVDCMP(real* a, real* w, int nm, int m, int n, real* e) {
       real z = W(k);
       if (l == k) {
         if (z < 0) W(k) = -z;
+        if (!vk::isfinite(z)) ++failures;  // a value that is not a number was not found
         break;
       }
       if (its >= svd_iteration_limit) {

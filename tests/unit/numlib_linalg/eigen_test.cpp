@@ -125,6 +125,42 @@ TEST(SymmetricEigen, TridiagonalReductionLeavesSimpleCasesAlone) {
   EXPECT_EQ(z, (std::vector<real>{1, 0, 0, 1}));
 }
 
+TEST(EigenFailures, NonConvergenceIsReported) {
+  const real nan = vk::sqrt(VK_R(-1.0));
+  ASSERT_TRUE(vk::isnan(nan));
+  // Symmetric: failure at the first eigenvalue is a failure, not a count 0.
+  std::vector<real> full{2, 1, 0, 1, nan, 1, 0, 1, 2};
+  std::vector<real> a = packed(full, 3), d(6);
+  a.resize(9);
+  int fault = -1, status = 0;
+  const std::string out =
+      capture([&] { status = vk::SYMEIG(a.data(), 3, d.data(), fault, 0, true); });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(fault, 0);
+  EXPECT_NE(out.find(" ...WARNING..ONLY   0EIGENVALUES HAVE BEEN FOUND"), std::string::npos);
+  // General: the index of the eigenvalue that was not isolated.
+  for (bool vectors : {false, true}) {
+    std::vector<real> g{1, 2, 0, 3, nan, 1, 0, 2, 4};
+    std::vector<real> wr(3), wi(3), z(9);
+    int ierr = 0;
+    vk::EIGPRE(3, 3, 1, 3, g.data(), wi.data());
+    if (vectors) {
+      vk::HESACC(3, 3, 1, 3, g.data(), wi.data(), z.data());
+      vk::HQRVEC(3, 3, 1, 3, g.data(), wr.data(), wi.data(), z.data(), ierr);
+    } else {
+      vk::HQRVAL(3, 3, 1, 3, g.data(), wr.data(), wi.data(), ierr);
+    }
+    EXPECT_EQ(ierr, 3);
+  }
+  // Singular values: a status and the failure line.
+  std::vector<real> m{1, 2, nan, 4, 5, 6}, w(2), e(2);
+  int failed = 0;
+  const std::string sv =
+      capture([&] { failed = vk::SVDCMP(m.data(), w.data(), 3, 3, 2, e.data()); });
+  EXPECT_GT(failed, 0);
+  EXPECT_NE(sv.find("SINGULAR VALUES NOT FOUND IN 40 ITERATIONS"), std::string::npos);
+}
+
 // ---- general matrices ----------------------------------------------------
 
 struct eig_result {
