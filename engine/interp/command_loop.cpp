@@ -394,11 +394,15 @@ void end_do_loop(std::string_view why) {
 // End of input. Returns true when the loop must return.
 bool end_of_input() {
   if (IOCOM.IN == IOCOM.L99 && IOCOM.L99 != 0) {
+    if (MACOM.MOS >= 27 && MACOM.MOS <= 33) set_text(VLCOM.arg(1), "STOP");
     stop_block();
     return return_from_loop;
   }
   if (IOCOM.IN != IOCOM.L80 && IOCOM.IN != IOCOM.L82) {
-    set_text(VLCOM.arg(1), "");
+    // The end of the primary input ends the run in every mode. (In the
+    // front-end and log-file modes a bare STOP would reset and wait for the
+    // next line, which never comes: the run would loop for ever.)
+    set_text(VLCOM.arg(1), MACOM.MOS >= 27 && MACOM.MOS <= 33 ? "STOP" : "");
     stop_block();
     return return_from_loop;
   }

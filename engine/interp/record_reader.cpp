@@ -18,12 +18,16 @@ namespace {
 // Reads one record into text (n characters, blank padded). Returns false at
 // end of input or on a read error (flags set).
 bool obtain_record(int unit, char* text, int n, std::string& record) {
+  // The window modes take lines from the front end. The log-file mode has
+  // no front end to ask: it reads its unit, so the end of its input ends
+  // the run instead of an endless run of empty lines.
   const int mos = MACOM.MOS;
-  if ((mos == mode_log || window_mode(mos)) &&
-      (unit == IOCOM.L99 || unit == IOCOM.L5 || unit == IOCOM.L55)) {
+  if (window_mode(mos) && (unit == IOCOM.L99 || unit == IOCOM.L5 || unit == IOCOM.L55)) {
     std::string line(static_cast<std::size_t>(linmax), ' ');
     std::int32_t code = 12;
+    OCOM.OEOF = F_;
     MACDEP(code, line);
+    if (on(OCOM.OEOF)) return false;
     int len = code < 0 ? 0 : (code > linmax ? linmax : code);
     if (line.compare(0, 4, "$END") == 0 || line.compare(0, 4, "$end") == 0) {
       OCOM.OEOF = T_;

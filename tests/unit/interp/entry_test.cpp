@@ -1,0 +1,172 @@
+// Whole runs through the engine entry: re-entry, the start file, hard and
+// quiet stops, and the call codes that start no run.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/core/entry.hpp"
+#include "engine/runtime/units.hpp"
+#include "platform/voskextern/voskextern.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A private folder as working directory and configuration home; standard
+// input empty, standard output captured.
+class EntryRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vkentry.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+    fs::create_directories(dir_ / "cfg" / "vosket");
+    fs::permissions(dir_ / "cfg" / "vosket", fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("XDG_CONFIG_HOME", (dir_ / "cfg").c_str(), 1);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+  // Runs the entry with the call code and command line; returns stdout.
+  std::string run(std::int32_t& code, const std::string& line) {
+    VoskSetCommandLine(line.c_str());
+    std::fflush(stdout);
+    int saved_out = ::dup(1), saved_in = ::dup(0);
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open((dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    std::int32_t handle = 0, size = 64;
+    vk::engine_entry(&code, &handle, &size);
+    std::fflush(stdout);
+    // The preconnected units remember the file identity of the redirected
+    // streams; detach them so the next run connects afresh.
+    vk::rt::close(5);
+    vk::rt::close(6);
+    ::dup2(saved_out, 1);
+    ::dup2(saved_in, 0);
+    ::close(in);
+    ::close(out);
+    ::close(saved_out);
+    ::close(saved_in);
+    return slurp(dir_ / "stdout.txt");
+  }
+  void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
+  fs::path dir_;
+  fs::path old_cwd_;
+};
+
+TEST_F(EntryRun, SecondCallStartsAFreshRun) {
+  write(dir_ / "a.vka", "SET NOLCUC\nDISPLAY LCUC\nSTOP\n");
+  std::int32_t code = 167;
+  run(code, "a.vka one.lst");
+  EXPECT_EQ(code, 16);
+  write(dir_ / "b.vka", "DISPLAY LCUC\nSTOP\n");
+  code = 167;
+  run(code, "b.vka two.lst");
+  EXPECT_EQ(code, 16);
+  std::string one = slurp(dir_ / "one.lst"), two = slurp(dir_ / "two.lst");
+  EXPECT_NE(one.find(" LCUC     F"), std::string::npos);
+  EXPECT_NE(two.find(" LCUC     T"), std::string::npos) << two;  // not carried over
+  EXPECT_NE(two.find("Welcome to"), std::string::npos);
+}
+
+TEST_F(EntryRun, StartFileFromTheConfigurationFolder) {
+  write(dir_ / "cfg" / "vosket" / "config.vka", "DISPLAY TALK ECHO\n");
+  std::int32_t code = 167;
+  std::string out = run(code, "");
+  EXPECT_EQ(code, 16);
+  EXPECT_NE(out.find(" ...NOTE..USING INITIAL COMMANDS FROM FILE: "), std::string::npos) << out;
+  EXPECT_NE(out.find(" TALK     F"), std::string::npos) << out;
+  EXPECT_NE(out.find(" ECHO     T"), std::string::npos) << out;
+}
+
+TEST_F(EntryRun, StartFileInAFolderOthersCanWriteIsIgnored) {
+  write(dir_ / "cfg" / "vosket" / "CONFIG.VKA", "DISPLAY TALK\n");
+  fs::permissions(dir_ / "cfg" / "vosket", fs::perms::others_write, fs::perm_options::add);
+  std::int32_t code = 167;
+  std::string out = run(code, "");
+  EXPECT_EQ(out.find("USING INITIAL COMMANDS"), std::string::npos) << out;
+}
+
+TEST_F(EntryRun, DamagedSettingsFileIsAHardStop) {
+  write(dir_ / "cfg" / "vosket" / "VOSKETWX.INI", "short");
+  std::int32_t code = 167;
+  std::string out = run(code, "");
+  EXPECT_NE(out.find("ERROR 195"), std::string::npos) << out;
+  EXPECT_EQ(code, -99);
+}
+
+TEST_F(EntryRun, SettingsFileSuppliesTheWorkSize) {
+  std::string rec(536, ' ');
+  auto put = [&](std::size_t off, std::int32_t v) {
+    for (int b = 0; b < 4; ++b) rec[off + b] = static_cast<char>((v >> (8 * b)) & 0xff);
+  };
+  for (std::size_t off : {0u, 4u, 8u, 180u, 184u, 188u, 196u, 200u}) put(off, 0);
+  put(192, 1500);   // IMAX
+  put(204, 12345);  // IPAR
+  std::string file(4, '\0');
+  for (int b = 0; b < 4; ++b) file[b] = static_cast<char>((536 >> (8 * b)) & 0xff);
+  file += rec + file.substr(0, 4);
+  write(dir_ / "cfg" / "vosket" / "VOSKETWX.INI", file);
+  write(dir_ / "p.vka", "PARM ?\nSTOP\n");
+  std::int32_t code = 167;
+  run(code, "p.vka p.lst");
+  std::string out = slurp(dir_ / "p.lst");
+  EXPECT_NE(out.find(" ...NOTE..PAR IS    12345 MAXIMUM VARIABLES IS   1500"), std::string::npos)
+      << out;
+}
+
+TEST_F(EntryRun, CallCodesThatStartNoRun) {
+  std::int32_t code = -1, handle = 0, size = 64;
+  vk::engine_entry(&code, &handle, &size);
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(handle, 9557);
+
+  code = 400;
+  run(code, "");
+  EXPECT_EQ(code, -7);
+  code = 168;
+  run(code, "");
+  EXPECT_EQ(code, 168);
+}
+
+TEST_F(EntryRun, LogFileModeEndsTheRunAndReturns) {
+  std::int32_t code = 29;
+  run(code, "");
+  EXPECT_EQ(code, 29);
+  EXPECT_TRUE(fs::exists(dir_ / "VOSKET.LOG"));
+}
+
+TEST_F(EntryRun, ExistingOutputFileIsNotReplacedWithoutConsent) {
+  write(dir_ / "a.vka", "STOP\n");
+  write(dir_ / "keep.lst", "precious\n");
+  std::int32_t code = 167;
+  std::string out = run(code, "a.vka keep.lst");
+  EXPECT_NE(out.find(" ...WARNING..'keep.lst' ALREADY EXISTS"), std::string::npos) << out;
+  EXPECT_EQ(slurp(dir_ / "keep.lst"), "precious\n");
+  code = 167;
+  run(code, "a.vka -keep.lst");
+  EXPECT_NE(slurp(dir_ / "keep.lst").find("Welcome to"), std::string::npos);
+}
+
+}  // namespace
