@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/runtime/io_item.hpp"
 #include "engine/runtime/units.hpp"
@@ -63,6 +64,10 @@ struct const_char_records {
 // contents with the record written.
 int write(std::string& out, std::string_view format, item_list items = {});
 int write(std::string& out, std::string_view format, item_span items);
+// Every record written, one string each (replaces the vector's contents):
+// for formats whose '/' or reversion may start further records.
+int write(std::vector<std::string>& out, std::string_view format, item_list items = {});
+int write(std::vector<std::string>& out, std::string_view format, item_span items);
 // `written` receives the number of records filled.
 int write(char_records out, std::string_view format, item_list items,
           int* written = nullptr);

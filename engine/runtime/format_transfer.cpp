@@ -335,6 +335,16 @@ int write(std::string& out, std::string_view format, item_list items) {
   return write(out, format, item_span(items.begin(), items.size()));
 }
 
+int write(std::vector<std::string>& out, std::string_view format, item_span items) {
+  return guarded([&] {
+    detail::vector_sink sink(out);
+    return detail::formatted_output(format, sink, items);
+  });
+}
+int write(std::vector<std::string>& out, std::string_view format, item_list items) {
+  return write(out, format, item_span(items.begin(), items.size()));
+}
+
 int write(char_records out, std::string_view format, item_span items, int* written) {
   return guarded([&] {
     detail::records_sink sink(out);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/unit_io.hpp"
@@ -88,6 +89,18 @@ class string_sink final : public record_sink {
  private:
   std::string& out_;
   bool used_ = false;
+};
+
+class vector_sink final : public record_sink {
+ public:
+  explicit vector_sink(std::vector<std::string>& out) : out_(out) { out_.clear(); }
+  int put(std::string_view record) override {
+    out_.emplace_back(record);
+    return io_ok;
+  }
+
+ private:
+  std::vector<std::string>& out_;
 };
 
 class records_sink final : public record_sink {

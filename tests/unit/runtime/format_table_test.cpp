@@ -176,10 +176,15 @@ TEST(FormatTable, EditDescriptorsMatchStoredResults) {
     ASSERT_EQ(rc, 0) << iostat_message(rc);
     ASSERT_EQ(want.size(), static_cast<std::size_t>(c.n));
     for (std::size_t k = 0; k < want.size(); ++k) {
-      if (c.type == "R") EXPECT_TRUE(reals[k] == real_of(want[k])) << want[k] << " vs " << vk::format_roundtrip(reals[k]);
-      if (c.type == "I") EXPECT_EQ(std::to_string(ints[k]), want[k]);
-      if (c.type == "L") EXPECT_EQ(logicals[k] ? "T" : "F", want[k]);
-      if (c.type == "A") EXPECT_EQ("[" + std::string(&chars[k * 8], 8) + "]", want[k]);
+      if (c.type == "R") {
+        EXPECT_TRUE(reals[k] == real_of(want[k])) << want[k] << " vs " << vk::format_roundtrip(reals[k]);
+      } else if (c.type == "I") {
+        EXPECT_EQ(std::to_string(ints[k]), want[k]);
+      } else if (c.type == "L") {
+        EXPECT_EQ(logicals[k] ? "T" : "F", want[k]);
+      } else {
+        EXPECT_EQ("[" + std::string(&chars[k * 8], 8) + "]", want[k]);
+      }
     }
   }
 }

@@ -55,6 +55,9 @@ TEST(Transfer, InternalRecordsFillFromTheFirst) {
   EXPECT_EQ(rt::write(line, "(I3,'|',A)", {item(42), item(std::string("ab"))}), 0);
   EXPECT_EQ(line, " 42|ab");
   EXPECT_EQ(rt::write(line, "(I3/I3)", {item(1), item(2)}), rt::err_record_overflow);
+  std::vector<std::string> lines = {"old"};
+  EXPECT_EQ(rt::write(lines, "(I3/I3)", {item(1), item(2)}), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"  1", "  2"}));
   int n = 0;
   std::string word;
   EXPECT_EQ(rt::read(" 42|ab", "(I3,1X,A)", {item(n), item(word)}), 0);
