@@ -132,9 +132,8 @@ bool compiler::fail(std::int32_t err, const std::vector<std::string>& lines) {
 
 bool compiler::syntax_error() {
   // The marker sits under the column where scanning stopped; an echoed line
-  // is shifted two columns right.
-  std::size_t col = pos_ + 1 + (on(OSCOM.OECHO) ? 2 : 0);
-  std::string marker(col > 1 ? col - 1 : 0, ' ');
+  // is shifted right by the echo's carriage-control column and "|_".
+  std::string marker(pos_ + (on(OSCOM.OECHO) ? 3 : 0), ' ');
   marker += '$';
   return fail(2003, {marker, " ...ERROR..SYNTAX ERROR WHEN GENERATING VARIABLE"});
 }
