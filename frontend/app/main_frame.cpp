@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <tuple>
+
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/trace_log.hpp"
 #include "frontend/app/vosketw_app.hpp"
@@ -235,6 +237,13 @@ void CMainFrame::outputViewDestroyed(CVOSKETWOutView* view) {
 }
 
 void CMainFrame::clearMessages() { messages_->clear(); }
+
+void CMainFrame::setLatestVersion(int major, int minor, int sub_minor) {
+  const bool newer = std::make_tuple(major, minor, sub_minor) > std::make_tuple(11, 5, 0);
+  status1_->setText(newer ? QString("VOSKET 11.5.0 - version %1.%2.%3 is available").arg(major).arg(minor).arg(sub_minor)
+                          : QString("VOSKET 11.5.0 - up to date"));
+  update();
+}
 
 bool CMainFrame::SaveAllModified() {
   for (auto* sub : mdi_->subWindowList())

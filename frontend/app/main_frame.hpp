@@ -63,6 +63,8 @@ class CMainFrame : public QMainWindow, public HostSink {
   void trace(const std::string& line) override;
 
   void setEngineStatus(const QString& text) { status2_->setText(text); }
+  // Status pane 1: the product line, with the newest version when it is newer.
+  void setLatestVersion(int major, int minor, int sub_minor);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -12,6 +12,7 @@
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/trace_log.hpp"
+#include "frontend/app/version_check.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
@@ -105,6 +106,13 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   }
   if (!opened) frame_->OnFileNewScript();
   state_.setPendingAction(0);
+
+  // The version check runs in the background, only when a host is configured.
+  auto* check = new VersionCheck(this);
+  connect(check, &VersionCheck::checked, this, [this](VersionInfo v) {
+    if (frame_) frame_->setLatestVersion(v.major, v.minor, v.sub_minor);
+  });
+  check->start(profile_->getString("Options\\Other", "VersionHost"));
   return true;
 }
 

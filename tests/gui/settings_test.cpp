@@ -15,6 +15,7 @@
 #include "frontend/app/settings.hpp"
 #include "frontend/app/trace_log.hpp"
 #include "frontend/app/utility.hpp"
+#include "frontend/app/version_check.hpp"
 
 using namespace vk::fe;
 
@@ -169,6 +170,29 @@ TEST(Utility, TextAndFileRoutines) {
   ASSERT_TRUE(now.open(QIODevice::ReadOnly));
   EXPECT_EQ(now.readAll(), QByteArray("STAT Y\n"));
   EXPECT_FALSE(WriteTextFile(QDir(dir.path()).filePath("no/such/folder/x.vka"), "A"));
+}
+
+TEST(VersionCheck, OffWithoutAHostAndOnlyOverHttps) {
+  EXPECT_EQ(version_url(""), "");
+  EXPECT_EQ(version_url("http://example.org"), "");
+  EXPECT_EQ(version_url("ftp://example.org"), "");
+  EXPECT_EQ(version_url("updates.example.org"), "https://updates.example.org/version.xml");
+  EXPECT_EQ(version_url("https://example.org/vosket"), "https://example.org/vosket/version.xml");
+  VersionCheck check;
+  EXPECT_FALSE(check.start(""));
+}
+
+TEST(VersionCheck, ReplyParsing) {
+  const VersionInfo v = parse_version_reply(
+      "HTTP junk before\n<?xml version=\"1.0\"?><VOSKET:Version><VOSKET:Latest><Major>11</Major>"
+      "<Minor>6</Minor><SubMinor>2</SubMinor></VOSKET:Latest></VOSKET:Version>");
+  EXPECT_TRUE(v.valid());
+  EXPECT_EQ(v.major, 11);
+  EXPECT_EQ(v.minor, 6);
+  EXPECT_EQ(v.sub_minor, 2);
+  EXPECT_FALSE(parse_version_reply("no xml").valid());
+  EXPECT_FALSE(parse_version_reply("<VOSKET:Version><VOSKET:Latest><Major>x</Major></VOSKET:Latest></VOSKET:Version>").valid());
+  EXPECT_FALSE(parse_version_reply("<Other><Major>1</Major><Minor>2</Minor><SubMinor>3</SubMinor></Other>").valid());
 }
 
 }  // namespace
