@@ -29,6 +29,10 @@ class front_end {
   std::vector<received> log;
   std::deque<std::string> lines;   // queued command lines for GETLINE
   int empty_replies = 0;           // GETLINE answers left unchanged before a line is handed over
+  // With the queue empty a test front end ends the run ("STOP STOP") instead
+  // of leaving the engine waiting for ever; counted here.
+  bool stop_when_empty = false;
+  int auto_stops = 0;
   bool stop_requested = false;     // STOPPOLL answers "STOP RESET"
   std::string winstate = "Multiple";
   std::deque<std::int32_t> continue_answers;  // B for successive NEXTNAME messages (then 1)
@@ -56,9 +60,10 @@ class front_end {
       case 0x496:  // GETLINE: the line, CR, LF, two blanks, NULs
         if (empty_replies > 0) {
           --empty_replies;
-        } else if (!lines.empty()) {
-          std::string reply = lines.front() + "\r\n  ";
-          lines.pop_front();
+        } else if (!lines.empty() || stop_when_empty) {
+          std::string reply = (lines.empty() ? std::string("STOP STOP") : lines.front()) + "\r\n  ";
+          if (lines.empty()) ++auto_stops;
+          else lines.pop_front();
           std::memset(text, 0, 130);
           std::memcpy(text, reply.data(), reply.size() < 130 ? reply.size() : 130);
         }
