@@ -31,7 +31,11 @@ real lentz_floor() { return machine().tiny / machine().epsilon; }
 // and cx = 1 - x both given exactly by the caller. Continued fraction (the
 // even/odd form of the hypergeometric expansion) evaluated by Lentz's method
 // to the build's epsilon, on the side where it converges fast.
-int incbeta(real x, real cx, real p, real q, real lnbeta, real& lower, real& upper) {
+real log_beta_prefactor(real x, real y, real p, real q);
+
+// lnbeta: ln B(p, q) from the caller, or null to take the prefactor
+// x^p (1-x)^q / B(p, q) from log_beta_prefactor.
+int incbeta(real x, real cx, real p, real q, const real* lnbeta, real& lower, real& upper) {
   if (x <= 0) {
     lower = 0;
     upper = 1;
@@ -77,7 +81,9 @@ int incbeta(real x, real cx, real p, real q, real lnbeta, real& lower, real& upp
       break;
     }
   }
-  const real front = vk::exp(p * vk::log(x) + q * vk::log(cx) - lnbeta) / p;
+  const real lnfront =
+      lnbeta ? p * vk::log(x) + q * vk::log(cx) - *lnbeta : log_beta_prefactor(x, cx, p, q);
+  const real front = vk::exp(lnfront) / p;
   real v = front * h;
   if (v > 1) v = 1;
   if (swap) {
@@ -90,26 +96,58 @@ int incbeta(real x, real cx, real p, real q, real lnbeta, real& lower, real& upp
   return status;
 }
 
-// ln(x^a e^-x / Gamma(a)), the prefactor of the incomplete gamma ratios and
-// of Poisson probabilities. For large a the direct sum a ln x - x - ln
-// Gamma(a) cancels (its error grows as a epsilon); there it is taken as
-// a (ln(1+d) - d) + ln(a)/2 - ln sqrt(2 pi) - stirling(a) with d = (x - a)/a,
-// ln(1+d) - d by its series and Stirling's remainder series
-// sum B_2k / (2k (2k-1) a^(2k-1)), whose ten terms reach binary128 precision
-// for a >= 100.
-real log_gamma_prefactor(real a, real x) {
-  if (a < 100 || x <= 0) return a * vk::log(x) - x - vk::lgamma(a);
+// Stirling's remainder ln Gamma(a) - (a - 1/2) ln a + a - ln sqrt(2 pi) as
+// the series sum B_2k / (2k (2k-1) a^(2k-1)); ten terms reach binary128
+// precision for a >= 100.
+constexpr real stirling_from = 100;
+real stirling_remainder(real a) {
   static const real bnum[10] = {1, -1, 1, -1, 1, -691, 1, -3617, 43867, -174611};
   static const real bden[10] = {12, 360, 1260, 1680, 1188, 360360, 156, 122400, 244188, 125400};
   const real f = 1 / (a * a);
-  real stirling = 0, pw = 1 / a;
+  real sum = 0, pw = 1 / a;
   for (int k = 0; k < 10; ++k) {
-    stirling += bnum[k] / bden[k] * pw;
+    sum += bnum[k] / bden[k] * pw;
     pw *= f;
   }
+  return sum;
+}
+
+// ln(x^a e^-x / Gamma(a)), the prefactor of the incomplete gamma ratios and
+// of Poisson probabilities. For large a the direct sum a ln x - x - ln
+// Gamma(a) cancels (its error grows as a epsilon); there it is taken as
+// a (ln(1+d) - d) + ln(a)/2 - ln sqrt(2 pi) - stirling(a) with d = (x - a)/a
+// and ln(1+d) - d by its series.
+real log_gamma_prefactor(real a, real x) {
+  if (a < stirling_from || x <= 0) return a * vk::log(x) - x - vk::lgamma(a);
   const real d = (x - a) / a;
-  const real l = LOG1PX(d, false);
-  return a * l + vk::log(a) / 2 - num::log_sqrt_2pi() - stirling;
+  return a * LOG1PX(d, false) + vk::log(a) / 2 - num::log_sqrt_2pi() - stirling_remainder(a);
+}
+
+// ln(x^p y^q / B(p, q)) with y = 1 - x given exactly. With both shapes
+// large the terms of the direct sum are of order p and q and cancel; with
+// x0 = p/(p+q) it equals p L(x/x0 - 1) + q L(y/y0 - 1) + ln(pq/(p+q))/2 -
+// ln sqrt(2 pi) - S(p) - S(q) + S(p+q), L(d) = ln(1+d) - d and S Stirling's
+// remainder. With one shape large, ln Gamma(a) - ln Gamma(a+b) is taken from
+// Stirling's form, where only terms of order b remain.
+real log_beta_prefactor(real x, real y, real p, real q) {
+  if (p >= stirling_from && q >= stirling_from) {
+    const real s = p + q;
+    const real dx = (x * s - p) / p, dy = (y * s - q) / q;
+    return p * LOG1PX(dx, false) + q * LOG1PX(dy, false) + vk::log(p * q / s) / 2 -
+           num::log_sqrt_2pi() - stirling_remainder(p) - stirling_remainder(q) +
+           stirling_remainder(s);
+  }
+  if (p >= stirling_from || q >= stirling_from) {
+    const bool p_large = p >= stirling_from;
+    const real a = p_large ? p : q, b = p_large ? q : p;
+    const real xa = p_large ? x : y, yb = p_large ? y : x;
+    const real a_ln_xa = yb < VK_R(0.5) ? a * vk::log1p(-yb) : a * vk::log(xa);
+    // ln Gamma(a) - ln Gamma(a + b) for large a.
+    const real ratio = -(a - VK_R(0.5)) * vk::log1p(b / a) - b * vk::log(a + b) + b +
+                       stirling_remainder(a) - stirling_remainder(a + b);
+    return a_ln_xa + b * vk::log(yb) - vk::lgamma(b) - ratio;
+  }
+  return p * vk::log(x) + q * vk::log(y) - (vk::lgamma(p) + vk::lgamma(q) - vk::lgamma(p + q));
 }
 
 real lnbeta_of(real p, real q) { return vk::lgamma(p) + vk::lgamma(q) - vk::lgamma(p + q); }
@@ -125,7 +163,7 @@ int f_tails(real f, real df1, real df2, real& lower, real& upper) {
   const real s = df1 * f + df2;
   const real x = df2 / s, cx = df1 * f / s;
   // P(F > f) = I_x(df2/2, df1/2).
-  return incbeta(x, cx, df2 / 2, df1 / 2, lnbeta_of(df2 / 2, df1 / 2), upper, lower);
+  return incbeta(x, cx, df2 / 2, df1 / 2, nullptr, upper, lower);
 }
 
 }  // namespace
@@ -234,7 +272,7 @@ real BETAIN(const real& x, const real& p, const real& q, const real& lnbeta, int
   }
   if (x == 0 || x == 1) return x;
   real lower, upper;
-  if (incbeta(x, 1 - x, p, q, lnbeta, lower, upper) != 0) fault = 3;
+  if (incbeta(x, 1 - x, p, q, &lnbeta, lower, upper) != 0) fault = 3;
   return lower;
 }
 
@@ -473,11 +511,13 @@ real betinv_pair(real p, real q, real alpha, real& cx, int& fault) {
   bool done = false;
   for (int it = 0; it < 1000 && !done; ++it) {
     real lower, upper;
-    if (incbeta(x, 1 - x, pp, qq, beta, lower, upper) != 0) {
+    const real cxx = 1 - x;
+    if (incbeta(x, cxx, pp, qq, nullptr, lower, upper) != 0) {
       fault = 3;
       break;
     }
-    y = (lower - a) * vk::exp(beta + (1 - pp) * vk::log(x) + (1 - qq) * vk::log1p(-x));
+    // Newton step: residual over the density x^(p-1) (1-x)^(q-1) / B(p, q).
+    y = (lower - a) * x * cxx * vk::exp(-log_beta_prefactor(x, cxx, pp, qq));
     if (y * yprev <= 0) prev = vk::max(sq, floor_sq);
     real g = 1, tx = x;
     bool accepted = false;

@@ -14,26 +14,28 @@ w("chisq_R.txt", "# x df  pchisq(x,df)  pchisq(x,df,lower=FALSE)",
   paste(chi[,1], chi[,2], f(pchisq(chi[,1], chi[,2])), f(pchisq(chi[,1], chi[,2], lower.tail=FALSE))))
 
 be <- rbind(c(0.3,2,3), c(0.5,0.5,0.5), c(0.01,1.5,20), c(0.9,30,2), c(0.45,100,120),
-            c(0.999,0.7,4), c(1e-5,0.3,2), c(0.6,400,250))
+            c(0.999,0.7,4), c(1e-5,0.3,2), c(0.6,400,250), c(0.51,1000,1000), c(0.985,5000,100),
+            c(0.02,20000,1e6))
 w("beta_R.txt", "# x p q  pbeta(x,p,q)  pbeta(x,p,q,lower=FALSE)",
   paste(be[,1], be[,2], be[,3], f(pbeta(be[,1], be[,2], be[,3])), f(pbeta(be[,1], be[,2], be[,3], lower.tail=FALSE))))
 
 fd <- rbind(c(1,1,1), c(3.5,2,10), c(0.2,5,7), c(4052,1,1), c(250,3,20), c(1.1,100,100),
-            c(2.5,4.5,9.5), c(1e-3,6,6))
+            c(2.5,4.5,9.5), c(1e-3,6,6), c(1.5,3,10000), c(1.02,5000,8000), c(2.2,120,40))
 w("fdist_R.txt", "# f df1 df2  pf(f,df1,df2,lower=FALSE)",
   paste(fd[,1], fd[,2], fd[,3], f(pf(fd[,1], fd[,2], fd[,3], lower.tail=FALSE))))
 
 ci <- rbind(c(0.05,1), c(0.95,1), c(0.5,7), c(0.01,0.2), c(1e-6,3), c(0.3,150), c(0.999,12),
-            c(0.05,0.5), c(0.9,0.05), c(5e-9, 400))
+            c(0.05,0.5), c(0.9,0.05), c(5e-9, 400), c(0.05, 5e4))
 w("chiinv_R.txt", "# alpha df  qchisq(alpha,df,lower=FALSE)",
   paste(ci[,1], ci[,2], f(qchisq(ci[,1], ci[,2], lower.tail=FALSE))))
 
 bi <- rbind(c(0.05,2,3), c(0.5,0.5,0.5), c(0.9,1.5,20), c(0.01,30,2), c(0.3,100,120),
-            c(1e-6,0.7,4), c(0.999,5,0.3), c(0.2,1,1))
+            c(1e-6,0.7,4), c(0.999,5,0.3), c(0.2,1,1), c(0.01,2000,3000), c(0.7,150,3))
 w("betinv_R.txt", "# alpha p q  qbeta(alpha,p,q,lower=FALSE)",
   paste(bi[,1], bi[,2], bi[,3], f(qbeta(bi[,1], bi[,2], bi[,3], lower.tail=FALSE))))
 
-fi <- rbind(c(0.05,1,1), c(0.01,2,10), c(0.5,5,7), c(0.95,3,20), c(0.001,10,4), c(0.1,40.5,60))
+fi <- rbind(c(0.05,1,1), c(0.01,2,10), c(0.5,5,7), c(0.95,3,20), c(0.001,10,4), c(0.1,40.5,60),
+            c(0.05,3,10000), c(0.01,400,900))
 w("finv_R.txt", "# alpha df1 df2  qf(alpha,df1,df2,lower=FALSE)",
   paste(fi[,1], fi[,2], fi[,3], f(qf(fi[,1], fi[,2], fi[,3], lower.tail=FALSE))))
 

@@ -56,11 +56,37 @@ def reg_upper_gamma(a, x):
     return mp.gammainc(a, x, mp.inf, regularized=True)
 
 
+def ibeta_quad(x, p, q, upper):
+    """Regularised incomplete beta by integrating the density with mpmath's
+    quadrature, split around the mode, for shapes where betainc's
+    hypergeometric series gives up."""
+    lnb = mp.loggamma(p) + mp.loggamma(q) - mp.loggamma(p + q)
+
+    def dens(t):
+        if t <= 0 or t >= 1:
+            return mp.mpf(0)
+        return mp.exp((p - 1) * mp.log(t) + (q - 1) * mp.log1p(-t) - lnb)
+
+    mode = (p - 1) / (p + q - 2)
+    sd = mp.sqrt(p * q / ((p + q) ** 2 * (p + q + 1)))
+    marks = sorted(set([mp.mpf(0), mp.mpf(1)] + [min(max(mode + k * sd, mp.mpf(0)), mp.mpf(1))
+                                               for k in range(-40, 41, 2)]))
+    if upper:
+        pts = [x] + [m for m in marks if m > x]
+    else:
+        pts = [m for m in marks if m < x] + [x]
+    return mp.quad(dens, pts)
+
+
 def ibeta(x, p, q):
+    if p + q > 1000:
+        return ibeta_quad(x, p, q, False)
     return mp.betainc(p, q, 0, x, regularized=True)
 
 
 def ibeta_upper(x, p, q):
+    if p + q > 1000:
+        return ibeta_quad(x, p, q, True)
     return mp.betainc(p, q, x, 1, regularized=True)
 
 

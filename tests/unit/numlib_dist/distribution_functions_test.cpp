@@ -65,7 +65,11 @@ TEST(Distributions, IncompleteBetaRatio) {
     const real lnb = GAMLN(r[1]) + GAMLN(r[2]) - GAMLN(r[1] + r[2]);
     const real got = BETAIN(r[0], r[1], r[2], lnb, fault);
     EXPECT_EQ(fault, 0);
-    EXPECT_LE(rel_err(got, r[3]), tol(VK_R(1e-12), VK_R(1e-28)))
+    // ln B comes from the caller: its rounding (epsilon times the size of
+    // the log-gamma terms) passes straight into the result.
+    const real lnb_err = 4 * machine().epsilon * (vk::fabs(GAMLN(r[1])) + vk::fabs(GAMLN(r[2])) +
+                                                  vk::fabs(GAMLN(r[1] + r[2])));
+    EXPECT_LE(rel_err(got, r[3]), tol(VK_R(1e-12), VK_R(1e-28)) + lnb_err)
         << show(r[0]) << " " << show(r[1]) << " " << show(r[2]) << " got " << show(got);
   }
   struct edge {
@@ -230,7 +234,9 @@ TEST(Distributions, BivariateNormal) {
 TEST(Distributions, LogGamma) {
   for (const auto& r : table("gamln")) {
     EXPECT_LE(rel_err(GAMLN(r[0]), r[1]), tol(VK_R(4e-15), VK_R(1e-31))) << show(r[0]);
-    if (r[1] < machine().exlim) EXPECT_LE(rel_err(GAMFN(r[0]), vk::exp(r[1])), tol(VK_R(1e-13), VK_R(1e-30))) << show(r[0]);
+    if (r[1] < machine().exlim) {
+      EXPECT_LE(rel_err(GAMFN(r[0]), vk::exp(r[1])), tol(VK_R(1e-13), VK_R(1e-30))) << show(r[0]);
+    }
   }
   EXPECT_EQ(GAMLN(VK_R(1.0)), 0);
   EXPECT_EQ(GAMLN(VK_R(2.0)), 0);
