@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -43,6 +46,61 @@ std::string first_line_of(int fd) {
   return text;
 }
 
+// gpg runs with a home folder of its own (mode 0700), made for the call and
+// removed after it, so no key ring or agent of the user's is touched and no
+// agent outlives the call.
+class private_home {
+ public:
+  private_home() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vk_gpg_XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data())) path_ = buf.data();
+    for (char** e = environ; e && *e; ++e)
+      if (std::strncmp(*e, "GNUPGHOME=", 10) != 0) env_.emplace_back(*e);
+    if (!path_.empty()) env_.push_back("GNUPGHOME=" + path_);
+    for (auto& v : env_) envp_.push_back(v.data());
+    envp_.push_back(nullptr);
+  }
+  ~private_home() {
+    if (path_.empty()) return;
+    // Stop the agent that gpg may have started for this home.
+    std::string prog = ::access("/usr/bin/gpgconf", X_OK) == 0 ? "/usr/bin/gpgconf" : "gpgconf";
+    std::vector<std::string> args = {prog, "--kill", "gpg-agent"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = prog.find('/') != std::string::npos
+                 ? posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp_.data())
+                 : posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp_.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc == 0) {
+      int st = 0;
+      while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+      }
+    }
+    std::error_code ec;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::filesystem::remove_all(path_, ec);
+      if (!ec) break;
+    }
+  }
+  private_home(const private_home&) = delete;
+  private_home& operator=(const private_home&) = delete;
+  char* const* envp() const { return const_cast<char* const*>(envp_.data()); }
+
+ private:
+  std::string path_;
+  std::vector<std::string> env_;
+  std::vector<char*> envp_;
+};
+
 // Runs gpg with args, stdin from in_fd, stdout to out_fd, the pass phrase on
 // descriptor 3 and stderr to an unnamed temporary file.
 gpg_result run_gpg(std::vector<std::string> args, int in_fd, int out_fd,
@@ -70,10 +128,11 @@ gpg_result run_gpg(std::vector<std::string> args, int in_fd, int out_fd,
   else
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&fa, pr.fd, child_pass_fd);
+  private_home home;
   pid_t pid = 0;
   int rc = args[0].find('/') != std::string::npos
-               ? posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ)
-               : posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+               ? posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), home.envp())
+               : posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), home.envp());
   posix_spawn_file_actions_destroy(&fa);
   ::close(pr.fd);
   pr.fd = -1;
