@@ -95,8 +95,10 @@ int read_real(std::string_view field, int d, const edit_modes& m, vk::real& v) {
   long exp = 0;
   if (i < s.size()) {
     char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
-    if (c == 'E' || c == 'D' || c == 'Q') ++i;
-    else if (c != '+' && c != '-') return err_bad_real;
+    if (c == 'E' || c == 'D' || c == 'Q')
+      ++i;
+    else if (c != '+' && c != '-')
+      return err_bad_real;
     bool eneg = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
     if (i == s.size()) return err_bad_real;
@@ -120,9 +122,12 @@ int read_logical(std::string_view field, bool& v) {
   if (i < field.size() && field[i] == '.') ++i;
   if (i >= field.size()) return err_bad_logical;
   char c = static_cast<char>(std::toupper(static_cast<unsigned char>(field[i])));
-  if (c == 'T') v = true;
-  else if (c == 'F') v = false;
-  else return err_bad_logical;
+  if (c == 'T')
+    v = true;
+  else if (c == 'F')
+    v = false;
+  else
+    return err_bad_logical;
   return io_ok;
 }
 

@@ -47,8 +47,10 @@ std::string round_off(std::string digits, int p, bool sticky) {
   if (up) {
     std::size_t i = head.size();
     while (i > 0 && head[i - 1] == '9') head[--i] = '0';
-    if (i == 0) head.insert(0, 1, '1');
-    else ++head[i - 1];
+    if (i == 0)
+      head.insert(0, 1, '1');
+    else
+      ++head[i - 1];
   }
   return head;
 }
@@ -95,8 +97,8 @@ std::string exponent_text(int x, int e, char letter) {
     return {};
   }
   if (static_cast<int>(digits.size()) > e) return {};
-  return std::string(1, letter) + sign + std::string(static_cast<std::size_t>(e) - digits.size(), '0') +
-         digits;
+  return std::string(1, letter) + sign +
+         std::string(static_cast<std::size_t>(e) - digits.size(), '0') + digits;
 }
 
 // Ew.d[Ee] and Dw.d under scale factor k: 0.ddd form for k = 0.
@@ -117,8 +119,11 @@ std::string exp_form(bool negative, vk::real a, int w, int d, int e, int k, char
   std::string sign = sign_text(negative, m);
   std::string mant;
   bool optional_zero = k <= 0;
-  if (k <= 0) mant = "." + std::string(static_cast<std::size_t>(-k), '0') + digits;
-  else mant = digits.substr(0, static_cast<std::size_t>(k)) + "." + digits.substr(static_cast<std::size_t>(k));
+  if (k <= 0)
+    mant = "." + std::string(static_cast<std::size_t>(-k), '0') + digits;
+  else
+    mant = digits.substr(0, static_cast<std::size_t>(k)) + "." +
+           digits.substr(static_cast<std::size_t>(k));
   std::string bare = sign + mant + exp;
   if (optional_zero) {
     std::string with_zero = sign + "0" + mant + exp;
@@ -130,11 +135,14 @@ std::string exp_form(bool negative, vk::real a, int w, int d, int e, int k, char
 std::string sci_form(bool negative, vk::real a, int w, int d, int e, const edit_modes& m) {
   std::string digits;
   int x = 0;
-  if (a == 0) digits.assign(static_cast<std::size_t>(d) + 1, '0');
-  else sig_digits(a, d + 1, digits, x);
+  if (a == 0)
+    digits.assign(static_cast<std::size_t>(d) + 1, '0');
+  else
+    sig_digits(a, d + 1, digits, x);
   std::string exp = exponent_text(x, e, 'E');
   if (exp.empty()) return stars(w);
-  return right_justify(sign_text(negative, m) + digits.substr(0, 1) + "." + digits.substr(1) + exp, w);
+  return right_justify(sign_text(negative, m) + digits.substr(0, 1) + "." + digits.substr(1) + exp,
+                       w);
 }
 
 std::string special_form(vk::real v, int w, const edit_modes& m) {
@@ -186,8 +194,10 @@ int edit_real(vk::real v, const fmt_token& t, const edit_modes& m, std::string& 
     case fmt_op::E:
     case fmt_op::D:
     case fmt_op::ES:
-    case fmt_op::G: break;
-    default: return err_format_item;
+    case fmt_op::G:
+      break;
+    default:
+      return err_format_item;
   }
   if (t.d < 0) return err_format_item;  // Gw without .d suits only integers, logicals, text
   if (!vk::isfinite(v)) {
@@ -197,10 +207,18 @@ int edit_real(vk::real v, const fmt_token& t, const edit_modes& m, std::string& 
   bool negative = vk::signbit(v);
   vk::real a = vk::fabs(v);
   switch (t.op) {
-    case fmt_op::F: out = fixed_form(negative, a, t.w, t.d, m.scale, m); break;
-    case fmt_op::E: out = exp_form(negative, a, t.w, t.d, t.e, m.scale, 'E', m); break;
-    case fmt_op::D: out = exp_form(negative, a, t.w, t.d, -1, m.scale, 'D', m); break;
-    case fmt_op::ES: out = sci_form(negative, a, t.w, t.d, t.e, m); break;
+    case fmt_op::F:
+      out = fixed_form(negative, a, t.w, t.d, m.scale, m);
+      break;
+    case fmt_op::E:
+      out = exp_form(negative, a, t.w, t.d, t.e, m.scale, 'E', m);
+      break;
+    case fmt_op::D:
+      out = exp_form(negative, a, t.w, t.d, -1, m.scale, 'D', m);
+      break;
+    case fmt_op::ES:
+      out = sci_form(negative, a, t.w, t.d, t.e, m);
+      break;
     default: {
       // G: fixed form when the value rounded to d digits lies in
       // [0.1, 10^d), followed by the blanks an exponent would take.
@@ -225,7 +243,9 @@ int edit_real(vk::real v, const fmt_token& t, const edit_modes& m, std::string& 
         out = stars(t.w);
       } else {
         std::string f = fixed_form(negative, a, t.w - blanks, t.d - k10, 0, m);
-        out = f.find('*') != std::string::npos ? stars(t.w) : f + std::string(static_cast<std::size_t>(blanks), ' ');
+        out = f.find('*') != std::string::npos
+                  ? stars(t.w)
+                  : f + std::string(static_cast<std::size_t>(blanks), ' ');
       }
     }
   }

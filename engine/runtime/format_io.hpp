@@ -69,10 +69,8 @@ int write(std::string& out, std::string_view format, item_span items);
 int write(std::vector<std::string>& out, std::string_view format, item_list items = {});
 int write(std::vector<std::string>& out, std::string_view format, item_span items);
 // `written` receives the number of records filled.
-int write(char_records out, std::string_view format, item_list items,
-          int* written = nullptr);
-int write(char_records out, std::string_view format, item_span items,
-          int* written = nullptr);
+int write(char_records out, std::string_view format, item_list items, int* written = nullptr);
+int write(char_records out, std::string_view format, item_span items, int* written = nullptr);
 
 // Reading a string takes it as one record.
 int read(std::string_view in, std::string_view format, item_list items);

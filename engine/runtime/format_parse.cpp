@@ -35,8 +35,10 @@ class parser {
   static int depth_of(const std::vector<fmt_token>& t, std::size_t i) {
     int depth = 0;
     for (std::size_t k = 0; k < i; ++k) {
-      if (t[k].op == fmt_op::group_begin) ++depth;
-      else if (t[k].op == fmt_op::group_end) --depth;
+      if (t[k].op == fmt_op::group_begin)
+        ++depth;
+      else if (t[k].op == fmt_op::group_end)
+        --depth;
     }
     return depth;
   }
@@ -198,10 +200,18 @@ class parser {
         if (eat('P')) return control(fmt_op::SP);
         if (eat('S')) return control(fmt_op::SS);
         return control(fmt_op::S);
-      case 'I': t.op = fmt_op::I; return int_like(out, t);
-      case 'Z': t.op = fmt_op::Z; return int_like(out, t);
-      case 'F': t.op = fmt_op::F; return real_like(out, t, false);
-      case 'D': t.op = fmt_op::D; return real_like(out, t, false);
+      case 'I':
+        t.op = fmt_op::I;
+        return int_like(out, t);
+      case 'Z':
+        t.op = fmt_op::Z;
+        return int_like(out, t);
+      case 'F':
+        t.op = fmt_op::F;
+        return real_like(out, t, false);
+      case 'D':
+        t.op = fmt_op::D;
+        return real_like(out, t, false);
       case 'E':
         if (eat('S')) {
           t.op = fmt_op::ES;
@@ -210,7 +220,9 @@ class parser {
           t.op = fmt_op::E;
         }
         return real_like(out, t, true);
-      case 'G': t.op = fmt_op::G; return real_like(out, t, true);
+      case 'G':
+        t.op = fmt_op::G;
+        return real_like(out, t, true);
       case 'A': {
         t.op = fmt_op::A;
         long w = number();
@@ -228,8 +240,10 @@ class parser {
         out.push_back(t);
         return true;
       }
-      case 'H': return fail("H editing is not supported");
-      default: return fail("unknown edit descriptor");
+      case 'H':
+        return fail("H editing is not supported");
+      default:
+        return fail("unknown edit descriptor");
     }
   }
 

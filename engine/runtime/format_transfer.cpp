@@ -60,7 +60,9 @@ class format_walker {
           stack_.push_back({pc_, t.repeat});
           ++pc_;
           break;
-        case fmt_op::group_end: end_group(); break;
+        case fmt_op::group_end:
+          end_group();
+          break;
         case fmt_op::format_end:
           if (!data_since_revert_) return err_format_no_data;
           data_since_revert_ = false;
@@ -68,7 +70,9 @@ class format_walker {
           stack_.clear();
           pc_ = f_.revert;
           break;
-        case fmt_op::colon: ++pc_; break;
+        case fmt_op::colon:
+          ++pc_;
+          break;
         default:
           if (is_data(t.op)) {
             cur_ = pc_++;
@@ -94,9 +98,12 @@ class format_walker {
           stack_.push_back({pc_, t.repeat});
           ++pc_;
           break;
-        case fmt_op::group_end: end_group(); break;
+        case fmt_op::group_end:
+          end_group();
+          break;
         case fmt_op::format_end:
-        case fmt_op::colon: return io_ok;
+        case fmt_op::colon:
+          return io_ok;
         default:
           if (is_data(t.op)) return io_ok;
           if (int rc = control(t)) return rc;
@@ -121,8 +128,12 @@ class format_walker {
         place(t.text);
         return io_ok;
       case fmt_op::X:
-      case fmt_op::TR: pos_ += static_cast<std::size_t>(t.n); return io_ok;
-      case fmt_op::T: pos_ = static_cast<std::size_t>(t.n - 1); return io_ok;
+      case fmt_op::TR:
+        pos_ += static_cast<std::size_t>(t.n);
+        return io_ok;
+      case fmt_op::T:
+        pos_ = static_cast<std::size_t>(t.n - 1);
+        return io_ok;
       case fmt_op::TL:
         pos_ = static_cast<std::size_t>(t.n) > pos_ ? 0 : pos_ - static_cast<std::size_t>(t.n);
         return io_ok;
@@ -130,13 +141,24 @@ class format_walker {
         for (int r = 0; r < t.repeat; ++r)
           if (int rc = new_record()) return rc;
         return io_ok;
-      case fmt_op::scale: modes_.scale = t.n; return io_ok;
-      case fmt_op::BN: modes_.blank_zero = false; return io_ok;
-      case fmt_op::BZ: modes_.blank_zero = true; return io_ok;
-      case fmt_op::SP: modes_.sign_plus = true; return io_ok;
+      case fmt_op::scale:
+        modes_.scale = t.n;
+        return io_ok;
+      case fmt_op::BN:
+        modes_.blank_zero = false;
+        return io_ok;
+      case fmt_op::BZ:
+        modes_.blank_zero = true;
+        return io_ok;
+      case fmt_op::SP:
+        modes_.sign_plus = true;
+        return io_ok;
       case fmt_op::SS:
-      case fmt_op::S: modes_.sign_plus = false; return io_ok;
-      default: return io_ok;
+      case fmt_op::S:
+        modes_.sign_plus = false;
+        return io_ok;
+      default:
+        return io_ok;
     }
   }
 
@@ -180,10 +202,16 @@ class format_walker {
         rc = edit_integer(v, t, modes_, out);
         break;
       }
-      case item_type::real: rc = edit_real(it.get_real(i), t, modes_, out); break;
+      case item_type::real:
+        rc = edit_real(it.get_real(i), t, modes_, out);
+        break;
       case item_type::logical:
-      case item_type::logical_word: rc = edit_logical(it.get_logical(i), t, out); break;
-      default: rc = edit_chars(it.get_chars(i), t, out); break;
+      case item_type::logical_word:
+        rc = edit_logical(it.get_logical(i), t, out);
+        break;
+      default:
+        rc = edit_chars(it.get_chars(i), t, out);
+        break;
     }
     if (rc) return rc;
     place(out);
@@ -198,7 +226,8 @@ class format_walker {
         if (t.op != fmt_op::I && t.op != fmt_op::G) return err_format_item;
         std::int64_t v;
         if (int rc = read_integer(field(static_cast<std::size_t>(t.w)), modes_, v)) return rc;
-        if (it.type() == item_type::int32 && (v < INT32_MIN || v > INT32_MAX)) return err_bad_integer;
+        if (it.type() == item_type::int32 && (v < INT32_MIN || v > INT32_MAX))
+          return err_bad_integer;
         it.set_int(i, v);
         return io_ok;
       }

@@ -8,9 +8,12 @@ namespace vk::rt {
 std::int64_t item::get_int(std::size_t i) const {
   const void* p = data();
   switch (type_) {
-    case item_type::int32: return static_cast<const std::int32_t*>(p)[i];
-    case item_type::int64: return static_cast<const std::int64_t*>(p)[i];
-    default: return 0;
+    case item_type::int32:
+      return static_cast<const std::int32_t*>(p)[i];
+    case item_type::int64:
+      return static_cast<const std::int64_t*>(p)[i];
+    default:
+      return 0;
   }
 }
 
@@ -32,8 +35,10 @@ std::string_view item::get_chars(std::size_t i) const {
 }
 
 void item::set_int(std::size_t i, std::int64_t v) const {
-  if (type_ == item_type::int32) static_cast<std::int32_t*>(ptr_)[i] = static_cast<std::int32_t>(v);
-  else if (type_ == item_type::int64) static_cast<std::int64_t*>(ptr_)[i] = v;
+  if (type_ == item_type::int32)
+    static_cast<std::int32_t*>(ptr_)[i] = static_cast<std::int32_t>(v);
+  else if (type_ == item_type::int64)
+    static_cast<std::int64_t*>(ptr_)[i] = v;
 }
 
 void item::set_real(std::size_t i, vk::real v) const {
@@ -41,8 +46,10 @@ void item::set_real(std::size_t i, vk::real v) const {
 }
 
 void item::set_logical(std::size_t i, bool v) const {
-  if (type_ == item_type::logical) static_cast<bool*>(ptr_)[i] = v;
-  else if (type_ == item_type::logical_word) static_cast<std::int32_t*>(ptr_)[i] = v ? -1 : 0;
+  if (type_ == item_type::logical)
+    static_cast<bool*>(ptr_)[i] = v;
+  else if (type_ == item_type::logical_word)
+    static_cast<std::int32_t*>(ptr_)[i] = v ? -1 : 0;
 }
 
 void item::set_chars(std::size_t i, std::string_view v) const {

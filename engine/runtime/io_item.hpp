@@ -33,9 +33,9 @@ enum class item_type : unsigned char {
 };
 
 template <class T>
-concept io_scalar_value =
-    (std::is_arithmetic_v<T> || std::is_same_v<T, vk::real>)&&!std::is_same_v<T, char> &&
-    !std::is_same_v<T, signed char> && !std::is_same_v<T, unsigned char>;
+concept io_scalar_value = (std::is_arithmetic_v<T> ||
+                           std::is_same_v<T, vk::real>)&&!std::is_same_v<T, char> &&
+                          !std::is_same_v<T, signed char> && !std::is_same_v<T, unsigned char>;
 
 class item {
  public:
@@ -65,8 +65,7 @@ class item {
       : type_(item_type::int64), cptr_(a.data()), count_(a.size()) {}
   item(std::span<vk::real> a)
       : type_(item_type::real), writable_(true), ptr_(a.data()), count_(a.size()) {}
-  item(std::span<const vk::real> a)
-      : type_(item_type::real), cptr_(a.data()), count_(a.size()) {}
+  item(std::span<const vk::real> a) : type_(item_type::real), cptr_(a.data()), count_(a.size()) {}
   item(std::vector<std::string>& a)
       : type_(item_type::string), writable_(true), ptr_(a.data()), count_(a.size()) {}
   item(const std::vector<std::string>& a)
@@ -131,7 +130,9 @@ class item {
   item(void* p, std::size_t size)
       : type_(size == 4 ? item_type::int32 : item_type::int64), writable_(true), ptr_(p) {}
   item(item_type t, void* p, std::size_t n) : type_(t), writable_(true), ptr_(p), count_(n) {}
-  const void* data() const { return by_value_ ? static_cast<const void*>(&value_) : (writable_ ? ptr_ : cptr_); }
+  const void* data() const {
+    return by_value_ ? static_cast<const void*>(&value_) : (writable_ ? ptr_ : cptr_);
+  }
 
   item_type type_ = item_type::int32;
   bool writable_ = false;

@@ -125,8 +125,10 @@ class list_reader {
   void eat_separator() {
     while (pos_ < rec_.size() && is_blank(rec_[pos_])) ++pos_;
     if (pos_ < rec_.size()) {
-      if (rec_[pos_] == ',') ++pos_;
-      else if (rec_[pos_] == '/') slash_seen_ = true;
+      if (rec_[pos_] == ',')
+        ++pos_;
+      else if (rec_[pos_] == '/')
+        slash_seen_ = true;
     }
   }
 
@@ -168,7 +170,9 @@ int store(const list_value& v, const item& it, std::size_t i) {
       it.set_logical(i, b);
       return io_ok;
     }
-    default: it.set_chars(i, s); return io_ok;
+    default:
+      it.set_chars(i, s);
+      return io_ok;
   }
 }
 
@@ -186,11 +190,19 @@ int list_output(record_sink& sink, item_span items) {
       last_text = text;
       switch (it.type()) {
         case item_type::int32:
-        case item_type::int64: rec += std::to_string(it.get_int(i)); break;
-        case item_type::real: rec += list_real_text(it.get_real(i)); break;
+        case item_type::int64:
+          rec += std::to_string(it.get_int(i));
+          break;
+        case item_type::real:
+          rec += list_real_text(it.get_real(i));
+          break;
         case item_type::logical:
-        case item_type::logical_word: rec += it.get_logical(i) ? 'T' : 'F'; break;
-        default: rec += it.get_chars(i); break;
+        case item_type::logical_word:
+          rec += it.get_logical(i) ? 'T' : 'F';
+          break;
+        default:
+          rec += it.get_chars(i);
+          break;
       }
     }
   }

@@ -40,7 +40,9 @@ int encode(item_span items, std::string& out) {
           append_bytes(out, &v, 4);
           break;
         }
-        default: out.append(it.get_chars(i)); break;
+        default:
+          out.append(it.get_chars(i));
+          break;
       }
     }
   }

@@ -2,10 +2,11 @@
 // engine/runtime (not for use outside this folder).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace vk::rt::detail {
 
@@ -13,18 +14,18 @@ enum class last_op { none, reading, writing };
 
 struct unit_state {
   std::FILE* stream = nullptr;
-  bool own = false;          // close the stream on close
+  bool own = false;  // close the stream on close
   bool scratch = false;
   bool formatted = true;
   bool can_read = true;
   bool can_write = true;
-  bool seekable = false;     // regular file: backspace and rewind work
-  bool truncates = false;    // opened by name: a write makes its record the last one
-  bool flush_each = false;   // console or pipe: flush after every record
-  bool past_end = false;     // positioned after the end of file
+  bool seekable = false;    // regular file: backspace and rewind work
+  bool truncates = false;   // opened by name: a write makes its record the last one
+  bool flush_each = false;  // console or pipe: flush after every record
+  bool past_end = false;    // positioned after the end of file
   last_op last = last_op::none;
   std::string name;
-  char* line = nullptr;      // getline buffer, kept between records
+  char* line = nullptr;  // getline buffer, kept between records
   std::size_t line_cap = 0;
   dev_t dev = 0;
   ino_t ino = 0;

@@ -127,8 +127,7 @@ long previous_record_start(std::FILE* f, long pos) {
   long end = pos;
   // The line end of the record itself is not a boundary.
   unsigned char c = 0;
-  if (end > 0 && std::fseek(f, end - 1, SEEK_SET) == 0 && std::fread(&c, 1, 1, f) == 1 &&
-      c == '\n')
+  if (end > 0 && std::fseek(f, end - 1, SEEK_SET) == 0 && std::fread(&c, 1, 1, f) == 1 && c == '\n')
     --end;
   char buf[4096];
   while (end > 0) {
@@ -260,31 +259,56 @@ int write_binary_record(unit_state& u, std::string_view payload) {
 
 std::string_view iostat_message(int code) {
   switch (code) {
-    case io_ok: return "no error";
-    case io_end: return "end of file";
-    case err_not_connected: return "unit is not open";
-    case err_bad_unit: return "invalid unit number";
-    case err_file_not_found: return "file does not exist";
-    case err_file_exists: return "file already exists";
-    case err_open_failed: return "file cannot be opened";
-    case err_already_open: return "file is already open on another unit";
-    case err_system: return "system read or write failure";
-    case err_wrong_form: return "formatted and unformatted transfer mixed on one unit";
-    case err_read_only: return "unit cannot be written";
-    case err_write_only: return "unit cannot be read";
-    case err_format_syntax: return "format text cannot be parsed";
-    case err_format_item: return "edit descriptor does not fit the item";
-    case err_format_no_data: return "format has no data edit descriptor";
-    case err_bad_integer: return "invalid integer field";
-    case err_bad_real: return "invalid real field";
-    case err_bad_logical: return "invalid logical field";
-    case err_bad_list_value: return "invalid value in list input";
-    case err_record_overflow: return "record too short for the data";
-    case err_bad_record: return "corrupt unformatted record";
-    case err_not_writable_item: return "input item is not a variable";
-    case err_not_positionable: return "unit cannot be positioned";
-    case err_internal: return "internal failure of the I/O layer";
-    default: return "unknown I/O error";
+    case io_ok:
+      return "no error";
+    case io_end:
+      return "end of file";
+    case err_not_connected:
+      return "unit is not open";
+    case err_bad_unit:
+      return "invalid unit number";
+    case err_file_not_found:
+      return "file does not exist";
+    case err_file_exists:
+      return "file already exists";
+    case err_open_failed:
+      return "file cannot be opened";
+    case err_already_open:
+      return "file is already open on another unit";
+    case err_system:
+      return "system read or write failure";
+    case err_wrong_form:
+      return "formatted and unformatted transfer mixed on one unit";
+    case err_read_only:
+      return "unit cannot be written";
+    case err_write_only:
+      return "unit cannot be read";
+    case err_format_syntax:
+      return "format text cannot be parsed";
+    case err_format_item:
+      return "edit descriptor does not fit the item";
+    case err_format_no_data:
+      return "format has no data edit descriptor";
+    case err_bad_integer:
+      return "invalid integer field";
+    case err_bad_real:
+      return "invalid real field";
+    case err_bad_logical:
+      return "invalid logical field";
+    case err_bad_list_value:
+      return "invalid value in list input";
+    case err_record_overflow:
+      return "record too short for the data";
+    case err_bad_record:
+      return "corrupt unformatted record";
+    case err_not_writable_item:
+      return "input item is not a variable";
+    case err_not_positionable:
+      return "unit cannot be positioned";
+    case err_internal:
+      return "internal failure of the I/O layer";
+    default:
+      return "unknown I/O error";
   }
 }
 
@@ -319,8 +343,10 @@ int open(int unit, std::string_view file, const open_options& options) {
     if (options.status == file_status::old_file && !exists) return err_file_not_found;
     if (options.status == file_status::new_file && exists) return err_file_exists;
     int flags = O_RDWR | O_CLOEXEC;
-    if (options.status == file_status::new_file) flags |= O_CREAT | O_EXCL;
-    else if (options.status == file_status::unknown) flags |= O_CREAT;
+    if (options.status == file_status::new_file)
+      flags |= O_CREAT | O_EXCL;
+    else if (options.status == file_status::unknown)
+      flags |= O_CREAT;
     int fd = ::open(name.c_str(), flags, 0666);
     bool read_only = false;
     if (fd < 0 && (errno == EACCES || errno == EROFS) && exists) {

@@ -19,28 +19,28 @@ inline constexpr int io_ok = 0;
 inline constexpr int io_end = -1;
 
 enum io_error : int {
-  err_not_connected = 1,   // the unit is not open
-  err_bad_unit,            // negative unit number
-  err_file_not_found,      // STATUS OLD and the file does not exist
-  err_file_exists,         // STATUS NEW and the file exists
-  err_open_failed,         // the system refused to open the file
-  err_already_open,        // the file is already open on another unit
-  err_system,              // a read, write or seek of the system failed
-  err_wrong_form,          // formatted I/O on an unformatted unit or the reverse
-  err_read_only,           // write to a unit that can only be read
-  err_write_only,          // read from a unit that can only be written
-  err_format_syntax,       // the format text cannot be parsed
-  err_format_item,         // edit descriptor does not fit the item type
-  err_format_no_data,      // items remain but the format has no data descriptor
-  err_bad_integer,         // invalid characters in an integer field
-  err_bad_real,            // invalid characters in a real field
-  err_bad_logical,         // invalid logical field
-  err_bad_list_value,      // invalid value in list-directed input
-  err_record_overflow,     // internal record or unformatted record too short
-  err_bad_record,          // corrupt unformatted record markers
-  err_not_writable_item,   // read into an item that is a value, not a variable
-  err_not_positionable,    // rewind/backspace/endfile on a stream that cannot seek
-  err_internal,            // unexpected failure (memory)
+  err_not_connected = 1,  // the unit is not open
+  err_bad_unit,           // negative unit number
+  err_file_not_found,     // STATUS OLD and the file does not exist
+  err_file_exists,        // STATUS NEW and the file exists
+  err_open_failed,        // the system refused to open the file
+  err_already_open,       // the file is already open on another unit
+  err_system,             // a read, write or seek of the system failed
+  err_wrong_form,         // formatted I/O on an unformatted unit or the reverse
+  err_read_only,          // write to a unit that can only be read
+  err_write_only,         // read from a unit that can only be written
+  err_format_syntax,      // the format text cannot be parsed
+  err_format_item,        // edit descriptor does not fit the item type
+  err_format_no_data,     // items remain but the format has no data descriptor
+  err_bad_integer,        // invalid characters in an integer field
+  err_bad_real,           // invalid characters in a real field
+  err_bad_logical,        // invalid logical field
+  err_bad_list_value,     // invalid value in list-directed input
+  err_record_overflow,    // internal record or unformatted record too short
+  err_bad_record,         // corrupt unformatted record markers
+  err_not_writable_item,  // read into an item that is a value, not a variable
+  err_not_positionable,   // rewind/backspace/endfile on a stream that cannot seek
+  err_internal,           // unexpected failure (memory)
 };
 
 // Text for an iostat code ("end of file", "format text cannot be parsed"...).
@@ -64,8 +64,7 @@ int open(int unit, std::string_view file, const open_options& options = {});
 
 // Connects unit to an already open stream (standard input/output, a pipe).
 // When own is true the stream is closed when the unit is closed.
-int attach(int unit, std::FILE* stream, bool own = false,
-           file_form form = file_form::formatted);
+int attach(int unit, std::FILE* stream, bool own = false, file_form form = file_form::formatted);
 // Connects unit to a duplicate of descriptor fd, opened with the fopen mode.
 int attach_fd(int unit, int fd, const char* mode, file_form form = file_form::formatted);
 
@@ -86,12 +85,12 @@ int endfile(int unit);
 int flush(int unit);
 
 struct inquiry {
-  bool exists = false;   // by file: the file exists; by unit: the unit number is valid
-  bool opened = false;   // by file: connected to some unit; by unit: connected
-  int unit = -1;         // the unit the file is connected to, -1 if none
-  std::string name;      // file name as given to open ("" for scratch/attached)
+  bool exists = false;  // by file: the file exists; by unit: the unit number is valid
+  bool opened = false;  // by file: connected to some unit; by unit: connected
+  int unit = -1;        // the unit the file is connected to, -1 if none
+  std::string name;     // file name as given to open ("" for scratch/attached)
   bool formatted = true;
-  bool at_end = false;   // positioned at the end of file
+  bool at_end = false;  // positioned at the end of file
 };
 int inquire(int unit, inquiry& result);
 int inquire(std::string_view file, inquiry& result);

@@ -127,7 +127,8 @@ TEST(FormatTable, EditDescriptorsMatchStoredResults) {
         if (c.type == "I") ints[static_cast<std::size_t>(i)] = std::stoi(v);
         if (c.type == "L") logicals[static_cast<std::size_t>(i)] = v == "T";
         if (c.type == "A" || (c.type == "AR" && i == 0)) texts.push_back(v);
-        if (c.type == "R" || (c.type == "AR" && i > 0)) reals[static_cast<std::size_t>(i)] = real_of(v);
+        if (c.type == "R" || (c.type == "AR" && i > 0))
+          reals[static_cast<std::size_t>(i)] = real_of(v);
       }
       for (int i = 0; i < c.n; ++i) {
         std::size_t k = static_cast<std::size_t>(i);
@@ -135,7 +136,8 @@ TEST(FormatTable, EditDescriptorsMatchStoredResults) {
         if (c.type == "L") items.emplace_back(logicals[k]);
         if (c.type == "A") items.emplace_back(std::string_view(texts[k]));
         if (c.type == "R") items.emplace_back(reals[k]);
-        if (c.type == "AR") items.emplace_back(i == 0 ? item(std::string_view(texts[0])) : item(reals[k]));
+        if (c.type == "AR")
+          items.emplace_back(i == 0 ? item(std::string_view(texts[0])) : item(reals[k]));
       }
       ASSERT_EQ(rt::open(scratch_unit, "", {file_status::scratch}), 0);
       int rc = rt::write(scratch_unit, c.format, item_span(items));
@@ -155,7 +157,8 @@ TEST(FormatTable, EditDescriptorsMatchStoredResults) {
     // Input: 40-character records, a backslash separating them.
     auto recs = split(c.rest, '\\', 100);
     std::vector<char> buf(recs.size() * 40, ' ');
-    for (std::size_t r = 0; r < recs.size(); ++r) recs[r].copy(&buf[r * 40], std::min<std::size_t>(40, recs[r].size()));
+    for (std::size_t r = 0; r < recs.size(); ++r)
+      recs[r].copy(&buf[r * 40], std::min<std::size_t>(40, recs[r].size()));
     const_char_records in{buf.data(), static_cast<int>(recs.size()), 40};
     for (int i = 0; i < c.n; ++i) {
       std::size_t k = static_cast<std::size_t>(i);
@@ -164,7 +167,8 @@ TEST(FormatTable, EditDescriptorsMatchStoredResults) {
       if (c.type == "R") items.emplace_back(reals[k]);
       if (c.type == "A") items.emplace_back(&chars[k * 8], 8);
     }
-    int rc = c.format == "*" ? rt::read_list(in, item_span(items)) : rt::read(in, c.format, item_span(items));
+    int rc = c.format == "*" ? rt::read_list(in, item_span(items))
+                             : rt::read(in, c.format, item_span(items));
     if (want.size() == 1 && want[0] == "ERR") {
       EXPECT_GT(rc, 0);
       continue;
@@ -177,7 +181,8 @@ TEST(FormatTable, EditDescriptorsMatchStoredResults) {
     ASSERT_EQ(want.size(), static_cast<std::size_t>(c.n));
     for (std::size_t k = 0; k < want.size(); ++k) {
       if (c.type == "R") {
-        EXPECT_TRUE(reals[k] == real_of(want[k])) << want[k] << " vs " << vk::format_roundtrip(reals[k]);
+        EXPECT_TRUE(reals[k] == real_of(want[k]))
+            << want[k] << " vs " << vk::format_roundtrip(reals[k]);
       } else if (c.type == "I") {
         EXPECT_EQ(std::to_string(ints[k]), want[k]);
       } else if (c.type == "L") {

@@ -77,11 +77,16 @@ TEST(Transfer, ListOutputLayout) {
       {{item(n), item(-7), item(t)}, " 42 -7 T"},
       {{item("X="), item(n)}, " X= 42"},
       {{item("AB"), item("CD"), item(1)}, " ABCD 1"},
-      {{item(VK_R(0.0))}, vk::quad_build ? " 0.00000000000000000000000000000000000" : " 0.0000000000000000"},
-      {{item(VK_R(-1.5))}, vk::quad_build ? " -1.50000000000000000000000000000000000" : " -1.5000000000000000"},
-      {{item(VK_R(1e20))}, vk::quad_build ? " 100000000000000000000.000000000000000" : " 1.0000000000000000E+20"},
-      {{item(VK_R(1e40))}, vk::quad_build ? " 1.00000000000000000000000000000000000E+40" : " 1.0000000000000000E+40"},
-      {{item(VK_R(-0.015625))}, vk::quad_build ? " -1.56250000000000000000000000000000000E-02" : " -1.5625000000000000E-02"},
+      {{item(VK_R(0.0))},
+       vk::quad_build ? " 0.00000000000000000000000000000000000" : " 0.0000000000000000"},
+      {{item(VK_R(-1.5))},
+       vk::quad_build ? " -1.50000000000000000000000000000000000" : " -1.5000000000000000"},
+      {{item(VK_R(1e20))},
+       vk::quad_build ? " 100000000000000000000.000000000000000" : " 1.0000000000000000E+20"},
+      {{item(VK_R(1e40))},
+       vk::quad_build ? " 1.00000000000000000000000000000000000E+40" : " 1.0000000000000000E+40"},
+      {{item(VK_R(-0.015625))},
+       vk::quad_build ? " -1.56250000000000000000000000000000000E-02" : " -1.5625000000000000E-02"},
   };
   for (const row& r : rows) {
     std::string out;
@@ -147,12 +152,12 @@ TEST(Transfer, ErrorsAreReturnedNotThrown) {
   int n = 1;
   vk::real x = 1;
   const row rows[] = {
-      {"(I5", rt::err_format_syntax},      {"I5)", rt::err_format_syntax},
-      {"(5HHELLO)", rt::err_format_syntax}, {"(F10)", rt::err_format_syntax},
-      {"(Q5)", rt::err_format_syntax},     {"('open)", rt::err_format_syntax},
-      {"(3(I2)", rt::err_format_syntax},   {"(0I5)", rt::err_format_syntax},
+      {"(I5", rt::err_format_syntax},          {"I5)", rt::err_format_syntax},
+      {"(5HHELLO)", rt::err_format_syntax},    {"(F10)", rt::err_format_syntax},
+      {"(Q5)", rt::err_format_syntax},         {"('open)", rt::err_format_syntax},
+      {"(3(I2)", rt::err_format_syntax},       {"(0I5)", rt::err_format_syntax},
       {"('no data')", rt::err_format_no_data}, {"(I2,('x'))", rt::err_format_no_data},
-      {"(F8.2,F8.2)", rt::err_format_item}, {"(I5,I5)", rt::err_format_item},
+      {"(F8.2,F8.2)", rt::err_format_item},    {"(I5,I5)", rt::err_format_item},
   };
   for (const row& r : rows) {
     std::string out;
@@ -171,9 +176,9 @@ TEST(Transfer, ReversionKeepsModesAndRepeats) {
   std::vector<vk::real> v = {VK_R(1.0), VK_R(2.0), VK_R(3.0), VK_R(4.0), VK_R(5.0)};
   // kP and SP stay in force after reversion; reversion goes to the last
   // top-level group with its repeat count.
-  ASSERT_EQ(rt::write(rt::char_records{buf.data(), 4, 30}, "(SP,1P,E10.2,2(F6.1))", {item(v)},
-                      &written),
-            0);
+  ASSERT_EQ(
+      rt::write(rt::char_records{buf.data(), 4, 30}, "(SP,1P,E10.2,2(F6.1))", {item(v)}, &written),
+      0);
   EXPECT_EQ(written, 2);
   EXPECT_EQ(std::string(&buf[0], 30), " +1.00E+00 +20.0 +30.0        ");
   EXPECT_EQ(std::string(&buf[30], 30), " +40.0 +50.0" + std::string(18, ' '));

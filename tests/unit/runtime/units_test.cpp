@@ -66,9 +66,10 @@ TEST_F(UnitsTest, OpenStatusesCloseAndInquire) {
   EXPECT_EQ(rt::open(21, f, new_opt), rt::err_file_exists);
 
   // Append position adds after the existing records.
-  ASSERT_EQ(rt::open(21, f, {rt::file_status::old_file, rt::file_form::formatted,
-                             rt::file_position::append}),
-            0);
+  ASSERT_EQ(
+      rt::open(21, f,
+               {rt::file_status::old_file, rt::file_form::formatted, rt::file_position::append}),
+      0);
   EXPECT_EQ(rt::write_record(21, "second"), 0);
   EXPECT_EQ(rt::close(21), 0);
   EXPECT_EQ(slurp(f), "first\nsecond\n");
