@@ -10,8 +10,8 @@
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/expr/messages.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/expr/random_draws.hpp"
+#include "engine/interp/variables.hpp"
 #include "engine/output/utilities.hpp"
 
 namespace vk::expr {
@@ -66,12 +66,17 @@ std::string upper(std::string s) {
   return s;
 }
 
-bool is_function_token(std::int32_t t) { return (t <= -11 && t >= -34 && t != t_end) || (t <= -56 && t >= -69); }
+bool is_function_token(std::int32_t t) {
+  return (t <= -11 && t >= -34 && t != t_end) || (t <= -56 && t >= -69);
+}
 
 class compiler {
  public:
   compiler(program& p, int command, std::string_view line, int start)
-      : p_(p), cmd_(command), text_(line), pos_(static_cast<std::size_t>(start > 0 ? start - 1 : 0)) {}
+      : p_(p),
+        cmd_(command),
+        text_(line),
+        pos_(static_cast<std::size_t>(start > 0 ? start - 1 : 0)) {}
 
   bool run();
 
@@ -140,8 +145,8 @@ bool compiler::syntax_error() {
 
 bool compiler::push(std::int32_t t) {
   if (static_cast<int>(tok_.size()) > token_capacity) {
-    return fail(2006, {" ...ERROR..CATASTROPHE...STATEMENT LONGER THAN" + fmt_int(token_capacity, 5) +
-                       " CHARACTERS"});
+    return fail(2006, {" ...ERROR..CATASTROPHE...STATEMENT LONGER THAN" +
+                       fmt_int(token_capacity, 5) + " CHARACTERS"});
   }
   tok_.push_back(t);
   return true;
@@ -201,7 +206,8 @@ bool compiler::read_number(real& x) {
     std::string ex = "E";
     if (j < text_.size() && (text_[j] == '+' || text_[j] == '-')) ex += text_[j++];
     if (j < text_.size() && std::isdigit(static_cast<unsigned char>(text_[j]))) {
-      while (j < text_.size() && std::isdigit(static_cast<unsigned char>(text_[j]))) ex += text_[j++];
+      while (j < text_.size() && std::isdigit(static_cast<unsigned char>(text_[j])))
+        ex += text_[j++];
       s += ex;
       i = j;
     }
@@ -238,8 +244,8 @@ int compiler::parameter(const std::string& name, bool may_append) {
 // to the end of the line or, for IF, the end of its condition.
 bool compiler::scan_expression() {
   const bool params_first = cmd_ == cmd_integrat;
-  const bool params_ok = cmd_ == cmd_integrat || cmd_ == cmd_eq ||
-                         (cmd_ == cmd_test && !p_.params.empty());
+  const bool params_ok =
+      cmd_ == cmd_integrat || cmd_ == cmd_eq || (cmd_ == cmd_test && !p_.params.empty());
   for (;;) {
     skip_blanks();
     if (pos_ >= text_.size()) {
@@ -258,7 +264,8 @@ bool compiler::scan_expression() {
       // The operator E directly after a constant: a x 10^int(b).
       if ((c == 'E' || c == 'e') && last() >= p_.first_const() && last() <= p_.const_top) {
         std::size_t q = pos_ + 1;
-        if (q >= text_.size() || !(std::isalnum(static_cast<unsigned char>(text_[q])) || text_[q] == '_')) {
+        if (q >= text_.size() ||
+            !(std::isalnum(static_cast<unsigned char>(text_[q])) || text_[q] == '_')) {
           ++pos_;
           if (!push(t_e)) return false;
           skip_blanks();
@@ -362,7 +369,8 @@ bool compiler::scan_expression() {
     }
 
     if (std::isdigit(uc) ||
-        (c == '.' && !(pos_ + 1 < text_.size() && std::isalpha(static_cast<unsigned char>(text_[pos_ + 1]))))) {
+        (c == '.' &&
+         !(pos_ + 1 < text_.size() && std::isalpha(static_cast<unsigned char>(text_[pos_ + 1]))))) {
       if (last_operand() || last_close()) return syntax_error();
       real x = 0;
       if (!read_number(x)) return syntax_error();
@@ -385,7 +393,8 @@ bool compiler::scan_expression() {
       continue;
     }
 
-    if (c == '$' && pos_ + 1 < text_.size() && std::isalpha(static_cast<unsigned char>(text_[pos_ + 1]))) {
+    if (c == '$' && pos_ + 1 < text_.size() &&
+        std::isalpha(static_cast<unsigned char>(text_[pos_ + 1]))) {
       if (last_operand() || last_close()) return syntax_error();
       ++pos_;
       std::string name = GENNAM(text_, pos_, false, nullptr);
@@ -401,7 +410,7 @@ bool compiler::scan_expression() {
       continue;
     }
 
-    if (c == '.' ) {
+    if (c == '.') {
       // A dotted operator: .EQ. .NE. .LT. .LE. .GT. .GE. .OR. .AND. .NOT.
       std::size_t q = pos_ + 1;
       std::string w = upper(GENNAM(text_, q, false, nullptr));
@@ -590,13 +599,14 @@ bool compiler::finish_code(int kind, std::int32_t end_operand) {
 
   if (on(OSCOM.OWARN) && on(OCOM.OPUT)) {
     for (std::size_t i = static_cast<std::size_t>(p_.stmt_start); i < p_.code.size(); i += 4)
-      if (p_.code[i] == op_lags) put_line(" ...NOTE..LAG VALUE IN UNDEFINED OBSERVATIONS SET TO ZERO");
+      if (p_.code[i] == op_lags)
+        put_line(" ...NOTE..LAG VALUE IN UNDEFINED OBSERVATIONS SET TO ZERO");
   }
   if (on(OSCOM.ODMMP)) {
     std::vector<std::string> lines{" CODES"};
     for (std::size_t i = static_cast<std::size_t>(p_.stmt_start); i < p_.code.size(); i += 4)
-      lines.push_back(fmt_int(p_.code[i], 10) + fmt_int(p_.code[i + 1], 10) + fmt_int(p_.code[i + 2], 10) +
-                      fmt_int(p_.code[i + 3], 10));
+      lines.push_back(fmt_int(p_.code[i], 10) + fmt_int(p_.code[i + 1], 10) +
+                      fmt_int(p_.code[i + 2], 10) + fmt_int(p_.code[i + 3], 10));
     put_lines(lines);
   }
   return true;
@@ -645,10 +655,12 @@ compiler::outcome compiler::statement(bool first) {
           // Subscript i, or i,j with the comma standing for a decimal point.
           std::size_t q = pos_ + 1;
           std::string a, b;
-          while (q < text_.size() && std::isdigit(static_cast<unsigned char>(text_[q]))) a += text_[q++];
+          while (q < text_.size() && std::isdigit(static_cast<unsigned char>(text_[q])))
+            a += text_[q++];
           if (opener == '(' && q < text_.size() && text_[q] == ',') {
             ++q;
-            while (q < text_.size() && std::isdigit(static_cast<unsigned char>(text_[q]))) b += text_[q++];
+            while (q < text_.size() && std::isdigit(static_cast<unsigned char>(text_[q])))
+              b += text_[q++];
           }
           if (q < text_.size() && text_[q] == ')') ++q;
           if (a.size() > 10) {
@@ -733,12 +745,24 @@ compiler::outcome compiler::statement(bool first) {
   }
   int kind = kind_store;
   switch (cmd_) {
-    case cmd_skipif: kind = kind_skipif; break;
-    case cmd_if: kind = kind_if; break;
-    case cmd_test: kind = kind_test; break;
-    case cmd_restrict: kind = kind_test; break;
-    case cmd_endif: kind = kind_endif; break;
-    default: kind = p_.no_equals && cmd_ != cmd_eq ? kind_print : kind_store; break;
+    case cmd_skipif:
+      kind = kind_skipif;
+      break;
+    case cmd_if:
+      kind = kind_if;
+      break;
+    case cmd_test:
+      kind = kind_test;
+      break;
+    case cmd_restrict:
+      kind = kind_test;
+      break;
+    case cmd_endif:
+      kind = kind_endif;
+      break;
+    default:
+      kind = p_.no_equals && cmd_ != cmd_eq ? kind_print : kind_store;
+      break;
   }
   if (!finish_code(kind, tok_[1])) return outcome::failed;
   return outcome::ok;

@@ -17,7 +17,22 @@ namespace vk::expr {
 namespace {
 
 // Work-vector codes of a rule entry.
-enum w : int { w_op = 0, w_a, w_b, w_r, w_da, w_db, w_dr, w_t7, w_t8, w_t9, w_t10, w_t11, w_one, w_size };
+enum w : int {
+  w_op = 0,
+  w_a,
+  w_b,
+  w_r,
+  w_da,
+  w_db,
+  w_dr,
+  w_t7,
+  w_t8,
+  w_t9,
+  w_t10,
+  w_t11,
+  w_one,
+  w_size
+};
 
 struct entry {
   int opcode, c1, c2, c3;  // c1 = 0: unary form (operand 1 is 0)
@@ -46,18 +61,27 @@ rule rule_for(int opcode, int m) {
     case op_div:
       if (m == 1) return {{op_div, w_da, w_b, w_dr}};
       if (m == 2)
-        return {{op_neg, 0, w_a, w_t7}, {op_mult, w_t7, w_db, w_t8}, {op_div, w_t8, w_b, w_t9},
+        return {{op_neg, 0, w_a, w_t7},
+                {op_mult, w_t7, w_db, w_t8},
+                {op_div, w_t8, w_b, w_t9},
                 {op_div, w_t9, w_b, w_dr}};
-      return {{op_mult, w_da, w_b, w_t7}, {op_mult, w_a, w_db, w_t8}, {op_sub, w_t7, w_t8, w_t9},
-              {op_mult, w_b, w_b, w_t10}, {op_div, w_t9, w_t10, w_dr}};
+      return {{op_mult, w_da, w_b, w_t7},
+              {op_mult, w_a, w_db, w_t8},
+              {op_sub, w_t7, w_t8, w_t9},
+              {op_mult, w_b, w_b, w_t10},
+              {op_div, w_t9, w_t10, w_dr}};
     case op_pow:
       // A constant power: b a^(b-1) da, which stays defined at a = 0.
       if (m == 1)
-        return {{op_sub, w_b, w_one, w_t7}, {op_pow, w_a, w_t7, w_t8}, {op_mult, w_b, w_t8, w_t9},
+        return {{op_sub, w_b, w_one, w_t7},
+                {op_pow, w_a, w_t7, w_t8},
+                {op_mult, w_b, w_t8, w_t9},
                 {op_mult, w_t9, w_da, w_dr}};
-      if (m == 2) return {{op_log, 0, w_a, w_t7}, {op_mult, w_t7, w_db, w_t8}, {op_mult, w_t8, w_r, w_dr}};
-      return {{op_mult, w_da, w_b, w_t7}, {op_div, w_t7, w_a, w_t8}, {op_log, 0, w_a, w_t9},
-              {op_mult, w_t9, w_db, w_t10}, {op_add, w_t8, w_t10, w_t11}, {op_mult, w_r, w_t11, w_dr}};
+      if (m == 2)
+        return {{op_log, 0, w_a, w_t7}, {op_mult, w_t7, w_db, w_t8}, {op_mult, w_t8, w_r, w_dr}};
+      return {{op_mult, w_da, w_b, w_t7},   {op_div, w_t7, w_a, w_t8},
+              {op_log, 0, w_a, w_t9},       {op_mult, w_t9, w_db, w_t10},
+              {op_add, w_t8, w_t10, w_t11}, {op_mult, w_r, w_t11, w_dr}};
     case op_copy:
     case op_open:
       if (m == 2) return {{op_copy, 0, w_db, w_dr}};
@@ -146,8 +170,9 @@ void GENRDF(const derivative_request& rq, std::vector<std::int32_t>& out, int& s
     for (const entry& e : rl) {
       if (static_cast<int>(out.size()) + 4 > rq.out_capacity)
         stop({" ...ERROR..INSUFFICIENT MEMORY FOR THIS ", "PROCEDURE...RAISE PAR FIELD"});
-      out.insert(out.end(), {e.opcode, e.c1 == 0 ? 0 : wv[static_cast<std::size_t>(e.c1)],
-                             wv[static_cast<std::size_t>(e.c2)], wv[static_cast<std::size_t>(e.c3)]});
+      out.insert(out.end(),
+                 {e.opcode, e.c1 == 0 ? 0 : wv[static_cast<std::size_t>(e.c1)],
+                  wv[static_cast<std::size_t>(e.c2)], wv[static_cast<std::size_t>(e.c3)]});
       if (on(OSCOM.ODMMP))
         put_line(" GENRDF:JJX,JJ,KK" + fmt_int(e.c1, 10) + fmt_int(pos, 10) +
                  fmt_int(static_cast<long long>(out.size()), 10));
@@ -164,7 +189,8 @@ void GENRDF(const derivative_request& rq, std::vector<std::int32_t>& out, int& s
         stop({" ...ERROR..CATASTROPHE..THIS MESSAGE SHOULD NEVER APPEAR"});
       dlist.emplace_back(r, wv[w_dr]);
     }
-    for (int k = w_dr; k <= w_t11; ++k) wv[static_cast<std::size_t>(k)] += static_cast<std::int32_t>(rl.size());
+    for (int k = w_dr; k <= w_t11; ++k)
+      wv[static_cast<std::size_t>(k)] += static_cast<std::int32_t>(rl.size());
   }
   source_end = pos;
   if (emitted == 0) out.insert(out.end(), {op_sub, rq.var, rq.var, wv[w_dr]});
@@ -238,8 +264,10 @@ void GENRDF(const derivative_request& rq, std::vector<std::int32_t>& out, int& s
     for (int u = s + 1; u <= cv.steps(); ++u) {
       for (int k = 1; k <= 3; ++k) {
         std::int32_t& fld = cv.f(u, k);
-        if (fld == r7) fld = srcslot;
-        else if (fld > r7 && fld <= limit_temp) fld -= 1;
+        if (fld == r7)
+          fld = srcslot;
+        else if (fld > r7 && fld <= limit_temp)
+          fld -= 1;
       }
     }
     cv.clear(s);

@@ -9,13 +9,13 @@ namespace vk::expr {
 
 struct derivative_request {
   const std::int32_t* source = nullptr;  // steps of the statement, END included
-  int source_len = 0;     // integers available from the statement's start
-  int var = 0;            // slot differentiated by
-  int n = 0;              // variable limit N (slot 2N+1 must hold 1)
-  int highest_temp = 0;   // highest temporary the source code uses
-  int command = 0;        // TEST (15) closes with END kind 4, others kind 0
-  int out_capacity = 1 << 20;   // integers of output room
-  int list_capacity = 1 << 16;  // pairs of the derivative list
+  int source_len = 0;                    // integers available from the statement's start
+  int var = 0;                           // slot differentiated by
+  int n = 0;                             // variable limit N (slot 2N+1 must hold 1)
+  int highest_temp = 0;                  // highest temporary the source code uses
+  int command = 0;                       // TEST (15) closes with END kind 4, others kind 0
+  int out_capacity = 1 << 20;            // integers of output room
+  int list_capacity = 1 << 16;           // pairs of the derivative list
 };
 
 // Builds the derivative code into out (four integers a step, closed by an

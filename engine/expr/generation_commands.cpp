@@ -23,7 +23,8 @@ struct leading_item {
 };
 
 // Reads n leading items (names or numbers) after the command word.
-bool read_leading(std::string_view line, std::size_t& pos, int n, std::vector<leading_item>& items) {
+bool read_leading(std::string_view line, std::size_t& pos, int n,
+                  std::vector<leading_item>& items) {
   for (int i = 0; i < n; ++i) {
     while (pos < line.size() && line[pos] == ' ') ++pos;
     if (pos >= line.size()) return false;
@@ -109,7 +110,7 @@ void GENC() {
       const int slot = NAMLOC(items[0].name);
       if (slot < 1) {
         std::string nm = items[0].name;
-        nm.resize(8, ' ');
+        if (nm.size() < 8) nm.resize(8, ' ');  // long names are shown whole
         put_line(" ...ERROR.." + nm + " DOES NOT EXIST");
         return done();
       }

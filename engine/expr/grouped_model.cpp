@@ -40,7 +40,8 @@ std::string parameter_file() { return private_temp_file("VOSK_11"); }
 void write_parameters(const real* b, int k0) {
   std::ofstream out(parameter_file(), std::ios::trunc);
   std::vector<real> all(b, b + k0);
-  for (int g = 1; g <= state().groups; ++g) all.push_back(state().levels[static_cast<std::size_t>(g)]);
+  for (int g = 1; g <= state().groups; ++g)
+    all.push_back(state().levels[static_cast<std::size_t>(g)]);
   for (std::size_t i = 0; i < all.size(); ++i) {
     out << fortran_g(all[i], 13, 5);
     if (i % 5 == 4 || i + 1 == all.size()) out << "\n";
@@ -73,7 +74,8 @@ real MINCBK(const real* p, const real* data, int nobs, int code) {
   return likelihood(sum, nobs);
 }
 
-void MINOBJ(real* p, int k, real* grad, real* hess, const real* data, int nobs, real& last, int code) {
+void MINOBJ(real* p, int k, real* grad, real* hess, const real* data, int nobs, real& last,
+            int code) {
   auto f = [&]() { return MINCBK(p, data, nobs, code); };
   const real h1 = VK_R(0.00005), h2 = VK_R(0.0001);
   for (int i = 0; i < k; ++i) {
@@ -113,8 +115,11 @@ void MINOBJ(real* p, int k, real* grad, real* hess, const real* data, int nobs, 
     }
 }
 
-void MINDRV(int code, int k0, const real* b, real* data, int nobs, int obs, real& value, real& msq) {
-  auto D = [&](int t, int c) -> real& { return data[static_cast<std::size_t>(c - 1) * nobs + (t - 1)]; };
+void MINDRV(int code, int k0, const real* b, real* data, int nobs, int obs, real& value,
+            real& msq) {
+  auto D = [&](int t, int c) -> real& {
+    return data[static_cast<std::size_t>(c - 1) * nobs + (t - 1)];
+  };
   group_state& gs = state();
   msq = 0;
   if (code == 1000) {
@@ -133,10 +138,12 @@ void MINDRV(int code, int k0, const real* b, real* data, int nobs, int obs, real
     }
     std::vector<real> p(static_cast<std::size_t>(k), VK_R(0.0));
     for (int i = 0; i < k; ++i) {
-      const std::size_t from = i < 2 ? static_cast<std::size_t>(i) : static_cast<std::size_t>(k0 + i - 2);
+      const std::size_t from =
+          i < 2 ? static_cast<std::size_t>(i) : static_cast<std::size_t>(k0 + i - 2);
       if (from < all.size()) p[static_cast<std::size_t>(i)] = all[from];
     }
-    std::vector<real> grad(static_cast<std::size_t>(k)), hess(static_cast<std::size_t>(k * (k + 1) / 2));
+    std::vector<real> grad(static_cast<std::size_t>(k)),
+        hess(static_cast<std::size_t>(k * (k + 1) / 2));
     real last = 0;
     MINOBJ(p.data(), k, grad.data(), hess.data(), data, nobs, last, 1000);
     value = last;
@@ -153,7 +160,8 @@ void MINDRV(int code, int k0, const real* b, real* data, int nobs, int obs, real
       const real var = hess[static_cast<std::size_t>(i * (i + 1) / 2 - 1)];
       const real se = var < 0 ? VK_R(-1.0) : vk::sqrt(var);
       const real pi = p[static_cast<std::size_t>(i - 1)];
-      lines.push_back(fmt_int(i, 8) + fortran_g(pi, 20, 8) + fortran_g(se, 20, 8) + fortran_g(pi / se, 20, 8));
+      lines.push_back(fmt_int(i, 8) + fortran_g(pi, 20, 8) + fortran_g(se, 20, 8) +
+                      fortran_g(pi / se, 20, 8));
     }
     put_lines(lines);
     return;

@@ -22,7 +22,8 @@ void MINDRV(int code, int k0, const real* b, real* data, int nobs, int obs, real
 real MINCBK(const real* p, const real* data, int nobs, int code);
 
 // Numerical gradient and packed Hessian of MINCBK at p (fixed steps).
-void MINOBJ(real* p, int k, real* grad, real* hess, const real* data, int nobs, real& last, int code);
+void MINOBJ(real* p, int k, real* grad, real* hess, const real* data, int nobs, real& last,
+            int code);
 
 // Forgets the group state (engine reset).
 void grouped_model_reset();

@@ -8,9 +8,9 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/records.hpp"
 #include "engine/expr/messages.hpp"
+#include "engine/expr/random_draws.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
-#include "engine/expr/random_draws.hpp"
 
 namespace vk::expr {
 
@@ -59,9 +59,23 @@ namespace {
 // Error kinds of the domain check and their names in the warning. The
 // first seven are the classic ones; the rest report values that have no
 // finite result instead of capping or zeroing them.
-enum domain : int { d_div = 1, d_log, d_sqrt, d_pow, d_lgam, d_read, d_sin, d_exp, d_mod, d_int, d_seas, d_data };
+enum domain : int {
+  d_div = 1,
+  d_log,
+  d_sqrt,
+  d_pow,
+  d_lgam,
+  d_read,
+  d_sin,
+  d_exp,
+  d_mod,
+  d_int,
+  d_seas,
+  d_data
+};
 const char* domain_name(int k) {
-  static const char* names[] = {"", "DIV", "LOG", "SQRT", "**", "LGAM", "READ", "SIN", "EXP", "MOD", "INT", "SEAS", "DATA"};
+  static const char* names[] = {"",    "DIV", "LOG", "SQRT", "**",   "LGAM", "READ",
+                                "SIN", "EXP", "MOD", "INT",  "SEAS", "DATA"};
   return names[k];
 }
 
@@ -70,7 +84,7 @@ struct source {
   bool single = true;    // one value at every observation
   bool result = false;   // a $ result
   int result_j = 0;
-  int slot = 0;          // variable slot
+  int slot = 0;  // variable slot
   std::int64_t column = 0;
   std::int64_t start = 0, spacing = 1, length = 0, cols = 0;
   int type = 0;
@@ -119,12 +133,12 @@ class executor {
   bool missing_seen_ = false;
   bool skip_ = false;
   bool finished_ = false;
-  bool stopped_ = false;     // ends the run without error
+  bool stopped_ = false;  // ends the run without error
   bool error_ = false;
   int short_slot_ = 0;
   std::int32_t first_arg_ = 0;  // operand 1 of the last COMA
   std::int64_t last_done_ = 0;
-  int end_count_ = 0;        // END steps of this observation (TEST kind 4)
+  int end_count_ = 0;  // END steps of this observation (TEST kind 4)
   // DERIVATI / INTEGRAT capture of the kind-0 value.
   bool capture_ = false;
   real captured_ = 0;
@@ -255,7 +269,8 @@ void executor::domain_error(int kind, std::int64_t t, real value, real& r) {
   if (on(OSCOM.OWARN) && (on(OSCOM.OMSWRN) || !missing_seen_)) {
     std::string name = domain_name(kind);
     name.resize(4, ' ');
-    put_line(" ...WARNING..ILLEGAL " + name + " IN OBS" + fmt_int(t, 5) + ",VALUE=" + fortran_g(value, 13, 5) +
+    put_line(" ...WARNING..ILLEGAL " + name + " IN OBS" + fmt_int(t, 5) +
+             ",VALUE=" + fortran_g(value, 13, 5) +
              " USING MISSING CODE=" + fmt_int(static_cast<long long>(miss_), 7));
   }
   missing_seen_ = true;
@@ -266,7 +281,8 @@ bool executor::finish(std::int64_t t) {
   stopped_ = true;
   res_.finished_early = true;
   if (on(OSCOM.OWARN)) {
-    put_line(" ...WARNING..FINISHED AT OBS" + fmt_int(last_done_, 5) + " THE LENGTH OF " + var_name(short_slot_));
+    put_line(" ...WARNING..FINISHED AT OBS" + fmt_int(last_done_, 5) + " THE LENGTH OF " +
+             var_name(short_slot_));
   }
   return false;
 }
@@ -278,8 +294,8 @@ bool executor::do_end(const step& st, std::int64_t t, real x) {
     if (missing_seen_) {
       if (on(OSCOM.OMSWRN)) {
         if (on(OSCOM.OSMISS))
-          put_line(" ...WARNING..OBSERVATION " + fmt_int(t, 5) + " IS ASSIGNED MISSING CODE=" +
-                   fmt_int(static_cast<long long>(miss_), 7));
+          put_line(" ...WARNING..OBSERVATION " + fmt_int(t, 5) +
+                   " IS ASSIGNED MISSING CODE=" + fmt_int(static_cast<long long>(miss_), 7));
         else
           put_line(" ...WARNING..OBSERVATION " + fmt_int(t, 5) + " USED MISSING DATA CODE=" +
                    fmt_int(static_cast<long long>(miss_), 7) + " TRY SKIPMISS OPTION");
@@ -349,7 +365,8 @@ bool executor::do_end(const step& st, std::int64_t t, real x) {
       if (rq_.test_cells != nullptr && rq_.test_cell_count > 0) rq_.test_cells[0] = x;
       return true;
     case kind_test_deriv:
-      if (rq_.test_cells != nullptr && end_count_ <= rq_.test_cell_count) rq_.test_cells[end_count_ - 1] = x;
+      if (rq_.test_cells != nullptr && end_count_ <= rq_.test_cell_count)
+        rq_.test_cells[end_count_ - 1] = x;
       return true;
     case kind_endif:
       if (x > 0) {
@@ -376,7 +393,7 @@ bool executor::do_end(const step& st, std::int64_t t, real x) {
 
 bool executor::evaluate(std::int64_t t) {
   const int nsteps = p_.steps();
-  bool coma = false;           // the previous step was a COMA
+  bool coma = false;  // the previous step was a COMA
   std::int32_t coma_a = -1, coma_b = 0;
   bool seen_before_coma = false;  // missing-seen flag before the last COMA
   real other = 0;
@@ -416,14 +433,29 @@ bool executor::evaluate(std::int64_t t) {
     const bool was_coma = coma;
     coma = false;
     switch (st.opcode) {
-      case op_user: case op_open: case op_ufunc: case 46: case 47: case 48: case 49: case 50:
+      case op_user:
+      case op_open:
+      case op_ufunc:
+      case 46:
+      case 47:
+      case 48:
+      case 49:
+      case 50:
         continue;
-      case op_add: r = a + b; break;
-      case op_sub: r = a - b; break;
-      case op_mult: r = a * b; break;
+      case op_add:
+        r = a + b;
+        break;
+      case op_sub:
+        r = a - b;
+        break;
+      case op_mult:
+        r = a * b;
+        break;
       case op_div:
-        if (b == 0) domain_error(d_div, t, b, r);
-        else r = a / b;
+        if (b == 0)
+          domain_error(d_div, t, b, r);
+        else
+          r = a / b;
         break;
       case op_pow: {
         if (b == vk::trunc(b) && vk::fabs(b) < VK_R(2147483648.0)) {
@@ -440,17 +472,23 @@ bool executor::evaluate(std::int64_t t) {
             base *= base;
             e >>= 1;
           }
-          if (!vk::isfinite(acc)) domain_error(d_pow, t, a, r);
-          else r = acc;
+          if (!vk::isfinite(acc))
+            domain_error(d_pow, t, a, r);
+          else
+            r = acc;
         } else if (a < 0) {
           domain_error(d_pow, t, a, r);
         } else if (a == 0) {
-          if (b < 0) domain_error(d_pow, t, a, r);
-          else r = 0;
+          if (b < 0)
+            domain_error(d_pow, t, a, r);
+          else
+            r = 0;
         } else {
           const real e = b * vk::log(a);
-          if (e > cap_) domain_error(d_pow, t, a, r);
-          else r = zul ? vk::pow(a, b) : vk::exp(e);
+          if (e > cap_)
+            domain_error(d_pow, t, a, r);
+          else
+            r = zul ? vk::pow(a, b) : vk::exp(e);
         }
         break;
       }
@@ -475,7 +513,9 @@ bool executor::evaluate(std::int64_t t) {
           }
         }
         break;
-      case op_neg: r = -b; break;
+      case op_neg:
+        r = -b;
+        break;
       case op_coma:
         if (was_coma) {
           put_line(" ...ERROR..ONLY ONE COMMA IS PERMITTED");
@@ -491,23 +531,35 @@ bool executor::evaluate(std::int64_t t) {
         V(st.r) = r;
         continue;
       case op_exp:
-        if (b > cap_) domain_error(d_exp, t, b, r);
-        else r = vk::exp(b);
+        if (b > cap_)
+          domain_error(d_exp, t, b, r);
+        else
+          r = vk::exp(b);
         break;
-      case op_abs: r = vk::fabs(b); break;
+      case op_abs:
+        r = vk::fabs(b);
+        break;
       case op_log:
-        if (b <= 0) domain_error(d_log, t, b, r);
-        else r = vk::log(b);
+        if (b <= 0)
+          domain_error(d_log, t, b, r);
+        else
+          r = vk::log(b);
         break;
       case op_int:
-        if (!(vk::fabs(b) < VK_R(2147483648.0))) domain_error(d_int, t, b, r);
-        else r = vk::trunc(b);
+        if (!(vk::fabs(b) < VK_R(2147483648.0)))
+          domain_error(d_int, t, b, r);
+        else
+          r = vk::trunc(b);
         break;
       case op_sqrt:
-        if (b < 0) domain_error(d_sqrt, t, b, r);
-        else r = vk::sqrt(b);
+        if (b < 0)
+          domain_error(d_sqrt, t, b, r);
+        else
+          r = vk::sqrt(b);
         break;
-      case op_dum: r = b > 0 ? 1 : 0; break;
+      case op_dum:
+        r = b > 0 ? 1 : 0;
+        break;
       case op_lags: {
         if (with_coma) {
           const long long n = static_cast<long long>(vk::trunc(other));
@@ -559,16 +611,20 @@ bool executor::evaluate(std::int64_t t) {
       }
       case op_seas: {
         const long long p = static_cast<long long>(vk::trunc(b));
-        if (p <= 0) domain_error(d_seas, t, b, r);
-        else r = (t % p) == 1 ? 1 : 0;
+        if (p <= 0)
+          domain_error(d_seas, t, b, r);
+        else
+          r = (t % p) == 1 ? 1 : 0;
         break;
       }
       case op_sin:
         if (with_coma) {
           if (other == -1) {
             const real x = a_first();
-            if (vk::fabs(x) > 1) domain_error(d_sin, t, x, r);
-            else r = vk::asin(x);
+            if (vk::fabs(x) > 1)
+              domain_error(d_sin, t, x, r);
+            else
+              r = vk::asin(x);
           } else {
             continue;  // any other value leaves the result untouched
           }
@@ -576,7 +632,9 @@ bool executor::evaluate(std::int64_t t) {
           r = vk::sin(b);
         }
         break;
-      case op_time: r = b + static_cast<real>(t); break;
+      case op_time:
+        r = b + static_cast<real>(t);
+        break;
       case op_min:
       case op_max: {
         if (!with_coma) {
@@ -611,7 +669,8 @@ bool executor::evaluate(std::int64_t t) {
         } else if (i < 0) {
           bool beyond = false;
           if (!var_value(first_arg_, t, r, beyond)) return false;
-          if (beyond || !fraction_rank(first_arg_, t, i == -2, r)) domain_error(d_data, t, other, r);
+          if (beyond || !fraction_rank(first_arg_, t, i == -2, r))
+            domain_error(d_data, t, other, r);
         } else {
           domain_error(d_data, t, other, r);
         }
@@ -620,9 +679,12 @@ bool executor::evaluate(std::int64_t t) {
       case op_samp: {
         if (!with_coma) {
           if (st.b < 1 || st.b > k_ || !src_[static_cast<std::size_t>(st.b)].present ||
-              src_[static_cast<std::size_t>(st.b)].result || src_[static_cast<std::size_t>(st.b)].cols > 1) {
-            put_line(" ...ERROR.." + var_name(st.b >= 1 && st.b <= k_ ? src_[static_cast<std::size_t>(st.b)].slot : 0) +
-                     " IS NOT A DATA VECTOR");
+              src_[static_cast<std::size_t>(st.b)].result ||
+              src_[static_cast<std::size_t>(st.b)].cols > 1) {
+            put_line(
+                " ...ERROR.." +
+                var_name(st.b >= 1 && st.b <= k_ ? src_[static_cast<std::size_t>(st.b)].slot : 0) +
+                " IS NOT A DATA VECTOR");
             error_ = true;
             return false;
           }
@@ -662,10 +724,14 @@ bool executor::evaluate(std::int64_t t) {
         stopped_ = true;
         return false;
       }
-      case op_ncdf: r = CDFNOR(b); break;
+      case op_ncdf:
+        r = CDFNOR(b);
+        break;
       case op_lgam:
-        if (b <= 0) domain_error(d_lgam, t, b, r);
-        else r = GAMLN(b);
+        if (b <= 0)
+          domain_error(d_lgam, t, b, r);
+        else
+          r = GAMLN(b);
         break;
       case op_mod: {
         if (!with_coma || other == 0) {
@@ -675,12 +741,16 @@ bool executor::evaluate(std::int64_t t) {
         r = vk::fmod(a_first(), other);
         break;
       }
-      case op_miss: r = 0; break;
+      case op_miss:
+        r = 0;
+        break;
       case op_recode: {
         if (!with_coma) {
           const real x = b + VK_R(0.5);
-          if (!(vk::fabs(x) < VK_R(2147483648.0))) domain_error(d_int, t, b, r);
-          else r = vk::trunc(x);
+          if (!(vk::fabs(x) < VK_R(2147483648.0)))
+            domain_error(d_int, t, b, r);
+          else
+            r = vk::trunc(x);
           break;
         }
         const int mpos = static_cast<int>(coma_b);
@@ -700,7 +770,8 @@ bool executor::evaluate(std::int64_t t) {
         r = a_first();
         for (std::int64_t i = 1; i <= rows; ++i) {
           const real lo = m.at(i), hi = m.at(i + rows), nv = m.at(i + 2 * rows);
-          if (on(OSCOM.ODMMP)) put_line(fortran_g(lo, 15, 7) + fortran_g(hi, 15, 7) + fortran_g(nv, 15, 7));
+          if (on(OSCOM.ODMMP))
+            put_line(fortran_g(lo, 15, 7) + fortran_g(hi, 15, 7) + fortran_g(nv, 15, 7));
           if (lo <= a_first() && a_first() <= hi) r = nv;
         }
         break;
@@ -711,15 +782,33 @@ bool executor::evaluate(std::int64_t t) {
         if (!vk::isfinite(r)) domain_error(d_pow, t, a, r);
         break;
       }
-      case op_eq: r = a == b ? 1 : 0; break;
-      case op_ne: r = a != b ? 1 : 0; break;
-      case op_lt: r = a < b ? 1 : 0; break;
-      case op_le: r = a <= b ? 1 : 0; break;
-      case op_gt: r = a > b ? 1 : 0; break;
-      case op_ge: r = a >= b ? 1 : 0; break;
-      case op_or: r = (a > 0 || b > 0) ? 1 : 0; break;
-      case op_and: r = (a > 0 && b > 0) ? 1 : 0; break;
-      case op_not: r = b <= 0 ? 1 : 0; break;
+      case op_eq:
+        r = a == b ? 1 : 0;
+        break;
+      case op_ne:
+        r = a != b ? 1 : 0;
+        break;
+      case op_lt:
+        r = a < b ? 1 : 0;
+        break;
+      case op_le:
+        r = a <= b ? 1 : 0;
+        break;
+      case op_gt:
+        r = a > b ? 1 : 0;
+        break;
+      case op_ge:
+        r = a >= b ? 1 : 0;
+        break;
+      case op_or:
+        r = (a > 0 || b > 0) ? 1 : 0;
+        break;
+      case op_and:
+        r = (a > 0 && b > 0) ? 1 : 0;
+        break;
+      case op_not:
+        r = b <= 0 ? 1 : 0;
+        break;
       case op_read:
         // Reading values from a unit is not part of any compiled statement.
         domain_error(d_read, t, a, r);
@@ -731,7 +820,6 @@ bool executor::evaluate(std::int64_t t) {
   }
   return true;
 }
-
 
 void executor::integrate_obs(std::int64_t t) {
   auto bound_value = [&](const integration_bound& bd, real& out) {
@@ -811,7 +899,8 @@ void executor::integrate_obs(std::int64_t t) {
   }
   if (!accepted) put_line(" ...ERROR..TOO MANY INTEGRATION STEPS IN OBS." + fmt_int(t, 5));
   if (on(OCOM.OPUT))
-    put_line(fmt_int(t, 10) + fortran_g(lo, 15, 7) + fortran_g(hi, 15, 7) + fortran_g(result, 15, 7));
+    put_line(fmt_int(t, 10) + fortran_g(lo, 15, 7) + fortran_g(hi, 15, 7) +
+             fortran_g(result, 15, 7));
   if (on(OSCOM.ODMMP)) put_line(" JTRAP=" + fmt_int(points, 10) + "JQ=" + fmt_int(stages, 10));
 }
 

@@ -19,8 +19,8 @@ struct integration_bound {
 };
 
 struct run_request {
-  int command = cmd_genr;  // GEN1 and IF1 run as GENR and IF
-  int first = 1, last = 1; // observations of the run
+  int command = cmd_genr;   // GEN1 and IF1 run as GENR and IF
+  int first = 1, last = 1;  // observations of the run
   // DERIVATI: the variable of differentiation (variable slot).
   int deriv_slot = 0;
   // INTEGRAT: the bounds.
@@ -35,9 +35,9 @@ struct run_request {
 
 // What a run leaves besides the stored values.
 struct run_result {
-  bool ok = true;            // false: the run ended with the error flag
-  bool endif_true = false;   // an ENDIF condition held
-  int last_done = 0;         // last completed observation (finished early)
+  bool ok = true;           // false: the run ended with the error flag
+  bool endif_true = false;  // an ENDIF condition held
+  int last_done = 0;        // last completed observation (finished early)
   bool finished_early = false;
 };
 

@@ -2,13 +2,13 @@
 // reduces their residuals to one objective.
 #include "engine/expr/model_evaluator.hpp"
 
-#include <cerrno>
-#include <fstream>
-#include <sstream>
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
 
 #include "engine/core/constants.hpp"
 #include "engine/core/real_format.hpp"
@@ -40,8 +40,8 @@ int model_code_error(const std::vector<std::int32_t>& code) {
   return 0;
 }
 
-bool run_outside_model(const std::string& exchange_name, const std::string& program, const real* b, int k,
-                       real& value) {
+bool run_outside_model(const std::string& exchange_name, const std::string& program, const real* b,
+                       int k, real& value) {
   const std::string& dir = private_temp_dir();
   if (dir.empty()) {
     put_line(" ...ERROR..NO PRIVATE TEMPORARY FOLDER FOR THE MODEL PROGRAM");
@@ -107,13 +107,14 @@ bool run_outside_model(const std::string& exchange_name, const std::string& prog
   return true;
 }
 
-void FUNKRN(real* resid, real* copy, int ldx, const std::vector<real>& r, int t, int neq, int order) {
+void FUNKRN(real* resid, real* copy, int ldx, const std::vector<real>& r, int t, int neq,
+            int order) {
   for (int c = 0; c < neq; ++c)
     for (int i = 0; i < t; ++i) {
       copy[static_cast<std::size_t>(c) * ldx + i] = resid[static_cast<std::size_t>(c) * ldx + i];
       resid[static_cast<std::size_t>(c) * ldx + i] = 0;
     }
-  // Each column is filtered on its own: no shared writes between threads.
+    // Each column is filtered on its own: no shared writes between threads.
 #pragma omp parallel for schedule(static)
   for (int c = 0; c < neq; ++c) {
     for (int tt = order; tt < t; ++tt) {
@@ -121,7 +122,8 @@ void FUNKRN(real* resid, real* copy, int ldx, const std::vector<real>& r, int t,
       for (int k = 1; k <= order; ++k) {
         const real* rk = r.data() + static_cast<std::size_t>(k - 1) * neq * neq;
         for (int l = 0; l < neq; ++l)
-          u -= rk[static_cast<std::size_t>(l) * neq + c] * copy[static_cast<std::size_t>(l) * ldx + tt - k];
+          u -= rk[static_cast<std::size_t>(l) * neq + c] *
+               copy[static_cast<std::size_t>(l) * ldx + tt - k];
       }
       resid[static_cast<std::size_t>(c) * ldx + tt] = u;
     }
@@ -155,13 +157,16 @@ void FUNMAT(const model_setup& ms, real* x, int ldx, const real* b) {
   FUNKRN(resid, copy, ldx, r, ms.nobs, neq, order);
 }
 
-func_result FUNC(const model_setup& ms, const real* b, real* x, int ldx, const std::vector<std::int32_t>& code,
-                 std::vector<real>& v, const real* w, real* s) {
+func_result FUNC(const model_setup& ms, const real* b, real* x, int ldx,
+                 const std::vector<std::int32_t>& code, std::vector<real>& v, const real* w,
+                 real* s) {
   if (on(OSCOM.OTRACE)) put_line(" ENTERING FUNC");
   func_result res;
   const int n = ms.n;
   auto V = [&](std::int32_t slot) -> real& { return v[static_cast<std::size_t>(slot)]; };
-  auto X = [&](int i, int col) -> real& { return x[static_cast<std::size_t>(col - 1) * ldx + (i - 1)]; };
+  auto X = [&](int i, int col) -> real& {
+    return x[static_cast<std::size_t>(col - 1) * ldx + (i - 1)];
+  };
   auto invalid = [&]() {
     res.valid = false;
     res.value = infinity();
@@ -195,8 +200,8 @@ func_result FUNC(const model_setup& ms, const real* b, real* x, int ldx, const s
       if (warn) {
         std::string wd = word;
         wd.resize(8, ' ');
-        put_line(" ...WARNING..ILLEGAL " + wd + " IN OBS." + fmt_int(i, 5) + ", VALUE REPLACED BY ZERO" + "  " +
-                 fortran_g(value, 13, 5));
+        put_line(" ...WARNING..ILLEGAL " + wd + " IN OBS." + fmt_int(i, 5) +
+                 ", VALUE REPLACED BY ZERO" + "  " + fortran_g(value, 13, 5));
       }
     };
     for (int st = 1; st <= nsteps; ++st) {
@@ -210,14 +215,25 @@ func_result FUNC(const model_setup& ms, const real* b, real* x, int ldx, const s
       prev_coma = false;
       real r = 0;
       switch (opc) {
-        case op_user: case op_open: case op_miss: case op_recode:
+        case op_user:
+        case op_open:
+        case op_miss:
+        case op_recode:
           continue;
-        case op_add: r = a + bb; break;
-        case op_sub: r = a - bb; break;
-        case op_mult: r = a * bb; break;
+        case op_add:
+          r = a + bb;
+          break;
+        case op_sub:
+          r = a - bb;
+          break;
+        case op_mult:
+          r = a * bb;
+          break;
         case op_div:
-          if (bb != 0) r = a / bb;
-          else refuse("DIVIDE", a, r);  // 0/0 included: no value, not zero
+          if (bb != 0)
+            r = a / bb;
+          else
+            refuse("DIVIDE", a, r);  // 0/0 included: no value, not zero
           break;
         case op_pow:
           if (bb == vk::trunc(bb) && vk::fabs(bb) < VK_R(2147483648.0)) {
@@ -230,14 +246,20 @@ func_result FUNC(const model_setup& ms, const real* b, real* x, int ldx, const s
             if (!vk::isfinite(r)) refuse("**", a, r);
           } else if (a > 0) {
             const real e = bb * vk::log(a);
-            if (e > cap) refuse("**", a, r);
-            else r = on(OSCOM.OZUL) ? vk::pow(a, bb) : vk::exp(e);
+            if (e > cap)
+              refuse("**", a, r);
+            else
+              r = on(OSCOM.OZUL) ? vk::pow(a, bb) : vk::exp(e);
           } else {
             refuse("**", a, r);
           }
           break;
-        case op_copy: r = bb; break;
-        case op_neg: r = -bb; break;
+        case op_copy:
+          r = bb;
+          break;
+        case op_neg:
+          r = -bb;
+          break;
         case op_coma:
           r = a;
           coma_a = a;
@@ -245,13 +267,19 @@ func_result FUNC(const model_setup& ms, const real* b, real* x, int ldx, const s
           prev_coma = true;
           break;
         case op_exp:
-          if (bb > cap) refuse("EXP", bb, r);
-          else r = vk::exp(bb);
+          if (bb > cap)
+            refuse("EXP", bb, r);
+          else
+            r = vk::exp(bb);
           break;
-        case op_abs: r = vk::fabs(bb); break;
+        case op_abs:
+          r = vk::fabs(bb);
+          break;
         case op_log:
-          if (bb > 0) r = vk::log(bb);
-          else refuse("LOG", bb, r);
+          if (bb > 0)
+            r = vk::log(bb);
+          else
+            refuse("LOG", bb, r);
           break;
         case op_end: {
           ++eq;
@@ -268,31 +296,62 @@ func_result FUNC(const model_setup& ms, const real* b, real* x, int ldx, const s
             }
             val = vk::log(val);
           }
-          if (density_type) out = val;
-          else if (ms.solve) out = -val;
-          else out = ib >= 0 ? X(i, ib) - val : -val;
+          if (density_type)
+            out = val;
+          else if (ms.solve)
+            out = -val;
+          else
+            out = ib >= 0 ? X(i, ib) - val : -val;
           last = -val;
           continue;
         }
         case op_int:
-          if (vk::fabs(bb) < VK_R(2147483648.0)) r = vk::trunc(bb);
-          else refuse("INT", bb, r);
+          if (vk::fabs(bb) < VK_R(2147483648.0))
+            r = vk::trunc(bb);
+          else
+            refuse("INT", bb, r);
           break;
         case op_sqrt:
-          if (bb >= 0) r = vk::sqrt(bb);
-          else refuse("SQRT", bb, r);
+          if (bb >= 0)
+            r = vk::sqrt(bb);
+          else
+            refuse("SQRT", bb, r);
           break;
-        case op_dum: r = bb > 0 ? 1 : 0; break;
-        case op_lags: refuse("LAG", bb, r); break;
-        case op_uni: refuse("UNI", bb, r); break;
-        case op_nor: refuse("NOR", bb, r); break;
-        case op_seas: refuse("SEAS", bb, r); break;
-        case op_min: refuse("MIN", bb, r); break;
-        case op_max: refuse("MAX", bb, r); break;
-        case op_data: refuse("DATA", bb, r); break;
-        case op_samp: refuse("SAMP", bb, r); break;
-        case op_mod: refuse("MOD", bb, r); break;
+        case op_dum:
+          r = bb > 0 ? 1 : 0;
+          break;
+        case op_lags:
+          refuse("LAG", bb, r);
+          break;
+        case op_uni:
+          refuse("UNI", bb, r);
+          break;
+        case op_nor:
+          refuse("NOR", bb, r);
+          break;
+        case op_seas:
+          refuse("SEAS", bb, r);
+          break;
+        case op_min:
+          refuse("MIN", bb, r);
+          break;
+        case op_max:
+          refuse("MAX", bb, r);
+          break;
+        case op_data:
+          refuse("DATA", bb, r);
+          break;
+        case op_samp:
+          refuse("SAMP", bb, r);
+          break;
+        case op_mod:
+          refuse("MOD", bb, r);
+          break;
         case op_sum: {
+          if (sum_index < 1) {  // the caller gave no SUM state slots
+            refuse("FUNC", bb, r);
+            break;
+          }
           real& state = V(sum_index);
           state += bb;
           r = state;
@@ -303,17 +362,25 @@ func_result FUNC(const model_setup& ms, const real* b, real* x, int ldx, const s
           if (!with_coma) {
             r = vk::sin(bb);
           } else if (coma_b == -1) {
-            if (vk::fabs(coma_a) <= 1) r = vk::asin(coma_a);
-            else refuse("SIN", coma_a, r);
+            if (vk::fabs(coma_a) <= 1)
+              r = vk::asin(coma_a);
+            else
+              refuse("SIN", coma_a, r);
           } else {
             continue;  // any other second argument leaves the result as it was
           }
           break;
-        case op_time: r = static_cast<real>(i) + bb; break;
-        case op_ncdf: r = CDFNOR(bb); break;
+        case op_time:
+          r = static_cast<real>(i) + bb;
+          break;
+        case op_ncdf:
+          r = CDFNOR(bb);
+          break;
         case op_lgam:
-          if (bb > 0) r = GAMLN(bb);
-          else refuse("LGAM", bb, r);
+          if (bb > 0)
+            r = GAMLN(bb);
+          else
+            refuse("LGAM", bb, r);
           break;
         case op_ufunc: {
           const real cr = with_coma ? coma_a : bb;
@@ -333,7 +400,9 @@ func_result FUNC(const model_setup& ms, const real* b, real* x, int ldx, const s
           st = nsteps;  // the observation loop ends here
           continue;
         }
-        case op_e: r = a * vk::pow(VK_R(10.0), vk::trunc(bb)); break;
+        case op_e:
+          r = a * vk::pow(VK_R(10.0), vk::trunc(bb));
+          break;
         default:
           // Relations, logical operators and matrix operations have no
           // meaning in a model equation.

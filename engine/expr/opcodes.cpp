@@ -25,15 +25,15 @@ constexpr std::array<op_info, n_ops> table = {{
 }};
 
 constexpr std::array<std::string_view, 24> function_words = {
-    "EXP", "ABS",  "LOG",  "$",    "INT", "SQRT", "DUM",  "LAG",  "UNI",    "NOR",  "SUM",  "SEAS",
-    "SIN", "TIME", "MIN",  "MAX",  "DATA", "SAMP", "NCDF", "LGAM", "MOD",   "MISS", "RECODE", "USER"};
+    "EXP", "ABS",  "LOG", "$",   "INT",  "SQRT", "DUM",  "LAG",  "UNI", "NOR",  "SUM",    "SEAS",
+    "SIN", "TIME", "MIN", "MAX", "DATA", "SAMP", "NCDF", "LGAM", "MOD", "MISS", "RECODE", "USER"};
 
 constexpr std::array<std::string_view, 14> matrix_words = {
-    "INV", "IDEN", "EIGVAL", "EIGVEC", "DET", "DIAG", "TRACE",
-    "RANK", "CHOL", "SVD",   "FACT",   "VEC", "SYM",  "TRI"};
+    "INV",  "IDEN", "EIGVAL", "EIGVEC", "DET", "DIAG", "TRACE",
+    "RANK", "CHOL", "SVD",    "FACT",   "VEC", "SYM",  "TRI"};
 
-constexpr std::array<std::string_view, 9> dotted_words = {"EQ", "NE", "LT", "LE", "GT",
-                                                           "GE", "OR", "AND", "NOT"};
+constexpr std::array<std::string_view, 9> dotted_words = {"EQ", "NE", "LT",  "LE", "GT",
+                                                          "GE", "OR", "AND", "NOT"};
 
 }  // namespace
 

@@ -10,21 +10,21 @@ namespace vk::expr {
 
 // Opcodes (the place in the 69-entry operator table).
 enum op : int {
-  op_user = 1,    // ")" closes a group; no operation
+  op_user = 1,  // ")" closes a group; no operation
   op_add = 2,
   op_sub = 3,
   op_mult = 4,
   op_div = 5,
-  op_pow = 6,     // "**"
-  op_copy = 7,    // "=": copy, or value of a variable at an observation
-  op_neg = 8,     // the sign
-  op_open = 9,    // "(" opens a group; no operation
-  op_coma = 10,   // ","
+  op_pow = 6,    // "**"
+  op_copy = 7,   // "=": copy, or value of a variable at an observation
+  op_neg = 8,    // the sign
+  op_open = 9,   // "(" opens a group; no operation
+  op_coma = 10,  // ","
   op_exp = 11,
   op_abs = 12,
   op_log = 13,
   op_end = 14,
-  op_int = 15,    // "INT": truncation toward zero
+  op_int = 15,  // "INT": truncation toward zero
   op_sqrt = 16,
   op_dum = 17,
   op_lags = 18,
@@ -55,7 +55,7 @@ enum op : int {
   op_and = 43,
   op_not = 44,
   op_read = 45,
-  op_tran = 51,   // matrix-mode operators and functions 51..69
+  op_tran = 51,  // matrix-mode operators and functions 51..69
   op_kron = 52,
   op_conc = 53,
   op_semi = 54,
@@ -65,13 +65,13 @@ enum op : int {
 
 // Kinds of a statement, the result field of its END step.
 enum end_kind : int {
-  kind_store = 0,     // GENR, GEN1, DERIVATI, INTEGRAT with a target
+  kind_store = 0,  // GENR, GEN1, DERIVATI, INTEGRAT with a target
   kind_skipif = 1,
   kind_if = 2,
   kind_test = 3,
   kind_test_deriv = 4,
   kind_endif = 5,
-  kind_print = 6,     // statement without "="
+  kind_print = 6,  // statement without "="
 };
 
 // Command numbers the expression subsystem tells apart.

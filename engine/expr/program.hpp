@@ -43,17 +43,17 @@ struct program {
   std::vector<real> v;             // value array, v[slot] for slot 1..2N+2
   std::vector<std::int64_t> refs;  // reference list, refs[1..k] (refs[0] unused)
 
-  int const_top = 0;     // last constant slot in use (first - 1 when none)
-  int nlag = 0;          // LAG sites
-  int nsum = 0;          // SUM sites
-  int highest_temp = 0;  // highest temporary written by the code
-  int stmt_start = 0;    // code position (integers) where the last statement began
+  int const_top = 0;        // last constant slot in use (first - 1 when none)
+  int nlag = 0;             // LAG sites
+  int nsum = 0;             // SUM sites
+  int highest_temp = 0;     // highest temporary written by the code
+  int stmt_start = 0;       // code position (integers) where the last statement began
   std::int64_t target = 0;  // target variable slot of the last statement (0: none)
   std::string new_target;   // name of a target that does not exist yet
   int new_target_pos = 0;   // its reference-list position
   bool uses_functions = false;
   bool uses_recode = false;
-  bool no_equals = false;   // a statement without "=" (kind 6)
+  bool no_equals = false;              // a statement without "=" (kind 6)
   int target_row = 0, target_col = 0;  // subscript pair written on the target
 
   // Parameters (INTEGRAT's variable, EQ coefficients): name i at params[i-1],

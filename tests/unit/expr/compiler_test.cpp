@@ -1,8 +1,9 @@
 // Code produced by the expression compiler: step layout, constants,
 // reference list, priorities and the errors of the scanner.
+#include "engine/expr/compiler.hpp"
+
 #include <gtest/gtest.h>
 
-#include "engine/expr/compiler.hpp"
 #include "expr_fixture.hpp"
 
 namespace vk::test {
@@ -31,7 +32,8 @@ TEST_F(CompilerTest, AssignmentLayoutMatchesTheCodeFormat) {
   // Y = A + B * 2 with Y new: references (Y, A, B); N = 10000 puts the first
   // temporary at 10002 and the first constant at 16002.
   ASSERT_TRUE(compile(expr::cmd_genr, "Y = A + B * 2"));
-  EXPECT_EQ(prog.code, (std::vector<std::int32_t>{4, 3, 16002, 10002, 2, 2, 10002, 10003, 14, 0, 1, 0}));
+  EXPECT_EQ(prog.code,
+            (std::vector<std::int32_t>{4, 3, 16002, 10002, 2, 2, 10002, 10003, 14, 0, 1, 0}));
   EXPECT_EQ(prog.refs, (std::vector<std::int64_t>{0, DATCOM.NVARS + 1, NAMLOC("A"), NAMLOC("B")}));
   EXPECT_EQ(prog.v[16002], 2);
   EXPECT_EQ(prog.new_target, "Y");
@@ -40,7 +42,8 @@ TEST_F(CompilerTest, AssignmentLayoutMatchesTheCodeFormat) {
 
 TEST_F(CompilerTest, IfConditionThenAssignment) {
   ASSERT_TRUE(compile(expr::cmd_if, "(X .GT. 0) Y = 1"));
-  EXPECT_EQ(prog.code, (std::vector<std::int32_t>{40, 1, 16002, 10002, 14, 0, -10, 2, 7, 0, 16003, 10002, 14, 0, 2, 0}));
+  EXPECT_EQ(prog.code, (std::vector<std::int32_t>{40, 1, 16002, 10002, 14, 0, -10, 2, 7, 0, 16003,
+                                                  10002, 14, 0, 2, 0}));
   EXPECT_EQ(prog.v[16002], 0);
   EXPECT_EQ(prog.v[16003], 1);
 }
@@ -57,18 +60,18 @@ struct layout_case {
 
 TEST_F(CompilerTest, OperatorPrioritiesAndForms) {
   const layout_case cases[] = {
-      {"Y = -A**2", {8, 6}},               // the sign binds tighter than the power
-      {"Y = A - B - 1", {3, 3}},           // left association
+      {"Y = -A**2", {8, 6}},      // the sign binds tighter than the power
+      {"Y = A - B - 1", {3, 3}},  // left association
       {"Y = A**B**2", {6, 6}},
-      {"Y = A * -B", {8, 4}},              // a sign after "*" is accepted
-      {"Y = (A+1)(B+1)", {2, 2, 4}},       // two groups side by side multiply
+      {"Y = A * -B", {8, 4}},         // a sign after "*" is accepted
+      {"Y = (A+1)(B+1)", {2, 2, 4}},  // two groups side by side multiply
       {"Y = EXP(A) + LOG(B)", {11, 13, 2}},
       {"Y = MAX(A, B)", {10, 26}},
-      {"Y = A(-1)", {10, 18}},             // the lag form is LAG(A, 1)
+      {"Y = A(-1)", {10, 18}},  // the lag form is LAG(A, 1)
       {"Y = LAG(A, 1)", {10, 18}},
-      {"Y = A(+1)", {8, 10, 18}},          // LAG(A, -1)
-      {"Y = A(3)", {7}},                   // A at observation 3
-      {"Y = A", {7}},                      // a lone name is copied
+      {"Y = A(+1)", {8, 10, 18}},  // LAG(A, -1)
+      {"Y = A(3)", {7}},           // A at observation 3
+      {"Y = A", {7}},              // a lone name is copied
       {"Y = 2 E 3", {35}},
       {"Y = A .GT. 1 .AND. .NOT. B .LT. 0", {40, 38, 44, 43}},
       {"Y = +A", {7}},
@@ -108,7 +111,7 @@ struct error_case {
 TEST_F(CompilerTest, ErrorsSetTheirCodes) {
   TEMCOM.at(10) = VK_R(-9999999.0);
   const error_case cases[] = {
-      {expr::cmd_genr, "Y = A - -B", 2003},      // two signs in a row
+      {expr::cmd_genr, "Y = A - -B", 2003},  // two signs in a row
       {expr::cmd_genr, "Y = A B", 2003},
       {expr::cmd_genr, "Y = NOSUCH + 1", 2003},
       {expr::cmd_genr, "Y = (A + 1", 2001},

@@ -1,10 +1,11 @@
 // Derivative code against central differences on a table of expressions
 // covering every operator and function it differentiates.
+#include "engine/expr/derivative_code.hpp"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/engine_exit.hpp"
 #include "engine/expr/compiler.hpp"
-#include "engine/expr/derivative_code.hpp"
 #include "engine/expr/interpreter.hpp"
 #include "expr_fixture.hpp"
 
@@ -32,7 +33,8 @@ class DerivativeTest : public ExprFixture {
     p.code = code;
     std::vector<real> values(static_cast<std::size_t>(p.ref_count()), 0);
     for (int i = 1; i <= p.ref_count(); ++i)
-      values[static_cast<std::size_t>(i - 1)] = p.refs[static_cast<std::size_t>(i)] == NAMLOC("X") ? x : z;
+      values[static_cast<std::size_t>(i - 1)] =
+          p.refs[static_cast<std::size_t>(i)] == NAMLOC("X") ? x : z;
     real cell = VK_R(-12345.0);
     run_request rq;
     rq.command = cmd_test;
@@ -66,9 +68,27 @@ class DerivativeTest : public ExprFixture {
 
 TEST_F(DerivativeTest, AgreesWithCentralDifferences) {
   const char* exprs[] = {
-      "X + Z", "X - Z", "Z - X", "X * Z", "X * X", "X / Z", "Z / X", "X / (X + Z)", "X ** 3", "X ** 2.5",
-      "Z ** X", "X ** X", "-X", "EXP(X)", "ABS(X)", "LOG(X)", "(X)", "X", "EXP(-X * X / 2) / (1 + ABS(X))",
-      "LOG(X * X + 1) - X / Z", "Z * (X - 1) ** 2 + EXP(Z * X) * LOG(X + Z)",
+      "X + Z",
+      "X - Z",
+      "Z - X",
+      "X * Z",
+      "X * X",
+      "X / Z",
+      "Z / X",
+      "X / (X + Z)",
+      "X ** 3",
+      "X ** 2.5",
+      "Z ** X",
+      "X ** X",
+      "-X",
+      "EXP(X)",
+      "ABS(X)",
+      "LOG(X)",
+      "(X)",
+      "X",
+      "EXP(-X * X / 2) / (1 + ABS(X))",
+      "LOG(X * X + 1) - X / Z",
+      "Z * (X - 1) ** 2 + EXP(Z * X) * LOG(X + Z)",
   };
   const real points[] = {VK_R(0.7), VK_R(1.3), VK_R(2.25)};
   // Central differences with step h carry an error of order h^2 f''' and a

@@ -4,13 +4,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine/core/records.hpp"
 #include "engine/expr/expr_commands.hpp"
@@ -57,12 +56,14 @@ class ExprFixture : public ::testing::Test {
   // Creates (or replaces) a data vector with the given values.
   static int make_var(const std::string& name, const std::vector<real>& values, int cols = 1) {
     std::int32_t ref = 0;
-    NEWVAR(name, 1, cols > 1 ? vt_matrix : vt_data, static_cast<std::int64_t>(values.size()), cols, ref);
+    NEWVAR(name, 1, cols > 1 ? vt_matrix : vt_data, static_cast<std::int64_t>(values.size()), cols,
+           ref);
     std::int32_t r = ref;
     std::int64_t start = 0, spacing = 0, length = 0, columns = 0;
     int type = 0;
     INFO(r, start, spacing, type, length, columns);
-    for (std::size_t i = 0; i < values.size(); ++i) WK(start + 4 + static_cast<std::int64_t>(i)) = values[i];
+    for (std::size_t i = 0; i < values.size(); ++i)
+      WK(start + 4 + static_cast<std::int64_t>(i)) = values[i];
     return ref;
   }
 

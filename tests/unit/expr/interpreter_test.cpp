@@ -121,16 +121,26 @@ TEST_F(InterpreterTest, DomainErrorsWarnAndStoreTheMissingCode) {
   OSCOM.OMSWRN = F_;
   sample(1, 1);
   const domain_case cases[] = {
-      {"Y = LOG(Z)", " ...WARNING..ILLEGAL LOG  IN OBS    1,VALUE=   0.0000     USING MISSING CODE= -99999"},
-      {"Y = X / Z", " ...WARNING..ILLEGAL DIV  IN OBS    1,VALUE=   0.0000     USING MISSING CODE= -99999"},
-      {"Y = Z**(-0.5)", " ...WARNING..ILLEGAL **   IN OBS    1,VALUE=   0.0000     USING MISSING CODE= -99999"},
-      {"Y = Z**(-2)", " ...WARNING..ILLEGAL **   IN OBS    1,VALUE=   0.0000     USING MISSING CODE= -99999"},
-      {"Y = EXP(1E5*X)", " ...WARNING..ILLEGAL EXP  IN OBS    1,VALUE=  0.10000E+06 USING MISSING CODE= -99999"},
-      {"Y = MOD(X, Z)", " ...WARNING..ILLEGAL MOD  IN OBS    1,VALUE=   0.0000     USING MISSING CODE= -99999"},
-      {"Y = INT(1E12 * X)", " ...WARNING..ILLEGAL INT  IN OBS    1,VALUE=  0.10000E+13 USING MISSING CODE= -99999"},
-      {"Y = SQRT(Z - 1)", " ...WARNING..ILLEGAL SQRT IN OBS    1,VALUE=  -1.0000     USING MISSING CODE= -99999"},
-      {"Y = LGAM(Z)", " ...WARNING..ILLEGAL LGAM IN OBS    1,VALUE=   0.0000     USING MISSING CODE= -99999"},
-      {"Y = SIN(X + 1, -1)", " ...WARNING..ILLEGAL SIN  IN OBS    1,VALUE=   2.0000     USING MISSING CODE= -99999"},
+      {"Y = LOG(Z)",
+       " ...WARNING..ILLEGAL LOG  IN OBS    1,VALUE=   0.0000     USING MISSING CODE= -99999"},
+      {"Y = X / Z",
+       " ...WARNING..ILLEGAL DIV  IN OBS    1,VALUE=   0.0000     USING MISSING CODE= -99999"},
+      {"Y = Z**(-0.5)",
+       " ...WARNING..ILLEGAL **   IN OBS    1,VALUE=   0.0000     USING MISSING CODE= -99999"},
+      {"Y = Z**(-2)",
+       " ...WARNING..ILLEGAL **   IN OBS    1,VALUE=   0.0000     USING MISSING CODE= -99999"},
+      {"Y = EXP(1E5*X)",
+       " ...WARNING..ILLEGAL EXP  IN OBS    1,VALUE=  0.10000E+06 USING MISSING CODE= -99999"},
+      {"Y = MOD(X, Z)",
+       " ...WARNING..ILLEGAL MOD  IN OBS    1,VALUE=   0.0000     USING MISSING CODE= -99999"},
+      {"Y = INT(1E12 * X)",
+       " ...WARNING..ILLEGAL INT  IN OBS    1,VALUE=  0.10000E+13 USING MISSING CODE= -99999"},
+      {"Y = SQRT(Z - 1)",
+       " ...WARNING..ILLEGAL SQRT IN OBS    1,VALUE=  -1.0000     USING MISSING CODE= -99999"},
+      {"Y = LGAM(Z)",
+       " ...WARNING..ILLEGAL LGAM IN OBS    1,VALUE=   0.0000     USING MISSING CODE= -99999"},
+      {"Y = SIN(X + 1, -1)",
+       " ...WARNING..ILLEGAL SIN  IN OBS    1,VALUE=   2.0000     USING MISSING CODE= -99999"},
   };
   for (const domain_case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -252,7 +262,8 @@ TEST_F(InterpreterTest, IntegrateAndDifferentiate) {
   run(cmd_derivati, "X D = X**3");
   const std::vector<real> d = values("D");
   const double expected[] = {3, 12, 27};
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(static_cast<double>(d[static_cast<std::size_t>(i)]), expected[i], 1e-6);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(static_cast<double>(d[static_cast<std::size_t>(i)]), expected[i], 1e-6);
   run(cmd_derivati, "Z D = X**3");  // not referenced: derivative 0
   EXPECT_EQ(values("D"), (std::vector<real>{0, 0, 0}));
   EXPECT_EQ(run(cmd_derivati, "NOPE D = X")[0], " ...ERROR..NOPE     DOES NOT EXIST");

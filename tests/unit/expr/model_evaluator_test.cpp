@@ -1,15 +1,15 @@
 // The nonlinear model evaluator: residuals, concentrated likelihoods, log
 // densities and sums of squares against direct computation; invalid trial
 // points; the outside model program.
+#include "engine/expr/model_evaluator.hpp"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
 
-#include <sys/stat.h>
-
 #include "engine/expr/compiler.hpp"
-#include "engine/expr/model_evaluator.hpp"
 #include "engine/output/private_temp.hpp"
 #include "expr_fixture.hpp"
 
@@ -50,8 +50,10 @@ class ModelTest : public ExprFixture {
     nv = prog.ref_count();
     data.assign(static_cast<std::size_t>(5 * (nv + extra_cols)), VK_R(0.0));
     for (int c = 1; c <= nv; ++c) {
-      const std::vector<real> v = values(std::string(trimmed(vname_of(prog.refs[static_cast<std::size_t>(c)]))));
-      for (int i = 0; i < 5; ++i) data[static_cast<std::size_t>((c - 1) * 5 + i)] = v[static_cast<std::size_t>(i)];
+      const std::vector<real> v =
+          values(std::string(trimmed(vname_of(prog.refs[static_cast<std::size_t>(c)]))));
+      for (int i = 0; i < 5; ++i)
+        data[static_cast<std::size_t>((c - 1) * 5 + i)] = v[static_cast<std::size_t>(i)];
     }
   }
   func_result eval(model_setup ms, const std::vector<real>& b) {
@@ -65,7 +67,9 @@ class ModelTest : public ExprFixture {
     sig.assign(static_cast<std::size_t>(ms.m + 1), VK_R(0.0));
     return FUNC(ms, b.data(), data.data(), 5, prog.code, v, nullptr, sig.data());
   }
-  double resid(int eq, int i) const { return static_cast<double>(data[static_cast<std::size_t>((nv + eq - 1) * 5 + i)]); }
+  double resid(int eq, int i) const {
+    return static_cast<double>(data[static_cast<std::size_t>((nv + eq - 1) * 5 + i)]);
+  }
   int param(const char* name) const {
     for (std::size_t i = 0; i < prog.params.size(); ++i)
       if (prog.params[i] == name) return static_cast<int>(i);
@@ -114,7 +118,8 @@ TEST_F(ModelTest, TwoAndThreeEquationLogDeterminants) {
   std::vector<real> b(4);
   const double coef[] = {0.3, 1.7, 0.25, 2.1};
   const char* names[] = {"A", "B", "C", "D"};
-  for (int j = 0; j < 4; ++j) b[static_cast<std::size_t>(param(names[j]))] = static_cast<real>(coef[j]);
+  for (int j = 0; j < 4; ++j)
+    b[static_cast<std::size_t>(param(names[j]))] = static_cast<real>(coef[j]);
   double e[3][5];
   for (int i = 0; i < 5; ++i) {
     e[0][i] = y1d[i] - (0.3 + 1.7 * xd[i]);
@@ -140,7 +145,8 @@ TEST_F(ModelTest, TwoAndThreeEquationLogDeterminants) {
   ms.neq = 2;
   const func_result r2 = eval(ms, b);
   ASSERT_TRUE(r2.valid);
-  EXPECT_NEAR(static_cast<double>(r2.value), std::log(s[0][0] * s[1][1] - s[0][1] * s[0][1]), 1e-10);
+  EXPECT_NEAR(static_cast<double>(r2.value), std::log(s[0][0] * s[1][1] - s[0][1] * s[0][1]),
+              1e-10);
 }
 
 TEST_F(ModelTest, LogDensitiesSumToTheObjective) {
@@ -176,7 +182,8 @@ TEST_F(ModelTest, InvalidTrialPoints) {
   EXPECT_TRUE(vk::isinf(r.value));
   auto lines = captured();
   ASSERT_EQ(lines.size(), 3u);  // observations 3, 4 and 5
-  EXPECT_EQ(lines[0], " ...WARNING..ILLEGAL LOG      IN OBS.    3, VALUE REPLACED BY ZERO   -0.50000");
+  EXPECT_EQ(lines[0],
+            " ...WARNING..ILLEGAL LOG      IN OBS.    3, VALUE REPLACED BY ZERO   -0.50000");
 
   // 0/0 has no value.
   prog.reset(DATCOM.MAXVAR);
@@ -222,7 +229,9 @@ TEST_F(ModelTest, OutsideModelProgram) {
   };
   // Replaces the exchange file (its path is the first argument) by the sum
   // of the coefficients.
-  const std::string good = script("sum_model", "awk '{s=0; for(i=1;i<=NF;i++) s+=$i; print s}' \"$1\" > \"$1.new\" && mv \"$1.new\" \"$1\"");
+  const std::string good = script(
+      "sum_model",
+      "awk '{s=0; for(i=1;i<=NF;i++) s+=$i; print s}' \"$1\" > \"$1.new\" && mv \"$1.new\" \"$1\"");
   const std::string failing = script("failing_model", "exit 3");
   const std::string chatty = script("chatty_model", "echo 1 2 > \"$1\"");
   equations({"Y1 = A * X"});

@@ -52,7 +52,8 @@ TEST_F(GroupedModelTest, LikelihoodMatchesDirectComputation) {
   double ssr = 0;
   for (int t = 0; t < 6; ++t) {
     const double v = t < 3 ? 4.0 : 6.0, a = 0.5, e = 0.2;
-    const double c = (20 * e * std::pow(50.0, -a) + v) / (1 + (20 * e / v) * std::pow(static_cast<double>(D(t, 2)), -a));
+    const double c = (20 * e * std::pow(50.0, -a) + v) /
+                     (1 + (20 * e / v) * std::pow(static_cast<double>(D(t, 2)), -a));
     const double r = static_cast<double>(D(t, 1)) - c;
     ssr += r * r;
   }
