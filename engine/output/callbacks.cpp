@@ -12,12 +12,13 @@ namespace {
 
 std::int32_t window_handle = 0;
 
-std::int32_t send(std::int32_t handle, std::int32_t msg, char* text, std::int32_t& a, std::int32_t& b) {
+std::int32_t send(std::int32_t handle, std::int32_t msg, char* text, std::int32_t& a,
+                  std::int32_t& b) {
   return SendMsg(handle, msg, &a, &b, text);
 }
 
-std::int32_t send_prefixed(std::int32_t handle, std::string_view prefix, std::string_view text, std::int32_t& a,
-                           std::int32_t& b) {
+std::int32_t send_prefixed(std::int32_t handle, std::string_view prefix, std::string_view text,
+                           std::int32_t& a, std::int32_t& b) {
   char buffer[callback_text_width];
   std::memset(buffer, ' ', sizeof buffer);
   std::size_t n = prefix.size() < sizeof buffer ? prefix.size() : sizeof buffer;
@@ -30,15 +31,33 @@ std::int32_t send_prefixed(std::int32_t handle, std::string_view prefix, std::st
 
 }  // namespace
 
-std::int32_t SMOUT(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) { return send(h, WM_ENGINE_PUTLINE, t, a, b); }
-std::int32_t SMLINE(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) { return send(h, WM_ENGINE_GETLINE, t, a, b); }
-std::int32_t SMSTOP(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) { return send(h, WM_ENGINE_STOPPOLL, t, a, b); }
-std::int32_t SMSTAT(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) { return send(h, WM_ENGINE_STATUS, t, a, b); }
-std::int32_t SMGET(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) { return send(h, WM_ENGINE_GETMSG, t, a, b); }
-std::int32_t SMPUT(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) { return send(h, WM_ENGINE_PUTMSG, t, a, b); }
-std::int32_t SMBRKP(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) { return send(h, WM_ENGINE_LINETAG, t, a, b); }
-std::int32_t SMCONT(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) { return send(h, WM_ENGINE_NEXTNAME, t, a, b); }
-std::int32_t SMDATA(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) { return send(h, WM_ENGINE_PUTDATA, t, a, b); }
+std::int32_t SMOUT(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) {
+  return send(h, WM_ENGINE_PUTLINE, t, a, b);
+}
+std::int32_t SMLINE(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) {
+  return send(h, WM_ENGINE_GETLINE, t, a, b);
+}
+std::int32_t SMSTOP(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) {
+  return send(h, WM_ENGINE_STOPPOLL, t, a, b);
+}
+std::int32_t SMSTAT(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) {
+  return send(h, WM_ENGINE_STATUS, t, a, b);
+}
+std::int32_t SMGET(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) {
+  return send(h, WM_ENGINE_GETMSG, t, a, b);
+}
+std::int32_t SMPUT(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) {
+  return send(h, WM_ENGINE_PUTMSG, t, a, b);
+}
+std::int32_t SMBRKP(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) {
+  return send(h, WM_ENGINE_LINETAG, t, a, b);
+}
+std::int32_t SMCONT(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) {
+  return send(h, WM_ENGINE_NEXTNAME, t, a, b);
+}
+std::int32_t SMDATA(std::int32_t h, char* t, std::int32_t& a, std::int32_t& b) {
+  return send(h, WM_ENGINE_PUTDATA, t, a, b);
+}
 
 std::int32_t SMACTV(std::int32_t h, std::string_view t, std::int32_t& a, std::int32_t& b) {
   return send_prefixed(h, "SM_PUTACTIVE=", t, a, b);

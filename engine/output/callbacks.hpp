@@ -35,10 +35,14 @@ std::int32_t SMCONT(std::int32_t handle, char* text, std::int32_t& a, std::int32
 std::int32_t SMDATA(std::int32_t handle, char* text, std::int32_t& a, std::int32_t& b);  // 0x5CC
 
 // Prefixed named messages (0x568): prefix + text, cut or blank-padded to 130.
-std::int32_t SMACTV(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_PUTACTIVE=
-std::int32_t SMTITL(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_VOSKETTITLE=
-std::int32_t SMINF1(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_PUTINFO_1=
-std::int32_t SMINF2(std::int32_t handle, std::string_view text, std::int32_t& a, std::int32_t& b);  // SM_PUTINFO_2=
+std::int32_t SMACTV(std::int32_t handle, std::string_view text, std::int32_t& a,
+                    std::int32_t& b);  // SM_PUTACTIVE=
+std::int32_t SMTITL(std::int32_t handle, std::string_view text, std::int32_t& a,
+                    std::int32_t& b);  // SM_VOSKETTITLE=
+std::int32_t SMINF1(std::int32_t handle, std::string_view text, std::int32_t& a,
+                    std::int32_t& b);  // SM_PUTINFO_1=
+std::int32_t SMINF2(std::int32_t handle, std::string_view text, std::int32_t& a,
+                    std::int32_t& b);  // SM_PUTINFO_2=
 
 // The callback window handle of the current run (stored at start-up).
 std::int32_t callback_handle();

@@ -13,13 +13,13 @@
 // 35 pass-phrase piece          36 breakpoint check (window) 37 wait for continue (window)
 #include "engine/output/macdep.hpp"
 
+#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fnmatch.h>
 #include <fstream>
 #include <random>
 #include <system_error>
@@ -62,9 +62,7 @@ struct front_buffer {
     set_text(data, callback_text_width, text);
     data[callback_text_width] = '\0';
   }
-  void copy_back(text_field& t) const {
-    t.set(std::string_view(data, callback_text_width));
-  }
+  void copy_back(text_field& t) const { t.set(std::string_view(data, callback_text_width)); }
 };
 
 std::string free_format(std::int32_t v) {
@@ -214,11 +212,12 @@ void op_write_value(std::int32_t& code, text_field& t) {
 }
 
 void op_delete_settings() {
-  static const char* const machine_start[] = {"NAME", "LOCATION", "SITE",  "IWIDE",   "ISTA",
-                                              "WIN2000", "ICOLOR", "WIN95", "MACHINE", "VSYS"};
+  static const char* const machine_start[] = {"NAME",    "LOCATION", "SITE",  "IWIDE",   "ISTA",
+                                              "WIN2000", "ICOLOR",   "WIN95", "MACHINE", "VSYS"};
   static const char* const fonts[] = {"FONT1", "FONT2", "FONT3", "FONT4", "FONT5",
                                       "SIZE",  "STYLE", "KIND",  "ICOLOR"};
-  static const char* const user_start[] = {"IPAR", "IMAX", "VPREF", "VTEMP", "VUSER", "VPROC", "VGNU"};
+  static const char* const user_start[] = {"IPAR",  "IMAX",  "VPREF", "VTEMP",
+                                           "VUSER", "VPROC", "VGNU"};
   const std::string base = "SOFTWARE\\QUOR\\VOSKET110";
   for (const char* k : fonts) XREGDK(VOSK_ROOT_LOCAL_MACHINE, base + "\\XFONTS\\" + k);
   XREGDK(VOSK_ROOT_LOCAL_MACHINE, base + "\\XFONTS");
@@ -269,7 +268,7 @@ void op_user_command(std::int32_t& code, text_field& t) {
                  : line.find("VOSKET3") != std::string::npos ? 114
                  : line.find("VOSKET2") != std::string::npos ? 113
                  : line.find("VOSKET1") != std::string::npos ? 112
-                                                              : 0;
+                                                             : 0;
       if (slot == 0) {
         std::string shown = name;
         shown.resize(11, ' ');
@@ -284,14 +283,22 @@ void op_user_command(std::int32_t& code, text_field& t) {
       u = user_command_flags{};
       set_text(u.word, 8, word);
       for (const std::string& w : words_of(line)) {
-        if (w == "MENU") u.kind = 1;
-        else if (w == "TITLE") u.kind = 2;
-        else if (w == "NEWV") u.style = 1;
-        else if (w == "SCANIT") u.style = 2;
-        else if (w == "DIRECT") u.style = 3;
-        else if (w == "NOFLIP") u.vars = 1;
-        else if (w == "VARS") u.vars = 2;
-        else if (w == "ONLYN") u.onlyn = 1;
+        if (w == "MENU")
+          u.kind = 1;
+        else if (w == "TITLE")
+          u.kind = 2;
+        else if (w == "NEWV")
+          u.style = 1;
+        else if (w == "SCANIT")
+          u.style = 2;
+        else if (w == "DIRECT")
+          u.style = 3;
+        else if (w == "NOFLIP")
+          u.vars = 1;
+        else if (w == "VARS")
+          u.vars = 2;
+        else if (w == "ONLYN")
+          u.onlyn = 1;
       }
       INPCOM.IKOD = slot;
       code = slot;
@@ -376,13 +383,15 @@ void front_end_text(std::int32_t code, text_field& t) {
       break;
     }
     case 16:
-      SMINF1(h, t.view().substr(0, std::min<std::size_t>(t.view().size(), callback_text_width)), a, b);
+      SMINF1(h, t.view().substr(0, std::min<std::size_t>(t.view().size(), callback_text_width)), a,
+             b);
       break;
     case 17:
       SMTITL(h, trimmed(t.view()), a, b);
       break;
     case 19:
-      SMINF2(h, t.view().substr(0, std::min<std::size_t>(t.view().size(), callback_text_width)), a, b);
+      SMINF2(h, t.view().substr(0, std::min<std::size_t>(t.view().size(), callback_text_width)), a,
+             b);
       break;
     case 23: {
       front_buffer fb(t.view());
@@ -396,7 +405,8 @@ void front_end_text(std::int32_t code, text_field& t) {
       break;
     }
     case 33:
-      SMACTV(h, t.view().substr(0, std::min<std::size_t>(t.view().size(), callback_text_width)), a, b);
+      SMACTV(h, t.view().substr(0, std::min<std::size_t>(t.view().size(), callback_text_width)), a,
+             b);
       break;
     default:
       break;
@@ -457,7 +467,8 @@ std::vector<std::string> directory_listing(std::string_view pattern) {
   if (entries.empty()) {
     lines.push_back("File Not Found");
   } else {
-    lines.push_back(right(std::to_string(files), 10) + " File(s) " + right(std::to_string(bytes), 14) + " bytes");
+    lines.push_back(right(std::to_string(files), 10) + " File(s) " +
+                    right(std::to_string(bytes), 14) + " bytes");
     lines.push_back(right(std::to_string(dirs), 10) + " Dir(s)");
   }
   return lines;
@@ -561,8 +572,10 @@ void MACDEP(std::int32_t& code, char* text, int len) {
       char buf[130];
       std::int32_t status = 0;
       XREGQ(status, registry_root_for(t.view()), trimmed(t.view()), buf, sizeof buf);
-      if (status == 0) t.set(trimmed(std::string_view(buf, sizeof buf)));
-      else t.blank();
+      if (status == 0)
+        t.set(trimmed(std::string_view(buf, sizeof buf)));
+      else
+        t.blank();
       code = status;
       return;
     }

@@ -23,13 +23,14 @@ std::int32_t registry_root_for(std::string_view key_path);
 
 // Wrappers of the operating-system helpers (each helper is called from its
 // wrapper only). Texts are blank-padded fields of the given lengths.
-void XREGQ(std::int32_t& status, std::int32_t root, std::string_view key, char* result, int result_len);
+void XREGQ(std::int32_t& status, std::int32_t root, std::string_view key, char* result,
+           int result_len);
 std::int32_t XREGCK(std::int32_t root, std::string_view key, std::int32_t& hkey);
 void XREGSV(std::int32_t& status, std::int32_t hkey, std::string_view value);
 std::int32_t XREGDK(std::int32_t root, std::string_view key);
 void XSHORT(std::string_view path, char* out, int out_len);
-void XMODNM(char* buf, int len);   // full name of the engine library, blank-padded
-void XMODPT(char* buf, int len);   // folder of the engine library, blank-padded
+void XMODNM(char* buf, int len);     // full name of the engine library, blank-padded
+void XMODPT(char* buf, int len);     // folder of the engine library, blank-padded
 std::string engine_module_folder();  // the same, trimmed
 void XCURDR(char* drive, char* out, int out_len);
 void XDRIVE(char* buf, int len);

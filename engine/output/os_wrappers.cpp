@@ -37,7 +37,8 @@ std::int32_t registry_root_for(std::string_view key_path) {
   return VOSK_ROOT_LOCAL_MACHINE;
 }
 
-void XREGQ(std::int32_t& status, std::int32_t root, std::string_view key, char* result, int result_len) {
+void XREGQ(std::int32_t& status, std::int32_t root, std::string_view key, char* result,
+           int result_len) {
   RegQueryX(&status, root, key.data(), len_of(key), nullptr, result, result_len);
 }
 
@@ -49,9 +50,13 @@ void XREGSV(std::int32_t& status, std::int32_t hkey, std::string_view value) {
   RegSetValueX(&status, hkey, nullptr, value.data(), len_of(value));
 }
 
-std::int32_t XREGDK(std::int32_t root, std::string_view key) { return RegDeleteKeyX(root, key.data(), len_of(key)); }
+std::int32_t XREGDK(std::int32_t root, std::string_view key) {
+  return RegDeleteKeyX(root, key.data(), len_of(key));
+}
 
-void XSHORT(std::string_view path, char* out, int out_len) { GetShortPath(path.data(), out, len_of(path), out_len); }
+void XSHORT(std::string_view path, char* out, int out_len) {
+  GetShortPath(path.data(), out, len_of(path), out_len);
+}
 
 void XMODNM(char* buf, int len) {
   std::int32_t n = len;
@@ -75,7 +80,9 @@ void XDRIVE(char* buf, int len) { GetCurrentDrive(buf, len); }
 
 void XCMDLN(char* buf, int len) { GetCommandLineX(buf, len); }
 
-void XSETDR(std::string_view path, std::int32_t& status) { SetDirectory(path.data(), &status, len_of(path)); }
+void XSETDR(std::string_view path, std::int32_t& status) {
+  SetDirectory(path.data(), &status, len_of(path));
+}
 
 void XGTENV(std::string_view name, char* out, int out_len) {
   std::string n = trim(name);
@@ -122,8 +129,8 @@ std::int32_t XPROC2(const std::vector<std::string>& args) {
   return status;
 }
 
-std::int32_t run_captured(const std::vector<std::string>& args, void (*sink)(void*, const char*, std::int32_t),
-                          void* context) {
+std::int32_t run_captured(const std::vector<std::string>& args,
+                          void (*sink)(void*, const char*, std::int32_t), void* context) {
   std::int32_t status = 0;
   std::vector<const char*> argv = argv_of(args);
   CreateProcessX(argv.data(), &status, 2, sink, context);

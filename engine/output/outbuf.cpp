@@ -80,8 +80,8 @@ void OUTBUF() {
   const int unit = alternate ? IOCOM.LOUT : IOCOM.L6;
   const bool file_output = on(OCOM.O6);
 
-  std::string text;              // front-end text of the current line
-  std::string last_sent;         // last text delivered to the front end
+  std::string text;       // front-end text of the current line
+  std::string last_sent;  // last text delivered to the front end
   std::int32_t last_length = 0;
 
   for (int i = 0; i < n; ++i) {

@@ -79,6 +79,7 @@ void console_pause(std::string_view prompt) {
   if (code != 0) print_line(" ...ERROR..STOP ERROR CODE = " + fixed_int(code, 8));
   if (code == -4 || code == -3) print_line(" ...ERROR..FORMAT TOO LONG, LIMIT IS 248 CHARACTERS");
   if (MACOM.MOS >= 27 && MACOM.MOS <= 33) {
+    set_text(VLCOM.arg(1), "CLOSE");  // the STOP option word: the run ends
     call_reset_routine();
     PAUSEM(6);
   }
@@ -135,8 +136,8 @@ void NOCORE() {
   long long s = MACOM.NAR;
   long long b = MACOM.NBYTES;
   flush_lines({" ...ERROR..INSUFFICIENT MEMORY. AT LEAST " + fixed_int(n, 8) + " MORE WORDS NEEDED",
-               "    THIS REQUIRES AT LEAST PAR=" + fixed_int((s + n * b) / 1024 + 1, 8) + " CURRENT PAR=" +
-                   fixed_int(s / 1024, 8)});
+               "    THIS REQUIRES AT LEAST PAR=" + fixed_int((s + n * b) / 1024 + 1, 8) +
+                   " CURRENT PAR=" + fixed_int(s / 1024, 8)});
   if (DATCOM.NDL > 0) print_line(" ...NOTE..TRY COMPRESS COMMAND TO RECOVER UNUSED SPACE");
   if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
   OCOM.ODONT = T_;
@@ -146,8 +147,8 @@ void PARMSG() {
   if (!on(OCOM.OPUT)) return;
   long long s = MACOM.NAR;
   long long b = MACOM.NBYTES;
-  flush_lines({"", " REQUIRED MEMORY IS PAR=" + fixed_int(ADDCOM.NEED * b / 1024 + 1, 8) + " CURRENT PAR=" +
-                       fixed_int(s / 1024, 8)});
+  flush_lines({"", " REQUIRED MEMORY IS PAR=" + fixed_int(ADDCOM.NEED * b / 1024 + 1, 8) +
+                       " CURRENT PAR=" + fixed_int(s / 1024, 8)});
 }
 
 void INVERR(std::int32_t row) {
@@ -155,7 +156,8 @@ void INVERR(std::int32_t row) {
   if (row >= 0) {
     flush_lines({" ...ERROR..MATRIX INVERSION FAILED IN ROW" + fixed_int(row, 5), shown});
   } else {
-    flush_lines({" ...ERROR..MATRIX ERROR. BELOW MACHINE PRECISION", " IN ROW " + fixed_int(row, 5) + ".", "",
+    flush_lines({" ...ERROR..MATRIX ERROR. BELOW MACHINE PRECISION",
+                 " IN ROW " + fixed_int(row, 5) + ".", "",
                  "    THIS IS USUALLY CAUSED BY SINGULAR MATRIX.", shown});
   }
   std::memset(inversion_label(), ' ', outbuf_width);

@@ -84,7 +84,9 @@ struct line_sink {
   }
 };
 
-void sink_to_lines(void* context, const char* data, std::int32_t n) { static_cast<line_sink*>(context)->take(data, n); }
+void sink_to_lines(void* context, const char* data, std::int32_t n) {
+  static_cast<line_sink*>(context)->take(data, n);
+}
 
 void print_now(const char* format) {
   std::time_t t = std::time(nullptr);
@@ -109,7 +111,8 @@ void delete_files(const std::string& name) {
   if (pattern == "*.*") pattern = "*";
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     std::string file = entry.path().filename().string();
-    if (entry.is_regular_file(ec) && fnmatch(pattern.c_str(), file.c_str(), 0) == 0) fs::remove(entry.path(), ec);
+    if (entry.is_regular_file(ec) && fnmatch(pattern.c_str(), file.c_str(), 0) == 0)
+      fs::remove(entry.path(), ec);
   }
 }
 
@@ -145,8 +148,10 @@ std::string gnuplot_folder() {
 std::string shell_quote(std::string_view s) {
   std::string q = "'";
   for (char c : s) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
   }
   return q + "'";
 }
@@ -180,8 +185,10 @@ void SYSCMD(std::string_view line) {
   if (word == "RENAME" || word == "COPY") {
     std::string from, to;
     if (two_names(rest, from, to)) {
-      if (word == "RENAME") XRENAM(from, to);
-      else XCOPYF(from, to);
+      if (word == "RENAME")
+        XRENAM(from, to);
+      else
+        XCOPYF(from, to);
     }
     return;
   }
@@ -202,8 +209,9 @@ void SYSCMD(std::string_view line) {
   }
   if (word == "NOTEPAD") {
     const char* editor = std::getenv("EDITOR");
-    std::vector<std::string> argv =
-        (editor != nullptr && editor[0] != '\0') ? split_blanks(editor) : std::vector<std::string>{"xdg-open"};
+    std::vector<std::string> argv = (editor != nullptr && editor[0] != '\0')
+                                        ? split_blanks(editor)
+                                        : std::vector<std::string>{"xdg-open"};
     if (!rest.empty()) argv.push_back(rest);
     XPROC1(argv);
     return;

@@ -68,7 +68,8 @@ wall_time now_local() {
   std::time_t secs = std::chrono::system_clock::to_time_t(now);
   wall_time w{};
   localtime_r(&secs, &w.tm);
-  w.millis = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000);
+  w.millis =
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000);
   return w;
 }
 
@@ -85,7 +86,8 @@ real CLOCKMS() {
   return clock_ms_of(w.tm.tm_hour, w.tm.tm_min, w.tm.tm_sec, w.millis);
 }
 
-real ms_since_year_start(int year, int month, int day, int hours, int minutes, int seconds, int millis) {
+real ms_since_year_start(int year, int month, int day, int hours, int minutes, int seconds,
+                         int millis) {
   static const int month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   long long days = day - 1;
   for (int m = 1; m < month; ++m) {
@@ -99,8 +101,8 @@ void ELAPSE(int mode, int print, std::int32_t& ms, std::int32_t& cpu_ms, real& t
   auto now = std::chrono::steady_clock::now();
   if (mode == 0) {
     wall_time w = now_local();
-    time = ms_since_year_start(w.tm.tm_year + 1900, w.tm.tm_mon + 1, w.tm.tm_mday, w.tm.tm_hour, w.tm.tm_min,
-                               w.tm.tm_sec, w.millis);
+    time = ms_since_year_start(w.tm.tm_year + 1900, w.tm.tm_mon + 1, w.tm.tm_mday, w.tm.tm_hour,
+                               w.tm.tm_min, w.tm.tm_sec, w.millis);
     stopwatch_start() = now;
     return;
   }
@@ -109,8 +111,8 @@ void ELAPSE(int mode, int print, std::int32_t& ms, std::int32_t& cpu_ms, real& t
   if (print != 0) {
     time = static_cast<real>(elapsed_ms) / VK_R(1000.0);
     if (on(OCOM.OPUT)) {
-      print_line(" " + format_real(time, 'f', 4, 11) + " SEC. ACTUAL TIME" + format_real(VK_R(0.0), 'f', 4, 12) +
-                 " SEC. CPU TIME");
+      print_line(" " + format_real(time, 'f', 4, 11) + " SEC. ACTUAL TIME" +
+                 format_real(VK_R(0.0), 'f', 4, 12) + " SEC. CPU TIME");
     }
   } else {
     time = static_cast<real>(elapsed_ms);

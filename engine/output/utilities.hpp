@@ -13,7 +13,9 @@ namespace vk {
 // Converts the first |n| characters of text (len characters) in place: n > 0
 // to upper case, n < 0 to lower case (ASCII letters only), n = 0 nothing.
 void CASECV(char* text, int n, int len);
-inline void CASECV(std::string& text, int n) { CASECV(text.data(), n, static_cast<int>(text.size())); }
+inline void CASECV(std::string& text, int n) {
+  CASECV(text.data(), n, static_cast<int>(text.size()));
+}
 
 // Position (1-based) of the last non-blank character; 0 for an all-blank text.
 int LENTRM(std::string_view text);

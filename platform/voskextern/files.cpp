@@ -65,7 +65,8 @@ extern "C" void GetShortPath(const char* path, char* out, int32_t path_len, int3
   put_field(out, out_len, field(path, path_len));
 }
 
-extern "C" void GetCurrentDirectoryX(const char* drive, char* out, int32_t drive_len, int32_t out_len) {
+extern "C" void GetCurrentDirectoryX(const char* drive, char* out, int32_t drive_len,
+                                     int32_t out_len) {
   std::error_code ec;
   std::string dir = std::filesystem::current_path(ec).string();
   put_field(out, out_len, ec ? std::string() : dir);
@@ -85,8 +86,8 @@ extern "C" void GetEnvironVariable(const char* name, char* out, int32_t name_len
   put_field(out, out_len, value != nullptr ? value : "");
 }
 
-extern "C" void GetVolInfo(const char* path, int32_t path_len, char* name, int32_t name_len, int32_t* serial,
-                           int32_t* status) {
+extern "C" void GetVolInfo(const char* path, int32_t path_len, char* name, int32_t name_len,
+                           int32_t* serial, int32_t* status) {
   put_field(name, name_len, "");
   if (serial != nullptr) *serial = 0;
   std::error_code ec;

@@ -126,8 +126,10 @@ bool save(const std::string& file, const store& s) {
   while (ok && done < text.size()) {
     ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<std::size_t>(n);
   }
   if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
@@ -248,8 +250,8 @@ extern "C" int32_t RegCreateKeyX(int32_t root, const char* key, int32_t key_len,
   return 0;
 }
 
-extern "C" void RegSetValueX(int32_t* status, int32_t hkey, const char* value_name, const char* value,
-                             int32_t value_len) {
+extern "C" void RegSetValueX(int32_t* status, int32_t hkey, const char* value_name,
+                             const char* value, int32_t value_len) {
   std::string text = field(value, value_len);
   // A value is one line of the file.
   for (char& c : text)

@@ -51,8 +51,8 @@ int32_t wait_status(pid_t pid) {
 
 }  // namespace
 
-extern "C" void CreateProcessX(const char* const* argv, int32_t* status, int32_t mode, VoskOutputSink sink,
-                               void* context) {
+extern "C" void CreateProcessX(const char* const* argv, int32_t* status, int32_t mode,
+                               VoskOutputSink sink, void* context) {
   int32_t result = -1;
   reap_detached();
   if (argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') {

@@ -31,7 +31,8 @@ std::string module_file(const void* address) {
   Dl_info info{};
   if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return std::string();
   // glibc names the main program by argv[0] (program_invocation_name).
-  bool is_main = std::strcmp(info.dli_fname, program_invocation_name) == 0 || info.dli_fname[0] == '\0';
+  bool is_main =
+      std::strcmp(info.dli_fname, program_invocation_name) == 0 || info.dli_fname[0] == '\0';
   if (is_main || std::strchr(info.dli_fname, '/') == nullptr) return self_exe();
   std::error_code ec;
   std::filesystem::path p = std::filesystem::canonical(info.dli_fname, ec);
@@ -55,8 +56,10 @@ int32_t next_number(const std::string& s, std::size_t& pos) {
     ++pos;
     any = true;
   }
-  if (any && pos < s.size() && s[pos] == '.') ++pos;
-  else if (any) pos = s.size();  // "6.1.0-13-amd64": stop after the third number
+  if (any && pos < s.size() && s[pos] == '.')
+    ++pos;
+  else if (any)
+    pos = s.size();  // "6.1.0-13-amd64": stop after the third number
   return v;
 }
 

@@ -21,22 +21,24 @@ struct received {
 
 class front_end {
  public:
-  explicit front_end(std::int32_t handle) : handle_(handle) { VoskRegisterHandler(handle, &dispatch, this); }
+  explicit front_end(std::int32_t handle) : handle_(handle) {
+    VoskRegisterHandler(handle, &dispatch, this);
+  }
   ~front_end() { VoskUnregisterHandler(handle_); }
   front_end(const front_end&) = delete;
   front_end& operator=(const front_end&) = delete;
 
   std::vector<received> log;
-  std::deque<std::string> lines;   // queued command lines for GETLINE
-  int empty_replies = 0;           // GETLINE answers left unchanged before a line is handed over
+  std::deque<std::string> lines;  // queued command lines for GETLINE
+  int empty_replies = 0;          // GETLINE answers left unchanged before a line is handed over
   // With the queue empty a test front end ends the run ("STOP STOP") instead
   // of leaving the engine waiting for ever; counted here.
   bool stop_when_empty = false;
   int auto_stops = 0;
-  bool stop_requested = false;     // STOPPOLL answers "STOP RESET"
+  bool stop_requested = false;  // STOPPOLL answers "STOP RESET"
   std::string winstate = "Multiple";
   std::deque<std::int32_t> continue_answers;  // B for successive NEXTNAME messages (then 1)
-  std::string breakpoint_tag;      // LINETAG answers B = 1 for this tag
+  std::string breakpoint_tag;                 // LINETAG answers B = 1 for this tag
 
   std::vector<std::string> texts(std::int32_t msg) const {
     std::vector<std::string> out;
@@ -46,14 +48,17 @@ class front_end {
   }
 
  private:
-  static void dispatch(void* self, std::int32_t, std::int32_t msg, std::int32_t* a, std::int32_t* b, char* text) {
+  static void dispatch(void* self, std::int32_t, std::int32_t msg, std::int32_t* a, std::int32_t* b,
+                       char* text) {
     static_cast<front_end*>(self)->handle(msg, a, b, text);
   }
 
   void handle(std::int32_t msg, std::int32_t* a, std::int32_t* b, char* text) {
     received r{msg, *a, {}};
-    if (msg == 0x464 || msg == 0x5C2) r.text = std::string(text, strnlen(text, 400));
-    else r.text = std::string(text, 130);
+    if (msg == 0x464 || msg == 0x5C2)
+      r.text = std::string(text, strnlen(text, 400));
+    else
+      r.text = std::string(text, 130);
     log.push_back(r);
     *b = 1;
     switch (msg) {
@@ -62,8 +67,10 @@ class front_end {
           --empty_replies;
         } else if (!lines.empty() || stop_when_empty) {
           std::string reply = (lines.empty() ? std::string("STOP STOP") : lines.front()) + "\r\n  ";
-          if (lines.empty()) ++auto_stops;
-          else lines.pop_front();
+          if (lines.empty())
+            ++auto_stops;
+          else
+            lines.pop_front();
           std::memset(text, 0, 130);
           std::memcpy(text, reply.data(), reply.size() < 130 ? reply.size() : 130);
         }
@@ -79,7 +86,8 @@ class front_end {
       case 0x55E: {
         std::string query(text, 130);
         std::memset(text, ' ', 130);
-        if (query.rfind("GET_WINSTATE=", 0) == 0) std::memcpy(text, winstate.data(), winstate.size());
+        if (query.rfind("GET_WINSTATE=", 0) == 0)
+          std::memcpy(text, winstate.data(), winstate.size());
         break;
       }
       case 0x5C2:

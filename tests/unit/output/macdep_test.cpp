@@ -1,5 +1,7 @@
 // MACDEP operations: front-end exchanges, stored values, folders, files,
 // user commands and breakpoints.
+#include "engine/output/macdep.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "engine/core/records.hpp"
-#include "engine/output/macdep.hpp"
 #include "engine/runtime/units.hpp"
 #include "front_end_double.hpp"
 #include "output_fixture.hpp"
@@ -138,8 +139,10 @@ TEST_F(MacdepTest, StoredValuesRoundTripThroughTheKeyStore) {
   code = 21;
   vk::MACDEP(code, text);
   EXPECT_EQ(code, 36);
-  EXPECT_EQ(vk::registry_root_for("SOFTWARE\\QUOR\\VOSKET110\\START\\IPAR"), VOSK_ROOT_CURRENT_USER);
-  EXPECT_EQ(vk::registry_root_for("SOFTWARE\\QUOR\\VOSKET110\\START\\VSYS"), VOSK_ROOT_LOCAL_MACHINE);
+  EXPECT_EQ(vk::registry_root_for("SOFTWARE\\QUOR\\VOSKET110\\START\\IPAR"),
+            VOSK_ROOT_CURRENT_USER);
+  EXPECT_EQ(vk::registry_root_for("SOFTWARE\\QUOR\\VOSKET110\\START\\VSYS"),
+            VOSK_ROOT_LOCAL_MACHINE);
   text = padded("SOFTWARE\\QUOR\\VOSKET110\\START\\IPAR", 80);
   code = 20;
   vk::MACDEP(code, text);
@@ -289,7 +292,8 @@ TEST_F(MacdepTest, UserCommandLookupTakesTheLastFileThatDefinesTheWord) {
   ASSERT_FALSE(fs::exists(f1));
   ASSERT_FALSE(fs::exists(f2));
   std::ofstream(f1) << "* comment\nmycmd vosket1 menu newv\nother VOSKET2\n";
-  std::ofstream(f2) << "FORMAT1 skipped\nbadline without slot\nMYCMD VOSKET3 TITLE DIRECT VARS ONLYN\n";
+  std::ofstream(f2)
+      << "FORMAT1 skipped\nbadline without slot\nMYCMD VOSKET3 TITLE DIRECT VARS ONLYN\n";
   auto screen = open_unit(6, "screen.out");
   std::string text = padded("MYCMD", 8);
   std::int32_t code = 29;

@@ -1,11 +1,12 @@
 // Delivery of the output line buffer in each run mode.
+#include "engine/output/outbuf.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/records.hpp"
-#include "engine/output/outbuf.hpp"
 #include "engine/runtime/units.hpp"
 #include "front_end_double.hpp"
 #include "output_fixture.hpp"
@@ -180,7 +181,8 @@ TEST_F(OutbufTest, LongListingLosesNothing) {
   }
   std::vector<std::string> lines = unit_lines(6, screen);
   ASSERT_EQ(lines.size(), 1000u);
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(lines[static_cast<std::size_t>(i)], " ROW " + std::to_string(i + 1));
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_EQ(lines[static_cast<std::size_t>(i)], " ROW " + std::to_string(i + 1));
 }
 
 }  // namespace

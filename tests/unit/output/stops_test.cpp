@@ -1,4 +1,6 @@
 // Hard stops unwind to the caller; pauses and resource messages.
+#include "engine/output/stops.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "engine/core/records.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
-#include "engine/output/stops.hpp"
 #include "front_end_double.hpp"
 #include "output_fixture.hpp"
 
@@ -60,7 +61,8 @@ TEST_F(StopsTest, HardStopUnwindsToTheEntryAndTheNextRunWorks) {
     EXPECT_EQ(completed, 0);
     std::vector<std::string> lines = unit_lines(6, screen);
     ASSERT_EQ(lines.size(), seen + r.lines.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(seen), lines.end()), r.lines);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(seen), lines.end()),
+              r.lines);
     seen = lines.size();
   }
   // The engine state is usable after the stop.
@@ -95,7 +97,7 @@ TEST_F(StopsTest, PauseCodesByRunMode) {
   struct row {
     std::int32_t code;
     std::vector<std::string> window_messages;  // named messages after FLUSH_BUFFER
-    std::string console_prompt;                 // "" when no console pause
+    std::string console_prompt;                // "" when no console pause
   };
   const std::vector<row> rows = {
       {1, {"MSG_STOPKILL=====", "MSG_INFO====="}, "===="},
@@ -105,7 +107,10 @@ TEST_F(StopsTest, PauseCodesByRunMode) {
        "PLEASE SAVE YOUR WORK, EXIT VOSKET AND RESTART"},
       {6, {"RESET"}, ""},
       {7, {"MSG_INFO=BREAKPOINT"}, "BREAKPOINT"},
-      {9, {"MSG_STOPKILL=MISSING SOME VERSION 10 FILES BYE", "MSG_INFO=MISSING SOME VERSION 10 FILES!"}, ""},
+      {9,
+       {"MSG_STOPKILL=MISSING SOME VERSION 10 FILES BYE",
+        "MSG_INFO=MISSING SOME VERSION 10 FILES!"},
+       ""},
   };
   auto screen = open_unit(6, "screen.out");
   for (const row& r : rows) {
@@ -167,7 +172,8 @@ TEST_F(StopsTest, MemoryAndInversionMessages) {
       "SECOND",
   };
   EXPECT_EQ(unit_lines(6, screen), expected);
-  EXPECT_EQ(std::string(vk::trimmed(std::string_view(vk::inversion_label(), vk::outbuf_width))), "");
+  EXPECT_EQ(std::string(vk::trimmed(std::string_view(vk::inversion_label(), vk::outbuf_width))),
+            "");
 }
 
 }  // namespace

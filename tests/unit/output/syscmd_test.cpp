@@ -1,4 +1,6 @@
 // Shell lines and the engine's own file, date and listing words.
+#include "engine/output/syscmd.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,7 +14,6 @@
 #include "engine/core/records.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/private_temp.hpp"
-#include "engine/output/syscmd.hpp"
 #include "front_end_double.hpp"
 #include "output_fixture.hpp"
 
@@ -78,7 +79,8 @@ TEST_F(SyscmdTest, FileWordsWorkWithoutAShell) {
   EXPECT_FALSE(fs::exists("b.tmp"));
   std::vector<std::string> lines = unit_lines(6, screen);
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(" [A-Z][a-z]{2} [0-9]{2}/[0-9]{2}/[0-9]{4}"))) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(" [A-Z][a-z]{2} [0-9]{2}/[0-9]{2}/[0-9]{4}")))
+      << lines[0];
   EXPECT_TRUE(std::regex_match(lines[1], std::regex(" [0-9]{2}:[0-9]{2}"))) << lines[1];
   EXPECT_EQ(lines[2], " Directory of " + fs::canonical(dir_).string());
   std::string listing;
@@ -111,8 +113,10 @@ TEST_F(SyscmdTest, EditorStartsWithoutWaiting) {
   auto t0 = std::chrono::steady_clock::now();
   vk::SYSCMD("NOTEPAD 2");
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
-  if (old != nullptr) setenv("EDITOR", saved.c_str(), 1);
-  else unsetenv("EDITOR");
+  if (old != nullptr)
+    setenv("EDITOR", saved.c_str(), 1);
+  else
+    unsetenv("EDITOR");
   EXPECT_TRUE(unit_lines(6, screen).empty());
 }
 

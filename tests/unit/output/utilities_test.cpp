@@ -1,4 +1,6 @@
 // Text, list-entry and clock utilities.
+#include "engine/output/utilities.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "engine/core/records.hpp"
-#include "engine/output/utilities.hpp"
 #include "output_fixture.hpp"
 
 namespace {
@@ -47,7 +48,8 @@ TEST(Utilities, SplitListEntries) {
   struct row {
     int entry, variable, column;
   };
-  for (const row& r : std::vector<row>{{3005, 3, 5}, {3000, 2, 1000}, {1001, 1, 1}, {999, 0, 999}}) {
+  for (const row& r :
+       std::vector<row>{{3005, 3, 5}, {3000, 2, 1000}, {1001, 1, 1}, {999, 0, 999}}) {
     int column = -1;
     EXPECT_EQ(vk::SPLITN(r.entry, column), r.variable) << r.entry;
     EXPECT_EQ(column, r.column) << r.entry;

@@ -31,8 +31,8 @@ TEST_F(WindowRunTest, HardStopEndsTheRunAndTheNextRunWorks) {
   vk_test::front_end fe(909);
   fe.stop_when_empty = true;
   // Batch mode: the fifth unknown command stops the run (XXIT).
-  fe.lines = {"$echo first run", "SET NOTALK", "ZZBOGUS", "ZZBOGUS", "ZZBOGUS", "ZZBOGUS", "ZZBOGUS",
-              "$echo never run"};
+  fe.lines = {"$echo first run", "SET NOTALK", "ZZBOGUS", "ZZBOGUS",
+              "ZZBOGUS",         "ZZBOGUS",    "ZZBOGUS", "$echo never run"};
   std::int32_t code = run_window(909);
   EXPECT_EQ(code, 33);
   EXPECT_EQ(fe.auto_stops, 0);  // the run ended by itself

@@ -44,7 +44,8 @@ class PlatformTest : public ::testing::Test {
   fs::path root_;
 };
 
-std::string query(int32_t root, const std::string& key, int32_t* status, const char* name = nullptr) {
+std::string query(int32_t root, const std::string& key, int32_t* status,
+                  const char* name = nullptr) {
   char buf[130];
   RegQueryX(status, root, key.data(), static_cast<int32_t>(key.size()), name, buf, sizeof buf);
   return trimmed(buf, sizeof buf);
@@ -53,7 +54,9 @@ std::string query(int32_t root, const std::string& key, int32_t* status, const c
 TEST_F(PlatformTest, KeyStoreRoundTripIgnoresCaseAndPadding) {
   const std::string key = "SOFTWARE\\Quor\\VOSKET110\\START\\IPAR      ";
   int32_t hkey = 0;
-  ASSERT_EQ(RegCreateKeyX(VOSK_ROOT_CURRENT_USER, key.data(), static_cast<int32_t>(key.size()), &hkey), 0);
+  ASSERT_EQ(
+      RegCreateKeyX(VOSK_ROOT_CURRENT_USER, key.data(), static_cast<int32_t>(key.size()), &hkey),
+      0);
   ASSERT_NE(hkey, 0);
   int32_t status = -1;
   RegSetValueX(&status, hkey, nullptr, "4000    ", 8);
@@ -63,8 +66,9 @@ TEST_F(PlatformTest, KeyStoreRoundTripIgnoresCaseAndPadding) {
 
   EXPECT_EQ(query(VOSK_ROOT_CURRENT_USER, "software/quor/vosket110/start/ipar", &status), "4000");
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(query(VOSK_ROOT_CURRENT_USER, "SOFTWARE\\QUOR\\VOSKET110\\START\\IPAR", &status, "EXTRA"),
-            "C:\\temp\\x");
+  EXPECT_EQ(
+      query(VOSK_ROOT_CURRENT_USER, "SOFTWARE\\QUOR\\VOSKET110\\START\\IPAR", &status, "EXTRA"),
+      "C:\\temp\\x");
   EXPECT_EQ(status, 0);
   // The other root is a separate store; a missing value gives a blank result.
   EXPECT_EQ(query(VOSK_ROOT_LOCAL_MACHINE, key, &status), "");
@@ -74,7 +78,9 @@ TEST_F(PlatformTest, KeyStoreRoundTripIgnoresCaseAndPadding) {
 
   // The same key (any spelling) keeps its handle; a new value replaces the old.
   int32_t again = 0;
-  ASSERT_EQ(RegCreateKeyX(VOSK_ROOT_CURRENT_USER, "software\\quor\\vosket110\\start\\ipar", 34, &again), 0);
+  ASSERT_EQ(
+      RegCreateKeyX(VOSK_ROOT_CURRENT_USER, "software\\quor\\vosket110\\start\\ipar", 34, &again),
+      0);
   EXPECT_EQ(again, hkey);
   RegSetValueX(&status, again, "", "8000", 4);
   EXPECT_EQ(query(VOSK_ROOT_CURRENT_USER, key, &status), "8000");
@@ -98,12 +104,14 @@ TEST_F(PlatformTest, KeyStoreDeletesLeavesBeforeParents) {
   int32_t status = 0;
   RegSetValueX(&status, h, nullptr, "Courier", 7);
   const std::string parent = "SOFTWARE\\QUOR\\VOSKET110\\XFONTS";
-  EXPECT_EQ(RegDeleteKeyX(0, parent.data(), static_cast<int32_t>(parent.size())), VOSK_STATUS_HAS_SUBKEYS);
+  EXPECT_EQ(RegDeleteKeyX(0, parent.data(), static_cast<int32_t>(parent.size())),
+            VOSK_STATUS_HAS_SUBKEYS);
   EXPECT_EQ(query(0, leaf, &status), "Courier");
   EXPECT_EQ(RegDeleteKeyX(0, leaf.data(), static_cast<int32_t>(leaf.size())), 0);
   EXPECT_EQ(query(0, leaf, &status), "");
   EXPECT_EQ(status, VOSK_STATUS_NOT_FOUND);
-  EXPECT_EQ(RegDeleteKeyX(0, leaf.data(), static_cast<int32_t>(leaf.size())), VOSK_STATUS_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKeyX(0, leaf.data(), static_cast<int32_t>(leaf.size())),
+            VOSK_STATUS_NOT_FOUND);
   EXPECT_EQ(RegDeleteKeyX(0, parent.data(), static_cast<int32_t>(parent.size())), 0);
   // A value set through a handle whose key was deleted recreates the key.
   RegSetValueX(&status, h, nullptr, "Mono", 4);
@@ -143,8 +151,8 @@ TEST_F(PlatformTest, ProcessesWaitCaptureOrReturnAtOnce) {
 
   // Output far beyond a pipe's capacity arrives whole (the reader never stalls).
   captured big;
-  std::vector<const char*> argv = {"/bin/sh", "-c", "i=0; while [ $i -lt 20000 ]; do echo line$i; i=$((i+1)); done",
-                                   nullptr};
+  std::vector<const char*> argv = {
+      "/bin/sh", "-c", "i=0; while [ $i -lt 20000 ]; do echo line$i; i=$((i+1)); done", nullptr};
   int32_t status = 99;
   CreateProcessX(argv.data(), &status, 2, collect, &big);
   EXPECT_EQ(status, 0);
@@ -167,20 +175,24 @@ TEST_F(PlatformTest, FilesCopyRenameAndAccess) {
   std::string src = a.string() + "   ";
   std::string dst = (root_ / "b.txt").string();
   int32_t status = -1;
-  CopyFileX(src.data(), static_cast<int32_t>(src.size()), dst.data(), static_cast<int32_t>(dst.size()), &status);
+  CopyFileX(src.data(), static_cast<int32_t>(src.size()), dst.data(),
+            static_cast<int32_t>(dst.size()), &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(read_file(dst), "payload\n");
   // Copying onto an existing file replaces it.
   std::ofstream(a) << "second\n";
-  CopyFileX(src.data(), static_cast<int32_t>(src.size()), dst.data(), static_cast<int32_t>(dst.size()), &status);
+  CopyFileX(src.data(), static_cast<int32_t>(src.size()), dst.data(),
+            static_cast<int32_t>(dst.size()), &status);
   EXPECT_EQ(read_file(dst), "second\n");
 
   std::string moved = (root_ / "c.txt").string();
-  RenameFileX(dst.data(), static_cast<int32_t>(dst.size()), moved.data(), static_cast<int32_t>(moved.size()), &status);
+  RenameFileX(dst.data(), static_cast<int32_t>(dst.size()), moved.data(),
+              static_cast<int32_t>(moved.size()), &status);
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(fs::exists(dst));
   EXPECT_EQ(read_file(moved), "second\n");
-  RenameFileX(dst.data(), static_cast<int32_t>(dst.size()), moved.data(), static_cast<int32_t>(moved.size()), &status);
+  RenameFileX(dst.data(), static_cast<int32_t>(dst.size()), moved.data(),
+              static_cast<int32_t>(moved.size()), &status);
   EXPECT_NE(status, 0);
 
   int32_t info[4] = {9, 9, 9, 9};
@@ -235,7 +247,8 @@ TEST(PlatformModule, ModulePathIsTheFolderOfTheGivenCode) {
   // An address inside the helper library gives that library's file.
   len = sizeof buf;
   GetModuleName(reinterpret_cast<const void*>(&SendMsg), buf, &len);
-  EXPECT_EQ(fs::path(std::string(buf, static_cast<std::size_t>(len))).filename(), "libvoskextern.so");
+  EXPECT_EQ(fs::path(std::string(buf, static_cast<std::size_t>(len))).filename(),
+            "libvoskextern.so");
   // A short buffer gets the first characters and the length it holds.
   char small[4];
   len = 4;
@@ -249,7 +262,8 @@ TEST(PlatformSystem, VersionComesFromTheKernelRelease) {
   GetVer(v);
   struct utsname u {};
   ASSERT_EQ(uname(&u), 0);
-  std::string expect = std::to_string(v[1]) + "." + std::to_string(v[2]) + "." + std::to_string(v[3]);
+  std::string expect =
+      std::to_string(v[1]) + "." + std::to_string(v[2]) + "." + std::to_string(v[3]);
   EXPECT_EQ(std::string(u.release).compare(0, expect.size(), expect), 0) << u.release;
   EXPECT_EQ(v[0], 6);
   EXPECT_GT(v[1], 0);
