@@ -252,3 +252,54 @@ TEST_F(ModelTest, OutsideModelProgram) {
 
 }  // namespace
 }  // namespace vk::test
+
+namespace vk::test {
+namespace {
+
+using namespace vk::expr;
+
+TEST_F(ModelTest, AutoregressiveFilterAndInstruments) {
+  // Residuals of Y1 = A * X filtered by u(t) = e(t) - rho e(t-1), rho the
+  // last coefficient (scalar structure), the first row left at 0.
+  equations({"Y1 = A * X"});
+  load_data(4);
+  model_setup ms;
+  ms.ar_filter = true;
+  ms.ar_structure = 3;
+  ms.order = 1;
+  ms.solve = false;
+  const double a = 1.7, rho = 0.4;
+  const func_result r = eval(ms, {VK_R(1.7), VK_R(0.4)});
+  ASSERT_TRUE(r.valid);
+  double e[5], ssr = 0;
+  for (int i = 0; i < 5; ++i) e[i] = y1d[i] - a * xd[i];
+  EXPECT_EQ(resid(1, 0), 0);
+  for (int i = 1; i < 5; ++i) {
+    const double u = e[i] - rho * e[i - 1];
+    EXPECT_NEAR(resid(1, i), u, tol);
+    ssr += u * u;
+  }
+  EXPECT_NEAR(static_cast<double>(r.value), std::log(ssr / 5), 1e-12);
+
+  // One instrument (the leading data column, Y1 itself here) with weight
+  // 2: the objective is 2 (Z'e)^2.
+  ms = model_setup{};
+  ms.instruments = 1;
+  const real w[] = {2};
+  ms.n = prog.n;
+  ms.ncoef = 1;
+  ms.nobs = 5;
+  ms.nv = nv;
+  ms.m = 1;
+  std::vector<real> v = prog.v;
+  v.resize(v.size() + 64, VK_R(0.0));
+  real s[2] = {};
+  const real b[] = {VK_R(1.7)};
+  const func_result q = FUNC(ms, b, data.data(), 5, prog.code, v, w, s);
+  double ze = 0;
+  for (int i = 0; i < 5; ++i) ze += y1d[i] * e[i];
+  EXPECT_NEAR(static_cast<double>(q.value), 2 * ze * ze, 1e-10);
+}
+
+}  // namespace
+}  // namespace vk::test
