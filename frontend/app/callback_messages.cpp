@@ -547,11 +547,11 @@ void CVOSKMessages::DispatchMsg(const std::string& name, const std::string& valu
   } else if (name == "VOSK_KILL") {
     sink_.endApplication();
   } else if (name == "RESET") {
+    // The fresh engine starts in the background with RunMode 1; its welcome
+    // line makes the front end idle again, so its banner is never shown.
     st_.CurrentLineTag.clear();
-    sink_.restartEngine();
-    st_.setEngineState(1);
     st_.StartupMode = 0;
-    st_.setRunMode(0);
+    sink_.restartEngine();
   } else if (name == "EXIT") {
     sink_.restartEngine();
   } else if (name == "MSG_GOHTTPEXT") {

@@ -23,6 +23,7 @@
 #include "frontend/app/trace_log.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/editor/child_frame.hpp"
+#include "frontend/editor/editor_print.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 
@@ -127,6 +128,15 @@ void CMainFrame::createMenus() {
   file->addAction(tr("Save &As..."), this, [this] {
     if (auto* f = activeScriptFrame()) f->view()->SaveAs();
   });
+  file->addSeparator();
+  file->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), tr("&Print..."), QKeySequence::Print, this, [this] {
+    if (auto* f = activeScriptFrame()) {
+      auto* sub = mdi_->activeSubWindow();
+      const QString title = sub && sub->widget() == f ? sub->windowTitle() : QString();
+      PrintScript(f->view(), true, title, f->view()->path());
+    }
+  });
+  file->addSeparator();
   file->addAction(tr("&Close"), QKeySequence::Close, this, [this] { mdi_->closeActiveSubWindow(); });
   file->addSeparator();
   file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);

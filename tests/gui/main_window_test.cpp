@@ -2,6 +2,7 @@
 // a script run with its output and completion counts, Stop, a hard stop
 // followed by a fresh engine, and a missing engine library.
 #include <QMdiArea>
+#include <QPrinter>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -12,6 +13,7 @@
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/editor/child_frame.hpp"
+#include "frontend/editor/editor_print.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 
@@ -228,6 +230,56 @@ class MainWindowTest : public QObject {
     QVERIFY(stepThrough(app, next, 4));
     QVERIFY(next->view()->TextOutputView);
     QVERIFY(next->view()->TextOutputView->toPlainText().contains("NOSUCHCOMMAND"));
+  }
+
+  void styleTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italics");
+    QTest::addColumn<QString>("fore");
+    QTest::addColumn<int>("mask");
+    QTest::newRow("header") << "font:Arial,size:12,bold" << "Arial" << 12 << true << false << "#000000"
+                            << (StyleSpec::kFont | StyleSpec::kSize | StyleSpec::kBold);
+    QTest::newRow("footer") << "font:Arial Narrow,size:10,italics" << "Arial Narrow" << 10 << false << true
+                            << "#000000" << (StyleSpec::kFont | StyleSpec::kSize | StyleSpec::kItalics);
+    QTest::newRow("bar in font, colour") << "font:A|B,fore:#ff8000,notbold" << "A,B" << 0 << false << false
+                                         << "#ff8000" << (StyleSpec::kFont | StyleSpec::kFore | StyleSpec::kBold);
+    QTest::newRow("bad digits count 0") << "fore:#zz10a0" << "" << 0 << false << false << "#0010a0"
+                                        << int(StyleSpec::kFore);
+    QTest::newRow("unknown items ignored") << "weight:9,shiny" << "" << 0 << false << false << "#000000" << 0;
+  }
+
+  void styleTexts() {
+    QFETCH(QString, text);
+    const StyleSpec s(text);
+    QTEST(s.font, "font");
+    QTEST(s.size, "size");
+    QTEST(s.bold, "bold");
+    QTEST(s.italics, "italics");
+    QTEST(s.fore.name(), "fore");
+    QTEST(s.mask, "mask");
+  }
+
+  void printHeaderFooterAndPdf() {
+    QCOMPARE(print_header("test.vka", "12/16/26", "9:30 PM", 2), QString("test.vka - Printed on 12/16/26, 9:30 PM - Page 2"));
+    QCOMPARE(print_footer("", "d", "t"), QString());
+    QCOMPARE(print_footer("/s/test.vka", "d", "t"), QString("/s/test.vka - File date: d - File time: t"));
+    CScintillaView view;
+    QString text;
+    for (int i = 0; i < 200; ++i) text += QString("OLS Y X%1 / LIST\n").arg(i);
+    view.setText(text);
+    QPrinter pdf;
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    const QString out = QDir(VK_TEST_OUTPUT_DIR).filePath("script.pdf");
+    pdf.setOutputFileName(out);
+    QVERIFY(PrintScript(&view, false, "script.vka", QString(), &pdf));
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    QVERIFY(bytes.size() > 1000);
   }
 };
 
