@@ -406,14 +406,14 @@ struct timc_t {
 };
 inline timc_t TIMC;
 
-// RANCOM: random-generator state.
+// RANCOM: random-generator state (engine/numlib/random_numbers.cpp).
 struct rancom_t {
-  real U1 = 0, R1 = 0;
-  std::int32_t IW = 0, II2 = 0;
-  real RM = 0;
-  std::int32_t IID = 0, IKT = 0, I127 = 532, IGAP = 0;  // I127: generator constant (SET RANLEVEL)
-  real RMC = 0;
-  real R3[532] = {};
+  real U1 = -1, R1 = 2;          // saved uniform of FRANDN (< 0: none); last value (>= 1: reseed)
+  std::int32_t IW = -1, II2 = 0;  // mantissa bits (< 1: not measured); table position
+  real RM = 0;                    // piece scale 2^-12
+  std::int32_t IID = 0, IKT = 0, I127 = 532, IGAP = 0;  // divisor F, pieces P, lag K (SET RANLEVEL), spare
+  real RMC = 1;                   // last-piece scale 2^-R
+  real R3[532] = {};              // the lag table, filled at each reseeding
 };
 inline rancom_t RANCOM;
 

@@ -15,7 +15,7 @@
 namespace vk {
 
 // Sentinel values returned for impossible arguments.
-real gamln_sentinel();          // 9.9999999999999e37
+real gamln_sentinel();  // 9.9999999999999e37
 inline real crit_high() { return VK_R(1e38); }
 inline real crit_low() { return VK_R(-1e38); }
 
@@ -79,8 +79,7 @@ real NCTPRB(const real& t, const real& df, const real& delta, int& fault);
 // Noncentral F: P(F' <= f) with Poisson mean lambda (half the noncentrality),
 // summing central F terms until the next term is below tol. Prints the stop
 // error line 10 when 9999 terms do not reach tol.
-real NCFPRB(const real& f, const real& df1, const real& df2, const real& lambda,
-            const real& tol);
+real NCFPRB(const real& f, const real& df1, const real& df2, const real& lambda, const real& tol);
 
 // Poisson distribution function P(X <= k) with mean lambda > 0, summed by
 // the term recurrence t_i = t_(i-1) lambda / i (no factorials, no overflow);

@@ -6,13 +6,14 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/real_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {
 
 namespace {
 
-bool fquad_dump = false;
 qf_work_record qf_state;
 
 // Gw.d editing: fixed notation with d significant digits and four trailing
@@ -82,8 +83,10 @@ bool imhof_pass(const std::vector<real>& d, real eps1, real eps2, real& p) {
   p = VK_R(0.5) - s / pi;
   int bad = 0;
   auto count_bad = [&](real v) {
-    if (v < 0) bad += 2;
-    else if (v > 1) bad += 1;
+    if (v < 0)
+      bad += 2;
+    else if (v > 1)
+      bad += 1;
   };
   count_bad(p);
   if (bad >= 10) return false;
@@ -93,7 +96,8 @@ bool imhof_pass(const std::vector<real>& d, real eps1, real eps2, real& p) {
     const real h = u / static_cast<real>(panels);
     t = (s - m / 2) / 2;
     real sum = 0;
-    for (long long j = 0; j < panels; ++j) sum += imhof_integrand((static_cast<real>(j) + VK_R(0.5)) * h, d);
+    for (long long j = 0; j < panels; ++j)
+      sum += imhof_integrand((static_cast<real>(j) + VK_R(0.5)) * h, d);
     m = (2 * h / 3) * sum;
     s = t + m;
     const real prev = p;
@@ -107,9 +111,8 @@ bool imhof_pass(const std::vector<real>& d, real eps1, real eps2, real& p) {
 
 }  // namespace
 
-void fquad_set_dump(bool on) { fquad_dump = on; }
-
 real FQUAD(real& x, const real* lambda, int n, int* status) {
+  trace_if("FQUAD");
   if (status) *status = 0;
   const bool upper = x < 0;
   if (upper) x = 4 + x;
@@ -127,7 +130,7 @@ real FQUAD(real& x, const real* lambda, int n, int* status) {
   real eps1 = VK_R(0.00001), eps2 = VK_R(0.00001);
   real p = 1;
   for (int pass = 1; pass <= 2; ++pass) {
-    if (fquad_dump) dump_fquad(x, lambda, n);
+    if (on(OSCOM.ODMMP)) dump_fquad(x, lambda, n);
     if (d.empty()) return 1;  // the form is 0: P(0 <= 0)
     if (imhof_pass(d, eps1, eps2, p)) return p;
     eps1 *= 10;
@@ -195,8 +198,8 @@ void QFORDR(const real* lambda, int* th, const qf_strides& strides) {
   w.order_needed = false;
 }
 
-real QFERRB(const real* n, const real* lambda, const real* delta, const real& u,
-            const real& tausq, bool full, const qf_strides& strides) {
+real QFERRB(const real* n, const real* lambda, const real* delta, const real& u, const real& tausq,
+            bool full, const qf_strides& strides) {
   qf_work_record& w = qf_state;
   if (!QFCOUNT(w.count)) return 0;
   const real sum2 = (w.sigsq + tausq) * u * u;
@@ -229,8 +232,8 @@ real QFERRB(const real* n, const real* lambda, const real* delta, const real& u,
   return e;
 }
 
-void QFINTG(const real* n, const real* lambda, const real* delta, int nterm,
-            const real& interv, const real& tausq, bool mainx, const qf_strides& strides) {
+void QFINTG(const real* n, const real* lambda, const real* delta, int nterm, const real& interv,
+            const real& tausq, bool mainx, const qf_strides& strides) {
   qf_work_record& w = qf_state;
   const real inpi = interv / w.pi;
   for (int k = nterm; k >= 0; --k) {
@@ -360,14 +363,13 @@ real QFCFE(const real* n, const real* lambda, const real* delta, int* th, const 
 namespace {
 
 void print_trace(const real* trace) {
-  static const char* const labels[7] = {
-      " ABSOLUTE VALUE SUM=",
-      " TOTAL NUMBER OF INTEGRATION TERMS=",
-      " NUMBER OF INTEGRATIONS=",
-      " INTEGRATION INTERVAL IN MAIN INTEGRATION=",
-      " TRUNCATION POINT IN INITIAL INTEGRATION=",
-      " STANDARD DEVIATION OF CONVERGENCE FACTOR TERM=",
-      " NUMBER OF CYCLES TO LOCATE INTEGRATION PARAMETERS="};
+  static const char* const labels[7] = {" ABSOLUTE VALUE SUM=",
+                                        " TOTAL NUMBER OF INTEGRATION TERMS=",
+                                        " NUMBER OF INTEGRATIONS=",
+                                        " INTEGRATION INTERVAL IN MAIN INTEGRATION=",
+                                        " TRUNCATION POINT IN INITIAL INTEGRATION=",
+                                        " STANDARD DEVIATION OF CONVERGENCE FACTOR TERM=",
+                                        " NUMBER OF CYCLES TO LOCATE INTEGRATION PARAMETERS="};
   for (int i = 0; i < 7; ++i) {
     const bool whole = (i == 1 || i == 2 || i == 6);
     std::string line = labels[i];

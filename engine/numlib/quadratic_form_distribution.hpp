@@ -18,11 +18,8 @@ namespace vk {
 // 1e-5 for each call; a failed first pass retries with both times 10; a
 // failed second pass prints the integration error line and returns the last
 // estimate. status (optional) receives 0, or 1 after the error line.
+// Under SET DUMP it prints x, n and the eigenvalues before each pass.
 real FQUAD(real& x, const real* lambda, int n, int* status = nullptr);
-
-// Under SET DUMP FQUAD prints x, n and the eigenvalues before each pass;
-// the command interpreter sets this switch.
-void fquad_set_dump(bool on);
 
 // Element spacings of the degrees-of-freedom, weight and noncentrality
 // arrays; a noncentrality spacing of 0 means all noncentralities are 0.
@@ -35,7 +32,7 @@ struct qf_strides {
 // The quadratic-form work record of one QFDAV evaluation.
 struct qf_work_record {
   real pi = 0;
-  real log28 = 0;        // ln(2)/8
+  real log28 = 0;  // ln(2)/8
   real sigsq = 0;
   real lmax = 0;
   real lmin = 0;
@@ -56,10 +53,10 @@ qf_work_record& QFCOM();
 // Fault codes of QFDAV.
 enum qf_fault : int {
   qf_ok = 0,
-  qf_budget = 1,      // integration-term budget lim too small
-  qf_roundoff = 2,    // round-off possibly significant (value kept)
-  qf_invalid = 3,     // negative n or delta
-  qf_abandoned = 4,   // integration parameters not located in 100 calls
+  qf_budget = 1,     // integration-term budget lim too small
+  qf_roundoff = 2,   // round-off possibly significant (value kept)
+  qf_invalid = 3,    // negative n or delta
+  qf_abandoned = 4,  // integration parameters not located in 100 calls
 };
 
 // P(Q < c) into qfval (-1 on faults 1, 3 and 4). lim: integration-term
@@ -71,10 +68,10 @@ int QFDAV(const real* n, const real* lambda, const real* delta, int r, const rea
           bool print, real* trace = nullptr);
 
 // Helpers of QFDAV; they work on the record QFCOM() set up by QFDAV.
-real QFERRB(const real* n, const real* lambda, const real* delta, const real& u,
-            const real& tausq, bool full, const qf_strides& strides);
-void QFINTG(const real* n, const real* lambda, const real* delta, int nterm,
-            const real& interv, const real& tausq, bool mainx, const qf_strides& strides);
+real QFERRB(const real* n, const real* lambda, const real* delta, const real& u, const real& tausq,
+            bool full, const qf_strides& strides);
+void QFINTG(const real* n, const real* lambda, const real* delta, int nterm, const real& interv,
+            const real& tausq, bool mainx, const qf_strides& strides);
 void QFCUTF(const real* n, const real* lambda, const real* delta, real& utx, const real& accx,
             bool full, const qf_strides& strides);
 real QFFNDU(const real* n, const real* lambda, const real* delta, const real& accx, real& up,

@@ -2,20 +2,22 @@
 #include "engine/numlib/random_numbers.hpp"
 
 #include "engine/core/constants.hpp"
+#include "engine/core/records.hpp"
+#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/distributions.hpp"
 
 namespace vk {
 
 namespace {
 
-rancom_record rancom_state;
-
-// Lags K giving the primitive trinomials x^K + x + 1, by RANLEVEL 1..6.
-constexpr int lags[6] = {22, 60, 63, 127, 153, 532};
+// Field names of RANCOM: U1 saved uniform, R1 last value, IW mantissa bits
+// B, II2 table position J, RM piece scale, IID divisor F, IKT pieces P, I127
+// lag K, RMC last-piece scale h, R3 the table T(1..K).
+constexpr int table_size = 532;
 
 // Bits of the mantissa of the real type, counted by adding ever smaller
 // powers of 2 to 1/2 until the sum stops growing below 1.
-void measure_bits(rancom_record& r) {
+void measure_bits(rancom_t& r) {
   volatile real o = VK_R(0.5);
   volatile real t = VK_R(0.5);
   int count = 0;
@@ -26,45 +28,46 @@ void measure_bits(rancom_record& r) {
     if (!(n < 1) || !(n > o)) break;
     o = n;
   }
-  r.bits = count;
-  r.pieces = (count - 1) / 12;
-  const int rest = count - 12 * r.pieces;
-  r.divisor = (13 - rest > 31) ? 0 : (1 << (13 - rest));
-  r.last_scale = vk::ldexp(VK_R(1.0), -rest);
-  r.piece_scale = vk::ldexp(VK_R(1.0), -12);
+  r.IW = count;
+  r.IKT = (count - 1) / 12;
+  const int rest = count - 12 * r.IKT;
+  r.IID = (13 - rest > 31) ? 0 : (1 << (13 - rest));
+  r.RMC = vk::ldexp(VK_R(1.0), -rest);
+  r.RM = vk::ldexp(VK_R(1.0), -12);
 }
 
 // Fills T(K)..T(1) from the congruential generator m <- 17 m mod 8191
 // started at (|s| mod 8190) + 1. Each value carries B bits: 12 from each of
 // P pieces and the top R bits of one more number.
-void reseed(rancom_record& r, real s) {
-  if (r.bits < 1) measure_bits(r);
+void reseed(rancom_t& r, real s) {
+  if (r.IW < 1) measure_bits(r);
+  if (r.I127 < 1 || r.I127 > table_size) r.I127 = table_size;
   int m = static_cast<int>(vk::fmod(vk::fabs(s), VK_R(8190.0))) + 1;
-  const int k = r.lag;
-  for (int i = k; i >= 1; --i) {
+  for (int i = r.I127; i >= 1; --i) {
     real v = 0;
-    for (int p = 0; p < r.pieces; ++p) {
+    for (int p = 0; p < r.IKT; ++p) {
       m = (17 * m) % 8191;
-      v = (v + static_cast<real>(m / 2)) * r.piece_scale;
+      v = (v + static_cast<real>(m / 2)) * r.RM;
     }
     m = (17 * m) % 8191;
-    const int top = r.divisor > 0 ? m / r.divisor : 0;
-    r.table[i - 1] = (v + static_cast<real>(top)) * r.last_scale;
+    const int top = r.IID > 0 ? m / r.IID : 0;
+    r.R3[i - 1] = (v + static_cast<real>(top)) * r.RMC;
   }
-  r.position = 0;
-  r.last_value = r.table[0];
+  r.II2 = 0;
+  r.R1 = r.R3[0];
 }
 
 // One step of x(n) = x(n-1) + x(n-K) mod 1; both terms are below 1 and carry
 // at most B bits, so the sum and its reduction are exact.
-real step(rancom_record& r) {
-  if (r.position <= 0) r.position = r.lag;
-  real& slot = r.table[r.position - 1];
-  real v = r.last_value + slot;
-  if (v >= 1) v = (r.last_value - VK_R(0.5)) + (slot - VK_R(0.5));
+real step(rancom_t& r) {
+  if (r.II2 <= 0) r.II2 = r.I127;
+  if (r.II2 > table_size) r.II2 = table_size;
+  real& slot = r.R3[r.II2 - 1];
+  real v = r.R1 + slot;
+  if (v >= 1) v = (r.R1 - VK_R(0.5)) + (slot - VK_R(0.5));
   slot = v;
-  r.last_value = v;
-  --r.position;
+  r.R1 = v;
+  --r.II2;
   return v;
 }
 
@@ -99,29 +102,23 @@ const frandn_widths& widths() {
 
 }  // namespace
 
-rancom_record& RANCOM() { return rancom_state; }
-
-void rancom_reset() { rancom_state = rancom_record(); }
-
-bool rancom_set_level(int level) {
-  if (level < 1 || level > 6) return false;
-  rancom_state.lag = lags[level - 1];
-  return true;
-}
+void rancom_reset() { RANCOM = rancom_t{}; }
 
 real frandn_width(int i) { return (i >= 1 && i <= 27) ? widths().w[i] : 0; }
 
 real FRAND(const real& seed) {
-  rancom_record& r = rancom_state;
+  trace_if("FRAND");
+  rancom_t& r = RANCOM;
   const real s = vk::trunc(seed);
-  if (r.bits < 1 || r.last_value >= 1 || s != 0) reseed(r, s);
+  if (r.IW < 1 || r.R1 >= 1 || s != 0) reseed(r, s);
   return step(r);
 }
 
 real FRANDN(const real& seed) {
-  rancom_record& r = rancom_state;
+  trace_if("FRANDN");
+  rancom_t& r = RANCOM;
   const frandn_widths& wt = widths();
-  real u = (r.saved_uniform < 0 || vk::trunc(seed) != 0) ? FRAND(seed) : r.saved_uniform;
+  real u = (r.U1 < 0 || vk::trunc(seed) != 0) ? FRAND(seed) : r.U1;
   real a = 0;
   int i = 0;
   // Each leading one bit of the uniform moves one interval further out.
@@ -141,7 +138,7 @@ real FRANDN(const real& seed) {
     }
     a += wt.w[i];
   }
-  r.saved_uniform = u;
+  r.U1 = u;
   const real w = wt.w[i + 1];
   // Forsythe's comparison method on [a, a + w) for the density ratio
   // exp(-G), G = (f/2 + a) f at x = a + f.
@@ -153,7 +150,7 @@ real FRANDN(const real& seed) {
     if (accepting < g) {
       int descending = 1;
       real prev = accepting;
-      r.saved_uniform = prev;
+      r.U1 = prev;
       for (;;) {
         const real next = FRAND(0);
         if (next < prev) {
@@ -167,7 +164,7 @@ real FRANDN(const real& seed) {
         } else {
           accept = false;
           u = (next - prev) / (1 - prev);
-          r.saved_uniform = u;
+          r.U1 = u;
         }
         break;
       }
@@ -177,10 +174,10 @@ real FRANDN(const real& seed) {
     // the sign, the rest is kept for the next call.
     const real z = 2 * (accepting - threshold) / (1 - threshold);
     if (z < 1) {
-      r.saved_uniform = z;
+      r.U1 = z;
       return -(a + f);
     }
-    r.saved_uniform = z - 1;
+    r.U1 = z - 1;
     return a + f;
   }
 }

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/constants.hpp"
 #include "engine/numlib/distributions.hpp"
@@ -27,7 +27,8 @@ TEST(Distributions, NormalDistributionFunction) {
     const real want = r[1] < machine().tiny ? machine().tiny : r[1];
     // erfc of the rounded argument z / sqrt 2: the relative error grows as
     // z^2 epsilon in the lower tail.
-    EXPECT_LE(rel_err(got, want), (1 + r[0] * r[0]) * 8 * machine().epsilon) << show(r[0]) << " " << show(got);
+    EXPECT_LE(rel_err(got, want), (1 + r[0] * r[0]) * 8 * machine().epsilon)
+        << show(r[0]) << " " << show(got);
   }
   EXPECT_EQ(CDFNOR(VK_R(-40.0)), quad_build ? CDFNOR(VK_R(-40.0)) : machine().tiny);
   EXPECT_GT(CDFNOR(VK_R(-40.0)), 0);
@@ -40,7 +41,8 @@ TEST(Distributions, ChiSquareBothTails) {
     const real upper = PCHI(r[0], r[1], cdf);
     const std::string at = show(r[0]) + " df " + show(r[1]);
     EXPECT_LE(rel_err(cdf, r[2]), tol(VK_R(1e-12), VK_R(1e-29))) << at << " lower " << show(cdf);
-    EXPECT_LE(rel_err(upper, r[3]), tol(VK_R(1e-12), VK_R(1e-29))) << at << " upper " << show(upper);
+    EXPECT_LE(rel_err(upper, r[3]), tol(VK_R(1e-12), VK_R(1e-29)))
+        << at << " upper " << show(upper);
   }
   real cdf = -1;
   EXPECT_EQ(PCHI(VK_R(0.0), VK_R(3.0), cdf), 1);
@@ -67,8 +69,9 @@ TEST(Distributions, IncompleteBetaRatio) {
     EXPECT_EQ(fault, 0);
     // ln B comes from the caller: its rounding (epsilon times the size of
     // the log-gamma terms) passes straight into the result.
-    const real lnb_err = 4 * machine().epsilon * (vk::fabs(GAMLN(r[1])) + vk::fabs(GAMLN(r[2])) +
-                                                  vk::fabs(GAMLN(r[1] + r[2])));
+    const real lnb_err =
+        4 * machine().epsilon *
+        (vk::fabs(GAMLN(r[1])) + vk::fabs(GAMLN(r[2])) + vk::fabs(GAMLN(r[1] + r[2])));
     EXPECT_LE(rel_err(got, r[3]), tol(VK_R(1e-12), VK_R(1e-28)) + lnb_err)
         << show(r[0]) << " " << show(r[1]) << " " << show(r[2]) << " got " << show(got);
   }
@@ -77,8 +80,11 @@ TEST(Distributions, IncompleteBetaRatio) {
     real want;
     int fault;
   };
-  const edge edges[] = {{0, 2, 3, 0, 0},    {1, 2, 3, 1, 0},          {VK_R(0.4), 0, 3, VK_R(0.4), 1},
-                        {VK_R(0.4), 2, -1, VK_R(0.4), 1}, {VK_R(1.5), 2, 3, VK_R(1.5), 2},
+  const edge edges[] = {{0, 2, 3, 0, 0},
+                        {1, 2, 3, 1, 0},
+                        {VK_R(0.4), 0, 3, VK_R(0.4), 1},
+                        {VK_R(0.4), 2, -1, VK_R(0.4), 1},
+                        {VK_R(1.5), 2, 3, VK_R(1.5), 2},
                         {VK_R(-0.1), 2, 3, VK_R(-0.1), 2}};
   for (const edge& e : edges) {
     int fault = -1;
@@ -178,7 +184,8 @@ TEST(Distributions, NoncentralF) {
   for (const auto& r : table("ncf", testref::source::mp)) {
     const real got = NCFPRB(r[0], r[1], r[2], r[3], stop);
     EXPECT_LE(vk::fabs(got - r[4]), tol(VK_R(1e-13), VK_R(1e-28)))
-        << show(r[0]) << " " << show(r[1]) << " " << show(r[2]) << " " << show(r[3]) << " got " << show(got);
+        << show(r[0]) << " " << show(r[1]) << " " << show(r[2]) << " " << show(r[3]) << " got "
+        << show(got);
   }
 }
 
@@ -213,8 +220,9 @@ TEST(Distributions, BivariateNormal) {
     EXPECT_LE(rel_err(got, r[3]), tol(VK_R(1e-12), VK_R(1e-28)))
         << show(r[0]) << " " << show(r[1]) << " " << show(r[2]) << " got " << show(got);
     const real om = 1 - r[2] * r[2];
-    const real want_dens = vk::exp(-(r[0] * r[0] - 2 * r[2] * r[0] * r[1] + r[1] * r[1]) / (2 * om)) /
-                           (2 * num::pi() * vk::sqrt(om));
+    const real want_dens =
+        vk::exp(-(r[0] * r[0] - 2 * r[2] * r[0] * r[1] + r[1] * r[1]) / (2 * om)) /
+        (2 * num::pi() * vk::sqrt(om));
     EXPECT_LE(rel_err(dens, want_dens), 8 * machine().epsilon);
   }
   // Sheppard: P(X <= 0, Y <= 0) = 1/4 + asin(rho) / (2 pi), to the last digits.
@@ -250,13 +258,17 @@ TEST(Distributions, NormalCriticalValuesFromTables) {
   struct exact {
     real p, z;
   };
-  const exact exacts[] = {{VK_R(0.025), VK_R(1.96)}, {VK_R(0.975), VK_R(-1.96)},
-                          {VK_R(0.05), VK_R(1.645)}, {VK_R(0.95), VK_R(-1.645)},
-                          {VK_R(0.5), 0},            {VK_R(1.2), crit_low()},
+  const exact exacts[] = {{VK_R(0.025), VK_R(1.96)},
+                          {VK_R(0.975), VK_R(-1.96)},
+                          {VK_R(0.05), VK_R(1.645)},
+                          {VK_R(0.95), VK_R(-1.645)},
+                          {VK_R(0.5), 0},
+                          {VK_R(1.2), crit_low()},
                           {VK_R(-0.1), crit_low()}};
   for (const exact& e : exacts) EXPECT_EQ(NORINV(e.p), e.z) << show(e.p);
   for (const auto& r : table("norinv", testref::source::r))
-    EXPECT_LE(vk::fabs(NORINV(r[0]) - r[1]), VK_R(1.2e-3)) << show(r[0]) << " " << show(NORINV(r[0]));
+    EXPECT_LE(vk::fabs(NORINV(r[0]) - r[1]), VK_R(1.2e-3))
+        << show(r[0]) << " " << show(NORINV(r[0]));
   const real z0 = NORINV(VK_R(0.0));
   EXPECT_GT(z0, VK_R(9.2));
   EXPECT_LT(z0, VK_R(9.4));
@@ -265,9 +277,9 @@ TEST(Distributions, NormalCriticalValuesFromTables) {
 TEST(Distributions, StudentCriticalValues) {
   // The stored table holds R's qt rounded to three decimals, except eleven
   // entries that carry the rounding of the printed tables they came from.
-  static const real probs[16] = {VK_R(0.45),  VK_R(0.40),  VK_R(0.35),   VK_R(0.30),
-                                 VK_R(0.25),  VK_R(0.20),  VK_R(0.15),   VK_R(0.10),
-                                 VK_R(0.05),  VK_R(0.025), VK_R(0.02),   VK_R(0.01),
+  static const real probs[16] = {VK_R(0.45),  VK_R(0.40),   VK_R(0.35),  VK_R(0.30),
+                                 VK_R(0.25),  VK_R(0.20),   VK_R(0.15),  VK_R(0.10),
+                                 VK_R(0.05),  VK_R(0.025),  VK_R(0.02),  VK_R(0.01),
                                  VK_R(0.005), VK_R(0.0025), VK_R(0.001), VK_R(0.0005)};
   const std::string path = std::string(VK_TEST_DATA_DIR) + "/numlib_dist/t_quantiles_R.txt";
   std::ifstream in(path);
@@ -300,17 +312,19 @@ TEST(Distributions, StudentCriticalValues) {
   struct cell {
     real df, p, want;
   };
-  const cell cells[] = {{10, VK_R(0.975), VK_R(-2.228)}, {1, VK_R(0.3), VK_R(0.727)},
-                        {1, VK_R(0.02), VK_R(15.89)},     {23, VK_R(0.0005), VK_R(3.767)},
-                        {30, VK_R(0.0005), VK_R(3.646)},  {0, VK_R(0.05), 0},
+  const cell cells[] = {{10, VK_R(0.975), VK_R(-2.228)},    {1, VK_R(0.3), VK_R(0.727)},
+                        {1, VK_R(0.02), VK_R(15.89)},       {23, VK_R(0.0005), VK_R(3.767)},
+                        {30, VK_R(0.0005), VK_R(3.646)},    {0, VK_R(0.05), 0},
                         {VK_R(0.5), VK_R(0.05), crit_low()}};
-  for (const cell& c : cells) EXPECT_EQ(CRITAB(c.df, c.p), c.want) << show(c.df) << " " << show(c.p);
+  for (const cell& c : cells)
+    EXPECT_EQ(CRITAB(c.df, c.p), c.want) << show(c.df) << " " << show(c.p);
   // Off the table: Cornish-Fisher expansion about the table-based normal
   // value, and the fitted Cauchy quantile for df = 1.
   struct approx {
     real df, p, want, within;
   };
-  // Rscript -e 'sprintf("%.10f", c(qt(0.975,10.5), qt(0.9,45), qt(0.67,1), qt(0.0004,1), qt(0.88,1)))'
+  // Rscript -e 'sprintf("%.10f", c(qt(0.975,10.5), qt(0.9,45), qt(0.67,1), qt(0.0004,1),
+  // qt(0.88,1)))'
   const approx approxs[] = {{VK_R(10.5), VK_R(0.025), VK_R(2.2138402929), VK_R(2e-3)},
                             {45, VK_R(0.1), VK_R(1.3006493323), VK_R(1e-3)},
                             {1, VK_R(0.33), VK_R(0.5913983514), VK_R(2e-3)},
@@ -330,7 +344,8 @@ TEST(Distributions, GuardedExponential) {
   const real got = EXPSAF(x, n);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.rfind(" ...ERROR..EXPONENTIAL OVERFLOW EXP=", 0), 0u) << out;
-  EXPECT_NE(out.find("*EXP(1)**" + std::to_string(static_cast<long long>(vk::floor(lim)))), std::string::npos)
+  EXPECT_NE(out.find("*EXP(1)**" + std::to_string(static_cast<long long>(vk::floor(lim)))),
+            std::string::npos)
       << out;
   EXPECT_EQ(n, 1);
   EXPECT_LE(rel_err(got, vk::exp(x - lim)), 1e3 * machine().epsilon);

@@ -1,11 +1,12 @@
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "engine/core/constants.hpp"
+#include "engine/core/records.hpp"
 #include "engine/numlib/quadratic_form_distribution.hpp"
 #include "reference_tables.hpp"
 
@@ -114,13 +115,14 @@ TEST(QuadraticForms, DumpPrintsArgumentsBeforeEachPass) {
   const std::string out = captured([] {
     const real lambda[] = {VK_R(0.5), VK_R(1.5), VK_R(2.5), VK_R(3.0), VK_R(3.5), VK_R(0.25)};
     real x = VK_R(1.25);
-    fquad_set_dump(true);
+    OSCOM.ODMMP = T_;
     FQUAD(x, lambda, 6);
-    fquad_set_dump(false);
+    OSCOM.ODMMP = F_;
   });
   EXPECT_NE(out.find("1.2500    "), std::string::npos) << out;
   EXPECT_NE(out.find("         6"), std::string::npos) << out;
-  EXPECT_NE(out.find("  0.50000       1.5000       2.5000       3.0000       3.5000"), std::string::npos)
+  EXPECT_NE(out.find("  0.50000       1.5000       2.5000       3.0000       3.5000"),
+            std::string::npos)
       << out;
   EXPECT_NE(out.find("\n  0.25000\n"), std::string::npos) << out;
   const std::string quiet = captured([] {
@@ -141,8 +143,8 @@ TEST(QuadraticForms, DaviesAgainstReferences) {
     real qf = -2;
     real trace[7];
     const qf_strides st{1, 1, 1};
-    const int fault = QFDAV(r[2].data(), r[1].data(), r[3].data(), n, r[4][0], qf, r[5][0], acc, lim, st,
-                            false, trace);
+    const int fault = QFDAV(r[2].data(), r[1].data(), r[3].data(), n, r[4][0], qf, r[5][0], acc,
+                            lim, st, false, trace);
     EXPECT_EQ(fault, qf_ok) << show(r[5][0]);
     EXPECT_LE(vk::fabs(qf - r[6][0]), 2 * acc) << show(r[5][0]) << " got " << show(qf);
     EXPECT_GE(trace[2], 1);
@@ -170,7 +172,8 @@ TEST(QuadraticForms, DaviesEarlyEndsAndFaults) {
     real c, want;
   };
   // No variance at all: a point mass at 0.
-  for (const degenerate& d : {degenerate{VK_R(1.0), 1}, degenerate{VK_R(0.0), 0}, degenerate{VK_R(-2.0), 0}}) {
+  for (const degenerate& d :
+       {degenerate{VK_R(1.0), 1}, degenerate{VK_R(0.0), 0}, degenerate{VK_R(-2.0), 0}}) {
     int lim = 1000;
     real qf = -2;
     testing::internal::CaptureStdout();
@@ -183,7 +186,8 @@ TEST(QuadraticForms, DaviesEarlyEndsAndFaults) {
     const real w[] = {1}, n1[] = {1}, d0[] = {0};
     int lim = 1000;
     real qf = -2, trace[7];
-    EXPECT_EQ(QFDAV(n1, w, d0, 1, VK_R(0.0), qf, VK_R(100.0), VK_R(1e-4), lim, st, false, trace), qf_ok);
+    EXPECT_EQ(QFDAV(n1, w, d0, 1, VK_R(0.0), qf, VK_R(100.0), VK_R(1e-4), lim, st, false, trace),
+              qf_ok);
     EXPECT_EQ(qf, 1);
     EXPECT_EQ(trace[2], 0);
     EXPECT_EQ(lim, 1000);
@@ -194,7 +198,8 @@ TEST(QuadraticForms, DaviesEarlyEndsAndFaults) {
     int lim = 1000;
     real qf = -2;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(QFDAV(n1, w, d0, 2, VK_R(0.0), qf, VK_R(1.0), VK_R(1e-4), lim, st, false), qf_invalid);
+    EXPECT_EQ(QFDAV(n1, w, d0, 2, VK_R(0.0), qf, VK_R(1.0), VK_R(1e-4), lim, st, false),
+              qf_invalid);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(qf, -1);
     EXPECT_NE(out.find(" INVALID PARAMETERS"), std::string::npos);
@@ -206,7 +211,8 @@ TEST(QuadraticForms, DaviesEarlyEndsAndFaults) {
     int lim = 1;
     real qf = -2;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(QFDAV(n1, w, d0, 1, VK_R(0.0), qf, VK_R(3.841459), VK_R(1e-4), lim, st, false), qf_budget);
+    EXPECT_EQ(QFDAV(n1, w, d0, 1, VK_R(0.0), qf, VK_R(3.841459), VK_R(1e-4), lim, st, false),
+              qf_budget);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(qf, -1);
   }
@@ -231,13 +237,15 @@ TEST(QuadraticForms, CallCounterAbandonsTheEvaluation) {
   EXPECT_EQ(count, 100);
   testing::internal::CaptureStdout();
   EXPECT_FALSE(QFCOUNT(count));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), " ...ERROR..CANNOT LOCATE INTEGRATION PARAMETERS\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " ...ERROR..CANNOT LOCATE INTEGRATION PARAMETERS\n");
   EXPECT_TRUE(QFCOM().abandoned);
   // The next evaluation starts afresh.
   const real w[] = {1}, n1[] = {1}, d0[] = {0};
   int lim = 100000;
   real qf = -2;
-  EXPECT_EQ(QFDAV(n1, w, d0, 1, VK_R(0.0), qf, VK_R(3.841459), VK_R(1e-6), lim, qf_strides{1, 1, 1}, false),
+  EXPECT_EQ(QFDAV(n1, w, d0, 1, VK_R(0.0), qf, VK_R(3.841459), VK_R(1e-6), lim, qf_strides{1, 1, 1},
+                  false),
             qf_ok);
   EXPECT_LE(vk::fabs(qf - VK_R(0.95)), VK_R(2e-6));
 }
@@ -257,5 +265,6 @@ TEST(QuadraticForms, LogOnePlusX) {
   // The reference ln(1 + x) - x itself cancels: its error is a few epsilon
   // of x.
   for (const cell& c : cells)
-    EXPECT_LE(vk::fabs(LOG1PX(c.x, c.first) - c.want), 8 * machine().epsilon * vk::fabs(c.x)) << show(c.x);
+    EXPECT_LE(vk::fabs(LOG1PX(c.x, c.first) - c.want), 8 * machine().epsilon * vk::fabs(c.x))
+        << show(c.x);
 }

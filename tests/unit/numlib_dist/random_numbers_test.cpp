@@ -1,13 +1,15 @@
+#include "engine/numlib/random_numbers.hpp"
+
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "engine/core/constants.hpp"
+#include "engine/core/records.hpp"
 #include "engine/numlib/distributions.hpp"
-#include "engine/numlib/random_numbers.hpp"
 #include "reference_tables.hpp"
 
 using namespace vk;
@@ -21,6 +23,9 @@ std::vector<real> draws(real seed, int count) {
   return v;
 }
 
+// SET RANLEVEL 1..6 chooses the lag.
+constexpr int lags[6] = {22, 60, 63, 127, 153, 532};
+
 class RandomNumbers : public ::testing::Test {
  protected:
   void SetUp() override { rancom_reset(); }
@@ -30,12 +35,16 @@ class RandomNumbers : public ::testing::Test {
 }  // namespace
 
 TEST_F(RandomNumbers, MantissaMeasuredFromTheRealType) {
+  EXPECT_EQ(RANCOM.IW, -1);
+  EXPECT_EQ(RANCOM.R1, 2);
+  EXPECT_EQ(RANCOM.U1, -1);
   FRAND(VK_R(1.0));
-  const rancom_record& r = RANCOM();
-  EXPECT_EQ(r.bits, quad_build ? 113 : 53);
-  EXPECT_EQ(r.pieces, (r.bits - 1) / 12);
-  EXPECT_EQ(r.divisor, 256);  // R = 5 in both builds
-  EXPECT_EQ(r.last_scale, vk::ldexp(VK_R(1.0), -5));
+  const rancom_t& r = RANCOM;
+  EXPECT_EQ(r.IW, quad_build ? 113 : 53);
+  EXPECT_EQ(r.IKT, (r.IW - 1) / 12);
+  EXPECT_EQ(r.IID, 256);  // R = 5 in both builds
+  EXPECT_EQ(r.RMC, vk::ldexp(VK_R(1.0), -5));
+  EXPECT_EQ(r.RM, vk::ldexp(VK_R(1.0), -12));
 }
 
 TEST_F(RandomNumbers, StreamMatchesExactModel) {
@@ -55,7 +64,7 @@ TEST_F(RandomNumbers, StreamMatchesExactModel) {
     real want;
     ASSERT_TRUE(parse_real(text, want));
     rancom_reset();
-    ASSERT_TRUE(rancom_set_level(lag == 22 ? 1 : 6));
+    RANCOM.I127 = lag;
     const std::vector<real> s = draws(static_cast<real>(seed), n);
     EXPECT_EQ(s.back(), want) << "lag " << lag << " seed " << seed << " n " << n;
     ++checked;
@@ -68,8 +77,10 @@ TEST_F(RandomNumbers, SeedsThatStartTheSameStream) {
     real a, b;
   };
   // m = (|s| mod 8190) + 1 from the integer part of the seed.
-  const pair same[] = {{VK_R(8190.0), VK_R(16380.0)}, {VK_R(1.0), VK_R(8191.0)},
-                       {VK_R(-5.0), VK_R(5.0)},        {VK_R(2.9), VK_R(2.0)},
+  const pair same[] = {{VK_R(8190.0), VK_R(16380.0)},
+                       {VK_R(1.0), VK_R(8191.0)},
+                       {VK_R(-5.0), VK_R(5.0)},
+                       {VK_R(2.9), VK_R(2.0)},
                        {VK_R(-2.9), VK_R(2.0)}};
   for (const pair& p : same) {
     const std::vector<real> a = draws(p.a, 50);
@@ -83,14 +94,13 @@ TEST_F(RandomNumbers, SeedsThatStartTheSameStream) {
   EXPECT_NE(draws(VK_R(1.0), 5), draws(VK_R(2.0), 5));
   // A last value of 1 or more forces reseeding even with seed 0.
   draws(VK_R(7.0), 3);
-  RANCOM().last_value = 1;
+  RANCOM.R1 = 1;
   const real restarted = FRAND(VK_R(0.0));
   EXPECT_EQ(restarted, draws(VK_R(8190.0), 1)[0]);
 }
 
 TEST_F(RandomNumbers, LaggedFibonacciRecurrenceAndRange) {
-  ASSERT_TRUE(rancom_set_level(1));
-  EXPECT_EQ(RANCOM().lag, 22);
+  RANCOM.I127 = lags[0];
   const std::vector<real> x = draws(VK_R(99.0), 400);
   for (std::size_t n = 0; n + 22 < x.size(); ++n) {
     // Sum modulo 1 without rounding: both terms carry at most B bits.
@@ -102,14 +112,24 @@ TEST_F(RandomNumbers, LaggedFibonacciRecurrenceAndRange) {
     ASSERT_GE(v, 0);
     ASSERT_LT(v, 1);
   }
-  EXPECT_FALSE(rancom_set_level(0));
-  EXPECT_FALSE(rancom_set_level(7));
-  EXPECT_EQ(RANCOM().lag, 22);
-  const int lags[] = {22, 60, 63, 127, 153, 532};
-  for (int level = 1; level <= 6; ++level) {
-    ASSERT_TRUE(rancom_set_level(level));
-    EXPECT_EQ(RANCOM().lag, lags[level - 1]);
+  // Every lag gives the same recurrence with its own K.
+  for (int k : lags) {
+    RANCOM.I127 = k;
+    const std::vector<real> y = draws(VK_R(5.0), 2 * k + 10);
+    for (int n = 0; n + k < static_cast<int>(y.size()); ++n) {
+      real s = y[n + k - 1] + y[n];
+      if (s >= 1) s = (y[n + k - 1] - VK_R(0.5)) + (y[n] - VK_R(0.5));
+      ASSERT_EQ(y[n + k], s) << k << " " << n;
+    }
   }
+  // A new lag alone changes only K: the stream goes on from its table until
+  // the next reseeding.
+  RANCOM.I127 = 532;
+  draws(VK_R(11.0), 3);
+  RANCOM.I127 = 22;
+  const real next = FRAND(VK_R(0.0));
+  EXPECT_GE(next, 0);
+  EXPECT_LT(next, 1);
 }
 
 TEST_F(RandomNumbers, NormalIntervalWidths) {
@@ -119,8 +139,11 @@ TEST_F(RandomNumbers, NormalIntervalWidths) {
     int i;
     real w;
   };
-  const width known[] = {{1, VK_R(0.67448975)}, {2, VK_R(0.47585963)}, {3, VK_R(0.383771164)},
-                         {4, VK_R(0.328611323)}, {27, VK_R(0.117741707)}};
+  const width known[] = {{1, VK_R(0.67448975)},
+                         {2, VK_R(0.47585963)},
+                         {3, VK_R(0.383771164)},
+                         {4, VK_R(0.328611323)},
+                         {27, VK_R(0.117741707)}};
   for (const width& k : known) EXPECT_LE(vk::fabs(frandn_width(k.i) - k.w), VK_R(6e-9)) << k.i;
   // Each boundary is the quantile: the tail beyond q(i+1) is 2^-(i+1).
   real q = 0;
@@ -135,7 +158,7 @@ TEST_F(RandomNumbers, NormalCandidateStaysInItsInterval) {
   // A saved uniform of 0.6 selects the second interval.
   for (real seed : {VK_R(3.0), VK_R(17.0), VK_R(400.0)}) {
     FRAND(seed);
-    RANCOM().saved_uniform = VK_R(0.6);
+    RANCOM.U1 = VK_R(0.6);
     const real z = vk::fabs(FRANDN(VK_R(0.0)));
     EXPECT_GE(z, frandn_width(1));
     EXPECT_LT(z, frandn_width(1) + frandn_width(2));
@@ -161,7 +184,8 @@ TEST_F(RandomNumbers, NormalDrawsFollowTheNormalDistribution) {
   EXPECT_LE(vk::fabs(sumsq / rn - 1), 5 * vk::sqrt(VK_R(2.0) / rn));
   for (int c = 0; c < 6; ++c) {
     const real p = CDFNOR(cuts[c]);
-    EXPECT_LE(vk::fabs(below[c] / rn - p), 5 * vk::sqrt(p * (1 - p) / rn)) << testref::show(cuts[c]);
+    EXPECT_LE(vk::fabs(below[c] / rn - p), 5 * vk::sqrt(p * (1 - p) / rn))
+        << testref::show(cuts[c]);
   }
   // Repeatable from the seed.
   rancom_reset();

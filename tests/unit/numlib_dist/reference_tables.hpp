@@ -2,12 +2,12 @@
 // accuracy each build is held to.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/constants.hpp"
 #include "engine/core/real.hpp"
@@ -21,9 +21,11 @@ namespace vk::testref {
 // have the same columns.
 enum class source { by_build, r, mp };
 
-inline std::vector<std::vector<real>> table(const std::string& name, source from = source::by_build) {
+inline std::vector<std::vector<real>> table(const std::string& name,
+                                            source from = source::by_build) {
   const bool mp = from == source::mp || (from == source::by_build && quad_build);
-  const std::string path = std::string(VK_TEST_DATA_DIR) + "/numlib_dist/" + name + (mp ? "_mp.txt" : "_R.txt");
+  const std::string path =
+      std::string(VK_TEST_DATA_DIR) + "/numlib_dist/" + name + (mp ? "_mp.txt" : "_R.txt");
   std::ifstream in(path);
   EXPECT_TRUE(in.good()) << path;
   std::vector<std::vector<real>> rows;
