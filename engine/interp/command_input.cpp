@@ -293,6 +293,35 @@ int read_physical(int start, int end) {
   return 1;
 }
 
+// SET LASTCOM: the previous command line kept in the CHARACTER variable C$
+// between the marker numbers 1984 and 1985. Room is kept for 128 words; a
+// longer command keeps its first 126 words.
+void store_last_command() {
+  constexpr int room = 128;
+  int len = INPCOM.LENGTH;
+  if (len <= 0) return;
+  if (len > (room - 2) * 8) len = (room - 2) * 8;
+  std::int32_t ref = 0;
+  NEWVAR("C$", 1, vt_char, room, room * 8, ref);
+  if (ref <= 0 || on(OCOM.ODONT)) return;
+  INPCOM.LCOM = ref;
+  std::int64_t p = KADD(ref);
+  int words = (len + 7) / 8;
+  WK(p + 1) = vt_char;
+  WK(p + 2) = words + 2;
+  WK(p + 3) = len + 16;
+  WK(p + 4) = 1984;
+  for (int i = 0; i < words; ++i) {
+    std::string w;
+    for (int c = 1; c <= 8; ++c) {
+      int col = i * 8 + c;
+      w.push_back(col <= len ? VCOM.col(col) : ' ');
+    }
+    wk_set_text(p + 5 + i, w);
+  }
+  WK(p + 5 + words) = 1985;
+}
+
 }  // namespace
 
 void INPUT() {
@@ -323,6 +352,8 @@ restart:
         CMDPRMT();
       }
     }
+
+    if (!line_in_buffer && on(OSCOM.OLCOM)) store_last_command();
 
     bool restart_line = false;
     for (;;) {  // steps 10-26 for one part (first line or continuation)

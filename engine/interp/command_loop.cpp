@@ -554,6 +554,10 @@ void AAA() {
     if (on(OCOM.OERR)) continue;
     if (on(OCOM.ODONT) && k != cmd_delete) continue;
     if (k < 1 || k > 137) continue;
+    if (on(OCOM.ODEMO) && (k == cmd_read || k == 36 || k == 68 || k == cmd_parm || k == cmd_size)) {
+      print_line(" ...ERROR..THIS COMMAND IS NOT AVAILABLE DURING A DEMO");
+      continue;
+    }
     if (row.clear_err) set_err(0);
     row.run();
     if (return_from_loop) break;

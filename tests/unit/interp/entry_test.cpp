@@ -170,3 +170,24 @@ TEST_F(EntryRun, ExistingOutputFileIsNotReplacedWithoutConsent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EntryRun, StopSaveStoresTheSizesForTheNextRun) {
+  write(dir_ / "a.vka", "STOP SAVE\n");
+  std::int32_t code = 167;
+  run(code, "a.vka a.lst PAR=30000 SIZE=2000");
+  EXPECT_EQ(code, 16);
+  write(dir_ / "b.vka", "PARM ?\nSTOP DEFAULT\n");
+  code = 167;
+  run(code, "b.vka b.lst");
+  std::string b = slurp(dir_ / "b.lst");
+  EXPECT_NE(b.find(" ...NOTE..PAR IS    30000 MAXIMUM VARIABLES IS   2000"), std::string::npos) << b;
+  write(dir_ / "c.vka", "PARM ?\nSTOP\n");
+  code = 167;
+  run(code, "c.vka c.lst");
+  std::string c = slurp(dir_ / "c.lst");
+  EXPECT_NE(c.find(" ...NOTE..PAR IS    20480 MAXIMUM VARIABLES IS  10000"), std::string::npos) << c;
+}
+
+}  // namespace
