@@ -8,6 +8,7 @@ int main() {
   std::int32_t handle = 0;
   std::int32_t size = 64;
   VOSKETQX(&code, &handle, &size);
-  // A hard stop inside the engine leaves a negative code word.
+  // A hard stop inside the engine (XXIT with a stop code) leaves a negative
+  // code word (-99); the program then exits with status 1.
   return code < 0 ? 1 : 0;
 }
