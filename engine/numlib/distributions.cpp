@@ -287,7 +287,11 @@ real FPROB(const real& f, const real& df1, const real& df2) {
 
 real NORINV(const real& p) {
   // Fitted coefficients of |z| = A(k) - B(k) a + C(k) a^2 on the band
-  // k/100 <= a < (k+1)/100, k = 3..50.
+  // k/100 <= a < (k+1)/100, k = 3..50. Rows 3-5 and 48-49 and the column C
+  // are the long-standing values; rows 6-47 are least-squares lines through
+  // qnorm(a, lower.tail = FALSE) - C(k) a^2 on 401 points of each band,
+  // to seven digits (R: coef(lm(y ~ a))). All bands agree with the normal
+  // quantile to about 1e-3.
   static const real A[48] = {
       VK_R(2.454298), VK_R(2.363419), VK_R(2.289468), VK_R(2.226719), VK_R(2.17219),
       VK_R(2.123771), VK_R(2.080124), VK_R(2.040432), VK_R(2.003852), VK_R(1.96997),
