@@ -191,3 +191,13 @@ TEST_F(EntryRun, StopSaveStoresTheSizesForTheNextRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EntryRun, WindowModeWithoutFrontEndEndsTheRun) {
+  std::int32_t code = 337;
+  run(code, "");
+  EXPECT_EQ(code, 33);
+}
+
+}  // namespace
