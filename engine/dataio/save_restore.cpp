@@ -84,12 +84,6 @@ void rebuild(const std::vector<kept_variable>& vars) {
   for (const auto& k : vars) append(k);
 }
 
-std::int64_t words_needed(const std::vector<kept_variable>& vars) {
-  std::int64_t w = 0;
-  for (const auto& k : vars) w += static_cast<std::int64_t>(k.values.size()) + 4;
-  return w;
-}
-
 bool in_block() { return INPCOM.LOOP[0] != -32001 || on(OCOM.OREADO); }
 
 void compress(bool full) {
@@ -189,7 +183,6 @@ void save_command() {
   int unit = save_unit(OPTCOM.IOPT[0]);
   if (unit < 0) return;
   // Every SAVE adds to what the file holds.
-  std::string skip;
   for (;;) {
     int rc = rt::read_unformatted(unit, rt::item_list{});
     if (rc != 0) break;

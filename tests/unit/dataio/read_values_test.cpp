@@ -99,9 +99,12 @@ TEST_F(ReadValues, ShortAndBadDataBecomeMissingAndAreReported) {
     EXPECT_EQ(o.messages, r.messages) << r.what;
     EXPECT_EQ(o.errors, r.end == vk::read_end::short_data || r.text.find('x') != std::string::npos)
         << r.what;
-    for (std::size_t t = 0; t < r.col1.size(); ++t)
+    for (std::size_t t = 0; t < r.col1.size(); ++t) {
       EXPECT_TRUE(data_.at(0, static_cast<int>(t) + 1) == r.col1[t]) << r.what << " obs " << t + 1;
-    if (r.open_end) EXPECT_EQ(o.last_read, 2) << r.what;
+    }
+    if (r.open_end) {
+      EXPECT_EQ(o.last_read, 2) << r.what;
+    }
   }
 }
 
