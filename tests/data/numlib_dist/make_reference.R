@@ -4,7 +4,7 @@
 f <- function(x) sprintf("%.40g", x)
 w <- function(file, header, rows) writeLines(c(header, rows), file)
 
-z <- c(-38, -20, -8, -3, -1.5, -0.5, 0, 0.3, 1.96, 5, 8)
+z <- c(-40, -38, -20, -8, -3, -1.5, -0.5, 0, 0.3, 1.96, 5, 8)
 w("normal_R.txt", "# z  pnorm(z)", paste(z, f(pnorm(z))))
 
 chi <- rbind(c(0.5,1), c(3.841459,1), c(2,3), c(10,4.5), c(50,10), c(0.01,2), c(300,250),
