@@ -93,8 +93,21 @@ class item {
     }
     by_value_ = true;
   }
-  item(const char* text)
+  // NUL-terminated text. A template, so that arrays go to the overload below.
+  template <class P>
+  requires std::is_same_v<P, const char*> || std::is_same_v<P, char*> item(P text)
       : type_(item_type::chars), cptr_(text), len_(std::char_traits<char>::length(text)) {}
+  // A literal or a constant character array: up to its first NUL, or all N
+  // characters when it has none (a fixed field is not NUL-terminated).
+  template <std::size_t N>
+  item(const char (&text)[N]) : type_(item_type::chars), cptr_(text), len_(N) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (text[i] == '\0') {
+        len_ = i;
+        break;
+      }
+    }
+  }
   item(const char* text, std::size_t len) : type_(item_type::chars), cptr_(text), len_(len) {}
   item(std::string_view text) : type_(item_type::chars), cptr_(text.data()), len_(text.size()) {}
   item(const std::string& s) : item(std::string_view(s)) {}

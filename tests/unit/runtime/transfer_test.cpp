@@ -50,6 +50,11 @@ TEST(Transfer, InternalRecordsFillFromTheFirst) {
   EXPECT_EQ(std::string(cell, 6), "-12345");
   EXPECT_EQ(rt::write(rt::field(cell, 6), "(I7)", {item(1)}), rt::err_record_overflow);
 
+  // Constant fields without a NUL are taken whole; literals up to the NUL.
+  const char code[4] = {'A', 'B', 'C', 'D'};
+  EXPECT_EQ(rt::write(rt::field(cell, 6), "(A,A)", {item(code), item("xy")}), 0);
+  EXPECT_EQ(std::string(cell, 6), "ABCDxy");
+
   // A std::string is one record; reading one takes it as one record too.
   std::string line;
   EXPECT_EQ(rt::write(line, "(I3,'|',A)", {item(42), item(std::string("ab"))}), 0);
