@@ -2,9 +2,11 @@
 // controller, $ERR cleared first). Commands whose subsystem is not part of
 // this build run not_available.
 #include "engine/dataio/data_commands.hpp"
+#include "engine/files/sample_commands.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
+#include "engine/regress/estimation.hpp"
 
 namespace vk {
 
@@ -15,13 +17,13 @@ const command_row rows[137] = {
     {pass1::N, READX, true},  //   3 READ
     {pass1::L, WRITEX, false},  //   4 PRINT
     {pass1::L, WRITEX, false},  //   5 WRITE
-    {pass1::L, not_available, true},  //   6 OLSQ
+    {pass1::L, OLS, true},  //   6 OLSQ
     {pass1::P, SETDIS, false},  //   7 SET
     {pass1::P, SETDIS, false},  //   8 DISPLAY
     {pass1::P, stop_block, false},  //   9 STOP
     {pass1::D, GENC, false},  //  10 IF
     {pass1::D, GENC, false},  //  11 SKIPIF
-    {pass1::P, not_available, true},  //  12 SAMPLE
+    {pass1::P, SMPL, true},  //  12 SAMPLE
     {pass1::P, not_available, false},  //  13 DO
     {pass1::D, ignored_block, false},  //  14 RESTRICT
     {pass1::D, test_block, false},  //  15 TEST
@@ -41,9 +43,9 @@ const command_row rows[137] = {
     {pass1::L, not_available, true},  //  29 POOL
     {pass1::L, not_available, true},  //  30 GLS
     {pass1::P, not_available, false},  //  31 RENAME
-    {pass1::P, not_available, false},  //  32 COMPRESS
+    {pass1::P, SAVEX, false},  //  32 COMPRESS
     {pass1::D, nothing_block, false},  //  33 TITLE
-    {pass1::P, not_available, true},  //  34 TIME
+    {pass1::P, SMPL, true},  //  34 TIME
     {pass1::L, not_available, true},  //  35 SORT
     {pass1::P, rewind_block, false},  //  36 REWIND
     {pass1::P, not_available, false},  //  37 GAMES
@@ -54,8 +56,8 @@ const command_row rows[137] = {
     {pass1::N, not_available, true},  //  42 COPY
     {pass1::L, not_available, true},  //  43 BOX
     {pass1::L, not_available, true},  //  44 2SLS
-    {pass1::L, not_available, false},  //  45 SAVE
-    {pass1::N, not_available, false},  //  46 RESTORE
+    {pass1::L, SAVEX, false},  //  45 SAVE
+    {pass1::N, SAVEX, false},  //  46 RESTORE
     {pass1::L, not_available, false},  //  47 SPREAD
     {pass1::P, parm_block, false},  //  48 PARM
     {pass1::L, not_available, false},  //  49 FCAST
@@ -85,7 +87,7 @@ const command_row rows[137] = {
     {pass1::P, nothing_block, false},  //  73 GOTO
     {pass1::L, not_available, true},  //  74 BAYES
     {pass1::P, not_available, true},  //  75 CONFIDEN
-    {pass1::P, not_available, true},  //  76 SMPL
+    {pass1::P, SMPL, true},  //  76 SMPL
     {pass1::L, not_available, true},  //  77 ROBUST
     {pass1::D, not_available, false},  //  78 INQUIRE
     {pass1::L, not_available, true},  //  79 HETERO

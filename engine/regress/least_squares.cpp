@@ -1,0 +1,635 @@
+// OLSQ: options, the variable list, the sample, the output variables, the
+// data matrix with lags and weights, the Gram-Schmidt solve, fitted values
+// with the consistent covariances, and the hand-over to the result printer.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/constants.hpp"
+#include "engine/dataio/data_store.hpp"
+#include "engine/interp/edit_format.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/options.hpp"
+#include "engine/interp/variables.hpp"
+#include "engine/numlib/regression_kernels.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
+#include "engine/output/utilities.hpp"
+#include "engine/regress/estimation.hpp"
+
+namespace vk {
+namespace {
+
+constexpr int cmd_olsq = 6;
+
+// Option table: 39 switches, 7 integers, 9 reals, 19 names.
+const char* const ols_options[] = {
+    "MAX",      "CONSTANT", "DUMP",     "LIST",     "RSTAT",    "LOGLOG",   "LOGLIN",
+    "LINLOG",   "PCOV",     "PCOR",     "ANOVA",    "DN",       "DLAG",     "GF",
+    "LM",       "RESTRICT", "MULSIGSQ", "DWPVALUE", "MISS",     "PLUSH",    "HETCOV",
+    "NORMALIZ", "INFLUENC", "DFBETAS",  "REPLICAT", "EXACTDW",  "UT",       "RECURSIV",
+    "WIDE",     "AUXRSQR",  "REALIMAG", "POLAR",    "GNUPLOT",  "APPEND",   "DLRX",
+    "LININVER", "LOGINVER", "GRAPHICS", "PILAGS",   "BEG",      "END",      "AUTCOV",
+    "ORDER",    "GAP",      "NMISS",    "NPOP",     "RIDGE",    "INSIG2",   "INDW",
+    "ALPHA",    "RHO",      "FE",       "FX",       "PE",       "PX",       "PREDICT",
+    "RESID",    "COEFFICE", "COVARIAN", "TRATIO",   "STDERR",   "METHOD",   "HATDIAG",
+    "IDVAR",    "OUTPUT",   "DEVICE",   "PORT",     "COMMFILE", "WEIGHT",   "INCOEFFI",
+    "PCINFORM", "PCOMPONE", "MOMENTS",  "INCOVARI"};
+constexpr int n_sw = 39, n_int = 7, n_real = 9, n_name = 19;
+
+// Switch numbers (1-based, table order).
+enum sw : int {
+  s_max = 1, s_constant, s_dump, s_list, s_rstat, s_loglog, s_loglin, s_linlog, s_pcov, s_pcor,
+  s_anova, s_dn, s_dlag, s_gf, s_lm, s_restrict, s_mulsig, s_dwpvalue, s_miss, s_plush, s_hetcov,
+  s_normaliz, s_influenc, s_dfbetas, s_replicat, s_exactdw, s_ut, s_recursiv, s_wide, s_auxrsqr,
+  s_realimag, s_polar, s_gnuplot, s_append, s_dlrx, s_lininver, s_loginver, s_graphics, s_pilags
+};
+enum iopt_no : int { i_beg = 1, i_end, i_autcov, i_order, i_gap, i_nmiss, i_npop };
+enum ropt_no : int { r_ridge = 1, r_insig2, r_indw, r_alpha, r_rho, r_fe, r_fx, r_pe, r_px };
+enum name_no : int {
+  n_predict = 1, n_resid, n_coef, n_covar, n_tratio, n_stderr, n_method, n_hatdiag, n_idvar,
+  n_output, n_device, n_port, n_commfile, n_weight, n_incoef, n_pcinform, n_pcompone, n_moments,
+  n_incovar
+};
+
+bool sw(int k) { return on(OPTCOM.LOPT[k - 1]); }
+void set_sw(int k, bool v) { OPTCOM.LOPT[k - 1] = lg(v); }
+std::int32_t& iopt(int k) { return OPTCOM.IOPT[k - 1]; }
+real& ropt(int k) { return OPTCOM.ROPT[k - 1]; }
+std::string nopt(int k) { return std::string(trimmed(text_of(OPTCOM.NOPT[k - 1]))); }
+bool given(int k) { return !nopt(k).empty(); }
+
+void fail(const std::string& line, std::int32_t err) {
+  print_line(line);
+  OCOM.ODONT = T_;
+  if (err != 0) set_err(err);
+}
+
+// Value of list reference ref at observation t; false when it is not
+// available (before the start of the data or beyond its end).
+bool value_at(std::int32_t ref, std::int32_t lagword, std::int64_t t, real& x) {
+  if (ref == DATCOM.MAXVAR + 1) {
+    x = 1;
+    return true;
+  }
+  std::int64_t lag = lagword % 10000;
+  std::int32_t r = ref;
+  if (ref <= -9000) r = -ref - 9000;
+  std::int64_t tt = ref <= -9000 ? t - lag : t;
+  if (tt < 1) return false;
+  std::int64_t start, spacing, length, columns;
+  int type;
+  INFO(r, start, spacing, type, length, columns);
+  if (r <= 0 || spacing == 0) return false;
+  std::int64_t rows = columns > 0 ? length / columns : length;
+  std::int64_t col = 1;
+  if (ref > 2 * DATCOM.MAXVAR) {
+    int c;
+    SPLITN(ref, c);
+    col = c;
+  }
+  if (tt > rows) return false;
+  x = WK(start + (3 + (col - 1) * rows + tt) * spacing);
+  return true;
+}
+
+bool skipped(std::int64_t t) {
+  if (!(on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) || DATCOM.LSKIP == 0) return false;
+  return data_store::skip_flag(static_cast<int>(t)) > 0;
+}
+
+// Creates an output variable; returns its slot (0 on failure).
+std::int32_t make_output(int name_option, int type, std::int64_t length, std::int64_t columns) {
+  if (!given(name_option)) return 0;
+  std::int32_t ref = 0;
+  NEWVAR(nopt(name_option), 1, type, length, columns, ref);
+  if (ref <= 0 || !on(OCOM.ONVAR)) return 0;
+  return ref;
+}
+
+void store(std::int32_t slot, std::int64_t i, real x) {
+  if (slot > 0) data_store::set(slot, i, x);
+}
+
+struct wide_guard {
+  logical saved = OSCOM.OWIDE;
+  ~wide_guard() { OSCOM.OWIDE = saved; }
+};
+
+}  // namespace
+
+std::string ref_name8(std::int32_t ref) {
+  std::int32_t v = ref;
+  if (ref <= -9000) v = -ref - 9000;
+  else if (ref > 2 * DATCOM.MAXVAR) {
+    int c;
+    v = SPLITN(ref, c);
+  } else if (ref >= -50 && ref <= -41) {
+    v = DATCOM.MAXVAR - ref - 39;
+  }
+  if (v <= 0) return "        ";
+  return std::string(vname_of(v).substr(0, 8));
+}
+
+void OLS() {
+  trace_if("OLS");
+  const real xmiss = XLSCOM.XMISS;
+  ADDCOM.KWT = 0;
+  LODCOM.OFETCH = F_;
+  LODCOM.OGCOV = T_;
+  OLSCOM(20) = F_;
+  OLSCOM(oc_nof) = F_;
+  OLSCOM(oc_dlflag) = F_;
+  OLSCOM(oc_llf) = T_;
+  OCOM.OSYS = F_;
+  GENCOM.NR = 0;
+  ADDCOM.KCOV = 0;
+  ADDCOM.KID = 0;
+  XLSCOM.RHO = XLSCOM.RHO2 = 0;
+  INPCOM.LKOD = cmd_olsq;
+
+  OPTCOM.NSW = n_sw;
+  OPTCOM.NINT = n_int;
+  OPTCOM.NREAL = n_real;
+  OPTCOM.NNAME = n_name;
+  for (auto& l : OPTCOM.LOPT) l = F_;
+  for (auto& i : OPTCOM.IOPT) i = 0;
+  for (auto& r : OPTCOM.ROPT) r = 0;
+  for (int k = 1; k <= n_name; ++k) set_text(OPTCOM.NOPT[k - 1], "");
+  set_sw(s_max, on(OSCOM.OMXX));
+  set_sw(s_constant, true);
+  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(s_anova, on(OSCOM.OBAT));
+  set_sw(s_gf, on(OSCOM.OBAT));
+  set_sw(s_mulsig, true);
+  set_sw(s_normaliz, true);
+  set_sw(s_wide, on(OSCOM.OWIDE));
+  iopt(i_beg) = DATCOM.IBEG;
+  iopt(i_end) = DATCOM.IEND;
+  iopt(i_order) = 1;
+  for (int k = r_fe; k <= r_px; ++k) ropt(k) = -1;
+  set_text(OPTCOM.NOPT[n_method - 1], "GS");
+  set_text(OPTCOM.NOPT[n_output - 1], "PLOT");
+  set_text(OPTCOM.NOPT[n_commfile - 1], "COMM.GNU");
+
+  if (SCNCOM.NF < 1) {
+    print_line(" COMMAND STRUCTURE:  OLS depvar indeps / options");
+    SCNCOM.NOPS = 0;
+    OPTION(ols_options);
+    return;
+  }
+  if (SCNCOM.NOPS > 0) {
+    OPTION(ols_options);
+    if (on(OCOM.ODONT)) return;
+    if (sw(s_pilags)) {
+      set_sw(s_pcov, false);
+      set_sw(s_pcor, false);
+    }
+    if (sw(s_hetcov)) set_sw(s_auxrsqr, false);
+    if (sw(s_graphics)) set_sw(s_gnuplot, true);
+    if (sw(s_exactdw)) set_sw(s_dwpvalue, true);
+    if (sw(s_lm) || sw(s_gf)) set_sw(s_rstat, true);
+    if (iopt(i_autcov) != 0) set_sw(s_hetcov, true);
+  }
+  wide_guard wide;
+  OSCOM.OWIDE = lg(sw(s_wide));
+  if (sw(s_replicat)) set_sw(s_ut, true);
+  std::string method = nopt(n_method);
+  CASECV(method, 1);
+  OLSCOM(oc_append) = lg(sw(s_append));
+  OLSCOM(oc_gnuplot) = lg(sw(s_gnuplot));
+  if (sw(s_gnuplot)) set_sw(s_rstat, true);
+  if (sw(s_dwpvalue)) method = "HH";
+  XLSCOM.RIDG = ropt(r_ridge);
+  if (XLSCOM.RIDG != 0) method = "NORMAL";
+  for (int k = 1; k <= n_name; ++k) {
+    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
+      fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION.." +
+               std::string(ols_options[n_sw + n_int + n_real + k - 1]),
+           6011);
+      return;
+    }
+  }
+  // Options this build does not estimate with.
+  struct unsupported {
+    bool on;
+    const char* word;
+  };
+  const unsupported not_here[] = {
+      {sw(s_restrict), "RESTRICT"}, {sw(s_dwpvalue), "DWPVALUE"}, {sw(s_recursiv), "RECURSIV"},
+      {sw(s_pilags), "PILAGS"},     {sw(s_dlrx), "DLRX"},         {XLSCOM.RIDG != 0, "RIDGE"},
+      {given(n_pcinform), "PCINFORM"}, {given(n_incoef), "INCOEFFI"},
+      {sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag), "INFLUENC"},
+      {method != "GS" && method != "NORMAL" && method != "HH", "METHOD"}};
+
+  // The list: regressors, constant, dependent variable last.
+  const std::int32_t dep = VLIST(1);
+  const std::int32_t deplag = VLAG(1);
+  int maxlag = deplag % 10000;
+  for (int i = 2; i <= SCNCOM.NF; ++i) {
+    maxlag = std::max(maxlag, VLAG(i) % 10000);
+    if (VLAG(i) >= 10000) OLSCOM(oc_dlflag) = T_;
+    if (VLIST(i) == dep && VLAG(i) == deplag) {
+      fail(" ..ERROR..VARIABLE " + ref_name8(dep) + " IS ON BOTH SIDES OF EQUATION", 6010);
+      return;
+    }
+    VLIST(i - 1) = VLIST(i);
+    VLAG(i - 1) = VLAG(i);
+  }
+  VLIST(SCNCOM.NF) = DATCOM.MAXVAR + 1;
+  VLAG(SCNCOM.NF) = 0;
+  LODCOM.OFORCE = lg(!sw(s_constant));
+  if (sw(s_constant)) ++SCNCOM.NF;
+  if (SCNCOM.NF < 2) {
+    fail(" ...ERROR..INSUFFICIENT NUMBER OF VARIABLES SPECIFIED", 6013);
+    return;
+  }
+  VLIST(SCNCOM.NF) = dep;
+  VLAG(SCNCOM.NF) = deplag;
+  SCNCOM.ND = dep;
+  const int nf = SCNCOM.NF;
+  const int K = nf - 1;
+  if (on(OSCOM.ODELL)) iopt(i_beg) += maxlag;
+  std::int32_t wslot = 0;
+  if (given(n_weight)) {
+    wslot = NAMLOC(nopt(n_weight));
+    if (wslot <= 0) {
+      fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..WEIGHT", 6011);
+      return;
+    }
+    ADDCOM.KWT = wslot;
+  }
+  OLSCOM(oc_max) = lg(sw(s_max));
+  OLSCOM(oc_dump) = lg(sw(s_dump));
+  OLSCOM(oc_loginv) = lg(sw(s_loginver));
+  OLSCOM(oc_list) = lg(sw(s_list));
+  OLSCOM(oc_rstat) = lg(sw(s_rstat));
+  OLSCOM(oc_loglog) = lg(sw(s_loglog));
+  OLSCOM(oc_loglin) = lg(sw(s_loglin));
+  OLSCOM(oc_linlog) = lg(sw(s_linlog));
+  OLSCOM(oc_lininv) = lg(sw(s_lininver));
+  if (int(sw(s_loglog)) + int(sw(s_loglin)) + int(sw(s_linlog)) > 1 ||
+      (method == "HH" && (sw(s_restrict) || sw(s_hetcov) || on(OLSCOM(oc_dlflag))))) {
+    fail(" ...ERROR..INCOMPATIBLE OPTIONS ", 6012);
+    return;
+  }
+  for (const auto& u : not_here) {
+    if (u.on) {
+      fail(" ...ERROR..OPTION " + std::string(u.word) + " IS NOT AVAILABLE IN THIS BUILD", 6999);
+      return;
+    }
+  }
+  OLSCOM(oc_pcov) = lg(sw(s_pcov));
+  OLSCOM(oc_ut) = lg(sw(s_ut));
+  OLSCOM(oc_blup) = F_;
+  OLSCOM(oc_pcor) = lg(sw(s_pcor));
+  OLSCOM(oc_anova) = lg(sw(s_anova));
+  OLSCOM(oc_dn) = lg(sw(s_dn));
+  OLSCOM(oc_dlag) = lg(sw(s_dlag));
+  OLSCOM(oc_gf) = lg(sw(s_gf));
+  OLSCOM(oc_lm) = lg(sw(s_lm));
+  OLSCOM(oc_mulsig) = lg(sw(s_mulsig));
+  LODCOM.MBEG = iopt(i_beg);
+  if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) {
+    LODCOM.MEND = -999;
+    return;
+  }
+  LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);
+  if (LODCOM.MBEG < 1 || LODCOM.MEND < LODCOM.MBEG) {
+    fail(" ...ERROR..SAMPLE RANGE NOT VALID:" + ed::I(LODCOM.MBEG, 7) + "," + ed::I(LODCOM.MEND, 7),
+         6014);
+    return;
+  }
+  // Every listed variable must exist and hold data over the sample.
+  for (int i = 1; i <= nf + (wslot > 0 ? 1 : 0); ++i) {
+    std::int32_t ref = i <= nf ? VLIST(i) : wslot;
+    if (ref == DATCOM.MAXVAR + 1) continue;
+    std::int32_t r = ref <= -9000 ? -ref - 9000 : ref;
+    if (ref > 2 * DATCOM.MAXVAR) {
+      int c;
+      r = SPLITN(ref, c);
+    }
+    if (r <= 0 || r > DATCOM.NVARS || !data_store::has_storage(r) ||
+        data_store::length_of(r) == 0) {
+      fail(" ...ERROR..THERE IS NO DATA ON VARIABLE " + ref_name8(ref), 6014);
+      return;
+    }
+    std::int64_t rows = data_store::length_of(r) / std::max(1, data_store::columns_of(r));
+    if (rows < LODCOM.MEND) {
+      fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + ref_name8(ref), 6014);
+      return;
+    }
+  }
+  // Rows of the sample, lags that reach before the data or hit the missing
+  // code drop their row.
+  std::vector<int> rows;
+  int dropped = 0;
+  for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
+    if (skipped(t)) continue;
+    bool ok = true;
+    for (int j = 1; j <= nf && ok; ++j) {
+      if (VLIST(j) > -9000) continue;
+      real x;
+      if (!value_at(VLIST(j), VLAG(j), t, x) || x == xmiss) ok = false;
+    }
+    if (ok) rows.push_back(static_cast<int>(t));
+    else ++dropped;
+  }
+  if (dropped > 0 && on(OCOM.OPUT))
+    print_line(" ...WARNING.." + ed::I(dropped, 5) +
+               " OBSERVATIONS DROPPED: LAGGED VALUES NOT AVAILABLE");
+  const int nob = static_cast<int>(rows.size());
+  LODCOM.NOB = nob;
+  GENCOM.NPARM = K;
+  if (nob < K) {
+    fail(" ...ERROR.." + ed::I(nob, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION", 6014);
+    return;
+  }
+  if (iopt(i_npop) > 0 && iopt(i_npop) <= nob) {
+    fail(" ...ERROR..NPOP MUST EXCEED THE NUMBER OF OBSERVATIONS", 6019);
+    return;
+  }
+  // Output variables.
+  OCOM.ONVAR = T_;
+  const std::int64_t mend = LODCOM.MEND;
+  std::int32_t kres = make_output(n_resid, vt_data, mend, 1);
+  std::int32_t kpred = make_output(n_predict, vt_data, mend, 1);
+  std::int32_t ktrat = make_output(n_tratio, vt_matrix, K, 1);
+  std::int32_t kstd = make_output(n_stderr, vt_matrix, K, 1);
+  std::int32_t kcoefv = make_output(n_coef, vt_matrix, K, 1);
+  std::int32_t kcovv = make_output(n_covar, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
+  if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
+  ADDCOM.KRES = kres;
+  ADDCOM.KPRED = kpred;
+  ADDCOM.KTRAT = ktrat;
+  ADDCOM.KSTD = kstd;
+  // Coefficient and covariance areas above the variables, unless saved in
+  // named variables.
+  std::int64_t pos = ADDCOM.LASADD + 1;
+  auto first_of = [](std::int32_t slot) {
+    std::int64_t start, spacing, length, columns;
+    int type;
+    std::int32_t r = slot;
+    INFO(r, start, spacing, type, length, columns);
+    return start + 4 * spacing;
+  };
+  if (kcoefv > 0) ADDCOM.KCOEF = first_of(kcoefv);
+  else {
+    ADDCOM.KCOEF = pos;
+    pos += K;
+  }
+  const std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
+  if (kcovv > 0) ADDCOM.KCOV = first_of(kcovv);
+  else {
+    ADDCOM.KCOV = pos;
+    pos += npk;
+  }
+  ADDCOM.KTEST = pos;
+  // The data matrix is held outside the work array; the work array keeps
+  // the space the covariance correction needs.
+  ADDCOM.NEED = pos + 2 * (nf + 1);
+  const std::int64_t extra = sw(s_hetcov) ? npk + std::int64_t(K) * K : 0;
+  if (ADDCOM.NEED + extra >= ADDCOM.MAXADD) {
+    ADDCOM.NEED += extra;
+    NOCORE();
+    ADDCOM.KWT = 0;
+    return;
+  }
+  PARMSG();
+  INPCOM.LKOD = cmd_olsq;
+
+  // A negative weight is an error, found before anything is printed.
+  if (wslot > 0) {
+    for (int t : rows) {
+      real x = 0;
+      value_at(wslot, 0, t, x);
+      if (x < 0 && !(on(OSCOM.OSMISS) && x == xmiss)) {
+        fail(" ...ERROR..NEGATIVE WEIGHT IN OBSERVATION " + ed::I(t, 5), 6020);
+        ADDCOM.KWT = 0;
+        return;
+      }
+    }
+  }
+  // ---- estimation -------------------------------------------------------
+  if (on(OCOM.OPUT)) {
+    print_line("  OLS ESTIMATION ");
+    print_line(" " + ed::I(nob, 9) + " OBSERVATIONS     DEPENDENT VARIABLE= " + ref_name8(dep));
+    print_line(" ...NOTE..SAMPLE RANGE SET TO:" + ed::I(LODCOM.MBEG, 7) + "," +
+               ed::I(LODCOM.MEND, 7));
+  }
+  // Columns 1..K regressors, K+1 dependent; weights aside.
+  std::vector<real> X(static_cast<std::size_t>(nob + 1) * nf, 0);
+  auto Xat = [&](int i, int j) -> real& { return X[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)]; };
+  std::vector<real> w(nob, 1);
+  for (int i = 1; i <= nob; ++i) {
+    for (int j = 1; j <= nf; ++j) {
+      real x = 0;
+      value_at(VLIST(j), VLAG(j), rows[i - 1], x);
+      Xat(i, j) = x;
+    }
+    if (wslot > 0) {
+      real x = 0;
+      value_at(wslot, 0, rows[i - 1], x);
+      w[i - 1] = x;
+    }
+  }
+  real zz = nob, swt = nob;
+  XLSCOM.XMAXL = 0;
+  if (wslot > 0) {
+    int zeros = 0;
+    for (int i = 0; i < nob; ++i) {
+      if (on(OSCOM.OSMISS) && (w[i] == xmiss || w[i] == 0)) {
+        w[i] = 0;
+        ++zeros;
+        if (on(OSCOM.OMSWRN))
+          print_line(" ...WARNING..OBSERVATION " + ed::I(rows[i], 5) +
+                     " SKIPPED AS WEIGHT IS ZERO OR UNDEFINED");
+      }
+    }
+    zz -= zeros;
+    swt = 0;
+    for (real x : w) swt += x;
+  }
+  // Means and sums of squared deviations (weighted when weights are given).
+  std::vector<real> xbar(nf + 1, 0), xvar(nf + 1, 0);
+  for (int j = 1; j <= nf; ++j) {
+    real s = 0;
+    for (int i = 1; i <= nob; ++i) s += w[i - 1] * Xat(i, j);
+    real m = swt > 0 ? s / swt : 0;
+    real d = 0;
+    for (int i = 1; i <= nob; ++i) d += w[i - 1] * (Xat(i, j) - m) * (Xat(i, j) - m);
+    xbar[j - 1] = m;
+    xvar[j - 1] = d;
+  }
+  std::vector<real> yobs(nob);
+  for (int i = 1; i <= nob; ++i) yobs[i - 1] = Xat(i, nf);
+  if (wslot > 0) {
+    if (sw(s_normaliz)) {
+      real ratio = swt / zz;
+      if (ratio != 1 && ratio > 0) {
+        for (int j = 0; j < nf; ++j) xvar[j] /= ratio;
+        for (real& x : w) x /= ratio;
+      }
+    }
+    for (int i = 1; i <= nob; ++i) {
+      real s = sqrt(fabs(w[i - 1]));
+      if (s > 0) XLSCOM.XMAXL += log(s);
+      for (int j = 1; j <= nf; ++j) Xat(i, j) *= s;
+    }
+    if (on(OCOM.OPUT))
+      print_line(" SUM OF LOG(SQRT(ABS(WEIGHT)))  =" + ed::G(XLSCOM.XMAXL, 13, 5));
+    if (sw(s_replicat)) {
+      if (on(OCOM.OPUT))
+        print_line(" NUMBER OF OBSERVATIONS AFTER REPLICATION =" +
+                   ed::I(static_cast<std::int64_t>(swt), 9));
+      XLSCOM.XMAXL = 0;
+    }
+  }
+  if (on(OCOM.OPUT) && on(OSCOM.OWARN)) {
+    bool dummy = true;
+    for (real y : yobs) dummy = dummy && (y == 0 || y == 1);
+    if (dummy) print_line(" ...WARNING..DEPENDENT VARIABLE IS DUMMY VARIABLE ...TRY LOGIT or PROBIT");
+    for (int j = 1; j <= K; ++j)
+      if (xvar[j - 1] == 0 && VLIST(j) != DATCOM.MAXVAR + 1)
+        print_line(" ...WARNING..VARIABLE " + ref_name8(VLIST(j)) + " IS A CONSTANT");
+  }
+  // Copy of the (weighted) regressors for the fitted values.
+  std::vector<real> X0(X);
+  int fault = 0;
+  GSREG(X.data(), nob + 1, nf, nob + 1, true, fault);
+  if (fault != 0) {
+    if (fault == 999) {
+      set_err(6014);
+      OCOM.ODONT = T_;
+    } else {
+      fail(" ...ERROR..THIS USUALLY INDICATES PERFECT MULTICOLLINEARITY WITH VARIABLE " +
+               ref_name8(VLIST(std::abs(fault))),
+           6017);
+    }
+    ADDCOM.KTEST = 0;
+    ADDCOM.KWT = 0;
+    if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
+    return;
+  }
+  std::vector<real> b(K), v(npk, 0);
+  for (int j = 1; j <= K; ++j) b[j - 1] = Xat(nob, j);
+  for (int j = 1; j <= K; ++j)
+    for (int i = 1; i <= j; ++i)
+      v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = nob == K ? 0 : Xat(i, j);
+  // Fitted values and residuals from the kept data, in the build's
+  // precision; the consistent covariance when asked for.
+  std::vector<real> e(nob);
+  real sse = 0;
+  auto X0at = [&](int i, int j) { return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)]; };
+  for (int i = 1; i <= nob; ++i) {
+    real p = 0;
+    for (int j = 1; j <= K; ++j) p += b[j - 1] * X0at(i, j);
+    real r = X0at(i, nf) - p;  // weighted residual
+    e[i - 1] = r;
+    sse += r * r;
+  }
+  if (sw(s_hetcov)) {
+    int L = iopt(i_autcov);
+    if (on(OCOM.OPUT)) {
+      print_line("");
+      print_line(" USING HETEROSKEDASTICITY-CONSISTENT COVARIANCE MATRIX");
+      if (L != 0) {
+        print_line(" AND AUTOCORRELATION-CONSISTENT MATRIX WITH ORDER=" + ed::I(L, 3));
+        print_line(" BY NEWEY-WEST CORRECTION METHOD");
+      }
+    }
+    L = std::abs(L) + 1;
+    std::vector<real> S(static_cast<std::size_t>(K) * K, 0);
+    for (int t = 1; t <= nob; ++t)
+      for (int l = 0; l < std::min(L, t); ++l) {
+        real wl = 1 - real(l) / L;
+        real ee = wl * e[t - 1] * e[t - l - 1];
+        for (int a = 1; a <= K; ++a)
+          for (int c = 1; c <= K; ++c) {
+            real term = X0at(t - l, a) * X0at(t, c);
+            if (l > 0) term += X0at(t, a) * X0at(t - l, c);
+            S[static_cast<std::size_t>(a - 1) * K + c - 1] += ee * term;
+          }
+      }
+    auto P = [&](int i, int j) {
+      if (i > j) std::swap(i, j);
+      return v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1];
+    };
+    std::vector<real> T(static_cast<std::size_t>(K) * K, 0), H(npk, 0);
+    for (int i = 1; i <= K; ++i)
+      for (int j = 1; j <= K; ++j) {
+        real s = 0;
+        for (int l = 1; l <= K; ++l) s += S[static_cast<std::size_t>(i - 1) * K + l - 1] * P(l, j);
+        T[static_cast<std::size_t>(i - 1) * K + j - 1] = s;
+      }
+    for (int j = 1; j <= K; ++j)
+      for (int i = 1; i <= j; ++i) {
+        real s = 0;
+        for (int l = 1; l <= K; ++l) s += P(i, l) * T[static_cast<std::size_t>(l - 1) * K + j - 1];
+        H[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = s;
+      }
+    v = H;
+    OLSCOM(oc_mulsig) = F_;
+  }
+  // Residuals of the untransformed dependent variable under UT.
+  std::vector<real> eout(nob), yout(nob);
+  for (int i = 0; i < nob; ++i) {
+    real s = sqrt(fabs(w[i]));
+    if (wslot > 0 && on(OLSCOM(oc_ut)) && s > 0) {
+      yout[i] = yobs[i];
+      eout[i] = e[i] / s;
+    } else {
+      yout[i] = X0at(i + 1, nf);
+      eout[i] = e[i];
+    }
+  }
+  // Results record.
+  if (sw(s_replicat)) zz = swt;
+  XLSCOM.SSE = sse;
+  XLSCOM.SST = xvar[nf - 1];
+  XLSCOM.RAW = XLSCOM.SST + (sw(s_normaliz) ? zz : swt) * xbar[nf - 1] * xbar[nf - 1];
+  XLSCOM.ZZ = zz;
+  XLSCOM.SWT = swt;
+  XLSCOM.DF = sw(s_dn) ? zz : zz - K;
+  if (ropt(r_insig2) > 0) XLSCOM.SSE = ropt(r_insig2) * XLSCOM.DF;
+  XLSCOM.SEPLOT = XLSCOM.DF > 0 ? sqrt(fabs(XLSCOM.SSE / XLSCOM.DF)) : VK_R(1.0);
+  OLSCOM(oc_rsq) = T_;
+  if (sw(s_auxrsqr) && !on(LODCOM.OFORCE) && on(OCOM.OPUT)) {
+    for (int j = 1; j <= K; ++j) {
+      real r = v[static_cast<std::size_t>(j) * (j + 1) / 2 - 1] * xvar[j - 1];
+      if (r != 0) r = 1 - 1 / r;
+      print_line(" R-SQUARE OF " + ref_name8(VLIST(j)) + " ON OTHER INDEPENDENT VARIABLES =" +
+                 ed::F(r, 9, 4));
+    }
+  }
+  ESTINFO = {};
+  ESTINFO.command = cmd_olsq;
+  ESTINFO.ncoef = K;
+  ESTINFO.nobs = nob;
+  for (int j = 1; j <= nf; ++j) {
+    ESTINFO.refs.push_back(VLIST(j));
+    ESTINFO.lags.push_back(VLAG(j));
+  }
+  ESTINFO.npop = iopt(i_npop);
+  ESTINFO.weighted = wslot > 0;
+  ESTINFO.obs = rows;
+  OLSOUT(b, v, xbar, xvar, yout, eout);
+  // Coefficients and their covariance stay in the work array for TEST.
+  for (int j = 0; j < K; ++j) WK(ADDCOM.KCOEF + j) = b[j];
+  for (std::int64_t j = 0; j < npk; ++j) WK(ADDCOM.KCOV + j) = v[j];
+  // Saved series: the missing code where no row was used.
+  for (std::int64_t t = 1; t <= mend; ++t) {
+    store(kres, t, xmiss);
+    store(kpred, t, xmiss);
+  }
+  for (int i = 0; i < nob; ++i) {
+    store(kres, rows[i], eout[i]);
+    store(kpred, rows[i], yout[i] - eout[i]);
+  }
+  ADDCOM.KWT = 0;
+  INPCOM.LKOD = cmd_olsq;
+  if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
+}
+
+}  // namespace vk

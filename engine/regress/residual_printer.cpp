@@ -1,0 +1,193 @@
+// OLSRES: residual statistics of an estimation: Durbin-Watson, von Neumann
+// ratio, first-order autocorrelation, observed-versus-predicted R-square,
+// the runs test, Durbin's h, skewness, kurtosis and the Jarque-Bera test,
+// and the chi-square goodness-of-fit test of normality.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/interp/edit_format.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/numlib/distributions.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/regress/estimation.hpp"
+
+namespace vk {
+namespace {
+
+void out(const std::string& s) {
+  if (on(OCOM.OPUT)) print_line(s);
+}
+
+// Normal probabilities of the 0.1-sigma bins 1..30 (bin 61 - k mirrors k).
+constexpr float bin_prob[30] = {.0019f, .0007f, .0009f, .0012f, .0015f, .0020f, .0025f, .0032f,
+                                .0040f, .0049f, .0059f, .0072f, .0087f, .0102f, .0120f, .0140f,
+                                .0160f, .0183f, .0206f, .0230f, .0254f, .0278f, .0301f, .0323f,
+                                .0342f, .0361f, .0375f, .0386f, .0395f, .0398f};
+
+int groups_from(int kp, int nob) {
+  int a = kp <= 3 ? 6 : kp <= 7 ? 10 : kp <= 9 ? 12 : kp <= 12 ? 15 : kp <= 17 ? 20 : kp <= 27 ? 30 : 60;
+  int b = nob <= 100 ? 6 : nob <= 120 ? 10 : nob <= 150 ? 12 : nob <= 200 ? 15 : nob <= 300 ? 20
+        : nob <= 600 ? 30 : 60;
+  return a > b ? a : b;
+}
+
+}  // namespace
+
+void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
+  trace_if("OLSRES");
+  const int n = static_cast<int>(e.size());
+  if (n <= 0) return;
+  const real nn = n;
+  real se = 0, see = 0, s3 = 0, s4 = 0, sabs = 0, sy = 0, syy = 0, sp = 0, spp = 0, syp = 0;
+  real sdd = 0, slag = 0;
+  int npos = 0, nzero = 0, nneg = 0, runs = 1;
+  int hist[60] = {};
+  for (int i = 0; i < n; ++i) {
+    real r = e[i], yy = y[i], p = y[i] - e[i];
+    se += r;
+    see += r * r;
+    s3 += r * r * r;
+    s4 += r * r * r * r;
+    sabs += fabs(r);
+    sy += yy;
+    syy += yy * yy;
+    sp += p;
+    spp += p * p;
+    syp += yy * p;
+    if (r > 0) ++npos;
+    else if (r == 0) ++nzero;
+    else ++nneg;
+    int bin = 31;
+    if (XLSCOM.SEPLOT > 0) {
+      real q = r * 10 / XLSCOM.SEPLOT + 31;
+      if (q > 60) q = 60;
+      if (q < 1) q = 1;
+      bin = static_cast<int>(q);
+    }
+    ++hist[bin - 1];
+    if (i > 0) {
+      real d = r - e[i - 1];
+      sdd += d * d;
+      slag += r * e[i - 1];
+      if ((r > 0 && e[i - 1] < 0) || (r <= 0 && e[i - 1] > 0)) ++runs;
+    }
+  }
+  const real sig2 = see / nn, ebar = se / nn, m3 = s3 / nn, m4 = s4 / nn;
+  real dw = see != 0 ? sdd / see : 0;
+  real dd = see - e[n - 1] * e[n - 1];
+  real rho = dd != 0 ? slag / dd : slag;
+  real vn = n > 1 ? dw * nn / (nn - 1) : 0;
+  const int K = ESTINFO.ncoef;
+  const real kp = K - GENCOM.NR;
+  real df = oc(oc_dn) ? nn : nn - kp;
+  real s2 = df > 0 ? see / df : 0;
+  real ym = sy / nn, pm = sp / nn;
+  real ayy = syy - nn * ym * ym, app = spp - nn * pm * pm, cyp = syp - nn * ym * pm;
+  real r2op = (n > 1 && ayy * app > 0) ? cyp * cyp / (ayy * app) : 0;
+  set_result(rs_r2op, r2op);
+  set_result(rs_dw, dw);
+  set_result(rs_rho, rho);
+
+  if (oc(oc_ut) && ESTINFO.weighted) {
+    out("");
+    out(" RESIDUAL STATISTICS ARE COMPUTED FROM UNTRANSFORMED DEPENDENT VARIABLE");
+  }
+  if (oc(oc_list) || oc(oc_rstat)) {
+    out("");
+    out(" DURBIN-WATSON =" + ed::F(dw, 7, 4) + "    VON NEUMANN RATIO = " + ed::F(vn, 6, 4) +
+        "    RHO = " + ed::F(rho, 8, 5));
+    out(" RESIDUAL SUM =" + ed::G(se, 13, 5) + "  RESIDUAL VARIANCE =" + ed::G(s2, 13, 5));
+    out(" SUM OF ABSOLUTE ERRORS=" + ed::G(sabs, 13, 5));
+    out(" R-SQUARE BETWEEN OBSERVED AND PREDICTED =" + ed::F(r2op, 7, 4));
+    if (npos * nneg != 0) {
+      real r = npos + nneg, a = 2 * real(npos) * nneg;
+      if (r > 1) {
+        real mu = a / r + 1;
+        real v = a * (a - npos - nneg) / (r * r * (r - 1));
+        if (v != 0) {
+          real z = (runs - mu) / sqrt(v);
+          out(" RUNS TEST:" + ed::I(runs, 5) + " RUNS," + ed::I(npos, 5) + " POS," +
+              ed::I(nzero, 5) + " ZERO," + ed::I(nneg, 5) + " NEG  NORMAL STATISTIC =" +
+              ed::F(z, 8, 4));
+        }
+      }
+    }
+  }
+  if (oc(oc_dlag)) {
+    real x = nn / (1 - nn * XLSCOM.DLAGV);
+    if (x < 0) {
+      out(" ...WARNING..DURBIN H STATISTIC CANNOT BE COMPUTED");
+      set_result(rs_durh, result_na);
+    } else {
+      real h = sqrt(x) * rho;
+      set_result(rs_durh, h);
+      out(" DURBIN H STATISTIC (ASYMPTOTIC NORMAL) =" + ed::G(h, 13, 5));
+    }
+  }
+  if (!(oc(oc_gf) || oc(oc_lm))) return;
+  real jb = 0, skew = 0, kurt = 0, sesk = 0, seku = 0;
+  if (!(6 * sig2 * sig2 * sig2 <= 0 || n <= 3 || sig2 - ebar * ebar <= 0)) {
+    jb = nn * (m3 * m3 / (6 * sig2 * sig2 * sig2) + (m4 / (sig2 * sig2) - 3) * (m4 / (sig2 * sig2) - 3) / 24 +
+               VK_R(1.5) * ebar * ebar / sig2 - m3 * ebar / (sig2 * sig2));
+    real v = nn * (sig2 - ebar * ebar) / (nn - 1);
+    real k3 = nn * nn / ((nn - 1) * (nn - 2)) * (m3 - 3 * ebar * sig2 + 2 * ebar * ebar * ebar);
+    real k4 = nn * nn / ((nn - 1) * (nn - 2) * (nn - 3)) *
+              ((nn + 1) * (m4 - 4 * ebar * m3 + 6 * sig2 * ebar * ebar - 3 * ebar * ebar * ebar * ebar) -
+               3 * (nn - 1) * (sig2 - ebar * ebar) * (sig2 - ebar * ebar));
+    if (v != 0) {
+      skew = k3 / (v * sqrt(v));
+      kurt = k4 / (v * v);
+    }
+    sesk = sqrt(6 * nn * (nn - 1) / ((nn - 2) * (nn + 1) * (nn + 3)));
+    seku = sqrt(24 * nn * (nn - 1) * (nn - 1) / ((nn - 3) * (nn - 2) * (nn + 3) * (nn + 5)));
+  }
+  set_result(rs_jb, jb);
+  out(" COEFFICIENT OF SKEWNESS =" + ed::F(skew, 9, 4) + " WITH STANDARD DEVIATION OF" +
+      ed::F(sesk, 7, 4));
+  out(" COEFFICIENT OF EXCESS KURTOSIS =" + ed::F(kurt, 9, 4) + " WITH STANDARD DEVIATION OF" +
+      ed::F(seku, 7, 4));
+  real fault = 0;
+  if (!on(LODCOM.OFORCE)) {
+    out("");
+    out(" JARQUE-BERA NORMALITY TEST- CHI-SQUARE(2 DF)=" + ed::F(jb, 10, 4) + " P-VALUE=" +
+        ed::F(PCHI(jb, 2, fault), 6, 3));
+  }
+  if (!oc(oc_gf)) return;
+  const int U = groups_from(static_cast<int>(kp), LODCOM.NOB);
+  const int per = 60 / U;
+  std::vector<real> O(U, 0), E(U, 0);
+  double chi = 0;
+  for (int g = 0; g < U; ++g) {
+    float pr = 0;
+    for (int k = g * per + 1; k <= (g + 1) * per; ++k) {
+      O[g] += hist[k - 1];
+      pr += bin_prob[(k <= 30 ? k : 61 - k) - 1];
+    }
+    float ex = static_cast<float>(nn) * pr;
+    E[g] = ex;
+    float o = static_cast<float>(O[g]);
+    if (ex != 0) chi += static_cast<double>((o - ex) * (o - ex) / ex);
+  }
+  auto rows_of = [&](const char* label, const std::vector<real>& x) {
+    std::string line = label;
+    for (int g = 0; g < U; ++g) {
+      if (g > 0 && g % 20 == 0) {
+        out(line);
+        line = std::string(9, ' ');
+      }
+      line += ed::F(x[g], 5, 1);
+    }
+    out(line);
+  };
+  out("");
+  out("      GOODNESS OF FIT TEST FOR NORMALITY OF RESIDUALS - " + ed::I(U, 2) + " GROUPS");
+  rows_of(" OBSERVED", O);
+  rows_of(" EXPECTED", E);
+  const int gdf = U - static_cast<int>(kp) - 2;
+  real chir = static_cast<real>(chi);
+  out(" CHI-SQUARE =" + ed::F(chir, 10, 4) + " WITH" + ed::I(gdf, 3) + " DEGREES OF FREEDOM," +
+      " P-VALUE=" + ed::F(PCHI(chir, gdf, fault), 6, 3));
+}
+
+}  // namespace vk
