@@ -20,6 +20,12 @@ inline constexpr std::int32_t WM_ENGINE_PUTDATA = 0x5CC;
 
 inline constexpr int callback_text_width = 130;
 
+// A of a WM_ENGINE_GETLINE message that asks the front end only to show the
+// output gathered so far (the flush under SET FLUSH, MACDEP operation 14):
+// the engine wants no command line and discards the reply, so a front end
+// must keep its queued lines for a later request (one with A = 0).
+inline constexpr std::int32_t no_line_wanted = -1;
+
 // Plain senders: text is the engine's buffer (130 characters unless the
 // message says otherwise); the front end may write its reply into it. Every
 // sender returns SendMsg's result: 0 when a front-end handler ran, -1 when

@@ -378,6 +378,7 @@ void front_end_text(std::int32_t code, text_field& t) {
     }
     case 14: {
       front_buffer fb(t.view());
+      a = no_line_wanted;
       SMLINE(h, fb.data, a, b);
       fb.copy_back(t);
       break;

@@ -82,7 +82,6 @@ void OUTBUF() {
 
   std::string text;       // front-end text of the current line
   std::string last_sent;  // last text delivered to the front end
-  std::int32_t last_length = 0;
 
   for (int i = 0; i < n; ++i) {
     char* line = buffer[i];
@@ -106,7 +105,6 @@ void OUTBUF() {
       std::int32_t b = 0;
       SMOUT(callback_handle(), text.data(), a, b);
       last_sent = text;
-      last_length = static_cast<std::int32_t>(text.size());
     } else if (where == route::unit) {
       rt::write_record(unit, content.empty() ? std::string_view(" ") : content);
     }
@@ -127,7 +125,7 @@ void OUTBUF() {
     std::memset(reply, ' ', sizeof reply);
     std::size_t k = last_sent.size() < sizeof reply ? last_sent.size() : sizeof reply;
     std::memcpy(reply, last_sent.data(), k);
-    std::int32_t a = last_length;
+    std::int32_t a = no_line_wanted;
     std::int32_t b = 0;
     SMLINE(callback_handle(), reply, a, b);
   }

@@ -63,7 +63,9 @@ class front_end {
     *b = 1;
     switch (msg) {
       case 0x496:  // GETLINE: the line, CR, LF, two blanks, NULs
-        if (empty_replies > 0) {
+        if (*a == -1) {
+          // Only a request to show the gathered output: queued lines stay.
+        } else if (empty_replies > 0) {
           --empty_replies;
         } else if (!lines.empty() || stop_when_empty) {
           std::string reply = (lines.empty() ? std::string("STOP STOP") : lines.front()) + "\r\n  ";

@@ -143,8 +143,12 @@ TEST_F(OutbufTest, FlushSwitchEndsEveryFlushWithALineMessage) {
   vk::OUTBUF();
   ASSERT_EQ(fe.log.size(), 3u);
   EXPECT_EQ(fe.log[2].msg, 0x496);
-  EXPECT_EQ(fe.log[2].a, 3);
+  EXPECT_EQ(fe.log[2].a, -1);  // no command line wanted
   EXPECT_EQ(fe.log[2].text.substr(0, 2), " B");
+  // A queued command line is not taken by the flush.
+  fe.lines.push_back("GENR X=1");
+  vk::print_line(" D");
+  EXPECT_EQ(fe.lines.size(), 1u);
   // Also in console mode (sent to whatever handles the handle).
   MACOM.MOS = vk::mode_console;
   auto screen = open_unit(6, "screen.out");
@@ -152,7 +156,8 @@ TEST_F(OutbufTest, FlushSwitchEndsEveryFlushWithALineMessage) {
   vk::print_line(" C");
   ASSERT_EQ(fe.log.size(), 1u);
   EXPECT_EQ(fe.log[0].msg, 0x496);
-  EXPECT_EQ(fe.log[0].a, 0);
+  EXPECT_EQ(fe.log[0].a, -1);
+  EXPECT_EQ(fe.log[0].text, std::string(130, ' '));
   EXPECT_EQ(unit_lines(6, screen), std::vector<std::string>{" C"});
 }
 

@@ -39,6 +39,8 @@ TEST_F(WindowRunTest, HardStopEndsTheRunAndTheNextRunWorks) {
   EXPECT_TRUE(shown(fe, " first run"));
   EXPECT_TRUE(shown(fe, " ...ERROR..NO MORE COMMANDS WILL BE READ"));
   EXPECT_FALSE(shown(fe, " never run"));
+  // Requests that only show the output (no line wanted) left the queue alone.
+  EXPECT_EQ(fe.lines, std::deque<std::string>{"$echo never run"});
   // The front end was told to reset, after the output was flushed to it.
   std::vector<std::string> named;
   for (const std::string& m : fe.texts(0x568)) named.emplace_back(vk::trimmed(m));
@@ -55,6 +57,8 @@ TEST_F(WindowRunTest, HardStopEndsTheRunAndTheNextRunWorks) {
   EXPECT_FALSE(fe.stop_requested);
   EXPECT_FALSE(fe.texts(0x4C8).empty());
   EXPECT_EQ(code, 33);
+  EXPECT_EQ(fe.auto_stops, 0);
+  EXPECT_TRUE(fe.lines.empty());
   EXPECT_TRUE(shown(fe, " second run"));
   EXPECT_TRUE(shown(fe, " ...NOTE..STOPPED"));
 }
