@@ -102,6 +102,18 @@ TEST(Scanner, FileKeepsTheRestOfTheLineAsOneWord) {
   EXPECT_EQ(test::arg(3), "/data");
 }
 
+TEST(Scanner, TooManyWordsIsAnErrorNotAnOverflow) {
+  test::fresh_run();
+  std::string line = "SET";
+  for (int i = 0; i < max_arg_words; ++i) line += " W";
+  test::scan(line, cmd_set, false);
+  EXPECT_FALSE(on(OCOM.ODONT));
+  EXPECT_EQ(SCNCOM.NOPS, max_arg_words);
+  test::scan(line + " LAST", cmd_set, false);
+  EXPECT_TRUE(on(OCOM.ODONT));
+  EXPECT_EQ(TEMCOM.at(res_err), 1017);
+}
+
 TEST(Scanner, LongListWordIsCut) {
   test::fresh_run();
   make("ABCDEFGH", 2);
