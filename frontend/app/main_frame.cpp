@@ -141,6 +141,52 @@ void CMainFrame::createMenus() {
   file->addSeparator();
   file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
 
+  auto* edit = menuBar()->addMenu(tr("&Edit"));
+  auto on_view = [this](auto fn) {
+    return [this, fn] {
+      if (auto* f = activeScriptFrame()) fn(f->view());
+    };
+  };
+  edit->addAction(tr("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), this, on_view([](CScintillaView* v) { v->undo(); }));
+  edit->addAction(tr("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y), this, on_view([](CScintillaView* v) { v->redo(); }));
+  edit->addSeparator();
+  edit->addAction(tr("Cu&t"), QKeySequence::Cut, this, on_view([](CScintillaView* v) { v->cut(); }));
+  edit->addAction(tr("&Copy"), QKeySequence::Copy, this, on_view([](CScintillaView* v) { v->copy(); }));
+  edit->addAction(tr("&Paste"), QKeySequence::Paste, this, on_view([](CScintillaView* v) { v->paste(); }));
+  edit->addAction(tr("Select &All"), QKeySequence::SelectAll, this, on_view([](CScintillaView* v) { v->selectAll(); }));
+  edit->addAction(tr("C&lear All"), this, on_view([](CScintillaView* v) { v->clear(); }));
+  edit->addSeparator();
+  auto* advanced = edit->addMenu(tr("Ad&vanced"));
+  advanced->addAction(tr("Comment &Out"), this, on_view([](CScintillaView* v) { v->CommentOut(); }));
+  advanced->addAction(tr("Comment &In"), this, on_view([](CScintillaView* v) { v->CommentIn(); }));
+  advanced->addAction(tr("Make Selection &Uppercase"), QKeySequence(Qt::CTRL | Qt::Key_U), this,
+                      on_view([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_UPPERCASE); }));
+  advanced->addAction(tr("Make Selection &Lowercase"), QKeySequence(Qt::CTRL | Qt::Key_L), this,
+                      on_view([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_LOWERCASE); }));
+  auto* editor_view = edit->addMenu(tr("&View"));
+  struct MarginItem {
+    const char* text;
+    int margin, width;
+  };
+  for (const MarginItem& m : {MarginItem{"Line Numbers", 0, 36}, MarginItem{"Folding Margin", 2, 14},
+                              MarginItem{"Breakpoint Margin", 1, 18}}) {
+    auto* a = editor_view->addAction(tr(m.text), this, on_view([m](CScintillaView* v) { v->toggleMargin(m.margin, m.width); }));
+    a->setCheckable(true);
+    connect(editor_view, &QMenu::aboutToShow, a, [this, a, m] {
+      auto* f = activeScriptFrame();
+      a->setChecked(f && f->view()->marginShown(m.margin));
+    });
+  }
+  auto* ws = editor_view->addAction(tr("Whitespace"), this, on_view([](CScintillaView* v) {
+    v->setWhitespaceVisibility(v->whitespaceVisibility() == QsciScintilla::WsInvisible ? QsciScintilla::WsVisible
+                                                                                      : QsciScintilla::WsInvisible);
+  }));
+  ws->setCheckable(true);
+  connect(editor_view, &QMenu::aboutToShow, ws, [this, ws] {
+    auto* f = activeScriptFrame();
+    ws->setChecked(f && f->view()->whitespaceVisibility() != QsciScintilla::WsInvisible);
+  });
+
   auto* run = menuBar()->addMenu(tr("&Run"));
   run_action_ = run->addAction(style()->standardIcon(QStyle::SP_MediaPlay), tr("&Run"), this, [this] {
     if (auto* f = activeScriptFrame()) f->OnRun();

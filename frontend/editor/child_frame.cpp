@@ -1,6 +1,7 @@
 #include "frontend/editor/child_frame.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QMdiSubWindow>
@@ -47,10 +48,25 @@ CChildFrame::CChildFrame(QWidget* parent) : QWidget(parent) {
   step_->setShortcut(Qt::Key_F6);
   step_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   step_->setToolTip(tr("Run the next line (F6)"));
+  run_to_cursor_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaSeekForward), tr("Run to Cursor"), this,
+                                       &CChildFrame::OnRunToCursor);
+  run_to_cursor_->setShortcut(Qt::Key_F7);
+  run_to_cursor_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  step_over_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaSkipForward), tr("Step Over to Cursor"),
+                                   this, &CChildFrame::OnStepOverToCursor);
+  step_over_->setShortcut(Qt::Key_F8);
+  step_over_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  toolbar_->addSeparator();
+  talk_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), tr("Talk Mode"), this,
+                              &CChildFrame::ToggleTalkMode);
+  talk_->setCheckable(true);
+  talk_->setToolTip(tr("Send each line to the engine when Enter is pressed"));
+  for (auto* a : {run_to_cursor_, step_over_}) toolbar_->widgetForAction(a)->setProperty("iconOnly", true);
   layout->addWidget(toolbar_);
   view_ = new CScintillaView(this);
   layout->addWidget(view_);
   setFocusProxy(view_);
+  connect(view_, &QsciScintilla::SCN_CHARADDED, this, &CChildFrame::OnCharAdded);
   connect(view_, &CScintillaView::titleChanged, this, [this](const QString& t) {
     setWindowTitle(t);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setWindowTitle(t);
@@ -65,6 +81,10 @@ void CChildFrame::updateCommands() {
   run_->setEnabled(st.EngineState == 1 || st.PendingAction == 2);
   stop_->setEnabled(st.EngineState == 2 || st.PendingAction == 2 || st.RunMode == 3);
   step_->setEnabled(st.EngineState == 1 || st.RunMode == 3 || st.PendingAction == 2);
+  run_to_cursor_->setEnabled(step_->isEnabled());
+  step_over_->setEnabled(step_->isEnabled());
+  talk_->setChecked(st.RunMode == 4 && app->RunningView == view_);
+  talk_->setEnabled(st.RunMode == 4 || (st.PendingAction != 1 && st.EngineState == 1));
 }
 
 QString CChildFrame::shortTitle() const {
@@ -241,6 +261,126 @@ bool CChildFrame::queryClose() {
     OnStop();
   }
   return view_->SaveModified();
+}
+
+void CChildFrame::OnStepOverToCursor() { stepToCursor(false); }
+
+void CChildFrame::OnRunToCursor() { stepToCursor(true); }
+
+void CChildFrame::stepToCursor(bool from_last_step) {
+  auto* app = CVOSKETWApp::instance();
+  auto& st = app->state();
+  st.setOutputMode(1);
+  auto console_open = [&] {
+    show_message(this, QMessageBox::Warning,
+                 "There is an active Console session open.  Please close this session before running "
+                 "any commands");
+  };
+  auto held = [&] {
+    st.setPendingAction(0);
+    st.setRunMode(2);
+  };
+  if (from_last_step) {
+    if (st.PendingAction == 2) return held();
+    if (st.PendingAction == 1) return console_open();
+  } else {
+    if (st.PendingAction == 1) return console_open();
+    if (st.PendingAction == 2) return held();
+  }
+  if (app->profile().getInt("Options\\Editor", "SaveOnRun", 0) == 1 && !view_->Save()) return;
+  int caret, index;
+  view_->getCursorPosition(&caret, &index);
+  if (!from_last_step && StepLine == caret) return;
+  app->RunningView = view_;
+  if (st.EngineState != 1 && st.RunMode != 3) return;
+  startRunState(3);
+  auto* out = OpenOutputWindow();
+  const auto lines = view_->scriptLines();
+  const int count = static_cast<int>(lines.size());
+  const bool restart = StepLine + 1 >= count || StepLine == -1 || caret < StepLine;
+  if (restart) {
+    app->RequestStop();
+    out->clear();
+  }
+  RunFolders folders;
+  folders.working = app->folders().GetWorkingFolder(view_->path()).toStdString();
+  folders.procedures = app->folders().GetProcedureFolder(view_->path()).toStdString();
+  // Run to Cursor sends every line from the one after the last step (or from
+  // the top); Step Over to Cursor only the caret's command.
+  const int first = from_last_step ? (restart ? 0 : StepLine + 1) : caret;
+  StepLine = caret;
+  std::string text = PrepareScript(lines, first, StepLine + 1, restart, view_->BreakpointTags, folders).text;
+  while (StepLine + 1 < count && lines[StepLine].find('&') != std::string::npos) {
+    ++StepLine;
+    text += PrepareScript(lines, StepLine, StepLine + 1, false, view_->BreakpointTags, folders).text;
+  }
+  view_->markerDeleteAll(CScintillaView::kCurrentLine);
+  view_->markerDeleteAll(CScintillaView::kMessageLine);
+  view_->markerAdd(StepLine, CScintillaView::kCurrentLine);
+  app->mainFrame()->clearMessages();
+  app->mainFrame()->addMessageRow(-1, "", "-------------------" + view_->title().toStdString() +
+                                              " - Executing-------------------");
+  st.PendingInput = text;
+  updateCommands();
+}
+
+void CChildFrame::ToggleTalkMode() {
+  auto* app = CVOSKETWApp::instance();
+  auto& st = app->state();
+  if (st.RunMode == 4) {
+    OnStop();
+    st.setEngineState(1);
+    st.setRunMode(0);
+    st.setPendingAction(0);
+    updateCommands();
+    return;
+  }
+  if (app->profile().getInt("Options\\Editor", "SaveOnRun", 0) == 1 && !view_->Save()) return;
+  app->RunningView = view_;
+  app->mainFrame()->clearMessages();
+  OnStop();
+  StepLine = -1;
+  startRunState(4);
+  st.setOutputMode(1);
+  auto* out = OpenOutputWindow();
+  out->clear();
+  st.PendingInput = "=DUMP WELCOME\r\n=SET ECHO\r\n=SET NOOUTPUT\r\n=SET OUTPUT\r\n";
+  view_->markerDeleteAll(CScintillaView::kCurrentLine);
+  view_->markerAdd(0, CScintillaView::kCurrentLine);
+  view_->setCursorPosition(0, view_->text(0).remove('\n').remove('\r').size());
+  view_->setFocus();
+  updateCommands();
+}
+
+void CChildFrame::OnCharAdded(int ch) {
+  auto* app = CVOSKETWApp::instance();
+  if (!app) return;
+  auto& st = app->state();
+  // The last character of the line end just typed (a CR LF end reports both).
+  const bool line_end = ch == '\n' || (ch == '\r' && view_->eolMode() == QsciScintilla::EolMac);
+  if (line_end && st.RunMode == 4 && app->RunningView == view_) {
+    int e, index;
+    view_->getCursorPosition(&e, &index);
+    const int n = view_->lines();
+    view_->markerDeleteAll(CScintillaView::kCurrentLine);
+    view_->markerDeleteAll(CScintillaView::kMessageLine);
+    if (e < n - 1) view_->SendScintilla(QsciScintillaBase::SCI_DELETEBACK);  // Enter inside the text changes nothing
+    view_->markerAdd(e, CScintillaView::kCurrentLine);
+    view_->setCursorPosition(e, view_->text(e).remove('\n').remove('\r').size());
+    OpenOutputWindow();
+    std::string line = view_->text(e - 1).toStdString();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    // Lines longer than one engine line go through the queue, which splits them.
+    app->messages().QueueInput(line + "\r\n");
+    return;
+  }
+  if ((st.RunMode == 3 || st.PendingAction == 2) &&
+      app->profile().getInt("Options\\Other", "NoEditDuringBreakMessage", 0) != 1) {
+    QApplication::beep();
+    show_message(this, QMessageBox::Warning,
+                 "Editing a file while stepping or at a breakpoint is not permitted. Click Stop and make "
+                 "the necessary changes.");
+  }
 }
 
 }  // namespace vk::fe

@@ -21,6 +21,11 @@ class CChildFrame : public QWidget {
   void OnRun();
   void OnStop();
   void OnStepInto();
+  void OnRunToCursor();
+  void OnStepOverToCursor();
+  // Talk mode: each Enter sends the line just finished to the engine.
+  void ToggleTalkMode();
+  void OnCharAdded(int ch);
   void updateCommands();  // enables the commands by the run state
   // Asks before the window closes (a running script, unsaved changes); false: keep it.
   bool queryClose();
@@ -42,6 +47,13 @@ class CChildFrame : public QWidget {
   QAction* run_ = nullptr;
   QAction* stop_ = nullptr;
   QAction* step_ = nullptr;
+  QAction* run_to_cursor_ = nullptr;
+  QAction* step_over_ = nullptr;
+  QAction* talk_ = nullptr;
+  // Shared by Run to Cursor and Step Over to Cursor: sends the caret's command,
+  // from `range_start` when the sequence goes on.
+  void stepToCursor(bool from_last_step);
+
 };
 
 }  // namespace vk::fe

@@ -101,6 +101,31 @@ std::vector<std::string> CScintillaView::scriptLines() const {
   return out;
 }
 
+void CScintillaView::CommentOut() {
+  int l1, i1, l2, i2;
+  getSelection(&l1, &i1, &l2, &i2);
+  if (l1 < 0) getCursorPosition(&l1, &i1), l2 = l1;
+  beginUndoAction();
+  for (int line = l1; line <= l2; ++line) insertAt("*", line, 0);
+  endUndoAction();
+}
+
+void CScintillaView::CommentIn() {
+  int l1, i1, l2, i2;
+  getSelection(&l1, &i1, &l2, &i2);
+  if (l1 < 0) getCursorPosition(&l1, &i1), l2 = l1;
+  beginUndoAction();
+  for (int line = l1; line <= l2; ++line) {
+    if (text(line).startsWith('*')) {
+      setSelection(line, 0, line, 1);
+      removeSelectedText();
+    }
+  }
+  endUndoAction();
+}
+
+void CScintillaView::toggleMargin(int margin, int width) { setMarginWidth(margin, marginWidth(margin) > 0 ? 0 : width); }
+
 void CScintillaView::setTitle(const QString& title) {
   title_ = title;
   updateModifiedMark(isModified());

@@ -34,6 +34,12 @@ class CScintillaView : public QsciScintilla {
   QString title() const { return title_; }
   void setTitle(const QString& title);
 
+  // Edit commands.
+  void CommentOut();  // a '*' at the start of every selected line
+  void CommentIn();   // removes a leading '*' from every selected line
+  void toggleMargin(int margin, int width);  // shows the margin with its width, or hides it
+  bool marginShown(int margin) { return marginWidth(margin) > 0; }
+
   std::vector<std::string> scriptLines() const;  // the editor lines without their line ends
 
   std::string BreakpointTags;  // tags of the breakpoint lines, in line order

@@ -232,6 +232,29 @@ class MainWindowTest : public QObject {
     QVERIFY(next->view()->TextOutputView->toPlainText().contains("NOSUCHCOMMAND"));
   }
 
+  void talkModeSendsEachLine() {
+    CVOSKETWApp app;
+    if (!startProgram(app)) {
+      if (app.engineUnavailable()) QSKIP(kNoWindowedMode);
+      QFAIL("engine not ready");
+    }
+    auto* frame = app.mainFrame()->OnFileNewScript();
+    frame->ToggleTalkMode();
+    QCOMPARE(app.state().RunMode, 4);
+    auto* out = frame->view()->TextOutputView.data();
+    QVERIFY(out);
+    QTest::qWaitFor([&] { return app.state().PendingInput.empty(); }, 5000);
+    frame->view()->setFocus();
+    QTest::keyClicks(frame->view(), "NOSUCHCOMMAND");
+    QTest::keyClick(frame->view(), Qt::Key_Return);
+    QVERIFY2(QTest::qWaitFor([&] { return out->toPlainText().contains("UNKNOWN COMMAND"); }, 10000),
+             qPrintable(out->toPlainText()));
+    QCOMPARE(frame->view()->lines(), 2);  // Enter on the last line added a line
+    frame->ToggleTalkMode();
+    QCOMPARE(app.state().RunMode, 0);
+    QCOMPARE(app.state().EngineState, 1);
+  }
+
   void styleTexts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("font");
