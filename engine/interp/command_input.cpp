@@ -31,17 +31,16 @@ word8 goto_label = make_word("");
 
 // Display order of the command menu: the first 77 entries by keyword.
 const char* const menu_order_words[77] = {
-    "ARIMA",    "AUTO",     "BAYES",    "BOX",      "CHECKOUT", "COEFFICI", "COMPRESS",
-    "CONFIDEN", "COPY",     "DELETE",   "DEMONSTR", "DIAGNOSE", "DIMENSIO", "DISPLAY",
-    "DISTRIB",  "DLAGS",    "DO",       "DUMP",     "END",      "ENDIF",    "ENDO",
-    "EQ",       "EXECUTE",  "FCAST",    "FILE",     "FORMAT",   "GENR",     "GEN1",
-    "GAMES",    "GLS",      "GOTO",     "HELP",     "IF",       "INDEX",    "INSTRUME",
-    "LAGS",     "LAMBDA",   "LIST",     "LOGIT",    "SPREAD",   "MATRIX",   "MENU",
-    "MLE",      "NAMES",    "NLINEAR",  "OLSQ",     "PARM",     "PAUSE",    "PCOMPONE",
-    "PLOTS",    "POOL",     "PRINT",    "PROBIT",   "READ",     "RENAME",   "RESTORE",
-    "RESTRICT", "REWIND",   "ROBUST",   "SAMPLE",   "SAVE",     "SET",      "SIZE",
-    "SKIPIF",   "SMPL",     "SORT",     "STATS",    "STOP",     "SYSTEM",   "TABLES",
-    "TEST",     "TIME",     "TITLE",    "TOBIT",    "USER",     "WRITE",    "2SLS"};
+    "ARIMA",    "AUTO",   "BAYES",    "BOX",      "CHECKOUT", "COEFFICI", "COMPRESS", "CONFIDEN",
+    "COPY",     "DELETE", "DEMONSTR", "DIAGNOSE", "DIMENSIO", "DISPLAY",  "DISTRIB",  "DLAGS",
+    "DO",       "DUMP",   "END",      "ENDIF",    "ENDO",     "EQ",       "EXECUTE",  "FCAST",
+    "FILE",     "FORMAT", "GENR",     "GEN1",     "GAMES",    "GLS",      "GOTO",     "HELP",
+    "IF",       "INDEX",  "INSTRUME", "LAGS",     "LAMBDA",   "LIST",     "LOGIT",    "SPREAD",
+    "MATRIX",   "MENU",   "MLE",      "NAMES",    "NLINEAR",  "OLSQ",     "PARM",     "PAUSE",
+    "PCOMPONE", "PLOTS",  "POOL",     "PRINT",    "PROBIT",   "READ",     "RENAME",   "RESTORE",
+    "RESTRICT", "REWIND", "ROBUST",   "SAMPLE",   "SAVE",     "SET",      "SIZE",     "SKIPIF",
+    "SMPL",     "SORT",   "STATS",    "STOP",     "SYSTEM",   "TABLES",   "TEST",     "TIME",
+    "TITLE",    "TOBIT",  "USER",     "WRITE",    "2SLS"};
 
 int slot_of(const char* word) {
   for (int k = 0; k < n_keywords; ++k)
@@ -51,8 +50,14 @@ int slot_of(const char* word) {
 
 bool menu_flagged(int k) {
   switch (k) {
-    case 16: case 47: case 68: case 71: case 73: return true;
-    default: break;
+    case 16:
+    case 47:
+    case 68:
+    case 71:
+    case 73:
+      return true;
+    default:
+      break;
   }
   if (on(OCOM.ODEMO)) {
     if (k == 3 || k == 5 || k == 36 || k == 45 || k == 46) return true;
@@ -60,8 +65,8 @@ bool menu_flagged(int k) {
     return true;
   }
   if (DATCOM.NVARS == 0) {
-    if (k == 6 || (k >= 24 && k <= 31) || k == 35 || (k >= 42 && k <= 45) ||
-        (k >= 50 && k <= 58) || k == 65 || k == 70 || k == 72 || k == 77 || k == 79)
+    if (k == 6 || (k >= 24 && k <= 31) || k == 35 || (k >= 42 && k <= 45) || (k >= 50 && k <= 58) ||
+        k == 65 || k == 70 || k == 72 || k == 77 || k == 79)
       return true;
   }
   if (ADDCOM.KTEST <= 0) {
@@ -92,9 +97,9 @@ void write_menu() {
 }
 
 bool is_title_command(int k) {
-  static const int list[] = {26, 28, 29, 30, 38, 43, 44, 49, 50, 52, 53, 55, 56, 57, 58, 65, 70,
-                             72, 74, 75, 77, 79, 91, 92, 96, 98, 99, 100, 101, 102, 103, 104,
-                             105, 106, 109, 110};
+  static const int list[] = {26, 28, 29, 30,  38,  43,  44,  49,  50,  52,  53,  55,
+                             56, 57, 58, 65,  70,  72,  74,  75,  77,  79,  91,  92,
+                             96, 98, 99, 100, 101, 102, 103, 104, 105, 106, 109, 110};
   if (k == 6) return INPCOM.LKOD != 50;
   return std::find(std::begin(list), std::end(list), k) != std::end(list);
 }
@@ -130,7 +135,8 @@ void echo(char cc, bool continuation, int start, int last) {
 }
 
 void linmax_warning() {
-  print_line(" ...WARNING..COMMAND MAY BE NEAR OR OVER THE" + ed::I(linmax, 4) + " CHARACTER LIMIT");
+  print_line(" ...WARNING..COMMAND MAY BE NEAR OR OVER THE" + ed::I(linmax, 4) +
+             " CHARACTER LIMIT");
 }
 
 // Stores the text (already shifted to column 1, length len) in the
@@ -348,7 +354,8 @@ restart:
     if (!line_in_buffer) {
       if (on(OSCOM.OTALK) && INPCOM.LKOD != 88 && IOCOM.IN != IOCOM.L8 && IOCOM.IN != IOCOM.L82 &&
           INPCOM.IKOD != 16) {
-        if (on(OCOM.ODEMO) && prev_banner_flag) print_line(std::string(text_of(VTCOM.TITLE)).substr(0, 80));
+        if (on(OCOM.ODEMO) && prev_banner_flag)
+          print_line(std::string(text_of(VTCOM.TITLE)).substr(0, 80));
         CMDPRMT();
       }
     }
@@ -397,8 +404,7 @@ restart:
         }
       }
       // GOTO search: skip lines until the label.
-      if (!continuation && INPCOM.IKOD == cmd_goto &&
-          (IOCOM.IN == IOCOM.L8 || !do_open_at_entry)) {
+      if (!continuation && INPCOM.IKOD == cmd_goto && (IOCOM.IN == IOCOM.L8 || !do_open_at_entry)) {
         std::string_view first(&VCOM.col(1), 8);
         if (first != text_of(goto_label)) {
           restart_line = true;
@@ -620,12 +626,28 @@ restart:
       }
       if (!continuation && !on(OCOM.OPROC)) {
         switch (INPCOM.IKOD) {
-          case cmd_title: store_name = "TITLE"; text_storing = true; break;
-          case cmd_format: store_name = "FORMAT$"; text_storing = true; break;
-          case cmd_timefmt: store_name = "TIMEFMT$"; text_storing = true; break;
-          case cmd_axisfmt: store_name = "AXISFMT$"; text_storing = true; break;
-          case cmd_namefmt: store_name = "NAMEFMT$"; text_storing = true; break;
-          default: break;
+          case cmd_title:
+            store_name = "TITLE";
+            text_storing = true;
+            break;
+          case cmd_format:
+            store_name = "FORMAT$";
+            text_storing = true;
+            break;
+          case cmd_timefmt:
+            store_name = "TIMEFMT$";
+            text_storing = true;
+            break;
+          case cmd_axisfmt:
+            store_name = "AXISFMT$";
+            text_storing = true;
+            break;
+          case cmd_namefmt:
+            store_name = "NAMEFMT$";
+            text_storing = true;
+            break;
+          default:
+            break;
         }
       }
       // Continuation.

@@ -27,8 +27,8 @@ void (*savex_routine)() = nullptr;
 void (*test_routine)() = nullptr;
 
 namespace {
-bool return_from_loop = false;   // set by blocks that end AAA
-bool procedure_file = false;     // EXECUTE turned into a procedure file
+bool return_from_loop = false;  // set by blocks that end AAA
+bool procedure_file = false;    // EXECUTE turned into a procedure file
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -68,8 +68,7 @@ void report_error(std::string_view line, std::int32_t err) {
 void not_available() {
   int k = INPCOM.IKOD;
   std::string word = (k >= 1 && k <= n_keywords) ? command_words[k - 1] : "COMMAND";
-  report_error(" ...ERROR.." + word + " COMMAND IS NOT AVAILABLE IN THIS BUILD",
-               k * 1000 + 999);
+  report_error(" ...ERROR.." + word + " COMMAND IS NOT AVAILABLE IN THIS BUILD", k * 1000 + 999);
 }
 
 void CMDPRMT() {
@@ -328,10 +327,10 @@ void greeting() {
   std::string ver(text_of(VTECOM.VER));
   outbuf_set(1, std::string(" Hello/Bonjour/Aloha/Howdy/G Day/Kia Ora/Konnichiwa") +
                     "/Buenos Dias/Nee Hau/Ciao " + user);
-  outbuf_set(2, std::string(" Welcome to") +
-                    (quad_build ? " VOSKET (Quadruple Precision) " : " VOSKET (Double Precision) ") +
-                    ver.substr(0, 16) + " " + ver.substr(16, 8) + " PAR=" +
-                    ed::I(MACOM.NAR / 1024, 7));
+  outbuf_set(
+      2, std::string(" Welcome to") +
+             (quad_build ? " VOSKET (Quadruple Precision) " : " VOSKET (Double Precision) ") +
+             ver.substr(0, 16) + " " + ver.substr(16, 8) + " PAR=" + ed::I(MACOM.NAR / 1024, 7));
   IOCOM.IVL = 2;
   OUTBUF();
 }
@@ -365,12 +364,12 @@ void run_setup() {
   for (logical* s : {&OSCOM.ODELL, &OSCOM.OGRAPH, &OSCOM.OOPUT, &OSCOM.ODECHO, &OSCOM.OWARN,
                      &OSCOM.ONWT, &OSCOM.OKOD, &OSCOM.OUMIN})
     *s = T_;
-  for (logical* s : {&OSCOM.OSCAN, &OSCOM.OMXX, &OSCOM.OLONG, &OSCOM.OTIM, &OSCOM.OOPT,
-                     &OSCOM.OSKIP, &OSCOM.OSMPL, &OSCOM.OFREN, &OSCOM.ORANST, &OSCOM.OLCOM,
-                     &OSCOM.ODISK, &OSCOM.OBACK, &OSCOM.OPAUSE, &OSCOM.OBAN, &OSCOM.OSMISS,
-                     &OSCOM.OLDDO, &OSCOM.OCONT, &OSCOM.OBYV, &OSCOM.OXML, &OSCOM.ODEB,
-                     &OSCOM.OD52, &OSCOM.OD53, &OSCOM.OD54, &OSCOM.ODMMP, &OSCOM.OFMT,
-                     &OSCOM.OALL, &OSCOM.OFULL})
+  for (logical* s :
+       {&OSCOM.OSCAN,  &OSCOM.OMXX,  &OSCOM.OLONG,  &OSCOM.OTIM,  &OSCOM.OOPT,  &OSCOM.OSKIP,
+        &OSCOM.OSMPL,  &OSCOM.OFREN, &OSCOM.ORANST, &OSCOM.OLCOM, &OSCOM.ODISK, &OSCOM.OBACK,
+        &OSCOM.OPAUSE, &OSCOM.OBAN,  &OSCOM.OSMISS, &OSCOM.OLDDO, &OSCOM.OCONT, &OSCOM.OBYV,
+        &OSCOM.OXML,   &OSCOM.ODEB,  &OSCOM.OD52,   &OSCOM.OD53,  &OSCOM.OD54,  &OSCOM.ODMMP,
+        &OSCOM.OFMT,   &OSCOM.OALL,  &OSCOM.OFULL})
     *s = F_;
   OCOM.OPUT = T_;
   GENCOM.IFTHEN = 0;
@@ -527,7 +526,8 @@ void AAA() {
     }
     // IF-block filter.
     if (on(OCOM.ONOTIF) && k != cmd_else && k != cmd_end) {
-      std::string_view line(VCOM.line, static_cast<std::size_t>(INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0));
+      std::string_view line(VCOM.line,
+                            static_cast<std::size_t>(INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0));
       bool pass = k == cmd_endif && line.find('(') == std::string_view::npos;
       if (!pass) {
         if (k == cmd_execute) INPCOM.IKOD = 0;

@@ -83,7 +83,8 @@ int open_input(const std::string& name) {
   int rc = rt::open(80, name, o);
   if (rc == rt::io_ok) return rc;
   std::size_t slash = name.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+  std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   std::string alt = find_file_nocase(folder, base);
   if (alt.empty()) return rc;
@@ -104,10 +105,11 @@ void date_and_time(const std::string& line) {
   std::snprintf(buf, sizeof buf, " DATE:%02d/%02d/%04d TIME:%02d:%02d", tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_year + 1900, tm.tm_hour, tm.tm_min);
   print_line(buf);
-  TEMCOM.at(res_date) = static_cast<real>((tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday);
+  TEMCOM.at(res_date) =
+      static_cast<real>((tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday);
   // hhmmss.s
-  long long tenths = (static_cast<long long>(tm.tm_hour) * 10000 + tm.tm_min * 100 + tm.tm_sec) * 10 +
-                     ms / 100;
+  long long tenths =
+      (static_cast<long long>(tm.tm_hour) * 10000 + tm.tm_min * 100 + tm.tm_sec) * 10 + ms / 100;
   TEMCOM.at(res_time) = static_cast<real>(tenths) / 10;
 }
 

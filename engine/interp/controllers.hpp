@@ -21,30 +21,30 @@ enum class pass1 : char {
 
 struct command_row {
   pass1 cls;
-  controller run;   // pass-2 block
-  bool clear_err;   // $ERR := 0 first
+  controller run;  // pass-2 block
+  bool clear_err;  // $ERR := 0 first
 };
 
 // Row of command number k (1..137).
 const command_row& command_row_of(int k);
 
 // Blocks of the command loop itself.
-void stop_block();       // STOP, QUIT, EXIT
-void parm_block();       // PARM
-void size_block();       // SIZE
-void download_block();   // DOWNLOAD
-void ignored_block();    // RESTRICT, LAMBDA, LAGS
-void test_block();       // TEST
-void end_block();        // END
-void endif_block();      // ENDIF
-void else_block();       // ELSE
-void voskedit_block();   // VOSKEDIT
-void rewind_block();     // REWIND
-void pause_block();      // PAUSE
-void reset_block();      // RESET
-void nothing_block();    // sub-commands and spare slots
-void format_block();     // FORMAT/TIMEFMT/AXISFMT reaching the loop
-void result_area_block();// 136, 137
+void stop_block();         // STOP, QUIT, EXIT
+void parm_block();         // PARM
+void size_block();         // SIZE
+void download_block();     // DOWNLOAD
+void ignored_block();      // RESTRICT, LAMBDA, LAGS
+void test_block();         // TEST
+void end_block();          // END
+void endif_block();        // ENDIF
+void else_block();         // ELSE
+void voskedit_block();     // VOSKEDIT
+void rewind_block();       // REWIND
+void pause_block();        // PAUSE
+void reset_block();        // RESET
+void nothing_block();      // sub-commands and spare slots
+void format_block();       // FORMAT/TIMEFMT/AXISFMT reaching the loop
+void result_area_block();  // 136, 137
 
 // Routines of other subsystems that blocks of the interpreter call; a
 // subsystem that provides one sets the pointer at load time.

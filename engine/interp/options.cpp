@@ -82,7 +82,9 @@ read_status read_value(int vi, int& i, number& out) {
       data_error(v);
       return read_status::failed;
     }
-    std::int32_t ref = c > 0 ? static_cast<std::int32_t>(slot * static_cast<std::int64_t>(GENCOM.MXCOL) + c) : slot;
+    std::int32_t ref =
+        c > 0 ? static_cast<std::int32_t>(slot * static_cast<std::int64_t>(GENCOM.MXCOL) + c)
+              : slot;
     std::int64_t start, spacing, length, columns;
     int type;
     INFO(ref, start, spacing, type, length, columns);
@@ -132,8 +134,7 @@ void option_listing(const std::vector<word8>& t) {
   group(0, nsw, 5, [](int j) { return std::string(on(OPTCOM.LOPT[j]) ? "T" : "F") + "   "; });
   group(nsw, nint, 4, [](int j) { return ed::I(OPTCOM.IOPT[j], 9) + "  "; });
   group(nsw + nint, nreal, 3, [](int j) { return ed::G(OPTCOM.ROPT[j], 13, 5) + "  "; });
-  group(nsw + nint + nreal, nname, 4,
-        [](int j) { return w8(OPTCOM.NOPT[j]) + "  "; });
+  group(nsw + nint + nreal, nname, 4, [](int j) { return w8(OPTCOM.NOPT[j]) + "  "; });
   print_lines(lines);
 }
 
@@ -175,7 +176,8 @@ void OPTION(const word8* table) {
     word8 w = VLCOM.arg(i);
     bool no = (w[0] == 'N' && w[1] == 'O') || (w[0] == 'n' && w[1] == 'o');
     if (no) {
-      for (int c = 0; c < 6; ++c) w[static_cast<std::size_t>(c)] = w[static_cast<std::size_t>(c + 2)];
+      for (int c = 0; c < 6; ++c)
+        w[static_cast<std::size_t>(c)] = w[static_cast<std::size_t>(c + 2)];
       w[6] = w[7] = ' ';
     }
     bool has_value = false;
@@ -228,8 +230,7 @@ void OPTION(const word8* table) {
 
     if (k <= nsw) {
       if (!display) OPTCOM.LOPT[k - 1] = no ? F_ : T_;
-      if (display || dump)
-        print_line(" " + w8(tw) + " " + (on(OPTCOM.LOPT[k - 1]) ? "T" : "F"));
+      if (display || dump) print_line(" " + w8(tw) + " " + (on(OPTCOM.LOPT[k - 1]) ? "T" : "F"));
       if (has_value)
         print_line(" ...WARNING..THE " + std::string(trimmed(text_of(tw))) +
                    " OPTION SHOULD NOT HAVE AN =");

@@ -45,7 +45,8 @@ bool obtain_record(int unit, char* text, int n, std::string& record) {
       return false;
     }
   }
-  std::size_t k = record.size() < static_cast<std::size_t>(n) ? record.size() : static_cast<std::size_t>(n);
+  std::size_t k =
+      record.size() < static_cast<std::size_t>(n) ? record.size() : static_cast<std::size_t>(n);
   std::memcpy(text, record.data(), k);
   std::memset(text + k, ' ', static_cast<std::size_t>(n) - k);
   if (MACOM.INLOG != 0) {

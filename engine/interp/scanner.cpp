@@ -42,9 +42,9 @@ class scanner {
   int ikod_ = 0;
   std::int32_t nvars0_ = 0;
   std::int64_t lasadd0_ = 0;
-  bool after_eq_ = false;   // the word being read follows a stored "="
+  bool after_eq_ = false;  // the word being read follows a stored "="
   bool stopped_ = false;
-  int list_names_ = 0;      // names looked up so far (COPY's first must exist)
+  int list_names_ = 0;  // names looked up so far (COPY's first must exist)
 
   char at(int c) const { return c <= len_ ? VCOM.col(c) : ' '; }
   void store_word(const std::string& w);
@@ -197,8 +197,8 @@ void scanner::lag_list(std::int32_t slot, const std::string& name) {
     }
   }
   if (range && on(OCOM.OPUT)) {
-    print_line("  LAG FOR " + name + "RANGE =" + ed::I(a, 3) + ed::I(b, 3) + " ORDER=" +
-               ed::I(order, 2) + " ENDCON=" + ed::I(endcon, 1));
+    print_line("  LAG FOR " + name + "RANGE =" + ed::I(a, 3) + ed::I(b, 3) +
+               " ORDER=" + ed::I(order, 2) + " ENDCON=" + ed::I(endcon, 1));
   }
 }
 
@@ -212,8 +212,8 @@ void scanner::parenthesised_part() {
   std::size_t e = inside.find_last_not_of(' ');
   std::string t = b == std::string::npos ? "" : inside.substr(b, e - b + 1);
   ++SCNCOM.NFPAR;
-  bool unit = !t.empty() && t.size() <= 2 && NAMCHK(t[0]) == 0 &&
-              (t.size() == 1 || NAMCHK(t[1]) == 0);
+  bool unit =
+      !t.empty() && t.size() <= 2 && NAMCHK(t[0]) == 0 && (t.size() == 1 || NAMCHK(t[1]) == 0);
   if (unit) {
     int u = std::stoi(t);
     SCNCOM.INPAR = u;
@@ -454,9 +454,9 @@ void scanner::run() {
 
 }  // namespace
 
-const char* const reserved_names[n_reserved_names] = {
-    "CONSTANT", "ALPHA_", "BETA_", "GAMMA_", "DELTA_", "EPSILON_",
-    "RHO_",     "PHI_",   "THETA_", "_OMEGA", "PSI_"};
+const char* const reserved_names[n_reserved_names] = {"CONSTANT", "ALPHA_",   "BETA_", "GAMMA_",
+                                                      "DELTA_",   "EPSILON_", "RHO_",  "PHI_",
+                                                      "THETA_",   "_OMEGA",   "PSI_"};
 
 void SCANIT() {
   trace_if("SCANIT");

@@ -20,26 +20,46 @@ namespace vk {
 namespace {
 
 const char* const set_words[n_set_words] = {
-    "ECHO",     "BATCH",    "TERMINAL", "FLUSH",    "FTN77",    "DUMP",     "TRACE",
-    "ZUL",      "SCAN",     "TESTVER",  "TALK",     "DELETE",   "MAX",      "ALL",
-    "FULL",     "FMT*",     "LONG",     "TIMER",    "OPTIONS",  "OUTPUT",   "SKIP",
-    "SAMPLE",   "FRENCH",   "RANFIX",   "LASTCOM",  "DOECHO",   "WARN",     "HTML",
-    "DISK",     "NORM",     "BACKWARD", "CC",       "PAUSE",    "LCUC",     "GRAPHICS",
-    "BANKSCAN", "WIDE",     "SCREEN",   "COLOR",    "WARNSKIP", "STATUS",   "JAPANESE",
-    "SKIPMISS", "OLDDO",    "DB",       "WARNMISS", "UMINUS",   "CONTINUE", "BYVAR",
-    "XML",      "DEBUG",    "OD52",     "OD53",     "OD54",     "READUNIT", "WRITEUNI",
-    "INUNIT",   "OUTUNIT",  "COMLEN",   "MAXCOLON", "RANSEED",  "MACLOAD",  "RANLEVEL",
-    "CPUTIME",  "MISSVALU", "RCPUTIME", "FORMAT",   "READFILE", "WRITEFIL", "IDVAR",
-    "USER",     "BANKNAME", "BANKTYPE", "BANKFORM", "COEFFICI", "COVARIAN", "IEEE",
-    "CRYPT",    "GIF"};
+    "ECHO",     "BATCH",    "TERMINAL", "FLUSH",    "FTN77",    "DUMP",     "TRACE",    "ZUL",
+    "SCAN",     "TESTVER",  "TALK",     "DELETE",   "MAX",      "ALL",      "FULL",     "FMT*",
+    "LONG",     "TIMER",    "OPTIONS",  "OUTPUT",   "SKIP",     "SAMPLE",   "FRENCH",   "RANFIX",
+    "LASTCOM",  "DOECHO",   "WARN",     "HTML",     "DISK",     "NORM",     "BACKWARD", "CC",
+    "PAUSE",    "LCUC",     "GRAPHICS", "BANKSCAN", "WIDE",     "SCREEN",   "COLOR",    "WARNSKIP",
+    "STATUS",   "JAPANESE", "SKIPMISS", "OLDDO",    "DB",       "WARNMISS", "UMINUS",   "CONTINUE",
+    "BYVAR",    "XML",      "DEBUG",    "OD52",     "OD53",     "OD54",     "READUNIT", "WRITEUNI",
+    "INUNIT",   "OUTUNIT",  "COMLEN",   "MAXCOLON", "RANSEED",  "MACLOAD",  "RANLEVEL", "CPUTIME",
+    "MISSVALU", "RCPUTIME", "FORMAT",   "READFILE", "WRITEFIL", "IDVAR",    "USER",     "BANKNAME",
+    "BANKTYPE", "BANKFORM", "COEFFICI", "COVARIAN", "IEEE",     "CRYPT",    "GIF"};
 
 constexpr int ranlevel_constants[6] = {22, 60, 63, 127, 153, 532};
 
-enum int_slot { i_readunit, i_writeuni, i_inunit, i_outunit, i_comlen, i_maxcolon, i_ranseed,
-                i_macload, i_ranlevel };
+enum int_slot {
+  i_readunit,
+  i_writeuni,
+  i_inunit,
+  i_outunit,
+  i_comlen,
+  i_maxcolon,
+  i_ranseed,
+  i_macload,
+  i_ranlevel
+};
 enum real_slot { r_cputime, r_missvalu, r_rcputime };
-enum name_slot { n_format, n_readfile, n_writefil, n_idvar, n_user, n_bankname, n_banktype,
-                 n_bankform, n_coeffici, n_covarian, n_ieee, n_crypt, n_gif };
+enum name_slot {
+  n_format,
+  n_readfile,
+  n_writefil,
+  n_idvar,
+  n_user,
+  n_bankname,
+  n_banktype,
+  n_bankform,
+  n_coeffici,
+  n_covarian,
+  n_ieee,
+  n_crypt,
+  n_gif
+};
 
 std::string w8(const word8& w) { return std::string(text_of(w)); }
 bool blank(const word8& w) { return w == make_word(""); }
@@ -127,9 +147,9 @@ void set_or_display() {
   if (m < 2LL * DATCOM.MAXVAR) m = 2LL * DATCOM.MAXVAR;
   const std::int64_t m_limit = 2147483647LL / (DATCOM.MAXVAR + n_reserved_names + 2);
   if (m > m_limit) {
-    report_error(" ...ERROR..MAXCOLON=" + ed::I(m, 10) + " IS TOO LARGE, LIMIT IS" +
-                     ed::I(m_limit, 10),
-                 cmd_set * 1000 + 59);
+    report_error(
+        " ...ERROR..MAXCOLON=" + ed::I(m, 10) + " IS TOO LARGE, LIMIT IS" + ed::I(m_limit, 10),
+        cmd_set * 1000 + 59);
   } else {
     GENCOM.MXCOL = static_cast<std::int32_t>(m);
   }
@@ -157,8 +177,8 @@ void set_or_display() {
     std::int32_t k = NAMLOC(text_of(OPTCOM.NOPT[n_idvar]));
     if (k > 0) SETVAL.IDVSL = k;
   }
-  auto describe = [](const word8& name, std::int64_t& s, std::int64_t& f, int& t,
-                     std::int64_t& l, std::int64_t& n) {
+  auto describe = [](const word8& name, std::int64_t& s, std::int64_t& f, int& t, std::int64_t& l,
+                     std::int64_t& n) {
     std::int32_t k = NAMLOC(text_of(name));
     if (k <= 0) return false;
     std::int32_t r = k;
@@ -192,13 +212,15 @@ struct file_word {
   std::int32_t code;  // -1: INPUT, -2: PROC, -3: SCREEN (unit words of IOCOM)
 };
 const file_word file_words[] = {
-    {"INPUT", -1},    {"PROC", -2},     {"OUTPUT", 6},    {"SCREEN", -3},   {"KEYBOARD", 666},
-    {"PRINT", 999},   {"TESTME", 9990}, {"CRYPT", 9991},  {"PRIME", 9992},  {"FACTORS", 9993},
-    {"MAKEKEY", 9994}, {"USEKEY", 9995}, {"SHOWKEY", 9996}, {"LIST", 888},   {"TYPE", 888},
-    {"CLOSE", 777},   {"DELETE", 778},  {"INQUIRE", 0},   {"REWIND", 555},  {"PATH", 444},
-    {"TEMP", 333},    {"HELPDEMO", 222}, {"PROCPATH", 1111}, {"PLOTPATH", 2222},
-    {"DATABANK", 3333}, {"FTP", 4444},  {"FTPB", 4445},   {"FTPPATH", 4446}, {"DOWNLOAD", 4447},
-    {"BACKSPAC", 111}, {"DIR", 5555},   {"CD", 5556},     {"PWD", 5557}};
+    {"INPUT", -1},      {"PROC", -2},      {"OUTPUT", 6},      {"SCREEN", -3},
+    {"KEYBOARD", 666},  {"PRINT", 999},    {"TESTME", 9990},   {"CRYPT", 9991},
+    {"PRIME", 9992},    {"FACTORS", 9993}, {"MAKEKEY", 9994},  {"USEKEY", 9995},
+    {"SHOWKEY", 9996},  {"LIST", 888},     {"TYPE", 888},      {"CLOSE", 777},
+    {"DELETE", 778},    {"INQUIRE", 0},    {"REWIND", 555},    {"PATH", 444},
+    {"TEMP", 333},      {"HELPDEMO", 222}, {"PROCPATH", 1111}, {"PLOTPATH", 2222},
+    {"DATABANK", 3333}, {"FTP", 4444},     {"FTPB", 4445},     {"FTPPATH", 4446},
+    {"DOWNLOAD", 4447}, {"BACKSPAC", 111}, {"DIR", 5555},      {"CD", 5556},
+    {"PWD", 5557}};
 
 bool file_code(const word8& w, std::int32_t& code) {
   for (const auto& fw : file_words) {
@@ -219,10 +241,10 @@ bool file_code(const word8& w, std::int32_t& code) {
 
 void file_command() {
   if (SCNCOM.NOPS == 0) {
-    print_lines({" AVAILABLE OPTIONS ARE:",
-                 " BACKSPACE CD        CLOSE   DATABANK DELETE   DIR    FTP",
-                 " FTPB      HELPDEMO  INPUT   INQUIRE  KEYBOARD LIST   OUTPUT",
-                 " PATH      PLOTPATH  PRINT   PROC     PROCPATH PWD    REWIND", " SCREEN "});
+    print_lines(
+        {" AVAILABLE OPTIONS ARE:", " BACKSPACE CD        CLOSE   DATABANK DELETE   DIR    FTP",
+         " FTPB      HELPDEMO  INPUT   INQUIRE  KEYBOARD LIST   OUTPUT",
+         " PATH      PLOTPATH  PRINT   PROC     PROCPATH PWD    REWIND", " SCREEN "});
     return;
   }
   word8 first = upper_word(text_of(VLCOM.arg(1)));
@@ -268,8 +290,8 @@ void file_command() {
   FCOM.OPLUS = F_;
   if (first == make_word("OUTPUT")) {
     std::string ver(text_of(VTECOM.VER));
-    print_line(" VOSKET - Version " + ver.substr(0, 16) + " " + ver.substr(16, 8) + " PAR=" +
-               ed::I(MACOM.NAR / 1024, 6) + " SITE=" + ed::I(MACOM.ISITE, 4));
+    print_line(" VOSKET - Version " + ver.substr(0, 16) + " " + ver.substr(16, 8) +
+               " PAR=" + ed::I(MACOM.NAR / 1024, 6) + " SITE=" + ed::I(MACOM.ISITE, 4));
   }
   set_text(VLCOM.arg(1), ";");
 }

@@ -1,8 +1,6 @@
 // The engine's stored settings: the settings file (one unformatted record
 // of 536 bytes) and the START values of the key store; "STOP SAVE" and
 // "STOP DEFAULT" write the values back.
-#include "engine/interp/startup.hpp"
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "engine/core/records.hpp"
 #include "engine/interp/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
+#include "engine/interp/startup.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
@@ -23,10 +22,9 @@ namespace {
 const char* const start_key = "SOFTWARE\\Quor\\VOSKET110\\START";
 
 std::int32_t le32(const unsigned char* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) |
-                                   (static_cast<std::uint32_t>(p[1]) << 8) |
-                                   (static_cast<std::uint32_t>(p[2]) << 16) |
-                                   (static_cast<std::uint32_t>(p[3]) << 24));
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
 // Reads value name of the START key; blank when absent.

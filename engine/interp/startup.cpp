@@ -178,7 +178,8 @@ void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
     std::int64_t reals = par_kb * 1024 / 4 / MACOM.MTYPE;
     // Step 11.
     if (banner) {
-      if (window_mode(mode)) named_message(std::string("SET_VERSION=11.5") + (mode == mode_window ? "W" : "P"));
+      if (window_mode(mode))
+        named_message(std::string("SET_VERSION=11.5") + (mode == mode_window ? "W" : "P"));
       outbuf_set(1, " " + std::string(69, '*'));
       outbuf_set(2, std::string("   ") + (quad_build ? "VOSKETQ " : "VOSKET  ") + "- FOR WINDOWS");
       IOCOM.IVL = 2;

@@ -211,8 +211,7 @@ void NEWVAR(std::string_view name, std::int64_t spacing, int type, std::int64_t 
     OCOM.OZVR = T_;
     INFO(r, s0, f0, t0, l0, n0);
     OCOM.OZVR = keep_zvr;
-    bool in_place =
-        !on(OCOM.OATEN) && f0 >= 0 && !(on(OCOM.ONVAR) && f0 >= 2);
+    bool in_place = !on(OCOM.OATEN) && f0 >= 0 && !(on(OCOM.ONVAR) && f0 >= 2);
     if (in_place) {
       std::int64_t d = f0 == 0 ? 1 : f0;
       if (c < 2 && l0 >= length) {
@@ -221,8 +220,7 @@ void NEWVAR(std::string_view name, std::int64_t spacing, int type, std::int64_t 
         return;
       }
       if (c >= 2 && n0 != 0 && l0 / n0 < caller_length) {
-        print_line(" ...ERROR..NO ROOM FOR ALL DATA AT COLUMN " + ed::I(c, 4) + " OF " +
-                   uname);
+        print_line(" ...ERROR..NO ROOM FOR ALL DATA AT COLUMN " + ed::I(c, 4) + " OF " + uname);
         OCOM.ODONT = T_;
       }
       bool grown = l0 >= length;
@@ -276,7 +274,8 @@ void NEWVAR(std::string_view name, std::int64_t spacing, int type, std::int64_t 
   std::vector<real> old;
   if (relocating && f0 != 0) {
     old.resize(static_cast<std::size_t>(std::max<std::int64_t>(l0, 0)));
-    for (std::int64_t i = 1; i <= l0; ++i) old[static_cast<std::size_t>(i - 1)] = WK(s0 + (3 + i) * f0);
+    for (std::int64_t i = 1; i <= l0; ++i)
+      old[static_cast<std::size_t>(i - 1)] = WK(s0 + (3 + i) * f0);
   }
 
   // 4. Reuse a deleted slot.

@@ -61,7 +61,8 @@ std::vector<std::string> lines_of(const std::string& s) {
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::cerr << "usage: script_runner <engine.so> <entry> <script.vka> <expected> [--keep-banner]\n";
+    std::cerr
+        << "usage: script_runner <engine.so> <entry> <script.vka> <expected> [--keep-banner]\n";
     return 2;
   }
   const fs::path engine = fs::absolute(argv[1]);
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
   // Data files beside the script travel with it.
   for (const auto& e : fs::directory_iterator(script.parent_path())) {
     std::string ext = e.path().extension().string();
-    if (e.is_regular_file() && (ext == ".dat" || ext == ".txt") )
+    if (e.is_regular_file() && (ext == ".dat" || ext == ".txt"))
       fs::copy_file(e.path(), work / "in" / e.path().filename(), fs::copy_options::skip_existing);
   }
   std::string line = "in/" + stem + ".vka out.lst";

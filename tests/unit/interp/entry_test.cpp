@@ -1,10 +1,11 @@
 // Whole runs through the engine entry: re-entry, the start file, hard and
 // quiet stops, and the call codes that start no run.
+#include "engine/core/entry.hpp"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/entry.hpp"
 #include "engine/runtime/units.hpp"
 #include "platform/voskextern/voskextern.h"
 
@@ -182,12 +182,14 @@ TEST_F(EntryRun, StopSaveStoresTheSizesForTheNextRun) {
   code = 167;
   run(code, "b.vka b.lst");
   std::string b = slurp(dir_ / "b.lst");
-  EXPECT_NE(b.find(" ...NOTE..PAR IS    30000 MAXIMUM VARIABLES IS   2000"), std::string::npos) << b;
+  EXPECT_NE(b.find(" ...NOTE..PAR IS    30000 MAXIMUM VARIABLES IS   2000"), std::string::npos)
+      << b;
   write(dir_ / "c.vka", "PARM ?\nSTOP\n");
   code = 167;
   run(code, "c.vka c.lst");
   std::string c = slurp(dir_ / "c.lst");
-  EXPECT_NE(c.find(" ...NOTE..PAR IS    20480 MAXIMUM VARIABLES IS  10000"), std::string::npos) << c;
+  EXPECT_NE(c.find(" ...NOTE..PAR IS    20480 MAXIMUM VARIABLES IS  10000"), std::string::npos)
+      << c;
 }
 
 }  // namespace

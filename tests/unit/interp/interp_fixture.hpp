@@ -32,8 +32,8 @@ inline void scan(const std::string& line, int ikod, bool list, bool create = fal
   std::memcpy(VCOM.line, line.data(), line.size());
   INPCOM.LENGTH = static_cast<std::int32_t>(line.size());
   INPCOM.IKOD = ikod;
-  SCNCOM.ISTART = static_cast<std::int32_t>(line.find(' ') == std::string::npos ? line.size() + 1
-                                                                                 : line.find(' ') + 1);
+  SCNCOM.ISTART = static_cast<std::int32_t>(
+      line.find(' ') == std::string::npos ? line.size() + 1 : line.find(' ') + 1);
   OCOM.OTNUM = lg(list);
   OCOM.ONEWV = lg(create);
   OCOM.ODONT = F_;

@@ -1,7 +1,8 @@
+#include "engine/interp/options.hpp"
+
 #include <gtest/gtest.h>
 
 #include "engine/interp/lexical.hpp"
-#include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
 #include "interp_fixture.hpp"
 
@@ -9,7 +10,8 @@ namespace vk {
 namespace {
 
 // Switches RSTAT, NORMALIZ; integers BEG, END, FROWS x2; reals CONV; names PREDICT.
-const char* const table[] = {"RSTAT", "NORMALIZ", "BEG", "END", "FROWS", "FROWS", "CONV", "PREDICT"};
+const char* const table[] = {"RSTAT", "NORMALIZ", "BEG",  "END",
+                             "FROWS", "FROWS",    "CONV", "PREDICT"};
 
 void preset() {
   OPTCOM.NSW = 2;
@@ -35,7 +37,7 @@ TEST(Option, SwitchesNoPrefixAndAbbreviation) {
     logical rstat, normaliz;
   } rows[] = {
       {"RSTAT", T_, F_},
-      {"R", T_, F_},           // one letter: first entry with that letter
+      {"R", T_, F_},  // one letter: first entry with that letter
       {"NORSTAT", F_, F_},
       {"NONORMALIZ", F_, F_},  // NONORMAL: NO + NORMAL, an abbreviation of NORMALIZ
       {"rstat", T_, F_},
@@ -60,7 +62,7 @@ TEST(Option, KeyValueForms) {
   test::fresh_run();
   run_options("BEG=5 END=12.7 CONV=0.25 PREDICT=YHAT NOCONV");
   EXPECT_EQ(OPTCOM.IOPT[0], 5);
-  EXPECT_EQ(OPTCOM.IOPT[1], 12);  // integer part
+  EXPECT_EQ(OPTCOM.IOPT[1], 12);         // integer part
   EXPECT_EQ(OPTCOM.ROPT[0], VK_R(1.0));  // NOCONV sets a real to 1.0
   EXPECT_EQ(text_of(OPTCOM.NOPT[0]), std::string_view("YHAT    ", 8));
   EXPECT_FALSE(on(OCOM.ODONT));
@@ -120,8 +122,8 @@ TEST(Option, DatesUnderATimeSetting) {
     const char* words;
     std::int32_t beg;
   } rows[] = {
-      {"BEG=1975.3", 23}, {"BEG=1975.03", 23}, {"BEG=75.3", 23}, {"BEG=69.3", 1969},
-      {"BEG=1970.0", 1},  {"BEG=20", 20},
+      {"BEG=1975.3", 23}, {"BEG=1975.03", 23}, {"BEG=75.3", 23},
+      {"BEG=69.3", 1969}, {"BEG=1970.0", 1},   {"BEG=20", 20},
   };
   for (const auto& r : rows) {
     test::fresh_run();

@@ -7,7 +7,8 @@
 namespace vk {
 namespace {
 
-std::int32_t make(const char* name, std::int64_t length, int type = vt_data, std::int64_t cols = 1) {
+std::int32_t make(const char* name, std::int64_t length, int type = vt_data,
+                  std::int64_t cols = 1) {
   std::int32_t ref = 0;
   NEWVAR(name, 1, type, length, cols, ref);
   return ref;
@@ -53,10 +54,10 @@ TEST(Scanner, Errors) {
     const char* line;
     std::int32_t err;
   } rows[] = {
-      {"OLSQ Y NOPE", 1014},   // unknown variable
-      {"PRINT Y:500", 1015},   // column above the multiplier
-      {"OLSQ Y X3-X1", 1016},  // range end not above its start
-      {"OLSQ Y = X1", 1016},   // "=" in a list
+      {"OLSQ Y NOPE", 1014},      // unknown variable
+      {"PRINT Y:500", 1015},      // column above the multiplier
+      {"OLSQ Y X3-X1", 1016},     // range end not above its start
+      {"OLSQ Y = X1", 1016},      // "=" in a list
       {"OLSQ Y X1(1000)", 1016},  // lag above 999
   };
   for (const auto& r : rows) {

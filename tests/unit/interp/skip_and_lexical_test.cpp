@@ -53,8 +53,8 @@ TEST(Lexical, KeywordLookup) {
   struct row {
     const char* word;
     int number;
-  } rows[] = {{"S", cmd_set}, {"SA", cmd_sample}, {"DIMENSIO", cmd_dimensio},
-              {"VOSKET1", 0}, {"XXXXXXXX", 0},   {"2SLS", 44}, {"STOP", cmd_stop}};
+  } rows[] = {{"S", cmd_set},  {"SA", cmd_sample}, {"DIMENSIO", cmd_dimensio}, {"VOSKET1", 0},
+              {"XXXXXXXX", 0}, {"2SLS", 44},       {"STOP", cmd_stop}};
   for (const auto& r : rows) EXPECT_EQ(command_lookup(r.word), r.number) << r.word;
   OSCOM.OLONG = T_;
   EXPECT_EQ(command_lookup("SA"), 0);

@@ -1,12 +1,14 @@
+#include "engine/interp/variables.hpp"
+
 #include <gtest/gtest.h>
 
-#include "engine/interp/variables.hpp"
 #include "interp_fixture.hpp"
 
 namespace vk {
 namespace {
 
-std::int32_t make(const char* name, std::int64_t length, int type = vt_data, std::int64_t cols = 1) {
+std::int32_t make(const char* name, std::int64_t length, int type = vt_data,
+                  std::int64_t cols = 1) {
   std::int32_t ref = 0;
   NEWVAR(name, 1, type, length, cols, ref);
   return ref;
@@ -62,10 +64,10 @@ TEST(Variables, GrowingAVariableBlockedByAnotherRelocatesIt) {
   for (int i = 1; i <= 10; ++i) WK(KADD(x) + 3 + i) = i;
   std::int32_t y = make("Y", 10);
   std::int32_t x2 = make("X", 20);
-  EXPECT_NE(x2, x);                 // the old slot was blanked, a new one made
+  EXPECT_NE(x2, x);  // the old slot was blanked, a new one made
   EXPECT_EQ(NAMLOC("X"), x2);
   EXPECT_EQ(DATCOM.NDL, 1);
-  EXPECT_EQ(elem(x2, 10), 10);      // old values copied
+  EXPECT_EQ(elem(x2, 10), 10);  // old values copied
   EXPECT_EQ(elem(x2, 11), VK_R(-99999.0));
   EXPECT_EQ(NAMLOC("Y"), y);
 }
