@@ -7,6 +7,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/records.hpp"
+#include "engine/numlib/distributions.hpp"
 #include "engine/numlib/quadratic_form_distribution.hpp"
 #include "reference_tables.hpp"
 
@@ -180,6 +181,15 @@ TEST(QuadraticForms, DaviesEarlyEndsAndFaults) {
     EXPECT_EQ(QFDAV(one, zero, none, 2, VK_R(0.0), qf, d.c, VK_R(1e-4), lim, st, false), qf_ok);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(qf, d.want);
+  }
+  // No chi-square terms: the normal term alone, P(2 Z < 1).
+  {
+    int lim = 100000;
+    real qf = -2;
+    EXPECT_EQ(
+        QFDAV(nullptr, nullptr, nullptr, 0, VK_R(2.0), qf, VK_R(1.0), VK_R(1e-7), lim, st, false),
+        qf_ok);
+    EXPECT_LE(vk::fabs(qf - CDFNOR(VK_R(0.5))), VK_R(2e-7));
   }
   // Far above the range: ended by the cut-off search before any integration.
   {
