@@ -6,6 +6,7 @@
 #include "engine/expr/expr_commands.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
+#include "engine/interp/loops.hpp"
 #include "engine/regress/estimation.hpp"
 
 namespace vk {
@@ -24,21 +25,21 @@ const command_row rows[137] = {
     {pass1::D, GENC, false},  //  10 IF
     {pass1::D, GENC, false},  //  11 SKIPIF
     {pass1::P, SMPL, true},  //  12 SAMPLE
-    {pass1::P, not_available, false},  //  13 DO
+    {pass1::D, DO_block, false},  //  13 DO
     {pass1::D, ignored_block, false},  //  14 RESTRICT
     {pass1::D, test_block, false},  //  15 TEST
-    {pass1::P, not_available, false},  //  16 EXECUTE
+    {pass1::P, EXECUTE_block, false},  //  16 EXECUTE
     {pass1::D, end_block, false},  //  17 END
-    {pass1::P, not_available, false},  //  18 HELP
-    {pass1::P, not_available, false},  //  19 NAMES
+    {pass1::P, HELP, false},  //  18 HELP
+    {pass1::P, DUMPIT, false},  //  19 NAMES
     {pass1::P, ignored_block, false},  //  20 LAMBDA
     {pass1::D, format_block, false},  //  21 FORMAT
-    {pass1::P, not_available, true},  //  22 DIMENSIO
-    {pass1::P, not_available, false},  //  23 DUMP
-    {pass1::D, nothing_block, false},  //  24 ENDO
+    {pass1::P, DIMEN, true},  //  22 DIMENSIO
+    {pass1::P, DUMPIT, false},  //  23 DUMP
+    {pass1::D, ENDO_block, false},  //  24 ENDO
     {pass1::L, not_available, false},  //  25 DELETE
     {pass1::L, not_available, true},  //  26 AUTO
-    {pass1::L, not_available, true},  //  27 STATS
+    {pass1::L, STATS, true},  //  27 STATS
     {pass1::L, not_available, true},  //  28 PLOTS
     {pass1::L, not_available, true},  //  29 POOL
     {pass1::L, not_available, true},  //  30 GLS
@@ -91,8 +92,8 @@ const command_row rows[137] = {
     {pass1::L, not_available, true},  //  77 ROBUST
     {pass1::D, not_available, false},  //  78 INQUIRE
     {pass1::L, not_available, true},  //  79 HETERO
-    {pass1::P, not_available, false},  //  80 PROCEDUR
-    {pass1::D, not_available, false},  //  81 PROCEND
+    {pass1::D, DO_block, false},  //  80 PROCEDUR
+    {pass1::D, PROCEND_block, false},  //  81 PROCEND
     {pass1::D, nothing_block, false},  //  82 ENDOGENO
     {pass1::D, nothing_block, false},  //  83 EXOGENOU
     {pass1::D, nothing_block, false},  //  84 LAGGED

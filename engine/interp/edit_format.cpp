@@ -45,8 +45,9 @@ std::string E(real x, int w, int d) {
 std::string G(real x, int w, int d) {
   real a = vk::fabs(x);
   if (x == 0) return fit(format_real(x, 'f', d - 1), w - 4) + "    ";
-  if (a >= VK_R(0.1) - a * VK_R(1e-30)) {
-    // decade after rounding to d significant digits
+  {
+    // decade after rounding to d significant digits (0.0999999 rounds to
+    // 0.10000 and takes the fixed form, as 0.1 does)
     std::string s = format_real(a, 'e', d - 1);
     int exp = std::stoi(s.substr(s.find('e') + 1));
     int k = exp + 1;

@@ -1,0 +1,325 @@
+// STATS: the table of descriptive statistics (observations, mean, standard
+// deviation, variance, minimum, maximum; coefficient of variation and
+// constant digits in the wide layout), weighted or not, and its output
+// vectors.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/records.hpp"
+#include "engine/dataio/data_store.hpp"
+#include "engine/interp/edit_format.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/options.hpp"
+#include "engine/interp/scanner.hpp"
+#include "engine/interp/variables.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/utilities.hpp"
+#include "engine/regress/estimation.hpp"
+
+namespace vk {
+namespace {
+
+constexpr int cmd_stats = 27;
+constexpr int res_n = 24;
+
+const char* const stats_options[] = {
+    "PCORRELA", "PCOVARIA", "LIST",     "MATRIX",   "ALL",      "MAX",      "DN",
+    "PCPRODUC", "PCPDEV",   "PRANKCOR", "BARTLETT", "ANOVA",    "BEHRENSF", "PFREQUEN",
+    "PMEDIAN",  "WIDE",     "REPLICAT", "NPARAM",   "SAMEOBS",  "DUMP",     "SAMPSIZE",
+    "BEG",      "END",      "OBS",      "STEMPLOT", "NPOP",     "MEANS",    "VARIANCE",
+    "STDEVS",   "MINIMUMS", "MAXIMUMS", "CORRELAT", "COVARIAN", "CPRODUCT", "CPDEVIAT",
+    "RANKCORR", "WEIGHT",   "MOMENTS*", "SUMS",     "MEDIANS",  "MODES"};
+constexpr int n_sw = 21, n_int = 5, n_real = 0, n_name = 15;
+
+enum sw : int {
+  s_pcorr = 1, s_pcov, s_list, s_matrix, s_all, s_max, s_dn, s_pcprod, s_pcpdev, s_prankcor,
+  s_bartlett, s_anova, s_behrensf, s_pfreq, s_pmedian, s_wide, s_replicat, s_nparam, s_sameobs,
+  s_dump, s_sampsize
+};
+enum iopt_no : int { i_beg = 1, i_end, i_obs, i_stemplot, i_npop };
+enum name_no : int {
+  n_means = 1, n_variance, n_stdevs, n_minimums, n_maximums, n_correlat, n_covarian, n_cproduct,
+  n_cpdeviat, n_rankcorr, n_weight, n_moments, n_sums, n_medians, n_modes
+};
+
+bool sw(int k) { return on(OPTCOM.LOPT[k - 1]); }
+void set_sw(int k, bool v) { OPTCOM.LOPT[k - 1] = lg(v); }
+std::int32_t& iopt(int k) { return OPTCOM.IOPT[k - 1]; }
+std::string nopt(int k) {
+  std::string s(trimmed(text_of(OPTCOM.NOPT[k - 1])));
+  return s == "********" ? std::string() : s;
+}
+// The name option's column (0 when none was written).
+std::int32_t ncol(int k) { return OPTCOM.IOPT[n_int + k - 1]; }
+
+struct column_ref {
+  std::int32_t slot;
+  std::int64_t col;  // 1-based column, 0 for all columns together (MATRIX)
+  std::int32_t lag;
+};
+
+struct described {
+  std::int64_t start = 0, spacing = 0, length = 0, columns = 1;
+  int type = 0;
+};
+described describe(std::int32_t slot) {
+  described d;
+  std::int32_t r = slot;
+  INFO(r, d.start, d.spacing, d.type, d.length, d.columns);
+  if (d.columns < 1) d.columns = 1;
+  return d;
+}
+
+// Output vector: slot and next element.
+struct output_vector {
+  std::int32_t slot = 0;
+  std::int64_t next = 1;
+  void put(real x) {
+    if (slot > 0) data_store::set(slot, next, x);
+    ++next;
+  }
+};
+
+}  // namespace
+
+void STATS() {
+  trace_if("STATS");
+  INPCOM.LKOD = cmd_stats;
+  OPTCOM.NSW = n_sw;
+  OPTCOM.NINT = n_int;
+  OPTCOM.NREAL = n_real;
+  OPTCOM.NNAME = n_name;
+  for (auto& l : OPTCOM.LOPT) l = F_;
+  for (auto& i : OPTCOM.IOPT) i = 0;
+  for (int k = 1; k <= n_name; ++k) set_text(OPTCOM.NOPT[k - 1], "");
+  set_sw(s_list, on(OCOM.OPUT));
+  set_sw(s_wide, on(OSCOM.OWIDE));
+  set_sw(s_nparam, true);
+  iopt(i_beg) = DATCOM.IBEG;
+  iopt(i_end) = DATCOM.IEND;
+  iopt(i_stemplot) = -99999;
+  iopt(i_npop) = -99999;
+  if (SCNCOM.NOPS > 0) {
+    OPTION(stats_options);
+    if (sw(s_pfreq)) set_sw(s_pmedian, true);
+    if (sw(s_max))
+      for (int k : {s_list, s_pcorr, s_pcov, s_pcprod, s_pcpdev, s_prankcor}) set_sw(k, true);
+  }
+  // The nonparametric tests run only for "NONPARAM".
+  set_sw(s_nparam, !sw(s_nparam));
+  if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
+  // Analyses beyond the table are not part of this build.
+  const struct {
+    bool asked;
+    const char* word;
+  } further[] = {{sw(s_pcorr) || !nopt(n_correlat).empty(), "PCORRELA"},
+                 {sw(s_pcov) || !nopt(n_covarian).empty(), "PCOVARIA"},
+                 {sw(s_pcprod) || !nopt(n_cproduct).empty(), "PCPRODUC"},
+                 {sw(s_pcpdev) || !nopt(n_cpdeviat).empty(), "PCPDEV"},
+                 {sw(s_prankcor) || !nopt(n_rankcorr).empty(), "PRANKCOR"},
+                 {sw(s_pmedian) || !nopt(n_medians).empty() || !nopt(n_modes).empty(), "PMEDIAN"},
+                 {sw(s_bartlett), "BARTLETT"}, {sw(s_anova), "ANOVA"}, {sw(s_nparam), "NPARAM"},
+                 {sw(s_sameobs), "SAMEOBS"}, {sw(s_sampsize), "SAMPSIZE"},
+                 {iopt(i_stemplot) >= 1, "STEMPLOT"}};
+  for (const auto& f : further) {
+    if (f.asked) {
+      report_error(" ...ERROR..OPTION " + std::string(f.word) + " IS NOT AVAILABLE IN THIS BUILD",
+                   cmd_stats * 1000 + 999);
+      return;
+    }
+  }
+  // The list; with none, every variable of the table.
+  std::vector<std::pair<std::int32_t, std::int32_t>> list;
+  if (SCNCOM.NF < 1) set_sw(s_all, true);
+  if (sw(s_all)) {
+    for (std::int32_t s = 1; s <= DATCOM.NVARS; ++s) list.push_back({s, 0});
+    if (list.empty()) return;
+  } else {
+    for (int k = 1; k <= SCNCOM.NF; ++k) list.push_back({VLIST(k), VLIST(k) <= -9000 ? VLAG(k) : 0});
+  }
+  // Sample.
+  std::int64_t beg = iopt(i_beg) < 1 ? 1 : iopt(i_beg);
+  std::int64_t end = iopt(i_obs) > 0 ? beg + iopt(i_obs) - 1 : (iopt(i_end) < 1 ? 999999999 : iopt(i_end));
+  LODCOM.MBEG = static_cast<std::int32_t>(beg);
+  LODCOM.MEND = static_cast<std::int32_t>(std::min<std::int64_t>(end, 2000000000));
+  LODCOM.NOB = static_cast<std::int32_t>(end - beg + 1);
+  const bool skipping_set = on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS);
+  bool skipping = false;
+  if (skipping_set && DATCOM.LSKIP != 0) {
+    // Marks left by missing-value skipping are cleared first.
+    const std::int32_t skip_slot = NAMLOC("SKIP$");
+    if (skip_slot > 0)
+      for (std::int64_t t = 1; t <= data_store::length_of(skip_slot); ++t)
+        if (data_store::skip_flag(static_cast<int>(t)) == 9) data_store::set(skip_slot, t, 0);
+    for (std::int64_t t = beg; t <= std::min<std::int64_t>(end, 100000000); ++t)
+      if (data_store::skip_flag(static_cast<int>(t)) > 0) {
+        skipping = true;
+        break;
+      }
+  }
+  // Expand matrices into their columns.
+  std::vector<column_ref> entries;
+  for (auto [ref, lag] : list) {
+    std::int32_t slot = ref <= -9000 ? -ref - 9000 : ref;
+    std::int64_t col = 1;
+    if (ref > 2 * DATCOM.MAXVAR) {
+      int c;
+      slot = SPLITN(ref, c);
+      col = c;
+      entries.push_back({slot, col, lag % 10000});
+      continue;
+    }
+    if (slot <= 0 || slot > DATCOM.NVARS) continue;
+    if (!sw(s_all) && (!data_store::has_storage(slot) || data_store::length_of(slot) == 0)) {
+      report_error(" ...ERROR..THERE IS NO DATA ON VARIABLE " + std::string(vname_of(slot).substr(0, 8)),
+                   0);
+      return;
+    }
+    if (!data_store::has_storage(slot)) continue;
+    described d = describe(slot);
+    if (sw(s_matrix) || d.type == vt_data || d.type >= vt_char) {
+      entries.push_back({slot, sw(s_matrix) ? 0 : 1, lag % 10000});
+    } else {
+      for (std::int64_t c = 1; c <= d.columns; ++c) entries.push_back({slot, c, lag % 10000});
+    }
+  }
+  const std::int64_t nv = static_cast<std::int64_t>(entries.size());
+  // Output vectors.
+  OCOM.ONVAR = T_;
+  output_vector means, sums, variances, stdevs, minimums, maximums;
+  auto create = [&](int opt, output_vector& o, int type) {
+    std::string name = nopt(opt);
+    if (name.empty()) return true;
+    std::int32_t ref = ncol(opt);
+    NEWVAR(name, 1, type, nv, 1, ref);
+    if (ref <= 0 || on(OCOM.ODONT)) return false;
+    o.slot = ref;
+    return true;
+  };
+  if (!create(n_means, means, vt_data) || !create(n_sums, sums, vt_data) ||
+      !create(n_variance, variances, vt_data) || !create(n_stdevs, stdevs, vt_matrix) ||
+      !create(n_minimums, minimums, vt_data) || !create(n_maximums, maximums, vt_data))
+    return;
+  // Weight.
+  std::int32_t wslot = 0;
+  std::int64_t wcol = 1;
+  if (!nopt(n_weight).empty()) {
+    std::string name = nopt(n_weight);
+    wslot = NAMLOC(name);
+    described d;
+    if (wslot > 0) d = describe(wslot);
+    if (wslot <= 0 || ncol(n_weight) > 1000 || d.type >= vt_symmetric ||
+        (d.columns > 1 && ncol(n_weight) <= 1)) {
+      report_error(" ...ERROR..VARIABLE " + name.substr(0, 8) + " IS INVALID", 0);
+      return;
+    }
+    if (ncol(n_weight) > 1) wcol = ncol(n_weight);
+    if (on(OCOM.OPUT)) print_line(" STATISTICS ARE WEIGHTED BY VARIABLE " + name);
+  }
+  const bool wide = sw(s_wide);
+  const bool list_on = sw(s_list) && on(OCOM.OPUT);
+  if (list_on) {
+    if (wide)
+      print_line(" NAME        N   MEAN        ST. DEV      VARIANCE     MINIMUM      MAXIMUM"
+                 "  COEF.OF.VARIATION CONSTANT-DIGITS");
+    else
+      print_line(" NAME        N    MEAN        ST. DEV      VARIANCE     MINIMUM      MAXIMUM");
+  }
+  const real xmiss = XLSCOM.XMISS;
+  for (const column_ref& en : entries) {
+    std::string name(vname_of(en.slot).substr(0, 8));
+    if (trimmed(name).empty()) continue;
+    described d = describe(en.slot);
+    if (d.type >= vt_char) {
+      if (on(OCOM.OPUT)) print_line(" " + name + " VARIABLE IS NOT DATA - NO STATS");
+      continue;
+    }
+    const std::int64_t rows = d.length / d.columns;
+    if (d.type != vt_data && d.columns > 1 && en.col == 1 && on(OCOM.OPUT) && !sw(s_matrix))
+      print_line(" ...NOTE..TREATING COLUMNS OF " + name + "AS VECTORS ");
+    if (beg > rows) {
+      print_line(" " + name + " HAS NO OBSERVATIONS IN SAMPLE RANGE");
+      continue;
+    }
+    const std::int64_t last = std::min(end, rows);
+    described wd;
+    if (wslot > 0) {
+      wd = describe(wslot);
+      if (wd.length / wd.columns < last) {
+        print_line(" ....ERROR..WEIGHT VECTOR TOO SHORT");
+        return;
+      }
+    }
+    // Values of the entry (all columns together under MATRIX).
+    std::vector<real> xs, ws;
+    const std::int64_t c1 = en.col == 0 ? 1 : en.col, c2 = en.col == 0 ? d.columns : en.col;
+    for (std::int64_t c = c1; c <= c2; ++c)
+      for (std::int64_t t = beg; t <= last - en.lag; ++t) {
+        real x = WK(d.start + (3 + (c - 1) * rows + t) * d.spacing);
+        if (on(OSCOM.OSMISS) && x == xmiss) continue;
+        if (skipping && data_store::skip_flag(static_cast<int>(t)) > 0) continue;
+        real w = 1;
+        if (wslot > 0)
+          w = WK(wd.start + (3 + (wcol - 1) * (wd.length / wd.columns) + t) * wd.spacing);
+        xs.push_back(x);
+        ws.push_back(w);
+      }
+    const std::int64_t n = static_cast<std::int64_t>(xs.size());
+    // Sums with compensation, so that long series of close values keep
+    // their digits.
+    real s = 0, sc = 0, W = 0, wc = 0, mn = VK_R(1e20), mx = VK_R(-1e20);
+    auto add = [](real& sum, real& comp, real v) {
+      real t = sum + v;
+      comp += fabs(sum) >= fabs(v) ? (sum - t) + v : (v - t) + sum;
+      sum = t;
+    };
+    for (std::int64_t i = 0; i < n; ++i) {
+      add(s, sc, ws[i] * xs[i]);
+      add(W, wc, ws[i]);
+      mn = std::min(mn, xs[i]);
+      mx = std::max(mx, xs[i]);
+    }
+    s += sc;
+    W += wc;
+    if (W <= 0) W = 1;
+    const real mean = s / W;
+    real ss = 0, ssc = 0;
+    for (std::int64_t i = 0; i < n; ++i) add(ss, ssc, ws[i] * (xs[i] - mean) * (xs[i] - mean));
+    ss += ssc;
+    real ne = sw(s_replicat) ? W : real(n);
+    if (ne <= 0) ne = 1;
+    real dv = sw(s_dn) ? ne : ne - 1;
+    if (dv <= 0) dv = 1;
+    real var = ss / ((dv / ne) * W);
+    real sd = var > 0 ? sqrt(var) : 0;
+    real cv = mean != 0 ? sd / mean : 0;
+    real digits = (mx - mn > 0 && mx - mn < fabs(mn)) ? -log10(fabs((mx - mn) / mn)) : 0;
+    TEMCOM.at(res_n) = static_cast<real>(n);
+    if (n == 0) {
+      means.put(xmiss);
+      sums.put(xmiss);
+      variances.put(xmiss);
+      stdevs.put(xmiss);
+      minimums.put(xmiss);
+      maximums.put(xmiss);
+      if (list_on) print_line(" " + name + ed::I(n, 7) + " NO OBSERVATIONS FOUND");
+      continue;
+    }
+    means.put(mean);
+    sums.put(W * mean);
+    variances.put(var);
+    stdevs.put(sd);
+    minimums.put(mn);
+    maximums.put(mx);
+    if (list_on) {
+      std::string line = " " + name + ed::I(n, 7) + ed::G(mean, 13, 5) + ed::G(sd, 12, 5) +
+                         ed::G(var, 12, 5) + ed::G(mn, 13, 5) + ed::G(mx, 13, 5);
+      if (wide) line += ed::G(cv, 13, 5) + ed::G(digits, 13, 5);
+      print_line(line);
+    }
+  }
+}
+
+}  // namespace vk
