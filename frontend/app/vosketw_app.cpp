@@ -32,8 +32,10 @@ CVOSKETWApp::CVOSKETWApp(QObject* parent) : QObject(parent) {
 
 CVOSKETWApp::~CVOSKETWApp() {
   ExitInstance();
-  delete frame_;
+  // Windows closing with the frame find no frame to report to.
+  CMainFrame* frame = frame_;
   frame_ = nullptr;
+  delete frame;
   bridge_.reset();
   if (!folders_.TempFolder.isEmpty()) QDir(folders_.TempFolder).removeRecursively();
   if (g_app == this) g_app = nullptr;

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QThread>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "frontend/app/main_frame.hpp"
@@ -52,16 +53,19 @@ CChildFrame::CChildFrame(QWidget* parent) : QWidget(parent) {
                                        &CChildFrame::OnRunToCursor);
   run_to_cursor_->setShortcut(Qt::Key_F7);
   run_to_cursor_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  run_to_cursor_->setToolTip(tr("Run to the caret's line (F7)"));
   step_over_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaSkipForward), tr("Step Over to Cursor"),
                                    this, &CChildFrame::OnStepOverToCursor);
   step_over_->setShortcut(Qt::Key_F8);
   step_over_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  step_over_->setToolTip(tr("Run only the caret's line (F8)"));
   toolbar_->addSeparator();
   talk_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), tr("Talk Mode"), this,
                               &CChildFrame::ToggleTalkMode);
   talk_->setCheckable(true);
   talk_->setToolTip(tr("Send each line to the engine when Enter is pressed"));
-  for (auto* a : {run_to_cursor_, step_over_}) toolbar_->widgetForAction(a)->setProperty("iconOnly", true);
+  for (auto* a : {step_, run_to_cursor_, step_over_, talk_})
+    if (auto* b = qobject_cast<QToolButton*>(toolbar_->widgetForAction(a))) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
   layout->addWidget(toolbar_);
   view_ = new CScintillaView(this);
   layout->addWidget(view_);

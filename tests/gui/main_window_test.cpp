@@ -255,6 +255,26 @@ class MainWindowTest : public QObject {
     QCOMPARE(app.state().EngineState, 1);
   }
 
+  void quadPrecisionEngineFromTheProfile() {
+    {
+      Profile p;
+      p.setInt("Options\\Performance", "QuadPrecision", 1);
+      p.sync();
+    }
+    CVOSKETWApp app;
+    const bool ready = startProgram(app);
+    {
+      Profile p;
+      p.setInt("Options\\Performance", "QuadPrecision", 0);
+      p.sync();
+    }
+    if (!ready && app.engineUnavailable()) QSKIP(kNoWindowedMode);
+    QVERIFY(ready);
+    QCOMPARE(app.EngineType, 5);
+    QVERIFY2(all_rows(app.mainFrame()->messagesList()).contains("Welcome to VOSKET"),
+             qPrintable(all_rows(app.mainFrame()->messagesList())));
+  }
+
   void styleTexts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("font");
