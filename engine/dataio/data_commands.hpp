@@ -1,7 +1,9 @@
 // Controllers of the data commands and the state they share.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace vk {
@@ -21,4 +23,6 @@ const std::string& crypt_phrase();
 namespace vk {
 // COMPRESS, SAVE, RESTORE, PARM and SIZE.
 void SAVEX();
+// The listing of READ's LIST option.
+void list_read_variables(const std::vector<std::int32_t>& slots, int beg, int end);
 }  // namespace vk

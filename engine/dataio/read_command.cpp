@@ -656,6 +656,15 @@ void read_command::run() {
       ok = read_series();
     if (!ok) return finish_common();
     if (!matrix && folder_.empty()) sample_after(last_);
+    if (sw_on(s_list) || on(OSCOM.ODMMP)) {
+      std::vector<std::int32_t> slots;
+      for (const auto& t : targets_) slots.push_back(t.slot);
+      if (matrix || !folder_.empty()) {
+        list_read_variables(slots, 1, 999999999);
+      } else {
+        list_read_variables(slots, first_, last_);
+      }
+    }
     if (!(sw_on(s_names) && sw_on(s_byvar))) break;
     iopt(i_obs) = iopt(i_cols) = 0;
   }

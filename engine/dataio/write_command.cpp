@@ -60,6 +60,7 @@ class write_command {
  public:
   explicit write_command(int command) : command_(command) {}
   void run();
+  void list(const std::vector<std::int32_t>& slots, int beg, int end);
 
  private:
   void out(const std::string& line);
@@ -510,7 +511,45 @@ void write_command::run() {
   finish();
 }
 
+// READ's LIST: the variables just read, over the range read, on the screen,
+// with their names; never as DIF.
+void write_command::list(const std::vector<std::int32_t>& slots, int beg, int end) {
+  OPTCOM.LOPT[s_names] = T_;
+  OPTCOM.LOPT[s_wide] = OSCOM.OWIDE;
+  OPTCOM.LOPT[s_dif] = F_;
+  OPTCOM.LOPT[s_byvar] = lg(slots.size() == 1 || on(OSCOM.OBYV));
+  OPTCOM.IOPT[i_rows] = 999999999;
+  for (std::int32_t s : slots) {
+    if (!data_store::has_storage(s)) continue;
+    item_ref it;
+    it.slot = s;
+    it.name = std::string(trimmed(vname_of(s)));
+    it.type = data_store::type_of(s);
+    it.length = data_store::length_of(s);
+    it.columns = data_store::columns_of(s);
+    if (it.columns > 1 || it.type != 1 || it.length < end) OPTCOM.LOPT[s_byvar] = T_;
+    items_.push_back(it);
+  }
+  beg_ = beg;
+  end_ = end;
+  unit_ = 0;
+  form_ = form::listing;
+  if (items_.empty()) return;
+  if (sw_on(s_byvar))
+    write_by_variable();
+  else
+    write_by_observation();
+}
+
 }  // namespace
+
+void list_read_variables(const std::vector<std::int32_t>& slots, int beg, int end) {
+  // READ's own option record stays as it was.
+  const optcom_t kept = OPTCOM;
+  write_command c(4);
+  c.list(slots, beg, end);
+  OPTCOM = kept;
+}
 
 void WRITEX() {
   write_command c(INPCOM.IKOD == 4 || INPCOM.IKOD == 51 ? INPCOM.IKOD : 5);
