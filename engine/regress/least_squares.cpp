@@ -12,6 +12,7 @@
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
+#include "engine/numlib/householder_ls.hpp"
 #include "engine/numlib/regression_kernels.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
@@ -517,11 +518,48 @@ void OLS() {
   for (int j = 1; j <= K; ++j)
     for (int i = 1; i <= j; ++i)
       v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = nob == K ? 0 : Xat(i, j);
-  // Fitted values and residuals from the kept data, in the build's
-  // precision; the consistent covariance when asked for.
+  auto X0at = [&](int i, int j) { return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)]; };
+  // The Gram-Schmidt pass has checked the rank. The estimates themselves
+  // come from the Householder solve with iterative refinement, which keeps
+  // the certified digits on ill-conditioned designs (high-degree
+  // polynomials) where Gram-Schmidt alone loses several of them.
+  {
+    std::vector<real> a(static_cast<std::size_t>(nob) * K), yv(nob), r(nob), w1(nob + K),
+        wk(nob + K), alpha(K), bh(K), covp(npk), ev(nob + K);
+    std::vector<int> pivot(K);
+    // Columns are brought to norms near 1 by powers of 2 (exact), so that
+    // regressors of very different sizes weigh alike in the solve.
+    std::vector<int> scale(K, 0);
+    for (int j = 1; j <= K; ++j) {
+      real ss = 0;
+      for (int i = 1; i <= nob; ++i) ss += X0at(i, j) * X0at(i, j);
+      if (ss > 0) frexp(sqrt(ss), &scale[j - 1]);
+      for (int i = 1; i <= nob; ++i)
+        a[static_cast<std::size_t>(j - 1) * nob + i - 1] = ldexp(X0at(i, j), -scale[j - 1]);
+    }
+    for (int i = 1; i <= nob; ++i) yv[i - 1] = X0at(i, nf);
+    hh_options opt;
+    opt.output = false;
+    bool ok = true;
+    real dw = 0, hsse = 0;
+    const real sse_saved = XLSCOM.SSE;
+    HHLSM(a.data(), nob, K, K, yv.data(), r.data(), ok, w1.data(), dw, alpha.data(), bh.data(),
+          wk.data(), pivot.data(), covp.data(), ev.data(), opt, hsse);
+    XLSCOM.SSE = sse_saved;
+    if (ok) {
+      for (int j = 1; j <= K; ++j) b[j - 1] = ldexp(bh[j - 1], -scale[j - 1]);
+      if (nob > K)
+        for (int j = 1; j <= K; ++j)
+          for (int i = 1; i <= j; ++i) {
+            std::size_t p = static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
+            v[p] = ldexp(covp[p], -scale[i - 1] - scale[j - 1]);
+          }
+    }
+  }
+  // Fitted values and residuals from the kept data; the consistent
+  // covariance when asked for.
   std::vector<real> e(nob);
   real sse = 0;
-  auto X0at = [&](int i, int j) { return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)]; };
   for (int i = 1; i <= nob; ++i) {
     real p = 0;
     for (int j = 1; j <= K; ++j) p += b[j - 1] * X0at(i, j);

@@ -1,0 +1,173 @@
+// TEST: restriction and hypothesis lines in the names of the equation's
+// variables (each name stands for its coefficient), compiled, evaluated at
+// the estimates and differentiated for their gradient rows; and the TEST
+// command that tests them against the last estimation.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/records.hpp"
+#include "engine/expr/compiler.hpp"
+#include "engine/expr/derivative_code.hpp"
+#include "engine/expr/interpreter.hpp"
+#include "engine/interp/controllers.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/variables.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/regress/estimation.hpp"
+#include "engine/regress/test_statistics.hpp"
+
+namespace vk {
+namespace {
+
+constexpr int cmd_restrict = 14, cmd_test = 15, cmd_end = 17, cmd_stats = 27;
+
+bool fail(const std::string& line, std::int32_t err) {
+  print_line(line);
+  OCOM.ODONT = T_;
+  set_err(err);
+  return false;
+}
+
+std::string name8(std::string s) {
+  if (s.size() < 8) s.resize(8, ' ');
+  return s;
+}
+
+// Runs compiled TEST code once with the given reference values; the value
+// of its END step.
+bool run_once(expr::program& p, const std::vector<real>& values, real& cell) {
+  expr::run_request rq;
+  rq.command = cmd_test;
+  rq.first = rq.last = 1;
+  rq.test_values = values.data();
+  rq.test_cells = &cell;
+  rq.test_cell_count = 1;
+  cell = 0;
+  return expr::TRANS(p, rq).ok && !on(OCOM.ODONT);
+}
+
+// One restriction line from column start of the current line.
+bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b, int start,
+              restriction_set& rs) {
+  const int K = rs.k;
+  if (rs.q() + 1 > K) return fail(" ...ERROR..MORE EQUATIONS THAN PARAMETERS", 15013);
+  const std::string_view line(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0)));
+  int jconst = 0;
+  for (int j = 1; j <= K; ++j)
+    if (refs[j - 1] == DATCOM.MAXVAR + 1) jconst = j;
+  expr::program prog;
+  prog.reset(DATCOM.MAXVAR);
+  prog.params.clear();
+  if (jconst > 0) prog.params.push_back("CONSTANT");
+  prog.param_limit = static_cast<int>(prog.params.size());
+  OCOM.OGENR = T_;
+  const bool ok = expr::GENR(prog, cmd_test, line, start);
+  OCOM.OGENR = F_;
+  if (!ok || on(OCOM.ODONT)) return false;
+  if (prog.code.empty()) return fail(" ...ERROR..SYNTAX ERROR IN TEST COMMAND", 15009);
+  // Reference i stands for the coefficient of the list entry holding it.
+  const int nref = prog.ref_count();
+  std::vector<real> values(static_cast<std::size_t>(std::max(nref, 1)), 0);
+  std::vector<int> coef_of(static_cast<std::size_t>(nref + 1), 0);
+  for (int i = 1; i <= nref; ++i) {
+    const std::int64_t ref = prog.refs[static_cast<std::size_t>(i)];
+    int found = 0;
+    for (int j = 1; j <= K && found == 0; ++j)
+      if (refs[j - 1] == ref) found = j;
+    if (found == 0) {
+      std::string nm = ref > 0 && !expr::is_column_ref(ref)
+                           ? std::string(vname_of(static_cast<std::int32_t>(ref)))
+                           : std::string("?");
+      return fail(" ...ERROR.." + name8(nm) + " IS NOT IN EQUATION", 15012);
+    }
+    coef_of[static_cast<std::size_t>(i)] = found;
+    values[static_cast<std::size_t>(i - 1)] = b[found - 1];
+  }
+  if (jconst > 0) prog.v[static_cast<std::size_t>(prog.param_slot(1))] = b[jconst - 1];
+  real value = 0;
+  if (!run_once(prog, values, value)) return false;
+  std::vector<real> row(static_cast<std::size_t>(K), 0);
+  for (int j = 1; j <= K; ++j) {
+    int var = 0;
+    if (j == jconst) var = prog.param_slot(1);
+    for (int i = 1; i <= nref && var == 0; ++i)
+      if (coef_of[static_cast<std::size_t>(i)] == j) var = i;
+    if (var == 0) continue;
+    expr::derivative_request dq;
+    dq.source = prog.code.data();
+    dq.source_len = static_cast<int>(prog.code.size());
+    dq.var = var;
+    dq.n = prog.n;
+    dq.highest_temp = prog.highest_temp;
+    dq.command = cmd_test;
+    std::vector<std::int32_t> code;
+    int end = 0;
+    expr::GENRDF(dq, code, end);
+    expr::program d = prog;
+    d.code = code;
+    real g = 0;
+    if (!run_once(d, values, g)) return false;
+    row[static_cast<std::size_t>(j - 1)] = g;
+  }
+  rs.c.push_back(value);
+  rs.rows.insert(rs.rows.end(), row.begin(), row.end());
+  INPCOM.IKOD = cmd_test;
+  return true;
+}
+
+bool rest_of_line_blank() {
+  for (int c = std::max(SCNCOM.ISTART, 1); c <= INPCOM.LENGTH; ++c)
+    if (VCOM.col(c) != ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
+                       bool single, restriction_set& rs) {
+  trace_if("TEST");
+  rs.k = static_cast<int>(b.size());
+  rs.rows.clear();
+  rs.c.clear();
+  if (single) return one_line(refs, b, SCNCOM.ISTART, rs);
+  for (;;) {
+    INPUT();
+    const int k = INPCOM.IKOD;
+    if (k == cmd_end) break;
+    if (k != cmd_restrict && k != cmd_test)
+      return fail(" ...ERROR..COMMAND IS NOT A RESTRICT, TEST, OR END COMMAND", 15018);
+    if (!one_line(refs, b, SCNCOM.ISTART, rs)) return false;
+  }
+  INPCOM.IKOD = cmd_test;
+  return true;
+}
+
+void TEST_command() {
+  if (INPCOM.LKOD == cmd_stats || ADDCOM.KTEST == 0) {
+    fail(" ...ERROR..THIS COMMAND MUST FOLLOW AN ESTIMATION COMMAND", 15014);
+    return;
+  }
+  const int K = GENCOM.NPARM;
+  if (K < 1 || static_cast<int>(ESTINFO.refs.size()) < K) {
+    fail(" ...ERROR..THIS COMMAND MUST FOLLOW AN ESTIMATION COMMAND", 15014);
+    return;
+  }
+  std::vector<real> b(static_cast<std::size_t>(K));
+  std::vector<real> v(static_cast<std::size_t>(K) * (K + 1) / 2);
+  for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
+  for (std::size_t j = 0; j < v.size(); ++j) v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
+  std::vector<std::int32_t> refs(ESTINFO.refs.begin(), ESTINFO.refs.begin() + K);
+  restriction_set rs;
+  if (!read_restrictions(refs, b, !rest_of_line_blank(), rs)) return;
+  if (on(OSCOM.OSCAN) || rs.q() == 0) return;
+  GENCOM.NQ = rs.q();
+  TESTH(testh_test, rs, v, b, false);
+  INPCOM.IKOD = cmd_test;
+}
+
+namespace {
+const bool test_hooked = (test_routine = &TEST_command, true);
+}  // namespace
+
+}  // namespace vk

@@ -1,0 +1,175 @@
+// TESTH: joint tests of restrictions on the coefficients and restricted
+// estimates, from the gradient rows and values of the restrictions.
+#include "engine/regress/test_statistics.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/records.hpp"
+#include "engine/interp/edit_format.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/numlib/cholesky_packed.hpp"
+#include "engine/numlib/distributions.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
+#include "engine/regress/estimation.hpp"
+
+namespace vk {
+namespace {
+
+constexpr int res_t = 1, res_f = 2, res_chi = 3, res_df1 = 4, res_df2 = 5, res_stes = 6,
+              res_val = 27, res_val1 = 29, res_val2 = 30, res_ct11 = 57, res_ct12 = 58,
+              res_ct22 = 59, res_pval = 60;
+
+std::size_t packed(int i, int j) {  // 1-based (i, j) of a packed symmetric matrix
+  if (i > j) std::swap(i, j);
+  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
+}
+
+void out(const std::string& s) {
+  if (on(OCOM.OPUT)) print_line(s);
+}
+
+// Wald and Chebychev lines.
+void wald_lines(real w, int q) {
+  real cdf = 0;
+  const real pw = PCHI(w, q, cdf);
+  out(" WALD CHI-SQUARE STATISTIC =" + ed::G(w, 16, 8) + " WITH " + ed::I(q, 4) + " D.F." +
+      "  P-VALUE=" + ed::F(pw, 8, 5));
+  const real bound = w > 0 ? std::min(VK_R(1.0), q / w) : VK_R(1.0);
+  out(" UPPER BOUND ON P-VALUE BY CHEBYCHEV INEQUALITY =" + ed::F(bound, 8, 5));
+}
+
+}  // namespace
+
+bool TESTH(int mode, const restriction_set& rs, std::vector<real>& v, std::vector<real>& b,
+           bool restricted_cov) {
+  trace_if("TESTH");
+  const int K = rs.k, Q = rs.q();
+  auto r = [&](int i, int k) { return rs.rows[static_cast<std::size_t>(i - 1) * K + k - 1]; };
+  const bool dn = oc(oc_dn);
+  const real df = static_cast<real>(static_cast<long long>(XLSCOM.DF));
+  if (mode == testh_test) {
+    GENCOM.NR = 0;
+    if (Q <= 1) {
+      real s = 0;
+      for (int k = 1; k <= K; ++k)
+        for (int l = 1; l <= K; ++l) s += r(1, k) * v[packed(k, l)] * r(1, l);
+      if (!(s > 0)) {
+        print_line(" ...WARNING..TEST COULD NOT BE DONE");
+        set_err(15015);
+        return false;
+      }
+      const real se = sqrt(s), t = rs.c[0] / se;
+      set_result(res_stes, se);
+      set_result(res_val, rs.c[0]);
+      set_result(res_t, t);
+      set_result(res_f, t * t);
+      set_result(res_chi, t * t);
+      set_result(res_df1, 1);
+      set_result(res_df2, df);
+      if (!on(OCOM.OPUT)) return true;
+      out(" TEST VALUE =" + ed::G(rs.c[0], 13, 5) + " STD. ERROR OF TEST VALUE" + ed::G(se, 13, 5));
+      if (!dn) {
+        const real p = FPROB(t * t, 1, df);
+        set_result(res_pval, p);
+        out(" T STATISTIC =" + ed::G(t, 16, 8) + " WITH " + ed::I(static_cast<long long>(df), 4) +
+            " D.F." + "    P-VALUE=" + ed::F(p, 8, 5));
+        out(" F STATISTIC =" + ed::G(t * t, 16, 8) + " WITH " + ed::I(1, 4) + " AND " +
+            ed::I(static_cast<long long>(df), 4) + " D.F." + "  P-VALUE=" + ed::F(p, 8, 5));
+      } else {
+        const real u = 1 - CDFNOR(t);
+        const real p = u < VK_R(0.5) ? 2 * u : 2 * (1 - u);
+        out(" ASYMPTOTIC NORMAL STATISTIC =" + ed::G(t, 16, 8) + "  P-VALUE=" + ed::F(p, 8, 5));
+      }
+      wald_lines(t * t, 1);
+      return true;
+    }
+  } else {
+    GENCOM.NR = Q;
+    if (Q < 1) return true;
+  }
+  // A = V R' (K x Q, column i = V r_i); B = R V R' packed.
+  std::vector<real> A(static_cast<std::size_t>(K) * Q, 0);
+  for (int i = 1; i <= Q; ++i)
+    for (int k = 1; k <= K; ++k) {
+      real s = 0;
+      for (int l = 1; l <= K; ++l) s += v[packed(k, l)] * r(i, l);
+      A[static_cast<std::size_t>(i - 1) * K + k - 1] = s;
+    }
+  std::vector<real> B(static_cast<std::size_t>(Q) * (Q + 1) / 2, 0);
+  for (int j = 1; j <= Q; ++j)
+    for (int i = 1; i <= j; ++i) {
+      real s = 0;
+      for (int k = 1; k <= K; ++k) s += r(j, k) * A[static_cast<std::size_t>(i - 1) * K + k - 1];
+      B[packed(i, j)] = s;
+    }
+  std::vector<real> c(rs.c);
+  if (mode != testh_test)
+    for (real& x : c) x = -x;
+  if (Q == 2 && mode == testh_test) {
+    set_result(res_val1, c[0]);
+    set_result(res_val2, c[1]);
+    set_result(res_ct11, B[0]);
+    set_result(res_ct12, B[1]);
+    set_result(res_ct22, B[2]);
+  }
+  int fault = 0;
+  if (PCHINV(B.data(), Q, fault) != 0) {
+    INVERR(fault);
+    if (mode != testh_test) {
+      print_line(" ...WARNING..RESTRICTIONS COULD NOT BE DONE");
+      set_err(15016);
+      OCOM.ODONT = T_;
+    } else {
+      print_line(" ...WARNING..TEST COULD NOT BE DONE");
+      set_err(15015);
+    }
+    return false;
+  }
+  std::vector<real> m(Q, 0);
+  real w = 0;
+  for (int i = 1; i <= Q; ++i) {
+    for (int j = 1; j <= Q; ++j) m[i - 1] += B[packed(i, j)] * c[j - 1];
+    w += c[i - 1] * m[i - 1];
+  }
+  if (mode == testh_test) {
+    const real f = w / Q;
+    set_result(res_t, 0);
+    set_result(res_stes, 0);
+    set_result(res_f, f);
+    set_result(res_chi, w);
+    set_result(res_df1, Q);
+    set_result(res_df2, df);
+    if (!dn) {
+      const real p = FPROB(f, Q, df);
+      set_result(res_pval, p);
+      out(" F STATISTIC =" + ed::G(f, 16, 8) + " WITH " + ed::I(Q, 4) + " AND " +
+          ed::I(static_cast<long long>(df), 4) + " D.F." + "  P-VALUE=" + ed::F(p, 8, 5));
+    }
+    wald_lines(w, Q);
+    return true;
+  }
+  for (int k = 1; k <= K; ++k)
+    for (int i = 1; i <= Q; ++i) b[k - 1] += A[static_cast<std::size_t>(i - 1) * K + k - 1] * m[i - 1];
+  if (!restricted_cov) return true;
+  ADDCOM.KTTOP = 1;
+  // V := V - (V R') (R V R')^-1 (R V).
+  std::vector<real> G(static_cast<std::size_t>(K) * Q, 0);  // V R' (R V R')^-1
+  for (int i = 1; i <= Q; ++i)
+    for (int k = 1; k <= K; ++k) {
+      real s = 0;
+      for (int j = 1; j <= Q; ++j) s += A[static_cast<std::size_t>(j - 1) * K + k - 1] * B[packed(j, i)];
+      G[static_cast<std::size_t>(i - 1) * K + k - 1] = s;
+    }
+  for (int l = 1; l <= K; ++l)
+    for (int k = 1; k <= l; ++k) {
+      real s = 0;
+      for (int i = 1; i <= Q; ++i)
+        s += G[static_cast<std::size_t>(i - 1) * K + l - 1] * A[static_cast<std::size_t>(i - 1) * K + k - 1];
+      v[packed(k, l)] -= s;
+    }
+  return true;
+}
+
+}  // namespace vk
