@@ -216,7 +216,8 @@ gpg_result gpg_decrypt(const std::string& encrypted_path, const std::string& pla
     return result;
   }
   std::vector<std::string> args = base_args();
-  args.insert(args.end(), {"--decrypt", "--output", "-"});
+  // Decryption with the pass phrase on a descriptor needs no agent.
+  args.insert(args.end(), {"--no-autostart", "--decrypt", "--output", "-"});
   result = run_gpg(std::move(args), in.fd, out.fd, pass_phrase);
   if (!result.ok()) std::remove(plain_path.c_str());
   return result;
