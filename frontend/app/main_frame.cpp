@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -139,6 +140,20 @@ void CMainFrame::createMenus() {
   file->addSeparator();
   file->addAction(tr("&Close"), QKeySequence::Close, this, [this] { mdi_->closeActiveSubWindow(); });
   file->addSeparator();
+  auto* recent = file->addMenu(tr("Recent &Files"));
+  connect(recent, &QMenu::aboutToShow, this, [this, recent] {
+    recent->clear();
+    const QStringList files = RecentFiles(CVOSKETWApp::instance()->profile());
+    for (int i = 0; i < files.size(); ++i) {
+      const QString path = files[i];
+      recent->addAction(QString("&%1 %2").arg(i + 1).arg(path), this, [this, path] {
+        if (OpenScript(path)) AddToRecentFileList(CVOSKETWApp::instance()->profile(), path);
+        else show_message(this, QMessageBox::Warning, tr("Could not open %1.").arg(path));
+      });
+    }
+    recent->setEnabled(!files.isEmpty());
+  });
+  file->addSeparator();
   file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
 
   auto* edit = menuBar()->addMenu(tr("&Edit"));
@@ -259,6 +274,7 @@ void CMainFrame::openFile() {
                                                     tr("VOSKET Script (*.vka *.vkz *.prc *.proc *.pro);;All files (*)"));
   if (path.isEmpty()) return;
   if (!OpenScript(path)) show_message(this, QMessageBox::Warning, tr("Could not open %1.").arg(path));
+  else AddToRecentFileList(CVOSKETWApp::instance()->profile(), path);
 }
 
 CVOSKETWOutView* CMainFrame::NewTextOutputWindow() {

@@ -133,6 +133,26 @@ ConfigSettings ReadConfigFile(const QString& path) {
   return out;
 }
 
+void AddToRecentFileList(Profile& p, const QString& path) {
+  if (!path.contains('/')) return;
+  QStringList list = RecentFiles(p);
+  if (list.mid(0, 4).contains(path)) return;  // an entry already among the first four is not moved
+  list.removeAll(path);
+  list.prepend(path);
+  while (list.size() > 10) list.removeLast();
+  for (int i = 0; i < 10; ++i)
+    p.setString("Recent File List", QString("File%1").arg(i + 1), i < list.size() ? list[i] : QString());
+}
+
+QStringList RecentFiles(const Profile& p) {
+  QStringList out;
+  for (int i = 1; i <= 10; ++i) {
+    const QString f = p.getString("Recent File List", QString("File%1").arg(i));
+    if (!f.isEmpty()) out << f;
+  }
+  return out;
+}
+
 QString make_private_temp_folder(const QString& base) {
   QString root = base.isEmpty() ? QDir::tempPath() : base;
   QByteArray tmpl = QDir(root).filePath("vosketw-XXXXXX").toLocal8Bit();

@@ -67,6 +67,12 @@ QStringList config_file_candidates(const QString& program_folder);
 // system's temporary folder when empty); ends with '/'. Empty on failure.
 QString make_private_temp_folder(const QString& base = {});
 
+// CVOSKETWApp::AddToRecentFileList: a list of 10 entries, File1 newest; a path
+// already among File1 to File4 leaves the list unchanged, and a path without
+// a folder is never added.
+void AddToRecentFileList(Profile& profile, const QString& path);
+QStringList RecentFiles(const Profile& profile);
+
 struct RunFolders;
 
 struct Folders {

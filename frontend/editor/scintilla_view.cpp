@@ -171,6 +171,7 @@ bool CScintillaView::OnSaveDocument(const QString& path) {
   path_ = QFileInfo(path).absoluteFilePath();
   setModified(false);
   setTitle(QFileInfo(path).fileName());
+  if (auto* app = CVOSKETWApp::instance()) AddToRecentFileList(app->profile(), path_);
   return true;
 }
 

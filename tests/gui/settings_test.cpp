@@ -90,6 +90,17 @@ TEST_F(SettingsTest, ConfigFileWordsInAnyCaseWithVariablesAndCaseKeptInFolders) 
   EXPECT_EQ(empty.errors.size(), 1);
 }
 
+TEST_F(SettingsTest, RecentFilesNewestFirstAndNeverABareName) {
+  Profile p;
+  AddToRecentFileList(p, "bare.vka");
+  EXPECT_TRUE(RecentFiles(p).isEmpty());
+  for (const char* f : {"/s/a.vka", "/s/b.vka", "/s/c.vka"}) AddToRecentFileList(p, f);
+  EXPECT_EQ(RecentFiles(p), (QStringList{"/s/c.vka", "/s/b.vka", "/s/a.vka"}));
+  AddToRecentFileList(p, "/s/a.vka");  // already one of File1 to File4: they stay
+  EXPECT_EQ(p.getString("Recent File List", "File1"), "/s/c.vka");
+  EXPECT_EQ(p.getString("Recent File List", "File3"), "/s/a.vka");
+}
+
 TEST_F(SettingsTest, ConfigFileIsNeverTakenFromTheCurrentFolder) {
   const auto candidates = config_file_candidates("/opt/vosket/bin/");
   ASSERT_EQ(candidates.size(), 2);
