@@ -79,7 +79,9 @@ bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
       std::string nm = ref > 0 && !expr::is_column_ref(ref)
                            ? std::string(vname_of(static_cast<std::int32_t>(ref)))
                            : std::string("?");
-      return fail(" ...ERROR.." + name8(nm) + " IS NOT IN EQUATION", 15012);
+      return fail(
+          " ...ERROR.." + name8(std::string(trimmed(nm)).substr(0, 8)) + " IS NOT IN EQUATION",
+          15012);
     }
     coef_of[static_cast<std::size_t>(i)] = found;
     values[static_cast<std::size_t>(i - 1)] = b[found - 1];

@@ -151,7 +151,8 @@ bool TESTH(int mode, const restriction_set& rs, std::vector<real>& v, std::vecto
     return true;
   }
   for (int k = 1; k <= K; ++k)
-    for (int i = 1; i <= Q; ++i) b[k - 1] += A[static_cast<std::size_t>(i - 1) * K + k - 1] * m[i - 1];
+    for (int i = 1; i <= Q; ++i)
+      b[k - 1] += A[static_cast<std::size_t>(i - 1) * K + k - 1] * m[i - 1];
   if (!restricted_cov) return true;
   ADDCOM.KTTOP = 1;
   // V := V - (V R') (R V R')^-1 (R V).
@@ -159,14 +160,16 @@ bool TESTH(int mode, const restriction_set& rs, std::vector<real>& v, std::vecto
   for (int i = 1; i <= Q; ++i)
     for (int k = 1; k <= K; ++k) {
       real s = 0;
-      for (int j = 1; j <= Q; ++j) s += A[static_cast<std::size_t>(j - 1) * K + k - 1] * B[packed(j, i)];
+      for (int j = 1; j <= Q; ++j)
+        s += A[static_cast<std::size_t>(j - 1) * K + k - 1] * B[packed(j, i)];
       G[static_cast<std::size_t>(i - 1) * K + k - 1] = s;
     }
   for (int l = 1; l <= K; ++l)
     for (int k = 1; k <= l; ++k) {
       real s = 0;
       for (int i = 1; i <= Q; ++i)
-        s += G[static_cast<std::size_t>(i - 1) * K + l - 1] * A[static_cast<std::size_t>(i - 1) * K + k - 1];
+        s += G[static_cast<std::size_t>(i - 1) * K + l - 1] *
+             A[static_cast<std::size_t>(i - 1) * K + k - 1];
       v[packed(k, l)] -= s;
     }
   return true;
