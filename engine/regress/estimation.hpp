@@ -49,6 +49,7 @@ struct estimation_info {
   std::int32_t npop = 0;    // NPOP= (OLSQ)
   bool weighted = false;
   std::vector<int> obs;     // observation number of each row used
+  std::int32_t idvar = 0;   // identifier variable of the residual listing (IDVAR=)
 };
 inline estimation_info ESTINFO;
 

@@ -361,6 +361,12 @@ void OLS() {
   std::int32_t kcoefv = make_output(n_coef, vt_matrix, K, 1);
   std::int32_t kcovv = make_output(n_covar, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
+  std::int32_t kid = 0;
+  if (given(n_idvar)) {
+    kid = NAMLOC(nopt(n_idvar));
+    if (kid < 0) kid = 0;
+  }
+  ADDCOM.KID = kid;
   ADDCOM.KRES = kres;
   ADDCOM.KPRED = kpred;
   ADDCOM.KTRAT = ktrat;
@@ -652,6 +658,7 @@ void OLS() {
   ESTINFO.npop = iopt(i_npop);
   ESTINFO.weighted = wslot > 0;
   ESTINFO.obs = rows;
+  ESTINFO.idvar = kid;
   OLSOUT(b, v, xbar, xvar, yout, eout);
   // Coefficients and their covariance stay in the work array for TEST.
   for (int j = 0; j < K; ++j) WK(ADDCOM.KCOEF + j) = b[j];

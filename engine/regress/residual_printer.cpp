@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/dataio/data_store.hpp"
 #include "engine/interp/edit_format.hpp"
+#include "engine/interp/variables.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
@@ -30,6 +32,59 @@ int groups_from(int kp, int nob) {
   int b = nob <= 100 ? 6 : nob <= 120 ? 10 : nob <= 150 ? 12 : nob <= 200 ? 15 : nob <= 300 ? 20
         : nob <= 600 ? 30 : 60;
   return a > b ? a : b;
+}
+
+// Observed and predicted values and residuals, one row per observation,
+// with a character plot of the residual in units of the estimate's
+// standard error.
+void listing(const std::vector<real>& y, const std::vector<real>& e) {
+  const bool wide = on(OSCOM.OWIDE);
+  const int W = wide ? 60 : 30;
+  const char cc = on(OSCOM.OCC) ? (on(OSCOM.OBAT) ? '1' : '0') : ' ';
+  out("");
+  if (wide) {
+    out(std::string(1, cc) + " OBSERVATION           OBSERVED         PREDICTED      CALCULATED");
+    out("      NO." + std::string(17, ' ') + "VALUE" + std::string(12, ' ') + "VALUE" +
+        std::string(10, ' ') + "RESIDUAL");
+  } else {
+    out(std::string(1, cc) + "    OBS.   OBSERVED     PREDICTED   CALCULATED");
+    out("      NO." + std::string(4, ' ') + "VALUE" + std::string(8, ' ') + "VALUE" +
+        std::string(7, ' ') + "RESIDUAL");
+  }
+  std::int32_t idslot = ESTINFO.idvar;
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    const int t = ESTINFO.obs[i];
+    std::string plot(static_cast<std::size_t>(W), ' ');
+    plot[static_cast<std::size_t>(W / 2)] = 'I';
+    const real sigma = XLSCOM.SEPLOT;
+    if (sigma > 0) {
+      real q = wide ? e[i] * 10 / sigma + VK_R(31.5) : e[i] * 5 / sigma + VK_R(16.5);
+      long p = static_cast<long>(q);
+      if (p < 1) plot[0] = 'X';
+      else if (p > W) plot[static_cast<std::size_t>(W - 1)] = 'X';
+      else plot[static_cast<std::size_t>(p - 1)] = '*';
+    }
+    if (wide) {
+      std::string id(8, ' ');
+      if (idslot > 0 && t <= data_store::length_of(idslot)) {
+        if (data_store::type_of(idslot) >= vt_char) {
+          std::int64_t start, spacing, length, columns;
+          int type;
+          std::int32_t r = idslot;
+          INFO(r, start, spacing, type, length, columns);
+          word8 w = wk_text(start + (3 + t) * spacing);
+          id.assign(w.data(), 8);
+        } else {
+          id = ed::I(static_cast<std::int64_t>(data_store::get(idslot, t)), 8);
+        }
+      }
+      out(" " + ed::I(t, 7) + " " + id + ed::G(y[i], 17, 5) + ed::G(y[i] - e[i], 17, 5) +
+          ed::G(e[i], 17, 5) + " " + plot);
+    } else {
+      out(" " + ed::I(t, 7) + " " + ed::G(y[i], 13, 5) + ed::G(y[i] - e[i], 13, 5) +
+          ed::G(e[i], 13, 5) + " " + plot);
+    }
+  }
 }
 
 }  // namespace
@@ -73,6 +128,7 @@ void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
       if ((r > 0 && e[i - 1] < 0) || (r <= 0 && e[i - 1] > 0)) ++runs;
     }
   }
+  if (oc(oc_list) && on(OCOM.OPUT) && !on(OCOM.OCRY)) listing(y, e);
   const real sig2 = see / nn, ebar = se / nn, m3 = s3 / nn, m4 = s4 / nn;
   real dw = see != 0 ? sdd / see : 0;
   real dd = see - e[n - 1] * e[n - 1];
