@@ -362,9 +362,9 @@ void CVOSKMessages::EnsureCompletionLine() {
 }
 
 void CVOSKMessages::OnStartBanner(const std::string& line) {
+  // The engine's banner lines (its binary128 build names itself VOSKETQ).
   static const char* const banner[] = {"VOSKET - FOR WINDOWS", "VOSKET  - FOR WINDOWS",
-                                       "Hello/Bonjour", "Welcome to VOSKET", "VOSKET Corporation",
-                                       "Written by"};
+                                       "VOSKETQ - FOR WINDOWS", "Hello/Bonjour", "Welcome to VOSKET"};
   for (const char* b : banner)
     if (contains(line, b)) {
       sink_.addMessageRow(-1, "", line);

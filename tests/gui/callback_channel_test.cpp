@@ -193,6 +193,19 @@ TEST(Output, WelcomeLineAfterARestartMakesTheEngineIdle) {
   EXPECT_EQ(t.sink.output, "");         // the banner is never shown as output
 }
 
+TEST(Output, StartBannerGoesToTheMessagesListAndEndsAtTheWelcomeLine) {
+  Channel t;
+  t.st.StartupMode = 1;
+  for (const char* l : {" ****", "   VOSKETQ - FOR WINDOWS", " Hello/Bonjour/Aloha", " other line"}) t.ch.PutLine(l);
+  EXPECT_EQ(t.st.EngineState, 0);
+  t.ch.PutLine(" Welcome to VOSKET (Quadruple Precision) 11.5");
+  EXPECT_EQ(t.st.EngineState, 1);
+  EXPECT_EQ(t.st.StartupMode, 0);
+  ASSERT_EQ(t.sink.rows.size(), 3u);
+  EXPECT_EQ(t.sink.rows[0].message, "   VOSKETQ - FOR WINDOWS");
+  EXPECT_EQ(t.sink.output, "");
+}
+
 TEST(Output, StatusTextLosesItsTerminator) {
   Channel t;
   std::string buf = "READING DATA.";
