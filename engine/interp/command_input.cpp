@@ -12,6 +12,7 @@
 #include "engine/interp/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
+#include "engine/interp/loops.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
@@ -350,6 +351,11 @@ restart:
     std::string store_name;
     word8 word = make_word("");
     bool line_in_buffer = !on(OCOM.OREAD);
+    // A running procedure supplies its next stored line.
+    if (!line_in_buffer && EXECS_next_line()) {
+      line_in_buffer = true;
+      end = std::max(end, INPCOM.LENGTH);
+    }
 
     if (!line_in_buffer) {
       if (on(OSCOM.OTALK) && INPCOM.LKOD != 88 && IOCOM.IN != IOCOM.L8 && IOCOM.IN != IOCOM.L82 &&
@@ -379,6 +385,7 @@ restart:
         }
         for (int c = start; c <= end; ++c)
           if (VCOM.col(c) == VPLCOM.V1TAB) VCOM.col(c) = ' ';
+        if (!continuation && window_mode(MACOM.MOS) && on(OSCOM.ODEB)) DEBUGIT();
       }
       int last = last_nonblank(1, std::max(end, INPCOM.LENGTH > end ? end : end));
       if (!continuation && !line_in_buffer && last == 0) {
@@ -466,8 +473,10 @@ restart:
             break;
           } else if (c == '$' && !on(OCOM.OPROC)) {
             INPCOM.LENGTH = MACOM.IRECW;
+            // The user's whole shell line goes to SYSCMD, however long.
             std::string line;
-            for (int k = 2; k <= 79; ++k) line.push_back(VCOM.col(k));
+            int last = last_nonblank(2, linmax);
+            for (int k = 2; k <= last; ++k) line.push_back(VCOM.col(k));
             SYSCMD(line);
             skip_whole = true;
             break;
@@ -667,6 +676,7 @@ restart:
         continue;
       }
       INPCOM.LENGTH = part_last > 0 ? part_last : last_nonblank(1, start);
+      if (loop_substitution_wanted()) DOSUB();
       break;
     }
     if (restart_line) continue;

@@ -27,8 +27,6 @@ struct unit_state {
   std::string name;
   char* line = nullptr;  // getline buffer, kept between records
   std::size_t line_cap = 0;
-  dev_t dev = 0;
-  ino_t ino = 0;
 };
 
 // The unit if it is connected (5 and 6 are preconnected again when closed),

@@ -37,8 +37,6 @@ unit_state stream_unit(std::FILE* f, bool own, bool formatted) {
   int fd = fileno(f);
   if (fd >= 0 && fstat(fd, &st) == 0) {
     u.seekable = S_ISREG(st.st_mode);
-    u.dev = st.st_dev;
-    u.ino = st.st_ino;
   }
   u.flush_each = !u.seekable;
   if (fd >= 0) {
@@ -50,6 +48,18 @@ unit_state stream_unit(std::FILE* f, bool own, bool formatted) {
     }
   }
   return u;
+}
+
+// Whether unit u is connected to the file st describes. Asked of the open
+// descriptor itself, not of a remembered inode: standard input and output may
+// have been redirected since they were connected, and an inode number freed by
+// a deleted file is soon reused.
+bool refers_to(const unit_state& u, const struct stat& st) {
+  if (!u.stream) return false;
+  int fd = fileno(u.stream);
+  struct stat cur {};
+  if (fd < 0 || fstat(fd, &cur) != 0) return false;
+  return cur.st_dev == st.st_dev && cur.st_ino == st.st_ino;
 }
 
 void preconnect(int unit) {
@@ -334,7 +344,7 @@ int open(int unit, std::string_view file, const open_options& options) {
     bool exists = ::stat(name.c_str(), &st) == 0;
     if (exists) {
       for (auto& [n, u] : t) {
-        if (u.stream && u.dev == st.st_dev && u.ino == st.st_ino) {
+        if (refers_to(u, st)) {
           if (n == unit) return io_ok;  // reopening the connected file keeps its position
           return err_already_open;
         }
@@ -527,7 +537,7 @@ int inquire(std::string_view file, inquiry& result) {
     if (name.empty() || ::stat(name.c_str(), &st) != 0) return io_ok;
     result.exists = true;
     for (auto& [n, u] : table()) {
-      if (u.stream && u.dev == st.st_dev && u.ino == st.st_ino && !u.scratch) {
+      if (refers_to(u, st) && !u.scratch) {
         result.opened = true;
         result.unit = n;
         result.formatted = u.formatted;
