@@ -18,6 +18,7 @@
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/regress/test_statistics.hpp"
 
 namespace vk {
 namespace {
@@ -218,7 +219,7 @@ void OLS() {
     const char* word;
   };
   const unsupported not_here[] = {
-      {sw(s_restrict), "RESTRICT"}, {sw(s_dwpvalue), "DWPVALUE"}, {sw(s_recursiv), "RECURSIV"},
+      {sw(s_dwpvalue), "DWPVALUE"}, {sw(s_recursiv), "RECURSIV"},
       {sw(s_pilags), "PILAGS"},     {sw(s_dlrx), "DLRX"},         {XLSCOM.RIDG != 0, "RIDGE"},
       {given(n_pcinform), "PCINFORM"}, {given(n_incoef), "INCOEFFI"},
       {sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag), "INFLUENC"},
@@ -562,6 +563,11 @@ void OLS() {
           }
     }
   }
+  // RESTRICT lines up to END, imposed on b and its covariance.
+  if (sw(s_restrict) && !impose_restrictions(b, v)) {
+    ADDCOM.KWT = 0;
+    return;
+  }
   // Fitted values and residuals from the kept data; the consistent
   // covariance when asked for.
   std::vector<real> e(nob);
@@ -635,7 +641,7 @@ void OLS() {
   XLSCOM.RAW = XLSCOM.SST + (sw(s_normaliz) ? zz : swt) * xbar[nf - 1] * xbar[nf - 1];
   XLSCOM.ZZ = zz;
   XLSCOM.SWT = swt;
-  XLSCOM.DF = sw(s_dn) ? zz : zz - K;
+  XLSCOM.DF = sw(s_dn) ? zz : zz - K + GENCOM.NR;
   if (ropt(r_insig2) > 0) XLSCOM.SSE = ropt(r_insig2) * XLSCOM.DF;
   XLSCOM.SEPLOT = XLSCOM.DF > 0 ? sqrt(fabs(XLSCOM.SSE / XLSCOM.DF)) : VK_R(1.0);
   OLSCOM(oc_rsq) = T_;

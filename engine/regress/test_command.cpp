@@ -145,6 +145,24 @@ bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<
   return true;
 }
 
+bool impose_restrictions(std::vector<real>& b, std::vector<real>& v) {
+  const int K = static_cast<int>(b.size());
+  std::vector<std::int32_t> refs(static_cast<std::size_t>(K));
+  for (int j = 1; j <= K; ++j) refs[static_cast<std::size_t>(j - 1)] = VLIST(j);
+  restriction_set rs;
+  // The lines read after the command must not disturb its list.
+  const std::int32_t own = INPCOM.IKOD, nf = SCNCOM.NF;
+  const auto saved_list = WS.vlist;
+  const bool ok = read_restrictions(refs, b, false, rs);
+  WS.vlist = saved_list;
+  SCNCOM.NF = nf;
+  INPCOM.IKOD = own;
+  if (!ok) return false;
+  GENCOM.NQ = rs.q();
+  if (on(OSCOM.OSCAN)) return true;
+  return TESTH(testh_impose, rs, v, b, true);
+}
+
 void TEST_command() {
   if (INPCOM.LKOD == cmd_stats || ADDCOM.KTEST == 0) {
     fail(" ...ERROR..THIS COMMAND MUST FOLLOW AN ESTIMATION COMMAND", 15014);

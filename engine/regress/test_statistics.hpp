@@ -36,6 +36,11 @@ bool TESTH(int mode, const restriction_set& rs, std::vector<real>& v, std::vecto
 bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
                        bool single, restriction_set& rs);
 
+// RESTRICT lines after an OLSQ command (its list in VLIST): reads them up to
+// END and imposes them on b and the packed covariance v (restricted
+// covariance too); sets NR. False after a failure (error flag set).
+bool impose_restrictions(std::vector<real>& b, std::vector<real>& v);
+
 // The TEST command after an estimation.
 void TEST_command();
 
