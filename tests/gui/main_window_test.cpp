@@ -44,6 +44,7 @@ class MainWindowTest : public QObject {
  private:
   QTemporaryDir home_;
   QStringList messages_;
+  QMessageBox::StandardButton answer_ = QMessageBox::No;
 
   QString writeScript(const QString& name, const QString& text) {
     const QString path = QDir(home_.path()).filePath(name);
@@ -107,12 +108,13 @@ class MainWindowTest : public QObject {
     qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
     set_message_observer([this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
       messages_ << text;
-      return QMessageBox::No;
+      return answer_;
     });
   }
 
   void init() {
     messages_.clear();
+    answer_ = QMessageBox::No;
     set_engine_search_folders({QStringLiteral(VK_ENGINE_DIR)});
   }
 
@@ -273,6 +275,28 @@ class MainWindowTest : public QObject {
     QCOMPARE(app.EngineType, 5);
     QVERIFY2(all_rows(app.mainFrame()->messagesList()).contains("Welcome to VOSKET"),
              qPrintable(all_rows(app.mainFrame()->messagesList())));
+  }
+
+  void cancelInTheSavePromptKeepsTheProgramOpen() {
+    QTemporaryDir empty;
+    set_engine_search_folders({empty.path()});  // no engine needed here
+    CVOSKETWApp app;
+    QVERIFY(app.InitInstance({"vosketw"}));
+    auto* frame = app.mainFrame()->OpenScript(writeScript("edit.vka", "OLS Y X\n"));
+    QVERIFY(frame);
+    frame->view()->append("STAT Y\n");
+    QVERIFY(frame->view()->isModified());
+    QVERIFY(frame->view()->windowTitle().endsWith('*'));
+    messages_.clear();
+    answer_ = QMessageBox::Cancel;
+    QVERIFY(!app.mainFrame()->close());
+    QVERIFY(app.mainFrame()->isVisible());
+    QCOMPARE(messages_, QStringList{"Save changes to: edit.vka"});
+    answer_ = QMessageBox::Yes;
+    QVERIFY(app.mainFrame()->close());
+    QFile saved(QDir(home_.path()).filePath("edit.vka"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("OLS Y X\nSTAT Y\n"));
   }
 
   void styleTexts_data() {
