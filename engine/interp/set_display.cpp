@@ -1,9 +1,11 @@
 // SETDIS: the SET and DISPLAY commands over the SET table, and the FILE
 // command's word table.
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "engine/core/records.hpp"
+#include "engine/dataio/data_commands.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
@@ -16,6 +18,26 @@
 #include "engine/runtime/units.hpp"
 
 namespace vk {
+
+namespace {
+
+// The option record keeps 8 characters of a word; the encryption pass phrase
+// is used whole. Take the text after "CRYPT=" on the command line up to the
+// next blank or slash and hand it to the encrypted-file layer.
+void keep_full_crypt_phrase() {
+  int last = linmax;
+  while (last > 0 && VCOM.col(last) == ' ') --last;
+  std::string line(&VCOM.col(1), static_cast<std::size_t>(last));
+  std::string upper = line;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::size_t at = upper.find("CRYPT=");
+  if (at == std::string::npos) return;
+  std::size_t from = at + 6;
+  std::size_t to = line.find_first_of(" /", from);
+  set_crypt_phrase(line.substr(from, to == std::string::npos ? std::string::npos : to - from));
+}
+
+}  // namespace
 
 namespace {
 
@@ -113,6 +135,7 @@ void set_or_display() {
   VTICOM.VCOEF = OPTCOM.NOPT[n_coeffici];
   VTICOM.VCOV = OPTCOM.NOPT[n_covarian];
   VTICOM.VCRYPT = OPTCOM.NOPT[n_crypt];
+  if (!display) keep_full_crypt_phrase();
   VTICOM.VGIF = OPTCOM.NOPT[n_gif];
   XLSCOM.XMISS = OPTCOM.ROPT[r_missvalu];
   TEMCOM.at(res_miss) = XLSCOM.XMISS;
