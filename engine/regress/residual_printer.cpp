@@ -11,7 +11,9 @@
 #include "engine/interp/variables.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/distributions.hpp"
+#include "engine/output/gnuplot_files.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/runtime/format_io.hpp"
 #include "engine/regress/estimation.hpp"
 
 namespace vk {
@@ -87,6 +89,52 @@ void listing(const std::vector<real>& y, const std::vector<real>& e) {
   }
 }
 
+// The residual plot and the actual-versus-fitted plot through gnuplot.
+void graphs(const std::vector<real>& y, const std::vector<real>& e) {
+  if (ESTINFO.command != 6) {
+    out(" GRAPH OPTION NOT AVAILABLE");
+    return;
+  }
+  // OUTPUT=, DEVICE=, PORT= and COMMFILE= of the estimation command.
+  auto name = [](int k) { return std::string(trimmed(text_of(OPTCOM.NOPT[k - 1]))); };
+  std::string output = name(10), device = name(11), port = name(12), commfile = name(13);
+  std::int32_t status = -1;
+  const bool wide = on(OSCOM.OWIDE);
+  const logical append = OLSCOM(oc_append);
+  std::string data = "DATA.GNU";
+  PLOTGX(0, status, output, device, port, commfile, on(append), wide);
+  PLOTGX(2, status, data, data, data, data);
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    real fit = y[i] - e[i];
+    rt::write(IOCOM.L83, "(4G20.10)", {rt::item(e[i]), rt::item(y[i]), rt::item(fit)});
+  }
+  rt::close(IOCOM.L83);
+  const std::string d = std::string(trimmed(data));
+  auto line = [](const std::string& text) { rt::write_record(IOCOM.L84, " " + text); };
+  const std::string samples = "set samples " + ed::I(static_cast<std::int64_t>(e.size()), 8);
+  line("set title \"Residual Plot\"");
+  line(samples);
+  line("set key off");
+  line("set ylabel");
+  line("set xlabel \"Observation\"");
+  line("plot \"" + d + "\" using 1 lw 2 w line");
+  if (on(OCOM.OGPAUS)) line("pause -1");
+  PLOTGX(1, status, output, device, port, commfile, on(append), wide);
+  // The second plot is appended to the collecting file.
+  OLSCOM(oc_append) = T_;
+  PLOTGX(0, status, output, device, port, commfile, true, wide);
+  line("set title \"Actual versus Fitted\"");
+  line(samples);
+  line("set key");
+  line("set ylabel");
+  line("set xlabel \"Observation\"");
+  line("plot \"" + d + "\" using 2 lw 2 w line  title \"Actual\" ,\\");
+  line("     \"" + d + "\" using 3 lw 2 w line  title \"Predicted\" ");
+  if (on(OCOM.OGPAUS)) line("pause -1");
+  PLOTGX(1, status, output, device, port, commfile, true, wide);
+  OLSCOM(oc_append) = append;
+}
+
 }  // namespace
 
 void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
@@ -128,6 +176,7 @@ void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
       if ((r > 0 && e[i - 1] < 0) || (r <= 0 && e[i - 1] > 0)) ++runs;
     }
   }
+  if (oc(oc_gnuplot)) graphs(y, e);
   if (oc(oc_list) && on(OCOM.OPUT) && !on(OCOM.OCRY)) listing(y, e);
   const real sig2 = see / nn, ebar = se / nn, m3 = s3 / nn, m4 = s4 / nn;
   real dw = see != 0 ? sdd / see : 0;

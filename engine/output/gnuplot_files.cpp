@@ -1,0 +1,178 @@
+#include "engine/output/gnuplot_files.hpp"
+
+#include <cctype>
+#include <cstdio>
+#include <string_view>
+
+#include "engine/core/records.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/output/macdep.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/syscmd.hpp"
+#include "engine/runtime/units.hpp"
+
+namespace vk {
+namespace {
+
+struct plot_driver {
+  int command_count = 0;
+  int data_count = 0;
+  bool run = false;
+  std::string command_file;  // name of the current command file
+  std::string picture = "GN456789";
+};
+plot_driver PD;
+
+std::string trim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  std::size_t b = 0;
+  while (b < s.size() && s[b] == ' ') ++b;
+  return s.substr(b);
+}
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+std::string numbered(char lead, int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%c%03d.GNU", lead, n % 1000);
+  return buf;
+}
+std::string folder() { return std::string(trimmed(text_of(VTECOM.VPREF))); }
+// Free-form line: one leading blank.
+void line(std::string_view text) { rt::write_record(IOCOM.L84, " " + std::string(text)); }
+
+const char* const style_block[] = {
+    "# VOSKET GLOBAL STYLES HEADER - START",
+    "set style line 80 lt 1 lc rgb \"#404040\"",
+    "set style line 81 lt 0 lc rgb \"#808080\" # dash",
+    "set linetype  1 lc rgb \"dark-violet\"",
+    "set linetype  2 lc rgb \"#009e73\"",
+    "set linetype  3 lc rgb \"#56b4e9\"",
+    "set linetype  4 lc rgb \"#e69f00\"",
+    "set linetype  5 lc rgb \"#f0e442\"",
+    "set linetype  6 lc rgb \"#0072b2\"",
+    "set linetype  7 lc rgb \"#e51e10\"",
+    "set linetype  8 lc rgb \"black\"",
+    "set linetype  9 lc rgb \"gray50\"",
+    "set linetype cycle 9",
+    "# VOSKET GLOBAL STYLES HEADER - END",
+    "set grid back ls 81",
+    "set border 3 front ls 80",
+    "set border 3 back ls 80",
+    "set xtics nomirror",
+    "set ytics nomirror"};
+
+void run_gnuplot(const std::string& name, const std::string& port) {
+  const bool html = on(OSCOM.OHTM) || on(OCOM.OHTML);
+  if (!on(OSCOM.OGRAPH) || upper(trim(port)) == "NONE" || !PD.run || MACOM.MOS == mode_window_p)
+    return;
+  // The file name is handed over as one argument, never through a shell;
+  // what gnuplot prints goes to the engine output.
+  (void)html;
+  std::string pending;
+  run_captured({"gnuplot", gnuplot_path(name)},
+               [](void* ctx, const char* data, std::int32_t n) {
+                 auto& text = *static_cast<std::string*>(ctx);
+                 text.append(data, static_cast<std::size_t>(n));
+               },
+               &pending);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < pending.size(); ++i)
+    if (pending[i] == '\n') {
+      print_line(" " + pending.substr(start, i - start));
+      start = i + 1;
+    }
+  if (start < pending.size()) print_line(" " + pending.substr(start));
+}
+
+}  // namespace
+
+std::string gnuplot_path(const std::string& name) { return folder() + name; }
+
+void plotgx_reset() { PD = plot_driver{}; }
+
+void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2,
+            std::string& name3, std::string& name4, bool append, bool wide) {
+  trace_if("PLOTGX " + std::to_string(op));
+  (void)status;
+  if (op == 4) {
+    PD.run = true;
+    run_gnuplot(trim(name4), name3);
+    return;
+  }
+  const std::string commfile = trim(name4).empty() ? "COMM.GNU" : trim(name4);
+  if (op == 2) {
+    if (upper(trim(name1)) == "DATA.GNU") name1 = numbered('D', PD.data_count);
+    ++PD.data_count;
+    rt::open_options o;
+    o.status = rt::file_status::unknown;
+    rt::open(IOCOM.L83, gnuplot_path(trim(name1)), o);
+    // A replaced file starts empty.
+    rt::rewind(IOCOM.L83);
+    rt::endfile(IOCOM.L83);
+    return;
+  }
+  if (op == 0) {
+    const bool html = on(OSCOM.OHTM) || on(OCOM.OHTML);
+    PD.run = !html;
+    const int mode = MACOM.MOS;
+    OCOM.OGPAUS = lg(!html && (mode == 10 || mode == 27 || mode == 28));
+    PD.command_file = numbered('C', PD.command_count++);
+    rt::open(IOCOM.L84, gnuplot_path(PD.command_file), {});
+    rt::rewind(IOCOM.L84);
+    rt::endfile(IOCOM.L84);
+    if (window_mode(mode))
+      for (const char* l : style_block) line(l);
+    const std::string device = lower(trim(name2));
+    const std::string output = lower(trim(name1));
+    if (!device.empty()) {
+      PD.run = true;
+      if (device.rfind("postscri", 0) == 0) {
+        OCOM.OGPAUS = F_;
+        line("set term postscript");
+        if (output == "plot") line("set output \"GNU.ps\" ");
+      } else if (device == "gif" || device == "png" || device == "jpg") {
+        // gnuplot 5 draws png in colour by default and rejects "color".
+        line(device == "gif" ? "set term gif small"
+             : device == "png" ? "set term png small" : "set term jpg small");
+        std::string pic = PD.picture + "." + device;
+        line("set output \"" + (html ? pic : gnuplot_path(pic)) + "\"");
+        line(wide ? "set size 1.0,1.0" : "set size 0.5,0.5");
+        line("set noxtics");
+        return;
+      } else {
+        line("set term " + device);
+      }
+    }
+    if (!output.empty() && output != "plot") line("set output \"" + trim(name1) + "\"");
+    return;
+  }
+  // ops 1 and 3: finish the command file.
+  if (op == 3) PD.run = false;
+  line("quit");
+  rt::close(IOCOM.L84);
+  if (on(OSCOM.OGRAPH) && window_mode(MACOM.MOS)) {
+    std::string msg = "FILE_PLOT=" + gnuplot_path(PD.command_file);
+    std::int32_t code = 23;
+    MACDEP(code, msg);
+  }
+  rt::open_options o;
+  o.position = append ? rt::file_position::append : rt::file_position::rewind;
+  rt::open(IOCOM.L84, gnuplot_path(commfile), o);
+  if (!append) rt::endfile(IOCOM.L84);
+  if (on(OSCOM.OGRAPH)) {
+    std::string f = folder();
+    for (char& c : f)
+      if (c == '\\') c = '/';
+    line("load \"" + f + PD.command_file + "\"");
+  }
+  rt::close(IOCOM.L84);
+  if (op == 1) run_gnuplot(PD.command_file, name3);
+}
+
+}  // namespace vk

@@ -1,0 +1,416 @@
+// FCAST: predictions, residuals and forecast standard errors over a range of
+// observations from the coefficients of the last least-squares estimation,
+// with the forecast listing and the forecast-error measures.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/records.hpp"
+#include "engine/dataio/data_store.hpp"
+#include "engine/interp/edit_format.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/options.hpp"
+#include "engine/interp/variables.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
+#include "engine/output/utilities.hpp"
+#include "engine/regress/estimation.hpp"
+#include "engine/regress/fcast_diagnose.hpp"
+
+namespace vk {
+namespace {
+
+constexpr int cmd_olsq = 6, cmd_fcast = 49;
+
+// 32 switches, 15 integers, 5 reals, 11 names.
+const char* const fcast_options[] = {
+    "MAX",      "CONSTANT", "LIST",     "GF",       "RSTAT",    "UPPER",    "BLUP",
+    "IBLUP",    "GNU",      "DYNAMIC",  "RECURSIV", "ACF",      "DUMP",     "RECESTIM",
+    "RECRESID", "LM",       "BACKWARD", "CHOWTEST", "RESET",    "BOOTLIST", "HETEROSC",
+    "JACKKNIF", "AFCSE",    "PERCENT",  "APPEND",   "CTEST",    "MEANPRED", "WHITETES",
+    "WIDE",     "HANSEN",   "GRAPHICS", "FIXED",    "BEG",      "END",      "ORDER",
+    "LAG",      "MHET",     "BOOTSAMP", "BOOTUNIT", "RECUNIT",  "SIGLEVEL", "ESTEND",
+    "CSNUMBER", "NCROSS",   "GQOBS",    "CHOWONE",  "UNIT",     "LAMBDA",   "RHO",
+    "SRHO",     "POOLSE",   "LIMIT",    "COEFFICI", "IDVAR",    "MODEL",    "FCSE",
+    "CSFIX",    "PREDICT",  "RESID",    "OUTPUT",   "DEVICE",   "PORT",     "COMMFILE"};
+constexpr int n_sw = 32, n_int = 15, n_real = 5, n_name = 11;
+enum sw_no : int {
+  s_max = 1, s_constant, s_list, s_gf, s_rstat, s_upper, s_blup, s_iblup, s_gnu, s_dynamic,
+  s_recursiv, s_acf, s_dump, s_recestim, s_recresid, s_lm, s_backward, s_chowtest, s_reset,
+  s_bootlist, s_heterosc, s_jackknif, s_afcse, s_percent, s_append, s_ctest, s_meanpred,
+  s_whitetes, s_wide, s_hansen, s_graphics, s_fixed
+};
+enum int_no : int { i_beg = 1, i_end, i_order, i_lag, i_siglevel = 9 };
+enum real_no : int { r_rho = 2, r_srho = 3 };
+enum name_no : int {
+  n_coef = 1, n_idvar, n_model, n_fcse, n_csfix, n_predict, n_resid, n_output, n_device, n_port,
+  n_commfile
+};
+
+bool sw(int k) { return on(OPTCOM.LOPT[k - 1]); }
+void set_sw(int k, bool v) { OPTCOM.LOPT[k - 1] = lg(v); }
+std::int32_t& iopt(int k) { return OPTCOM.IOPT[k - 1]; }
+real& ropt(int k) { return OPTCOM.ROPT[k - 1]; }
+std::string nopt(int k) { return std::string(trimmed(text_of(OPTCOM.NOPT[k - 1]))); }
+
+void fail(const std::string& line, std::int32_t err, bool flag = true) {
+  print_line(line);
+  if (flag) OCOM.ODONT = T_;
+  set_err(err);
+}
+void out(const std::string& s) {
+  if (on(OCOM.OPUT)) print_line(s);
+}
+
+// Value of list reference ref (lag word lagword) at observation t.
+bool value_at(std::int32_t ref, std::int32_t lagword, std::int64_t t, real& x) {
+  if (ref == DATCOM.MAXVAR + 1) {
+    x = 1;
+    return true;
+  }
+  std::int32_t r = ref <= -9000 ? -ref - 9000 : ref;
+  const std::int64_t tt = ref <= -9000 ? t - lagword % 10000 : t;
+  std::int64_t col = 1;
+  if (ref > 2 * DATCOM.MAXVAR) {
+    int c;
+    r = SPLITN(ref, c);
+    col = c;
+  }
+  if (tt < 1 || r <= 0 || r > DATCOM.NVARS || !data_store::has_storage(r)) return false;
+  const std::int64_t rows = data_store::length_of(r) / std::max(1, data_store::columns_of(r));
+  if (tt > rows) return false;
+  x = data_store::get(r, (col - 1) * rows + tt);
+  return true;
+}
+
+bool skipped(std::int64_t t) {
+  if (!(on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) || DATCOM.LSKIP == 0) return false;
+  return data_store::skip_flag(static_cast<int>(t)) > 0;
+}
+
+// An output variable named by option k: must exist and hold mend values.
+bool output_slot(int k, std::int64_t mend, std::int32_t& slot) {
+  slot = 0;
+  const std::string nm = nopt(k);
+  if (nm.empty()) return true;
+  slot = NAMLOC(nm);
+  if (slot <= 0 || !data_store::has_storage(slot) || data_store::length_of(slot) < mend) {
+    std::string n8 = nm;
+    if (n8.size() < 8) n8.resize(8, ' ');
+    fail(" ...ERROR..VARIABLE " + n8 + " NOT DIMENSIONED PROPERLY", 49002);
+    print_line(" ...NOTE..USE DIMENSION COMMAND TO CREATE IT");
+    return false;
+  }
+  return true;
+}
+
+// Forecast listing and forecast-error measures.
+void forecast_statistics(const std::vector<int>& obs, const std::vector<real>& y,
+                         const std::vector<real>& e, const std::vector<real>& fcse, bool list) {
+  const int n = static_cast<int>(e.size());
+  if (n <= 0) return;
+  const real nn = n;
+  if (list && on(OCOM.OPUT)) {
+    const bool wide = on(OSCOM.OWIDE);
+    const int W = wide ? 60 : 30;
+    const char cc = on(OSCOM.OCC) ? (on(OSCOM.OBAT) ? '1' : '0') : ' ';
+    out("");
+    out(std::string(1, cc) + "    OBS.   OBSERVED     PREDICTED   CALCULATED  STD. ERROR");
+    out("      NO." + std::string(4, ' ') + "VALUE" + std::string(8, ' ') + "VALUE" +
+        std::string(7, ' ') + "RESIDUAL");
+    for (int i = 0; i < n; ++i) {
+      std::string plot(static_cast<std::size_t>(W), ' ');
+      plot[static_cast<std::size_t>(W / 2)] = 'I';
+      if (XLSCOM.SEPLOT > 0) {
+        const real q = wide ? e[i] * 10 / XLSCOM.SEPLOT + VK_R(31.5)
+                            : e[i] * 5 / XLSCOM.SEPLOT + VK_R(16.5);
+        const long p = static_cast<long>(q);
+        if (p < 1) plot[0] = 'X';
+        else if (p > W) plot[static_cast<std::size_t>(W - 1)] = 'X';
+        else plot[static_cast<std::size_t>(p - 1)] = '*';
+      }
+      out(" " + ed::I(obs[i], 7) + ed::G(y[i], 13, 5) + ed::G(y[i] - e[i], 13, 5) +
+          ed::G(e[i], 13, 5) + ed::F(fcse[i], 9, 3) + plot);
+    }
+  }
+  real se = 0, see = 0, sabs = 0, spct = 0, sy = 0, syy = 0, sp = 0, spp = 0, syp = 0;
+  real sdd = 0, slag = 0, sdy = 0, see1 = 0;
+  int npos = 0, nzero = 0, nneg = 0, runs = 1;
+  for (int i = 0; i < n; ++i) {
+    const real r = e[i], yy = y[i], p = y[i] - e[i];
+    se += r;
+    see += r * r;
+    sabs += fabs(r);
+    if (yy != 0) spct += (100 * r / yy) * (100 * r / yy);
+    sy += yy;
+    syy += yy * yy;
+    sp += p;
+    spp += p * p;
+    syp += yy * p;
+    if (r > 0) ++npos;
+    else if (r == 0) ++nzero;
+    else ++nneg;
+    if (i > 0) {
+      sdd += (r - e[i - 1]) * (r - e[i - 1]);
+      slag += r * e[i - 1];
+      sdy += (yy - y[i - 1]) * (yy - y[i - 1]);
+      see1 += r * r;
+      if ((r > 0 && e[i - 1] < 0) || (r <= 0 && e[i - 1] > 0)) ++runs;
+    }
+  }
+  const real dw = see != 0 ? sdd / see : 0;
+  const real dd = see - e[n - 1] * e[n - 1];
+  set_result(rs_dw, dw);
+  set_result(rs_rho, dd != 0 ? slag / dd : slag);
+  const real ym = sy / nn, pm = sp / nn;
+  const real ayy = syy - nn * ym * ym, app = spp - nn * pm * pm, cyp = syp - nn * ym * pm;
+  const real r2op = (n > 1 && ayy * app > 0) ? cyp * cyp / (ayy * app) : 0;
+  set_result(rs_r2op, r2op);
+  const real mse = see / nn;  // forecasts are scored with n degrees of freedom
+  const real u = sdy != 0 ? sqrt(see1 / sdy) : 0;
+  out(" SUM OF ABSOLUTE ERRORS=" + ed::G(sabs, 13, 5));
+  out(" R-SQUARE BETWEEN OBSERVED AND PREDICTED =" + ed::F(r2op, 7, 4));
+  if (npos * nneg != 0) {
+    const real r = npos + nneg, a = 2 * real(npos) * nneg;
+    if (r > 1) {
+      const real mu = a / r + 1, v = a * (a - npos - nneg) / (r * r * (r - 1));
+      if (v != 0)
+        out(" RUNS TEST:" + ed::I(runs, 5) + " RUNS," + ed::I(npos, 5) + " POS," +
+            ed::I(nzero, 5) + " ZERO," + ed::I(nneg, 5) + " NEG  NORMAL STATISTIC =" +
+            ed::F((runs - mu) / sqrt(v), 8, 4));
+    }
+  }
+  out(" MEAN ERROR =" + ed::G(se / nn, 13, 5));
+  out(" SUM-SQUARED ERRORS =" + ed::G(see, 13, 5));
+  out(" MEAN SQUARE ERROR =" + ed::G(mse, 13, 5));
+  out(" MEAN ABSOLUTE ERROR=" + ed::G(sabs / nn, 13, 5));
+  out(" ROOT MEAN SQUARE ERROR =" + ed::G(sqrt(mse), 13, 5));
+  out(" MEAN SQUARED PERCENTAGE ERROR=" + ed::G(spct / nn, 13, 5));
+  out(" THEIL INEQUALITY COEFFICIENT U =" + ed::F(u, 6, 3));
+  const real sy_ = sqrt(fabs(ayy / nn)), sp_ = sqrt(fabs(app / nn));
+  real bias = 0, var = 0, reg = 0, cov = 0, dist = 0;
+  if (mse != 0) {
+    bias = (pm - ym) * (pm - ym) / mse;
+    var = (sp_ - sy_) * (sp_ - sy_) / mse;
+  }
+  cov = 1 - (bias + var);
+  real den = 2 * sp_ * sy_;
+  if (den == 0) den = VK_R(1e-10);
+  const real rr = 1 - cov * mse / den;
+  if (mse != 0) reg = (sp_ - rr * sy_) * (sp_ - rr * sy_) / mse;
+  dist = 1 - (reg + bias);
+  out("   DECOMPOSITION");
+  out("      PROPORTION DUE TO BIAS =" + ed::G(bias, 13, 5));
+  out("      PROPORTION DUE TO VARIANCE =" + ed::G(var, 13, 5));
+  out("      PROPORTION DUE TO COVARIANCE =" + ed::G(cov, 13, 5));
+  out("   DECOMPOSITION");
+  out("      PROPORTION DUE TO BIAS =" + ed::G(bias, 13, 5));
+  out("      PROPORTION DUE TO REGRESSION =" + ed::G(reg, 13, 5));
+  out("      PROPORTION DUE TO DISTURBANCE =" + ed::G(dist, 13, 5));
+}
+
+}  // namespace
+
+void FCAST() {
+  trace_if("FCAST");
+  const int command = INPCOM.IKOD;
+  const std::int32_t nvars0 = DATCOM.NVARS;
+  OPTCOM.NSW = n_sw;
+  OPTCOM.NINT = n_int;
+  OPTCOM.NREAL = n_real;
+  OPTCOM.NNAME = n_name;
+  for (auto& l : OPTCOM.LOPT) l = F_;
+  for (auto& i : OPTCOM.IOPT) i = 0;
+  for (auto& r : OPTCOM.ROPT) r = 0;
+  for (int k = 1; k <= n_name; ++k) set_text(OPTCOM.NOPT[k - 1], "");
+  for (int k : {s_constant, s_recestim, s_recresid, s_whitetes}) set_sw(k, true);
+  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(s_wide, on(OSCOM.OWIDE));
+  set_sw(s_rstat, command == cmd_fcast);
+  iopt(i_beg) = DATCOM.IBEG;
+  iopt(i_end) = DATCOM.IEND;
+  iopt(i_siglevel) = 5;
+  ropt(r_rho) = ropt(r_srho) = -999;
+  set_text(OPTCOM.NOPT[n_output - 1], "PLOT");
+  set_text(OPTCOM.NOPT[n_commfile - 1], "COMM.GNU");
+  if (SCNCOM.NOPS > 0) {
+    OPTION(fcast_options);
+    if (on(OCOM.ODONT)) return;
+  }
+  if (iopt(i_order) < 0) {
+    fail(" ...ERROR..THE ORDER=" + ed::I(iopt(i_order), 4) + " OPTION IS NOT AVAILABLE", 49006,
+         false);
+    return;
+  }
+  for (int k = 1; k <= n_name; ++k)
+    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
+      fail(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." +
+               ed::A(fcast_options[n_sw + n_int + n_real + k - 1], 8),
+           49001);
+      return;
+    }
+  if (sw(s_graphics)) set_sw(s_gnu, true);
+  if (sw(s_max) || sw(s_list)) set_sw(s_rstat, true);
+  if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
+  const bool given_coef = !nopt(n_coef).empty();
+  if (given_coef && SCNCOM.NF < 1) {
+    fail(" ...ERROR..NO VARIABLES WERE SPECIFIED", 49005);
+    return;
+  }
+  if (SCNCOM.NF >= 1 && !given_coef) {
+    fail(" ...ERROR..COEF=  WAS NOT SPECIFIED", 49004);
+    return;
+  }
+  // Model family: the last estimation, or OLSQ for a list with COEF=.
+  int family = given_coef ? cmd_olsq : INPCOM.LKOD;
+  std::string model = nopt(n_model);
+  CASECV(model, 1);
+  if (!model.empty() || family != cmd_olsq || command != cmd_fcast) {
+    const std::string what = command == cmd_fcast ? "FCAST" : "DIAGNOSE";
+    fail(" ...ERROR.." + what + " IS NOT AVAILABLE FOR THIS MODEL IN THIS BUILD",
+         command * 1000 + 999);
+    return;
+  }
+  // The equation: regressors, then the dependent variable.
+  std::vector<std::int32_t> refs, lags;
+  int K = 0;
+  if (given_coef) {
+    const std::int32_t dep = VLIST(1), deplag = VLAG(1);
+    for (int i = 2; i <= SCNCOM.NF; ++i) {
+      refs.push_back(VLIST(i));
+      lags.push_back(VLAG(i));
+    }
+    if (sw(s_constant)) {
+      refs.push_back(DATCOM.MAXVAR + 1);
+      lags.push_back(0);
+    }
+    K = static_cast<int>(refs.size());
+    refs.push_back(dep);
+    lags.push_back(deplag);
+  } else {
+    if (ADDCOM.KTEST == 0 || ESTINFO.ncoef < 1) {
+      fail(" ...ERROR..ABOVE COMMAND MUST IMMEDIATELY FOLLOW AN ESTIMATION COMMAND", 49003);
+      return;
+    }
+    K = ESTINFO.ncoef;
+    refs = ESTINFO.refs;
+    lags = ESTINFO.lags;
+  }
+  if (K < 1) {
+    fail(" ...ERROR..NO VARIABLES WERE SPECIFIED", 49005);
+    return;
+  }
+  // Coefficients and their covariance.
+  std::vector<real> b(static_cast<std::size_t>(K));
+  std::vector<real> v;
+  if (given_coef) {
+    const std::int32_t slot = NAMLOC(nopt(n_coef));
+    if (slot <= 0 || !data_store::has_storage(slot)) {
+      std::string n8 = nopt(n_coef);
+      if (n8.size() < 8) n8.resize(8, ' ');
+      fail(" ...ERROR..VARIABLE " + n8 + " NOT DIMENSIONED PROPERLY", 49002);
+      return;
+    }
+    if (data_store::length_of(slot) < K) {
+      fail(" ...ERROR..COEF VECTOR ONLY CONTAINS" + ed::I(data_store::length_of(slot), 4) +
+               " VALUES",
+           49008, false);
+      return;
+    }
+    for (int j = 1; j <= K; ++j) b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
+  } else {
+    for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
+    v.resize(static_cast<std::size_t>(K) * (K + 1) / 2);
+    for (std::size_t j = 0; j < v.size(); ++j) v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
+  }
+  // Range.
+  int maxlag = 0;
+  for (std::int32_t l : lags) maxlag = std::max(maxlag, static_cast<int>(l % 10000));
+  LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);
+  LODCOM.MBEG = iopt(i_beg) + (on(OSCOM.ODELL) ? maxlag : 0);
+  std::vector<int> obs;
+  std::vector<real> X;  // row-major: K regressors then y
+  for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
+    if (t < 1 || skipped(t)) continue;
+    std::vector<real> row(static_cast<std::size_t>(K + 1));
+    bool ok = true;
+    for (int j = 0; j <= K && ok; ++j)
+      ok = value_at(refs[static_cast<std::size_t>(j)], lags[static_cast<std::size_t>(j)], t,
+                    row[static_cast<std::size_t>(j)]);
+    if (!ok) {
+      fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + ref_name8(refs[0]), 49007, false);
+      DATCOM.NVARS = nvars0;
+      return;
+    }
+    obs.push_back(static_cast<int>(t));
+    X.insert(X.end(), row.begin(), row.end());
+  }
+  const int nob = static_cast<int>(obs.size());
+  LODCOM.NOB = nob;
+  if (nob < 1) {
+    fail(" ...ERROR..YOU DO NOT HAVE ENOUGH OBSERVATIONS", 49007, false);
+    return;
+  }
+  std::int32_t kpred = 0, kres = 0, kfcse = 0;
+  if (given_coef) {
+    for (auto [k, slot] : {std::pair{n_predict, &kpred}, std::pair{n_resid, &kres}}) {
+      if (nopt(k).empty()) continue;
+      OCOM.ONVAR = T_;
+      NEWVAR(nopt(k), 1, vt_data, LODCOM.MEND, 1, *slot);
+      if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
+    }
+  } else if (!output_slot(n_predict, LODCOM.MEND, kpred) ||
+             !output_slot(n_resid, LODCOM.MEND, kres) ||
+             !output_slot(n_fcse, LODCOM.MEND, kfcse)) {
+    DATCOM.NVARS = nvars0;
+    return;
+  }
+  // Predictions, residuals and (from the last estimation) forecast
+  // standard errors: sqrt(x' V x + sigma^2).
+  std::vector<real> y(static_cast<std::size_t>(nob)), e(y), fcse(y);
+  const real sig2 = TEMCOM.at(rs_sig2);
+  real sse = 0;
+  for (int i = 0; i < nob; ++i) {
+    const real* x = &X[static_cast<std::size_t>(i) * (K + 1)];
+    real p = 0;
+    for (int j = 0; j < K; ++j) p += b[static_cast<std::size_t>(j)] * x[j];
+    y[static_cast<std::size_t>(i)] = x[K];
+    e[static_cast<std::size_t>(i)] = x[K] - p;
+    sse += (x[K] - p) * (x[K] - p);
+    if (!given_coef) {
+      real s2 = 0;
+      for (int l = 1; l <= K; ++l)
+        for (int k = 1; k <= K; ++k) {
+          const int a = std::min(k, l), c = std::max(k, l);
+          s2 += x[k - 1] * v[static_cast<std::size_t>(c) * (c - 1) / 2 + a - 1] * x[l - 1];
+        }
+      const real m = sw(s_meanpred) ? VK_R(0.0) : sig2;
+      fcse[static_cast<std::size_t>(i)] = s2 + m > 0 ? sqrt(s2 + m) : VK_R(0.0);
+    }
+  }
+  for (int i = 0; i < nob; ++i) {
+    const std::int64_t t = obs[static_cast<std::size_t>(i)];
+    if (kres > 0) data_store::set(kres, t, e[static_cast<std::size_t>(i)]);
+    if (kpred > 0) data_store::set(kpred, t, y[static_cast<std::size_t>(i)] - e[static_cast<std::size_t>(i)]);
+    if (kfcse > 0) data_store::set(kfcse, t, fcse[static_cast<std::size_t>(i)]);
+  }
+  if (on(OCOM.OPUT)) {
+    out(" DEPENDENT VARIABLE = " + ref_name8(refs[static_cast<std::size_t>(K)]) + ed::I(nob, 10) +
+        " OBSERVATIONS");
+    out(" REGRESSION COEFFICIENTS");
+    for (int j = 0; j < K; j += 4) {
+      std::string line = " ";
+      for (int k = j; k < std::min(K, j + 4); ++k) line += ed::G(b[static_cast<std::size_t>(k)], 20, 12);
+      out(line);
+    }
+  }
+  XLSCOM.SSE = sse;
+  XLSCOM.ZZ = nob;
+  XLSCOM.SEPLOT = sqrt(sse / nob);
+  if (sw(s_rstat))
+    forecast_statistics(obs, y, e, fcse, sw(s_list) && !given_coef);
+  INPCOM.IKOD = command;
+}
+
+}  // namespace vk
