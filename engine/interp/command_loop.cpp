@@ -11,6 +11,7 @@
 #include "engine/interp/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
+#include "engine/interp/loops.hpp"
 #include "engine/interp/scanner.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
@@ -449,6 +450,8 @@ bool end_of_input() {
   IOCOM.L5 = IOCOM.IN;
   IOCOM.INDATA = IOCOM.IN;
   OCOM.OEOF = F_;
+  // A procedure file read by EXECUTE: run the procedure it defined.
+  if (procedure_file_finished()) return false;
   if (procedure_file) {
     procedure_file = false;
     return false;

@@ -1,0 +1,47 @@
+// DO loops, procedures and the commands that sit beside them in the command
+// loop: DIMENSION, NAMES, DUMP, HELP and the script debugger.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vk {
+
+// Blocks of the command loop.
+void DO_block();       // DO (13) and PROCEDUR (80)
+void ENDO_block();     // ENDO (24): closes an iteration when replaying
+void PROCEND_block();  // PROCEND (81)
+void EXECUTE_block();  // EXECUTE (16)
+void DIMEN();          // DIMENSIO (22)
+void DUMPIT();         // NAMES (19) and DUMP (23)
+void HELP();           // HELP (18)
+
+// Input side of loops and procedures, called by INPUT.
+// True when a procedure level is running and its next line was put into the
+// command line (VCOM, INPCOM.LENGTH). An error of the previous command
+// (ODONT) drops every procedure level first.
+bool EXECS_next_line();
+// True while the input comes from a running loop or procedure, so that the
+// line just read must have its loop symbols replaced.
+bool loop_substitution_wanted();
+// Replaces the symbols of the active loop levels in the command line.
+void DOSUB();
+// Index text of loop level k (1-based); empty for an index of -32001.
+std::string DOTRAN(int level);
+
+// After a procedure file opened by EXECUTE has been read to its end: runs
+// the procedure it defined. Returns true when a procedure level was opened.
+bool procedure_file_finished();
+// True when EXECUTE switched the input to a procedure file.
+bool procedure_file_pending();
+
+// Script debugger: works on the command line (VCOM, INPCOM.LENGTH).
+void DEBUGIT();
+
+// Procedure levels in use (0 when none runs).
+int procedure_level();
+// Resets loop and procedure state (RESET, new run).
+void clear_loops();
+
+}  // namespace vk

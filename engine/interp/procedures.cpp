@@ -1,0 +1,476 @@
+// Procedures: PROCEDURE name ... PROCEND stores the lines as a CHARACTER
+// variable; EXECUTE name runs them, up to 18 levels deep. Without SET OLDDO
+// a DO ... ENDO loop is a temporary procedure named by its symbol, run at
+// once as a looping level and deleted when it finishes. Inside a running
+// procedure, "PROCEDURE <symbol>=begin,end,step" makes that level a loop.
+//
+// Text layout: each line takes (length / 8 + 1) words of 8 characters and is
+// followed by the word " &      "; the closing PROCEND line comes last
+// without that word. The variable's length is the word count, its columns
+// eight times that.
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/core/constants.hpp"
+#include "engine/core/records.hpp"
+#include "engine/interp/do_parse.hpp"
+#include "engine/interp/edit_format.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/lexical.hpp"
+#include "engine/interp/loops.hpp"
+#include "engine/interp/variables.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
+#include "engine/runtime/units.hpp"
+
+namespace vk {
+
+namespace {
+
+constexpr int max_levels = 18;
+constexpr std::int32_t no_index = -32001;
+const std::string line_end_word = " &      ";
+
+struct proc_level {
+  std::string name;          // variable holding the text
+  std::int64_t pos = 0;      // next word (0-based) of the text
+  std::int64_t restart = 0;  // first word of a looping level's body
+  bool exhausted = false;
+  bool temporary = false;  // delete the variable when the level ends
+  char symbol = ' ';
+  std::int32_t begin = 0, end = 0, step = 1, index = no_index;
+  std::int32_t saved_ibeg = 0, saved_iend = 0;
+};
+proc_level levels[max_levels + 1];
+int level = 0;
+int invalid_exec_count = 0;
+bool file_pending = false;
+std::string file_procedure;  // name given to EXECUTE that opened a file
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string current_line() {
+  int len = INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0;
+  return std::string(VCOM.line, static_cast<std::size_t>(len));
+}
+
+// First word after the keyword (from ISTART), as typed.
+std::string first_word_after_keyword() {
+  std::string line = current_line();
+  std::size_t p = SCNCOM.ISTART > 0 ? static_cast<std::size_t>(SCNCOM.ISTART - 1) : 0;
+  while (p < line.size() && line[p] == ' ') ++p;
+  std::size_t q = p;
+  while (q < line.size() && line[q] != ' ' && line[q] != ',' && line[q] != '/' && line[q] != ';')
+    ++q;
+  return line.substr(p, q - p);
+}
+
+bool text_of_variable(const std::string& name, std::int64_t& start, std::int64_t& words) {
+  int k = NAMLOC(name);
+  if (k <= 0) return false;
+  std::int32_t ref = k;
+  std::int64_t f, n;
+  int t;
+  INFO(ref, start, f, t, words, n);
+  return t == vt_char && f == 1;
+}
+
+void delete_variable(const std::string& name) {
+  int k = NAMLOC(name);
+  if (k <= 0) return;
+  set_text(VNAME(k), name_len, "");
+  ++DATCOM.NDL;
+}
+
+// Stores the lines as the CHARACTER variable name. False when there is no room.
+bool store_procedure(const std::string& name, const std::vector<std::string>& lines) {
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    std::size_t n = l.size() / 8 + 1;
+    for (std::size_t w = 0; w < n; ++w) {
+      std::string part = w * 8 < l.size() ? l.substr(w * 8, 8) : "";
+      part.resize(8, ' ');
+      words.push_back(part);
+    }
+    if (i + 1 < lines.size()) words.push_back(line_end_word);
+  }
+  std::int32_t ref = 0;
+  const auto n = static_cast<std::int64_t>(words.size());
+  NEWVAR(name, 1, vt_char, n, 8 * n, ref);
+  if (ref <= 0 || on(OCOM.ODONT)) return false;
+  std::int64_t start, f, len, cols;
+  int t;
+  INFO(ref, start, f, t, len, cols);
+  for (std::int64_t i = 0; i < n; ++i)
+    wk_set_text(start + 4 + i, words[static_cast<std::size_t>(i)]);
+  return true;
+}
+
+bool line_is_do();
+std::string first_word_after_keyword();
+
+// A PROCEDURE line that opens a definition closed by its own PROCEND (a
+// named procedure or a DO loop), not the loop line of a running procedure.
+bool opens_definition() {
+  std::string w = first_word_after_keyword();
+  return line_is_do() || w.empty() || !loop_symbol(w[0]);
+}
+
+// Reads lines through INPUT up to the PROCEND that closes the definition.
+// The PROCEND line is kept last. False at the end of input.
+bool record_body(std::vector<std::string>& lines) {
+  int depth = 1;
+  INPCOM.LKOD = 13;
+  OCOM.OPROC = T_;
+  bool ok = true;
+  for (;;) {
+    INPUT();
+    if (on(OCOM.OEOF)) {
+      ok = false;
+      break;
+    }
+    if (INPCOM.IKOD == cmd_procedur && opens_definition()) ++depth;
+    if (INPCOM.IKOD == cmd_procend) --depth;
+    lines.push_back(current_line());
+    if (depth == 0) break;
+  }
+  INPCOM.LKOD = 0;
+  OCOM.OPROC = F_;
+  return ok;
+}
+
+void set_level_result(int j, real v) {
+  if (j >= 1 && j <= max_levels) TEMCOM.at(res_do + j - 1) = v;
+}
+
+void drop_level() {
+  proc_level& p = levels[level];
+  set_level_result(level, not_computed_value());
+  if (p.temporary) delete_variable(p.name);
+  if (level == 1) {
+    DATCOM.IBEG = p.saved_ibeg;
+    DATCOM.IEND = p.saved_iend;
+  }
+  p = proc_level{};
+  --level;
+}
+
+bool open_level(const std::string& name, bool temporary) {
+  if (level + 1 > max_levels) {
+    print_line(" ...ERROR..MORE THAN 18 PROC LEVELS");
+    XXIT(3);
+  }
+  ++level;
+  proc_level& p = levels[level];
+  p = proc_level{};
+  p.name = name;
+  p.temporary = temporary;
+  if (level == 1) {
+    p.saved_ibeg = DATCOM.IBEG;
+    p.saved_iend = DATCOM.IEND;
+  }
+  return true;
+}
+
+// Path of the procedure file for name, or empty: name or name.PRC in the
+// procedure folder (FILE PROCPATH), then in the current folder; the case of
+// the file name does not matter.
+std::string procedure_file_for(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::string dir(trimmed(std::string_view(VTECOM.VPROC, 64)));
+  const std::string want = upper(name), want_prc = want + ".PRC";
+  std::error_code ec;
+  for (const std::string& d : {dir, std::string(".")}) {
+    if (d.empty() || !fs::is_directory(d, ec)) continue;
+    std::string plain, prc;
+    for (const auto& e : fs::directory_iterator(d, ec)) {
+      if (!e.is_regular_file(ec)) continue;
+      std::string f = upper(e.path().filename().string());
+      if (f == want && plain.empty()) plain = e.path().string();
+      if (f == want_prc && prc.empty()) prc = e.path().string();
+    }
+    if (!plain.empty()) return plain;
+    if (!prc.empty()) return prc;
+  }
+  return {};
+}
+
+void make_current_level_loop(const loop_spec& spec) {
+  proc_level& p = levels[level];
+  p.symbol = spec.symbol;
+  p.begin = spec.begin;
+  p.end = spec.end;
+  p.step = spec.step;
+  p.index = spec.begin;
+  p.restart = p.pos;
+  set_level_result(level, spec.begin);
+}
+
+// The line read starts with the DO keyword (not PROCEDURE).
+bool line_is_do() {
+  std::string line = upper(current_line());
+  std::size_t p = line.find_first_not_of(' ');
+  return p != std::string::npos && line.compare(p, 2, "DO") == 0 &&
+         (p + 2 >= line.size() || NAMCHK(line[p + 2]) < 0);
+}
+
+void syntax_error() { report_error(" ...ERROR..SYNTAX ERROR IN DO STATEMENT", cmd_do * 1000 + 1); }
+
+}  // namespace
+
+int procedure_level() { return level; }
+
+bool procedure_file_pending() { return file_pending; }
+
+void clear_loops() {
+  while (level > 0) drop_level();
+  clear_oldstyle_loops();
+  for (auto& l : INPCOM.LOOP) l = no_index;
+  file_pending = false;
+  invalid_exec_count = 0;
+}
+
+void DO_block() {
+  trace_if("DO");
+  if (INPCOM.IKOD == cmd_do) {
+    oldstyle_do();
+    return;
+  }
+  // PROCEDUR: a named procedure, a temporary (looping) procedure from DO, or
+  // a loop line of a running procedure.
+  std::string word = first_word_after_keyword();
+  const bool symbol = !word.empty() && loop_symbol(word[0]);
+  std::string_view rest(VCOM.line, static_cast<std::size_t>(INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0));
+  rest =
+      rest.substr(std::min<std::size_t>(rest.size(), static_cast<std::size_t>(SCNCOM.ISTART - 1)));
+  if (symbol && level > 0 && !levels[level].temporary && levels[level].index == no_index &&
+      !line_is_do()) {
+    loop_spec spec;
+    if (!parse_loop_line(rest, false, spec)) {
+      if (!spec.has_equals) {
+        print_line(" ...ERROR..DO STATEMENT IS MISSING = SIGN");
+      } else {
+        syntax_error();
+      }
+      return;
+    }
+    if (!valid_loop(spec.begin, spec.end, spec.step)) {
+      syntax_error();
+      return;
+    }
+    make_current_level_loop(spec);
+    return;
+  }
+  if (word.empty()) {
+    report_error(" ...ERROR..PROCEDURE NAME MISSING", cmd_procedur * 1000 + 1);
+    return;
+  }
+  loop_spec spec;
+  if (symbol) {
+    if (!parse_loop_line(rest, false, spec) || !valid_loop(spec.begin, spec.end, spec.step)) {
+      syntax_error();
+      std::vector<std::string> skipped;
+      record_body(skipped);
+      return;
+    }
+    for (int j = 1; j <= level; ++j) {
+      if (levels[j].symbol == spec.symbol) {
+        syntax_error();
+        std::vector<std::string> skipped;
+        record_body(skipped);
+        return;
+      }
+    }
+    word = std::string(1, spec.symbol);
+  } else if (NAMCHK(word[0]) != 1) {
+    report_error(" ...ERROR..ILLEGAL VARIABLE NAME:" + word, cmd_procedur * 1000 + 2);
+    return;
+  }
+  std::string name = upper(word.substr(0, name_len));
+  std::vector<std::string> lines;
+  if (!record_body(lines)) {
+    report_error(symbol ? " ...ERROR..NO ENDO COMMAND FOUND IN DO LOOP"
+                        : " ...ERROR..NO PROCEND COMMAND FOUND IN PROCEDURE",
+                 cmd_procedur * 1000 + 3);
+    return;
+  }
+  if (!store_procedure(name, lines)) return;
+  if (!symbol) return;
+  open_level(name, true);
+  make_current_level_loop(spec);
+}
+
+bool EXECS_next_line() {
+  if (level == 0 || IOCOM.IN == IOCOM.L8) return false;
+  if (on(OCOM.ODONT)) {
+    while (level > 0) drop_level();
+    return false;
+  }
+  proc_level& p = levels[level];
+  if (p.exhausted) return false;
+  std::int64_t start, words;
+  if (!text_of_variable(p.name, start, words)) {
+    drop_level();
+    return false;
+  }
+  std::string line;
+  bool marker = false;
+  while (p.pos < words) {
+    word8 w = wk_text(start + 4 + p.pos);
+    ++p.pos;
+    if (std::string(text_of(w)) == line_end_word) {
+      marker = true;
+      break;
+    }
+    line += std::string(text_of(w));
+  }
+  if (!marker) p.exhausted = true;
+  std::size_t last = line.find_last_not_of(' ');
+  line.resize(last == std::string::npos ? 0 : last + 1);
+  if (static_cast<int>(line.size()) > linmax) line.resize(linmax);
+  int old = INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0;
+  std::size_t clear = std::max<std::size_t>(static_cast<std::size_t>(old), 1024);
+  std::fill(VCOM.line, VCOM.line + std::min<std::size_t>(clear, linmax), ' ');
+  std::copy(line.begin(), line.end(), VCOM.line);
+  INPCOM.LENGTH = static_cast<std::int32_t>(line.size());
+  if (line.find('[') != std::string::npos) OCOM.OSBRAK = T_;
+  return true;
+}
+
+void PROCEND_block() {
+  trace_if("DOEND");
+  if (level == 0) return;
+  proc_level& p = levels[level];
+  if (p.index != no_index) {
+    p.index += p.step;
+    const bool more = p.step > 0 ? p.index <= p.end : p.index >= p.end;
+    if (more) {
+      set_level_result(level, p.index);
+      p.pos = p.restart;
+      p.exhausted = false;
+      return;
+    }
+  }
+  drop_level();
+}
+
+void EXECUTE_block() {
+  trace_if("EXECS");
+  std::string word = first_word_after_keyword();
+  std::string name = upper(word.substr(0, name_len));
+  std::int64_t start, words;
+  if (!name.empty() && text_of_variable(name, start, words)) {
+    open_level(name, false);
+    return;
+  }
+  if (!word.empty() && NAMCHK(word[0]) >= 0) {
+    std::string file = procedure_file_for(word);
+    if (!file.empty()) {
+      if (level >= 1) {
+        print_lines({" ...ERROR..YOU NEED TO PRELOAD THE " + name + " PROC WITH THE COMMAND:",
+                     "    FILE PROC " + file});
+        XXIT(0);
+      }
+      if (on(OSCOM.ODMMP))
+        print_line(" " + file + (VTECOM.VPROC[0] != ' ' ? " NOBLANK" : " BLANK"));
+      if (rt::open(IOCOM.L82, file, {rt::file_status::old_file}) != rt::io_ok) {
+        report_error(" ...ERROR..CANNOT OPEN PROCEDURE FILE " + file, cmd_execute * 1000 + 2);
+        return;
+      }
+      IOCOM.IN = IOCOM.L82;
+      IOCOM.INDATA = IOCOM.L82;
+      file_pending = true;
+      file_procedure = name;
+      return;
+    }
+  }
+  std::string line = current_line();
+  line.resize(72, ' ');
+  report_error(" ...ERROR.." + name + " IS INVALID VARIABLE FOR EXEC " + line,
+               cmd_execute * 1000 + 1);
+  if (++invalid_exec_count >= 6) XXIT(0);
+}
+
+bool procedure_file_finished() {
+  if (!file_pending) return false;
+  file_pending = false;
+  std::int64_t start, words;
+  if (!text_of_variable(file_procedure, start, words)) return false;
+  return open_level(file_procedure, false);
+}
+
+bool loop_substitution_wanted() {
+  if (IOCOM.IN == IOCOM.L8) return INPCOM.LOOP[0] != no_index;
+  for (int j = 1; j <= level; ++j)
+    if (levels[j].symbol != ' ') return true;
+  return false;
+}
+
+std::string DOTRAN(int k) {
+  if (level > 0 && IOCOM.IN != IOCOM.L8) {
+    if (k < 1 || k > level) return "";
+    return index_text(levels[k].index);
+  }
+  if (k < 1 || k > 2) return "";
+  return index_text(INPCOM.LOOP[k - 1]);
+}
+
+void DOSUB() {
+  char symbols[max_levels];
+  std::string texts[max_levels];
+  int n = 0;
+  if (IOCOM.IN == IOCOM.L8) {
+    n = oldstyle_symbols(symbols, texts);
+  } else {
+    for (int j = 1; j <= level; ++j) {
+      symbols[n] = levels[j].symbol;
+      texts[n] = DOTRAN(j);
+      ++n;
+    }
+  }
+  if (n == 0) return;
+  const int len = INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0;
+  std::string line(VCOM.line, static_cast<std::size_t>(len));
+  std::string out;
+  std::vector<int> counts(static_cast<std::size_t>(n), 0);
+  for (int c = 0; c < len; ++c) {
+    char ch = line[static_cast<std::size_t>(c)];
+    int hit = -1;
+    if (c > 0 && ch != ' ')
+      for (int i = n - 1; i >= 0; --i)
+        if (symbols[i] == ch) {
+          hit = i;
+          break;
+        }
+    if (hit < 0) {
+      out.push_back(ch);
+    } else {
+      out += texts[hit];
+      ++counts[static_cast<std::size_t>(hit)];
+    }
+  }
+  if (on(OSCOM.ODMMP)) {
+    print_line(" " + line);
+    std::string stuff = "DOSUB STUFF";
+    for (int i = 0; i < n; ++i) stuff += std::string(" ") + symbols[i] + ed::I(counts[i], 5);
+    print_line(stuff);
+  }
+  if (static_cast<int>(out.size()) > MACOM.LINMAX) {
+    print_line(" ...ERROR..STATEMENT TOO LONG AFTER DO SUBSTITUTION");
+    if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
+    OCOM.ODONT = T_;
+    return;
+  }
+  std::fill(VCOM.line, VCOM.line + std::max<std::size_t>(line.size(), out.size()), ' ');
+  std::copy(out.begin(), out.end(), VCOM.line);
+  INPCOM.LENGTH = static_cast<std::int32_t>(out.size());
+}
+
+}  // namespace vk
