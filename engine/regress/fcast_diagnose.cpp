@@ -1,6 +1,8 @@
 // FCAST: predictions, residuals and forecast standard errors over a range of
 // observations from the coefficients of the last least-squares estimation,
 // with the forecast listing and the forecast-error measures.
+#include "engine/regress/fcast_diagnose.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -16,7 +18,6 @@
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
-#include "engine/regress/fcast_diagnose.hpp"
 
 namespace vk {
 namespace {
@@ -25,26 +26,62 @@ constexpr int cmd_olsq = 6, cmd_fcast = 49;
 
 // 32 switches, 15 integers, 5 reals, 11 names.
 const char* const fcast_options[] = {
-    "MAX",      "CONSTANT", "LIST",     "GF",       "RSTAT",    "UPPER",    "BLUP",
-    "IBLUP",    "GNU",      "DYNAMIC",  "RECURSIV", "ACF",      "DUMP",     "RECESTIM",
-    "RECRESID", "LM",       "BACKWARD", "CHOWTEST", "RESET",    "BOOTLIST", "HETEROSC",
-    "JACKKNIF", "AFCSE",    "PERCENT",  "APPEND",   "CTEST",    "MEANPRED", "WHITETES",
-    "WIDE",     "HANSEN",   "GRAPHICS", "FIXED",    "BEG",      "END",      "ORDER",
-    "LAG",      "MHET",     "BOOTSAMP", "BOOTUNIT", "RECUNIT",  "SIGLEVEL", "ESTEND",
-    "CSNUMBER", "NCROSS",   "GQOBS",    "CHOWONE",  "UNIT",     "LAMBDA",   "RHO",
-    "SRHO",     "POOLSE",   "LIMIT",    "COEFFICI", "IDVAR",    "MODEL",    "FCSE",
+    "MAX",      "CONSTANT", "LIST",     "GF",       "RSTAT",    "UPPER",    "BLUP",     "IBLUP",
+    "GNU",      "DYNAMIC",  "RECURSIV", "ACF",      "DUMP",     "RECESTIM", "RECRESID", "LM",
+    "BACKWARD", "CHOWTEST", "RESET",    "BOOTLIST", "HETEROSC", "JACKKNIF", "AFCSE",    "PERCENT",
+    "APPEND",   "CTEST",    "MEANPRED", "WHITETES", "WIDE",     "HANSEN",   "GRAPHICS", "FIXED",
+    "BEG",      "END",      "ORDER",    "LAG",      "MHET",     "BOOTSAMP", "BOOTUNIT", "RECUNIT",
+    "SIGLEVEL", "ESTEND",   "CSNUMBER", "NCROSS",   "GQOBS",    "CHOWONE",  "UNIT",     "LAMBDA",
+    "RHO",      "SRHO",     "POOLSE",   "LIMIT",    "COEFFICI", "IDVAR",    "MODEL",    "FCSE",
     "CSFIX",    "PREDICT",  "RESID",    "OUTPUT",   "DEVICE",   "PORT",     "COMMFILE"};
 constexpr int n_sw = 32, n_int = 15, n_real = 5, n_name = 11;
 enum sw_no : int {
-  s_max = 1, s_constant, s_list, s_gf, s_rstat, s_upper, s_blup, s_iblup, s_gnu, s_dynamic,
-  s_recursiv, s_acf, s_dump, s_recestim, s_recresid, s_lm, s_backward, s_chowtest, s_reset,
-  s_bootlist, s_heterosc, s_jackknif, s_afcse, s_percent, s_append, s_ctest, s_meanpred,
-  s_whitetes, s_wide, s_hansen, s_graphics, s_fixed
+  s_max = 1,
+  s_constant,
+  s_list,
+  s_gf,
+  s_rstat,
+  s_upper,
+  s_blup,
+  s_iblup,
+  s_gnu,
+  s_dynamic,
+  s_recursiv,
+  s_acf,
+  s_dump,
+  s_recestim,
+  s_recresid,
+  s_lm,
+  s_backward,
+  s_chowtest,
+  s_reset,
+  s_bootlist,
+  s_heterosc,
+  s_jackknif,
+  s_afcse,
+  s_percent,
+  s_append,
+  s_ctest,
+  s_meanpred,
+  s_whitetes,
+  s_wide,
+  s_hansen,
+  s_graphics,
+  s_fixed
 };
 enum int_no : int { i_beg = 1, i_end, i_order, i_lag, i_siglevel = 9 };
 enum real_no : int { r_rho = 2, r_srho = 3 };
 enum name_no : int {
-  n_coef = 1, n_idvar, n_model, n_fcse, n_csfix, n_predict, n_resid, n_output, n_device, n_port,
+  n_coef = 1,
+  n_idvar,
+  n_model,
+  n_fcse,
+  n_csfix,
+  n_predict,
+  n_resid,
+  n_output,
+  n_device,
+  n_port,
   n_commfile
 };
 
@@ -123,12 +160,15 @@ void forecast_statistics(const std::vector<int>& obs, const std::vector<real>& y
       std::string plot(static_cast<std::size_t>(W), ' ');
       plot[static_cast<std::size_t>(W / 2)] = 'I';
       if (XLSCOM.SEPLOT > 0) {
-        const real q = wide ? e[i] * 10 / XLSCOM.SEPLOT + VK_R(31.5)
-                            : e[i] * 5 / XLSCOM.SEPLOT + VK_R(16.5);
+        const real q =
+            wide ? e[i] * 10 / XLSCOM.SEPLOT + VK_R(31.5) : e[i] * 5 / XLSCOM.SEPLOT + VK_R(16.5);
         const long p = static_cast<long>(q);
-        if (p < 1) plot[0] = 'X';
-        else if (p > W) plot[static_cast<std::size_t>(W - 1)] = 'X';
-        else plot[static_cast<std::size_t>(p - 1)] = '*';
+        if (p < 1)
+          plot[0] = 'X';
+        else if (p > W)
+          plot[static_cast<std::size_t>(W - 1)] = 'X';
+        else
+          plot[static_cast<std::size_t>(p - 1)] = '*';
       }
       out(" " + ed::I(obs[i], 7) + ed::G(y[i], 13, 5) + ed::G(y[i] - e[i], 13, 5) +
           ed::G(e[i], 13, 5) + ed::F(fcse[i], 9, 3) + plot);
@@ -148,9 +188,12 @@ void forecast_statistics(const std::vector<int>& obs, const std::vector<real>& y
     sp += p;
     spp += p * p;
     syp += yy * p;
-    if (r > 0) ++npos;
-    else if (r == 0) ++nzero;
-    else ++nneg;
+    if (r > 0)
+      ++npos;
+    else if (r == 0)
+      ++nzero;
+    else
+      ++nneg;
     if (i > 0) {
       sdd += (r - e[i - 1]) * (r - e[i - 1]);
       slag += r * e[i - 1];
@@ -176,9 +219,9 @@ void forecast_statistics(const std::vector<int>& obs, const std::vector<real>& y
     if (r > 1) {
       const real mu = a / r + 1, v = a * (a - npos - nneg) / (r * r * (r - 1));
       if (v != 0)
-        out(" RUNS TEST:" + ed::I(runs, 5) + " RUNS," + ed::I(npos, 5) + " POS," +
-            ed::I(nzero, 5) + " ZERO," + ed::I(nneg, 5) + " NEG  NORMAL STATISTIC =" +
-            ed::F((runs - mu) / sqrt(v), 8, 4));
+        out(" RUNS TEST:" + ed::I(runs, 5) + " RUNS," + ed::I(npos, 5) + " POS," + ed::I(nzero, 5) +
+            " ZERO," + ed::I(nneg, 5) +
+            " NEG  NORMAL STATISTIC =" + ed::F((runs - mu) / sqrt(v), 8, 4));
     }
   }
   out(" MEAN ERROR =" + ed::G(se / nn, 13, 5));
@@ -322,7 +365,8 @@ void FCAST() {
   } else {
     for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
     v.resize(static_cast<std::size_t>(K) * (K + 1) / 2);
-    for (std::size_t j = 0; j < v.size(); ++j) v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
+    for (std::size_t j = 0; j < v.size(); ++j)
+      v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
   }
   // Range.
   int maxlag = 0;
@@ -361,8 +405,7 @@ void FCAST() {
       if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
     }
   } else if (!output_slot(n_predict, LODCOM.MEND, kpred) ||
-             !output_slot(n_resid, LODCOM.MEND, kres) ||
-             !output_slot(n_fcse, LODCOM.MEND, kfcse)) {
+             !output_slot(n_resid, LODCOM.MEND, kres) || !output_slot(n_fcse, LODCOM.MEND, kfcse)) {
     DATCOM.NVARS = nvars0;
     return;
   }
@@ -392,7 +435,8 @@ void FCAST() {
   for (int i = 0; i < nob; ++i) {
     const std::int64_t t = obs[static_cast<std::size_t>(i)];
     if (kres > 0) data_store::set(kres, t, e[static_cast<std::size_t>(i)]);
-    if (kpred > 0) data_store::set(kpred, t, y[static_cast<std::size_t>(i)] - e[static_cast<std::size_t>(i)]);
+    if (kpred > 0)
+      data_store::set(kpred, t, y[static_cast<std::size_t>(i)] - e[static_cast<std::size_t>(i)]);
     if (kfcse > 0) data_store::set(kfcse, t, fcse[static_cast<std::size_t>(i)]);
   }
   if (on(OCOM.OPUT)) {
@@ -401,15 +445,15 @@ void FCAST() {
     out(" REGRESSION COEFFICIENTS");
     for (int j = 0; j < K; j += 4) {
       std::string line = " ";
-      for (int k = j; k < std::min(K, j + 4); ++k) line += ed::G(b[static_cast<std::size_t>(k)], 20, 12);
+      for (int k = j; k < std::min(K, j + 4); ++k)
+        line += ed::G(b[static_cast<std::size_t>(k)], 20, 12);
       out(line);
     }
   }
   XLSCOM.SSE = sse;
   XLSCOM.ZZ = nob;
   XLSCOM.SEPLOT = sqrt(sse / nob);
-  if (sw(s_rstat))
-    forecast_statistics(obs, y, e, fcse, sw(s_list) && !given_coef);
+  if (sw(s_rstat)) forecast_statistics(obs, y, e, fcse, sw(s_list) && !given_coef);
   INPCOM.IKOD = command;
 }
 

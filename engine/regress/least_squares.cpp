@@ -398,6 +398,13 @@ void OLS() {
   // the space the covariance correction needs.
   ADDCOM.NEED = pos + 2 * (nf + 1);
   const std::int64_t extra = sw(s_hetcov) ? npk + std::int64_t(K) * K : 0;
+  if (extra > 0 && ADDCOM.NEED < ADDCOM.MAXADD && ADDCOM.NEED + extra >= ADDCOM.MAXADD) {
+    // The consistent covariance does not fit: the command fails rather than
+    // print the ordinary standard errors in its place.
+    fail(" ...ERROR..INSUFFICIENT MEMORY TO CORRECT COVARIANCE MATRIX", 6018);
+    ADDCOM.KWT = 0;
+    return;
+  }
   if (ADDCOM.NEED + extra >= ADDCOM.MAXADD) {
     ADDCOM.NEED += extra;
     NOCORE();
