@@ -8,6 +8,7 @@
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/regress/fcast_diagnose.hpp"
 
 namespace vk {
 
@@ -61,7 +62,7 @@ const command_row rows[137] = {
     {pass1::N, SAVEX, false},  //  46 RESTORE
     {pass1::L, not_available, false},  //  47 SPREAD
     {pass1::P, parm_block, false},  //  48 PARM
-    {pass1::L, not_available, false},  //  49 FCAST
+    {pass1::L, FCAST, false},  //  49 FCAST
     {pass1::L, not_available, true},  //  50 SYSTEM
     {pass1::L, WRITEX, false},  //  51 LIST
     {pass1::L, not_available, true},  //  52 NLINEAR
@@ -81,7 +82,7 @@ const command_row rows[137] = {
     {pass1::P, not_available, false},  //  66 DEMONSTR
     {pass1::D, pause_block, false},  //  67 PAUSE
     {pass1::L, not_available, true},  //  68 USER
-    {pass1::L, not_available, false},  //  69 DIAGNOSE
+    {pass1::L, FCAST, false},  //  69 DIAGNOSE
     {pass1::L, not_available, true},  //  70 INSTRUME
     {pass1::P, not_available, false},  //  71 TABLES
     {pass1::L, not_available, true},  //  72 ARIMA
