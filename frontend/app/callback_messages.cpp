@@ -120,6 +120,11 @@ void CVOSKMessages::QueueInput(const std::string& lines) {
     st_.PendingInput += "\r\n";
 }
 
+int CVOSKMessages::ShowGatheredOutput() {
+  FlushCompleteLines(true);
+  return 0;
+}
+
 int CVOSKMessages::GetLine(std::string& buf) {
   FlushCompleteLines(true);
   if (!st_.PendingInput.empty()) {

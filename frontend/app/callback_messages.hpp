@@ -108,6 +108,9 @@ class CVOSKMessages {
   int handle(int msg, std::string& text);
 
   int GetLine(std::string& buf);
+  // A line request that only asks the front end to show the output gathered
+  // so far (the engine marks it with A = -1): no queued line is handed over.
+  int ShowGatheredOutput();
   int GetStopRequest(std::string& buf);
   int CheckBreakpoint(const std::string& tag);
   int GetWatchName(std::string& buf);

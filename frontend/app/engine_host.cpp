@@ -228,6 +228,9 @@ void forward(void* ctx, std::int32_t handle, std::int32_t msg, std::int32_t* a, 
   auto shared = session->shared;
   auto req = std::make_shared<Request>();
   req->msg = msg;
+  // The engine's flushes ask for a line they will not read (A = -1): such a
+  // request only shows the gathered output, so no queued line is lost.
+  const bool show_only = msg == WM_ENGINE_GETLINE && a && *a == -1;
   if (text) req->text.assign(text, readable_size(msg, a, text));
   const std::string before = req->text;
   bool posted = false;
@@ -239,7 +242,7 @@ void forward(void* ctx, std::int32_t handle, std::int32_t msg, std::int32_t* a, 
       CVOSKMessages* handlers = shared->handlers;
       posted = QMetaObject::invokeMethod(
           bridge,
-          [req, shared, handle, handlers] {
+          [req, shared, handle, handlers, show_only] {
             std::string text;  // the handler's copy of the buffer
             {
               std::lock_guard<std::mutex> l(req->m);
@@ -251,7 +254,9 @@ void forward(void* ctx, std::int32_t handle, std::int32_t msg, std::int32_t* a, 
               std::lock_guard<std::mutex> l(shared->m);
               retire = shared->retiring.count(handle) > 0 || !shared->bridge;
             }
-            int result = retire ? retiring_answer(req->msg, text) : handlers->handle(req->msg, text);
+            int result = retire      ? retiring_answer(req->msg, text)
+                         : show_only ? handlers->ShowGatheredOutput()
+                                     : handlers->handle(req->msg, text);
             std::lock_guard<std::mutex> l(req->m);
             if (req->done) return;
             req->text = std::move(text);
@@ -276,7 +281,7 @@ void forward(void* ctx, std::int32_t handle, std::int32_t msg, std::int32_t* a, 
   } else {
     req->result = retiring_answer(req->msg, req->text);
   }
-  if (text) write_back(msg, req->text, text);
+  if (text && !show_only) write_back(msg, req->text, text);
   if (b) *b = req->result;
   // An input or stop request that found nothing: pace the engine's polling
   // here, on its own thread.

@@ -304,4 +304,42 @@ TEST(Bridge, EngineThreadGetsItsLineFromTheUiThreadAndRetiringEndsIt) {
   EXPECT_GE(bridge.requestCount(handle), 0);
 }
 
+
+// A flush's line request (A = -1) only shows output: the queued line stays
+// queued and reaches the engine's next real request.
+TEST(Bridge, ShowOnlyRequestLeavesQueuedLineForTheNextRequest) {
+  int argc = 1;
+  char arg0[] = "test";
+  char* argv[] = {arg0};
+  QCoreApplication app(argc, argv);
+  Channel t;
+  EngineBridge bridge(t.ch);
+  const std::int32_t handle = bridge.openSession();
+  t.st.PendingInput = "PRINT X\r\n";
+  std::atomic<bool> done{false};
+  std::string flushed, next;
+  std::thread engine([&] {
+    char buf[130];
+    std::int32_t a = -1, b = 0;
+    std::memset(buf, ' ', sizeof buf);
+    SendMsg(handle, WM_ENGINE_GETLINE, &a, &b, buf);
+    flushed.assign(buf, 130);
+    a = 0;
+    for (;;) {
+      std::memset(buf, ' ', sizeof buf);
+      SendMsg(handle, WM_ENGINE_GETLINE, &a, &b, buf);
+      if (buf[0] != ' ') break;
+    }
+    next.assign(buf, strnlen(buf, 130));
+    done = true;
+  });
+  QElapsedTimer timer;
+  timer.start();
+  while (!done && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  engine.join();
+  bridge.closeSession(handle);
+  EXPECT_EQ(flushed, std::string(130, ' '));
+  EXPECT_EQ(next, "PRINT X\r\n  ");
+}
+
 }  // namespace
