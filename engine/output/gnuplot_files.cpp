@@ -46,26 +46,25 @@ std::string folder() { return std::string(trimmed(text_of(VTECOM.VPREF))); }
 // Free-form line: one leading blank.
 void line(std::string_view text) { rt::write_record(IOCOM.L84, " " + std::string(text)); }
 
-const char* const style_block[] = {
-    "# VOSKET GLOBAL STYLES HEADER - START",
-    "set style line 80 lt 1 lc rgb \"#404040\"",
-    "set style line 81 lt 0 lc rgb \"#808080\" # dash",
-    "set linetype  1 lc rgb \"dark-violet\"",
-    "set linetype  2 lc rgb \"#009e73\"",
-    "set linetype  3 lc rgb \"#56b4e9\"",
-    "set linetype  4 lc rgb \"#e69f00\"",
-    "set linetype  5 lc rgb \"#f0e442\"",
-    "set linetype  6 lc rgb \"#0072b2\"",
-    "set linetype  7 lc rgb \"#e51e10\"",
-    "set linetype  8 lc rgb \"black\"",
-    "set linetype  9 lc rgb \"gray50\"",
-    "set linetype cycle 9",
-    "# VOSKET GLOBAL STYLES HEADER - END",
-    "set grid back ls 81",
-    "set border 3 front ls 80",
-    "set border 3 back ls 80",
-    "set xtics nomirror",
-    "set ytics nomirror"};
+const char* const style_block[] = {"# VOSKET GLOBAL STYLES HEADER - START",
+                                   "set style line 80 lt 1 lc rgb \"#404040\"",
+                                   "set style line 81 lt 0 lc rgb \"#808080\" # dash",
+                                   "set linetype  1 lc rgb \"dark-violet\"",
+                                   "set linetype  2 lc rgb \"#009e73\"",
+                                   "set linetype  3 lc rgb \"#56b4e9\"",
+                                   "set linetype  4 lc rgb \"#e69f00\"",
+                                   "set linetype  5 lc rgb \"#f0e442\"",
+                                   "set linetype  6 lc rgb \"#0072b2\"",
+                                   "set linetype  7 lc rgb \"#e51e10\"",
+                                   "set linetype  8 lc rgb \"black\"",
+                                   "set linetype  9 lc rgb \"gray50\"",
+                                   "set linetype cycle 9",
+                                   "# VOSKET GLOBAL STYLES HEADER - END",
+                                   "set grid back ls 81",
+                                   "set border 3 front ls 80",
+                                   "set border 3 back ls 80",
+                                   "set xtics nomirror",
+                                   "set ytics nomirror"};
 
 void run_gnuplot(const std::string& name, const std::string& port) {
   const bool html = on(OSCOM.OHTM) || on(OCOM.OHTML);
@@ -75,12 +74,13 @@ void run_gnuplot(const std::string& name, const std::string& port) {
   // what gnuplot prints goes to the engine output.
   (void)html;
   std::string pending;
-  run_captured({"gnuplot", gnuplot_path(name)},
-               [](void* ctx, const char* data, std::int32_t n) {
-                 auto& text = *static_cast<std::string*>(ctx);
-                 text.append(data, static_cast<std::size_t>(n));
-               },
-               &pending);
+  run_captured(
+      {"gnuplot", gnuplot_path(name)},
+      [](void* ctx, const char* data, std::int32_t n) {
+        auto& text = *static_cast<std::string*>(ctx);
+        text.append(data, static_cast<std::size_t>(n));
+      },
+      &pending);
   std::size_t start = 0;
   for (std::size_t i = 0; i < pending.size(); ++i)
     if (pending[i] == '\n') {
@@ -138,8 +138,9 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
         if (output == "plot") line("set output \"GNU.ps\" ");
       } else if (device == "gif" || device == "png" || device == "jpg") {
         // gnuplot 5 draws png in colour by default and rejects "color".
-        line(device == "gif" ? "set term gif small"
-             : device == "png" ? "set term png small" : "set term jpg small");
+        line(device == "gif"   ? "set term gif small"
+             : device == "png" ? "set term png small"
+                               : "set term jpg small");
         std::string pic = PD.picture + "." + device;
         line("set output \"" + (html ? pic : gnuplot_path(pic)) + "\"");
         line(wide ? "set size 1.0,1.0" : "set size 0.5,0.5");

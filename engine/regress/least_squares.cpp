@@ -27,31 +27,81 @@ constexpr int cmd_olsq = 6;
 
 // Option table: 39 switches, 7 integers, 9 reals, 19 names.
 const char* const ols_options[] = {
-    "MAX",      "CONSTANT", "DUMP",     "LIST",     "RSTAT",    "LOGLOG",   "LOGLIN",
-    "LINLOG",   "PCOV",     "PCOR",     "ANOVA",    "DN",       "DLAG",     "GF",
-    "LM",       "RESTRICT", "MULSIGSQ", "DWPVALUE", "MISS",     "PLUSH",    "HETCOV",
-    "NORMALIZ", "INFLUENC", "DFBETAS",  "REPLICAT", "EXACTDW",  "UT",       "RECURSIV",
-    "WIDE",     "AUXRSQR",  "REALIMAG", "POLAR",    "GNUPLOT",  "APPEND",   "DLRX",
-    "LININVER", "LOGINVER", "GRAPHICS", "PILAGS",   "BEG",      "END",      "AUTCOV",
-    "ORDER",    "GAP",      "NMISS",    "NPOP",     "RIDGE",    "INSIG2",   "INDW",
-    "ALPHA",    "RHO",      "FE",       "FX",       "PE",       "PX",       "PREDICT",
-    "RESID",    "COEFFICE", "COVARIAN", "TRATIO",   "STDERR",   "METHOD",   "HATDIAG",
-    "IDVAR",    "OUTPUT",   "DEVICE",   "PORT",     "COMMFILE", "WEIGHT",   "INCOEFFI",
-    "PCINFORM", "PCOMPONE", "MOMENTS",  "INCOVARI"};
+    "MAX",      "CONSTANT", "DUMP",     "LIST",     "RSTAT",    "LOGLOG",   "LOGLIN",   "LINLOG",
+    "PCOV",     "PCOR",     "ANOVA",    "DN",       "DLAG",     "GF",       "LM",       "RESTRICT",
+    "MULSIGSQ", "DWPVALUE", "MISS",     "PLUSH",    "HETCOV",   "NORMALIZ", "INFLUENC", "DFBETAS",
+    "REPLICAT", "EXACTDW",  "UT",       "RECURSIV", "WIDE",     "AUXRSQR",  "REALIMAG", "POLAR",
+    "GNUPLOT",  "APPEND",   "DLRX",     "LININVER", "LOGINVER", "GRAPHICS", "PILAGS",   "BEG",
+    "END",      "AUTCOV",   "ORDER",    "GAP",      "NMISS",    "NPOP",     "RIDGE",    "INSIG2",
+    "INDW",     "ALPHA",    "RHO",      "FE",       "FX",       "PE",       "PX",       "PREDICT",
+    "RESID",    "COEFFICE", "COVARIAN", "TRATIO",   "STDERR",   "METHOD",   "HATDIAG",  "IDVAR",
+    "OUTPUT",   "DEVICE",   "PORT",     "COMMFILE", "WEIGHT",   "INCOEFFI", "PCINFORM", "PCOMPONE",
+    "MOMENTS",  "INCOVARI"};
 constexpr int n_sw = 39, n_int = 7, n_real = 9, n_name = 19;
 
 // Switch numbers (1-based, table order).
 enum sw : int {
-  s_max = 1, s_constant, s_dump, s_list, s_rstat, s_loglog, s_loglin, s_linlog, s_pcov, s_pcor,
-  s_anova, s_dn, s_dlag, s_gf, s_lm, s_restrict, s_mulsig, s_dwpvalue, s_miss, s_plush, s_hetcov,
-  s_normaliz, s_influenc, s_dfbetas, s_replicat, s_exactdw, s_ut, s_recursiv, s_wide, s_auxrsqr,
-  s_realimag, s_polar, s_gnuplot, s_append, s_dlrx, s_lininver, s_loginver, s_graphics, s_pilags
+  s_max = 1,
+  s_constant,
+  s_dump,
+  s_list,
+  s_rstat,
+  s_loglog,
+  s_loglin,
+  s_linlog,
+  s_pcov,
+  s_pcor,
+  s_anova,
+  s_dn,
+  s_dlag,
+  s_gf,
+  s_lm,
+  s_restrict,
+  s_mulsig,
+  s_dwpvalue,
+  s_miss,
+  s_plush,
+  s_hetcov,
+  s_normaliz,
+  s_influenc,
+  s_dfbetas,
+  s_replicat,
+  s_exactdw,
+  s_ut,
+  s_recursiv,
+  s_wide,
+  s_auxrsqr,
+  s_realimag,
+  s_polar,
+  s_gnuplot,
+  s_append,
+  s_dlrx,
+  s_lininver,
+  s_loginver,
+  s_graphics,
+  s_pilags
 };
 enum iopt_no : int { i_beg = 1, i_end, i_autcov, i_order, i_gap, i_nmiss, i_npop };
 enum ropt_no : int { r_ridge = 1, r_insig2, r_indw, r_alpha, r_rho, r_fe, r_fx, r_pe, r_px };
 enum name_no : int {
-  n_predict = 1, n_resid, n_coef, n_covar, n_tratio, n_stderr, n_method, n_hatdiag, n_idvar,
-  n_output, n_device, n_port, n_commfile, n_weight, n_incoef, n_pcinform, n_pcompone, n_moments,
+  n_predict = 1,
+  n_resid,
+  n_coef,
+  n_covar,
+  n_tratio,
+  n_stderr,
+  n_method,
+  n_hatdiag,
+  n_idvar,
+  n_output,
+  n_device,
+  n_port,
+  n_commfile,
+  n_weight,
+  n_incoef,
+  n_pcinform,
+  n_pcompone,
+  n_moments,
   n_incovar
 };
 
@@ -123,7 +173,8 @@ struct wide_guard {
 
 std::string ref_name8(std::int32_t ref) {
   std::int32_t v = ref;
-  if (ref <= -9000) v = -ref - 9000;
+  if (ref <= -9000)
+    v = -ref - 9000;
   else if (ref > 2 * DATCOM.MAXVAR) {
     int c;
     v = SPLITN(ref, c);
@@ -219,9 +270,13 @@ void OLS() {
     const char* word;
   };
   const unsupported not_here[] = {
-      {sw(s_dwpvalue), "DWPVALUE"}, {sw(s_recursiv), "RECURSIV"},
-      {sw(s_pilags), "PILAGS"},     {sw(s_dlrx), "DLRX"},         {XLSCOM.RIDG != 0, "RIDGE"},
-      {given(n_pcinform), "PCINFORM"}, {given(n_incoef), "INCOEFFI"},
+      {sw(s_dwpvalue), "DWPVALUE"},
+      {sw(s_recursiv), "RECURSIV"},
+      {sw(s_pilags), "PILAGS"},
+      {sw(s_dlrx), "DLRX"},
+      {XLSCOM.RIDG != 0, "RIDGE"},
+      {given(n_pcinform), "PCINFORM"},
+      {given(n_incoef), "INCOEFFI"},
       {sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag), "INFLUENC"},
       {method != "GS" && method != "NORMAL" && method != "HH", "METHOD"}};
 
@@ -335,8 +390,10 @@ void OLS() {
       real x;
       if (!value_at(VLIST(j), VLAG(j), t, x) || x == xmiss) ok = false;
     }
-    if (ok) rows.push_back(static_cast<int>(t));
-    else ++dropped;
+    if (ok)
+      rows.push_back(static_cast<int>(t));
+    else
+      ++dropped;
   }
   if (dropped > 0 && on(OCOM.OPUT))
     print_line(" ...WARNING.." + ed::I(dropped, 5) +
@@ -382,13 +439,15 @@ void OLS() {
     INFO(r, start, spacing, type, length, columns);
     return start + 4 * spacing;
   };
-  if (kcoefv > 0) ADDCOM.KCOEF = first_of(kcoefv);
+  if (kcoefv > 0)
+    ADDCOM.KCOEF = first_of(kcoefv);
   else {
     ADDCOM.KCOEF = pos;
     pos += K;
   }
   const std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
-  if (kcovv > 0) ADDCOM.KCOV = first_of(kcovv);
+  if (kcovv > 0)
+    ADDCOM.KCOV = first_of(kcovv);
   else {
     ADDCOM.KCOV = pos;
     pos += npk;
@@ -435,7 +494,9 @@ void OLS() {
   }
   // Columns 1..K regressors, K+1 dependent; weights aside.
   std::vector<real> X(static_cast<std::size_t>(nob + 1) * nf, 0);
-  auto Xat = [&](int i, int j) -> real& { return X[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)]; };
+  auto Xat = [&](int i, int j) -> real& {
+    return X[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
+  };
   std::vector<real> w(nob, 1);
   for (int i = 1; i <= nob; ++i) {
     for (int j = 1; j <= nf; ++j) {
@@ -492,8 +553,7 @@ void OLS() {
       if (s > 0) XLSCOM.XMAXL += log(s);
       for (int j = 1; j <= nf; ++j) Xat(i, j) *= s;
     }
-    if (on(OCOM.OPUT))
-      print_line(" SUM OF LOG(SQRT(ABS(WEIGHT)))  =" + ed::G(XLSCOM.XMAXL, 13, 5));
+    if (on(OCOM.OPUT)) print_line(" SUM OF LOG(SQRT(ABS(WEIGHT)))  =" + ed::G(XLSCOM.XMAXL, 13, 5));
     if (sw(s_replicat)) {
       if (on(OCOM.OPUT))
         print_line(" NUMBER OF OBSERVATIONS AFTER REPLICATION =" +
@@ -504,7 +564,8 @@ void OLS() {
   if (on(OCOM.OPUT) && on(OSCOM.OWARN)) {
     bool dummy = true;
     for (real y : yobs) dummy = dummy && (y == 0 || y == 1);
-    if (dummy) print_line(" ...WARNING..DEPENDENT VARIABLE IS DUMMY VARIABLE ...TRY LOGIT or PROBIT");
+    if (dummy)
+      print_line(" ...WARNING..DEPENDENT VARIABLE IS DUMMY VARIABLE ...TRY LOGIT or PROBIT");
     for (int j = 1; j <= K; ++j)
       if (xvar[j - 1] == 0 && VLIST(j) != DATCOM.MAXVAR + 1)
         print_line(" ...WARNING..VARIABLE " + ref_name8(VLIST(j)) + " IS A CONSTANT");
@@ -532,7 +593,9 @@ void OLS() {
   for (int j = 1; j <= K; ++j)
     for (int i = 1; i <= j; ++i)
       v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = nob == K ? 0 : Xat(i, j);
-  auto X0at = [&](int i, int j) { return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)]; };
+  auto X0at = [&](int i, int j) {
+    return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
+  };
   // The Gram-Schmidt pass has checked the rank. The estimates themselves
   // come from the Householder solve with iterative refinement, which keeps
   // the certified digits on ill-conditioned designs (high-degree
@@ -656,8 +719,8 @@ void OLS() {
     for (int j = 1; j <= K; ++j) {
       real r = v[static_cast<std::size_t>(j) * (j + 1) / 2 - 1] * xvar[j - 1];
       if (r != 0) r = 1 - 1 / r;
-      print_line(" R-SQUARE OF " + ref_name8(VLIST(j)) + " ON OTHER INDEPENDENT VARIABLES =" +
-                 ed::F(r, 9, 4));
+      print_line(" R-SQUARE OF " + ref_name8(VLIST(j)) +
+                 " ON OTHER INDEPENDENT VARIABLES =" + ed::F(r, 9, 4));
     }
   }
   ESTINFO = {};

@@ -8,13 +8,13 @@
 
 #include "engine/dataio/data_store.hpp"
 #include "engine/interp/edit_format.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/interp/interpreter.hpp"
+#include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/outbuf.hpp"
-#include "engine/runtime/format_io.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/runtime/format_io.hpp"
 
 namespace vk {
 namespace {
@@ -30,9 +30,20 @@ constexpr float bin_prob[30] = {.0019f, .0007f, .0009f, .0012f, .0015f, .0020f, 
                                 .0342f, .0361f, .0375f, .0386f, .0395f, .0398f};
 
 int groups_from(int kp, int nob) {
-  int a = kp <= 3 ? 6 : kp <= 7 ? 10 : kp <= 9 ? 12 : kp <= 12 ? 15 : kp <= 17 ? 20 : kp <= 27 ? 30 : 60;
-  int b = nob <= 100 ? 6 : nob <= 120 ? 10 : nob <= 150 ? 12 : nob <= 200 ? 15 : nob <= 300 ? 20
-        : nob <= 600 ? 30 : 60;
+  int a = kp <= 3    ? 6
+          : kp <= 7  ? 10
+          : kp <= 9  ? 12
+          : kp <= 12 ? 15
+          : kp <= 17 ? 20
+          : kp <= 27 ? 30
+                     : 60;
+  int b = nob <= 100   ? 6
+          : nob <= 120 ? 10
+          : nob <= 150 ? 12
+          : nob <= 200 ? 15
+          : nob <= 300 ? 20
+          : nob <= 600 ? 30
+                       : 60;
   return a > b ? a : b;
 }
 
@@ -62,9 +73,12 @@ void listing(const std::vector<real>& y, const std::vector<real>& e) {
     if (sigma > 0) {
       real q = wide ? e[i] * 10 / sigma + VK_R(31.5) : e[i] * 5 / sigma + VK_R(16.5);
       long p = static_cast<long>(q);
-      if (p < 1) plot[0] = 'X';
-      else if (p > W) plot[static_cast<std::size_t>(W - 1)] = 'X';
-      else plot[static_cast<std::size_t>(p - 1)] = '*';
+      if (p < 1)
+        plot[0] = 'X';
+      else if (p > W)
+        plot[static_cast<std::size_t>(W - 1)] = 'X';
+      else
+        plot[static_cast<std::size_t>(p - 1)] = '*';
     }
     if (wide) {
       std::string id(8, ' ');
@@ -158,9 +172,12 @@ void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
     sp += p;
     spp += p * p;
     syp += yy * p;
-    if (r > 0) ++npos;
-    else if (r == 0) ++nzero;
-    else ++nneg;
+    if (r > 0)
+      ++npos;
+    else if (r == 0)
+      ++nzero;
+    else
+      ++nneg;
     int bin = 31;
     if (XLSCOM.SEPLOT > 0) {
       real q = r * 10 / XLSCOM.SEPLOT + 31;
@@ -213,8 +230,8 @@ void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
         if (v != 0) {
           real z = (runs - mu) / sqrt(v);
           out(" RUNS TEST:" + ed::I(runs, 5) + " RUNS," + ed::I(npos, 5) + " POS," +
-              ed::I(nzero, 5) + " ZERO," + ed::I(nneg, 5) + " NEG  NORMAL STATISTIC =" +
-              ed::F(z, 8, 4));
+              ed::I(nzero, 5) + " ZERO," + ed::I(nneg, 5) +
+              " NEG  NORMAL STATISTIC =" + ed::F(z, 8, 4));
         }
       }
     }
@@ -233,13 +250,15 @@ void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
   if (!(oc(oc_gf) || oc(oc_lm))) return;
   real jb = 0, skew = 0, kurt = 0, sesk = 0, seku = 0;
   if (!(6 * sig2 * sig2 * sig2 <= 0 || n <= 3 || sig2 - ebar * ebar <= 0)) {
-    jb = nn * (m3 * m3 / (6 * sig2 * sig2 * sig2) + (m4 / (sig2 * sig2) - 3) * (m4 / (sig2 * sig2) - 3) / 24 +
+    jb = nn * (m3 * m3 / (6 * sig2 * sig2 * sig2) +
+               (m4 / (sig2 * sig2) - 3) * (m4 / (sig2 * sig2) - 3) / 24 +
                VK_R(1.5) * ebar * ebar / sig2 - m3 * ebar / (sig2 * sig2));
     real v = nn * (sig2 - ebar * ebar) / (nn - 1);
     real k3 = nn * nn / ((nn - 1) * (nn - 2)) * (m3 - 3 * ebar * sig2 + 2 * ebar * ebar * ebar);
-    real k4 = nn * nn / ((nn - 1) * (nn - 2) * (nn - 3)) *
-              ((nn + 1) * (m4 - 4 * ebar * m3 + 6 * sig2 * ebar * ebar - 3 * ebar * ebar * ebar * ebar) -
-               3 * (nn - 1) * (sig2 - ebar * ebar) * (sig2 - ebar * ebar));
+    real k4 =
+        nn * nn / ((nn - 1) * (nn - 2) * (nn - 3)) *
+        ((nn + 1) * (m4 - 4 * ebar * m3 + 6 * sig2 * ebar * ebar - 3 * ebar * ebar * ebar * ebar) -
+         3 * (nn - 1) * (sig2 - ebar * ebar) * (sig2 - ebar * ebar));
     if (v != 0) {
       skew = k3 / (v * sqrt(v));
       kurt = k4 / (v * v);
@@ -255,8 +274,8 @@ void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
   real fault = 0;
   if (!on(LODCOM.OFORCE)) {
     out("");
-    out(" JARQUE-BERA NORMALITY TEST- CHI-SQUARE(2 DF)=" + ed::F(jb, 10, 4) + " P-VALUE=" +
-        ed::F(PCHI(jb, 2, fault), 6, 3));
+    out(" JARQUE-BERA NORMALITY TEST- CHI-SQUARE(2 DF)=" + ed::F(jb, 10, 4) +
+        " P-VALUE=" + ed::F(PCHI(jb, 2, fault), 6, 3));
   }
   if (!oc(oc_gf)) return;
   const int U = groups_from(static_cast<int>(kp), LODCOM.NOB);

@@ -52,8 +52,8 @@ void anova_table(const char* title, real ssr, real dfreg, real regms, real sse, 
       std::string(17, ' ') + "F");
   out(" REGRESSION" + ed::G(ssr, 18, 5) + ed::F(dfreg, 8, 0) + ed::G(regms, 18, 5) +
       ed::F(f, 18, 3));
-  out(" ERROR      " + ed::G(sse, 17, 5) + ed::F(df, 8, 0) + ed::G(s2, 18, 5) + std::string(11, ' ') +
-      "P-VALUE");
+  out(" ERROR      " + ed::G(sse, 17, 5) + ed::F(df, 8, 0) + ed::G(s2, 18, 5) +
+      std::string(11, ' ') + "P-VALUE");
   out(" TOTAL" + ed::G(sst, 23, 5) + ed::F(dftot, 8, 0) + ed::G(totms, 18, 5) + ed::F(p, 18, 3));
 }
 
@@ -147,16 +147,20 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
   // Log-likelihood and the fit block.
   if (sighat2 != 0 && oc(oc_llf)) {
     real ll = -N / 2 - (N / 2) * log(VK_R(6.2831853071796) * sighat2);
-    if (ESTINFO.weighted) XLSCOM.XMAXL += ll;
-    else XLSCOM.XMAXL = ll;
+    if (ESTINFO.weighted)
+      XLSCOM.XMAXL += ll;
+    else
+      XLSCOM.XMAXL = ll;
   } else if (oc(oc_llf) && !ESTINFO.weighted) {
     XLSCOM.XMAXL = 99999;
   }
   if (oc(oc_rsq)) {
     out("");
-    if (adj > 2) out("  R-SQUARE =" + ed::F(XLSCOM.RSQR, 9, 4));
+    if (adj > 2)
+      out("  R-SQUARE =" + ed::F(XLSCOM.RSQR, 9, 4));
     else
-      out("  R-SQUARE =" + ed::F(XLSCOM.RSQR, 9, 4) + "     R-SQUARE ADJUSTED =" + ed::F(adj, 9, 4));
+      out("  R-SQUARE =" + ed::F(XLSCOM.RSQR, 9, 4) +
+          "     R-SQUARE ADJUSTED =" + ed::F(adj, 9, 4));
   }
   out(" VARIANCE OF THE ESTIMATE-SIGMA**2 =" + ed::G(sigma2, 13, 5));
   out(" STANDARD ERROR OF THE ESTIMATE-SIGMA =" + ed::G(sqrt(sigma2), 13, 5));
@@ -225,8 +229,8 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
     set_result(rs_ssr, ssr);
     if (has_f) set_result(rs_anf, f);
     if (oc(oc_anova))
-      anova_table("ANALYSIS OF VARIANCE - FROM MEAN", ssr, dfreg, regms, sse, df, sigma2, sst, N - 1,
-                  totms, has_f, f);
+      anova_table("ANALYSIS OF VARIANCE - FROM MEAN", ssr, dfreg, regms, sse, df, sigma2, sst,
+                  N - 1, totms, has_f, f);
   }
   {
     XLSCOM.SST = sumy2;
@@ -259,7 +263,8 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
   std::string dftext = tdf >= 99999 ? "--------" : ed::I(tdf, 5) + " DF";
   if (on(OSCOM.OWIDE)) {
     out(" VARIABLE    ESTIMATED   STANDARD   T-RATIO          PARTIAL STANDARDIZED ELASTICITY");
-    out("   NAME     COEFFICIENT    ERROR   " + dftext + "    P-VALUE CORR.  COEFFICIENT  AT MEANS");
+    out("   NAME     COEFFICIENT    ERROR   " + dftext +
+        "    P-VALUE CORR.  COEFFICIENT  AT MEANS");
   } else {
     out(" VARIABLE   ESTIMATED  STANDARD   T-RATIO        PARTIAL STANDARDIZED ELASTICITY");
     out("   NAME    COEFFICIENT   ERROR   " + dftext + "   P-VALUE CORR. COEFFICIENT  AT MEANS");
@@ -296,9 +301,12 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
     if (ADDCOM.KTRAT > 0) data_store::set(static_cast<std::int32_t>(ADDCOM.KTRAT), i, t);
     if (!on(OCOM.OPUT)) continue;
     real p;
-    if (t * t > 10000) p = 0;
-    else if (dn) p = t > 0 ? 2 * (1 - CDFNOR(t)) : 2 * CDFNOR(t);
-    else p = FPROB(t * t, 1, tdf);
+    if (t * t > 10000)
+      p = 0;
+    else if (dn)
+      p = t > 0 ? 2 * (1 - CDFNOR(t)) : 2 * CDFNOR(t);
+    else
+      p = FPROB(t * t, 1, tdf);
     std::string line;
     if (on(OSCOM.OWIDE)) {
       line = " " + ref_name8(r) + ed::G(bi, 13, 5) + ed::G(se, 12, 5) + ed::G(t, 13, 5) +

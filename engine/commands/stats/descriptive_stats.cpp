@@ -34,14 +34,45 @@ const char* const stats_options[] = {
 constexpr int n_sw = 21, n_int = 5, n_real = 0, n_name = 15;
 
 enum sw : int {
-  s_pcorr = 1, s_pcov, s_list, s_matrix, s_all, s_max, s_dn, s_pcprod, s_pcpdev, s_prankcor,
-  s_bartlett, s_anova, s_behrensf, s_pfreq, s_pmedian, s_wide, s_replicat, s_nparam, s_sameobs,
-  s_dump, s_sampsize
+  s_pcorr = 1,
+  s_pcov,
+  s_list,
+  s_matrix,
+  s_all,
+  s_max,
+  s_dn,
+  s_pcprod,
+  s_pcpdev,
+  s_prankcor,
+  s_bartlett,
+  s_anova,
+  s_behrensf,
+  s_pfreq,
+  s_pmedian,
+  s_wide,
+  s_replicat,
+  s_nparam,
+  s_sameobs,
+  s_dump,
+  s_sampsize
 };
 enum iopt_no : int { i_beg = 1, i_end, i_obs, i_stemplot, i_npop };
 enum name_no : int {
-  n_means = 1, n_variance, n_stdevs, n_minimums, n_maximums, n_correlat, n_covarian, n_cproduct,
-  n_cpdeviat, n_rankcorr, n_weight, n_moments, n_sums, n_medians, n_modes
+  n_means = 1,
+  n_variance,
+  n_stdevs,
+  n_minimums,
+  n_maximums,
+  n_correlat,
+  n_covarian,
+  n_cproduct,
+  n_cpdeviat,
+  n_rankcorr,
+  n_weight,
+  n_moments,
+  n_sums,
+  n_medians,
+  n_modes
 };
 
 bool sw(int k) { return on(OPTCOM.LOPT[k - 1]); }
@@ -120,8 +151,11 @@ void STATS() {
                  {sw(s_pcpdev) || !nopt(n_cpdeviat).empty(), "PCPDEV"},
                  {sw(s_prankcor) || !nopt(n_rankcorr).empty(), "PRANKCOR"},
                  {sw(s_pmedian) || !nopt(n_medians).empty() || !nopt(n_modes).empty(), "PMEDIAN"},
-                 {sw(s_bartlett), "BARTLETT"}, {sw(s_anova), "ANOVA"}, {sw(s_nparam), "NPARAM"},
-                 {sw(s_sameobs), "SAMEOBS"}, {sw(s_sampsize), "SAMPSIZE"},
+                 {sw(s_bartlett), "BARTLETT"},
+                 {sw(s_anova), "ANOVA"},
+                 {sw(s_nparam), "NPARAM"},
+                 {sw(s_sameobs), "SAMEOBS"},
+                 {sw(s_sampsize), "SAMPSIZE"},
                  {iopt(i_stemplot) >= 1, "STEMPLOT"}};
   for (const auto& f : further) {
     if (f.asked) {
@@ -137,11 +171,13 @@ void STATS() {
     for (std::int32_t s = 1; s <= DATCOM.NVARS; ++s) list.push_back({s, 0});
     if (list.empty()) return;
   } else {
-    for (int k = 1; k <= SCNCOM.NF; ++k) list.push_back({VLIST(k), VLIST(k) <= -9000 ? VLAG(k) : 0});
+    for (int k = 1; k <= SCNCOM.NF; ++k)
+      list.push_back({VLIST(k), VLIST(k) <= -9000 ? VLAG(k) : 0});
   }
   // Sample.
   std::int64_t beg = iopt(i_beg) < 1 ? 1 : iopt(i_beg);
-  std::int64_t end = iopt(i_obs) > 0 ? beg + iopt(i_obs) - 1 : (iopt(i_end) < 1 ? 999999999 : iopt(i_end));
+  std::int64_t end =
+      iopt(i_obs) > 0 ? beg + iopt(i_obs) - 1 : (iopt(i_end) < 1 ? 999999999 : iopt(i_end));
   LODCOM.MBEG = static_cast<std::int32_t>(beg);
   LODCOM.MEND = static_cast<std::int32_t>(std::min<std::int64_t>(end, 2000000000));
   LODCOM.NOB = static_cast<std::int32_t>(end - beg + 1);
@@ -173,8 +209,8 @@ void STATS() {
     }
     if (slot <= 0 || slot > DATCOM.NVARS) continue;
     if (!sw(s_all) && (!data_store::has_storage(slot) || data_store::length_of(slot) == 0)) {
-      report_error(" ...ERROR..THERE IS NO DATA ON VARIABLE " + std::string(vname_of(slot).substr(0, 8)),
-                   0);
+      report_error(
+          " ...ERROR..THERE IS NO DATA ON VARIABLE " + std::string(vname_of(slot).substr(0, 8)), 0);
       return;
     }
     if (!data_store::has_storage(slot)) continue;
@@ -222,8 +258,9 @@ void STATS() {
   const bool list_on = sw(s_list) && on(OCOM.OPUT);
   if (list_on) {
     if (wide)
-      print_line(" NAME        N   MEAN        ST. DEV      VARIANCE     MINIMUM      MAXIMUM"
-                 "  COEF.OF.VARIATION CONSTANT-DIGITS");
+      print_line(
+          " NAME        N   MEAN        ST. DEV      VARIANCE     MINIMUM      MAXIMUM"
+          "  COEF.OF.VARIATION CONSTANT-DIGITS");
     else
       print_line(" NAME        N    MEAN        ST. DEV      VARIANCE     MINIMUM      MAXIMUM");
   }
