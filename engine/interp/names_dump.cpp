@@ -505,7 +505,12 @@ void address_dump(int first_word) {
     for (std::int64_t i = a; i <= b; i += c) items.push_back(ed::G(WK(i), 13, 5));
     print_lines(rows_of(items, 5, ""));
   } else {
-    for (std::int64_t i = a; i <= b; ++i) items.push_back(std::string(text_of(wk_text(i))));
+    for (std::int64_t i = a; i <= b; ++i) {
+      std::string t(text_of(wk_text(i)));
+      for (char& ch : t)  // a word that holds a number shows as dots
+        if (static_cast<unsigned char>(ch) < 32 || static_cast<unsigned char>(ch) > 126) ch = '.';
+      items.push_back(t);
+    }
     print_lines(rows_of(items, 9));
   }
   if (SCNCOM.NOPS <= 3) return;
