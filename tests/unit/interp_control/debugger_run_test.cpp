@@ -1,0 +1,109 @@
+// A whole window-mode run (call code 337) with a handler playing the front
+// end: it serves tagged script lines on request, holds at a breakpoint,
+// asks for a variable and lets the run go on.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/entry.hpp"
+#include "engine/output/callbacks.hpp"
+#include "platform/voskextern/voskextern.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::int32_t handle = 9001;
+
+struct script_front_end {
+  std::deque<std::string> lines;
+  std::deque<std::string> requests;
+  std::string breakpoint;
+  std::vector<std::string> output, tags, data;
+};
+
+std::string trim(std::string s) {
+  s.erase(0, s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+void handler(void* context, std::int32_t, std::int32_t msg, std::int32_t* a, std::int32_t* b,
+             char* text) {
+  auto& fe = *static_cast<script_front_end*>(context);
+  switch (msg) {
+    case vk::WM_ENGINE_PUTLINE:
+      fe.output.emplace_back(text, ::strnlen(text, vk::callback_text_width));
+      break;
+    case vk::WM_ENGINE_GETLINE: {
+      if (*a == vk::no_line_wanted) break;
+      std::string l = fe.lines.empty() ? "STOP STOP" : fe.lines.front();
+      if (!fe.lines.empty()) fe.lines.pop_front();
+      l.resize(vk::callback_text_width, ' ');
+      std::memcpy(text, l.data(), l.size());
+      break;
+    }
+    case vk::WM_ENGINE_LINETAG:
+      fe.tags.emplace_back(text, 7);
+      *b = fe.tags.back() == fe.breakpoint ? 1 : 0;
+      break;
+    case vk::WM_ENGINE_NEXTNAME:
+      if (fe.requests.empty()) {
+        *b = 1;
+      } else {
+        std::string r = fe.requests.front();
+        fe.requests.pop_front();
+        r.resize(24, ' ');
+        std::memcpy(text, r.data(), 24);
+        *b = 0;
+      }
+      break;
+    case vk::WM_ENGINE_PUTDATA:
+      fe.data.push_back(trim(std::string(text, 23)));
+      break;
+    default:
+      break;
+  }
+}
+
+TEST(DebuggerRun, BreakpointHoldsTheRunAndAnswersRequests) {
+  char tmpl[] = "/tmp/vkdebug.XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(dir);
+  fs::create_directories(dir / "cfg" / "vosket");
+  fs::permissions(dir / "cfg" / "vosket", fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+
+  script_front_end fe;
+  fe.lines = {"SET DEBUG", "<00001>SAMPLE 1 2", "<00002>GENR X=TIME(0)", "<00003>GENR Y=X*10",
+              "<00004>PRINT Y"};
+  fe.breakpoint = "<00003>";
+  fe.requests = {"X"};
+  VoskRegisterHandler(handle, handler, &fe);
+  VoskSetCommandLine("");
+  std::int32_t code = 337, h = handle, size = 64;
+  vk::engine_entry(&code, &h, &size);
+  VoskUnregisterHandler(handle);
+  fs::current_path(old_cwd);
+  fs::remove_all(dir);
+
+  EXPECT_EQ(fe.tags, (std::vector<std::string>{"<00001>", "<00002>", "<00003>", "<00004>"}));
+  // Held before GENR Y ran: X is known, its two values are sent.
+  EXPECT_EQ(fe.data, (std::vector<std::string>{"2", "1.00000000000", "2.00000000000"}));
+  // The stripped lines ran: PRINT Y shows 10 and 20.
+  bool printed = false;
+  for (const std::string& l : fe.output)
+    if (l.find("10.00000") != std::string::npos && l.find("20.00000") != std::string::npos)
+      printed = true;
+  EXPECT_TRUE(printed);
+  for (const std::string& l : fe.output) EXPECT_EQ(l.find("<0000"), std::string::npos) << l;
+}
+
+}  // namespace
