@@ -294,6 +294,12 @@ void OLS() {
     VLIST(i - 1) = VLIST(i);
     VLAG(i - 1) = VLAG(i);
   }
+  if (on(OLSCOM(oc_dlflag))) {
+    // Polynomial lags need their lag restrictions, which this build does
+    // not impose; estimating without them would be a different model.
+    fail(" ...ERROR..POLYNOMIAL DISTRIBUTED LAGS ARE NOT AVAILABLE IN THIS BUILD", 6999);
+    return;
+  }
   VLIST(SCNCOM.NF) = DATCOM.MAXVAR + 1;
   VLAG(SCNCOM.NF) = 0;
   LODCOM.OFORCE = lg(!sw(s_constant));

@@ -2,6 +2,7 @@
 // model-selection criteria, the analysis-of-variance tables, the coefficient
 // table, the covariance and correlation matrices and the STDERR= and
 // TRATIO= vectors; then the residual printer.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/dataio/data_store.hpp"
 #include "engine/interp/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
+#include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/regress/estimation.hpp"
@@ -247,6 +249,85 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
     if (oc(oc_anova))
       anova_table("ANALYSIS OF VARIANCE - FROM ZERO", ssr0, dfreg0, regms0, sse, df, sigma2, sumy2,
                   N, totms0, has_f, f0);
+  }
+
+  // Tests on the sums of lagged coefficients: each run of terms of one
+  // lagged variable, and each single lagged term.
+  if (on(OCOM.OPUT)) {
+    const real c = oc(oc_mulsig) ? sigma2 : 1;
+    const real pdf = oc(oc_dn) ? 9999 : static_cast<real>(static_cast<int>(df));
+    bool header = false;
+    auto print_header = [&] {
+      out("");
+      out(std::string(20, ' ') + "TESTS ON LAGGED COEFFICIENTS");
+      out(" VARIABLE  SUM(COEFS)  STD ERROR  T-RATIO  P-VALUE | MEAN LAG| JOINT-F  P-VALUE");
+      header = true;
+    };
+    if (oc(oc_dlflag)) print_header();
+    auto Vu = [&](int i, int j) {
+      if (i > j) std::swap(i, j);
+      return v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1];
+    };
+    int h = 1;
+    while (h < K) {
+      const std::int32_t r = ESTINFO.refs[h - 1];
+      if (r > -9000) {
+        ++h;
+        continue;
+      }
+      int e = h;
+      while (e < K && ESTINFO.refs[e] == r) ++e;
+      const int m = e - h + 1;
+      real sum = 0, wsum = 0, var = 0;
+      for (int j = h; j <= e; ++j) {
+        sum += b[j - 1];
+        wsum += (ESTINFO.lags[j - 1] % 10000) * b[j - 1];
+        for (int k = h; k <= e; ++k) var += c * Vu(j, k);
+      }
+      const real se = var > 0 ? sqrt(var) : 0;
+      const real t = var > 0 ? sum / se : 0;
+      const real meanlag = sum != 0 ? wsum / sum : 0;
+      real f;
+      int q;
+      if (m == 1) {
+        f = t * t;
+        q = 1;
+      } else {
+        // Joint F of the group's coefficients being all zero.
+        std::vector<real> sub(static_cast<std::size_t>(m) * (m + 1) / 2);
+        for (int j = 1; j <= m; ++j)
+          for (int i = 1; i <= j; ++i)
+            sub[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = c * Vu(h + i - 1, h + j - 1);
+        const int lagword = ESTINFO.lags[e - 1];
+        const int deg = (lagword / 10000) % 1000, endc = lagword / 10000000;
+        const int d = deg > 0 ? deg : m - 1;
+        q = endc == 0 ? d + 1 : endc == 3 ? d - 1 : d;
+        int fault = 0;
+        if (q < 1 || PCHINV(sub.data(), m, fault) != 0) {
+          f = -99999;
+        } else {
+          real quad = 0;
+          for (int i = 1; i <= m; ++i)
+            for (int j = 1; j <= m; ++j)
+              quad += b[h + i - 2] *
+                      sub[static_cast<std::size_t>(std::max(i, j)) * (std::max(i, j) - 1) / 2 +
+                          std::min(i, j) - 1] *
+                      b[h + j - 2];
+          f = quad / q;
+        }
+      }
+      if (!header) print_header();
+      const real pt = FPROB(t * t, 1, pdf);
+      const real pf = f >= 0 ? FPROB(f, q, pdf) : 0;
+      std::string line = " " + ref_name8(r) + ed::G(sum, 13, 5) + ed::G(se, 11, 3) +
+                         ed::G(t, 11, 3) + ed::F(pt, 6, 3) + " |" + ed::F(meanlag, 8, 3) + " |" +
+                         ed::G(f, 11, 3) + ed::F(pf, 6, 3);
+      if (se == 0) overlay(line, 34, "  -------  ");
+      if (sum == 0) overlay(line, 54, "  ----- ");
+      if (f < 0) overlay(line, 63, "  " + std::string(14, '-') + " ");
+      out(line);
+      h = e + 1;
+    }
   }
 
   // Coefficient table.
