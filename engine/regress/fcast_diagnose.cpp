@@ -17,6 +17,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
+#include "engine/regress/diagnostics.hpp"
 #include "engine/regress/estimation.hpp"
 
 namespace vk {
@@ -69,7 +70,7 @@ enum sw_no : int {
   s_graphics,
   s_fixed
 };
-enum int_no : int { i_beg = 1, i_end, i_order, i_lag, i_siglevel = 9 };
+enum int_no : int { i_beg = 1, i_end, i_order, i_lag, i_siglevel = 9, i_unit = 15 };
 enum real_no : int { r_rho = 2, r_srho = 3 };
 enum name_no : int {
   n_coef = 1,
@@ -309,7 +310,7 @@ void FCAST() {
   int family = given_coef ? cmd_olsq : INPCOM.LKOD;
   std::string model = nopt(n_model);
   CASECV(model, 1);
-  if (!model.empty() || family != cmd_olsq || command != cmd_fcast) {
+  if (!model.empty() || family != cmd_olsq) {
     const std::string what = command == cmd_fcast ? "FCAST" : "DIAGNOSE";
     fail(" ...ERROR.." + what + " IS NOT AVAILABLE FOR THIS MODEL IN THIS BUILD",
          command * 1000 + 999);
@@ -438,6 +439,25 @@ void FCAST() {
     if (kpred > 0)
       data_store::set(kpred, t, y[static_cast<std::size_t>(i)] - e[static_cast<std::size_t>(i)]);
     if (kfcse > 0) data_store::set(kfcse, t, fcse[static_cast<std::size_t>(i)]);
+  }
+  if (command != cmd_fcast) {
+    diagnose_request rq;
+    rq.acf = sw(s_acf) || sw(s_max);
+    rq.reset = sw(s_reset) || sw(s_max);
+    rq.heterosc = sw(s_heterosc) || sw(s_max);
+    rq.whitetes = rq.heterosc && sw(s_whitetes);
+    rq.unit = iopt(i_unit);
+    std::vector<real> R(static_cast<std::size_t>(nob) * K);
+    for (int i = 0; i < nob; ++i)
+      for (int j = 0; j < K; ++j)
+        R[static_cast<std::size_t>(i) * K + j] = X[static_cast<std::size_t>(i) * (K + 1) + j];
+    bool has_const = false;
+    for (int j = 0; j < K; ++j)
+      has_const = has_const || refs[static_cast<std::size_t>(j)] == DATCOM.MAXVAR + 1;
+    XLSCOM.SSE = sse;
+    FDIAG(R, K, y, e, v, has_const, rq);
+    INPCOM.IKOD = command;
+    return;
   }
   if (on(OCOM.OPUT)) {
     out(" DEPENDENT VARIABLE = " + ref_name8(refs[static_cast<std::size_t>(K)]) + ed::I(nob, 10) +

@@ -40,3 +40,33 @@ measures <- function(y, e) {
               1 - reg - bias, cor(y, p)^2))
 }
 measures(d$Y, e); measures(d$Y[13:16], e[13:16])
+cat("DIAGNOSE on diag30.txt (Y on X1 X2 and a constant):\n")
+dd <- read.table("diag30.txt", col.names = c("Y", "X1", "X2"))
+f <- lm(Y ~ X1 + X2, data = dd); e <- resid(f); N <- nrow(dd); X <- model.matrix(f)
+yh <- fitted(f); s <- e^2; sse <- sum(s); ssts <- sum((s - mean(s))^2)
+V <- vcov(f); sig2 <- sse / f$df.residual
+L <- min(N %/% 3, 24); c0 <- sum(e^2)
+for (j in 1:(L - 1)) {
+  r <- sum(e[1:(N - j)] * e[(1 + j):N]) / c0
+  a <- colSums(X[(j + 1):N, , drop = FALSE] * e[1:(N - j)]); G <- drop(t(a) %*% (V / sig2) %*% a)
+  lm2 <- N * c0 * r^2 / (sum(e[1:(N - j)]^2) - G)
+  cat(sprintf("  lag %2d rho %.4f t %.4f lm %.4f dw %.4f Q %.4f (Box.test %.4f)\n", j, r, r * sqrt(N),
+              sqrt(abs(lm2)), sum(diff(e, lag = j)^2) / c0, N * (N + 2) * sum(sapply(1:j, function(i)
+              (sum(e[1:(N - i)] * e[(1 + i):N]) / c0)^2 / (N - i))), Box.test(e, lag = j, type = "Ljung")$statistic))
+}
+cat(sprintf("  Box-Pierce %d df %.3f\n", L - 1, N * sum(sapply(1:(L - 1), function(i) (sum(e[1:(N - i)] * e[(1 + i):N]) / c0)^2))))
+cs <- function(x) N * sum((x - mean(x)) * s)^2 / (ssts * sum((x - mean(x))^2))
+chi <- function(lbl, x, df) cat(sprintf("  %-10s %.3f df %d p %.5f\n", lbl, x, df, pchisq(x, df, lower.tail = FALSE)))
+chi("yhat", cs(yh), 1); chi("yhat^2", cs(yh^2), 1); chi("log yhat^2", cs(log(yh^2)), 1)
+q <- s[-N]; s2 <- s[-1]; chi("arch", (N - 1) * sum((q - mean(q)) * s2)^2 / (sum((s2 - mean(s2))^2) * sum((q - mean(q))^2)), 1)
+hv <- lm(log(s) ~ X1 + X2, data = dd); chi("harvey", (sum((log(s) - mean(log(s)))^2) - sum(resid(hv)^2)) / 4.9348, 2)
+gj <- lm(abs(e) ~ X1 + X2, data = dd); chi("glejser", (sum(e^2) - sum(abs(e))^2 / N - sum(resid(gj)^2)) / ((1 - 2 / pi) * sse / N), 2)
+white <- function(fo, q) { R <- sum(resid(lm(fo, data = cbind(dd, s = s)))^2)
+  chi("koenker", N * (1 - R / ssts), 2 + q); chi("bpg", (ssts - R) / (2 * (sse / N)^2), 2 + q) }
+white(s ~ X1 + X2, 0); white(s ~ X1 + X2 + I(X1^2) + I(X2^2), 2); white(s ~ X1 + X2 + I(X1^2) + I(X2^2) + I(X1 * X2), 3)
+for (m in 1:3) { R <- sum(resid(lm(Y ~ X1 + X2 + poly(yh, m + 1, raw = TRUE)[, -1, drop = FALSE], data = dd))^2)
+  F <- ((sse - R) / m) / (R / (N - 3 - m)); cat(sprintf("  RESET(%d) %.5g p %.3f\n", m + 1, F, pf(F, m, N - 3 - m, lower.tail = FALSE))) }
+fres <- function(w) for (m in c(2, 4, 6)) { Z <- cbind(sin(w), cos(w), sin(2 * w), cos(2 * w), sin(3 * w), cos(3 * w))[, 1:m]
+  R <- sum(resid(lm(dd$Y ~ X + Z - 1))^2); F <- ((sse - R) / m) / (R / (N - 3 - m))
+  cat(sprintf("  FRESET(%d) %.5g p %.3f\n", m / 2, F, pf(F, m, N - 3 - m, lower.tail = FALSE))) }
+fres(pi * (2 * yh - (min(yh) + max(yh))) / (max(yh) - min(yh))); fres(2 * pi * sin(yh)^2 - pi)

@@ -1,0 +1,23 @@
+// Regression diagnostics of the DIAGNOSE command over an estimation sample.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/real.hpp"
+
+namespace vk {
+
+struct diagnose_request {
+  bool acf = false, reset = false, heterosc = false, whitetes = false;
+  int unit = 0;  // UNIT=: summary records (0: none)
+};
+
+// X: N rows of K regressors (row-major, the constant last when the equation
+// has one); y and e: observed values and residuals; v: packed covariance of
+// the coefficients (empty when none is available); has_const: the equation
+// has a constant term.
+void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
+           const std::vector<real>& e, const std::vector<real>& v, bool has_const,
+           const diagnose_request& rq);
+
+}  // namespace vk
