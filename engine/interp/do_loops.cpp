@@ -160,6 +160,8 @@ void abandon(std::string_view message) {
 // Reads on to the ENDO that closes the loop whose DO line failed, so that
 // the run goes on after the loop. depth: open DO levels still to close.
 void skip_to_endo(int depth) {
+  const logical error = OCOM.ODONT;  // kept off while a procedure supplies the lines
+  OCOM.ODONT = F_;
   INPCOM.LKOD = 13;
   OCOM.OPROC = T_;
   while (depth > 0) {
@@ -170,6 +172,7 @@ void skip_to_endo(int depth) {
   }
   INPCOM.LKOD = 0;
   OCOM.OPROC = F_;
+  if (on(error)) OCOM.ODONT = T_;
 }
 
 // DO read from the main input: records the body, then starts the replay.

@@ -127,6 +127,10 @@ bool opens_definition() {
 // The PROCEND line is kept last. False at the end of input.
 bool record_body(std::vector<std::string>& lines) {
   int depth = 1;
+  // An error just reported must not end the running procedure that supplies
+  // the lines; the flag is put back afterwards.
+  const logical error = OCOM.ODONT;
+  OCOM.ODONT = F_;
   INPCOM.LKOD = 13;
   OCOM.OPROC = T_;
   bool ok = true;
@@ -143,6 +147,7 @@ bool record_body(std::vector<std::string>& lines) {
   }
   INPCOM.LKOD = 0;
   OCOM.OPROC = F_;
+  if (on(error)) OCOM.ODONT = T_;
   return ok;
 }
 
