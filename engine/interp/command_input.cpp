@@ -352,8 +352,10 @@ restart:
     word8 word = make_word("");
     bool line_in_buffer = !on(OCOM.OREAD);
     // A running procedure supplies its next stored line.
+    bool procedure_line = false;
     if (!line_in_buffer && EXECS_next_line()) {
       line_in_buffer = true;
+      procedure_line = true;
       end = std::max(end, INPCOM.LENGTH);
     }
 
@@ -403,7 +405,9 @@ restart:
           }
         }
       }
-      if (on(OCOM.OSBRAK) && !line_in_buffer) {
+      // [name] texts are replaced when a line runs, not while a loop or
+      // procedure body is being recorded.
+      if (on(OCOM.OSBRAK) && !on(OCOM.OPROC) && (!line_in_buffer || procedure_line)) {
         INPCOM.LENGTH = std::max(INPCOM.LENGTH, last);
         if (!substitute_brackets(start, last)) {
           restart_line = true;
