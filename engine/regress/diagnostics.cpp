@@ -9,8 +9,9 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/edit_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
+#include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/regress/estimation.hpp"
@@ -344,6 +345,188 @@ void reset_tests(const std::vector<std::vector<real>>& xc, int K, const std::vec
   }
 }
 
+// Recursive residuals in pass order: w_i, i = 1..N-K, the standardised
+// one-step prediction error of row K+i (forwards) or N-K+1-i (backwards)
+// from the fit to the rows before it in the pass. False when a start of the
+// recursion is singular.
+bool recursive_residuals(const std::vector<std::vector<real>>& xc, const std::vector<real>& y,
+                         bool backward, std::vector<real>& w) {
+  const int N = static_cast<int>(y.size()), K = static_cast<int>(xc.size());
+  w.assign(static_cast<std::size_t>(std::max(N - K, 0)), 0);
+  const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
+  std::vector<real> xtx(np, 0), xty(K, 0);
+  auto row = [&](int i) { return backward ? N - 1 - i : i; };  // i-th row of the pass
+  auto add = [&](int t) {
+    for (int j = 1; j <= K; ++j) {
+      for (int i = 1; i <= j; ++i)
+        xtx[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] += xc[i - 1][t] * xc[j - 1][t];
+      xty[j - 1] += xc[j - 1][t] * y[t];
+    }
+  };
+  for (int i = 0; i < K; ++i) add(row(i));
+  for (int i = K; i < N; ++i) {
+    std::vector<real> inv(xtx);
+    int fault = 0;
+    if (PCHINV(inv.data(), K, fault) != 0) return false;
+    auto P = [&](int a, int c) {
+      if (a > c) std::swap(a, c);
+      return inv[static_cast<std::size_t>(c) * (c - 1) / 2 + a - 1];
+    };
+    const int t = row(i);
+    real pred = 0, h = 0;
+    for (int a = 1; a <= K; ++a) {
+      real ba = 0;
+      for (int c = 1; c <= K; ++c) {
+        ba += P(a, c) * xty[c - 1];
+        h += xc[a - 1][t] * P(a, c) * xc[c - 1][t];
+      }
+      pred += ba * xc[a - 1][t];
+    }
+    w[static_cast<std::size_t>(i - K)] = (y[t] - pred) / sqrt(1 + h);
+    add(t);
+  }
+  return true;
+}
+
+// CUSUMSQ half-width c0 for n recursive residuals at level l (1, 5 or 10).
+real cusumsq_c0(int n, int l) {
+  static const float table[10][3] = {
+      {0.45f, 0.475f, 0.495f},        {0.44306f, 0.50855f, 0.59596f},
+      {0.41811f, 0.46702f, 0.579f},   {0.39075f, 0.44641f, 0.5421f},
+      {0.37359f, 0.42174f, 0.51576f}, {0.35522f, 0.40045f, 0.48988f},
+      {0.33905f, 0.38294f, 0.46761f}, {0.32538f, 0.36697f, 0.44819f},
+      {0.31325f, 0.35277f, 0.43071f}, {0.30221f, 0.34022f, 0.41517f}};
+  const int col = l == 10 ? 0 : l == 5 ? 1 : 2;
+  real np = real(n) / 2 - 1;
+  if (np > 100) np = 100;
+  if (np > 10) {
+    const real al[3] = {VK_R(0.0040717), VK_R(0.004865), VK_R(0.0062052)};
+    const real be[3] = {VK_R(0.12704), VK_R(0.14596), VK_R(0.18134)};
+    const real ga[3] = {VK_R(0.00059758), VK_R(0.00071789), VK_R(0.00091809)};
+    const real de[3] = {VK_R(0.56795), VK_R(0.64438), VK_R(0.79203)};
+    return al[col] * np - be[col] * log(np) - ga[col] * np * log(np) + de[col];
+  }
+  const int g = static_cast<int>(np);
+  auto T = [&](int k) { return k < 1 ? VK_R(0.0) : static_cast<real>(table[k - 1][col]); };
+  if (np == g) return T(g);
+  return (T(g) + T(g + 1)) / 2;
+}
+
+// One pass of the recursive section: the table, and the Harvey lines unless
+// quiet. Returns false when the recursion could not start.
+bool recursive_pass(const std::vector<std::vector<real>>& xc, const std::vector<real>& y, real sse,
+                    bool backward, bool quiet, const diagnose_request& rq, std::vector<real>& w) {
+  const int N = static_cast<int>(y.size()), K = static_cast<int>(xc.size());
+  const int n = N - K;
+  if (!recursive_residuals(xc, y, backward, w)) {
+    print_line(" ...WARNING..RECURSIVE RESIDUALS NOT AVAILABLE: SINGULAR START OF THE RECURSION");
+    return false;
+  }
+  int l = std::clamp(rq.siglevel, 1, 10);
+  if (l >= 2 && l <= 9) l = 5;
+  const real a = l == 1 ? VK_R(1.143) : l == 5 ? VK_R(0.948) : VK_R(0.85);
+  const real c0 = cusumsq_c0(n, l);
+  const int M = (rq.mhet != 0 && rq.mhet <= n / 2) ? rq.mhet : n / 3;
+  const bool show = rq.recresid && on(OCOM.OPUT) && !quiet;
+  if (show) {
+    if (backward) {
+      out("");
+      out(" BACKWARDS");
+    }
+    out(" RECURSIVE RESIDUALS - SIGNIFICANCE LEVEL =" + ed::I(l, 2) + "%");
+  }
+  XLSCOM.DF = n;
+  real wbar = 0;
+  for (real x : w) wbar += x;
+  wbar /= n;
+  real sw2 = 0;
+  for (real x : w) sw2 += (x - wbar) * (x - wbar);
+  const real sdw = n > 1 ? sqrt(sw2 / (n - 1)) : VK_R(0.0);
+  if (show) out("   OBS   REC-RES       CUSUM    BOUND            LOWER    CUSUMSQ  UPPER");
+  real cus = 0, cusq = 0, hlast = 0, hfirst = 0;
+  for (int i = 1; i <= n; ++i) {
+    const real wi = w[static_cast<std::size_t>(i - 1)];
+    cus += sdw > 0 ? wi / sdw : VK_R(0.0);
+    cusq += sse > 0 ? wi * wi / sse : VK_R(0.0);
+    const real ei = real(i) / n;
+    const real bound = a * sqrt(real(n)) + 2 * a * i / sqrt(real(n));
+    if (i > n - M) hlast += wi * wi;
+    if (i <= M) hfirst += wi * wi;
+    const int rowno = backward ? n + 1 - i : K + i;
+    const std::string rec = " " + ed::I(rowno + rq.mbeg - 1, 5) + " " + ed::G(wi, 13, 5) +
+                            ed::F(cus, 10, 5) + ed::F(bound, 9, 4) + std::string(8, ' ') +
+                            ed::F(ei - c0, 9, 5) + ed::F(cusq, 9, 5) + ed::F(ei + c0, 9, 5);
+    if (show) out(rec);
+    if (rq.recunit >= 1) unit_record(rq.recunit, rec);
+  }
+  if (!quiet && on(OCOM.OPUT)) {
+    if (backward && !show) {
+      out("");
+      out(" BACKWARDS");
+    }
+    const real hc = n > 0 ? cus / sqrt(real(n)) : VK_R(0.0);
+    const real hp = hfirst != 0 ? hlast / hfirst : VK_R(0.0);
+    out("");
+    out(" HARVEY-COLLIER  [1977] RECURSIVE T-TEST =" + std::string(7, ' ') + ed::F(hc, 10, 4) +
+        "  WITH" + ed::I(n - 1, 5) + " D.F.");
+    out(" HARVEY-PHILLIPS [1974] HETEROSKEDASTICITY TEST =" + ed::F(hp, 10, 4) +
+        "  WITH M = " + ed::I(M, 4));
+  }
+  return true;
+}
+
+void chow_tests(int K, int N, real sse, const std::vector<real>& wf, const std::vector<real>& wb,
+                const diagnose_request& rq) {
+  // f(t): forward residual of row t (K+1..N); b(t): backward residual of
+  // row t (1..N-K), both 1-based rows.
+  auto f = [&](int t) { return wf[static_cast<std::size_t>(t - K - 1)]; };
+  auto b = [&](int t) { return wb[static_cast<std::size_t>(N - K - t)]; };
+  out("");
+  out("");
+  out(" SEQUENTIAL CHOW AND GOLDFELD-QUANDT TESTS");
+  out("");
+  out("    N1   N2    SSE1        SSE2       CHOW    PVALUE    G-Q       DF1  DF2 PVALUE");
+  const int h1 = rq.gqobs - rq.gqobs / 2, h2 = rq.gqobs / 2;
+  real s1 = sse, s2 = sse, g1 = 0, g2;
+  for (int t = K + 1; t <= N; ++t) s1 -= f(t) * f(t);
+  for (int t = 1; t <= N - K; ++t)
+    if (t <= K) s2 -= b(t) * b(t);
+  g2 = s2;
+  for (int t = K + 1; t <= K + h2 && t <= N - K; ++t) g2 -= b(t) * b(t);
+  for (int m = K + 1; m <= N - K - 1; ++m) {
+    s1 += f(m) * f(m);
+    s2 -= b(m) * b(m);
+    if (m >= K + 1 + h1) g1 += f(m - h1) * f(m - h1);
+    if (m <= N - K - 1 - h2) g2 -= b(m + h2) * b(m + h2);
+    const real F = ((sse - s1 - s2) / K) / ((s1 + s2) / (N - 2 * K));
+    const real p = FPROB(F, K, N - 2 * K);
+    const int df1 = m - K - h1, df2 = N - m - K - h2;
+    real q = df1 * df2 > 0 ? (g1 / df1) / (g2 / df2) : VK_R(0.0);
+    real pq = 0;
+    if (df1 < 1 || df2 < 1)
+      q = 0;
+    else {
+      pq = FPROB(q, df1, df2);
+      if (q < 1) pq = 1 - pq;
+    }
+    if (rq.chowone == m && rq.unit != 0) {
+      unit_record(rq.unit, std::string(12, ' ') + " CHOW TEST: F(" + ed::I(K, 2) + "," +
+                               ed::I(N - 2 * K, 3) + ")=" + ed::F(F, 13, 5));
+      const bool inv = q < 1 && q != 0;
+      unit_record(rq.unit, std::string(12, ' ') + " GOLDFELD-QUANDT TEST: F(" +
+                               ed::I(inv ? df2 : df1, 2) + "," + ed::I(inv ? df1 : df2, 2) +
+                               ")=" + ed::F(inv ? 1 / q : q, 13, 5));
+    }
+    if (rq.chowone == 0 || rq.chowone == m)
+      out(" " + ed::I(m, 5) + ed::I(N - m, 5) + ed::G(s1, 12, 5) + ed::G(s2, 12, 5) +
+          ed::G(F, 12, 5) + ed::F(p, 6, 3) + ed::G(q, 11, 4) + ed::I(df1, 5) + ed::I(df2, 5) +
+          ed::F(pq, 6, 3));
+  }
+  out("");
+  out(std::string(12, ' ') + " CHOW TEST - F DISTRIBUTION WITH DF1=" + ed::I(K, 4) +
+      " AND DF2=" + ed::I(N - 2 * K, 4));
+}
+
 }  // namespace
 
 void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
@@ -356,8 +539,9 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
   std::vector<std::vector<real>> xc(static_cast<std::size_t>(K), std::vector<real>(N));
   for (int t = 0; t < N; ++t)
     for (int k = 0; k < K; ++k) xc[k][t] = X[static_cast<std::size_t>(t) * K + k];
-  if (rq.unit != 0 && !rt::is_open(rq.unit)) {
-    print_line(" ...ERROR..UNIT" + ed::I(rq.unit, 4) + " IS NOT OPEN");
+  for (int u : {rq.unit, rq.recunit}) {
+    if (u == 0 || rt::is_open(u)) continue;
+    print_line(" ...ERROR..UNIT" + ed::I(u, 4) + " IS NOT OPEN");
     set_err(69010);
     OCOM.ODONT = T_;
     return;
@@ -372,6 +556,31 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
       print_line(" ...WARNING..RESIDUAL CORRELOGRAM NEEDS THE COVARIANCE MATRIX OF AN ESTIMATION");
     else
       correlogram(X, K, e, v, rq.unit);
+  }
+  // Recursive residuals and the Chow tests.
+  bool recursive = rq.recursive;
+  const bool chow = rq.chowtest || rq.chowone != 0;
+  if ((INPCOM.LKOD != 6 || GENCOM.NR != 0)) recursive = false;
+  diagnose_request r2 = rq;
+  if (chow && !recursive) {
+    recursive = true;
+    r2.recresid = false;
+  }
+  if (rq.mhet != 0 && !recursive) {
+    recursive = true;
+    r2.recresid = false;
+  }
+  if (recursive && K < N) {
+    real sse = 0;
+    for (real x : e) sse += x * x;
+    std::vector<real> wf, wb;
+    if (chow) {
+      if (recursive_pass(xc, y, sse, false, rq.chowone != 0, r2, wf) &&
+          recursive_pass(xc, y, sse, true, rq.chowone != 0, r2, wb))
+        chow_tests(K, N, sse, wf, wb, r2);
+    } else {
+      recursive_pass(xc, y, sse, rq.backward, false, r2, wf);
+    }
   }
   OCOM.ODONT = F_;
 }

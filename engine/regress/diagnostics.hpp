@@ -10,6 +10,9 @@ namespace vk {
 struct diagnose_request {
   bool acf = false, reset = false, heterosc = false, whitetes = false;
   int unit = 0;  // UNIT=: summary records (0: none)
+  bool recursive = false, recresid = true, backward = false, chowtest = false;
+  int chowone = 0, gqobs = 0, mhet = 0, siglevel = 5, recunit = 0;
+  int mbeg = 1;  // observation number of the first row
 };
 
 // X: N rows of K regressors (row-major, the constant last when the equation

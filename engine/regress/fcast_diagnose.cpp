@@ -10,7 +10,7 @@
 
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
-#include "engine/interp/edit_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
@@ -70,7 +70,23 @@ enum sw_no : int {
   s_graphics,
   s_fixed
 };
-enum int_no : int { i_beg = 1, i_end, i_order, i_lag, i_siglevel = 9, i_unit = 15 };
+enum int_no : int {
+  i_beg = 1,
+  i_end,
+  i_order,
+  i_lag,
+  i_mhet,
+  i_bootsamp,
+  i_bootunit,
+  i_recunit,
+  i_siglevel,
+  i_estend,
+  i_csnumber,
+  i_ncross,
+  i_gqobs,
+  i_chowone,
+  i_unit
+};
 enum real_no : int { r_rho = 2, r_srho = 3 };
 enum name_no : int {
   n_coef = 1,
@@ -447,6 +463,16 @@ void FCAST() {
     rq.heterosc = sw(s_heterosc) || sw(s_max);
     rq.whitetes = rq.heterosc && sw(s_whitetes);
     rq.unit = iopt(i_unit);
+    rq.recursive = sw(s_recursiv) || sw(s_max);
+    rq.recresid = sw(s_recresid);
+    rq.backward = sw(s_backward);
+    rq.chowtest = sw(s_chowtest) || sw(s_max);
+    rq.chowone = iopt(i_chowone);
+    rq.gqobs = iopt(i_gqobs);
+    rq.mhet = iopt(i_mhet);
+    rq.siglevel = iopt(i_siglevel);
+    rq.recunit = iopt(i_recunit);
+    rq.mbeg = obs.empty() ? 1 : obs.front();
     std::vector<real> R(static_cast<std::size_t>(nob) * K);
     for (int i = 0; i < nob; ++i)
       for (int j = 0; j < K; ++j)

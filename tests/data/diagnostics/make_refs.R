@@ -70,3 +70,21 @@ fres <- function(w) for (m in c(2, 4, 6)) { Z <- cbind(sin(w), cos(w), sin(2 * w
   R <- sum(resid(lm(dd$Y ~ X + Z - 1))^2); F <- ((sse - R) / m) / (R / (N - 3 - m))
   cat(sprintf("  FRESET(%d) %.5g p %.3f\n", m / 2, F, pf(F, m, N - 3 - m, lower.tail = FALSE))) }
 fres(pi * (2 * yh - (min(yh) + max(yh))) / (max(yh) - min(yh))); fres(2 * pi * sin(yh)^2 - pi)
+cat("Recursive residuals on diag30.txt:\n")
+recres <- function(X, y) { K <- ncol(X); N <- nrow(X); sapply((K + 1):N, function(t) {
+  A <- X[1:(t - 1), , drop = FALSE]; b <- solve(crossprod(A), crossprod(A, y[1:(t - 1)]));
+  (y[t] - sum(X[t, ] * b)) / sqrt(1 + drop(t(X[t, ]) %*% solve(crossprod(A)) %*% X[t, ])) }) }
+yv <- dd$Y; K <- ncol(X); n <- N - K
+wf <- recres(X, yv); wb <- recres(X[N:1, ], yv[N:1])
+sw <- sd(wf); cat("  forward w:", sprintf("%.5g", wf[c(1, 2, n)]), " CUSUM end", sprintf("%.5f", sum(wf) / sw),
+  " CUSUMSQ at 1:", sprintf("%.5f", wf[1]^2 / sse), "\n")
+M <- n %/% 3; cat(sprintf("  Harvey-Collier %.4f df %d  Harvey-Phillips %.4f M %d\n", sum(wf) / sw / sqrt(n), n - 1,
+  sum(wf[(n - M + 1):n]^2) / sum(wf[1:M]^2), M))
+swb <- sd(wb); cat(sprintf("  backwards: first w %.5g  Harvey-Collier %.4f\n", wb[1], sum(wb) / swb / sqrt(n)))
+cat("  Chow and Goldfeld-Quandt (GQOBS=2) by direct fits:\n")
+ssr <- function(r) if (length(r) > K) sum(resid(lm(yv[r] ~ X[r, ] - 1))^2) else 0
+for (m in c(5, 10, 15, 25)) { S1 <- ssr(1:m); S2 <- ssr((m + 1):N); F <- ((sse - S1 - S2) / K) / ((S1 + S2) / (N - 2 * K))
+  G1 <- ssr(1:(m - 1)); G2 <- ssr((m + 2):N); d1 <- m - K - 1; d2 <- N - m - K - 1; Q <- (G1 / d1) / (G2 / d2)
+  pq <- pf(Q, d1, d2, lower.tail = FALSE); if (Q < 1) pq <- 1 - pq
+  cat(sprintf("    m %2d SSE1 %.5g SSE2 %.5g Chow %.5g p %.3f GQ %.4g (%d,%d) p %.3f\n", m, S1, S2, F,
+    pf(F, K, N - 2 * K, lower.tail = FALSE), Q, d1, d2, pq)) }
