@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/do_parse.hpp"
-#include "engine/interp/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"
@@ -52,11 +52,16 @@ std::string pad(std::string s, std::size_t n) {
   return s;
 }
 
-// Opens a fresh scratch file for the loop on unit L8 inside the engine's
-// private folder.
+// Opens a fresh scratch file for the loop on the DO unit (98) inside the
+// engine's private folder. The file has no name left once opened, so it
+// goes away with the unit.
+constexpr int do_unit = 98;
+bool scratch_ours = false;
+
 bool open_scratch() {
-  int unit = IOCOM.L8 < 0 ? -IOCOM.L8 : IOCOM.L8;
-  if (rt::is_open(unit)) rt::close(unit, rt::close_status::remove);
+  if (rt::is_open(do_unit))
+    rt::close(do_unit, scratch_ours ? rt::close_status::remove : rt::close_status::keep);
+  scratch_ours = false;
   std::string path = private_temp_dir() + "/VOSK_8XXXXXX";
   std::vector<char> buf(path.begin(), path.end());
   buf.push_back('\0');
@@ -65,14 +70,15 @@ bool open_scratch() {
     print_line(" ...ERROR..CANNOT OPEN THE DO LOOP SCRATCH FILE");
     return false;
   }
-  int rc = rt::attach_fd(unit, fd, "w+");
+  int rc = rt::attach_fd(do_unit, fd, "w+");
   ::close(fd);
-  ::unlink(buf.data());  // the file lives as long as the unit holds it
+  ::unlink(buf.data());
   if (rc != rt::io_ok) {
     print_line(" ...ERROR..CANNOT OPEN THE DO LOOP SCRATCH FILE");
     return false;
   }
-  IOCOM.L8 = unit;
+  scratch_ours = true;
+  IOCOM.L8 = do_unit;
   return true;
 }
 
@@ -272,7 +278,7 @@ void start_inner() {
 // ---------------------------------------------------------------------------
 
 void oldstyle_do() {
-  if (IOCOM.IN == IOCOM.L8) {
+  if (IOCOM.IN == IOCOM.L8 && INPCOM.LOOP[0] != no_index) {
     start_inner();
     return;
   }
@@ -280,7 +286,7 @@ void oldstyle_do() {
 }
 
 void ENDO_block() {
-  if (IOCOM.IN != IOCOM.L8) return;
+  if (IOCOM.IN != IOCOM.L8 || INPCOM.LOOP[0] == no_index) return;
   trace_if("DOEND");
   std::string rec;
   if (rt::read_record(IOCOM.L8, rec) != rt::io_ok) return;
