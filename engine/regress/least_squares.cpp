@@ -8,7 +8,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/dataio/data_store.hpp"
-#include "engine/interp/edit_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
@@ -18,6 +18,7 @@
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/regress/influence.hpp"
 #include "engine/regress/test_statistics.hpp"
 
 namespace vk {
@@ -277,7 +278,6 @@ void OLS() {
       {XLSCOM.RIDG != 0, "RIDGE"},
       {given(n_pcinform), "PCINFORM"},
       {given(n_incoef), "INCOEFFI"},
-      {sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag), "INFLUENC"},
       {method != "GS" && method != "NORMAL" && method != "HH", "METHOD"}};
 
   // The list: regressors, constant, dependent variable last.
@@ -424,6 +424,7 @@ void OLS() {
   std::int32_t kstd = make_output(n_stderr, vt_matrix, K, 1);
   std::int32_t kcoefv = make_output(n_coef, vt_matrix, K, 1);
   std::int32_t kcovv = make_output(n_covar, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
+  const std::int32_t khat = make_output(n_hatdiag, vt_data, mend, 1);
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
   std::int32_t kid = 0;
   if (given(n_idvar)) {
@@ -742,6 +743,15 @@ void OLS() {
   ESTINFO.obs = rows;
   ESTINFO.idvar = kid;
   OLSOUT(b, v, xbar, xvar, yout, eout);
+  // Leverage and influence, for a plain fit only.
+  if ((sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)) && !sw(s_restrict) &&
+      !sw(s_hetcov) && wslot == 0) {
+    std::vector<real> xr(static_cast<std::size_t>(nob) * K);
+    for (int i = 1; i <= nob; ++i)
+      for (int j = 1; j <= K; ++j) xr[static_cast<std::size_t>(i - 1) * K + j - 1] = X0at(i, j);
+    influence_statistics(xr, K, rows, eout, v, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc),
+                         sw(s_dfbetas), khat);
+  }
   // Coefficients and their covariance stay in the work array for TEST.
   for (int j = 0; j < K; ++j) WK(ADDCOM.KCOEF + j) = b[j];
   for (std::int64_t j = 0; j < npk; ++j) WK(ADDCOM.KCOV + j) = v[j];

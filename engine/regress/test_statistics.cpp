@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/records.hpp"
-#include "engine/interp/edit_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"

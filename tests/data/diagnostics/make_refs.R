@@ -88,3 +88,10 @@ for (m in c(5, 10, 15, 25)) { S1 <- ssr(1:m); S2 <- ssr((m + 1):N); F <- ((sse -
   pq <- pf(Q, d1, d2, lower.tail = FALSE); if (Q < 1) pq <- 1 - pq
   cat(sprintf("    m %2d SSE1 %.5g SSE2 %.5g Chow %.5g p %.3f GQ %.4g (%d,%d) p %.3f\n", m, S1, S2, F,
     pf(F, K, N - 2 * K, lower.tail = FALSE), Q, d1, d2, pq)) }
+cat("Influence on rows 1..12 of diag30.txt (Y on X1 X2 and a constant):\n")
+f12 <- lm(Y ~ X1 + X2, data = dd[1:12, ]); im <- influence.measures(f12)$infmat
+h <- hatvalues(f12); e12 <- resid(f12)
+print(round(cbind(resid = e12, rstudent = rstudent(f12), hat = h, covr = im[, "cov.r"], dffits = im[, "dffit"],
+  dffit = e12 * h / (1 - h), im[, c("dfb.X1", "dfb.X2", "dfb.1_")]), 4))
+cat(sprintf("  PRESS %.5g  Schmidt %.5g  Stone %.5g\n", sum((e12 / (1 - h))^2), sum(e12^2 / (1 - h)),
+  sum(e12^2) / sum((1 - h)^2)))
