@@ -160,6 +160,7 @@ void abandon(std::string_view message) {
   finish_recording();
   levels[0].symbol = levels[1].symbol = ' ';
   INPCOM.LOOP[0] = INPCOM.LOOP[1] = no_index;
+  restore_procedure_loop_word();
   report_error(message, cmd_do * 1000 + 1);
 }
 
@@ -189,12 +190,14 @@ void record_loop() {
   levels[1] = do_level{};
   if (!parse_level(1)) {
     INPCOM.LOOP[0] = no_index;
+    restore_procedure_loop_word();
     report_error(" ...ERROR..SYNTAX ERROR IN DO STATEMENT", cmd_do * 1000 + 1);
     skip_to_endo(1);
     return;
   }
   if (!open_scratch()) {
     INPCOM.LOOP[0] = no_index;
+    restore_procedure_loop_word();
     OCOM.ODONT = T_;
     skip_to_endo(1);
     return;
@@ -343,6 +346,7 @@ void ENDO_block() {
   IOCOM.IN = IOCOM.L5;
   OCOM.OREADO = F_;
   MACOM.IRECW = comlen > 0 ? comlen : saved_comlen;
+  restore_procedure_loop_word();
 }
 
 // Symbols and index texts of the DO levels being replayed.

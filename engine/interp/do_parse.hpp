@@ -35,5 +35,8 @@ bool loop_symbol(char c);
 void oldstyle_do();
 int oldstyle_symbols(char* symbols, std::string* texts);
 void clear_oldstyle_loops();
+// Puts a running looping procedure's index back into the first DO state
+// word after a recorded loop inside it has ended.
+void restore_procedure_loop_word();
 
 }  // namespace vk

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/do_parse.hpp"
-#include "engine/interp/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"
@@ -151,6 +151,22 @@ bool record_body(std::vector<std::string>& lines) {
   return ok;
 }
 
+// While a procedure level loops, the first DO state word holds its index,
+// so that the command loop's Stop poll ends it as it ends a recorded loop.
+bool loop_word_ours = false;
+
+void mark_loop_word() {
+  for (int j = level; j >= 1; --j) {
+    if (levels[j].index != no_index) {
+      INPCOM.LOOP[0] = levels[j].index;
+      loop_word_ours = true;
+      return;
+    }
+  }
+  if (loop_word_ours) INPCOM.LOOP[0] = no_index;
+  loop_word_ours = false;
+}
+
 void set_level_result(int j, real v) {
   if (j >= 1 && j <= max_levels) TEMCOM.at(res_do + j - 1) = v;
 }
@@ -165,6 +181,7 @@ void drop_level() {
   }
   p = proc_level{};
   --level;
+  mark_loop_word();
 }
 
 bool open_level(const std::string& name, bool temporary) {
@@ -216,6 +233,7 @@ void make_current_level_loop(const loop_spec& spec) {
   p.index = spec.begin;
   p.restart = p.pos;
   set_level_result(level, spec.begin);
+  mark_loop_word();
 }
 
 // The line read starts with the DO keyword (not PROCEDURE).
@@ -231,6 +249,8 @@ void syntax_error() { report_error(" ...ERROR..SYNTAX ERROR IN DO STATEMENT", cm
 }  // namespace
 
 int procedure_level() { return level; }
+
+void restore_procedure_loop_word() { mark_loop_word(); }
 
 bool procedure_file_pending() { return file_pending; }
 
@@ -314,6 +334,12 @@ void DO_block() {
 
 bool EXECS_next_line() {
   if (level == 0 || IOCOM.IN == IOCOM.L8) return false;
+  if (loop_word_ours && INPCOM.LOOP[0] == no_index) {
+    // The command loop ended the loop (Stop): every level ends.
+    loop_word_ours = false;
+    while (level > 0) drop_level();
+    return false;
+  }
   if (on(OCOM.ODONT)) {
     while (level > 0) drop_level();
     return false;
@@ -322,7 +348,12 @@ bool EXECS_next_line() {
   if (p.exhausted) return false;
   std::int64_t start, words;
   if (!text_of_variable(p.name, start, words)) {
-    drop_level();
+    // The text is gone (the run was reset, for example by Stop): every
+    // level ends; the sample the reset left stays.
+    for (; level > 0; --level) {
+      set_level_result(level, not_computed_value());
+      levels[level] = proc_level{};
+    }
     return false;
   }
   std::string line;
@@ -360,6 +391,7 @@ void PROCEND_block() {
       set_level_result(level, p.index);
       p.pos = p.restart;
       p.exhausted = false;
+      mark_loop_word();
       return;
     }
   }

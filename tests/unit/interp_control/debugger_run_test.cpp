@@ -107,3 +107,67 @@ TEST(DebuggerRun, BreakpointHoldsTheRunAndAnswersRequests) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stop pressed while a loop runs: the poll of the command loop answers
+// "STOP RESET" after a few turns; the run is reset and the loop ends.
+struct stopping_front_end {
+  std::deque<std::string> lines;
+  int polls_before_stop = 0;
+  std::vector<std::string> output;
+};
+
+void stopping_handler(void* context, std::int32_t, std::int32_t msg, std::int32_t* a, std::int32_t*,
+                      char* text) {
+  auto& fe = *static_cast<stopping_front_end*>(context);
+  if (msg == vk::WM_ENGINE_PUTLINE) fe.output.emplace_back(text, ::strnlen(text, 130));
+  if (msg == vk::WM_ENGINE_STOPPOLL && --fe.polls_before_stop == 0)
+    std::memcpy(text, "STOP RESET", 10);
+  if (msg == vk::WM_ENGINE_GETLINE && *a != vk::no_line_wanted) {
+    std::string l = fe.lines.empty() ? "STOP STOP" : fe.lines.front();
+    if (!fe.lines.empty()) fe.lines.pop_front();
+    l.resize(vk::callback_text_width, ' ');
+    std::memcpy(text, l.data(), l.size());
+  }
+}
+
+class StopRun : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StopRun, StopEndsARunningLoop) {
+  char tmpl[] = "/tmp/vkstop.XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(dir);
+  fs::create_directories(dir / "cfg" / "vosket");
+  fs::permissions(dir / "cfg" / "vosket", fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+
+  stopping_front_end fe;
+  fe.lines = {GetParam(), "SAMPLE 1 1",   "DO #=1,5000", "GENR X#=#",
+              "ENDO",     "GENR AFTER=1", "NAMES"};
+  fe.polls_before_stop = 20;
+  VoskRegisterHandler(handle, stopping_handler, &fe);
+  VoskSetCommandLine("");
+  std::int32_t code = 337, h = handle, size = 64;
+  vk::engine_entry(&code, &h, &size);
+  VoskUnregisterHandler(handle);
+  fs::current_path(old_cwd);
+  fs::remove_all(dir);
+
+  // The loop ended with the warning, the run went on (AFTER was made), and
+  // the loop never reached its last index.
+  bool warned = false, after = false;
+  for (const std::string& l : fe.output) {
+    if (l == " ...WARNING..EXECUTION OF DO LOOP TERMINATED") warned = true;
+    if (l.find("AFTER") != std::string::npos) after = true;
+    EXPECT_EQ(l.find("X5000"), std::string::npos);
+  }
+  EXPECT_TRUE(warned);
+  EXPECT_TRUE(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(LoopForms, StopRun, ::testing::Values("SET OLDDO", "SET NOOLDDO"));
+
+}  // namespace
