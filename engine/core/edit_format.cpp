@@ -1,4 +1,4 @@
-#include "engine/interp/edit_format.hpp"
+#include "engine/core/edit_format.hpp"
 
 #include "engine/core/real_format.hpp"
 

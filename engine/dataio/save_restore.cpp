@@ -15,7 +15,7 @@
 #include "engine/dataio/data_commands.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/interp/controllers.hpp"
-#include "engine/interp/edit_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"

@@ -16,7 +16,7 @@
 #include "engine/dataio/engine_data_file.hpp"
 #include "engine/dataio/gpg_crypt.hpp"
 #include "engine/dataio/read_values.hpp"
-#include "engine/interp/edit_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"

@@ -12,7 +12,7 @@
 
 #include "engine/core/engine_exit.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/edit_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/startup.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/real_format.hpp"
-#include "engine/interp/edit_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/interp/edit_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/variables.hpp"

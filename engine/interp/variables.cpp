@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/records.hpp"
-#include "engine/interp/edit_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"

@@ -9,7 +9,7 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/numlib/numlib_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/numlib/quadratic_form_distribution.hpp"
 #include "engine/numlib/svd.hpp"
 #include "engine/output/outbuf.hpp"
@@ -18,9 +18,6 @@ namespace vk {
 
 namespace {
 
-using numfmt::f_field;
-using numfmt::g_field;
-using numfmt::i_field;
 
 struct colmajor {
   real* p;
@@ -192,20 +189,20 @@ void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
     for (int j = 1; j <= c; ++j) s[j - 1] = 2 * (1 - vk::cos((j - 1) * pi / c));
     for (int t = 1; t <= nk - c; ++t) s[c + t - 1] = 2 * (1 - vk::cos((t - 1) * pi / (nk - c)));
     if (opt.output) {
-      print_line(i_field(nk, 4) + " LUSH RESIDUALS");
-      print_values(nk, 10, " ", [&](int i) { return g_field(r[k + i - 1], 12, 5); });
+      print_line(ed::I(nk, 4) + " LUSH RESIDUALS");
+      print_values(nk, 10, " ", [&](int i) { return ed::G(r[k + i - 1], 12, 5); });
       print_line("");
-      print_line(" MODIFIED VON-NEUMANN RATIO ON LUSH RESIDUALS =" + f_field(ratio, 10, 5));
+      print_line(" MODIFIED VON-NEUMANN RATIO ON LUSH RESIDUALS =" + ed::F(ratio, 10, 5));
       print_line("");
-      print_line(" DURBIN-WATSON LUSH STATISTIC =" + f_field(dwl, 10, 5));
-      print_line(i_field(nk, 3) + " ROOTS OF A");
-      print_values(nk, 10, " ", [&](int i) { return g_field(s[i - 1], 12, 5); });
+      print_line(" DURBIN-WATSON LUSH STATISTIC =" + ed::F(dwl, 10, 5));
+      print_line(ed::I(nk, 3) + " ROOTS OF A");
+      print_values(nk, 10, " ", [&](int i) { return ed::G(s[i - 1], 12, 5); });
     }
     real x = dwl;
     const real p = FQUAD(x, s, nk);
     if (opt.output && p >= 0) {
       print_line("");
-      print_line(" DURBIN-WATSON LUSH P-VALUE =" + f_field(p, 10, 5));
+      print_line(" DURBIN-WATSON LUSH P-VALUE =" + ed::F(p, 10, 5));
     }
   }
 
@@ -231,23 +228,23 @@ void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
 
   if (opt.dump) {
     print_line("");
-    print_line(" SSE=" + g_field(sse, 20, 8) + " RVAR=" + g_field(rvar, 20, 8));
+    print_line(" SSE=" + ed::G(sse, 20, 8) + " RVAR=" + ed::G(rvar, 20, 8));
     print_line("");
     print_line(" PIVOT ORDERING");
-    print_values(k, 20, "", [&](int i) { return i_field(pivot[i - 1], 4); });
+    print_values(k, 20, "", [&](int i) { return ed::I(pivot[i - 1], 4); });
     print_line("");
     print_line(" COEFFICIENTS");
-    print_values(k, 10, " ", [&](int i) { return g_field(b[i - 1], 12, 6); });
+    print_values(k, 10, " ", [&](int i) { return ed::G(b[i - 1], 12, 6); });
     print_line("");
-    print_line(i_field(n, 4) + " RESIDUALS");
-    print_values(n, 10, " ", [&](int i) { return g_field(r[i - 1], 12, 5); });
+    print_line(ed::I(n, 4) + " RESIDUALS");
+    print_values(n, 10, " ", [&](int i) { return ed::G(r[i - 1], 12, 5); });
     print_line("");
     print_line(" R, EXCEPT THE DIAGONAL IS IN ALPHA");
     for (int i = 1; i <= k; ++i)
-      print_values(k, 10, "", [&](int j) { return g_field(A(i, j), 13, 5); });
+      print_values(k, 10, "", [&](int j) { return ed::G(A(i, j), 13, 5); });
     print_line("");
     print_line(" ALPHA");
-    print_values(k, 10, " ", [&](int i) { return g_field(alpha[i - 1], 12, 5); });
+    print_values(k, 10, " ", [&](int i) { return ed::G(alpha[i - 1], 12, 5); });
   }
 
   // (X'X)^-1 = P R^-1 R^-T P'.
@@ -295,10 +292,10 @@ int HHLSM(real* a, int n, int k, int kt, const real* y, real* r, bool& ok, real*
   }
   if (opt.dump) {
     print_line("");
-    print_line(" DUMP OF" + i_field(n, 3) + " BY" + i_field(v, 3) + " F MATRIX");
+    print_line(" DUMP OF" + ed::I(n, 3) + " BY" + ed::I(v, 3) + " F MATRIX");
     for (int i = 1; i <= n; ++i)
       print_values(v > 0 ? v : 0, 40, " ",
-                   [&](int j) { return i_field(static_cast<long>(A(i, k + j)), 2) + "."; });
+                   [&](int j) { return ed::I(static_cast<long>(A(i, k + j)), 2) + "."; });
   }
   // A copy of the regressors for the refinement of the solution.
   std::vector<real> x(a, a + static_cast<std::size_t>(n) * k);

@@ -5,15 +5,13 @@
 
 #include <string>
 
-#include "engine/numlib/numlib_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {
 
 namespace {
 
-using numfmt::g_field;
-using numfmt::i_field;
 
 constexpr int minim_iteration_limit = 1000;
 constexpr int nmax = minim_max_parameters;
@@ -59,7 +57,7 @@ void print_vector(const char* title, const real* v, int n) {
   print_line(title);
   for (int i = 0; i < n; i += 5) {
     std::string s;
-    for (int k = i; k < n && k < i + 5; ++k) s += g_field(v[k], 15, 7);
+    for (int k = i; k < n && k < i + 5; ++k) s += ed::G(v[k], 15, 7);
     print_line(s);
   }
 }
@@ -141,8 +139,8 @@ int MINIM(const real* data, int nobs, real* x, int n, int printcode, int first, 
       header = true;
     }
     if (level == 3 && iter % 15 == 0) {
-      print_line(" ITER=" + i_field(iter, 5) + " FUNCT " + "EVALUATIONS= " + i_field(nev, 5) +
-                 " FUNCTION VALUE=" + g_field(F, 15, 7));
+      print_line(" ITER=" + ed::I(iter, 5) + " FUNCT " + "EVALUATIONS= " + ed::I(nev, 5) +
+                 " FUNCTION VALUE=" + ed::G(F, 15, 7));
       print_vector(" COEFFICIENTS", x, n);
       print_vector(" GRADIENT", g, n);
     }
@@ -269,8 +267,8 @@ int MINIM(const real* data, int nobs, real* x, int n, int printcode, int first, 
   if (code == 3) print_line(" ...WARNING..MAXIMUM NUMBER OF ITERATIONS EXCEEDED");
   if (level != 3) return code;
   if (code == 2) print_line(" ...WARNING..GRAD TIMES DEL X >0 CONV SET TOO SMALL? ");
-  print_line(" ITER=" + i_field(iter, 5) + " EVALUATIONS=" + i_field(nev, 5) +
-             " FINALCODE=" + i_field(code, 2) + " FUNCTION VALUE=" + g_field(F, 15, 7));
+  print_line(" ITER=" + ed::I(iter, 5) + " EVALUATIONS=" + ed::I(nev, 5) +
+             " FINALCODE=" + ed::I(code, 2) + " FUNCTION VALUE=" + ed::G(F, 15, 7));
   print_vector(" COEFFICIENTS", x, n);
   print_vector(" GRADIENT", g, n);
   return code;

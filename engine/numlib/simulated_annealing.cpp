@@ -6,15 +6,13 @@
 #include <string>
 
 #include "engine/core/real_format.hpp"
-#include "engine/numlib/numlib_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {
 
 namespace {
 
-using numfmt::g_field;
-using numfmt::i_field;
 
 // The annealing generator record.
 struct sa_generator {
@@ -25,7 +23,7 @@ struct sa_generator {
 
 std::string list_real(real x) { return " " + format_real(x, 'G', 15); }
 
-void labelled(const char* label, real v) { print_line(label + g_field(v, 25, 18)); }
+void labelled(const char* label, real v) { print_line(label + ed::G(v, 25, 18)); }
 
 }  // namespace
 
@@ -79,7 +77,7 @@ void SAPRTS(const real* v, int n, std::string_view title) {
   int next = 0;
   for (int line = 0; line <= (n > 10 ? n / 10 : 0); ++line) {
     std::string s;
-    for (int c = 0; c < 10 && next < n; ++c) s += g_field(v[next++], 12, 5) + " ";
+    for (int c = 0; c < 10 && next < n; ++c) s += ed::G(v[next++], 12, 5) + " ";
     print_line(s);
   }
 }
@@ -137,7 +135,7 @@ void SANNEA(int n, real* x, bool sign, real rt, real eps, int ns, int nt, int ne
     print_line("  ");
     SAPRTS(x, n, "INITIAL X");
     print_line("  INITIAL F: ");
-    print_line(g_field(reported(f), 25, 18));
+    print_line(ed::G(reported(f), 25, 18));
   }
   int tempcount = 0;
   for (;;) {
@@ -157,7 +155,7 @@ void SANNEA(int n, real* x, bool sign, real rt, real eps, int ns, int nt, int ne
               if (sw.dump) {
                 print_line("  ");
                 SAPRTS(x, n, "CURRENT X");
-                print_line("  CURRENT F: " + g_field(reported(f), 25, 18));
+                print_line("  CURRENT F: " + ed::G(reported(f), 25, 18));
                 SAPRTS(xp, n, "TRIAL X");
                 print_line("  POINT REJECTED SINCE OUT OF BOUNDS");
               }
@@ -168,9 +166,9 @@ void SANNEA(int n, real* x, bool sign, real rt, real eps, int ns, int nt, int ne
           if (sw.dump) {
             print_line("  ");
             SAPRTS(x, n, "CURRENT X");
-            print_line("  CURRENT F: " + g_field(reported(f), 25, 18));
+            print_line("  CURRENT F: " + ed::G(reported(f), 25, 18));
             SAPRTS(xp, n, "TRIAL X");
-            print_line("  RESULTING F: " + g_field(reported(fp), 25, 18));
+            print_line("  RESULTING F: " + ed::G(reported(fp), 25, 18));
           }
           if (nfcnev >= maxevl) {
             print_line("  ...WARNING..TOO MANY FUNCTION EVALUATIONS; CONSIDER ");
@@ -242,19 +240,19 @@ void SANNEA(int n, real* x, bool sign, real rt, real eps, int ns, int nt, int ne
       print_line("");
       print_line(" INTERMEDIATE RESULTS BEFORE NEXT TEMPERATURE REDUCTION");
       print_line("");
-      print_line("  CURRENT TEMPERATURE:            " + g_field(t, 12, 5));
+      print_line("  CURRENT TEMPERATURE:            " + ed::G(t, 12, 5));
       labelled(sign ? "  MAX FUNCTION VALUE SO FAR:  " : "  MIN FUNCTION VALUE SO FAR:  ",
                reported(fopt));
-      print_line("  TOTAL MOVES:                " + i_field(nup + ndown + nrej, 8));
-      print_line(up_label + i_field(nup, 8));
+      print_line("  TOTAL MOVES:                " + ed::I(nup + ndown + nrej, 8));
+      print_line(up_label + ed::I(nup, 8));
       print_line((sign ? "     ACCEPTED DOWNHILL:       " : "     ACCEPTED UPHILL:         ") +
-                 i_field(ndown, 8));
+                 ed::I(ndown, 8));
       print_line((sign ? "     REJECTED DOWNHILL:       " : "     REJECTED UPHILL:         ") +
-                 i_field(nrej, 8));
+                 ed::I(nrej, 8));
       print_line((sign ? "  OUT OF BOUNDS TRIALS:       " : "  TRIALS OUT OF BOUNDS:       ") +
-                 i_field(lnobds, 8));
+                 ed::I(lnobds, 8));
       print_line((sign ? "  NEW MAXIMA THIS TEMPERATURE:" : "  NEW MINIMA THIS TEMPERATURE:") +
-                 i_field(nnew, 8));
+                 ed::I(nnew, 8));
       SAPRTS(xopt, n, "CURRENT OPTIMAL X");
       SAPRTS(vm, n, "STEP LENGTH (VM)");
       print_line(" ");
@@ -274,7 +272,7 @@ void SANNEA(int n, real* x, bool sign, real rt, real eps, int ns, int nt, int ne
           print_line(" VM FOR INCREASING TEMPERATURE - " + list_real(t));
           print_line(" I     VM    UB     BL");
           for (int i = 0; i < n; ++i)
-            print_line(i_field(i + 1, 6) + list_real(vm[i]) + list_real(ub[i]) + list_real(lb[i]));
+            print_line(ed::I(i + 1, 6) + list_real(vm[i]) + list_real(ub[i]) + list_real(lb[i]));
           tempcount = 0;
         } else {
           tempcount = 21;

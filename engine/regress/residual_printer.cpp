@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/dataio/data_store.hpp"
-#include "engine/interp/edit_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"

@@ -9,7 +9,7 @@
 
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
-#include "engine/interp/edit_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/scanner.hpp"
