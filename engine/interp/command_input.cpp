@@ -289,7 +289,11 @@ int read_physical(int start, int end) {
   std::memset(&VCOM.col(start), ' ', static_cast<std::size_t>(linmax - start + 1));
   std::string record;
   int rc;
-  if (window_mode(MACOM.MOS) && (IOCOM.IN == IOCOM.L5 || IOCOM.IN == IOCOM.L99)) {
+  // A command file (FILE INPUT, a procedure file) is read from its unit even
+  // when it has become the main input unit; other window-mode input comes
+  // from the front end.
+  const bool file_unit = IOCOM.IN == IOCOM.L80 || IOCOM.IN == IOCOM.L82;
+  if (window_mode(MACOM.MOS) && !file_unit && (IOCOM.IN == IOCOM.L5 || IOCOM.IN == IOCOM.L99)) {
     READIT_text(IOCOM.IN, &VCOM.col(start), n);
     return on(OCOM.OEOF) || on(OCOM.OERR) ? 0 : 1;
   }

@@ -22,7 +22,10 @@ bool obtain_record(int unit, char* text, int n, std::string& record) {
   // no front end to ask: it reads its unit, so the end of its input ends
   // the run instead of an endless run of empty lines.
   const int mos = MACOM.MOS;
-  if (window_mode(mos) && (unit == IOCOM.L99 || unit == IOCOM.L5 || unit == IOCOM.L55)) {
+  // A command file on its unit is read from the file, not the front end.
+  const bool file_unit = unit == IOCOM.L80 || unit == IOCOM.L82;
+  if (window_mode(mos) && !file_unit &&
+      (unit == IOCOM.L99 || unit == IOCOM.L5 || unit == IOCOM.L55)) {
     std::string line(static_cast<std::size_t>(linmax), ' ');
     std::int32_t code = 12;
     OCOM.OEOF = F_;

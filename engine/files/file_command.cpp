@@ -1,0 +1,558 @@
+// AFILE and AFILO: the engine's file units and the FILE command's services.
+//
+// File names are taken whole and keep their case: a name that begins with
+// "/" is absolute, any other name gets the data path (FILE PATH) in front.
+// A backslash in a name is read as the folder separator. Where a file is
+// not found under its exact name, a case-insensitive match in the same
+// folder is used.
+#include "engine/files/file_command.hpp"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/files/remote_fetch.hpp"
+#include "engine/interp/controllers.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/lexical.hpp"
+#include "engine/interp/startup.hpp"
+#include "engine/output/macdep.hpp"
+#include "engine/output/outbuf.hpp"
+
+namespace vk {
+
+namespace {
+
+constexpr int max_name = 255;
+constexpr int delete_unit = 77;
+
+// The unit the output went to before FILE OUTPUT took it, and whether it
+// was then redirected; FILE CLOSE of the output file puts both back.
+std::int32_t saved_l6 = 0;
+logical saved_o6 = F_;
+bool output_saved = false;
+
+std::string field_text(const char* data, std::size_t n) {
+  return std::string(trimmed(std::string_view(data, n)));
+}
+
+template <std::size_t N>
+void store_path(char (&field)[N], std::string value, bool add_separator) {
+  if (add_separator && !value.empty() && value.back() != '/') value += '/';
+  set_text(field, N, value);
+}
+
+std::string strip(std::string_view s) {
+  std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return "";
+  std::size_t e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+// The exact name when that file exists, else a case-insensitive match in
+// the same folder, else the name itself.
+std::string existing_name(const std::string& name) {
+  if (name.empty()) return name;
+  rt::inquiry q;
+  if (rt::inquire(name, q) == rt::io_ok && q.exists) return name;
+  std::size_t slash = name.rfind('/');
+  std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (base.empty()) return name;
+  std::string found = find_file_nocase(folder, base);
+  if (found.empty()) return name;
+  // Keep the caller's spelling of the folder part.
+  return slash == std::string::npos
+             ? found.substr(2)
+             : name.substr(0, slash + 1) + found.substr(found.rfind('/') + 1);
+}
+
+void print_with_lout(const std::vector<std::string>& lines) {
+  std::int32_t lout = IOCOM.LOUT;
+  IOCOM.LOUT = 0;
+  print_lines(lines);
+  IOCOM.LOUT = lout;
+}
+
+std::string pad_name(const std::string& name, std::size_t from, std::size_t n) {
+  return from < name.size() ? name.substr(from, n) : std::string();
+}
+
+void inquire_error(int unit, int status, const std::string& name) {
+  print_line(" ...ERROR..INQUIRE ERROR ON UNIT" + ed::I(unit, 3) + " ERROR=" + ed::I(status, 6) +
+             " FILE=" + pad_name(name, 0, 72));
+}
+
+void close_error(int unit, int status) {
+  print_line(" ...ERROR..CLOSE ERROR ON UNIT" + ed::I(unit, 3) + " ERROR=" + ed::I(status, 6));
+}
+
+void open_error(int unit, int status, const std::string& name) {
+  print_line(" ...ERROR..OPEN ERROR ON UNIT" + ed::I(unit, 3) + " ERROR=" + ed::I(status, 6) +
+             " FILE=" + pad_name(name, 0, 72));
+}
+
+bool input_unit(int unit) {
+  return unit == IOCOM.L1 || unit == IOCOM.L4 || unit == IOCOM.L5 || unit == IOCOM.L55 ||
+         unit == IOCOM.L80;
+}
+
+// The output file is unit 6, whatever unit the run's own output uses.
+bool output_unit(int unit) { return unit == 6 || unit == IOCOM.L66; }
+
+void assigned_note(int unit, const std::string& name, bool now) {
+  std::vector<std::string> lines;
+  if (now) {
+    lines.push_back(" ...NOTE..UNIT" + ed::I(unit, 3) +
+                    " IS NOW ASSIGNED TO: " + pad_name(name, 0, 50));
+    if (name.size() > 50) lines.push_back(" " + name.substr(50));
+  } else {
+    lines.push_back(" ...NOTE..UNIT" + ed::I(unit, 4) +
+                    " IS CURRENTLY ASSIGNED TO: " + pad_name(name, 0, 72));
+  }
+  print_with_lout(lines);
+}
+
+// Name preparation: the data path in front of a relative name, backslashes
+// read as folder separators.
+std::string prepare_name(std::int32_t code, std::string name) {
+  if (code != code_helpdemo && code != code_temp && code != code_path && !name.empty()) {
+    bool absolute = name[0] == '/' || name[0] == '\\';
+    std::string pref = field_text(VTECOM.VPREF, sizeof VTECOM.VPREF);
+    if (!absolute && !pref.empty()) name = pref + name;
+  }
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return name;
+}
+
+void inquire_report(const std::string& name, const rt::inquiry& q, int status) {
+  int unit = q.exists && q.opened ? q.unit : -1;
+  print_lines({" FILE = " + pad_name(name, 0, 64),
+               " UNIT =" + ed::I(unit, 3) + " IOSTATUS=" + ed::I(status, 5) +
+                   " EXIST=" + (q.exists ? "T" : "F") + " OPEN=" + (q.opened ? "T" : "F")});
+}
+
+// LIST / TYPE: every line of the file, cut to 127 characters, after a blank.
+void list_file(const std::string& name) {
+  IOCOM.L1 = IOCOM.L1 < 0 ? -IOCOM.L1 : IOCOM.L1;
+  rt::open_options o;
+  o.status = rt::file_status::old_file;
+  int rc = rt::open(IOCOM.L1, name, o);
+  if (rc != rt::io_ok) {
+    open_error(IOCOM.L1, rc, name);
+  } else {
+    outbuf_writer out;
+    std::string record;
+    while (rt::read_record(IOCOM.L1, record) == rt::io_ok) out.add(" " + record.substr(0, 127));
+  }
+  rt::close(IOCOM.L1, rt::close_status::keep);
+  IOCOM.L1 = -IOCOM.L1;
+}
+
+void output_closed() {
+  IOCOM.L6 = output_saved ? saved_l6 : (IOCOM.L99 != 0 ? IOCOM.L99 : 6);
+  if (output_saved) OCOM.O6 = saved_o6;
+  output_saved = false;
+  OSCOM.OBAT = F_;
+  INPCOM.IBAT = 0;
+}
+
+// REWIND, BACKSPAC, CLOSE, LIST/TYPE, PRINT on a named file.
+void named_file_service(std::int32_t code, const std::string& given) {
+  if (code == code_print) {
+    int console = IOCOM.L99 != 0 ? IOCOM.L99 : 6;
+    rt::write_record(console, " TURN ON YOUR PRINTER, IMMEDIATELY");
+    rt::flush(console);
+  }
+  const std::string name = existing_name(given);
+  rt::inquiry q;
+  int rc = rt::inquire(name, q);
+  if (rc != rt::io_ok) {
+    inquire_error(0, rc, name);
+    return;
+  }
+  if (code == code_rewind || code == code_backspace) {
+    if (q.opened) code == code_rewind ? rt::rewind(q.unit) : rt::backspace(q.unit);
+    return;
+  }
+  if (!q.exists) return;
+  bool was_screen = false;
+  if (q.opened) {
+    rc = rt::close(q.unit, rt::close_status::keep);
+    if (rc != rt::io_ok) {
+      close_error(q.unit, rc);
+      return;
+    }
+    if (q.unit == IOCOM.L86) {
+      OSCOM.OSCR = F_;
+      was_screen = true;
+    }
+    if (code == code_close && on(OCOM.OPUT))
+      print_line(" UNIT" + ed::I(q.unit, 3) + " IS RELEASED");
+    if (q.unit == 6) output_closed();
+  }
+  if (code == code_list) {
+    list_file(name);
+  } else if (code == code_print) {
+    std::int32_t status = 0;
+    AFILO(0, name, rt::file_status::old_file, rt::file_form::formatted, afilo_print, status);
+    if (was_screen) {
+      OSCOM.OSCR = T_;
+      rt::open_options o;
+      o.position = rt::file_position::append;
+      rt::open(IOCOM.L86, name, o);
+    }
+  }
+}
+
+// DELETE: the file is removed (a missing file is created and removed, so
+// nothing is reported). COMM.GNU also removes the numbered gnuplot files.
+void delete_file(const std::string& name) {
+  rt::open_options o;
+  o.status = rt::file_status::unknown;
+  int rc = rt::open(delete_unit, existing_name(name), o);
+  if (rc != rt::io_ok) {
+    open_error(delete_unit, rc, name);
+    return;
+  }
+  rt::close(delete_unit, rt::close_status::remove);
+  if (name != "COMM.GNU" && name != "comm.gnu") return;
+  for (char first : {'C', 'D'}) {
+    for (int k = 0; k <= 999; ++k) {
+      char numbered[16];
+      std::snprintf(numbered, sizeof numbered, "%c%03d.GNU", first, k);
+      rt::open_options old;
+      old.status = rt::file_status::old_file;
+      int s = rt::open(delete_unit, numbered, old);
+      print_line(std::string(" ") + numbered + ed::I(s, 6));
+      if (s != rt::io_ok) break;
+      rt::close(delete_unit, rt::close_status::remove);
+    }
+  }
+}
+
+// FTP / FTPB: the remote file goes to the data path under its own name.
+void remote_file(const std::string& url) {
+  if (!is_remote_name(url)) {
+    report_error(" ...ERROR..NOT A REMOTE FILE ADDRESS: " + url, cmd_file * 1000 + 44);
+    return;
+  }
+  std::string base = url.substr(url.rfind('/') + 1);
+  std::size_t q = base.find_first_of("?#");
+  if (q != std::string::npos) base.resize(q);
+  if (base.empty()) base = "download.dat";
+  std::string dest = field_text(VTECOM.VPREF, sizeof VTECOM.VPREF) + base;
+  rt::inquiry old;
+  if (rt::inquire(dest, old) == rt::io_ok && old.exists) {
+    if (old.opened) rt::close(old.unit);
+    std::remove(dest.c_str());
+  }
+  fetch_result r = fetch_remote(url, dest);
+  if (!r.ok) {
+    report_error(" ...ERROR..REMOTE FILE NOT FETCHED: " + r.message, cmd_file * 1000 + 45);
+    return;
+  }
+  if (on(OCOM.OPUT)) print_line(" ...NOTE..FILE " + url + " COPIED TO: " + dest);
+}
+
+void dump_block(int unit, const std::string& name) {
+  rt::inquiry by_unit;
+  rt::inquire(unit, by_unit);
+  rt::inquiry by_name;
+  rt::inquire(name, by_name);
+  print_lines({ed::I(unit, 5) + pad_name(by_unit.name, 0, 72), "     " + pad_name(name, 0, 72),
+               ed::L(by_name.exists, 3) + ed::L(by_name.opened, 3) +
+                   ed::L(!by_name.name.empty(), 3) + ed::I(by_name.unit, 5)});
+}
+
+void ordinary_open(std::int32_t& unit, const std::string& given) {
+  const std::string name = existing_name(given);
+  rt::file_status status = rt::file_status::old_file;
+  if (on(OSCOM.ODMMP)) dump_block(unit, name);
+
+  if (!name.empty()) {
+    // The unit: already connected to this very file?
+    if (!(unit == 6 && window_mode(MACOM.MOS)) && unit > 0) {
+      rt::inquiry by_unit;
+      int rc = rt::inquire(unit, by_unit);
+      if (rc != rt::io_ok) {
+        inquire_error(unit, rc, name);
+        return;
+      }
+      rt::inquiry same;
+      if (by_unit.opened && rt::inquire(name, same) == rt::io_ok && same.opened &&
+          same.unit == unit) {
+        // An input file already open but no longer read (a run that was
+        // stopped) is read again from its start.
+        if (!input_unit(unit) || IOCOM.IN == unit) return;
+        rt::close(unit, rt::close_status::keep);
+      }
+    }
+    rt::inquiry q;
+    int rc = rt::inquire(name, q);
+    if (rc != rt::io_ok) {
+      inquire_error(unit, rc, name);
+      return;
+    }
+    if (INPCOM.IKOD == 78) {
+      inquire_report(name, q, rc);
+      return;
+    }
+    if (output_unit(unit) && unit == 6 && q.exists) {
+      if (q.opened) rt::close(q.unit, rt::close_status::keep);
+      if (std::remove(name.c_str()) != 0) {
+        close_error(unit, rt::err_system);
+        return;
+      }
+      q.exists = q.opened = false;
+      status = rt::file_status::new_file;
+    } else if (q.opened && on(OCOM.OPUT)) {
+      assigned_note(q.unit, name, false);
+    }
+    if (!q.exists) {
+      if (unit == 0) return;
+      std::vector<std::string> warn{" ...WARNING..FILE DOES NOT EXIST:" + pad_name(name, 0, 68),
+                                    " " + pad_name(name, 68, 72), ""};
+      if (input_unit(unit) || INPCOM.IKOD == cmd_read || unit == IOCOM.L82 || unit == IOCOM.L85) {
+        print_with_lout(warn);
+        set_err(3001);
+        return;
+      }
+      if (on(OCOM.OPUT)) print_with_lout(warn);
+      status = rt::file_status::new_file;
+    }
+    if (unit == 0) return;
+    if (q.opened) {
+      rc = rt::close(unit, rt::close_status::keep);
+      if (rc != rt::io_ok) {
+        close_error(unit, rc);
+        return;
+      }
+    }
+  }
+  if (unit <= 0) return;
+
+  const rt::file_form form = AFFLAG.binary ? rt::file_form::unformatted : rt::file_form::formatted;
+  const bool read_only = input_unit(unit) || unit == IOCOM.L82 || unit == IOCOM.L85 ||
+                         INPCOM.IKOD == cmd_read || AFFLAG.read_only;
+  int kind = afilo_ordinary;
+  if (read_only) {
+    kind = afilo_read;
+    status = rt::file_status::old_file;
+  } else if (AFFLAG.append) {
+    kind = afilo_append;
+  }
+  if (MACOM.MOS == mode_file_win && !name.empty()) {
+    std::string t = name;
+    std::int32_t op = 11;
+    MACDEP(op, t);
+    if (op < 0) {
+      print_line(" ..FILE IN USE:" + pad_name(name, 0, 64));
+      set_err(3001);
+      return;
+    }
+  }
+  std::int32_t iostat = 0;
+  if (AFILO(unit, name, status, form, kind, iostat) != 0) {
+    open_error(unit, iostat, name);
+    return;
+  }
+
+  // After the open.
+  if (!on(OSCOM.OHTM) && (output_unit(unit) || unit == IOCOM.L86) &&
+      (name.find(".HTM") != std::string::npos || name.find(".htm") != std::string::npos)) {
+    OCOM.OHTML = T_;
+    rt::write_record(unit, " <HTML> <PRE>  ");
+  }
+  if (unit == IOCOM.L5 || unit == IOCOM.L55 || unit == IOCOM.L80) {
+    if (MACOM.MOS != mode_file_win) OSCOM.OTALK = F_;
+    OSCOM.OBAT = lg(!on(OSCOM.OTALK));
+    OSCOM.OECHO = T_;
+    OCOM.O5 = T_;
+    IOCOM.IN = IOCOM.INDATA = IOCOM.L5 = unit;
+  }
+  if (output_unit(unit) && !on(OSCOM.OSCR)) {
+    if (!output_saved) {
+      saved_l6 = IOCOM.L6;
+      saved_o6 = OCOM.O6;
+      output_saved = true;
+    }
+    IOCOM.L6 = unit;
+    OSCOM.OBAT = T_;
+    OSCOM.OECHO = T_;
+    OCOM.O6 = T_;
+    INPCOM.IBAT = 1;
+  }
+  OSCOM.OTERM = lg(!on(OSCOM.OBAT));
+  if (unit != IOCOM.L1 && unit != IOCOM.L6 && !on(OCOM.ODEMO) && on(OCOM.OPUT))
+    assigned_note(unit, name.empty() ? std::string("CON") : name, true);
+}
+
+// Scratch units: opened in the scratch folder (FILE TEMP) or as a nameless
+// file deleted when it is closed.
+void scratch_open(std::int32_t& unit, const std::string& name) {
+  unit = -unit;
+  const bool formatted =
+      unit == std::abs(IOCOM.L8) || (unit == std::abs(IOCOM.L10) && on(OSCOM.OSCR));
+  const rt::file_form form = formatted ? rt::file_form::formatted : rt::file_form::unformatted;
+  std::string temp = field_text(VTECOM.VTEMP, sizeof VTECOM.VTEMP);
+  std::int32_t iostat = 0;
+  if (temp.empty()) {
+    if (AFILO(unit, "", rt::file_status::scratch, form, afilo_scratch, iostat) != 0)
+      open_error(unit, iostat, name);
+    return;
+  }
+  std::string path = !name.empty() && name[0] == '/' ? name : temp + name;
+  if (AFILO(unit, path, rt::file_status::unknown, form, afilo_ordinary, iostat) != 0)
+    open_error(unit, iostat, path);
+}
+
+void afile_hook(std::int32_t code, std::string_view name) {
+  std::int32_t unit = code;
+  AFILE(unit, name);
+}
+
+const bool afile_hooked = (afile_routine = &afile_hook, true);
+
+}  // namespace
+
+int AFILO(int unit, std::string_view name_in, rt::file_status status, rt::file_form form, int kind,
+          std::int32_t& iostat) {
+  std::string name(name_in.substr(0, 256));
+  std::size_t dbl = name.find("//");
+  if (dbl != std::string::npos) name.erase(dbl, 1);
+  rt::open_options o;
+  o.status = status;
+  o.form = form;
+  o.position = kind == afilo_append ? rt::file_position::append : rt::file_position::asis;
+  if (kind == afilo_append) kind = afilo_ordinary;
+  const bool console = kind <= afilo_read && trimmed(name).empty();
+  if (on(OSCOM.ODMMP)) {
+    print_line("AFILO" + ed::I(kind, 3) + ed::I(unit, 5) + " " +
+               (console ? std::string("CON") : name) +
+               (form == rt::file_form::formatted ? " FORMATTED" : " UNFORMATTED"));
+  }
+  iostat = 0;
+  if (kind == afilo_print) {
+    std::int32_t op = 13;
+    std::string t = name;
+    MACDEP(op, t);
+    return 0;
+  }
+  if (console) {
+    iostat =
+        kind == afilo_read ? rt::attach_fd(unit, 0, "r", form) : rt::attach_fd(unit, 1, "w", form);
+  } else if (kind == afilo_scratch) {
+    o.status = rt::file_status::scratch;
+    iostat = rt::open(unit, "", o);
+  } else {
+    iostat = rt::open(unit, name, o);
+  }
+  if (iostat == rt::io_ok) return 0;
+  static const char* const status_words[] = {"OLD", "NEW", "UNKNOWN", "SCRATCH"};
+  print_lines({" ...ERROR..FILE OPEN PROBLEM:" + ed::I(iostat, 6),
+               std::string("VCAR:LIST VF:") +
+                   (form == rt::file_form::formatted ? "FORMATTED" : "UNFORMATTED") +
+                   " VPOS:" + (o.position == rt::file_position::append ? "APPEND" : "ASIS") +
+                   " VACC:SEQUENTIAL",
+               std::string("VSTA:") + status_words[static_cast<int>(o.status)] + " IBLOCK:" +
+                   ed::I(on(OSCOM.OFLUSH) ? 1 : 8192, 6) + " IOS:" + ed::I(iostat, 6)});
+  return 1;
+}
+
+void AFILE(std::int32_t& unit, std::string_view name_in) {
+  trace_if("AFILE");
+  const std::int32_t code = unit;
+  std::string name = strip(name_in.substr(0, std::min<std::size_t>(name_in.size(), max_name)));
+  const bool proc_word = INPCOM.IKOD == cmd_file && code == IOCOM.L82;
+  if (on(OSCOM.ODMMP)) print_line("AFILE:" + ed::I(code, 6) + " " + name);
+
+  switch (code) {
+    case code_dir:
+    case code_cd:
+    case code_pwd: {
+      std::int32_t op = code == code_dir ? 8 : code == code_cd ? 9 : 10;
+      std::string t = code == code_pwd ? std::string("PWD") : name;
+      t.resize(max_name, ' ');
+      MACDEP(op, t);
+      trace_if(".AFILE");
+      return;
+    }
+    case code_ftp:
+    case code_ftpb:
+      remote_file(name);
+      trace_if(".AFILE");
+      return;
+    default:
+      break;
+  }
+  if (code != 0 &&
+      (code == IOCOM.L2 || code == IOCOM.L3 || code == IOCOM.L8 || code == IOCOM.L10) && code < 0) {
+    scratch_open(unit, name);
+    trace_if(".AFILE");
+    return;
+  }
+  if (!proc_word) name = prepare_name(code, name);
+  if (on(OSCOM.ODMMP)) print_line("FILENAME:" + name);
+
+  switch (code) {
+    case code_helpdemo:
+      store_path(VTECOM.VSYS, name, true);
+      break;
+    case code_temp:
+      store_path(VTECOM.VTEMP, name, false);
+      break;
+    case code_path:
+      store_path(VTECOM.VPREF, name, false);
+      break;
+    case code_procpath:
+      store_path(VTECOM.VPROC, name, true);
+      break;
+    case code_plotpath:
+      store_path(VTECOM.VGNU, name, true);
+      break;
+    case code_ftppath:
+      store_path(VTECOM.VFTPATH, name, true);
+      break;
+    case code_download:
+      break;
+    case code_rewind:
+    case code_backspace:
+    case code_close:
+    case code_list:
+    case code_print:
+      named_file_service(code, name);
+      break;
+    case code_delete:
+      delete_file(name);
+      break;
+    default:
+      if (code >= code_demo_first && code <= code_demo_last) {
+        report_error(" ...ERROR..THE PRIMES AND KEYS DEMONSTRATION IS NOT AVAILABLE IN THIS BUILD",
+                     cmd_file * 1000 + 999);
+        break;
+      }
+      if (code < 0) {
+        int rc = rt::close(-code, rt::close_status::keep);
+        if (rc != rt::io_ok) {
+          close_error(-code, rc);
+          break;
+        }
+        if (-code == 6) output_closed();
+        if (on(OCOM.OPUT)) print_line(" UNIT" + ed::I(-code, 3) + " IS RELEASED");
+        break;
+      }
+      if (code == code_keyboard) {
+        MACOM.INLOG = IOCOM.L85;
+        unit = IOCOM.L85;
+      }
+      ordinary_open(unit, name);
+      break;
+  }
+  trace_if(".AFILE");
+}
+
+}  // namespace vk
