@@ -25,6 +25,7 @@
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"
+#include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
 #include "engine/output/stops.hpp"
@@ -321,6 +322,13 @@ void ENDO_block() {
                ed::I(l.step, 10));
     XXIT(0);
   }
+  const bool status = on(OSCOM.OSTA) && (MACOM.MCMP == 2 || MACOM.MCMP == 4 || MACOM.MCMP == 19);
+  if (status && index % 100 == 0) {
+    std::string t = std::string(" DO") + l.symbol + "=" + ed::I(index, 5) + "$";
+    t.resize(130, ' ');
+    std::int32_t code = 1;
+    MACDEP(code, t);
+  }
   index += l.step;
   const bool more = l.step > 0 ? index <= l.end : index >= l.end;
   if (more) {
@@ -334,6 +342,11 @@ void ENDO_block() {
   }
   if (l.messages)
     print_line(std::string(" EXECUTION FINISHED FOR DO LOOP  ") + l.symbol + "=" + ed::I(index, 8));
+  if (status) {
+    std::string t(130, ' ');
+    std::int32_t code = 1;
+    MACDEP(code, t);
+  }
   if (level == 2) {
     index = l.begin;
     TEMCOM.at(res_do + 1) = not_computed_value();
