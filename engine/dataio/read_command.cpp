@@ -13,6 +13,7 @@
 
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_commands.hpp"
+#include "engine/dataio/data_options.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/dataio/dif_file.hpp"
 #include "engine/dataio/engine_data_file.hpp"
@@ -31,6 +32,8 @@
 namespace vk {
 namespace {
 
+using namespace data_options;
+
 constexpr int max_listed = 10000;
 
 int& fetch_count() {
@@ -48,15 +51,9 @@ const char* const read_options[40] = {
     "END",      "OBS",      "COLS",     "COLB",     "COLE",     "ROWS",     "SKIPLINE",
     "SKIPROWS", "SKIPCOLS", "CHARVARS", "FORMAT",   "PLOTVAR"};
 
-enum sw { s_list, s_byvar, s_binary, s_rewind, s_all, s_symat, s_trimat, s_charstr, s_charvar,
-          s_eof, s_names, s_wide, s_newpage, s_newsheet, s_newline, s_backspac, s_sbinary, s_dif,
-          s_close, s_vov, s_vosket, s_db, s_blank, s_append, s_crypt, s_ascii };
 enum iv { i_unit, i_beg, i_end, i_obs, i_cols, i_colb, i_cole, i_rows, i_skipline, i_skiprows,
           i_skipcols, i_charvars };
 
-bool sw_on(int k) { return on(OPTCOM.LOPT[k]); }
-void sw_set(int k, bool v) { OPTCOM.LOPT[k] = lg(v); }
-std::int32_t& iopt(int k) { return OPTCOM.IOPT[k]; }
 
 // One listed target of the command.
 struct target {

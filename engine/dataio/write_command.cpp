@@ -11,6 +11,7 @@
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_commands.hpp"
+#include "engine/dataio/data_options.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/dataio/dif_file.hpp"
 #include "engine/dataio/engine_data_file.hpp"
@@ -28,6 +29,8 @@
 namespace vk {
 namespace {
 
+using namespace data_options;
+
 const char* const write_options[40] = {
     "LIST",     "BYVAR",    "BINARY",   "REWIND",   "ALL",      "SYMAT",    "TRIMAT",
     "CHARSTR",  "CHARVAR",  "EOF",      "NAMES",    "WIDE",     "NEWPAGE",  "NEWSHEET",
@@ -36,15 +39,9 @@ const char* const write_options[40] = {
     "END",      "OBS",      "COLS",     "COL1",     "COL1",     "ROWS",     "SKIPLINE",
     "SKIPROWS", "SKIPCOLS", "CHARVARS", "FORMAT",   "PLOTVAR"};
 
-enum sw { s_list, s_byvar, s_binary, s_rewind, s_all, s_symat, s_trimat, s_charstr, s_charvar,
-          s_eof, s_names, s_wide, s_newpage, s_newsheet, s_newline, s_backspac, s_sbinary, s_dif,
-          s_close, s_vov, s_vosket, s_db, s_blank, s_append, s_crypt, s_ascii };
 enum iv { i_unit, i_beg, i_end, i_obs, i_cols, i_col1, i_col1b, i_rows, i_skipline, i_skiprows,
           i_skipcols, i_charvars };
 
-bool sw_on(int k) { return on(OPTCOM.LOPT[k]); }
-void sw_set(int k, bool v) { OPTCOM.LOPT[k] = lg(v); }
-std::int32_t& iopt(int k) { return OPTCOM.IOPT[k]; }
 std::string name_opt(int k) { return std::string(trimmed(text_of(OPTCOM.NOPT[k]))); }
 
 enum class form { listing, free_form, separated, user_format, binary };
