@@ -171,3 +171,50 @@ TEST_P(StopRun, StopEndsARunningLoop) {
 INSTANTIATE_TEST_SUITE_P(LoopForms, StopRun, ::testing::Values("SET OLDDO", "SET NOOLDDO"));
 
 }  // namespace
+
+namespace {
+
+struct message_front_end {
+  std::deque<std::string> lines;
+  std::vector<std::string> messages, output;
+};
+
+void message_handler(void* context, std::int32_t, std::int32_t msg, std::int32_t* a, std::int32_t*,
+                     char* text) {
+  auto& fe = *static_cast<message_front_end*>(context);
+  if (msg == vk::WM_ENGINE_PUTMSG) fe.messages.push_back(trim(std::string(text, 130)));
+  if (msg == vk::WM_ENGINE_PUTLINE) fe.output.emplace_back(text, ::strnlen(text, 130));
+  if (msg == vk::WM_ENGINE_GETLINE && *a != vk::no_line_wanted) {
+    std::string l = fe.lines.empty() ? "STOP STOP" : fe.lines.front();
+    if (!fe.lines.empty()) fe.lines.pop_front();
+    l.resize(vk::callback_text_width, ' ');
+    std::memcpy(text, l.data(), l.size());
+  }
+}
+
+TEST(HelpRun, IntroInWindowModeAsksTheFrontEndToOpenThePage) {
+  char tmpl[] = "/tmp/vkhelp.XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(dir);
+  fs::create_directories(dir / "cfg" / "vosket");
+  fs::permissions(dir / "cfg" / "vosket", fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+  message_front_end fe;
+  fe.lines = {"HELP intro"};
+  VoskRegisterHandler(handle, message_handler, &fe);
+  VoskSetCommandLine("");
+  std::int32_t code = 337, h = handle, size = 64;
+  vk::engine_entry(&code, &h, &size);
+  VoskUnregisterHandler(handle);
+  fs::current_path(old_cwd);
+  fs::remove_all(dir);
+  int asked = 0;
+  for (const std::string& m : fe.messages)
+    if (m.rfind("MSG_GOHTTPEXT=", 0) == 0) ++asked;
+  EXPECT_EQ(asked, 1);
+  for (const std::string& l : fe.output) EXPECT_EQ(l.find("HELP FILE"), std::string::npos) << l;
+}
+
+}  // namespace
