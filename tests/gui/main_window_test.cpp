@@ -74,13 +74,6 @@ class MainWindowTest : public QObject {
     return QTest::qWaitFor([&] { return completed(app); }, 3000);
   }
 
-  // The run file reaches the engine through its FILE command; an engine
-  // build without it says so in the output.
-  static bool fileInputUnavailable(CChildFrame* frame) {
-    auto* out = frame->view()->TextOutputView.data();
-    return out && out->toPlainText().contains("FILE COMMAND IS NOT AVAILABLE IN THIS BUILD");
-  }
-
   // The completion row's counts agree with the listed warning and error rows.
   static void checkCounts(QTreeWidget* list, int min_errors) {
     int errors = 0, warnings = 0;
@@ -176,8 +169,6 @@ class MainWindowTest : public QObject {
     auto* frame = app.mainFrame()->OpenScript(path);
     QVERIFY(frame);
     QVERIFY2(runScript(app, frame, 20000), qPrintable(all_rows(app.mainFrame()->messagesList())));
-    if (fileInputUnavailable(frame))
-      QSKIP("the engine reports that its FILE command, which reads a Run's run file, is not available in this build");
     const QString text = frame->view()->TextOutputView->toPlainText();
     QVERIFY2(text.contains("NOSUCHCOMMAND"), qPrintable(text));
     QVERIFY2(!text.contains("TYPE COMMAND"), qPrintable(text));
@@ -201,10 +192,13 @@ class MainWindowTest : public QObject {
     frame->OnStop();
     QVERIFY2(QTest::qWaitFor([&] { return app.state().EngineState == 1; }, 20000),
              qPrintable(all_rows(app.mainFrame()->messagesList())));
-    if (fileInputUnavailable(frame))
-      QSKIP("the engine reports that its FILE command, which reads a Run's run file, is not available in this build");
     // The script was cut short: its last line never ran.
     QVERIFY(!frame->view()->TextOutputView->toPlainText().contains("NOSUCHCOMMAND"));
+    // The next Run reads its run file afresh from the first line.
+    auto* next = app.mainFrame()->OpenScript(writeScript("next.vka", "SET ECHO\nAFTERSTOP\n"));
+    QVERIFY(next);
+    QVERIFY2(runScript(app, next, 20000), qPrintable(all_rows(app.mainFrame()->messagesList())));
+    QVERIFY(next->view()->TextOutputView->toPlainText().contains("AFTERSTOP"));
   }
 
   void hardStopIsFollowedByAFreshEngine() {
