@@ -3,16 +3,12 @@
 #include <cctype>
 
 #include "engine/core/real_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/runtime/format_io.hpp"
 
 namespace vk {
 namespace {
 
-std::string rjust(long long v, int width) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
-  return s;
-}
 
 std::string trim(std::string_view s) {
   std::size_t b = s.find_first_not_of(" \t\r");
@@ -62,10 +58,10 @@ int dif_write(const record_writer& out, const dif_write_request& req) {
   put("0,1");
   put("\"\"");
   put("VECTORS");
-  put("0," + rjust(nv + req.skipcols, 8));
+  put("0," + ed::I(nv + req.skipcols, 8));
   put("\"\"");
   put("TUPLES");
-  put("0," + rjust(req.last_obs + skiprows, 8));
+  put("0," + ed::I(req.last_obs + skiprows, 8));
   put("\"\"");
   put("DATA");
   put("0,0");
@@ -123,7 +119,7 @@ dif_status dif_reader::bad_item(const std::string& item, real a, real b, char s,
   int rc = rt::write(text, "(A,I5,1X,A8,2G11.3,1X,A1,I4)",
                      {rt::item(" ...ERROR..BAD DIF FILE NEAR LINE"), rt::item(line_), rt::item(it),
                       rt::item(a), rt::item(b), rt::item(std::string_view(&s, 1)), rt::item(count)});
-  if (rc != 0) text = " ...ERROR..BAD DIF FILE NEAR LINE" + rjust(line_, 5) + " " + it;
+  if (rc != 0) text = " ...ERROR..BAD DIF FILE NEAR LINE" + ed::I(line_, 5) + " " + it;
   message_ = text;
   return dif_status::bad;
 }
@@ -246,11 +242,11 @@ std::string dif_column_name(const dif_cell& cell, bool upper) {
 }
 
 std::string dif_shape_note(const dif_header& h) {
-  return " ...NOTE..DIF FILE HAS " + rjust(h.columns, 4) + " COLUMNS AND " + rjust(h.rows, 6) + " ROWS";
+  return " ...NOTE..DIF FILE HAS " + ed::I(h.columns, 4) + " COLUMNS AND " + ed::I(h.rows, 6) + " ROWS";
 }
 
 std::string dif_count_mismatch_line(int columns, int variables) {
-  return " ...ERROR..DIF FILE HAS " + rjust(columns, 4) + " VARS, NOT " + rjust(variables, 4) + " VARS";
+  return " ...ERROR..DIF FILE HAS " + ed::I(columns, 4) + " VARS, NOT " + ed::I(variables, 4) + " VARS";
 }
 
 }  // namespace vk

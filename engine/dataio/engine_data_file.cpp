@@ -7,6 +7,7 @@
 #include <span>
 
 #include "engine/core/real_format.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
 
@@ -26,11 +27,6 @@ std::string padded(std::string_view s, std::size_t n) {
   return r;
 }
 
-std::string rjust(long long v, int width) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
-  return s;
-}
 
 void put32(std::string& rec, std::int32_t v) {
   char b[4];
@@ -131,13 +127,13 @@ int edf_write(int unit, bool binary, const edf_header& h, const std::vector<real
   };
   put(text_magic);
   line.clear();
-  for (auto v : ints1) line += rjust(v, 4);
+  for (auto v : ints1) line += ed::I(v, 4);
   put(line);
   line.clear();
   for (bool b : logs) line += b ? 'T' : 'F';
   put(line);
   line.clear();
-  for (auto v : ints2) line += rjust(v, 8);
+  for (auto v : ints2) line += ed::I(v, 8);
   put(line);
   // The whole 24-character name is kept, so names are compared in full.
   put(name + title);

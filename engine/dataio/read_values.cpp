@@ -6,16 +6,12 @@
 #include <span>
 
 #include "engine/core/records.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/runtime/format_io.hpp"
 
 namespace vk {
 namespace {
 
-std::string rjust(long long v, int width) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
-  return s;
-}
 
 std::string name8(const std::string& n) {
   std::string s = n.substr(0, 8);
@@ -195,7 +191,7 @@ read_outcome read_by_observation(const series_request& req) {
   for (;; ++t) {
     if (!req.open_end && t > req.last) break;
     if (req.open_end && req.max_obs > 0 && t > req.max_obs) {
-      res.messages.push_back(" ...ERROR..INSUFFICIENT MEMORY TO PROCEED AFTER " + rjust(res.count, 8) + " OBS");
+      res.messages.push_back(" ...ERROR..INSUFFICIENT MEMORY TO PROCEED AFTER " + ed::I(res.count, 8) + " OBS");
       res.end = read_end::memory;
       return res;
     }
@@ -216,7 +212,7 @@ read_outcome read_by_observation(const series_request& req) {
     res.last_read = t;
     ++res.count;
     if (rc != 0) {
-      res.messages.push_back(" ...ERROR..READ ERROR IN ROW " + rjust(t, 7) +
+      res.messages.push_back(" ...ERROR..READ ERROR IN ROW " + ed::I(t, 7) +
                              "; ITS VALUES ARE SET MISSING");
       res.errors = true;
       for (int v = 0; v < nv; ++v) req.set(v, t, missing());
@@ -260,7 +256,7 @@ read_outcome read_by_variable(const series_request& req) {
     int rc = ended ? rt::io_end : read_items(req, std::array<rt::item, 1>{rt::item(std::span<real>(vals))});
     if (rc != 0) {
       if (rc == rt::io_end) ended = true;
-      res.messages.push_back(" ...ERROR..READ ERROR IN VARIABLE " + rjust(v + 1, 4) + "  " +
+      res.messages.push_back(" ...ERROR..READ ERROR IN VARIABLE " + ed::I(v + 1, 4) + "  " +
                              name8(req.names[static_cast<std::size_t>(v)]) +
                              "; ITS VALUES ARE SET MISSING");
       res.errors = true;
