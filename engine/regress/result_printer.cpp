@@ -385,7 +385,7 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
     if (t * t > 10000)
       p = 0;
     else if (dn)
-      p = t > 0 ? 2 * (1 - CDFNOR(t)) : 2 * CDFNOR(t);
+      p = 2 * CDFNOR(-vk::fabs(t));  // lower tail: small p-values keep their digits
     else
       p = FPROB(t * t, 1, tdf);
     std::string line;
