@@ -190,9 +190,10 @@ void named_file_service(std::int32_t code, const std::string& given) {
       OSCOM.OSCR = F_;
       was_screen = true;
     }
+    // The note goes to the output the run returns to.
+    if (q.unit == 6) output_closed();
     if (code == code_close && on(OCOM.OPUT))
       print_line(" UNIT" + ed::I(q.unit, 3) + " IS RELEASED");
-    if (q.unit == 6) output_closed();
   }
   if (code == code_list) {
     list_file(name);
@@ -307,7 +308,7 @@ void ordinary_open(std::int32_t& unit, const std::string& given) {
         close_error(unit, rt::err_system);
         return;
       }
-      q.exists = q.opened = false;
+      q.opened = false;
       status = rt::file_status::new_file;
     } else if (q.opened && on(OCOM.OPUT)) {
       assigned_note(q.unit, name, false);
