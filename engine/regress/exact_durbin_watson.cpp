@@ -1,0 +1,79 @@
+// The exact Durbin-Watson test: the Householder fit yields the statistic and
+// the singular values whose squares weight the quadratic form; Imhof's
+// formula (FQUAD) gives its distribution.
+#include "engine/regress/exact_durbin_watson.hpp"
+
+#include <algorithm>
+
+#include "engine/numlib/householder_ls.hpp"
+#include "engine/numlib/quadratic_form_distribution.hpp"
+
+namespace vk {
+namespace {
+// The bisection halves [lower, 4]; 60 halvings take the bracket below
+// 4 / 2^60, far under any useful resolution of the statistic, and bound the
+// search when alpha cannot be reached.
+constexpr int max_steps = 60;
+}  // namespace
+
+exact_dw_result exact_durbin_watson(const std::vector<real>& x, int n, int k,
+                                    const std::vector<real>& y, real rho, real alpha) {
+  exact_dw_result res;
+  if (n <= k || k < 1 || !(fabs(rho) < 1)) return res;
+  const int kt = k - 1 + n;
+  std::vector<real> a(static_cast<std::size_t>(n) * kt, 0), yy(y.begin(), y.begin() + n);
+  std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n) * k, a.begin());
+  if (rho != 0) {
+    const real f = sqrt(1 - rho * rho);
+    for (int j = 0; j < k; ++j) {
+      real* c = &a[static_cast<std::size_t>(j) * n];
+      for (int t = n - 1; t >= 1; --t) c[t] -= rho * c[t - 1];
+      c[0] *= f;
+    }
+    for (int t = n - 1; t >= 1; --t) yy[t] -= rho * yy[t - 1];
+    yy[0] *= f;
+  }
+  // Work arrays of the Householder fit and the singular values, sized for
+  // the kt columns of the difference matrix beside the regressors.
+  const std::size_t len = static_cast<std::size_t>(2 * (n + kt) + 2);
+  std::vector<real> r(len), w(len, 0), alpha_h(len), b(len), wk(len),
+      covp(static_cast<std::size_t>(kt) * (kt + 1) / 2 + len), e(len);
+  std::vector<int> pivot(len);
+  hh_options opt;
+  opt.dwpvalue = true;
+  opt.output = false;
+  bool ok = false;
+  real dw = 0, sse = 0;
+  const int status =
+      HHLSM(a.data(), n, k, kt, yy.data(), r.data(), ok, w.data(), dw, alpha_h.data(), b.data(),
+            wk.data(), pivot.data(), covp.data(), e.data(), opt, sse);
+  if (!ok || status != 0) return res;
+  const int nk = n - k;
+  res.dw = dw;
+  res.lambda.resize(static_cast<std::size_t>(nk));
+  for (int i = 0; i < nk; ++i) res.lambda[i] = w[i] * w[i];
+  if (nk < 2) return res;
+  real d = dw;
+  res.p_positive = std::clamp(FQUAD(d, res.lambda.data(), nk), VK_R(0.0), VK_R(1.0));
+  d = -dw;
+  res.p_negative = std::clamp(FQUAD(d, res.lambda.data(), nk), VK_R(0.0), VK_R(1.0));
+  res.ok = true;
+  if (alpha > 0) {
+    real lo = *std::min_element(res.lambda.begin(), res.lambda.end()), hi = 4;
+    real t = dw, p = res.p_positive;
+    for (int s = 0; s < max_steps; ++s) {
+      res.critical = t;
+      res.critical_steps = s;
+      // The probabilities carry the integration's 1e-5 tolerance; 1e-6 on
+      // the target is as close as the bisection can usefully get.
+      if (fabs(p - alpha) < VK_R(1e-6)) break;
+      (p < alpha ? lo : hi) = t;
+      t = (lo + hi) / 2;
+      real tt = t;
+      p = FQUAD(tt, res.lambda.data(), nk);
+    }
+  }
+  return res;
+}
+
+}  // namespace vk
