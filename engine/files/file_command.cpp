@@ -464,6 +464,15 @@ int AFILO(int unit, std::string_view name_in, rt::file_status status, rt::file_f
   return 1;
 }
 
+void inquire_command() {
+  int from = SCNCOM.ISTART < 1 ? 1 : SCNCOM.ISTART;
+  int last = std::min(INPCOM.LENGTH, from + 127);
+  std::string name;
+  for (int c = from; c <= last; ++c) name.push_back(VCOM.col(c));
+  std::int32_t unit = code_inquire;
+  AFILE(unit, name);
+}
+
 void AFILE(std::int32_t& unit, std::string_view name_in) {
   trace_if("AFILE");
   const std::int32_t code = unit;

@@ -51,6 +51,9 @@ enum afile_code : std::int32_t {
 // file sets $ERR to 3001.
 void AFILE(std::int32_t& unit, std::string_view name);
 
+// INQUIRE name: where the file is open, whether it exists.
+void inquire_command();
+
 // Kinds of AFILO.
 enum afilo_kind : int {
   afilo_append = -1,
