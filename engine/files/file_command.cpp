@@ -432,7 +432,7 @@ int AFILO(int unit, std::string_view name_in, rt::file_status status, rt::file_f
   if (kind == afilo_append) kind = afilo_ordinary;
   const bool console = kind <= afilo_read && trimmed(name).empty();
   if (on(OSCOM.ODMMP)) {
-    print_line("AFILO" + ed::I(kind, 3) + ed::I(unit, 5) + " " +
+    print_line(" AFILO" + ed::I(kind, 3) + ed::I(unit, 5) + " " +
                (console ? std::string("CON") : name) +
                (form == rt::file_form::formatted ? " FORMATTED" : " UNFORMATTED"));
   }
@@ -455,11 +455,11 @@ int AFILO(int unit, std::string_view name_in, rt::file_status status, rt::file_f
   if (iostat == rt::io_ok) return 0;
   static const char* const status_words[] = {"OLD", "NEW", "UNKNOWN", "SCRATCH"};
   print_lines({" ...ERROR..FILE OPEN PROBLEM:" + ed::I(iostat, 6),
-               std::string("VCAR:LIST VF:") +
+               std::string(" VCAR:LIST VF:") +
                    (form == rt::file_form::formatted ? "FORMATTED" : "UNFORMATTED") +
                    " VPOS:" + (o.position == rt::file_position::append ? "APPEND" : "ASIS") +
                    " VACC:SEQUENTIAL",
-               std::string("VSTA:") + status_words[static_cast<int>(o.status)] + " IBLOCK:" +
+               std::string(" VSTA:") + status_words[static_cast<int>(o.status)] + " IBLOCK:" +
                    ed::I(on(OSCOM.OFLUSH) ? 1 : 8192, 6) + " IOS:" + ed::I(iostat, 6)});
   return 1;
 }
@@ -478,7 +478,7 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
   const std::int32_t code = unit;
   std::string name = strip(name_in.substr(0, std::min<std::size_t>(name_in.size(), max_name)));
   const bool proc_word = INPCOM.IKOD == cmd_file && code == IOCOM.L82;
-  if (on(OSCOM.ODMMP)) print_line("AFILE:" + ed::I(code, 6) + " " + name);
+  if (on(OSCOM.ODMMP)) print_line(" AFILE:" + ed::I(code, 6) + " " + name);
 
   switch (code) {
     case code_dir:
@@ -506,7 +506,7 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
     return;
   }
   if (!proc_word) name = prepare_name(code, name);
-  if (on(OSCOM.ODMMP)) print_line("FILENAME:" + name);
+  if (on(OSCOM.ODMMP)) print_line(" FILENAME:" + name);
 
   switch (code) {
     case code_helpdemo:
