@@ -5,8 +5,12 @@
 
 #include <algorithm>
 
+#include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/householder_ls.hpp"
 #include "engine/numlib/quadratic_form_distribution.hpp"
+#include "engine/output/outbuf.hpp"
 
 namespace vk {
 namespace {
@@ -74,6 +78,57 @@ exact_dw_result exact_durbin_watson(const std::vector<real>& x, int n, int k,
     }
   }
   return res;
+}
+
+void exact_dw_print(const std::vector<real>& x, int n, int k, const std::vector<real>& y, real indw,
+                    real alpha) {
+  trace_if("HHCON");
+  constexpr int res_cdf = 8, res_crit = 9, res_dw = 25;
+  exact_dw_result r = exact_durbin_watson(x, n, k, y, 0, 0);
+  const bool show = on(OCOM.OPUT);
+  if (r.lambda.empty()) {
+    print_line("          ...ERROR..SINGULAR SYSTEM. NO SOLUTION");
+    OCOM.ODONT = T_;
+    return;
+  }
+  real d = r.dw;
+  if (indw > 0) {
+    d = indw;
+    if (show) print_line(" USING DW=" + ed::F(d, 10, 5));
+  }
+  TEMCOM.at(res_dw) = d;
+  if (show) {
+    print_line("");
+    print_line(" DURBIN-WATSON STATISTIC  =" + ed::F(d, 10, 5));
+  }
+  const int nk = static_cast<int>(r.lambda.size());
+  if (nk < 2) {
+    print_line(" ...WARNING..INSUFFICIENT DEGREES OF FREEDOM FOR DWPVALUE");
+    TEMCOM.at(res_cdf) = -9999999;
+    return;
+  }
+  real t = d;
+  const real pp = std::clamp(FQUAD(t, r.lambda.data(), nk), VK_R(0.0), VK_R(1.0));
+  t = -d;
+  const real pm = std::clamp(FQUAD(t, r.lambda.data(), nk), VK_R(0.0), VK_R(1.0));
+  if (show) {
+    print_line(" DURBIN-WATSON POSITIVE AUTOCORRELATION TEST P-VALUE =" + ed::F(pp, 12, 6));
+    print_line(std::string(14, ' ') +
+               " NEGATIVE AUTOCORRELATION TEST P-VALUE =" + ed::F(pm, 12, 6));
+  }
+  TEMCOM.at(res_cdf) = pp;
+  if (!(alpha > 0)) return;
+  real lo = *std::min_element(r.lambda.begin(), r.lambda.end()), hi = 4, p = pp;
+  t = d;
+  for (int s = 0; s < max_steps; ++s) {
+    TEMCOM.at(res_crit) = t;
+    if (fabs(p - alpha) < VK_R(1e-6)) break;
+    (p < alpha ? lo : hi) = t;
+    t = (lo + hi) / 2;
+    real tt = t;
+    p = FQUAD(tt, r.lambda.data(), nk);
+    if (show) print_line(" AT DW=" + ed::F(t, 8, 6) + " PROB=" + ed::F(p, 8, 6));
+  }
 }
 
 }  // namespace vk

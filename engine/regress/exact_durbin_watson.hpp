@@ -25,4 +25,10 @@ struct exact_dw_result {
 exact_dw_result exact_durbin_watson(const std::vector<real>& x, int n, int k,
                                     const std::vector<real>& y, real rho = 0, real alpha = 0);
 
+// The DWPVALUE lines of OLSQ for the fit of y on x: the statistic (replaced
+// by indw when positive), the two p-values ($CDF) and, with alpha > 0, the
+// bisection steps to the critical value ($CRIT); sets $DW.
+void exact_dw_print(const std::vector<real>& x, int n, int k, const std::vector<real>& y, real indw,
+                    real alpha);
+
 }  // namespace vk

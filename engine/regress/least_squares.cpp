@@ -18,6 +18,7 @@
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/regress/exact_durbin_watson.hpp"
 #include "engine/regress/influence.hpp"
 #include "engine/regress/test_statistics.hpp"
 
@@ -270,8 +271,11 @@ void OLS() {
     bool on;
     const char* word;
   };
+  const bool wslot_given = given(n_weight);
   const unsupported not_here[] = {
-      {sw(s_dwpvalue), "DWPVALUE"},
+      {sw(s_dwpvalue) && (iopt(i_order) > 1 || iopt(i_gap) != 0 || iopt(i_nmiss) != 0 ||
+                           ropt(r_rho) != 0 || wslot_given),
+       "DWPVALUE"},
       {sw(s_recursiv), "RECURSIV"},
       {sw(s_pilags), "PILAGS"},
       {sw(s_dlrx), "DLRX"},
@@ -751,6 +755,12 @@ void OLS() {
       for (int j = 1; j <= K; ++j) xr[static_cast<std::size_t>(i - 1) * K + j - 1] = X0at(i, j);
     influence_statistics(xr, K, rows, eout, v, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc),
                          sw(s_dfbetas), khat);
+  }
+  if (sw(s_dwpvalue)) {
+    std::vector<real> xr(static_cast<std::size_t>(nob) * K), yr(yobs);
+    for (int j = 1; j <= K; ++j)
+      for (int i = 1; i <= nob; ++i) xr[static_cast<std::size_t>(j - 1) * nob + i - 1] = X0at(i, j);
+    exact_dw_print(xr, nob, K, yr, ropt(r_indw), ropt(r_alpha));
   }
   // Coefficients and their covariance stay in the work array for TEST.
   for (int j = 0; j < K; ++j) WK(ADDCOM.KCOEF + j) = b[j];

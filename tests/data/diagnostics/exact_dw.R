@@ -16,3 +16,4 @@ cat(sprintf("dw %.10f  P(DW<=dw) %.8f  P(DW>=dw) %.8f\n", dw, imhof(dw), 1 - imh
 cat(sprintf("lambda[1] %.8f lambda[%d] %.8f\n", lam[1], n - k, lam[n - k]))
 crit <- uniroot(function(d) imhof(d) - 0.05, c(0.5, 2.5), tol = 1e-10)$root
 cat(sprintf("critical value at 0.05: %.6f\n", crit))
+cat(sprintf("P(DW<=1.2) %.8f\n", imhof(1.2)))
