@@ -10,6 +10,7 @@
 #include "engine/interp/loops.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/fcast_diagnose.hpp"
+#include "engine/regress/tables_command.hpp"
 
 namespace vk {
 
@@ -85,7 +86,7 @@ const command_row rows[137] = {
     {pass1::L, not_available, true},  //  68 USER
     {pass1::L, FCAST, false},  //  69 DIAGNOSE
     {pass1::L, not_available, true},  //  70 INSTRUME
-    {pass1::P, not_available, false},  //  71 TABLES
+    {pass1::P, TABLEC, false},  //  71 TABLES
     {pass1::L, not_available, true},  //  72 ARIMA
     {pass1::P, nothing_block, false},  //  73 GOTO
     {pass1::L, not_available, true},  //  74 BAYES

@@ -1,0 +1,269 @@
+// TABLES: a compact report table of the last estimation from its
+// coefficients, covariance matrix and result variables, printed and, with
+// UNIT=, written to a file unit.
+#include "engine/regress/tables_command.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/dataio/data_store.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/options.hpp"
+#include "engine/interp/variables.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/utilities.hpp"
+#include "engine/regress/estimation.hpp"
+#include "engine/runtime/units.hpp"
+
+namespace vk {
+namespace {
+
+const char* const tables_options[] = {
+    "MAX",     "TITLE",   "DUMP",     "PRINT",  "SAVE",   "RETREIVE", "NEWPAGE", "NEXTPAGE",
+    "SUMMARY", "GFORMAT", "COEFFICI", "STDERR", "TRATIO", "LLF",      "DW",      "BEG",
+    "END",     "UNIT",    "IOPT4",    "IOPT5",  "XOPT1",  "XOPT2",    "XOPT3",   "XOPT4",
+    "XOPT5",   "TABLE",   "LABEL",    "TITLE2", "PAGE",   "VOPT5"};
+constexpr int n_sw = 15, n_int = 5, n_real = 5, n_name = 5;
+enum sw_no : int {
+  s_max = 1,
+  s_title,
+  s_dump,
+  s_print,
+  s_save,
+  s_retreive,
+  s_newpage,
+  s_nextpage,
+  s_summary,
+  s_gformat,
+  s_coef,
+  s_stderr,
+  s_tratio,
+  s_llf,
+  s_dw
+};
+enum name_no : int { n_table = 1, n_label, n_title2, n_page };
+constexpr int i_unit = 3;
+constexpr int res_n = 24, res_df = 18, res_k = 11, res_r2 = 10, res_adr2 = 35, res_sig2 = 12,
+              res_llf = 13, res_anf = 19, res_jb = 34, res_dw = 25, res_r2op = 26, res_rho = 28;
+
+int table_number = 0;  // advances by one for every TABLES command, 1..99999 cyclic
+
+bool sw(int k) { return on(OPTCOM.LOPT[k - 1]); }
+std::string nopt(int k) { return std::string(text_of(OPTCOM.NOPT[k - 1]).substr(0, 8)); }
+
+// Lines of the table, sent to the output and copied to the unit.
+struct table_out {
+  int unit = 0;
+  void line(const std::string& s) {
+    print_line(s);
+    if (unit != 0) rt::write_record(unit, s);
+  }
+};
+
+std::string pad(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+}  // namespace
+
+void TABLEC() {
+  trace_if("TABLEC");
+  if (ADDCOM.KTEST == 0) {
+    print_line(" ...ERROR..THIS COMMAND MUST FOLLOW AN ESTIMATION COMMAND");
+    return;
+  }
+  table_number = table_number >= 99999 ? 1 : table_number + 1;
+  OPTCOM.NSW = n_sw;
+  OPTCOM.NINT = n_int;
+  OPTCOM.NREAL = n_real;
+  OPTCOM.NNAME = n_name;
+  for (auto& l : OPTCOM.LOPT) l = F_;
+  for (auto& i : OPTCOM.IOPT) i = 0;
+  for (auto& r : OPTCOM.ROPT) r = 0;
+  for (int k = 1; k <= n_name; ++k) set_text(OPTCOM.NOPT[k - 1], "");
+  for (int k : {s_title, s_summary, s_coef, s_stderr, s_tratio, s_llf, s_dw})
+    OPTCOM.LOPT[k - 1] = T_;
+  OPTCOM.LOPT[s_dump - 1] = OSCOM.ODMMP;
+  set_text(OPTCOM.NOPT[n_table - 1], ed::I(table_number, 4) + "    ");
+  if (SCNCOM.NOPS > 0) {
+    OPTION(tables_options);
+    if (on(OCOM.ODONT)) return;
+  }
+  for (int k = 1; k <= n_name; ++k)
+    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
+      print_line(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." +
+                 ed::A(tables_options[n_sw + n_int + n_real + k - 1], 8));
+      OCOM.ODONT = T_;
+      return;
+    }
+  OLSCOM(oc_max) = lg(sw(s_max));
+  OLSCOM(oc_dump) = lg(sw(s_dump));
+  if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
+  table_out out;
+  out.unit = OPTCOM.IOPT[i_unit - 1];
+  if (out.unit != 0 && !rt::is_open(out.unit)) {
+    print_line(" ...ERROR..UNIT" + ed::I(out.unit, 4) + " IS NOT OPEN");
+    set_err(71001);
+    OCOM.ODONT = T_;
+    return;
+  }
+  const std::string c = sw(s_newpage) ? "1" : " ";
+  const std::string x22(22, ' ');
+  if (!std::string(trimmed(nopt(n_table))).empty()) {
+    out.line(c + x22 + std::string(22, ' ') + "TABLE " + pad(nopt(n_table), 8) +
+             std::string(20, ' ') + pad(nopt(n_page), 8));
+    out.line(x22 + std::string(24, ' ') + pad(nopt(n_label), 8));
+  }
+  if (sw(s_title)) {
+    out.line(x22 + std::string(VTCOM.TITLE, 64));
+    out.line("");
+    out.line("");
+  }
+  if (!std::string(trimmed(nopt(n_title2))).empty()) {
+    std::string nm = std::string(trimmed(nopt(n_title2)));
+    CASECV(nm, 1);
+    const std::int32_t slot = NAMLOC(nm);
+    if (slot <= 0) {
+      print_line(" ...ERROR..VARIABLE " + pad(nm, 8) + " DOES NOT EXIST");
+      return;
+    }
+    std::int64_t start, spacing, length, columns;
+    int type;
+    std::int32_t r = slot;
+    INFO(r, start, spacing, type, length, columns);
+    if (type != vt_char) {
+      print_line(" ...ERROR..VARIABLE " + pad(nm, 8) + " IS NOT A CHARACTERS");
+      return;
+    }
+    std::string line = x22;
+    for (std::int64_t i = 1; i <= length; ++i) {
+      word8 w = wk_text(start + (3 + i) * spacing);
+      line += std::string(w.data(), 8);
+      if (i % 8 == 0 || i == length) {
+        out.line(line);
+        line = x22;
+      }
+    }
+  }
+  const int mbeg = LODCOM.MBEG, mend = LODCOM.MEND;
+  out.line("");
+  if (DATCOM.ITIME2 != 0 && DATCOM.ITIME3 > 0) {
+    auto yp = [](int t, int& y, int& p) {
+      y = (t - 1) / DATCOM.ITIME3 + DATCOM.ITIME1;
+      p = t % DATCOM.ITIME3;
+      if (p == 0) p = DATCOM.ITIME3;
+    };
+    int y1, p1, y2, p2;
+    yp(mbeg, y1, p1);
+    yp(mend, y2, p2);
+    out.line(x22 + " SAMPLE RANGE " + ed::I(y1, 4) + ":" + ed::I(p1, 2) + " TO " + ed::I(y2, 4) +
+             ":" + ed::I(p2, 2));
+  } else {
+    out.line(x22 + " SAMPLE RANGE             " + ed::I(mbeg, 10) + ed::I(mend, 10));
+  }
+  auto res = [](int k) { return TEMCOM.at(k); };
+  out.line(x22 + " SAMPLE SIZE =" + ed::I(static_cast<std::int64_t>(res(res_n)), 5) +
+           "  DEGREES OF FREEDOM =" + ed::I(static_cast<std::int64_t>(res(res_df)), 3));
+  const bool se_on = sw(s_stderr), t_on = sw(s_tratio), g = sw(s_gformat);
+  if (sw(s_coef)) {
+    if (se_on && t_on) {
+      out.line("");
+      out.line(x22 + " VARIABLE  LAG     COEFFICIENT    STD. ERROR       T-RATIO");
+    } else if (se_on) {
+      out.line(x22 + "  VARIABLE   COEFFICIENT   STD. ERROR");
+    } else if (t_on) {
+      out.line(x22 + "  VARIABLE   COEFFICIENT   T-RATIO");
+    } else {
+      out.line("");
+    }
+  }
+  const int K = GENCOM.NPARM;
+  auto V = [&](int i, int j) {
+    if (i > j) std::swap(i, j);
+    return WK(ADDCOM.KCOV + static_cast<std::int64_t>(j) * (j - 1) / 2 + i - 1);
+  };
+  std::string prev;
+  int lag = 0;
+  for (int i = 1; i <= K && i <= static_cast<int>(ESTINFO.refs.size()); ++i) {
+    const real b = WK(ADDCOM.KCOEF + i - 1), v = V(i, i);
+    const real se = v > 0 ? sqrt(v) : VK_R(0.0);
+    const real t = se != 0 ? b / se : VK_R(0.0);
+    const std::string nm = ref_name8(ESTINFO.refs[static_cast<std::size_t>(i - 1)]);
+    lag = (i > 1 && nm == prev) ? lag + 1 : 0;
+    prev = nm;
+    if (!se_on && !t_on) {
+      print_line("");
+      continue;
+    }
+    const real third = se_on ? se : t;
+    std::string row = x22 + " " + nm;
+    if (g) {
+      row += " " + ed::I(lag, 2) + ed::G(b, 16, 5) + ed::G(third, 16, 5);
+      if (se_on && t_on) row += ed::G(t, 16, 5);
+    } else if (se_on && t_on && lag == 0) {
+      row += "    " + ed::F(b, 15, 5) + ed::F(se, 15, 5) + ed::F(t, 15, 5);
+    } else {
+      row += " " + ed::I(lag, 3) + ed::F(b, 15, 5) + ed::F(third, 15, 5);
+      if (se_on && t_on) row += ed::F(t, 15, 5);
+    }
+    out.line(row);
+  }
+  // Sums of the coefficients of lagged-variable groups.
+  bool header = false;
+  auto sum_header = [&]() {
+    out.line("");
+    out.line(x22 + std::string(12, ' ') + "DISTRIBUTED LAG VARIABLE: SUM OF COEFFICIENTS");
+    out.line("");
+    out.line(x22 + " VARIABLE             SUM         STD ERROR        T-RATIO ");
+    header = true;
+  };
+  if (oc(oc_dlflag)) sum_header();
+  if (on(OCOM.OPUT)) {
+    for (int i = 1; i <= K - 1; ++i) {
+      const std::int32_t e = ESTINFO.refs[static_cast<std::size_t>(i - 1)];
+      if (e > -9000) continue;
+      int last = i;
+      while (last + 1 <= K && ESTINFO.refs[static_cast<std::size_t>(last)] == e) ++last;
+      real s = 0, w = 0;
+      for (int j = i; j <= last; ++j) {
+        s += WK(ADDCOM.KCOEF + j - 1);
+        for (int k = i; k <= last; ++k) w += V(j, k);
+      }
+      const real se = w > 0 ? sqrt(w) : VK_R(0.0);
+      if (!header) sum_header();
+      out.line(x22 + " " + ref_name8(e) + "    " + ed::F(s, 15, 5) + ed::F(se, 15, 5) +
+               ed::F(se != 0 ? s / se : VK_R(0.0), 15, 5));
+      i = last;
+    }
+  }
+  if (sw(s_summary)) {
+    if (sw(s_llf)) {
+      out.line("");
+      out.line(x22 + " LOG-LIKELIHOOD FUNCTION =  " + ed::F(res(res_llf), 10, 5));
+    }
+    out.line(x22 + " R-SQUARE = " + ed::F(res(res_r2), 10, 5) +
+             "    ADJUSTED R-SQUARE =" + ed::F(res(res_adr2), 10, 5));
+    out.line(x22 + " VARIANCE OF RESIDUALS = " + ed::F(res(res_sig2), 30, 5));
+    out.line(x22 + " STANDARD ERROR OF RESIDUALS = " + ed::F(sqrt(fabs(res(res_sig2))), 24, 5));
+    if (INPCOM.LKOD == 6)
+      out.line(x22 + " ANALYSIS OF VARIANCE: F(" +
+               ed::I(static_cast<std::int64_t>(res(res_k)) - 1, 2) + "," +
+               ed::I(static_cast<std::int64_t>(res(res_df)), 3) +
+               ")  =  " + ed::F(res(res_anf), 18, 5));
+    // Statistics the estimation did not compute hold the not-available
+    // value and are left out.
+    if (res(res_jb) > -99999)
+      out.line(x22 + " JARQUE-BERA NORMALITY TEST, CHI-SQUARE(2) =" + ed::F(res(res_jb), 11, 5));
+    if (sw(s_dw) && res(res_dw) > -999)
+      out.line(x22 + " DURBIN-WATSON STATISTIC ORDER(1) =  " + ed::F(res(res_dw), 18, 5));
+    if (res(res_r2op) > -999)
+      out.line(x22 + " FIRST-ORDER AUTOCORRELATION COEFFICIENT =  " + ed::F(res(res_rho), 11, 5));
+  }
+  if (sw(s_nextpage)) out.line("1");
+}
+
+}  // namespace vk
