@@ -72,3 +72,32 @@ TEST(FileUnits, OutputFileTakesAndReturnsTheOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A closed scratch unit (negative) is opened on first use and turns
+// positive: nameless without a scratch folder, else in that folder.
+TEST(FileUnits, ScratchUnitsOpenOnFirstUse) {
+  const fs::path dir = fs::temp_directory_path() / ("vkscratch" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  vk::set_text(vk::VTECOM.VTEMP, sizeof vk::VTECOM.VTEMP, "");
+  vk::IOCOM.L2 = -92;
+  vk::AFILE(vk::IOCOM.L2, "VOSK_2");
+  EXPECT_EQ(vk::IOCOM.L2, 92);
+  EXPECT_TRUE(vk::rt::is_open(92));
+  EXPECT_FALSE(fs::exists("VOSK_2"));
+  vk::rt::close(92, vk::rt::close_status::remove);
+
+  vk::set_text(vk::VTECOM.VTEMP, sizeof vk::VTECOM.VTEMP, dir.string() + "/");
+  vk::IOCOM.L8 = -98;
+  vk::AFILE(vk::IOCOM.L8, "VOSK_8");
+  EXPECT_EQ(vk::IOCOM.L8, 98);
+  EXPECT_EQ(vk::rt::write_record(98, "LOOP"), vk::rt::io_ok);
+  EXPECT_TRUE(fs::exists(dir / "VOSK_8"));
+  vk::rt::close(98, vk::rt::close_status::remove);
+  EXPECT_FALSE(fs::exists(dir / "VOSK_8"));
+  vk::set_text(vk::VTECOM.VTEMP, sizeof vk::VTECOM.VTEMP, "");
+  fs::remove_all(dir);
+}
+
+}  // namespace
