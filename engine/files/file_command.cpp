@@ -155,6 +155,7 @@ void list_file(const std::string& name) {
 void output_closed() {
   IOCOM.L6 = output_saved ? saved_l6 : (IOCOM.L99 != 0 ? IOCOM.L99 : 6);
   if (output_saved) OCOM.O6 = saved_o6;
+  if (window_mode(MACOM.MOS)) OCOM.O6 = F_;
   output_saved = false;
   OSCOM.OBAT = F_;
   INPCOM.IBAT = 0;
@@ -560,6 +561,9 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
         unit = IOCOM.L85;
       }
       ordinary_open(unit, name);
+      // In the windowed modes the output goes back to the front end when no
+      // output file could be assigned.
+      if (code == 6 && window_mode(MACOM.MOS) && !output_saved) OCOM.O6 = F_;
       break;
   }
   trace_if(".AFILE");

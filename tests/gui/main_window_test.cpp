@@ -201,6 +201,25 @@ class MainWindowTest : public QObject {
     QVERIFY(next->view()->TextOutputView->toPlainText().contains("AFTERSTOP"));
   }
 
+  void outputFileTakesTheRunsOutputUntilClosed() {
+    CVOSKETWApp app;
+    if (!startProgram(app)) {
+      if (app.engineUnavailable()) QSKIP(kNoWindowedMode);
+      QFAIL("engine not ready");
+    }
+    const QString listing = QDir(home_.path()).filePath("Run Output.Lst");
+    auto* frame = app.mainFrame()->OpenScript(writeScript(
+        "tofile.vka", "SET ECHO\nFILE OUTPUT " + listing + "\nDISPLAY TALK\nFILE CLOSE " + listing +
+                          "\nAFTERCLOSE\n"));
+    QVERIFY(frame);
+    QVERIFY2(runScript(app, frame, 20000), qPrintable(all_rows(app.mainFrame()->messagesList())));
+    const QString shown = frame->view()->TextOutputView->toPlainText();
+    QVERIFY2(shown.contains("AFTERCLOSE") && !shown.contains("TALK     "), qPrintable(shown));
+    QFile file(listing);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(file.readAll()).contains("TALK     F"));
+  }
+
   void hardStopIsFollowedByAFreshEngine() {
     CVOSKETWApp app;
     if (!startProgram(app)) {
