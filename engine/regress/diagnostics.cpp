@@ -8,12 +8,14 @@
 #include <string>
 
 #include "engine/core/constants.hpp"
-#include "engine/core/records.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/expr/random_draws.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/units.hpp"
 
@@ -345,6 +347,139 @@ void reset_tests(const std::vector<std::vector<real>>& xc, int K, const std::vec
   }
 }
 
+// Least-squares coefficients of dep on the columns by the normal equations;
+// false when their cross products are not positive definite.
+bool fit_coef(const std::vector<std::vector<real>>& cols, const std::vector<real>& dep,
+              std::vector<real>& b, real& ssr) {
+  const int K = static_cast<int>(cols.size()), N = static_cast<int>(dep.size());
+  std::vector<real> a(static_cast<std::size_t>(K) * (K + 1) / 2);
+  b.assign(static_cast<std::size_t>(K), 0);
+  for (int j = 1; j <= K; ++j) {
+    for (int i = 1; i <= j; ++i) {
+      real s = 0;
+      for (int t = 0; t < N; ++t) s += cols[i - 1][t] * cols[j - 1][t];
+      a[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = s;
+    }
+    for (int t = 0; t < N; ++t) b[j - 1] += cols[j - 1][t] * dep[t];
+  }
+  int fault = 0;
+  if (PCHSLV(a.data(), K, b.data(), fault) != 0) return false;
+  ssr = 0;
+  for (int t = 0; t < N; ++t) {
+    real r = dep[t];
+    for (int j = 0; j < K; ++j) r -= b[j] * cols[j][t];
+    ssr += r * r;
+  }
+  return true;
+}
+
+std::string coef_label(int j) { return ref_name8(ESTINFO.refs[static_cast<std::size_t>(j)]); }
+
+// Residual bootstrap: R replicates y* = yhat + c e_i with i drawn uniformly
+// and c = sqrt(N / (N - K)); averages and standard deviations of the
+// coefficients and of the replicate error variance.
+void bootstrap(const std::vector<std::vector<real>>& xc, const std::vector<real>& y,
+               const std::vector<real>& e, const diagnose_request& rq) {
+  const int N = static_cast<int>(e.size()), K = static_cast<int>(xc.size()), R = rq.bootsamp;
+  out("");
+  out(" BOOTSTRAPPING COEFFICIENTS FOR" + ed::I(R, 7) + " SAMPLES");
+  const int unit = rq.bootunit < 7 ? 0 : rq.bootunit;
+  // A seed set with SET RANSEED restarts the stream for every bootstrap,
+  // so the replicates repeat; without one the clock seeds it once a run.
+  if (GENCOM.LSEED != 0) {
+    expr::seed_stream(GENCOM.LSEED);
+    OSCOM.ORANST = T_;
+  } else if (!on(OSCOM.ORANST)) {
+    expr::seed_stream(static_cast<std::int32_t>(CLOCKMS()));
+    OSCOM.ORANST = T_;
+  }
+  const real c = N > K ? sqrt(real(N) / (N - K)) : VK_R(1.0);
+  std::vector<real> sum(static_cast<std::size_t>(K + 1), 0), sq(sum);
+  std::vector<real> ys(static_cast<std::size_t>(N)), b;
+  for (int r = 0; r < R; ++r) {
+    for (int t = 0; t < N; ++t) {
+      const int i = std::min(N, static_cast<int>(expr::next_uniform() * N + 1));
+      ys[t] = y[t] - e[t] + c * e[i - 1];
+    }
+    real ssr = 0;
+    if (!fit_coef(xc, ys, b, ssr)) {
+      print_line(" ...WARNING..BOOTSTRAP REPLICATE COULD NOT BE FITTED");
+      return;
+    }
+    b.push_back(N > K ? ssr / (N - K) : VK_R(0.0));
+    if (rq.bootlist) {
+      std::string line;
+      for (real v : b) line += ed::G(v, 13, 5);
+      out(line);
+    }
+    if (unit > 0) {
+      std::string rec;
+      for (std::size_t j = 0; j < b.size(); ++j) {
+        rec += ed::G(b[j], 13, 5);
+        if ((j + 1) % 6 == 0 || j + 1 == b.size()) {
+          unit_record(unit, rec);
+          rec.clear();
+        }
+      }
+    }
+    for (int j = 0; j <= K; ++j) {
+      sum[j] += b[j];
+      sq[j] += b[j] * b[j];
+    }
+  }
+  out("");
+  out(" COEFFICIENT   AVERAGE     ST.DEV");
+  if (R < 2) return;
+  for (int j = 0; j <= K; ++j) {
+    const real avg = sum[j] / R;
+    const real var = (sq[j] - R * avg * avg) / (R - 1);
+    out("    " + ed::A(j < K ? coef_label(j) : std::string("SIGMA**2"), 8) + ed::G(avg, 13, 5) +
+        ed::G(var > 0 ? sqrt(var) : VK_R(0.0), 13, 5));
+  }
+}
+
+// Delete-one jackknife: averages and standard errors of the pseudo-values
+// N b - (N - 1) b(-t).
+void jackknife(const std::vector<std::vector<real>>& xc, const std::vector<real>& y) {
+  const int N = static_cast<int>(y.size()), K = static_cast<int>(xc.size());
+  out("");
+  out(" JACKKNIFE COEFFICIENTS");
+  std::vector<real> full, b;
+  real ssr = 0;
+  if (!fit_coef(xc, y, full, ssr)) {
+    print_line(" ...WARNING..JACKKNIFE NOT AVAILABLE: THE REGRESSION COULD NOT BE FITTED");
+    return;
+  }
+  std::vector<real> sum(static_cast<std::size_t>(K), 0), sq(sum);
+  for (int d = 0; d < N; ++d) {
+    std::vector<std::vector<real>> cols(static_cast<std::size_t>(K));
+    std::vector<real> yd;
+    for (int t = 0; t < N; ++t) {
+      if (t == d) continue;
+      yd.push_back(y[t]);
+      for (int j = 0; j < K; ++j) cols[j].push_back(xc[j][t]);
+    }
+    if (!fit_coef(cols, yd, b, ssr)) {
+      print_line(
+          " ...WARNING..JACKKNIFE NOT AVAILABLE: A DELETE-ONE REGRESSION COULD NOT BE FITTED");
+      return;
+    }
+    for (int j = 0; j < K; ++j) {
+      const real p = N * full[j] - (N - 1) * b[j];
+      sum[j] += p;
+      sq[j] += p * p;
+    }
+  }
+  out("");
+  out(" COEFFICIENT   AVERAGE     ST.ERR ");
+  for (int j = 0; j < K; ++j) {
+    const real avg = sum[j] / N;
+    const real var = (sq[j] - N * avg * avg) / (real(N) * (N - 1));
+    out("    " + ed::A(coef_label(j), 8) + ed::G(avg, 13, 5) +
+        ed::G(var > 0 ? sqrt(var) : VK_R(0.0), 13, 5));
+  }
+}
+
 // Recursive residuals in pass order: w_i, i = 1..N-K, the standardised
 // one-step prediction error of row K+i (forwards) or N-K+1-i (backwards)
 // from the fit to the rows before it in the pass. False when a start of the
@@ -539,7 +674,7 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
   std::vector<std::vector<real>> xc(static_cast<std::size_t>(K), std::vector<real>(N));
   for (int t = 0; t < N; ++t)
     for (int k = 0; k < K; ++k) xc[k][t] = X[static_cast<std::size_t>(t) * K + k];
-  for (int u : {rq.unit, rq.recunit}) {
+  for (int u : {rq.unit, rq.recunit, rq.bootunit >= 7 ? rq.bootunit : 0}) {
     if (u == 0 || rt::is_open(u)) continue;
     print_line(" ...ERROR..UNIT" + ed::I(u, 4) + " IS NOT OPEN");
     set_err(69010);
@@ -557,6 +692,8 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
     else
       correlogram(X, K, e, v, rq.unit);
   }
+  if (rq.bootsamp > 0) bootstrap(xc, y, e, rq);
+  if (rq.jackknife) jackknife(xc, y);
   // Recursive residuals and the Chow tests.
   bool recursive = rq.recursive;
   const bool chow = rq.chowtest || rq.chowone != 0;

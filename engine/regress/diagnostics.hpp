@@ -13,6 +13,8 @@ struct diagnose_request {
   bool recursive = false, recresid = true, backward = false, chowtest = false;
   int chowone = 0, gqobs = 0, mhet = 0, siglevel = 5, recunit = 0;
   int mbeg = 1;  // observation number of the first row
+  int bootsamp = 0, bootunit = 0;
+  bool bootlist = false, jackknife = false;
 };
 
 // X: N rows of K regressors (row-major, the constant last when the equation

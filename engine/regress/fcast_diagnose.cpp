@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
-#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
@@ -473,6 +473,10 @@ void FCAST() {
     rq.siglevel = iopt(i_siglevel);
     rq.recunit = iopt(i_recunit);
     rq.mbeg = obs.empty() ? 1 : obs.front();
+    rq.bootsamp = iopt(i_bootsamp);
+    rq.bootunit = iopt(i_bootunit);
+    rq.bootlist = sw(s_bootlist);
+    rq.jackknife = sw(s_jackknif) || sw(s_max);
     std::vector<real> R(static_cast<std::size_t>(nob) * K);
     for (int i = 0; i < nob; ++i)
       for (int j = 0; j < K; ++j)

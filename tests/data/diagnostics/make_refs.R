@@ -95,3 +95,6 @@ print(round(cbind(resid = e12, rstudent = rstudent(f12), hat = h, covr = im[, "c
   dffit = e12 * h / (1 - h), im[, c("dfb.X1", "dfb.X2", "dfb.1_")]), 4))
 cat(sprintf("  PRESS %.5g  Schmidt %.5g  Stone %.5g\n", sum((e12 / (1 - h))^2), sum(e12^2 / (1 - h)),
   sum(e12^2) / sum((1 - h)^2)))
+cat("Jackknife on diag30.txt (Y on X1 X2 and a constant):\n")
+full <- coef(f); ps <- t(sapply(1:N, function(t) N * full - (N - 1) * coef(lm(Y ~ X1 + X2, data = dd[-t, ]))))
+print(rbind(average = colMeans(ps), st.err = apply(ps, 2, sd) / sqrt(N)), digits = 6)
