@@ -15,6 +15,7 @@
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/units.hpp"
@@ -347,6 +348,135 @@ void reset_tests(const std::vector<std::vector<real>>& xc, int K, const std::vec
   }
 }
 
+std::string coef_label(int j) { return ref_name8(ESTINFO.refs[static_cast<std::size_t>(j)]); }
+
+void hansen_test(const std::vector<std::vector<real>>& xc, const std::vector<real>& e) {
+  const int N = static_cast<int>(e.size()), K = static_cast<int>(xc.size()), m = K + 1;
+  real sse = 0;
+  for (real x : e) sse += x * x;
+  auto score = [&](int t, int j) { return j < K ? xc[j][t] * e[t] : e[t] * e[t] - sse / N; };
+  std::vector<real> v(static_cast<std::size_t>(m) * (m + 1) / 2, 0), vj(m, 0), s(m, 0), ss(m, 0);
+  for (int t = 0; t < N; ++t)
+    for (int j = 1; j <= m; ++j)
+      for (int i = 1; i <= j; ++i)
+        v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] += score(t, i - 1) * score(t, j - 1);
+  int fault = 0;
+  const bool inverted = PCHINV(v.data(), m, fault) == 0;
+  real lc = 0;
+  for (int t = 0; t < N; ++t) {
+    for (int j = 0; j < m; ++j) {
+      const real f = score(t, j);
+      vj[j] += f * f;
+      s[j] += f;
+      ss[j] += s[j] * s[j];
+    }
+    for (int i = 1; i <= m && inverted; ++i)
+      for (int j = 1; j <= m; ++j) {
+        const int lo = std::min(i, j), hi = std::max(i, j);
+        lc += s[i - 1] * v[static_cast<std::size_t>(hi) * (hi - 1) / 2 + lo - 1] * s[j - 1];
+      }
+  }
+  lc /= N;
+  out("");
+  out(" HANSEN INSTABILITY TEST");
+  out("");
+  out("    COEFFICIENT   TEST-STAT");
+  for (int j = 0; j < m; ++j) {
+    const real l = vj[j] > 0 ? ss[j] / (N * vj[j]) : VK_R(0.0);
+    const char* verdict = l > VK_R(0.748)   ? "UNSTABLE: 1% CRITICAL VALUE IS 0.748"
+                          : l > VK_R(0.47)  ? "UNSTABLE: 5% CRITICAL VALUE IS 0.470"
+                          : l > VK_R(0.353) ? "UNSTABLE:10% CRITICAL VALUE IS 0.353"
+                                            : "  STABLE:10% CRITICAL VALUE IS 0.353";
+    out("    " + ed::A(j < K ? coef_label(j) : std::string("VARIANCE"), 8) + "    " +
+        ed::G(l, 13, 5) + " " + verdict);
+  }
+  static const float crit[20][3] = {
+      {0.353f, 0.47f, 0.748f}, {0.61f, 0.749f, 1.07f}, {0.846f, 1.01f, 1.35f},
+      {1.07f, 1.24f, 1.6f},    {1.28f, 1.47f, 1.88f},  {1.49f, 1.68f, 2.12f},
+      {1.69f, 1.9f, 2.35f},    {1.89f, 2.11f, 2.59f},  {2.1f, 2.32f, 2.82f},
+      {2.29f, 2.54f, 3.05f},   {2.49f, 2.75f, 3.27f},  {2.69f, 2.96f, 3.51f},
+      {2.89f, 3.15f, 3.69f},   {3.08f, 3.34f, 3.9f},   {3.26f, 3.54f, 4.07f},
+      {3.46f, 3.75f, 4.3f},    {3.64f, 3.95f, 4.51f},  {3.83f, 4.14f, 4.73f},
+      {4.03f, 4.33f, 4.92f},   {4.22f, 4.52f, 5.13f}};
+  if (!inverted) {
+    // A singular score covariance has no joint statistic.
+    INVERR(fault);
+    out("    _JOINT_       NOT AVAILABLE");
+    out("");
+    return;
+  }
+  const float* c = crit[std::min(m, 20) - 1];
+  std::string v36;
+  real cv;
+  if (lc <= c[0])
+    v36 = "  STABLE:10% CRITICAL VALUE IS", cv = c[0];
+  else if (lc <= c[1])
+    v36 = "UNSTABLE:10% CRITICAL VALUE IS", cv = c[0];
+  else if (lc <= c[2])
+    v36 = "UNSTABLE: 5% CRITICAL VALUE IS", cv = c[1];
+  else
+    v36 = "UNSTABLE: 1% CRITICAL VALUE IS", cv = c[2];
+  out("    _JOINT_     " + ed::G(lc, 13, 5) + " " + v36 + ed::F(cv, 6, 3));
+  out("");
+}
+
+void pinkse_test(const std::vector<real>& e) {
+  const int N = static_cast<int>(e.size());
+  // With four or fewer residuals some of the means have no terms.
+  if (N <= 4) {
+    print_line(" ...WARNING..PINKSE INDEPENDENCE TEST NOT AVAILABLE FOR FEWER THAN 5 OBSERVATIONS");
+    return;
+  }
+  std::vector<real> a(e.size());
+  for (int t = 0; t < N; ++t) a[t] = fabs(e[t]);
+  std::sort(a.begin(), a.end());
+  const real s = a[static_cast<std::size_t>((N + 1) / 2 - 1)] / VK_R(0.675);
+  if (!(s > 0)) {
+    print_line(" ...WARNING..PINKSE INDEPENDENCE TEST NOT AVAILABLE: ZERO RESIDUAL SCALE");
+    return;
+  }
+  std::vector<real> u(e.size()), A(e.size(), 0), B(e.size(), 0);
+  for (int t = 0; t < N; ++t) u[t] = e[t] / s;
+  auto k = [](real x) { return exp(-x * x / 2); };
+  for (int t = 0; t < N; ++t) {
+    real sb = 0, sa = 0;
+    int nb = 0, na = 0;
+    for (int r = 0; r < N; ++r) {
+      if (std::abs(t - r) < 2) continue;
+      sb += k(u[t] - u[r]);
+      ++nb;
+      if (t <= N - 2 && r <= N - 2) {
+        sa += k(u[t] - u[r]) * k(u[t + 1] - u[r + 1]);
+        ++na;
+      }
+    }
+    B[t] = sb / nb;
+    if (t <= N - 2) A[t] = sa / na;
+  }
+  real bbar = 0, pi = 0, abar = 0, b2 = 0;
+  for (int t = 0; t < N; ++t) {
+    bbar += B[t];
+    b2 += B[t] * B[t];
+  }
+  bbar /= N;
+  for (int t = 0; t < N - 1; ++t) {
+    pi += B[t] * B[t + 1];
+    abar += A[t];
+  }
+  pi /= N - 1;
+  abar /= N - 1;
+  const real d = b2 / N - bbar * bbar;
+  if (!(d > 0)) {
+    print_line(" ...WARNING..PINKSE INDEPENDENCE TEST NOT AVAILABLE: EQUAL RESIDUALS");
+    return;
+  }
+  const real c = VK_R(0.5) * N *
+                 ((abar - pi) * (abar - pi) + (pi - bbar * bbar) * (pi - bbar * bbar)) / (d * d);
+  TEMCOM.at(71) = c;  // $CTES
+  out("");
+  out(" PINKSE INDEPENDENCE TEST CHI-SQUARE(1) C=" + ed::G(c, 13, 5));
+}
+
 // Least-squares coefficients of dep on the columns by the normal equations;
 // false when their cross products are not positive definite.
 bool fit_coef(const std::vector<std::vector<real>>& cols, const std::vector<real>& dep,
@@ -372,8 +502,6 @@ bool fit_coef(const std::vector<std::vector<real>>& cols, const std::vector<real
   }
   return true;
 }
-
-std::string coef_label(int j) { return ref_name8(ESTINFO.refs[static_cast<std::size_t>(j)]); }
 
 // Residual bootstrap: R replicates y* = yhat + c e_i with i drawn uniformly
 // and c = sqrt(N / (N - K)); averages and standard deviations of the
@@ -681,6 +809,7 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
     OCOM.ODONT = T_;
     return;
   }
+  if (rq.hansen) hansen_test(xc, e);
   if (rq.reset || rq.heterosc) {
     anderson_darling(e);
     if (rq.heterosc) heteroskedasticity(xc, K, y, e, has_const, rq);
@@ -692,6 +821,7 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
     else
       correlogram(X, K, e, v, rq.unit);
   }
+  if (rq.ctest) pinkse_test(e);
   if (rq.bootsamp > 0) bootstrap(xc, y, e, rq);
   if (rq.jackknife) jackknife(xc, y);
   // Recursive residuals and the Chow tests.

@@ -15,6 +15,7 @@ struct diagnose_request {
   int mbeg = 1;  // observation number of the first row
   int bootsamp = 0, bootunit = 0;
   bool bootlist = false, jackknife = false;
+  bool hansen = false, ctest = false;
 };
 
 // X: N rows of K regressors (row-major, the constant last when the equation

@@ -477,6 +477,8 @@ void FCAST() {
     rq.bootunit = iopt(i_bootunit);
     rq.bootlist = sw(s_bootlist);
     rq.jackknife = sw(s_jackknif) || sw(s_max);
+    rq.hansen = sw(s_hansen) || sw(s_max);
+    rq.ctest = sw(s_ctest) || sw(s_max);
     std::vector<real> R(static_cast<std::size_t>(nob) * K);
     for (int i = 0; i < nob; ++i)
       for (int j = 0; j < K; ++j)

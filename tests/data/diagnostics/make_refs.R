@@ -98,3 +98,12 @@ cat(sprintf("  PRESS %.5g  Schmidt %.5g  Stone %.5g\n", sum((e12 / (1 - h))^2), 
 cat("Jackknife on diag30.txt (Y on X1 X2 and a constant):\n")
 full <- coef(f); ps <- t(sapply(1:N, function(t) N * full - (N - 1) * coef(lm(Y ~ X1 + X2, data = dd[-t, ]))))
 print(rbind(average = colMeans(ps), st.err = apply(ps, 2, sd) / sqrt(N)), digits = 6)
+cat("Hansen and Pinkse tests on diag30.txt:\n")
+Fs <- cbind(X * e, e^2 - sse / N); S <- apply(Fs, 2, cumsum); Vh <- crossprod(Fs)
+cat("  L_j:", sprintf("%.5g", colSums(S^2) / (N * colSums(Fs^2))), " joint:",
+    sprintf("%.5g", sum(diag(S %*% solve(Vh) %*% t(S))) / N), "\n")
+s <- sort(abs(e))[(N + 1) %/% 2] / 0.675; u <- e / s; kf <- function(x) exp(-x^2 / 2)
+B <- sapply(1:N, function(t) { r <- which(abs(t - (1:N)) >= 2); mean(kf(u[t] - u[r])) })
+A <- sapply(1:(N - 1), function(t) { r <- which(abs(t - (1:(N - 1))) >= 2); mean(kf(u[t] - u[r]) * kf(u[t + 1] - u[r + 1])) })
+Bb <- mean(B); Pi <- sum(B[-N] * B[-1]) / (N - 1); Ab <- mean(A); D <- mean(B^2) - Bb^2
+cat(sprintf("  Pinkse C %.5g\n", 0.5 * N * ((Ab - Pi)^2 + (Pi - Bb^2)^2) / D^2))
