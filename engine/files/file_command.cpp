@@ -556,10 +556,10 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
         if (on(OCOM.OPUT)) print_line(" UNIT" + ed::I(-code, 3) + " IS RELEASED");
         break;
       }
-      if (code == code_keyboard) {
-        MACOM.INLOG = IOCOM.L85;
-        unit = IOCOM.L85;
-      }
+      // KEYBOARD: the answers file is opened on its unit. The record reader
+      // copies every record it reads to the unit named by INLOG, so INLOG is
+      // left alone: pointing it here would overwrite the answers file.
+      if (code == code_keyboard) unit = IOCOM.L85;
       ordinary_open(unit, name);
       // In the windowed modes the output goes back to the front end when no
       // output file could be assigned.
