@@ -7,6 +7,9 @@
 // folder is used.
 #include "engine/files/file_command.hpp"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
