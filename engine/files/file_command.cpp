@@ -2,9 +2,9 @@
 //
 // File names are taken whole and keep their case: a name that begins with
 // "/" is absolute, any other name gets the data path (FILE PATH) in front.
-// A backslash in a name is read as the folder separator. Where a file is
-// not found under its exact name, a case-insensitive match in the same
-// folder is used.
+// A backslash in a name is read as the folder separator. Where a file to be
+// read is not found under its exact name, a case-insensitive match in the
+// same folder is used; files written or deleted are named exactly.
 #include "engine/files/file_command.hpp"
 
 #include <algorithm>
@@ -218,7 +218,7 @@ void named_file_service(std::int32_t code, const std::string& given) {
 void delete_file(const std::string& name) {
   rt::open_options o;
   o.status = rt::file_status::unknown;
-  int rc = rt::open(delete_unit, existing_name(name), o);
+  int rc = rt::open(delete_unit, name, o);
   if (rc != rt::io_ok) {
     open_error(delete_unit, rc, name);
     return;
@@ -274,7 +274,11 @@ void dump_block(int unit, const std::string& name) {
 }
 
 void ordinary_open(std::int32_t& unit, const std::string& given) {
-  const std::string name = existing_name(given);
+  const bool read_only = input_unit(unit) || unit == IOCOM.L82 || unit == IOCOM.L85 ||
+                         INPCOM.IKOD == cmd_read || AFFLAG.read_only;
+  // Only a file that is read is looked for without its case: a file written
+  // or deleted is the one named exactly.
+  const std::string name = read_only || unit == 0 ? existing_name(given) : given;
   rt::file_status status = rt::file_status::old_file;
   if (on(OSCOM.ODMMP)) dump_block(unit, name);
 
@@ -341,8 +345,6 @@ void ordinary_open(std::int32_t& unit, const std::string& given) {
   if (unit <= 0) return;
 
   const rt::file_form form = AFFLAG.binary ? rt::file_form::unformatted : rt::file_form::formatted;
-  const bool read_only = input_unit(unit) || unit == IOCOM.L82 || unit == IOCOM.L85 ||
-                         INPCOM.IKOD == cmd_read || AFFLAG.read_only;
   int kind = afilo_ordinary;
   if (read_only) {
     kind = afilo_read;
