@@ -298,12 +298,6 @@ void OLS() {
     VLIST(i - 1) = VLIST(i);
     VLAG(i - 1) = VLAG(i);
   }
-  if (on(OLSCOM(oc_dlflag))) {
-    // Polynomial lags need their lag restrictions, which this build does
-    // not impose; estimating without them would be a different model.
-    fail(" ...ERROR..POLYNOMIAL DISTRIBUTED LAGS ARE NOT AVAILABLE IN THIS BUILD", 6999);
-    return;
-  }
   VLIST(SCNCOM.NF) = DATCOM.MAXVAR + 1;
   VLAG(SCNCOM.NF) = 0;
   LODCOM.OFORCE = lg(!sw(s_constant));
@@ -644,8 +638,9 @@ void OLS() {
           }
     }
   }
-  // RESTRICT lines up to END, imposed on b and its covariance.
-  if (sw(s_restrict) && !impose_restrictions(b, v)) {
+  // The polynomial-lag restrictions and the RESTRICT lines up to END,
+  // imposed on b and its covariance.
+  if ((sw(s_restrict) || on(OLSCOM(oc_dlflag))) && !impose_restrictions(b, v, sw(s_restrict))) {
     ADDCOM.KWT = 0;
     return;
   }

@@ -145,19 +145,71 @@ bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<
   return true;
 }
 
-bool impose_restrictions(std::vector<real>& b, std::vector<real>& v) {
+bool pdl_restrictions(const std::vector<std::int32_t>& refs, const std::vector<std::int32_t>& lags,
+                      const std::vector<real>& b, restriction_set& rs) {
   const int K = static_cast<int>(b.size());
-  std::vector<std::int32_t> refs(static_cast<std::size_t>(K));
-  for (int j = 1; j <= K; ++j) refs[static_cast<std::size_t>(j - 1)] = VLIST(j);
+  rs.k = K;
+  for (int i = 1; i <= K; ++i) {
+    const std::int32_t lw = lags[static_cast<std::size_t>(i - 1)];
+    const int d = (lw / 10000) % 1000;
+    if (d == 0) continue;
+    if (i > 1 && refs[static_cast<std::size_t>(i - 2)] == refs[static_cast<std::size_t>(i - 1)])
+      continue;  // not the first entry of its group
+    int last = i;
+    while (last < K &&
+           refs[static_cast<std::size_t>(last)] == refs[static_cast<std::size_t>(i - 1)])
+      ++last;
+    const int m = lags[static_cast<std::size_t>(last - 1)] % 10000 - lw % 10000 + 1;
+    const int type = lw / 10000000;
+    const bool near = type == 1 || type == 3, far = type > 1;
+    const int s = near ? -2 : -1, w = near ? d + 1 : d + 2, mp = far ? m + 1 : m;
+    std::vector<real> x(static_cast<std::size_t>(d + 3), 0);
+    x[0] = 1;
+    for (int q = 0; q <= d + 1; ++q) x[q + 1] = -x[q] * (d + 1 - q) / (q + 1);
+    for (int j = 0; j <= mp - w; ++j) {
+      if (rs.q() + 1 > K) return fail(" ...ERROR..MORE EQUATIONS THAN PARAMETERS", 15013);
+      std::vector<real> row(static_cast<std::size_t>(K), 0);
+      const int e = s + 1 + j;
+      for (int q = 0; q <= d + 2; ++q) {
+        const int off = e + q;
+        if (off >= 0 && off < m && off < last - i + 1)
+          row[static_cast<std::size_t>(i - 1 + off)] += x[static_cast<std::size_t>(q)];
+      }
+      real c = 0;
+      for (int k = 0; k < K; ++k)
+        c += row[static_cast<std::size_t>(k)] * b[static_cast<std::size_t>(k)];
+      rs.rows.insert(rs.rows.end(), row.begin(), row.end());
+      rs.c.push_back(c);
+    }
+    i = last;
+  }
+  return true;
+}
+
+bool impose_restrictions(std::vector<real>& b, std::vector<real>& v, bool read_lines) {
+  const int K = static_cast<int>(b.size());
+  std::vector<std::int32_t> refs(static_cast<std::size_t>(K)), lags(refs);
+  for (int j = 1; j <= K; ++j) {
+    refs[static_cast<std::size_t>(j - 1)] = VLIST(j);
+    lags[static_cast<std::size_t>(j - 1)] = VLAG(j);
+  }
   restriction_set rs;
+  rs.k = K;
   // The lines read after the command must not disturb its list.
   const std::int32_t own = INPCOM.IKOD, nf = SCNCOM.NF;
   const auto saved_list = WS.vlist;
-  const bool ok = read_restrictions(refs, b, false, rs);
+  restriction_set lines;
+  bool ok = true;
+  if (read_lines) ok = read_restrictions(refs, b, false, lines);
   WS.vlist = saved_list;
   SCNCOM.NF = nf;
   INPCOM.IKOD = own;
   if (!ok) return false;
+  // Polynomial-lag restrictions first, then the RESTRICT lines.
+  if (!pdl_restrictions(refs, lags, b, rs)) return false;
+  if (rs.q() + lines.q() > K) return fail(" ...ERROR..MORE EQUATIONS THAN PARAMETERS", 15013);
+  rs.rows.insert(rs.rows.end(), lines.rows.begin(), lines.rows.end());
+  rs.c.insert(rs.c.end(), lines.c.begin(), lines.c.end());
   GENCOM.NQ = rs.q();
   if (on(OSCOM.OSCAN)) return true;
   return TESTH(testh_impose, rs, v, b, true);

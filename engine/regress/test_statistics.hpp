@@ -36,10 +36,18 @@ bool TESTH(int mode, const restriction_set& rs, std::vector<real>& v, std::vecto
 bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
                        bool single, restriction_set& rs);
 
-// RESTRICT lines after an OLSQ command (its list in VLIST): reads them up to
-// END and imposes them on b and the packed covariance v (restricted
-// covariance too); sets NR. False after a failure (error flag set).
-bool impose_restrictions(std::vector<real>& b, std::vector<real>& v);
+// Restrictions of an OLSQ command (its list in VLIST): those of its
+// polynomial distributed lags and, when read_lines, the RESTRICT lines up to
+// END; imposed on b and the packed covariance v (restricted covariance
+// too); sets NR. False after a failure (error flag set).
+bool impose_restrictions(std::vector<real>& b, std::vector<real>& v, bool read_lines);
+
+// The restrictions of the polynomial distributed lags of the list (lag
+// words with a degree): the (d+1)-th differences of each group's lag
+// coefficients vanish, with the end-point constraints of its type. Appends
+// them to rs; false (error 15013) when they outnumber the coefficients.
+bool pdl_restrictions(const std::vector<std::int32_t>& refs, const std::vector<std::int32_t>& lags,
+                      const std::vector<real>& b, restriction_set& rs);
 
 // The TEST command after an estimation.
 void TEST_command();

@@ -107,3 +107,11 @@ B <- sapply(1:N, function(t) { r <- which(abs(t - (1:N)) >= 2); mean(kf(u[t] - u
 A <- sapply(1:(N - 1), function(t) { r <- which(abs(t - (1:(N - 1))) >= 2); mean(kf(u[t] - u[r]) * kf(u[t + 1] - u[r + 1])) })
 Bb <- mean(B); Pi <- sum(B[-N] * B[-1]) / (N - 1); Ab <- mean(A); D <- mean(B^2) - Bb^2
 cat(sprintf("  Pinkse C %.5g\n", 0.5 * N * ((Ab - Pi)^2 + (Pi - Bb^2)^2) / D^2))
+cat("Polynomial distributed lag X1 lags 0..5, degree 2 (Almon), on diag30.txt rows 6..30:\n")
+L <- sapply(0:5, function(l) dd$X1[(6 - l):(N - l)]); H <- outer(0:5, 0:2, "^")
+al <- lm(dd$Y[6:N] ~ I(L %*% H)); g <- coef(al)[-1]; Vg <- vcov(al)[-1, -1]
+beta <- drop(H %*% g); seb <- sqrt(diag(H %*% Vg %*% t(H)))
+print(rbind(beta = beta, se = seb), digits = 8); cat("  constant", coef(al)[1], " SSE", sum(resid(al)^2), "\n")
+cat("Same with both end points constrained (type 3): beta_l = g (l + 1)(6 - l):\n")
+h3 <- (0:5 + 1) * (6 - 0:5); a3 <- lm(dd$Y[6:N] ~ I(L %*% h3))
+cat("  beta", sprintf("%.6g", coef(a3)[2] * h3), " SSE", sum(resid(a3)^2), "\n")
