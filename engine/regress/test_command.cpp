@@ -20,7 +20,8 @@
 namespace vk {
 namespace {
 
-constexpr int cmd_restrict = 14, cmd_test = 15, cmd_end = 17, cmd_stats = 27;
+constexpr int cmd_restrict = 14, cmd_test = 15, cmd_end = 17, cmd_lambda = 20, cmd_stats = 27,
+              cmd_lags = 61;
 
 bool fail(const std::string& line, std::int32_t err) {
   print_line(line);
@@ -137,6 +138,9 @@ bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<
     INPUT();
     const int k = INPCOM.IKOD;
     if (k == cmd_end) break;
+    // LAMBDA and LAGS lines belong to the BOX and DLAGS estimations.
+    if (k == cmd_lambda || k == cmd_lags)
+      return fail(" ...ERROR..ABOVE COMMAND IS INVALID FOR THIS PROBLEM", 15017);
     if (k != cmd_restrict && k != cmd_test)
       return fail(" ...ERROR..COMMAND IS NOT A RESTRICT, TEST, OR END COMMAND", 15018);
     if (!one_line(refs, b, SCNCOM.ISTART, rs)) return false;
