@@ -68,6 +68,12 @@ void set(std::int32_t slot, std::int64_t i, real x) {
   WK(d.start + (3 + i) * d.spacing) = x;
 }
 
+void set_range(std::int32_t slot, std::int64_t first, const real* values, std::int64_t n) {
+  described d = describe(slot);
+  std::int64_t at = d.start + (3 + first) * d.spacing;
+  for (std::int64_t k = 0; k < n; ++k, at += d.spacing) WK(at) = values[k];
+}
+
 int max_observations(int nv) {
   std::int64_t free_words = ADDCOM.MAXADD - ADDCOM.LASADD;
   if (nv <= 0) return 0;

@@ -23,6 +23,8 @@ std::int32_t create(const std::string& name, int type, std::int64_t length, std:
                     std::int32_t placeholder);
 real get(std::int32_t slot, std::int64_t i);
 void set(std::int32_t slot, std::int64_t i, real x);
+// Elements first .. first+n-1 set from values[0 .. n-1].
+void set_range(std::int32_t slot, std::int64_t first, const real* values, std::int64_t n);
 // Most observations nv new series can take in the free work array.
 int max_observations(int nv);
 // The current FORMAT$ text, "" when none exists.

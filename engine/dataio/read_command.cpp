@@ -247,13 +247,18 @@ bool read_command::store_series(int first, int last) {
       t.slot = slot;
       t.created = true;
     }
-    for (int obs = 1; obs <= length; ++obs) {
-      if (obs < first || obs > last) {
-        if (!t.existed) data_store::set(t.slot, obs, XLSCOM.XMISS);
-        continue;
-      }
-      data_store::set(t.slot, obs, current(t, obs));
+    // Observations first..last come from the buffer (missing beyond its
+    // end); a new variable has missing values outside them.
+    const int lo = std::max(first, 1), hi = std::min(last, length);
+    if (!t.existed) {
+      for (int obs = 1; obs < lo && obs <= length; ++obs) data_store::set(t.slot, obs, XLSCOM.XMISS);
+      for (int obs = std::max(hi + 1, 1); obs <= length; ++obs) data_store::set(t.slot, obs, XLSCOM.XMISS);
     }
+    const int have = std::min(hi, static_cast<int>(t.values.size()));
+    if (have >= lo) data_store::set_range(t.slot, lo, t.values.data() + (lo - 1), have - lo + 1);
+    for (int obs = std::max(have + 1, lo); obs <= hi; ++obs) data_store::set(t.slot, obs, XLSCOM.XMISS);
+    // The buffer is not needed any more.
+    std::vector<real>().swap(t.values);
   }
   return true;
 }
@@ -268,6 +273,18 @@ bool read_command::read_series() {
     t.values.assign(static_cast<std::size_t>(std::max(top, len)), XLSCOM.XMISS);
     for (int obs = 1; obs <= len; ++obs) t.values[static_cast<std::size_t>(obs - 1)] = data_store::get(t.slot, obs);
   }
+  const int max_obs = data_store::max_observations(nv);
+  if (open_end_) {
+    // Room for as many observations as the storage can take, so that the
+    // buffers never move while they grow; only the pages used are touched.
+    for (auto& t : targets_) {
+      try {
+        t.values.reserve(static_cast<std::size_t>(std::max(max_obs, 0)));
+      } catch (...) {
+        // Growing on demand works as well, only slower.
+      }
+    }
+  }
   series_request req;
   req.unit = unit_;
   req.terminal = terminal_;
@@ -275,7 +292,7 @@ bool read_command::read_series() {
   req.first = first_;
   req.last = last_;
   req.open_end = open_end_;
-  req.max_obs = data_store::max_observations(nv);
+  req.max_obs = max_obs;
   req.charvars = iopt(i_charvars);
   std::string fmt = data_store::current_format();
   // Any FORMAT value but FREE (the word alone included) selects the
@@ -294,6 +311,10 @@ bool read_command::read_series() {
   req.get = [this](int v, int obs) { return current(targets_[static_cast<std::size_t>(v)], obs); };
   req.set = [this](int v, int obs, real x) {
     auto& vals = targets_[static_cast<std::size_t>(v)].values;
+    if (obs == static_cast<int>(vals.size()) + 1) {
+      vals.push_back(x);
+      return;
+    }
     if (obs > static_cast<int>(vals.size())) vals.resize(static_cast<std::size_t>(obs), XLSCOM.XMISS);
     vals[static_cast<std::size_t>(obs - 1)] = x;
   };

@@ -4,6 +4,11 @@
 // ends; a slash ends the statement; null values leave items unchanged;
 // r*v and r* repeat a value or a null.
 #include <cctype>
+#include <charconv>
+#include <system_error>
+#if VK_QUAD
+#include <quadmath.h>
+#endif
 
 #include "engine/core/real_format.hpp"
 #include "engine/runtime/edit.hpp"
@@ -209,9 +214,136 @@ int list_output(record_sink& sink, item_span items) {
   return sink.put(rec);
 }
 
-int list_input(record_source& source, item_span items) {
-  for (const item& it : items)
-    if (!it.writable() && it.count() > 0) return err_not_writable_item;
+namespace {
+
+// ---- plain numeric records --------------------------------------------------
+// Most data records hold nothing but numbers between blanks or single
+// commas. Such a record, read into real items only, is scanned in place:
+// no value text is copied and each number is converted once. Anything else
+// (nulls, r*v, slashes, quotes, Q or bare-sign exponents, INF/NAN, fewer
+// numbers than items) goes through the general reader above, which gives
+// the same values for every plain record.
+
+// Length of the plain number at s[0..n) ([+-] digits [. digits] with at
+// least one digit, then optionally E or D, an optional sign and digits), or
+// 0 when the text there is not one.
+std::size_t plain_number(const char* s, std::size_t n) {
+  std::size_t i = 0;
+  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < n && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t ed = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++ed;
+    if (ed == 0) return 0;
+  }
+  return i;
+}
+
+// The value of a plain number of length n, exactly as parse_real gives it.
+vk::real plain_value(const char* s, std::size_t n) {
+  // Longer texts (many digits) keep the general conversion.
+  constexpr std::size_t cap = 96;
+  if (n < cap) {
+    char buf[cap];
+    std::size_t k = 0;
+    for (std::size_t i = s[0] == '+' ? 1 : 0; i < n; ++i) {
+      char c = s[i];
+      buf[k++] = c == 'D' || c == 'd' ? 'e' : c;
+    }
+#if VK_QUAD
+    buf[k] = '\0';
+    return strtoflt128(buf, nullptr);
+#else
+    double x;
+    auto r = std::from_chars(buf, buf + k, x, std::chars_format::general);
+    // Overflow and underflow to zero keep the general conversion's result.
+    if (r.ec == std::errc() && r.ptr == buf + k) return x;
+#endif
+  }
+  vk::real x = 0;
+  parse_real(std::string_view(s, n), x);
+  return x;
+}
+
+// Fills the real items from a plain record; false (nothing stored) when
+// the record is not plain or holds fewer numbers than the items.
+bool plain_list_record(const std::string& rec, item_span items) {
+  std::size_t want = 0;
+  for (const item& it : items) {
+    if (it.type() != item_type::real) return false;
+    want += it.count();
+  }
+  if (want == 0) return false;
+  // First pass: the record's shape. Values are stored only when all is plain.
+  const char* s = rec.data();
+  const std::size_t n = rec.size();
+  std::size_t pos = 0, found = 0;
+  while (pos < n && is_blank(s[pos])) ++pos;
+  while (pos < n) {
+    std::size_t len = plain_number(s + pos, n - pos);
+    if (len == 0) return false;
+    pos += len;
+    ++found;
+    if (pos == n) break;
+    if (!is_blank(s[pos]) && s[pos] != ',') return false;
+    while (pos < n && is_blank(s[pos])) ++pos;
+    if (pos < n && s[pos] == ',') {
+      ++pos;
+      while (pos < n && is_blank(s[pos])) ++pos;
+      if (pos == n) return false;  // a comma that ends the record
+    }
+  }
+  if (found < want) return false;
+  // Second pass: convert straight into the items.
+#if VK_QUAD
+  c_locale_scope scope;
+#endif
+  pos = 0;
+  for (const item& it : items) {
+    for (std::size_t i = 0; i < it.count(); ++i) {
+      while (is_blank(s[pos]) || s[pos] == ',') ++pos;
+      std::size_t len = plain_number(s + pos, n - pos);
+      it.set_real(i, plain_value(s + pos, len));
+      pos += len;
+    }
+  }
+  return true;
+}
+
+// A source that gives one record already read, then the rest.
+class primed_source final : public record_source {
+ public:
+  primed_source(std::string& first, record_source& rest) : first_(first), rest_(rest) {}
+  int next(std::string& record) override {
+    if (used_) return rest_.next(record);
+    used_ = true;
+    record.swap(first_);
+    return io_ok;
+  }
+
+ private:
+  std::string& first_;
+  record_source& rest_;
+  bool used_ = false;
+};
+
+}  // namespace
+
+bool plain_list_values(const std::string& record, item_span items) {
+  return plain_list_record(record, items);
+}
+
+namespace {
+
+int list_input_general(record_source& source, item_span items) {
   list_reader r(source);
   if (int rc = r.start()) return rc;
   for (const item& it : items) {
@@ -224,6 +356,20 @@ int list_input(record_source& source, item_span items) {
     }
   }
   return io_ok;
+}
+
+}  // namespace
+
+int list_input(record_source& source, item_span items) {
+  for (const item& it : items)
+    if (!it.writable() && it.count() > 0) return err_not_writable_item;
+  // The first record is read once and kept for the general reader when it
+  // is not plain.
+  thread_local std::string first;
+  if (int rc = source.next(first)) return rc;
+  if (plain_list_record(first, items)) return io_ok;
+  primed_source primed(first, source);
+  return list_input_general(primed, items);
 }
 
 }  // namespace detail

@@ -126,5 +126,10 @@ int formatted_output(std::string_view format, record_sink& sink, item_span items
 int formatted_input(std::string_view format, record_source& source, item_span items);
 int list_output(record_sink& sink, item_span items);
 int list_input(record_source& source, item_span items);
+// The real items filled from one record that holds only plain numbers
+// (signs, digits, a point, an E or D exponent) between blanks or single
+// commas, and at least as many of them as the items; false, with nothing
+// stored, for any other record. list_input takes this path when it can.
+bool plain_list_values(const std::string& record, item_span items);
 
 }  // namespace vk::rt::detail

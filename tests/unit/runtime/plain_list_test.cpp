@@ -1,0 +1,118 @@
+// List-directed reads of records that hold only numbers: the in-place scan
+// must give bit for bit what the general reader gives, and must leave every
+// other record to the general reader without storing anything.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/format_io.hpp"
+#include "engine/runtime/record_channel.hpp"
+#include "engine/runtime/units.hpp"
+
+namespace {
+
+namespace rt = vk::rt;
+using rt::item;
+
+constexpr vk::real sentinel = VK_R(-777.25);
+
+bool plain(const std::string& text, std::initializer_list<item> items) {
+  return rt::detail::plain_list_values(text, rt::item_span(items.begin(), items.size()));
+}
+
+bool same_bits(vk::real a, vk::real b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(PlainListRecord, GivesTheGeneralReadersValues) {
+  const std::string hundred_digits = "0." + std::string(99, '3') + "7E-5";
+  struct case_t {
+    std::string text;
+    std::size_t items;
+  };
+  const std::vector<case_t> cases = {
+      {"1 -2 +3", 3},
+      {"  1.5E3,-2.25e-2 , .5  5. ", 4},
+      {"1D2 -3.5d-1 7.e+0 +.25D+01", 4},
+      {"\t1\t2\r", 2},
+      {"1,2,3", 3},
+      {"1 2 3 4", 3},  // more numbers than items
+      {"-0 0.0 -0.0E0", 3},
+      // 17 significant digits, halfway cases and the binary64 extremes.
+      {"0.10000000000000001 9007199254740993 2.2250738585072011e-308 1.7976931348623157e308", 4},
+      // 36 significant digits.
+      {"1.23456789012345678901234567890123456 -9.99999999999999999999999999999999999e-100", 2},
+      // Subnormals of both formats, and underflow to zero in binary64.
+      {"4.9406564584124654e-324 2.4703282292062328e-324 1e-4950 6.5e-4966 1e-5000", 5},
+      // Overflow, and the binary128 extremes.
+      {"1e400 -1e5000 1e4932 1.18973149535723176508575932662800702e4932", 4},
+      {hundred_digits + " " + hundred_digits.substr(0, 40), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<vk::real> fast(c.items, sentinel), general(c.items, sentinel);
+    ASSERT_TRUE(plain(c.text, {item(std::span<vk::real>(fast))}));
+    // A slash at the end keeps the record off the plain path.
+    const std::string slashed = c.text + " /";
+    ASSERT_FALSE(plain(slashed, {item(std::span<vk::real>(general))}));
+    ASSERT_EQ(rt::read_list(slashed, {item(std::span<vk::real>(general))}), 0);
+    for (std::size_t i = 0; i < c.items; ++i) EXPECT_TRUE(same_bits(fast[i], general[i])) << "value " << i;
+  }
+  // Split over scalar items as well as arrays.
+  vk::real a = sentinel, b = sentinel;
+  std::vector<vk::real> rest(2, sentinel);
+  ASSERT_TRUE(plain("4 5 6 7", {item(a), item(std::span<vk::real>(rest)), item(b)}));
+  EXPECT_TRUE(a == VK_R(4.0) && rest[0] == VK_R(5.0) && rest[1] == VK_R(6.0) && b == VK_R(7.0));
+}
+
+TEST(PlainListRecord, LeavesOtherRecordsUntouched) {
+  const std::vector<std::string> others = {
+      "",        ",1 2",   "1,,2",    "2*3 1",   "1.5Q3 1", "1.5+3 1", "1 'a'",    "inf 1",
+      "1 2,",    "1E 2",   "1 / 2",   "1",       "1 2x",    "- 1",     "1..2 3",   "1e+ 2"};
+  for (const auto& t : others) {
+    SCOPED_TRACE(t);
+    std::vector<vk::real> v(2, sentinel);
+    EXPECT_FALSE(plain(t, {item(std::span<vk::real>(v))}));
+    EXPECT_TRUE(same_bits(v[0], sentinel) && same_bits(v[1], sentinel));
+  }
+  // Only real items are read in place.
+  int n = 0;
+  vk::real x = sentinel;
+  EXPECT_FALSE(plain("1 2", {item(n), item(x)}));
+  EXPECT_TRUE(same_bits(x, sentinel));
+}
+
+TEST(PlainListRecord, GeneralReaderTakesOverWithTheSameRecords) {
+  // Records of a statement that are not plain, or too short, are read again
+  // by the general reader from their first character, and later statements
+  // go on from the following record.
+  const char recs[] = "1 2     "
+                      "3 4     "
+                      "5,,7    "
+                      "2*8 9   "
+                      "10 11 12";
+  rt::const_char_records in{recs, 5, 8};
+  std::vector<vk::real> three(3, sentinel);
+  ASSERT_EQ(rt::read_list(in, {item(std::span<vk::real>(three))}), 0);
+  EXPECT_TRUE(three[0] == VK_R(1.0) && three[1] == VK_R(2.0) && three[2] == VK_R(3.0));
+  // Through a unit: the records follow each other between statements.
+  rt::open_options o;
+  o.status = rt::file_status::scratch;
+  ASSERT_EQ(rt::open(41, "", o), 0);
+  for (int r = 0; r < 5; ++r) ASSERT_EQ(rt::write_record(41, std::string_view(recs + 8 * r, 8)), 0);
+  ASSERT_EQ(rt::rewind(41), 0);
+  std::vector<std::vector<vk::real>> expect = {
+      {1, 2, 3}, {5, sentinel, 7}, {8, 8, 9}, {10, 11, 12}};
+  for (const auto& e : expect) {
+    std::vector<vk::real> got(3, sentinel);
+    ASSERT_EQ(rt::read_list(41, {item(std::span<vk::real>(got))}), 0);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(same_bits(got[i], e[i])) << "value " << i;
+  }
+  std::vector<vk::real> none(1, sentinel);
+  EXPECT_EQ(rt::read_list(41, {item(std::span<vk::real>(none))}), rt::io_end);
+  rt::close(41);
+}
+
+}  // namespace
