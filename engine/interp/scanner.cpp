@@ -18,6 +18,12 @@ extern const char* const reserved_names[n_reserved_names];
 
 namespace {
 
+// 1 for each list entry of the last scan written inside a parenthesised
+// group of a variable list (the stepwise candidates of a regression), and
+// their number. Kept apart from the bracket count, which lag lists add to.
+std::vector<char> grouped_entries;
+int grouped_count = 0;
+
 constexpr int max_stored_chars = arg_word_span * 8;  // 320
 
 bool name_char(char c) {
@@ -43,6 +49,7 @@ class scanner {
   std::int32_t nvars0_ = 0;
   std::int64_t lasadd0_ = 0;
   bool after_eq_ = false;  // the word being read follows a stored "="
+  bool in_group_ = false;  // inside "(" ... ")" of a variable list
   bool stopped_ = false;
   int list_names_ = 0;  // names looked up so far (COPY's first must exist)
 
@@ -91,6 +98,9 @@ bool scanner::add_entry(std::int32_t ref, std::int32_t lag) {
   ++SCNCOM.NF;
   VLIST(SCNCOM.NF) = ref;
   VLAG(SCNCOM.NF) = lag;
+  grouped_entries.resize(static_cast<std::size_t>(SCNCOM.NF) + 1, 0);
+  grouped_entries[static_cast<std::size_t>(SCNCOM.NF)] = in_group_ ? 1 : 0;
+  if (in_group_) ++grouped_count;
   return true;
 }
 
@@ -332,6 +342,8 @@ void scanner::run() {
   set_text(SCNCOM.VBRAK, "");
   SCNCOM.NF = SCNCOM.NOPS = SCNCOM.NWORDS = SCNCOM.NFPAR = SCNCOM.INPAR = SCNCOM.NEWV = 0;
   for (int s = 1; s <= arg_word_span; ++s) set_text(VLCOM.arg(s), "");
+  grouped_entries.assign(1, 0);
+  grouped_count = 0;
   bool slash_seen = false;
   bool pending_eq = false;  // PROCEDUR: "=" stored after the next word
   bool first_file_word = ikod_ == cmd_file;
@@ -344,6 +356,10 @@ void scanner::run() {
       continue;
     }
     if ((c == '/' || c == '\\') && !first_file_word) {
+      if (in_group_) {
+        syntax_error(pos_);
+        break;
+      }
       if (!slash_seen) {
         slash_seen = true;
         list_mode_ = false;
@@ -372,6 +388,16 @@ void scanner::run() {
         parenthesised_part();
         continue;
       }
+      // OLSQ: a parenthesised group of names; its entries are counted apart.
+      if (ikod_ == cmd_olsq && (c == '(' || (c == ')' && in_group_))) {
+        if ((c == '(') == in_group_) {
+          syntax_error(pos_);
+          break;
+        }
+        in_group_ = c == '(';
+        ++pos_;
+        continue;
+      }
       if (!name_char(c) && c != '.') {
         syntax_error(pos_);
         break;
@@ -386,7 +412,7 @@ void scanner::run() {
       if (pos_ == p) {
         // list_word did not consume a following part; skip a lone ':' etc.
         char n = at(pos_);
-        if (n == ')' || n == '(' || n == ':' || n == '-') {
+        if ((n == ')' && !in_group_) || n == '(' || n == ':' || n == '-') {
           if (n == '(' || n == ')') {
             syntax_error(pos_);
             break;
@@ -428,9 +454,7 @@ void scanner::run() {
       pending_eq = false;
     }
   }
-  if (!stopped_ && !slash_seen && list_mode_) {
-    // no slash: the whole line was the list
-  }
+  if (!stopped_ && in_group_) syntax_error(len_ + 1);
   if (on(OSCOM.ODMMP)) {
     std::vector<std::string> lines;
     std::string row = " ";
@@ -457,6 +481,13 @@ void scanner::run() {
 const char* const reserved_names[n_reserved_names] = {"CONSTANT", "ALPHA_",   "BETA_", "GAMMA_",
                                                       "DELTA_",   "EPSILON_", "RHO_",  "PHI_",
                                                       "THETA_",   "_OMEGA",   "PSI_"};
+
+bool scanned_in_group(int k) {
+  return k >= 1 && static_cast<std::size_t>(k) < grouped_entries.size() &&
+         grouped_entries[static_cast<std::size_t>(k)] != 0;
+}
+
+int scanned_group_count() { return grouped_count; }
 
 void SCANIT() {
   trace_if("SCANIT");

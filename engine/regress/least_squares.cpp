@@ -1,6 +1,7 @@
 // OLSQ: options, the variable list, the sample, the output variables, the
 // data matrix with lags and weights, the Gram-Schmidt solve, fitted values
-// with the consistent covariances, and the hand-over to the result printer.
+// with the consistent covariances, stepwise selection of the regressors
+// written in parentheses, and the hand-over to the result printer.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
+#include "engine/interp/scanner.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/householder_ls.hpp"
 #include "engine/numlib/regression_kernels.hpp"
@@ -20,6 +22,7 @@
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/exact_durbin_watson.hpp"
 #include "engine/regress/influence.hpp"
+#include "engine/regress/stepwise.hpp"
 #include "engine/regress/test_statistics.hpp"
 
 namespace vk {
@@ -187,6 +190,105 @@ std::string ref_name8(std::int32_t ref) {
   return std::string(vname_of(v).substr(0, 8));
 }
 
+namespace {
+
+// Stepwise selection on the columns of X (rows 1..nob, leading dimension
+// nob + 1): the nf - 1 regressors of the list, the forced ones first and the
+// ncand candidates last, then the dependent variable. With a constant
+// term the cross products are taken about the means. On return X, the list,
+// xbar and xvar hold the kept regressors, the constant (when there is one)
+// and the dependent variable; nf and k are their new counts; b the
+// coefficients (the constant last) and v their unscaled packed covariance.
+void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std::vector<real>& b,
+                  std::vector<real>& v, std::vector<real>& xbar, std::vector<real>& xvar,
+                  real zz) {
+  const bool cons = sw(s_constant);
+  const auto col = [&](int j) { return X.begin() + static_cast<std::ptrdiff_t>(j - 1) * (nob + 1); };
+  auto P = [](int i, int j) {
+    if (i > j) std::swap(i, j);
+    return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
+  };
+  std::vector<real> a(P(nf, nf) + 1, 0), m(nf, 0), d(nf, 0);
+  std::vector<std::int32_t> refs(nf);
+  for (int j = 1; j <= nf; ++j) {
+    m[j - 1] = cons ? xbar[j - 1] : 0;
+    refs[j - 1] = VLIST(j);
+  }
+  for (int j = 1; j <= nf; ++j)
+    for (int i = 1; i <= j; ++i) {
+      real s = 0;
+      auto ci = col(i), cj = col(j);
+      for (int t = 0; t < nob; ++t) s += (ci[t] - m[i - 1]) * (cj[t] - m[j - 1]);
+      a[P(i, j)] = s;
+    }
+  for (int j = 1; j <= nf; ++j) d[j - 1] = a[P(j, j)];
+  stepwise_params p;
+  p.fe = ropt(r_fe);
+  p.fx = ropt(r_fx);
+  p.pe = ropt(r_pe);
+  p.px = ropt(r_px);
+  p.nob = nob;
+  p.constant = cons;
+  int n = nf - 1;
+  std::vector<real> coef;
+  std::vector<int> status, idx;
+  STEPW(a, m, d, refs, n, coef, n - ncand, p, status, idx);
+  // The kept regressors, the constant and the dependent variable.
+  const int kn = n;
+  k = kn + (cons ? 1 : 0);
+  std::vector<int> from(idx.begin(), idx.begin() + kn);
+  std::vector<real> nx(static_cast<std::size_t>(nob + 1) * (k + 1), 0), nbar(k + 2, 0), nvar(k + 2, 0);
+  std::vector<std::int32_t> nlist(k + 1), nlag(k + 1);
+  for (int j = 1; j <= k + 1; ++j) {
+    int o = j <= kn ? from[j - 1] : (j == k + 1 ? nf : 0);
+    auto dst = nx.begin() + static_cast<std::ptrdiff_t>(j - 1) * (nob + 1);
+    if (o == 0) {  // the constant
+      std::fill(dst, dst + nob, VK_R(1.0));
+      nbar[j - 1] = 1;
+      nvar[j - 1] = 0;
+      nlist[j - 1] = DATCOM.MAXVAR + 1;
+      nlag[j - 1] = 0;
+    } else {
+      std::copy(col(o), col(o) + nob, dst);
+      nbar[j - 1] = xbar[o - 1];
+      nvar[j - 1] = xvar[o - 1];
+      nlist[j - 1] = VLIST(o);
+      nlag[j - 1] = VLAG(o);
+    }
+  }
+  b.assign(k, 0);
+  v.assign(static_cast<std::size_t>(k) * (k + 1) / 2, 0);
+  for (int j = 1; j <= kn; ++j) {
+    b[j - 1] = coef[j - 1];
+    for (int i = 1; i <= j; ++i) v[P(i, j)] = a[P(i, j)];
+  }
+  if (cons) {
+    // Intercept from the means; its covariance column is -V xbar and its
+    // variance xbar' V xbar + 1/n.
+    real b0 = xbar[nf - 1], q = 0;
+    for (int j = 1; j <= kn; ++j) {
+      b0 -= b[j - 1] * nbar[j - 1];
+      real c = 0;
+      for (int l = 1; l <= kn; ++l) c += a[P(j, l)] * nbar[l - 1];
+      v[P(j, k)] = -c;
+      q += nbar[j - 1] * c;
+    }
+    b[k - 1] = b0;
+    v[P(k, k)] = q + 1 / zz;
+  }
+  X = std::move(nx);
+  nf = k + 1;
+  xbar = std::move(nbar);
+  xvar = std::move(nvar);
+  for (int j = 1; j <= nf; ++j) {
+    VLIST(j) = nlist[j - 1];
+    VLAG(j) = nlag[j - 1];
+  }
+  SCNCOM.NF = nf;
+}
+
+}  // namespace
+
 void OLS() {
   trace_if("OLS");
   const real xmiss = XLSCOM.XMISS;
@@ -247,11 +349,17 @@ void OLS() {
     if (sw(s_lm) || sw(s_gf)) set_sw(s_rstat, true);
     if (iopt(i_autcov) != 0) set_sw(s_hetcov, true);
   }
+  // Regressors written in parentheses are stepwise candidates: the normal
+  // equations are swept, without the exact Durbin-Watson test.
+  const int ncand = scanned_group_count();
+  const bool stepwise = ncand > 0 && !sw(s_dlrx);
+  if (stepwise) set_sw(s_dwpvalue, false);
   wide_guard wide;
   OSCOM.OWIDE = lg(sw(s_wide));
   if (sw(s_replicat)) set_sw(s_ut, true);
   std::string method = nopt(n_method);
   CASECV(method, 1);
+  if (stepwise) method = "NORMAL";
   OLSCOM(oc_append) = lg(sw(s_append));
   OLSCOM(oc_gnuplot) = lg(sw(s_gnuplot));
   if (sw(s_gnuplot)) set_sw(s_rstat, true);
@@ -282,9 +390,19 @@ void OLS() {
       {XLSCOM.RIDG != 0, "RIDGE"},
       {given(n_pcinform), "PCINFORM"},
       {given(n_incoef), "INCOEFFI"},
+      {stepwise && wslot_given, "WEIGHT"},
+      {stepwise && sw(s_hetcov), "HETCOV"},
       {method != "GS" && method != "NORMAL" && method != "HH", "METHOD"}};
 
   // The list: regressors, constant, dependent variable last.
+  if (stepwise && scanned_in_group(1)) {
+    fail(" ...ERROR..SYNTAX ERROR", 1016);
+    return;
+  }
+  if (stepwise && sw(s_restrict)) {
+    fail(" ...ERROR..RESTRICT AND RIDGE OPTIONS NOT ALLOWED", 6015);
+    return;
+  }
   const std::int32_t dep = VLIST(1);
   const std::int32_t deplag = VLAG(1);
   int maxlag = deplag % 10000;
@@ -298,10 +416,23 @@ void OLS() {
     VLIST(i - 1) = VLIST(i);
     VLAG(i - 1) = VLAG(i);
   }
+  if (stepwise) {
+    // Forced regressors first, then the candidates, each in written order.
+    std::vector<std::pair<std::int32_t, std::int32_t>> forced, cand;
+    for (int i = 2; i <= SCNCOM.NF; ++i)
+      (scanned_in_group(i) ? cand : forced).emplace_back(VLIST(i - 1), VLAG(i - 1));
+    int k = 0;
+    for (const auto* g : {&forced, &cand})
+      for (const auto& [ref, lag] : *g) {
+        ++k;
+        VLIST(k) = ref;
+        VLAG(k) = lag;
+      }
+  }
   VLIST(SCNCOM.NF) = DATCOM.MAXVAR + 1;
   VLAG(SCNCOM.NF) = 0;
   LODCOM.OFORCE = lg(!sw(s_constant));
-  if (sw(s_constant)) ++SCNCOM.NF;
+  if (sw(s_constant) && !stepwise) ++SCNCOM.NF;
   if (SCNCOM.NF < 2) {
     fail(" ...ERROR..INSUFFICIENT NUMBER OF VARIABLES SPECIFIED", 6013);
     return;
@@ -309,8 +440,9 @@ void OLS() {
   VLIST(SCNCOM.NF) = dep;
   VLAG(SCNCOM.NF) = deplag;
   SCNCOM.ND = dep;
-  const int nf = SCNCOM.NF;
-  const int K = nf - 1;
+  int nf = SCNCOM.NF;
+  // In stepwise mode the constant is a coefficient without a list entry.
+  int K = nf - 1 + (stepwise && sw(s_constant) ? 1 : 0);
   if (on(OSCOM.ODELL)) iopt(i_beg) += maxlag;
   std::int32_t wslot = 0;
   if (given(n_weight)) {
@@ -330,6 +462,10 @@ void OLS() {
   OLSCOM(oc_loglin) = lg(sw(s_loglin));
   OLSCOM(oc_linlog) = lg(sw(s_linlog));
   OLSCOM(oc_lininv) = lg(sw(s_lininver));
+  if (stepwise && on(OLSCOM(oc_dlflag))) {
+    fail(" ...ERROR..RESTRICT AND RIDGE OPTIONS NOT ALLOWED", 6015);
+    return;
+  }
   if (int(sw(s_loglog)) + int(sw(s_loglin)) + int(sw(s_linlog)) > 1 ||
       (method == "HH" && (sw(s_restrict) || sw(s_hetcov) || on(OLSCOM(oc_dlflag))))) {
     fail(" ...ERROR..INCOMPATIBLE OPTIONS ", 6012);
@@ -422,7 +558,7 @@ void OLS() {
   std::int32_t kstd = make_output(n_stderr, vt_matrix, K, 1);
   std::int32_t kcoefv = make_output(n_coef, vt_matrix, K, 1);
   std::int32_t kcovv = make_output(n_covar, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
-  const std::int32_t khat = make_output(n_hatdiag, vt_data, mend, 1);
+  const std::int32_t khat = stepwise ? 0 : make_output(n_hatdiag, vt_data, mend, 1);
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
   std::int32_t kid = 0;
   if (given(n_idvar)) {
@@ -450,7 +586,7 @@ void OLS() {
     ADDCOM.KCOEF = pos;
     pos += K;
   }
-  const std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
+  std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
   if (kcovv > 0)
     ADDCOM.KCOV = first_of(kcovv);
   else {
@@ -571,12 +707,20 @@ void OLS() {
     for (real y : yobs) dummy = dummy && (y == 0 || y == 1);
     if (dummy)
       print_line(" ...WARNING..DEPENDENT VARIABLE IS DUMMY VARIABLE ...TRY LOGIT or PROBIT");
-    for (int j = 1; j <= K; ++j)
+    for (int j = 1; j < nf; ++j)
       if (xvar[j - 1] == 0 && VLIST(j) != DATCOM.MAXVAR + 1)
         print_line(" ...WARNING..VARIABLE " + ref_name8(VLIST(j)) + " IS A CONSTANT");
   }
   // Copy of the (weighted) regressors for the fitted values.
   std::vector<real> X0(X);
+  auto X0at = [&](int i, int j) {
+    return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
+  };
+  std::vector<real> b, v;
+  if (stepwise) {
+    stepwise_fit(X0, nob, ncand, nf, K, b, v, xbar, xvar, zz);
+    npk = std::int64_t(K) * (K + 1) / 2;
+  } else {
   int fault = 0;
   GSREG(X.data(), nob + 1, nf, nob + 1, true, fault);
   if (fault != 0) {
@@ -593,14 +737,12 @@ void OLS() {
     if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
     return;
   }
-  std::vector<real> b(K), v(npk, 0);
+  b.assign(K, 0);
+  v.assign(npk, 0);
   for (int j = 1; j <= K; ++j) b[j - 1] = Xat(nob, j);
   for (int j = 1; j <= K; ++j)
     for (int i = 1; i <= j; ++i)
       v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = nob == K ? 0 : Xat(i, j);
-  auto X0at = [&](int i, int j) {
-    return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
-  };
   // The Gram-Schmidt pass has checked the rank. The estimates themselves
   // come from the Householder solve with iterative refinement, which keeps
   // the certified digits on ill-conditioned designs (high-degree
@@ -637,6 +779,7 @@ void OLS() {
             v[p] = ldexp(covp[p], -scale[i - 1] - scale[j - 1]);
           }
     }
+  }
   }
   // The polynomial-lag restrictions and the RESTRICT lines up to END,
   // imposed on b and its covariance.
@@ -721,7 +864,7 @@ void OLS() {
   if (ropt(r_insig2) > 0) XLSCOM.SSE = ropt(r_insig2) * XLSCOM.DF;
   XLSCOM.SEPLOT = XLSCOM.DF > 0 ? sqrt(fabs(XLSCOM.SSE / XLSCOM.DF)) : VK_R(1.0);
   OLSCOM(oc_rsq) = T_;
-  if (sw(s_auxrsqr) && !on(LODCOM.OFORCE) && on(OCOM.OPUT)) {
+  if (sw(s_auxrsqr) && !stepwise && !on(LODCOM.OFORCE) && on(OCOM.OPUT)) {
     for (int j = 1; j <= K; ++j) {
       real r = v[static_cast<std::size_t>(j) * (j + 1) / 2 - 1] * xvar[j - 1];
       if (r != 0) r = 1 - 1 / r;
@@ -744,7 +887,7 @@ void OLS() {
   OLSOUT(b, v, xbar, xvar, yout, eout);
   // Leverage and influence, for a plain fit only.
   if ((sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)) && !sw(s_restrict) &&
-      !sw(s_hetcov) && wslot == 0) {
+      !sw(s_hetcov) && wslot == 0 && !stepwise) {
     std::vector<real> xr(static_cast<std::size_t>(nob) * K);
     for (int i = 1; i <= nob; ++i)
       for (int j = 1; j <= K; ++j) xr[static_cast<std::size_t>(i - 1) * K + j - 1] = X0at(i, j);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/interp/lexical.hpp"
+#include "engine/interp/scanner.hpp"
 #include "engine/interp/variables.hpp"
 #include "interp_fixture.hpp"
 
@@ -49,6 +50,26 @@ TEST(Scanner, ColumnsAndLags) {
   EXPECT_EQ(VLAG(1), 0);
 }
 
+TEST(Scanner, ParenthesisedGroupMarksItsEntriesApartFromLags) {
+  test::fresh_run();
+  for (const char* n : {"Y", "X1", "X2", "X3"}) make(n, 5);
+  test::scan("OLSQ Y X1(1) (X2, X3(0.1)) / PE=0.1", cmd_olsq, true);
+  EXPECT_FALSE(on(OCOM.ODONT));
+  ASSERT_EQ(SCNCOM.NF, 5);  // Y, X1(1), X2, X3(0), X3(1)
+  const bool grouped[] = {false, false, true, true, true};
+  for (int e = 1; e <= 5; ++e) EXPECT_EQ(scanned_in_group(e), grouped[e - 1]) << e;
+  EXPECT_EQ(scanned_group_count(), 3);
+  EXPECT_EQ(SCNCOM.NFPAR, 2);  // the two lag lists
+  EXPECT_EQ(VLIST(3), 3);
+  EXPECT_EQ(VLIST(5), -9000 - 4);
+  EXPECT_EQ(VLAG(5), 1);
+  ASSERT_EQ(SCNCOM.NOPS, 3);
+  // A later scan without a group clears the marks.
+  test::scan("OLSQ Y X1(1) X2", cmd_olsq, true);
+  EXPECT_EQ(scanned_group_count(), 0);
+  EXPECT_FALSE(scanned_in_group(3));
+}
+
 TEST(Scanner, Errors) {
   struct row {
     const char* line;
@@ -58,6 +79,10 @@ TEST(Scanner, Errors) {
       {"PRINT Y:500", 1015},      // column above the multiplier
       {"OLSQ Y X3-X1", 1016},     // range end not above its start
       {"OLSQ Y = X1", 1016},      // "=" in a list
+      {"OLSQ Y (X1 X2", 1016},    // group not closed
+      {"OLSQ Y (X1 / RSTAT", 1016},
+      {"OLSQ Y (X1 (X2))", 1016}, // groups do not nest
+      {"OLSQ Y X1)", 1016},       // ")" without "("
       {"OLSQ Y X1(1000)", 1016},  // lag above 999
   };
   for (const auto& r : rows) {
