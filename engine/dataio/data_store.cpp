@@ -5,6 +5,8 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/engine_data_file.hpp"
 #include "engine/interp/variables.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
 
 namespace vk::data_store {
 namespace {
@@ -22,6 +24,20 @@ described describe(std::int32_t slot) {
   INFO(ref, d.start, d.spacing, d.type, d.length, d.columns);
   OCOM.OZVR = keep;
   return d;
+}
+
+// Word address of element i. A header can point outside the work storage only
+// when its words were overwritten (DUMP writes any word of the work array):
+// the run stops rather than read or write outside the storage.
+std::int64_t element_address(const described& d, std::int64_t i) {
+  const std::int64_t at = d.start + (3 + i) * d.spacing;
+  const auto size = static_cast<std::int64_t>(WS.w.size());
+  const std::int64_t last = d.start + (3 + std::max<std::int64_t>(i, d.length)) * d.spacing;
+  if (d.spacing < 1 || d.start < 1 || at < 1 || at > size || last > size) {
+    print_line(" ...ERROR..THE STORAGE OF A VARIABLE IS DAMAGED");
+    XXIT(3);
+  }
+  return at;
 }
 
 }  // namespace
@@ -60,17 +76,19 @@ std::int32_t create(const std::string& name, int type, std::int64_t length, std:
 
 real get(std::int32_t slot, std::int64_t i) {
   described d = describe(slot);
-  return WK(d.start + (3 + i) * d.spacing);
+  return WK(element_address(d, i));
 }
 
 void set(std::int32_t slot, std::int64_t i, real x) {
   described d = describe(slot);
-  WK(d.start + (3 + i) * d.spacing) = x;
+  WK(element_address(d, i)) = x;
 }
 
 void set_range(std::int32_t slot, std::int64_t first, const real* values, std::int64_t n) {
   described d = describe(slot);
-  std::int64_t at = d.start + (3 + first) * d.spacing;
+  if (n <= 0) return;
+  element_address(d, first + n - 1);
+  std::int64_t at = element_address(d, first);
   for (std::int64_t k = 0; k < n; ++k, at += d.spacing) WK(at) = values[k];
 }
 
