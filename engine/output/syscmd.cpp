@@ -63,7 +63,9 @@ struct line_sink {
   void show(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     do {
-      out.add(" " + std::string(line.substr(0, shown_width)));
+      std::string shown(1, ' ');
+      shown.append(line.substr(0, shown_width));
+      out.add(shown);
       line.remove_prefix(std::min(line.size(), shown_width));
     } while (!line.empty());
   }
