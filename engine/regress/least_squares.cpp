@@ -19,6 +19,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
+#include "engine/regress/complex_layouts.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/exact_durbin_watson.hpp"
 #include "engine/regress/influence.hpp"
@@ -385,7 +386,9 @@ void OLS() {
                            ropt(r_rho) != 0 || wslot_given),
        "DWPVALUE"},
       {sw(s_recursiv), "RECURSIV"},
-      {sw(s_pilags), "PILAGS"},
+      {sw(s_pilags) && (wslot_given || stepwise || sw(s_dwpvalue) || sw(s_influenc) ||
+                         sw(s_dfbetas) || given(n_hatdiag)),
+       "PILAGS"},
       {sw(s_dlrx), "DLRX"},
       {XLSCOM.RIDG != 0, "RIDGE"},
       {given(n_pcinform), "PCINFORM"},
@@ -416,6 +419,8 @@ void OLS() {
     VLIST(i - 1) = VLIST(i);
     VLAG(i - 1) = VLAG(i);
   }
+  // Inverse lags replace the polynomial restrictions of the lag groups.
+  if (sw(s_pilags)) OLSCOM(oc_dlflag) = F_;
   if (stepwise) {
     // Forced regressors first, then the candidates, each in written order.
     std::vector<std::pair<std::int32_t, std::int32_t>> forced, cand;
@@ -538,7 +543,7 @@ void OLS() {
   if (dropped > 0 && on(OCOM.OPUT))
     print_line(" ...WARNING.." + ed::I(dropped, 5) +
                " OBSERVATIONS DROPPED: LAGGED VALUES NOT AVAILABLE");
-  const int nob = static_cast<int>(rows.size());
+  int nob = static_cast<int>(rows.size());
   LODCOM.NOB = nob;
   GENCOM.NPARM = K;
   if (nob < K) {
@@ -711,6 +716,69 @@ void OLS() {
       if (xvar[j - 1] == 0 && VLIST(j) != DATCOM.MAXVAR + 1)
         print_line(" ...WARNING..VARIABLE " + ref_name8(VLIST(j)) + " IS A CONSTANT");
   }
+  // Polynomial inverse lags: the regression runs on the inverse-lag columns
+  // of the observations after the eighth; W3 keeps the loaded data.
+  const bool pil = sw(s_pilags);
+  const int nf_list = nf;
+  const int pil_skip = 8;
+  inverse_lag_layout ilag;
+  std::vector<real> W3;
+  const int nob_loaded = nob;
+  if (pil) {
+    if (on(OCOM.OPUT)) print_line(" POLYNOMIAL INVERSE LAG");
+    if (sw(s_restrict)) {
+      fail(" ...ERROR..RESTRICTIONS NOT ALLOWED WITH PILAGS", 0);
+      ADDCOM.KWT = 0;
+      return;
+    }
+    W3 = X;
+    std::vector<std::int32_t> refs(nf), lagwords(nf);
+    for (int j = 1; j <= nf; ++j) {
+      refs[j - 1] = VLIST(j);
+      lagwords[j - 1] = VLAG(j);
+    }
+    std::int64_t need = 0;
+    if (!build_inverse_lags(W3, nob, nf, refs, lagwords, pil_skip,
+                            ADDCOM.MAXADD - ADDCOM.NEED - 1, ilag, need)) {
+      ADDCOM.NEED += need;
+      NOCORE();
+      ADDCOM.KWT = 0;
+      return;
+    }
+    if (ilag.cols < 2) {
+      fail(" ...ERROR..INSUFFICIENT NUMBER OF VARIABLES SPECIFIED", 6013);
+      ADDCOM.KWT = 0;
+      return;
+    }
+    if (ilag.rows < ilag.cols - 1) {
+      fail(" ...ERROR.." + ed::I(ilag.rows, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION",
+           6014);
+      ADDCOM.KWT = 0;
+      return;
+    }
+    GENCOM.NR = nf - ilag.cols;
+    nob = ilag.rows;
+    nf = ilag.cols;
+    K = nf - 1;
+    npk = std::int64_t(K) * (K + 1) / 2;
+    X = ilag.X;
+    rows.erase(rows.begin(), rows.begin() + pil_skip);
+    zz = swt = nob;
+    XLSCOM.XMAXL = 0;
+    xbar.assign(nf + 1, 0);
+    xvar.assign(nf + 1, 0);
+    for (int j = 1; j <= nf; ++j) {
+      real s = 0;
+      for (int i = 1; i <= nob; ++i) s += Xat(i, j);
+      const real m = s / nob;
+      real d = 0;
+      for (int i = 1; i <= nob; ++i) d += (Xat(i, j) - m) * (Xat(i, j) - m);
+      xbar[j - 1] = m;
+      xvar[j - 1] = d;
+    }
+    yobs.assign(nob, 0);
+    for (int i = 1; i <= nob; ++i) yobs[i - 1] = Xat(i, nf);
+  }
   // Copy of the (weighted) regressors for the fitted values.
   std::vector<real> X0(X);
   auto X0at = [&](int i, int j) {
@@ -851,6 +919,31 @@ void OLS() {
     } else {
       yout[i] = X0at(i + 1, nf);
       eout[i] = e[i];
+    }
+  }
+  // Inverse lags: back to the coefficients of the list, with the means and
+  // deviations of the list's own series over the observations used.
+  if (pil) {
+    std::vector<real> beta, vbeta;
+    inverse_lags_back(ilag, nf_list - 1, b, v, beta, vbeta);
+    b = std::move(beta);
+    v = std::move(vbeta);
+    nf = nf_list;
+    K = nf - 1;
+    npk = std::int64_t(K) * (K + 1) / 2;
+    const auto w3 = [&](int i, int j) {
+      return W3[static_cast<std::size_t>(j - 1) * (nob_loaded + 1) + (i - 1)];
+    };
+    xbar.assign(nf + 1, 0);
+    xvar.assign(nf + 1, 0);
+    for (int j = 1; j <= nf; ++j) {
+      real s = 0;
+      for (int i = pil_skip + 1; i <= nob_loaded; ++i) s += w3(i, j);
+      const real m = s / nob;
+      real d = 0;
+      for (int i = pil_skip + 1; i <= nob_loaded; ++i) d += (w3(i, j) - m) * (w3(i, j) - m);
+      xbar[j - 1] = m;
+      xvar[j - 1] = d;
     }
   }
   // Results record.

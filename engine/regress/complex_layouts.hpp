@@ -1,0 +1,42 @@
+// Alternative layouts of the OLSQ data matrix: the polynomial inverse lags
+// of a lag group, and the map back to the coefficients of the list.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/real.hpp"
+
+namespace vk {
+
+// The inverse-lag layout of a data matrix. Source columns 1..nf of W
+// (rows 1..nob, leading dimension nob + 1) are the list entries in order,
+// the dependent variable last. Each plain entry gives one column; the first
+// entry of a lag group of degree p > 1 gives p - 1 columns
+//   z_d(t) = sum_{j=0}^{t-1} x(t - j) / (j + 1)^(d + 2),  d = 0..p-2,
+// the further entries of the group and lagged entries of degree 0 or 1 give
+// none. The first `skip` observations are dropped from the result.
+struct inverse_lag_layout {
+  int rows = 0;                 // observations in the new matrix
+  int cols = 0;                 // new columns, the dependent variable last
+  std::vector<real> X;          // rows x cols, leading dimension rows + 1
+  // Row i of T (list entry i + 1, i < nf - 1) maps the new coefficients to
+  // the list's: beta = T b; held row by row, nf - 1 rows of cols - 1.
+  std::vector<real> T;
+};
+
+// The list's variable codes and lag words of entries 1..nf.
+// Returns false when the layout would need more than `room` words (the
+// caller reports the memory failure); `need` is then the words required.
+bool build_inverse_lags(const std::vector<real>& W, int nob, int nf,
+                        const std::vector<std::int32_t>& refs,
+                        const std::vector<std::int32_t>& lagwords, int skip, std::int64_t room,
+                        inverse_lag_layout& out, std::int64_t& need);
+
+// beta = T b and the packed covariance T V T' (packed upper triangles,
+// element (i, j), i <= j, at j(j-1)/2 + i - 1).
+void inverse_lags_back(const inverse_lag_layout& lay, int nlist, const std::vector<real>& b,
+                       const std::vector<real>& v, std::vector<real>& beta,
+                       std::vector<real>& vbeta);
+
+}  // namespace vk
