@@ -5,6 +5,8 @@
 // without a value (or not given); eight blanks mean given with "NO".
 #pragma once
 
+#include <string>
+
 #include "engine/core/records.hpp"
 
 namespace vk {
@@ -16,5 +18,15 @@ void OPTION(const word8* table);
 
 // Writes " AVAILABLE OPTIONS ARE:" and the words, five to a line.
 void list_option_words(const char* const* table, int n);
+
+// What OPTION stored, by 1-based position within each kind of the caller's
+// table (switches, integers, reals, names).
+namespace opt {
+inline bool sw(int k) { return on(OPTCOM.LOPT[k - 1]); }
+inline void set_sw(int k, bool v) { OPTCOM.LOPT[k - 1] = lg(v); }
+inline std::int32_t& iopt(int k) { return OPTCOM.IOPT[k - 1]; }
+inline real& ropt(int k) { return OPTCOM.ROPT[k - 1]; }
+inline std::string nopt(int k) { return std::string(trimmed(text_of(OPTCOM.NOPT[k - 1]))); }
+}  // namespace opt
 
 }  // namespace vk

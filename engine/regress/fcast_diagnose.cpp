@@ -102,11 +102,7 @@ enum name_no : int {
   n_commfile
 };
 
-bool sw(int k) { return on(OPTCOM.LOPT[k - 1]); }
-void set_sw(int k, bool v) { OPTCOM.LOPT[k - 1] = lg(v); }
-std::int32_t& iopt(int k) { return OPTCOM.IOPT[k - 1]; }
-real& ropt(int k) { return OPTCOM.ROPT[k - 1]; }
-std::string nopt(int k) { return std::string(trimmed(text_of(OPTCOM.NOPT[k - 1]))); }
+using namespace opt;
 
 void fail(const std::string& line, std::int32_t err, bool flag = true) {
   print_line(line);

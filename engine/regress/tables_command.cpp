@@ -51,7 +51,7 @@ constexpr int res_n = 24, res_df = 18, res_k = 11, res_r2 = 10, res_adr2 = 35, r
 
 int table_number = 0;  // advances by one for every TABLES command, 1..99999 cyclic
 
-bool sw(int k) { return on(OPTCOM.LOPT[k - 1]); }
+using opt::sw;
 std::string nopt(int k) { return std::string(text_of(OPTCOM.NOPT[k - 1]).substr(0, 8)); }
 
 // Lines of the table, sent to the output and copied to the unit.

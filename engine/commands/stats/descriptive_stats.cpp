@@ -75,9 +75,9 @@ enum name_no : int {
   n_modes
 };
 
-bool sw(int k) { return on(OPTCOM.LOPT[k - 1]); }
-void set_sw(int k, bool v) { OPTCOM.LOPT[k - 1] = lg(v); }
-std::int32_t& iopt(int k) { return OPTCOM.IOPT[k - 1]; }
+using opt::sw;
+using opt::set_sw;
+using opt::iopt;
 std::string nopt(int k) {
   std::string s(trimmed(text_of(OPTCOM.NOPT[k - 1])));
   return s == "********" ? std::string() : s;
