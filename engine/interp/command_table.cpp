@@ -106,7 +106,7 @@ const command_row rows[137] = {
     {pass1::D, voskedit_block, false},  //  88 VOSKEDIT
     {pass1::P, stop_block, false},  //  89 QUIT
     {pass1::P, stop_block, false},  //  90 EXIT
-    {pass1::L, not_available, true},  //  91 IMLS
+    {pass1::L, IMLS, true},  //  91 IMLS
     {pass1::L, not_available, true},  //  92 COINTEGR
     {pass1::P, not_available, false},  //  93 CONVERT
     {pass1::D, GENC, false},  //  94 IF1

@@ -1,5 +1,6 @@
-// Polynomial inverse lags of the OLSQ data matrix and the back transformation
-// of their coefficients to the lags of the list.
+// The real representation of a complex regression, and the polynomial
+// inverse lags of the OLSQ data matrix with the back transformation of their
+// coefficients to the lags of the list.
 #include "engine/regress/complex_layouts.hpp"
 
 #include <algorithm>
@@ -13,6 +14,30 @@ bool lagged(std::int32_t ref) { return ref <= -9000; }
 int degree_of(std::int32_t lagword) { return static_cast<int>((lagword / 10000) % 1000); }
 
 }  // namespace
+
+void complex_layout(std::vector<real>& X, int ld, int n, int ncols, bool realimag, bool polar,
+                    int coupled_from) {
+  const auto at = [&](int r, int c) -> real& {
+    return X[static_cast<std::size_t>(c - 1) * ld + (r - 1)];
+  };
+  for (int c = 1; c + 1 <= ncols; c += 2)
+    for (int r = 1; r <= n; ++r) {
+      if (polar) {
+        const real m = at(r, c), a = at(r, c + 1);
+        at(r, c) = m * cos(a);
+        at(r, c + 1) = m * sin(a);
+      }
+      if (realimag && c < coupled_from) {
+        at(n + r, c) = 0;
+        at(n + r, c + 1) = at(r, c + 1);
+        at(r, c + 1) = 0;
+      } else {
+        at(n + r, c) = at(r, c + 1);
+        at(n + r, c + 1) = at(r, c);
+        at(r, c + 1) = -at(r, c + 1);
+      }
+    }
+}
 
 bool build_inverse_lags(const std::vector<real>& W, int nob, int nf,
                         const std::vector<std::int32_t>& refs,

@@ -1,5 +1,6 @@
-// Alternative layouts of the OLSQ data matrix: the polynomial inverse lags
-// of a lag group, and the map back to the coefficients of the list.
+// Alternative layouts of the OLSQ data matrix: the real representation of a
+// regression in complex numbers, the polynomial inverse lags of a lag group
+// and the map back to the coefficients of the list.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,17 @@
 #include "engine/core/real.hpp"
 
 namespace vk {
+
+// Real representation of a complex regression. Columns 1..ncols of X
+// (leading dimension ld >= 2n) hold rows 1..n; each pair (c, c + 1) is a
+// complex series, real part first. With polar the pair is given as modulus
+// and angle and is first turned into real and imaginary parts. A coupled
+// pair becomes (Re, -Im) on top of (Im, Re), so that real least squares on
+// the 2n rows gives the real and imaginary parts of a complex coefficient;
+// with realimag the pairs before column coupled_from become (Re, 0) on top
+// of (0, Im), two separate real coefficients.
+void complex_layout(std::vector<real>& X, int ld, int n, int ncols, bool realimag, bool polar,
+                    int coupled_from);
 
 // The inverse-lag layout of a data matrix. Source columns 1..nf of W
 // (rows 1..nob, leading dimension nob + 1) are the list entries in order,

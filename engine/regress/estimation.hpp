@@ -120,6 +120,7 @@ void OLSRES(const std::vector<real>& y, const std::vector<real>& e);
 
 // Controllers.
 void OLS();
+void IMLS();
 void STATS();
 
 }  // namespace vk

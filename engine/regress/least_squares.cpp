@@ -290,8 +290,13 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
 
 }  // namespace
 
-void OLS() {
+namespace {
+
+// OLSQ (k = 1) and IMLS (k = 2, complex series written as pairs of real
+// and imaginary parts).
+void ols_command(int k) {
   trace_if("OLS");
+  const int cmd = k == 2 ? 91 : cmd_olsq;
   const real xmiss = XLSCOM.XMISS;
   ADDCOM.KWT = 0;
   LODCOM.OFETCH = F_;
@@ -305,7 +310,7 @@ void OLS() {
   ADDCOM.KCOV = 0;
   ADDCOM.KID = 0;
   XLSCOM.RHO = XLSCOM.RHO2 = 0;
-  INPCOM.LKOD = cmd_olsq;
+  INPCOM.LKOD = cmd;
 
   OPTCOM.NSW = n_sw;
   OPTCOM.NINT = n_int;
@@ -332,7 +337,8 @@ void OLS() {
   set_text(OPTCOM.NOPT[n_commfile - 1], "COMM.GNU");
 
   if (SCNCOM.NF < 1) {
-    print_line(" COMMAND STRUCTURE:  OLS depvar indeps / options");
+    print_line(std::string(" COMMAND STRUCTURE:") + (k == 2 ? " IMLS " : "  OLS ") +
+               "depvar indeps / options");
     SCNCOM.NOPS = 0;
     OPTION(ols_options);
     return;
@@ -391,6 +397,12 @@ void OLS() {
        "PILAGS"},
       {sw(s_dlrx), "DLRX"},
       {XLSCOM.RIDG != 0, "RIDGE"},
+      {k == 2 && wslot_given, "WEIGHT"},
+      {k == 2 && sw(s_hetcov), "HETCOV"},
+      {k == 2 && sw(s_pilags), "PILAGS"},
+      {k == 2 && sw(s_restrict), "RESTRICT"},
+      {k == 2 && sw(s_dwpvalue), "DWPVALUE"},
+      {k == 2 && (sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)), "INFLUENC"},
       {given(n_pcinform), "PCINFORM"},
       {given(n_incoef), "INCOEFFI"},
       {stepwise && wslot_given, "WEIGHT"},
@@ -398,7 +410,8 @@ void OLS() {
       {method != "GS" && method != "NORMAL" && method != "HH", "METHOD"}};
 
   // The list: regressors, constant, dependent variable last.
-  if (stepwise && scanned_in_group(1)) {
+  // A complex regression takes its series in pairs, the dependent pair first.
+  if ((stepwise && scanned_in_group(1)) || (k == 2 && (stepwise || SCNCOM.NF % 2 != 0))) {
     fail(" ...ERROR..SYNTAX ERROR", 1016);
     return;
   }
@@ -406,18 +419,26 @@ void OLS() {
     fail(" ...ERROR..RESTRICT AND RIDGE OPTIONS NOT ALLOWED", 6015);
     return;
   }
-  const std::int32_t dep = VLIST(1);
-  const std::int32_t deplag = VLAG(1);
+  const std::int32_t deps[2] = {VLIST(1), k == 2 ? VLIST(2) : 0};
+  const std::int32_t deplags[2] = {VLAG(1), k == 2 ? VLAG(2) : 0};
+  const std::int32_t dep = deps[0];
+  const std::int32_t deplag = deplags[0];
   int maxlag = deplag % 10000;
-  for (int i = 2; i <= SCNCOM.NF; ++i) {
+  for (int d = 1; d < k; ++d) maxlag = std::max(maxlag, deplags[d] % 10000);
+  for (int i = k + 1; i <= SCNCOM.NF; ++i) {
     maxlag = std::max(maxlag, VLAG(i) % 10000);
     if (VLAG(i) >= 10000) OLSCOM(oc_dlflag) = T_;
-    if (VLIST(i) == dep && VLAG(i) == deplag) {
-      fail(" ..ERROR..VARIABLE " + ref_name8(dep) + " IS ON BOTH SIDES OF EQUATION", 6010);
-      return;
-    }
-    VLIST(i - 1) = VLIST(i);
-    VLAG(i - 1) = VLAG(i);
+    for (int d = 0; d < k; ++d)
+      if (VLIST(i) == deps[d] && VLAG(i) == deplags[d]) {
+        fail(" ..ERROR..VARIABLE " + ref_name8(deps[d]) + " IS ON BOTH SIDES OF EQUATION", 6010);
+        return;
+      }
+    VLIST(i - k) = VLIST(i);
+    VLAG(i - k) = VLAG(i);
+  }
+  if (k == 2 && on(OLSCOM(oc_dlflag))) {
+    fail(" ...ERROR..INCOMPATIBLE OPTIONS ", 6012);
+    return;
   }
   // Inverse lags replace the polynomial restrictions of the lag groups.
   if (sw(s_pilags)) OLSCOM(oc_dlflag) = F_;
@@ -434,20 +455,25 @@ void OLS() {
         VLAG(k) = lag;
       }
   }
-  VLIST(SCNCOM.NF) = DATCOM.MAXVAR + 1;
-  VLAG(SCNCOM.NF) = 0;
+  for (int d = 0; d < k; ++d) {
+    VLIST(SCNCOM.NF - k + 1 + d) = DATCOM.MAXVAR + 1;
+    VLAG(SCNCOM.NF - k + 1 + d) = 0;
+  }
   LODCOM.OFORCE = lg(!sw(s_constant));
-  if (sw(s_constant) && !stepwise) ++SCNCOM.NF;
-  if (SCNCOM.NF < 2) {
+  if (sw(s_constant) && !stepwise) SCNCOM.NF += k;
+  if (SCNCOM.NF < k + 1) {
     fail(" ...ERROR..INSUFFICIENT NUMBER OF VARIABLES SPECIFIED", 6013);
     return;
   }
-  VLIST(SCNCOM.NF) = dep;
-  VLAG(SCNCOM.NF) = deplag;
+  for (int d = 0; d < k; ++d) {
+    VLIST(SCNCOM.NF - k + 1 + d) = deps[d];
+    VLAG(SCNCOM.NF - k + 1 + d) = deplags[d];
+  }
   SCNCOM.ND = dep;
   int nf = SCNCOM.NF;
-  // In stepwise mode the constant is a coefficient without a list entry.
-  int K = nf - 1 + (stepwise && sw(s_constant) ? 1 : 0);
+  // In stepwise mode the constant is a coefficient without a list entry; a
+  // complex regression solves for every column but the dependent pair.
+  int K = nf - k + (stepwise && sw(s_constant) ? 1 : 0);
   if (on(OSCOM.ODELL)) iopt(i_beg) += maxlag;
   std::int32_t wslot = 0;
   if (given(n_weight)) {
@@ -543,7 +569,9 @@ void OLS() {
   if (dropped > 0 && on(OCOM.OPUT))
     print_line(" ...WARNING.." + ed::I(dropped, 5) +
                " OBSERVATIONS DROPPED: LAGGED VALUES NOT AVAILABLE");
-  int nob = static_cast<int>(rows.size());
+  // A complex regression stacks the real and the imaginary rows.
+  const int nrows = static_cast<int>(rows.size());
+  int nob = nrows * k;
   LODCOM.NOB = nob;
   GENCOM.NPARM = K;
   if (nob < K) {
@@ -557,8 +585,8 @@ void OLS() {
   // Output variables.
   OCOM.ONVAR = T_;
   const std::int64_t mend = LODCOM.MEND;
-  std::int32_t kres = make_output(n_resid, vt_data, mend, 1);
-  std::int32_t kpred = make_output(n_predict, vt_data, mend, 1);
+  std::int32_t kres = make_output(n_resid, k == 2 ? vt_matrix : vt_data, mend * k, k);
+  std::int32_t kpred = make_output(n_predict, k == 2 ? vt_matrix : vt_data, mend * k, k);
   std::int32_t ktrat = make_output(n_tratio, vt_matrix, K, 1);
   std::int32_t kstd = make_output(n_stderr, vt_matrix, K, 1);
   std::int32_t kcoefv = make_output(n_coef, vt_matrix, K, 1);
@@ -617,7 +645,7 @@ void OLS() {
     return;
   }
   PARMSG();
-  INPCOM.LKOD = cmd_olsq;
+  INPCOM.LKOD = cmd;
 
   // A negative weight is an error, found before anything is printed.
   if (wslot > 0) {
@@ -644,10 +672,12 @@ void OLS() {
     return X[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
   };
   std::vector<real> w(nob, 1);
-  for (int i = 1; i <= nob; ++i) {
+  for (int i = 1; i <= nrows; ++i) {
     for (int j = 1; j <= nf; ++j) {
       real x = 0;
       value_at(VLIST(j), VLAG(j), rows[i - 1], x);
+      // The complex constant is (1, 0).
+      if (k == 2 && j % 2 == 0 && VLIST(j) == DATCOM.MAXVAR + 1) x = 0;
       Xat(i, j) = x;
     }
     if (wslot > 0) {
@@ -655,6 +685,18 @@ void OLS() {
       value_at(wslot, 0, rows[i - 1], x);
       w[i - 1] = x;
     }
+  }
+  if (k == 2) {
+    // Pairs from the constant on stay coupled under REALIMAG, so that the
+    // dependent series keeps its imaginary part; the dependent variable is
+    // the first column of its pair.
+    const int coupled_from = sw(s_constant) ? nf - 3 : nf - 1;
+    complex_layout(X, nob + 1, nrows, nf, sw(s_realimag), sw(s_polar), coupled_from);
+    --nf;
+    X.resize(static_cast<std::size_t>(nob + 1) * nf);
+    SCNCOM.NF = nf;
+    const std::vector<int> once(rows);
+    rows.insert(rows.end(), once.begin(), once.end());
   }
   real zz = nob, swt = nob;
   XLSCOM.XMAXL = 0;
@@ -966,7 +1008,7 @@ void OLS() {
     }
   }
   ESTINFO = {};
-  ESTINFO.command = cmd_olsq;
+  ESTINFO.command = cmd;
   ESTINFO.ncoef = K;
   ESTINFO.nobs = nob;
   for (int j = 1; j <= nf; ++j) {
@@ -997,17 +1039,25 @@ void OLS() {
   for (int j = 0; j < K; ++j) WK(ADDCOM.KCOEF + j) = b[j];
   for (std::int64_t j = 0; j < npk; ++j) WK(ADDCOM.KCOV + j) = v[j];
   // Saved series: the missing code where no row was used.
-  for (std::int64_t t = 1; t <= mend; ++t) {
+  for (std::int64_t t = 1; t <= mend * k; ++t) {
     store(kres, t, xmiss);
     store(kpred, t, xmiss);
   }
+  // The imaginary rows go to the second column.
   for (int i = 0; i < nob; ++i) {
-    store(kres, rows[i], eout[i]);
-    store(kpred, rows[i], yout[i] - eout[i]);
+    const std::int64_t at = rows[i] + (i >= nrows ? mend : 0);
+    store(kres, at, eout[i]);
+    store(kpred, at, yout[i] - eout[i]);
   }
   ADDCOM.KWT = 0;
-  INPCOM.LKOD = cmd_olsq;
+  INPCOM.LKOD = cmd;
   if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
 }
+
+}  // namespace
+
+void OLS() { ols_command(1); }
+
+void IMLS() { ols_command(2); }
 
 }  // namespace vk
