@@ -384,9 +384,9 @@ struct vticom_t {
   char VPICT[4];
   char VIN5[255];    // name of the file on the input unit
   char VOUT6[255];   // name of the file on the output unit
-  char VTIMEF[255];  // TIMEFMT specification
-  char VAXISF[255];  // AXISFMT specification
-  char VNAMEF[255];  // NAMEFMT specification
+  char VTIMEF[255];  // TIMEFMT text
+  char VAXISF[255];  // AXISFMT text
+  char VNAMEF[255];  // NAMEFMT text
 };
 inline vticom_t VTICOM;
 
