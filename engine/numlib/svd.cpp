@@ -25,6 +25,20 @@ real scaled_length(real a, real b) {
   return 2 * fb * vk::sqrt(q * q + VK_R(0.25));
 }
 
+// Plane rotation taking (f, h) to (z, 0): returns z with c = f/z, s = h/z
+// (c = 1, s = 0 when both are zero).
+real rotation(real f, real h, real& c, real& s) {
+  const real z = scaled_length(f, h);
+  if (z != 0) {
+    c = f / z;
+    s = h / z;
+  } else {
+    c = 1;
+    s = 0;
+  }
+  return z;
+}
+
 }  // namespace
 
 int SVDCMP(real* a, real* w, int nm, int m, int n, real* e) {
@@ -137,28 +151,14 @@ int SVDCMP(real* a, real* w, int nm, int m, int n, real* e) {
         y = W(i);
         h = s * gg;
         gg = c * gg;
-        z = scaled_length(f, h);
+        z = rotation(f, h, c, s);
         E(i - 1) = z;
-        if (z != 0) {
-          c = f / z;
-          s = h / z;
-        } else {
-          c = 1;
-          s = 0;
-        }
         f = xx * c + gg * s;
         gg = gg * c - xx * s;
         h = y * s;
         y = y * c;
-        z = scaled_length(f, h);
+        z = rotation(f, h, c, s);
         W(i - 1) = z;
-        if (z != 0) {
-          c = f / z;
-          s = h / z;
-        } else {
-          c = 1;
-          s = 0;
-        }
         f = c * gg + s * y;
         xx = c * y - s * gg;
       }
