@@ -279,17 +279,19 @@ int HHLSM(real* a, int n, int k, int kt, const real* y, real* r, bool& ok, real*
   colmajor A{a, n};
   for (int j = k + 1; j <= kt; ++j)
     for (int i = 1; i <= n; ++i) A(i, j) = 0;
-  int v = n - opt.order - opt.nmiss * opt.order;
-  if (v > kt - k) v = kt - k;
-  if (v > 0) {
-    int wprev = 0;
-    for (int i = 1; i <= v; ++i) {
-      const int wi = opt.gap == opt.order + wprev ? wprev + opt.order + 1 : wprev + 1;
-      if (wi >= 1 && wi <= n) A(wi, k + i) = -1;
-      if (wi + opt.order >= 1 && wi + opt.order <= n) A(wi + opt.order, k + i) = 1;
-      wprev = wi;
-    }
-  }
+  // One column per difference that the statistic includes (the rule of
+  // dw_sum), so that the quadratic form's weights always belong to the
+  // statistic computed: whatever the gap's position and the number of
+  // missing observations in it, the differences whose later observation
+  // falls in gap+1..gap+order are left out and no other.
+  int v = 0;
+  if (opt.order >= 1)
+    for (int j = opt.order + 1; j <= n && v < kt - k; ++j)
+      if (j <= opt.gap || j > opt.gap + opt.order) {
+        ++v;
+        A(j - opt.order, k + v) = -1;
+        A(j, k + v) = 1;
+      }
   if (opt.dump) {
     print_line("");
     print_line(" DUMP OF" + ed::I(n, 3) + " BY" + ed::I(v, 3) + " F MATRIX");
@@ -306,7 +308,12 @@ int HHLSM(real* a, int n, int k, int kt, const real* y, real* r, bool& ok, real*
   long pos = 0;
   for (int i = 1; i <= k; ++i)
     for (int j = 1; j <= i; ++j) covp[pos++] = A(i, j);
-  if (!opt.dwpvalue || v < 1 || n <= k) return 0;
+  if (!opt.dwpvalue || n <= k) return 0;
+  if (v < 1) {
+    // No difference in the statistic: every weight of its form is 0.
+    for (int i = 1; i <= n - k; ++i) w[i - 1] = 0;
+    return 0;
+  }
   const int nk = n - k;
   if (nk >= v) {
     // Every source lies after its destination, so a forward copy is safe.

@@ -10,7 +10,8 @@ namespace vk {
 struct hh_options {
   int order = 1;          // distance of the differences (ORDER)
   int gap = 0;            // observation after which the data have a gap (GAP)
-  int nmiss = 0;          // missing observations in the gap (NMISS)
+  int nmiss = 0;          // missing observations in the gap (NMISS); the differences
+                          // left out across the gap do not depend on it
   bool dwpvalue = false;  // prepare the singular values for the exact test
   bool plush = false;     // LUSH residual statistics
   bool dump = false;      // print the working arrays

@@ -1,5 +1,7 @@
-// Exact distribution of the first-order Durbin-Watson statistic for the
-// regressors of a fit: p-values and the critical value.
+// Exact distribution of the Durbin-Watson statistic for the regressors of a
+// fit: any order, a gap of missing observations, a first-order
+// autoregressive transformation; p-values of both tests and the critical
+// value of either tail.
 #pragma once
 
 #include <vector>
@@ -8,26 +10,46 @@
 
 namespace vk {
 
+struct exact_dw_options {
+  int order = 1;       // distance of the differences; below 1 counts as 1
+  int gap = 0;         // observation after which the data have a gap
+  int nmiss = 0;       // missing observations in the gap; 1 when a gap is given without it
+  real rho = 0;        // first-order transformation of the data (|rho| < 1)
+  real indw = 0;       // when positive, replaces the statistic
+  real alpha = 0;      // > 0: lower-tail level, < 0: upper-tail level of the critical value
+  bool plush = false;  // LUSH statistics and the listing of the weights
+  bool dump = false;   // working arrays and the listing of the weights
+};
+
 struct exact_dw_result {
-  bool ok = false;           // the fit and the eigenvalues succeeded
-  real dw = 0;               // the statistic
+  bool ok = false;           // the fit and the eigenvalues succeeded, p-values computed
+  real dw = 0;               // the statistic (indw when given)
   real p_positive = 0;       // P(DW <= dw): test for positive autocorrelation
   real p_negative = 0;       // P(DW >= dw): test for negative autocorrelation
-  real critical = 0;         // d with P(DW <= d) = alpha (when alpha > 0)
+  real critical = 0;         // d with P(DW <= d) = alpha, or P(DW >= d) = -alpha
   int critical_steps = 0;    // bisection steps taken
+  int differences = 0;       // differences in the statistic
   std::vector<real> lambda;  // the n - k weights of the quadratic form
 };
 
-// x: n by k regressors (column-major, leading dimension n); y: n values;
-// rho: first-order autoregressive transformation applied first (|rho| < 1).
-// With alpha > 0 the critical value is found by bisection, at most
-// max_steps halvings.
+// x: n by k regressors (column-major, leading dimension n); y: n values.
+// Computes without printing; ok is false for |rho| >= 1, n <= k, a singular
+// fit, fewer than two degrees of freedom or no difference in the statistic.
+exact_dw_result exact_durbin_watson(const std::vector<real>& x, int n, int k,
+                                    const std::vector<real>& y, const exact_dw_options& opt);
 exact_dw_result exact_durbin_watson(const std::vector<real>& x, int n, int k,
                                     const std::vector<real>& y, real rho = 0, real alpha = 0);
 
-// The DWPVALUE lines of OLSQ for the fit of y on x: the statistic (replaced
-// by indw when positive), the two p-values ($CDF) and, with alpha > 0, the
-// bisection steps to the critical value ($CRIT); sets $DW.
+// The DWPVALUE step of OLSQ for the fit of y on x: the option lines, the
+// transformation, the statistic, the two p-values and the critical-value
+// search, with $DW, $CDF and $CRIT. weights (empty when unweighted): rows
+// of weight 0 take no part in the fit and are left out of the statistic;
+// x and y are then the weighted rows.
+void exact_dw_print(const std::vector<real>& x, int n, int k, const std::vector<real>& y,
+                    const exact_dw_options& opt, const std::vector<real>& weights = {});
+
+// First order, no transformation: the statistic (indw when positive), the
+// p-values and the lower-tail critical value for alpha > 0.
 void exact_dw_print(const std::vector<real>& x, int n, int k, const std::vector<real>& y, real indw,
                     real alpha);
 

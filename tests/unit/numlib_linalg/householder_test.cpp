@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 
+#include "engine/core/edit_format.hpp"
 #include "engine/numlib/householder_ls.hpp"
 #include "linalg_support.hpp"
 
@@ -200,6 +201,52 @@ TEST(HouseholderLeastSquares, DurbinWatsonSkipsTheGap) {
   for (int j = 5; j <= n; ++j)
     if (j <= 20 || j > 24) num += (r.r[j - 1] - r.r[j - 5]) * (r.r[j - 1] - r.r[j - 5]);
   EXPECT_LT(vk::fabs(r.dw - num / r.sse), 1000 * eps());
+}
+
+TEST(HouseholderLeastSquares, DifferenceColumnsFollowTheStatistic) {
+  // One column per difference the statistic includes, whatever the gap and
+  // the missing count. With only a constant, M D' = D' (each difference
+  // sums to 0), so the squared singular values sum to ||D||^2 = 2 v and
+  // exactly v of them are non-zero.
+  struct gap_case {
+    int order, gap, nmiss, v;
+  };
+  const int n = 12;
+  const gap_case cases[] = {
+      {1, 5, 2, 10},   // two missing: still only the difference into 6 is left out
+      {3, 2, 1, 7},    // gap inside the first order: differences into 4, 5 left out
+      {2, 0, 1, 10},   // missing count without a gap: nothing left out
+      {2, 15, 1, 10},  // gap beyond the data: nothing left out
+      {2, 6, 1, 8},    // differences into 7, 8 left out
+  };
+  for (const gap_case& c : cases) {
+    std::vector<real> x(n, 1), y(n);
+    for (int t = 0; t < n; ++t) y[t] = (t * 7) % 5 + VK_R(0.25) * t;
+    vk::hh_options opt;
+    opt.order = c.order;
+    opt.gap = c.gap;
+    opt.nmiss = c.nmiss;
+    opt.dwpvalue = true;
+    opt.dump = true;
+    ls_result r;
+    const std::string out = capture([&] { r = run_hhlsm(x, y, n, 1, 1 + n - c.order, opt); });
+    ASSERT_TRUE(r.ok) << c.order << " " << c.gap;
+    EXPECT_NE(out.find(" DUMP OF 12 BY" + vk::ed::I(c.v, 3) + " F MATRIX"), std::string::npos)
+        << c.order << " " << c.gap;
+    real sum = 0;
+    int nonzero = 0;
+    for (int i = 0; i < n - 1; ++i) {
+      sum += r.w[i] * r.w[i];
+      if (r.w[i] > 1000 * eps()) ++nonzero;
+    }
+    EXPECT_LT(vk::fabs(sum - 2 * c.v), 1000 * eps()) << c.order << " " << c.gap;
+    EXPECT_EQ(nonzero, c.v) << c.order << " " << c.gap;
+    real num = 0;
+    for (int j = c.order + 1; j <= n; ++j)
+      if (j <= c.gap || j > c.gap + c.order)
+        num += (r.r[j - 1] - r.r[j - 1 - c.order]) * (r.r[j - 1] - r.r[j - 1 - c.order]);
+    EXPECT_LT(vk::fabs(r.dw - num / r.sse), 1000 * eps()) << c.order << " " << c.gap;
+  }
 }
 
 TEST(HouseholderLeastSquares, SingularValuesOfProjectedDifferences) {
