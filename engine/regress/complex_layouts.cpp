@@ -1,6 +1,7 @@
-// The real representation of a complex regression, and the polynomial
-// inverse lags of the OLSQ data matrix with the back transformation of their
-// coefficients to the lags of the list.
+// The real representation of a complex regression, the polynomial inverse
+// lags of the OLSQ data matrix with the back transformation of their
+// coefficients to the lags of the list, and the stacked rows of two
+// regressor sets.
 #include "engine/regress/complex_layouts.hpp"
 
 #include <algorithm>
@@ -140,6 +141,28 @@ void inverse_lags_back(const inverse_lag_layout& lay, int nlist, const std::vect
       for (int c = 1; c <= k; ++c) s += tv[static_cast<std::size_t>(i - 1) * ld + c - 1] * T(j, c);
       vbeta[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = s;
     }
+}
+
+bool stack_rows(std::vector<real>& X, int ld, int h, int ncols, int nplain, int npar,
+                std::int64_t room, std::int64_t& need) {
+  const int kept = ncols - npar;
+  need = (2 * static_cast<std::int64_t>(h) + 1) * (kept + 1);
+  if (h < 0 || npar < 0 || nplain < npar || nplain + npar > ncols || need > room ||
+      static_cast<std::int64_t>(ld) < 2 * static_cast<std::int64_t>(h) ||
+      X.size() < static_cast<std::size_t>(ld) * static_cast<std::size_t>(ncols))
+    return false;
+  const auto col = [&](int c) { return X.begin() + static_cast<std::ptrdiff_t>(c - 1) * ld; };
+  // Bottom halves first, while every source column is still in place.
+  for (int c = 1; c <= ncols; ++c) {
+    if (c > nplain && c <= nplain + npar) continue;
+    const int from = c <= npar ? nplain + c : c;
+    std::copy(col(from), col(from) + h, col(c) + h);
+  }
+  // Close the gap left by the parenthesised items.
+  for (int c = nplain + npar + 1; npar > 0 && c <= ncols; ++c)
+    std::copy(col(c), col(c) + 2 * static_cast<std::ptrdiff_t>(h), col(c - npar));
+  X.resize(static_cast<std::size_t>(ld) * static_cast<std::size_t>(kept));
+  return true;
 }
 
 }  // namespace vk

@@ -1,6 +1,7 @@
 // Alternative layouts of the OLSQ data matrix: the real representation of a
 // regression in complex numbers, the polynomial inverse lags of a lag group
-// and the map back to the coefficients of the list.
+// and the map back to the coefficients of the list, and the stacked rows of
+// two regressor sets that share their coefficients.
 #pragma once
 
 #include <cstdint>
@@ -50,5 +51,21 @@ bool build_inverse_lags(const std::vector<real>& W, int nob, int nf,
 void inverse_lags_back(const inverse_lag_layout& lay, int nlist, const std::vector<real>& b,
                        const std::vector<real>& v, std::vector<real>& beta,
                        std::vector<real>& vbeta);
+
+// Stacked rows. Columns 1..ncols of X (leading dimension ld) hold rows
+// 1..h: first the nplain plain regressors, then the npar parenthesised
+// items, then the columns that follow the regressors (the constant term and
+// the dependent variable). The stacked layout has ncols - npar columns over
+// 2h rows: column j <= npar holds plain regressor j in rows 1..h and
+// parenthesised item j in rows h + 1..2h; every other column repeats its
+// rows 1..h in rows h + 1..2h. Only the loaded rows 1..h of the loaded
+// columns are read, and every write stays inside rows 1..2h of the kept
+// columns.
+// `need` receives the words of the stacked matrix with its copy of the
+// dependent column, (2h + 1)(ncols - npar + 1). Returns false, with X left
+// as it was, when that exceeds `room`, when npar > nplain or when X is too
+// small for the layout.
+bool stack_rows(std::vector<real>& X, int ld, int h, int ncols, int nplain, int npar,
+                std::int64_t room, std::int64_t& need);
 
 }  // namespace vk

@@ -195,14 +195,18 @@ namespace {
 
 // Stepwise selection on the columns of X (rows 1..nob, leading dimension
 // nob + 1): the nf - 1 regressors of the list, the forced ones first and the
-// ncand candidates last, then the dependent variable. With a constant
-// term the cross products are taken about the means. On return X, the list,
-// xbar and xvar hold the kept regressors, the constant (when there is one)
-// and the dependent variable; nf and k are their new counts; b the
-// coefficients (the constant last) and v their unscaled packed covariance.
+// ncand candidates last, then the dependent variable. Each row has been
+// multiplied by g, the square root of its weight (all 1 without weights).
+// With a constant term the cross products are the weighted ones about the
+// weighted means xbar, sum of g^2 (x_i - xbar_i)(x_j - xbar_j). nobs is the
+// observation count of the F tests, wsum the sum of the weights g^2. On
+// return X, the list, xbar and xvar hold the kept regressors, the constant
+// (the column g when there is one) and the dependent variable; nf and k are
+// their new counts; b the coefficients (the constant last) and v their
+// unscaled packed covariance.
 void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std::vector<real>& b,
                   std::vector<real>& v, std::vector<real>& xbar, std::vector<real>& xvar,
-                  real zz) {
+                  const std::vector<real>& g, int nobs, real wsum) {
   const bool cons = sw(s_constant);
   const auto col = [&](int j) { return X.begin() + static_cast<std::ptrdiff_t>(j - 1) * (nob + 1); };
   auto P = [](int i, int j) {
@@ -219,7 +223,7 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
     for (int i = 1; i <= j; ++i) {
       real s = 0;
       auto ci = col(i), cj = col(j);
-      for (int t = 0; t < nob; ++t) s += (ci[t] - m[i - 1]) * (cj[t] - m[j - 1]);
+      for (int t = 0; t < nob; ++t) s += (ci[t] - g[t] * m[i - 1]) * (cj[t] - g[t] * m[j - 1]);
       a[P(i, j)] = s;
     }
   for (int j = 1; j <= nf; ++j) d[j - 1] = a[P(j, j)];
@@ -228,7 +232,7 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
   p.fx = ropt(r_fx);
   p.pe = ropt(r_pe);
   p.px = ropt(r_px);
-  p.nob = nob;
+  p.nob = nobs;
   p.constant = cons;
   int n = nf - 1;
   std::vector<real> coef;
@@ -244,7 +248,7 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
     int o = j <= kn ? from[j - 1] : (j == k + 1 ? nf : 0);
     auto dst = nx.begin() + static_cast<std::ptrdiff_t>(j - 1) * (nob + 1);
     if (o == 0) {  // the constant
-      std::fill(dst, dst + nob, VK_R(1.0));
+      std::copy(g.begin(), g.begin() + nob, dst);
       nbar[j - 1] = 1;
       nvar[j - 1] = 0;
       nlist[j - 1] = DATCOM.MAXVAR + 1;
@@ -265,7 +269,7 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
   }
   if (cons) {
     // Intercept from the means; its covariance column is -V xbar and its
-    // variance xbar' V xbar + 1/n.
+    // variance xbar' V xbar + 1/(sum of the weights).
     real b0 = xbar[nf - 1], q = 0;
     for (int j = 1; j <= kn; ++j) {
       b0 -= b[j - 1] * nbar[j - 1];
@@ -275,7 +279,7 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
       q += nbar[j - 1] * c;
     }
     b[k - 1] = b0;
-    v[P(k, k)] = q + 1 / zz;
+    v[P(k, k)] = q + 1 / wsum;
   }
   X = std::move(nx);
   nf = k + 1;
@@ -360,6 +364,9 @@ void ols_command(int k) {
   // equations are swept, without the exact Durbin-Watson test.
   const int ncand = scanned_group_count();
   const bool stepwise = ncand > 0 && !sw(s_dlrx);
+  // Stacked rows: the parenthesised items fill the second half of the rows
+  // of the plain regressors they pair with.
+  const bool dlrx = sw(s_dlrx) && k == 1;
   if (stepwise) set_sw(s_dwpvalue, false);
   wide_guard wide;
   OSCOM.OWIDE = lg(sw(s_wide));
@@ -388,11 +395,16 @@ void ols_command(int k) {
   };
   const bool wslot_given = given(n_weight);
   const unsupported not_here[] = {
+      {sw(s_dwpvalue) && (iopt(i_order) > 1 || iopt(i_gap) != 0 || iopt(i_nmiss) != 0 ||
+                           ropt(r_rho) != 0 || wslot_given),
+       "DWPVALUE"},
       {sw(s_recursiv), "RECURSIV"},
       {sw(s_pilags) && (wslot_given || stepwise || sw(s_dwpvalue) || sw(s_influenc) ||
                          sw(s_dfbetas) || given(n_hatdiag)),
        "PILAGS"},
-      {sw(s_dlrx), "DLRX"},
+      {sw(s_dlrx) && (k == 2 || sw(s_pilags) || sw(s_dwpvalue) || iopt(i_autcov) != 0 ||
+                      sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)),
+       "DLRX"},
       {XLSCOM.RIDG != 0, "RIDGE"},
       {k == 2 && wslot_given, "WEIGHT"},
       {k == 2 && sw(s_hetcov), "HETCOV"},
@@ -402,13 +414,14 @@ void ols_command(int k) {
       {k == 2 && (sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)), "INFLUENC"},
       {given(n_pcinform), "PCINFORM"},
       {given(n_incoef), "INCOEFFI"},
-      {stepwise && wslot_given, "WEIGHT"},
-      {stepwise && sw(s_hetcov), "HETCOV"},
       {method != "GS" && method != "NORMAL" && method != "HH", "METHOD"}};
 
   // The list: regressors, constant, dependent variable last.
   // A complex regression takes its series in pairs, the dependent pair first.
-  if ((stepwise && scanned_in_group(1)) || (k == 2 && (stepwise || SCNCOM.NF % 2 != 0))) {
+  // Stacked rows need a plain regressor for every parenthesised item.
+  const int nplain = SCNCOM.NF - 1 - ncand;
+  if (((stepwise || dlrx) && scanned_in_group(1)) || (dlrx && ncand > nplain) ||
+      (k == 2 && (stepwise || SCNCOM.NF % 2 != 0))) {
     fail(" ...ERROR..SYNTAX ERROR", 1016);
     return;
   }
@@ -439,8 +452,9 @@ void ols_command(int k) {
   }
   // Inverse lags replace the polynomial restrictions of the lag groups.
   if (sw(s_pilags)) OLSCOM(oc_dlflag) = F_;
-  if (stepwise) {
-    // Forced regressors first, then the candidates, each in written order.
+  if (stepwise || dlrx) {
+    // Forced (plain) regressors first, then the candidates (parenthesised
+    // items), each in written order.
     std::vector<std::pair<std::int32_t, std::int32_t>> forced, cand;
     for (int i = 2; i <= SCNCOM.NF; ++i)
       (scanned_in_group(i) ? cand : forced).emplace_back(VLIST(i - 1), VLAG(i - 1));
@@ -470,7 +484,7 @@ void ols_command(int k) {
   int nf = SCNCOM.NF;
   // In stepwise mode the constant is a coefficient without a list entry; a
   // complex regression solves for every column but the dependent pair.
-  int K = nf - k + (stepwise && sw(s_constant) ? 1 : 0);
+  int K = nf - k + (stepwise && sw(s_constant) ? 1 : 0) - (dlrx ? ncand : 0);
   if (on(OSCOM.ODELL)) iopt(i_beg) += maxlag;
   std::int32_t wslot = 0;
   if (given(n_weight)) {
@@ -492,6 +506,11 @@ void ols_command(int k) {
   OLSCOM(oc_lininv) = lg(sw(s_lininver));
   if (stepwise && on(OLSCOM(oc_dlflag))) {
     fail(" ...ERROR..RESTRICT AND RIDGE OPTIONS NOT ALLOWED", 6015);
+    return;
+  }
+  // Polynomial lag restrictions are laid out on the list before stacking.
+  if (dlrx && on(OLSCOM(oc_dlflag))) {
+    fail(" ...ERROR..OPTION DLRX IS NOT AVAILABLE IN THIS BUILD", 6999);
     return;
   }
   if (int(sw(s_loglog)) + int(sw(s_loglin)) + int(sw(s_linlog)) > 1 ||
@@ -566,9 +585,11 @@ void ols_command(int k) {
   if (dropped > 0 && on(OCOM.OPUT))
     print_line(" ...WARNING.." + ed::I(dropped, 5) +
                " OBSERVATIONS DROPPED: LAGGED VALUES NOT AVAILABLE");
-  // A complex regression stacks the real and the imaginary rows.
+  // A complex regression stacks the real and the imaginary rows, stacked
+  // rows their two halves.
   const int nrows = static_cast<int>(rows.size());
-  int nob = nrows * k;
+  const int halves = dlrx ? 2 : k;
+  int nob = nrows * halves;
   LODCOM.NOB = nob;
   GENCOM.NPARM = K;
   if (nob < K) {
@@ -582,8 +603,9 @@ void ols_command(int k) {
   // Output variables.
   OCOM.ONVAR = T_;
   const std::int64_t mend = LODCOM.MEND;
-  std::int32_t kres = make_output(n_resid, k == 2 ? vt_matrix : vt_data, mend * k, k);
-  std::int32_t kpred = make_output(n_predict, k == 2 ? vt_matrix : vt_data, mend * k, k);
+  std::int32_t kres = make_output(n_resid, halves == 2 ? vt_matrix : vt_data, mend * halves, halves);
+  std::int32_t kpred =
+      make_output(n_predict, halves == 2 ? vt_matrix : vt_data, mend * halves, halves);
   std::int32_t ktrat = make_output(n_tratio, vt_matrix, K, 1);
   std::int32_t kstd = make_output(n_stderr, vt_matrix, K, 1);
   std::int32_t kcoefv = make_output(n_coef, vt_matrix, K, 1);
@@ -694,6 +716,42 @@ void ols_command(int k) {
     SCNCOM.NF = nf;
     const std::vector<int> once(rows);
     rows.insert(rows.end(), once.begin(), once.end());
+  }
+  if (dlrx) {
+    // The parenthesised items' columns go to rows h + 1..2h of the first
+    // plain regressors; every other column, the dependent variable's
+    // included, and the weights repeat their rows.
+    std::int64_t need = 0;
+    const int plain = nf - ncand - 1 - (sw(s_constant) ? 1 : 0);
+    if (!stack_rows(X, nob + 1, nrows, nf, plain, ncand, ADDCOM.MAXADD - ADDCOM.NEED - 1, need)) {
+      ADDCOM.NEED += need;
+      NOCORE();
+      ADDCOM.KWT = 0;
+      return;
+    }
+    for (int j = plain + ncand + 1; j <= nf; ++j) {
+      VLIST(j - ncand) = VLIST(j);
+      VLAG(j - ncand) = VLAG(j);
+    }
+    nf -= ncand;
+    SCNCOM.NF = nf;
+    std::copy(w.begin(), w.begin() + nrows, w.begin() + nrows);
+    const std::vector<int> once(rows);
+    rows.insert(rows.end(), once.begin(), once.end());
+    // The stacked rows with the dependent variable's copy, five values to a
+    // line.
+    if (sw(s_dump) && !on(OCOM.OCRY)) {
+      for (int i = 1; i <= nob; ++i) {
+        std::string line = " ";
+        for (int j = 1; j <= nf + 1; ++j) {
+          line += ed::G(Xat(i, std::min(j, nf)), 13, 5);
+          if (j % 5 == 0 || j == nf + 1) {
+            print_line(line);
+            line = " ";
+          }
+        }
+      }
+    }
   }
   real zz = nob, swt = nob;
   XLSCOM.XMAXL = 0;
@@ -825,8 +883,28 @@ void ols_command(int k) {
   };
   std::vector<real> b, v;
   if (stepwise) {
-    stepwise_fit(X0, nob, ncand, nf, K, b, v, xbar, xvar, zz);
+    // The F tests count the observations that carry weight (the replicated
+    // count under REPLICAT), as the degrees of freedom of the final fit do.
+    std::vector<real> g(nob);
+    real wsum = 0;
+    for (int i = 0; i < nob; ++i) {
+      g[i] = sqrt(fabs(w[i]));
+      wsum += g[i] * g[i];
+    }
+    const real nobs = sw(s_replicat) ? swt : zz;
+    const int k_all = K;
+    const std::int64_t npk_all = npk;
+    stepwise_fit(X0, nob, ncand, nf, K, b, v, xbar, xvar, g,
+                 static_cast<int>(floor(nobs + VK_R(0.5))), wsum);
     npk = std::int64_t(K) * (K + 1) / 2;
+    // The output vectors are sized for every candidate; the places of the
+    // regressors left out hold the missing code.
+    for (int j = K + 1; j <= k_all; ++j) {
+      store(kcoefv, j, xmiss);
+      store(kstd, j, xmiss);
+      store(ktrat, j, xmiss);
+    }
+    for (std::int64_t j = npk + 1; j <= npk_all; ++j) store(kcovv, j, xmiss);
   } else {
   int fault = 0;
   GSREG(X.data(), nob + 1, nf, nob + 1, true, fault);
@@ -1027,27 +1105,16 @@ void ols_command(int k) {
                          sw(s_dfbetas), khat);
   }
   if (sw(s_dwpvalue)) {
-    // The weighted rows of the fit, the dependent column included.
-    std::vector<real> xr(static_cast<std::size_t>(nob) * K), yr(nob);
+    std::vector<real> xr(static_cast<std::size_t>(nob) * K), yr(yobs);
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= nob; ++i) xr[static_cast<std::size_t>(j - 1) * nob + i - 1] = X0at(i, j);
-    for (int i = 1; i <= nob; ++i) yr[i - 1] = X0at(i, nf);
-    exact_dw_options dwo;
-    dwo.order = iopt(i_order);
-    dwo.gap = iopt(i_gap);
-    dwo.nmiss = iopt(i_nmiss);
-    dwo.rho = ropt(r_rho);
-    dwo.indw = ropt(r_indw);
-    dwo.alpha = ropt(r_alpha);
-    dwo.plush = sw(s_plush);
-    dwo.dump = sw(s_dump);
-    exact_dw_print(xr, nob, K, yr, dwo, wslot > 0 ? w : std::vector<real>());
+    exact_dw_print(xr, nob, K, yr, ropt(r_indw), ropt(r_alpha));
   }
   // Coefficients and their covariance stay in the work array for TEST.
   for (int j = 0; j < K; ++j) WK(ADDCOM.KCOEF + j) = b[j];
   for (std::int64_t j = 0; j < npk; ++j) WK(ADDCOM.KCOV + j) = v[j];
   // Saved series: the missing code where no row was used.
-  for (std::int64_t t = 1; t <= mend * k; ++t) {
+  for (std::int64_t t = 1; t <= mend * halves; ++t) {
     store(kres, t, xmiss);
     store(kpred, t, xmiss);
   }
