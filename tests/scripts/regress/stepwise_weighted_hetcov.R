@@ -38,3 +38,6 @@ cat("== unweighted HETCOV, PE=PX=0.15: White (HC0) standard errors\n")
 f <- stepw(rep(1, 13), 0.15, 0.15); print(coef(f), digits = 11); print(white(f), digits = 11)
 cat("== weighted HETCOV\n")
 f <- stepw(d$wt, 0.15, 0.15); print(white(f), digits = 11)
+cat("== SET SKIPMISS, observation 4 weighted 0: it leaves the fit and the degrees of freedom\n")
+wz <- d$wt; wz[4] <- 0
+f <- stepw(wz, 0.15, 0.15); print(coef(summary(f))[, 1:2], digits = 11); print(df.residual(f))
