@@ -94,13 +94,13 @@ hh_status hhcon(std::vector<real> x, int n, int k, std::vector<real> y, const ex
     }
     if (show) print_line(" USING RHO=" + ed::F(opt.rho, 10, 5));
     const real f = sqrt(1 - opt.rho * opt.rho);
-    for (int j = 0; j < k; ++j) {
+    for (int j = 0; j < k && n >= 1; ++j) {
       real* c = &x[static_cast<std::size_t>(j) * n];
       for (int t = n - 1; t >= 1; --t) c[t] -= opt.rho * c[t - 1];
       c[0] *= f;
     }
     for (int t = n - 1; t >= 1; --t) y[t] -= opt.rho * y[t - 1];
-    y[0] *= f;
+    if (n >= 1) y[0] *= f;
     if (command && 2 * k + 2 > DATCOM.MAXVAR) {
       print_line(" ...ERROR..INSUFFICIENT SPACE FOR HOUSEHOLDER METHOD");
       print_line(" USE SIZE COMMAND: SIZE " + ed::I(2 * k + 2, 5));
@@ -126,11 +126,15 @@ hh_status hhcon(std::vector<real> x, int n, int k, std::vector<real> y, const ex
   hopt.output = show;
   bool ok = false;
   real dw = 0, sse = 0;
+  // The fit here serves the statistic only: the regression's own sum of
+  // squares stays in the results record for the commands that follow.
+  const real sse_saved = XLSCOM.SSE;
   const int svd = n >= 1 && k >= 1
                       ? HHLSM(a.data(), n, k, kt, y.data(), r.data(), ok, w.data(), dw,
                               alpha_h.data(), b.data(), wk.data(), pivot.data(), covp.data(),
                               e.data(), hopt, sse)
                       : 0;
+  XLSCOM.SSE = sse_saved;
   if (opt.indw > 0) {
     dw = opt.indw;
     if (show) print_line(" USING DW=" + ed::F(dw, 10, 5));
@@ -236,14 +240,6 @@ void exact_dw_print(const std::vector<real>& x, int n, int k, const std::vector<
   for (int i = 0; i < n; ++i)
     if (weights[i] != 0) yw.push_back(y[i]);
   hhcon(std::move(xw), m, k, std::move(yw), opt, true, res);
-}
-
-void exact_dw_print(const std::vector<real>& x, int n, int k, const std::vector<real>& y, real indw,
-                    real alpha) {
-  exact_dw_options opt;
-  opt.indw = indw;
-  opt.alpha = alpha;
-  exact_dw_print(x, n, k, y, opt);
 }
 
 }  // namespace vk

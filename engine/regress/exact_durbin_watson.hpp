@@ -48,9 +48,4 @@ exact_dw_result exact_durbin_watson(const std::vector<real>& x, int n, int k,
 void exact_dw_print(const std::vector<real>& x, int n, int k, const std::vector<real>& y,
                     const exact_dw_options& opt, const std::vector<real>& weights = {});
 
-// First order, no transformation: the statistic (indw when positive), the
-// p-values and the lower-tail critical value for alpha > 0.
-void exact_dw_print(const std::vector<real>& x, int n, int k, const std::vector<real>& y, real indw,
-                    real alpha);
-
 }  // namespace vk
