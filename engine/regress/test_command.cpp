@@ -12,6 +12,8 @@
 #include "engine/expr/interpreter.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
+#include "engine/interp/lexical.hpp"
+#include "engine/interp/scanner.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/regress/estimation.hpp"
@@ -20,8 +22,9 @@
 namespace vk {
 namespace {
 
-constexpr int cmd_restrict = 14, cmd_test = 15, cmd_end = 17, cmd_lambda = 20, cmd_stats = 27,
-              cmd_lags = 61;
+// Command numbers (END's, cmd_end, comes with the keyword table).
+constexpr int cmd_restrict = 14, cmd_test = 15, cmd_lambda = 20, cmd_stats = 27, cmd_box = 43,
+              cmd_dlags = 53, cmd_lags = 61;
 
 bool fail(const std::string& line, std::int32_t err) {
   print_line(line);
@@ -119,6 +122,46 @@ bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
   return true;
 }
 
+// LAMBDA or LAGS line: name = value triples giving per-variable values to
+// the entries of the equation's list, kept one real an entry from KPOW. A
+// line that does not follow a LAMBDA line first marks every entry with
+// 100.0 (no value).
+bool per_variable_line(const std::vector<std::int32_t>& entries) {
+  const auto n = static_cast<std::int64_t>(entries.size());
+  // Only an estimation that keeps per-variable values has somewhere to put them.
+  if (ADDCOM.KPOW < 1 || ADDCOM.KPOW + n - 1 > ADDCOM.MAXADD)
+    return fail(" ...ERROR..ABOVE COMMAND IS INVALID FOR THIS PROBLEM", 15017);
+  if (INPCOM.LASKOD != cmd_lambda)
+    for (std::int64_t i = 0; i < n; ++i) WK(ADDCOM.KPOW + i) = 100;
+  const logical tnum = OCOM.OTNUM, newv = OCOM.ONEWV;
+  OCOM.OTNUM = F_;
+  OCOM.ONEWV = F_;
+  SCANIT();
+  OCOM.OTNUM = tnum;
+  OCOM.ONEWV = newv;
+  if (on(OCOM.ODONT)) return false;
+  const int words = SCNCOM.NWORDS;
+  auto word = [](int k) { return std::string(trimmed(text_of(VLCOM.arg(k)))); };
+  bool triples = words % 3 == 0;
+  for (int t = 0; triples && t < words / 3; ++t) triples = word(3 * t + 2) == "=";
+  if (!triples) return fail(" ...ERROR..SYNTAX ERROR IN TEST COMMAND", 15009);
+  for (int t = 0; t < words / 3; ++t) {
+    const std::string name = word(3 * t + 1);
+    const std::int32_t var = NAMLOC(name);
+    if (var == 0) return fail(" ...ERROR.." + name8(name) + " DOES NOT EXIST", 15011);
+    std::int64_t at = 0;
+    for (std::int64_t i = 1; i <= n && at == 0; ++i)
+      if (entries[static_cast<std::size_t>(i - 1)] == var) at = i;
+    if (at == 0) return fail(" ...ERROR.." + name8(name) + " IS NOT IN EQUATION", 15012);
+    if (!FSUMS(text_of(VLCOM.arg(3 * t + 3)), 0)) {
+      set_err(15009);  // FSUMS has printed the invalid number
+      return false;
+    }
+    WK(ADDCOM.KPOW + at - 1) = FCOM.FVAL;
+  }
+  return true;
+}
+
 bool rest_of_line_blank() {
   for (int c = std::max(SCNCOM.ISTART, 1); c <= INPCOM.LENGTH; ++c)
     if (VCOM.col(c) != ' ') return false;
@@ -128,19 +171,25 @@ bool rest_of_line_blank() {
 }  // namespace
 
 bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
-                       bool single, restriction_set& rs) {
+                       bool single, restriction_set& rs, bool append) {
   trace_if("TEST");
   rs.k = static_cast<int>(b.size());
-  rs.rows.clear();
-  rs.c.clear();
+  if (!append) {
+    rs.rows.clear();
+    rs.c.clear();
+  }
   if (single) return one_line(refs, b, SCNCOM.ISTART, rs);
   for (;;) {
     INPUT();
     const int k = INPCOM.IKOD;
     if (k == cmd_end) break;
-    // LAMBDA and LAGS lines belong to the BOX and DLAGS estimations.
-    if (k == cmd_lambda || k == cmd_lags)
-      return fail(" ...ERROR..ABOVE COMMAND IS INVALID FOR THIS PROBLEM", 15017);
+    // LAMBDA lines belong to the BOX estimation, LAGS lines to DLAGS.
+    if (k == cmd_lambda || k == cmd_lags) {
+      if (INPCOM.LKOD != (k == cmd_lambda ? cmd_box : cmd_dlags))
+        return fail(" ...ERROR..ABOVE COMMAND IS INVALID FOR THIS PROBLEM", 15017);
+      if (!per_variable_line(refs)) return false;
+      continue;
+    }
     if (k != cmd_restrict && k != cmd_test)
       return fail(" ...ERROR..COMMAND IS NOT A RESTRICT, TEST, OR END COMMAND", 15018);
     if (!one_line(refs, b, SCNCOM.ISTART, rs)) return false;
@@ -233,7 +282,9 @@ void TEST_command() {
   std::vector<real> v(static_cast<std::size_t>(K) * (K + 1) / 2);
   for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
   for (std::size_t j = 0; j < v.size(); ++j) v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
-  std::vector<std::int32_t> refs(ESTINFO.refs.begin(), ESTINFO.refs.begin() + K);
+  // The coefficients' entries first, then any further entries of the
+  // estimation's list (LAMBDA and LAGS lines may name them).
+  std::vector<std::int32_t> refs(ESTINFO.refs.begin(), ESTINFO.refs.end());
   restriction_set rs;
   if (!read_restrictions(refs, b, !rest_of_line_blank(), rs)) return;
   if (on(OSCOM.OSCAN) || rs.q() == 0) return;

@@ -18,8 +18,29 @@ struct restriction_set {
   int q() const { return static_cast<int>(c.size()); }
 };
 
-// Modes of TESTH.
-enum testh_mode : int { testh_test = 1, testh_impose = 2 };
+// Modes of TESTH, the values of the mode word (ADDCOM.KTTOP): 1 test (any
+// value outside 2..5 alike), 2 and 3 impose with the values c as given, 4
+// impose with c recomputed as constant + R b, 5 restricted covariance only
+// from A and B as a mode-4 call left them.
+enum testh_mode : int {
+  testh_test = 1,
+  testh_impose = 2,
+  testh_impose_estimator = 3,
+  testh_iterate = 4,
+  testh_covariance = 5
+};
+
+// TESTH on caller storage (the test area of an estimation). a: leading
+// dimension ld >= K, 2Q columns; columns 1..Q hold the gradient rows and
+// are left as they are, columns Q+1..2Q receive V r_i. bm: Q(Q+1)/2 reals,
+// receives R V R' and then its inverse. c: c[0..Q-1] the restriction values
+// (negated in modes 2 to 4), c[Q..2Q-1] the multipliers, and in mode 4 the
+// constants at c[2K..2K+Q-1]. v: packed K x K covariance; b: K coefficients.
+// Sets NR (Q when imposing, 0 when testing); with restricted_cov in modes 2
+// to 4, and always in mode 5, also updates v and sets the mode word to 1.
+// False when R V R' could not be inverted or a single test has no variance.
+bool TESTH(int mode, int K, int Q, real* a, int ld, real* bm, real* v, real* c, real* b,
+           bool restricted_cov);
 
 // Test mode: prints the t (one restriction), F, Wald and Chebychev lines and
 // sets the result variables. Impose mode: b := b + V R'(R V R')^-1 (-c);
@@ -30,11 +51,15 @@ bool TESTH(int mode, const restriction_set& rs, std::vector<real>& v, std::vecto
            bool restricted_cov);
 
 // Reads restriction lines for the coefficients b of the equation list refs
-// (K entries, list references): the text after the command word of the
-// current line when single is true, else the following RESTRICT/TEST lines
-// up to END. Fills rs; false on failure (message printed, error flag set).
+// (list references: the K coefficients' entries first, then any further
+// entries such as the dependent variable): the text after the command word
+// of the current line when single is true, else the following RESTRICT/TEST
+// lines up to END, with LAMBDA lines (after BOX) and LAGS lines (after
+// DLAGS) setting the per-variable values of refs' entries at KPOW. Fills
+// rs (cleared first unless append); false on failure (message printed,
+// error flag set).
 bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
-                       bool single, restriction_set& rs);
+                       bool single, restriction_set& rs, bool append = false);
 
 // Restrictions of an OLSQ command (its list in VLIST): those of its
 // polynomial distributed lags and, when read_lines, the RESTRICT lines up to
