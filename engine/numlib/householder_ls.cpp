@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/core/edit_format.hpp"
 #include "engine/numlib/quadratic_form_distribution.hpp"
 #include "engine/numlib/svd.hpp"
 #include "engine/output/outbuf.hpp"
@@ -17,7 +17,6 @@
 namespace vk {
 
 namespace {
-
 
 struct colmajor {
   real* p;

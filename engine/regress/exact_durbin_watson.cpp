@@ -129,11 +129,10 @@ hh_status hhcon(std::vector<real> x, int n, int k, std::vector<real> y, const ex
   // The fit here serves the statistic only: the regression's own sum of
   // squares stays in the results record for the commands that follow.
   const real sse_saved = XLSCOM.SSE;
-  const int svd = n >= 1 && k >= 1
-                      ? HHLSM(a.data(), n, k, kt, y.data(), r.data(), ok, w.data(), dw,
-                              alpha_h.data(), b.data(), wk.data(), pivot.data(), covp.data(),
-                              e.data(), hopt, sse)
-                      : 0;
+  const int svd = n >= 1 && k >= 1 ? HHLSM(a.data(), n, k, kt, y.data(), r.data(), ok, w.data(), dw,
+                                           alpha_h.data(), b.data(), wk.data(), pivot.data(),
+                                           covp.data(), e.data(), hopt, sse)
+                                   : 0;
   XLSCOM.SSE = sse_saved;
   if (opt.indw > 0) {
     dw = opt.indw;
@@ -162,8 +161,8 @@ hh_status hhcon(std::vector<real> x, int n, int k, std::vector<real> y, const ex
     if (opt.nmiss == 0)
       print_line(" DURBIN-WATSON STATISTIC  =" + ed::F(dw, 10, 5));
     else
-      print_line(" DURBIN-WATSON STATISTIC FOR" + ed::I(opt.nmiss, 2) + " GAP -  =" +
-                 ed::F(dw, 10, 5));
+      print_line(" DURBIN-WATSON STATISTIC FOR" + ed::I(opt.nmiss, 2) +
+                 " GAP -  =" + ed::F(dw, 10, 5));
   }
   // Singular values that did not converge have had their own message.
   if (svd != 0) return hh_status::svd_failed;
@@ -191,13 +190,12 @@ hh_status hhcon(std::vector<real> x, int n, int k, std::vector<real> y, const ex
   if (command) TEMCOM.at(res_cdf) = res.p_positive;
   if (opt.alpha == 0) return hh_status::ok;
   if (command) TEMCOM.at(res_crit) = dw;
-  res.critical = critical_value(res.lambda, dw, opt.alpha > 0 ? res.p_positive : res.p_negative,
-                                opt.alpha, res.critical_steps, [&](real d, real p) {
-                                  if (show)
-                                    print_line(" AT DW=" + ed::F(d, 8, 6) + " PROB=" +
-                                               ed::F(p, 8, 6));
-                                  if (command) TEMCOM.at(res_crit) = d;
-                                });
+  res.critical =
+      critical_value(res.lambda, dw, opt.alpha > 0 ? res.p_positive : res.p_negative, opt.alpha,
+                     res.critical_steps, [&](real d, real p) {
+                       if (show) print_line(" AT DW=" + ed::F(d, 8, 6) + " PROB=" + ed::F(p, 8, 6));
+                       if (command) TEMCOM.at(res_crit) = d;
+                     });
   return hh_status::ok;
 }
 
