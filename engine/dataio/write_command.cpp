@@ -1,13 +1,24 @@
 // WRITE, PRINT and LIST: variables out to the screen, a unit or a named
-// file, in the default listing, free form, separated, a user format,
+// file, in the default listing, free form, separated, a user format (with an
+// optional character plot beside each observation), hexadecimal images,
 // unformatted records, DIF, the engine's per-variable data files, and
 // optionally encrypted (the plain text then exists only in the engine's
 // private folder).
+//
+// On the screen, listing lines, headers and character text are paged
+// through the output line buffer (210 lines a page). Free, user-format and
+// separated rows and the name-and-length line go straight to the screen
+// unit, except in the windowed run modes, where they too take the buffer
+// and its 130-character width limits them. Under SET SCREEN every row shown
+// on the screen is also copied to the log unit. Any other unit gets every
+// line (or binary record) directly, in order.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
+#include "engine/core/edit_format.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_commands.hpp"
@@ -17,12 +28,14 @@
 #include "engine/dataio/engine_data_file.hpp"
 #include "engine/dataio/gpg_crypt.hpp"
 #include "engine/dataio/read_values.hpp"
-#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
+#include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
+#include "engine/output/stops.hpp"
+#include "engine/output/utilities.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
 
@@ -42,114 +55,292 @@ const char* const write_options[40] = {
 enum iv { i_unit, i_beg, i_end, i_obs, i_cols, i_col1, i_col1b, i_rows, i_skipline, i_skiprows,
           i_skipcols, i_charvars };
 
-std::string name_opt(int k) { return std::string(trimmed(text_of(OPTCOM.NOPT[k]))); }
+constexpr int max_format_words = 62;
+constexpr int max_listed = 10000;
+constexpr int plot_width = 60;
+constexpr int undefined_result_marker = -9999999;
+
+std::string name_opt(int k) {
+  std::string s(trimmed(text_of(OPTCOM.NOPT[k])));
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
 
 enum class form { listing, free_form, separated, user_format, binary };
 
 struct item_ref {
   std::int32_t slot = 0;
   int result = 0;  // $ result slot (1..80) when the reference is a result value
+  int column = 0;  // selected column (matrix) or element (series) of a column reference
   std::string name;
   int type = 1, length = 0, columns = 1;
+  int rows = 0;    // rows of the variable a column reference selects from
+};
+
+// Value i (1-based) of an item, a selected column read from its matrix.
+real item_value(const item_ref& it, int i) {
+  if (it.column > 0) {
+    if (it.rows > 0) return data_store::get(it.slot, static_cast<std::int64_t>(it.column - 1) * it.rows + i);
+    return data_store::get(it.slot, it.column);
+  }
+  return data_store::get(it.slot, i);
+}
+
+// Lines for the screen are paged through the output line buffer: each page
+// starts with every buffer line marked '~', so OUTBUF delivers exactly the
+// lines stored; a page holds at most 210 lines. Lines for another unit are
+// written to it in order.
+class buffer_pager {
+ public:
+  void set_unit(int unit) { unit_ = unit; }
+  void add(std::string_view line) {
+    if (unit_ != 0) {
+      // A unit other than the screen gets the line as it was formatted,
+      // trailing blanks included.
+      rt::write_record(unit_, line);
+      return;
+    }
+    if (used_ == outbuf_lines) flush();
+    if (used_ == 0)
+      for (int i = 1; i <= outbuf_lines; ++i) outbuf_line(i)[0] = '~';
+    outbuf_set(++used_, line);
+  }
+  void flush() {
+    if (used_ == 0) return;
+    used_ = 0;
+    IOCOM.IVL = outbuf_lines;
+    OUTBUF();
+    // Lines of the page that were never filled are left clean for the
+    // next writer of the buffer.
+    for (int i = 1; i <= outbuf_lines; ++i)
+      if (outbuf_line(i)[0] == '~') outbuf_line(i)[0] = ' ';
+  }
+
+ private:
+  int unit_ = 0;
+  int used_ = 0;
 };
 
 class write_command {
  public:
   explicit write_command(int command) : command_(command) {}
+  ~write_command() { pager_.flush(); }
   void run();
   void list(const std::vector<std::int32_t>& slots, int beg, int end);
 
  private:
-  void out(const std::string& line);
-  void listing(const std::vector<real>& v);
-  void row(const std::vector<real>& v);
-  bool write_file_form();
+  bool steps();
+  bool screen() const { return unit_ == 0; }
+  void buffered(std::string_view line) { pager_.add(line); }
+  bool straight(const std::string& line, bool is_row);
+  bool text_row(const std::string& line) { return straight(line, true); }
+  void bad_format(const std::string& text);
+  void listing(const std::vector<real>& v, int per);
+  bool hex_listing(const std::vector<real>& v);
+  bool row(const std::vector<real>& v, const std::string& plot = {});
+  bool user_format_records(const std::vector<real>& v, std::vector<std::string>& records);
+  bool series_through_scratch(const std::vector<real>& v);
+  bool character_text(const item_ref& it);
+  bool names_header();
   bool write_by_variable();
   bool write_by_observation();
   bool write_dif();
   bool write_vosket();
+  bool open_named_file(const std::string& fname);
+  void reset_skip_marks();
+  bool skipped(int t) const;
+  void file_written_message(const std::string& path);
   void finish();
 
   int command_;
   bool print_ = false;
-  int unit_ = 0;                 // 0: the screen through the output buffer
+  int unit_ = 0;  // 0: the screen
   form form_ = form::listing;
   char sep_ = '\t';
   std::string fmt_;
+  bool failed_ = false;  // a bad format ended the command
   std::vector<item_ref> items_;
   int beg_ = 1, end_ = 0;
-  std::string target_path_;      // named file as the user gave it
-  std::string plain_path_;       // where the plain text is written
+  std::string target_path_;  // named file as the user gave it
+  std::string plain_path_;   // where the plain text is written
   bool named_ = false;
+  bool skips_ = false;
+  std::int32_t plot_slot_ = 0;
+  real plot_min_ = 0, plot_max_ = 0;
+  buffer_pager pager_;
 };
 
-void write_command::out(const std::string& line) {
-  if (unit_ == 0)
-    print_line(line);
-  else
+// A line written straight to the unit. On the screen of the windowed modes
+// it goes through the buffer, which holds 130 characters; elsewhere on the
+// screen it goes where OUTBUF sends screen lines.
+bool write_command::straight(const std::string& line, bool is_row) {
+  if (screen() && window_mode(MACOM.MOS)) {
+    if (static_cast<int>(line.size()) > outbuf_width) {
+      bad_format(fmt_);
+      return false;
+    }
+    buffered(line);
+    return true;
+  }
+  pager_.flush();
+  if (!screen()) {
     rt::write_record(unit_, line);
+    return true;
+  }
+  const bool dropped = MACOM.MOS == mode_log && !on(OCOM.O6);
+  if (!dropped) rt::write_record(IOCOM.L6, line.empty() ? std::string(" ") : line);
+  if (is_row && on(OSCOM.OSCR)) rt::write_record(IOCOM.L86, line);
+  return true;
 }
 
-void write_command::listing(const std::vector<real>& v) {
-  const std::size_t per = sw_on(s_wide) ? 8 : 5;
-  for (std::size_t i = 0; i < v.size(); i += per) {
-    std::size_t n = std::min(per, v.size() - i);
+void write_command::bad_format(const std::string& text) {
+  pager_.flush();
+  print_line(" ...ERROR..BAD FORMAT OR MAY PRINT MORE THAN 130 COLUMNS");
+  print_line(" " + text.substr(0, 120));
+  failed_ = true;
+}
+
+void write_command::listing(const std::vector<real>& v, int per) {
+  for (std::size_t i = 0; i < v.size(); i += static_cast<std::size_t>(per)) {
+    std::size_t n = std::min(static_cast<std::size_t>(per), v.size() - i);
     std::string line;
     rt::write(line, "(1X," + std::to_string(n) + "G15.7)",
               {rt::item(std::span<const real>(v.data() + i, n))});
-    out(line);
+    buffered(line);
   }
 }
 
-// One group of values in the command's form.
-void write_command::row(const std::vector<real>& v) {
+// Each value as the 16 hexadecimal digits of its binary64 image, most
+// significant first, 5 values a line. The quadruple build writes the
+// binary64 image of its value as well, so both builds write one layout.
+bool write_command::hex_listing(const std::vector<real>& v) {
+  for (std::size_t i = 0; i < v.size(); i += 5) {
+    std::string line;
+    for (std::size_t k = i; k < std::min(v.size(), i + 5); ++k) {
+      double d = static_cast<double>(v[k]);
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &d, sizeof bits);
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(bits));
+      line += hex;
+    }
+    buffered(line);
+  }
+  return true;
+}
+
+bool write_command::user_format_records(const std::vector<real>& v,
+                                        std::vector<std::string>& records) {
+  if (rt::write(records, fmt_, {rt::item(std::span<const real>(v))}) != 0) {
+    bad_format(fmt_);
+    return false;
+  }
+  return true;
+}
+
+// One group of values in the command's form; plot is the PLOTVAR field that
+// follows a user-format row.
+bool write_command::row(const std::vector<real>& v, const std::string& plot) {
   switch (form_) {
-    case form::listing: listing(v); return;
+    case form::listing:
+      listing(v, sw_on(s_wide) ? 8 : 5);
+      return true;
     case form::free_form: {
       std::string line;
       for (real x : v) line += " " + format_roundtrip(x);
-      out(line);
-      return;
+      return text_row(line);
     }
     case form::separated: {
       std::string line;
       for (real x : v) line += format_roundtrip(x) + sep_;
-      out(line);
-      return;
+      return text_row(line);
     }
     case form::user_format: {
-      std::string line;
-      if (rt::write(line, fmt_, {rt::item(std::span<const real>(v))}) != 0) {
-        print_line(" ...ERROR..BAD FORMAT OR MAY PRINT MORE THAN 130 COLUMNS");
-        print_line(" " + fmt_.substr(0, 120));
-        return;
-      }
-      out(line);
-      return;
+      std::vector<std::string> records;
+      if (!user_format_records(v, records)) return false;
+      if (records.empty()) records.emplace_back();
+      records.back() += plot;
+      for (const auto& r : records)
+        if (!text_row(r)) return false;
+      return true;
     }
     case form::binary:
-      if (unit_ != 0) rt::write_unformatted(unit_, {rt::item(std::span<const real>(v))});
-      else listing(v);
-      return;
+      if (screen()) {
+        listing(v, sw_on(s_wide) ? 8 : 5);
+      } else {
+        pager_.flush();
+        rt::write_unformatted(unit_, {rt::item(std::span<const real>(v))});
+      }
+      return true;
   }
+  return true;
+}
+
+// A series written to the screen with a user format: its records are read
+// back as lines of at most 130 characters and paged through the buffer.
+bool write_command::series_through_scratch(const std::vector<real>& v) {
+  std::vector<std::string> records;
+  if (!user_format_records(v, records)) return false;
+  for (auto& r : records) {
+    if (r.size() > static_cast<std::size_t>(outbuf_width)) r.resize(outbuf_width);
+    buffered(r);
+  }
+  return true;
+}
+
+// Character text, 9 slots a line. For C$ (the kept command line) only the
+// stretches strictly between a slot holding 1984 and the next slot holding
+// 1985 are shown, each from a new line.
+bool write_command::character_text(const item_ref& it) {
+  const bool marked = it.name == "C$";
+  bool inside = !marked;
+  std::string line = " ";
+  int on_line = 0;
+  auto end_line = [&] {
+    if (on_line > 0) buffered(line);
+    line = " ";
+    on_line = 0;
+  };
+  for (int i = 1; i <= it.length; ++i) {
+    real x = data_store::get(it.slot, i);
+    if (marked) {
+      if (!inside && x == VK_R(1984.0)) {
+        inside = true;
+        continue;
+      }
+      if (inside && x == VK_R(1985.0)) {
+        inside = false;
+        end_line();
+        continue;
+      }
+    }
+    if (!inside) continue;
+    line += slot_text(x).substr(0, 8);
+    if (++on_line == 9) end_line();
+  }
+  end_line();
+  return true;
 }
 
 bool write_command::write_by_variable() {
   for (const auto& it : items_) {
+    if (failed_) return false;
     if (it.result > 0) {
       real x = TEMCOM.at(it.result);
       std::string nm(result_names[it.result - 1]);
       nm.resize(4, ' ');
       if (x == VK_R(-9999999.0)) {
+        pager_.flush();
         print_line(" ...ERROR..$" + nm + " IS NOT CURRENTLY DEFINED");
         continue;
       }
       if (sw_on(s_names)) {
         std::string line;
         rt::write(line, "(4X,A,A,2X,G15.7)", {rt::item("$"), rt::item(nm), rt::item(x)});
+        pager_.flush();
         print_line(line);
-      } else {
-        row({x});
+      } else if (!row({x})) {
+        return false;
       }
       continue;
     }
@@ -157,12 +348,12 @@ bool write_command::write_by_variable() {
     name24.resize(name_len, ' ');
     if (it.type == 2 && it.columns > 1) {
       int rows = it.length / it.columns;
-      if (sw_on(s_names)) out(" " + ed::I(rows, 5) + " BY " + ed::I(it.columns, 5) + " MATRIX");
+      if (sw_on(s_names)) buffered(" " + ed::I(rows, 5) + " BY " + ed::I(it.columns, 5) + " MATRIX");
       int upto = std::min(rows, iopt(i_rows));
       for (int r = 1; r <= upto; ++r) {
         std::vector<real> v;
         for (int c = 1; c <= it.columns; ++c) v.push_back(data_store::get(it.slot, (c - 1) * rows + r));
-        row(v);
+        if (!row(v)) return false;
       }
       continue;
     }
@@ -170,95 +361,157 @@ bool write_command::write_by_variable() {
       int n = 0;
       while (n * (n + 1) / 2 < it.length) ++n;
       if (sw_on(s_names))
-        out(" " + ed::I(n, 5) + " BY " + ed::I(n, 5) + " MATRIX - LOWER TRIANGLE PRINTED");
+        buffered(" " + ed::I(n, 5) + " BY " + ed::I(n, 5) + " MATRIX - LOWER TRIANGLE PRINTED");
       form keep = form_;
       if (form_ == form::binary) form_ = form::listing;
       int k = 1;
-      for (int r = 1; r <= n; ++r) {
+      bool ok = true;
+      for (int r = 1; r <= n && ok; ++r) {
         std::vector<real> v;
         for (int c = 1; c <= r; ++c) v.push_back(data_store::get(it.slot, k++));
-        row(v);
+        ok = row(v);
       }
       form_ = keep;
+      if (!ok) return false;
       continue;
     }
-    if (sw_on(s_names)) out(" " + name24 + " : " + ed::I(it.length, 10));
-    if ((it.type == 5 || it.type == 6) && form_ != form::user_format && form_ != form::binary) {
-      std::string line = " ";
-      int on_line = 0;
-      for (int i = 1; i <= it.length; ++i) {
-        line += slot_text(data_store::get(it.slot, i)).substr(0, 8);
-        if (++on_line == 9) {
-          out(line);
-          line = " ";
-          on_line = 0;
-        }
-      }
-      if (on_line > 0) out(line);
+    if (sw_on(s_names) && !straight(" " + name24 + " : " + ed::I(it.length, 10), false)) return false;
+    if ((it.type == 5 || it.type == 6) && form_ != form::user_format && !sw_on(s_binary)) {
+      character_text(it);
       continue;
     }
     int first = it.length == 1 ? 1 : beg_;
     int last = std::min(end_, it.length);
     if (last < first) {
+      pager_.flush();
       print_line(" ...ERROR..REQUESTED RANGE EXCEEDS VARIABLE LENGTH");
       continue;
     }
     std::vector<real> v;
-    for (int t = first; t <= last; ++t) v.push_back(data_store::get(it.slot, t));
-    form keep = form_;
-    if (form_ == form::separated) form_ = form::listing;
-    row(v);
-    form_ = keep;
+    for (int t = first; t <= last; ++t) v.push_back(item_value(it, t));
+    bool ok = true;
+    if (form_ == form::user_format && screen())
+      ok = series_through_scratch(v);
+    else if (form_ == form::user_format || form_ == form::free_form || form_ == form::binary)
+      ok = row(v);
+    else if (sw_on(s_wide))
+      listing(v, 8);
+    else if (sw_on(s_ascii))
+      ok = hex_listing(v);
+    else
+      listing(v, 5);
+    if (!ok) return false;
   }
+  return true;
+}
+
+bool write_command::names_header() {
+  std::string namefmt(trimmed(std::string_view(VTICOM.VNAMEF, sizeof VTICOM.VNAMEF)));
+  if (form_ == form::user_format && !namefmt.empty()) {
+    std::vector<std::string> names;
+    for (const auto& it : items_) {
+      std::string n = it.name;
+      n.resize(name_len, ' ');
+      names.push_back(n);
+    }
+    std::vector<rt::item> args;
+    for (const auto& n : names) args.push_back(rt::item(n));
+    std::vector<std::string> records;
+    if (rt::write(records, namefmt, rt::item_span(args.data(), args.size())) != 0) {
+      bad_format(namefmt);
+      return false;
+    }
+    for (const auto& r : records) {
+      if (static_cast<int>(r.size()) > outbuf_width) {
+        bad_format(namefmt);
+        return false;
+      }
+    }
+    for (const auto& r : records) buffered(r);
+    return true;
+  }
+  const std::size_t per = sw_on(s_wide) ? 8 : 5;
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    std::string nm = items_[i].name.substr(0, 8);
+    nm.resize(8, ' ');
+    line += "       " + nm;
+    if ((i + 1) % per == 0 || i + 1 == items_.size()) {
+      lines.push_back(line + "&");
+      line.clear();
+    }
+  }
+  if (!lines.empty()) lines.back().back() = ' ';
+  for (auto& l : lines) buffered(l);
   return true;
 }
 
 bool write_command::write_by_observation() {
-  if (sw_on(s_names)) {
-    const std::size_t per = sw_on(s_wide) ? 8 : 5;
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      std::string nm = items_[i].name.substr(0, 8);
-      nm.resize(8, ' ');
-      line += "       " + nm;
-      if ((i + 1) % per == 0 || i + 1 == items_.size()) {
-        lines.push_back(line + "&");
-        line.clear();
+  if (sw_on(s_names) && !names_header()) return false;
+  std::int32_t plot_len = 0;
+  const bool plot = plot_slot_ > 0 && form_ == form::user_format;
+  if (plot) plot_len = data_store::length_of(plot_slot_);
+  for (int t = beg_; t <= end_; ++t) {
+    if (skipped(t)) continue;
+    std::vector<real> v;
+    for (const auto& it : items_) v.push_back(t <= it.length ? item_value(it, t) : XLSCOM.XMISS);
+    std::string field;
+    if (plot) {
+      field.assign(plot_width, ' ');
+      if (t <= plot_len) {
+        real x = data_store::get(plot_slot_, t);
+        int pos = 1;
+        // A constant plotted variable has no scale; its star stays in the
+        // first column.
+        if (plot_max_ > plot_min_)
+          pos = 1 + static_cast<int>(VK_R(59.0) * (x - plot_min_) / (plot_max_ - plot_min_));
+        pos = std::clamp(pos, 1, plot_width);
+        field[static_cast<std::size_t>(pos - 1)] = '*';
       }
     }
-    if (!lines.empty()) lines.back().back() = ' ';
-    for (auto& l : lines) out(l);
-  }
-  const bool skips = on(OSCOM.OSKIP) || on(OSCOM.OSMPL);
-  for (int t = beg_; t <= end_; ++t) {
-    if (skips && data_store::skip_flag(t) > 0) continue;
-    std::vector<real> v;
-    for (const auto& it : items_) v.push_back(t <= it.length ? data_store::get(it.slot, t) : XLSCOM.XMISS);
-    row(v);
+    if (!row(v, field)) return false;
   }
   return true;
 }
 
+// The DIF header and closing item around the rows; with a user format or
+// BINARY the rows take that form instead of DIF items.
 bool write_command::write_dif() {
   dif_write_request req;
   for (const auto& it : items_) req.names.push_back(it.name);
   req.last_obs = end_;
-  const bool skips = on(OSCOM.OSKIP) || on(OSCOM.OSMPL);
   for (int t = beg_; t <= end_; ++t)
-    if (!(skips && data_store::skip_flag(t) > 0)) req.observations.push_back(t);
+    if (!skipped(t)) req.observations.push_back(t);
   req.skiprows = iopt(i_skiprows);
   req.skipcols = iopt(i_skipcols);
   req.names_row = sw_on(s_names);
   req.value = [this](int v, int t) {
     const auto& it = items_[static_cast<std::size_t>(v)];
-    return t <= it.length ? data_store::get(it.slot, t) : XLSCOM.XMISS;
+    return t <= it.length ? item_value(it, t) : XLSCOM.XMISS;
   };
-  return dif_write([this](std::string_view s) {
-           out(std::string(s));
-           return 0;
-         },
-                   req) == 0;
+  const bool other_rows = form_ == form::user_format || form_ == form::binary;
+  std::vector<int> kept;
+  if (other_rows) std::swap(kept, req.observations);
+  std::vector<std::string> lines;
+  dif_write([&lines](std::string_view s) {
+    lines.emplace_back(s);
+    return 0;
+  },
+            req);
+  // The last item is the closing "EOD".
+  std::string closing = lines.back();
+  lines.pop_back();
+  for (const auto& l : lines) buffered(l);
+  if (other_rows) {
+    for (int t : kept) {
+      std::vector<real> v;
+      for (std::size_t k = 0; k < items_.size(); ++k) v.push_back(req.value(static_cast<int>(k), t));
+      if (!row(v)) return false;
+    }
+  }
+  buffered(closing);
+  return true;
 }
 
 bool write_command::write_vosket() {
@@ -294,7 +547,7 @@ bool write_command::write_vosket() {
     h.name = it.name;
     h.title = std::string(VTCOM.TITLE, sizeof VTCOM.TITLE);
     std::vector<real> vals;
-    for (int i = 1; i <= it.length; ++i) vals.push_back(data_store::get(it.slot, i));
+    for (int i = 1; i <= it.length; ++i) vals.push_back(item_value(it, i));
     rt::open_options o;
     o.form = binary ? rt::file_form::unformatted : rt::file_form::formatted;
     rt::close(IOCOM.L88);
@@ -305,11 +558,75 @@ bool write_command::write_vosket() {
       return false;
     }
     rt::close(IOCOM.L88);
+    file_written_message(*p);
   }
   return true;
 }
 
+// In run mode 33 the front end hears of every file written, by its full
+// path (the file as opened, relative names taken from the current folder).
+void write_command::file_written_message(const std::string& path) {
+  if (MACOM.MOS != mode_window_p) return;
+  std::string full = path;
+  if (full.empty() || full[0] != '/') {
+    std::string here = "FILEWRITE";
+    here.resize(255, ' ');
+    std::int32_t op = 10;
+    MACDEP(op, here);
+    full = std::string(trimmed(here)) + "/" + path;
+  }
+  std::string text = "FILE_WRITE=" + full;
+  std::int32_t op = 23;
+  MACDEP(op, text);
+}
+
+bool write_command::open_named_file(const std::string& fname) {
+  target_path_ = fname;
+  plain_path_ = fname;
+  if (sw_on(s_crypt)) {
+    if (crypt_phrase().empty()) {
+      print_line(" ...ERROR..NO PASS PHRASE SET (SET CRYPT)");
+      OCOM.ODONT = T_;
+      set_err(command_ * 1000 + 16);
+      return false;
+    }
+    plain_path_ = private_temp_file("write_plain");
+    std::remove(plain_path_.c_str());
+  }
+  rt::open_options o;
+  o.form = sw_on(s_binary) || sw_on(s_sbinary) ? rt::file_form::unformatted : rt::file_form::formatted;
+  o.position = sw_on(s_append) ? rt::file_position::append : rt::file_position::asis;
+  rt::close(IOCOM.L88);
+  if (rt::open(IOCOM.L88, plain_path_, o) != 0) {
+    print_line(" ...WARNING..FILE IN USE:" + fname);
+    set_err(3001);
+    return false;
+  }
+  if (sw_on(s_crypt))
+    std::filesystem::permissions(plain_path_, std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::owner_write);
+  named_ = true;
+  if (!sw_on(s_crypt)) file_written_message(fname);
+  return true;
+}
+
+// Skip marks set for missing data (9) are cleared before the write.
+void write_command::reset_skip_marks() {
+  skips_ = on(OSCOM.OSKIP) || on(OSCOM.OSMPL);
+  if (!skips_) return;
+  std::int32_t k = NAMLOC("SKIP$");
+  if (k <= 0 || !data_store::has_storage(k)) return;
+  const int n = data_store::length_of(k);
+  for (int t = 1; t <= n; ++t)
+    if (data_store::get(k, t) == VK_R(9.0)) data_store::set(k, t, VK_R(0.0));
+}
+
+bool write_command::skipped(int t) const { return skips_ && data_store::skip_flag(t) > 0; }
+
 void write_command::finish() {
+  pager_.flush();
+  IOCOM.LOUT = 0;
+  if (!screen() && sw_on(s_eof)) rt::endfile(unit_);
   if (named_) {
     rt::close(IOCOM.L88);
     if (sw_on(s_crypt)) {
@@ -317,15 +634,18 @@ void write_command::finish() {
       // encrypted copy reaches the user's folder.
       bool armour = false;
       std::string phrase = crypt_phrase();
-      gpg_result g = gpg_encrypt(plain_path_, gpg_encrypted_name(target_path_, armour), phrase, armour);
+      std::string sealed = gpg_encrypted_name(target_path_, armour);
+      gpg_result g = gpg_encrypt(plain_path_, sealed, phrase, armour);
       std::remove(plain_path_.c_str());
       if (!g.ok()) {
         print_line(" ...ERROR..FILE NOT ENCRYPTED: " + target_path_);
         OCOM.ODONT = T_;
         set_err(command_ * 1000 + 16);
+      } else {
+        file_written_message(sealed);
       }
     }
-  } else if (unit_ != 0 && sw_on(s_close)) {
+  } else if (!screen() && sw_on(s_close)) {
     rt::close(unit_);
   }
 }
@@ -333,6 +653,7 @@ void write_command::finish() {
 void write_command::run() {
   print_ = command_ != 5;
   trace_if(print_ ? "PRINTX" : "WRITEX");
+  if (DATCOM.LFMT > max_format_words) XXIT(-4);
   if (SCNCOM.NFPAR > 1) {
     print_line(" ...ERROR..SYNTAX ERROR IN SPECIFYING WRITE UNIT OR PARENTHESES");
     return;
@@ -354,13 +675,12 @@ void write_command::run() {
   iopt(i_end) = DATCOM.IEND;
   iopt(i_rows) = 999999999;
   std::string fname(trimmed(text_of(SCNCOM.VBRAK)));
-  if (fname.find(".DIF") != std::string::npos || fname.find(".dif") != std::string::npos ||
-      fname.find(".Dif") != std::string::npos)
+  if (SCNCOM.NFPAR > 0 && SCNCOM.INPAR == IOCOM.L88 &&
+      (fname.find(".DIF") != std::string::npos || fname.find(".dif") != std::string::npos ||
+       fname.find(".Dif") != std::string::npos))
     sw_set(s_dif, true);
-  if (SCNCOM.NOPS > 0) {
-    OPTION(write_options);
-    if (on(OCOM.ODONT)) return;
-  }
+  if (SCNCOM.NOPS > 0) OPTION(write_options);
+  if (on(OCOM.ODONT)) return;
   if (sw_on(s_db)) sw_set(s_vov, true);
   if (sw_on(s_ascii)) sw_set(s_byvar, true);
   if (!print_ && window_mode(MACOM.MOS)) sw_set(s_byvar, false);
@@ -369,7 +689,63 @@ void write_command::run() {
     OCOM.ODONT = T_;
     return;
   }
-  // Items.
+  if (sw_on(s_vosket)) sw_set(s_byvar, true);
+  steps();
+  finish();
+}
+
+// Steps from the unit to the data; false when the command ended early.
+bool write_command::steps() {
+  const std::string fname(trimmed(text_of(SCNCOM.VBRAK)));
+  // Unit and file. A unit given in parentheses wins over UNIT=.
+  if (!sw_on(s_vosket)) {
+    if (SCNCOM.NFPAR > 0 && SCNCOM.INPAR == IOCOM.L88) {
+      if (!open_named_file(fname)) return false;
+      unit_ = IOCOM.L88;
+    } else {
+      const int u = SCNCOM.NFPAR > 0 ? SCNCOM.INPAR : iopt(i_unit);
+      if (u == IOCOM.L66) sw_set(s_rewind, false);
+      if (std::abs(u) == 92 || std::abs(u) == 93 || std::abs(u) == 98) {
+        print_line(" ...ERROR..UNIT" + ed::I(std::abs(u), 2) + " IS RESERVED FOR INTERNAL USE");
+        return false;
+      }
+      unit_ = u == IOCOM.L66 ? 0 : u;
+    }
+  }
+  pager_.set_unit(unit_);
+
+  // Range.
+  beg_ = iopt(i_beg);
+  end_ = iopt(i_end);
+  if (sw_on(s_eof) || sw_on(s_all)) iopt(i_obs) = 999999999;
+  if (iopt(i_obs) >= 1) {
+    long long e = static_cast<long long>(beg_) + iopt(i_obs) - 1;
+    end_ = e > 999999999 ? 999999999 : static_cast<int>(e);
+  }
+
+  // Form.
+  const std::string f = name_opt(0);
+  if (f == "********") {
+    OSCOM.OFMT = T_;
+    fmt_ = data_store::current_format();
+    if (fmt_.empty()) {
+      buffered(" ...ERROR..BAD FORMAT OR MAY PRINT MORE THAN 130 COLUMNS");
+      buffered("  NO FORMAT SUPPLIED WITH FORMAT COMMAND");
+      return false;
+    }
+    form_ = form::user_format;
+  } else if (f == "FREE") {
+    form_ = form::free_form;
+  } else if (f == "TAB" || f == "COMMA") {
+    form_ = form::separated;
+    sep_ = f == "TAB" ? '\t' : ',';
+  } else if (sw_on(s_binary)) {
+    form_ = form::binary;
+  }
+  OSCOM.OFMT = lg(form_ == form::user_format);
+
+  // List.
+  bool column_ref = false;
   for (int k = SCNCOM.NFPAR + 1; k <= SCNCOM.NF; ++k) {
     std::int32_t ref = VLIST(k);
     item_ref it;
@@ -378,19 +754,43 @@ void write_command::run() {
       items_.push_back(it);
       continue;
     }
+    if (ref > 2 * DATCOM.MAXVAR) {
+      int c = 0;
+      ref = SPLITN(ref, c);
+      it.column = c;
+      column_ref = true;
+    }
     if (ref <= 0 || ref > DATCOM.NVARS) continue;
     it.slot = ref;
     it.name = std::string(trimmed(vname_of(ref)));
     if (!data_store::has_storage(ref) || data_store::length_of(ref) == 0) {
+      pager_.flush();
       print_line(" ...ERROR..THERE IS NO DATA ON VARIABLE " + it.name.substr(0, 8));
-      return;
+      return false;
     }
     it.type = data_store::type_of(ref);
     it.length = data_store::length_of(ref);
     it.columns = data_store::columns_of(ref);
+    if (it.column > 0) {
+      // A column of a matrix, or one element of a series.
+      if (it.type == 2 && it.columns > 1) {
+        it.rows = it.length / it.columns;
+        if (it.column > it.columns) it.column = it.columns;
+        it.length = it.rows;
+      } else {
+        if (it.column > it.length) it.column = it.length;
+        it.length = 1;
+      }
+      it.type = 1;
+      it.columns = 1;
+    }
     items_.push_back(it);
   }
   if (sw_on(s_all)) {
+    if (DATCOM.NVARS > max_listed) {
+      print_line(" ...ERROR..MORE THAN" + std::to_string(max_listed) + " VARIABLES SPECIFIED");
+      return false;
+    }
     items_.clear();
     for (std::int32_t s = 1; s <= DATCOM.NVARS; ++s) {
       if (VNAME(s)[0] == ' ' || !data_store::has_storage(s)) continue;
@@ -403,34 +803,8 @@ void write_command::run() {
       items_.push_back(it);
     }
   }
-  // Form.
-  std::string f = name_opt(0);
-  for (char& c : f) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (f == "********") {
-    fmt_ = data_store::current_format();
-    if (fmt_.empty()) {
-      print_line(" ...ERROR..BAD FORMAT OR MAY PRINT MORE THAN 130 COLUMNS");
-      print_line("  NO FORMAT SUPPLIED WITH FORMAT COMMAND");
-      return;
-    }
-    form_ = form::user_format;
-  } else if (f == "FREE") {
-    form_ = form::free_form;
-  } else if (f == "TAB" || f == "COMMA") {
-    form_ = form::separated;
-    sep_ = f == "TAB" ? '\t' : ',';
-  } else if (sw_on(s_binary)) {
-    form_ = form::binary;
-  }
-  // Range.
-  beg_ = iopt(i_beg);
-  end_ = iopt(i_end);
-  if (sw_on(s_eof) || sw_on(s_all)) iopt(i_obs) = 999999999;
-  if (iopt(i_obs) >= 1) {
-    long long e = static_cast<long long>(beg_) + iopt(i_obs) - 1;
-    end_ = e > 999999999 ? 999999999 : static_cast<int>(e);
-  }
   int longest = 0;
+  const bool byvar_given = sw_on(s_byvar);
   for (const auto& it : items_) {
     if (it.result > 0) {
       sw_set(s_byvar, true);
@@ -439,73 +813,64 @@ void write_command::run() {
     longest = std::max(longest, it.length);
     if (it.columns > 1 || it.type != 1 || it.length < end_ || it.length < beg_) sw_set(s_byvar, true);
   }
+  // A column reference in a list written by observation (or forced to be
+  // written by variable by the rule above) is written without names.
+  if (column_ref && !byvar_given) sw_set(s_names, false);
+
+  // PLOTVAR, with a user format.
+  const std::string plotvar = name_opt(1);
+  if (!plotvar.empty() && form_ == form::user_format) {
+    plot_slot_ = NAMLOC(plotvar);
+    if (plot_slot_ <= 0 || !data_store::has_storage(plot_slot_)) {
+      print_line(" ...ERROR..THERE IS NO DATA ON VARIABLE " + plotvar);
+      return false;
+    }
+  }
+
+  // Rewind and control line.
+  if (!screen() && unit_ != 6 && sw_on(s_rewind) && !(named_ && sw_on(s_append))) rt::rewind(unit_);
+  if (sw_on(s_newline))
+    buffered("0");
+  else if (sw_on(s_newsheet))
+    buffered(":");
+  else if (sw_on(s_newpage))
+    buffered("1");
+
   if (end_ <= 0) end_ = longest;
   if (!items_.empty() && end_ < beg_) {
+    pager_.flush();
     print_line(" ...ERROR..BEG AND END OBSERVATIONS INCONSISTENT" + ed::I(beg_, 10) + ed::I(end_, 10));
-    return;
+    return false;
   }
   end_ = std::min(end_, longest);
 
-  // Destination.
-  if (sw_on(s_vosket)) {
-    write_vosket();
-    return;
-  }
-  if (SCNCOM.NFPAR > 0 && SCNCOM.INPAR == IOCOM.L88) {
-    target_path_ = fname;
-    plain_path_ = fname;
-    if (sw_on(s_crypt)) {
-      if (crypt_phrase().empty()) {
-        print_line(" ...ERROR..NO PASS PHRASE SET (SET CRYPT)");
-        OCOM.ODONT = T_;
-        set_err(command_ * 1000 + 16);
-        return;
-      }
-      plain_path_ = private_temp_file("write_plain");
-      std::remove(plain_path_.c_str());
+  if (plot_slot_ > 0) {
+    const int last = std::min(end_, data_store::length_of(plot_slot_));
+    bool first = true;
+    for (int t = beg_; t <= last; ++t) {
+      real x = data_store::get(plot_slot_, t);
+      if (first || x < plot_min_) plot_min_ = x;
+      if (first || x > plot_max_) plot_max_ = x;
+      first = false;
     }
-    rt::open_options o;
-    o.form = sw_on(s_binary) || sw_on(s_sbinary) ? rt::file_form::unformatted : rt::file_form::formatted;
-    o.position = sw_on(s_append) ? rt::file_position::append : rt::file_position::asis;
-    rt::close(IOCOM.L88);
-    if (rt::open(IOCOM.L88, plain_path_, o) != 0) {
-      print_line(" ...WARNING..FILE IN USE:" + fname);
-      set_err(3001);
-      return;
-    }
-    if (sw_on(s_crypt)) std::filesystem::permissions(plain_path_, std::filesystem::perms::owner_read |
-                                                                  std::filesystem::perms::owner_write);
-    named_ = true;
-    unit_ = IOCOM.L88;
-  } else {
-    unit_ = iopt(i_unit) == IOCOM.L66 ? 0 : iopt(i_unit);
   }
-  if (unit_ != 0 && (unit_ == 92 || unit_ == 93 || unit_ == 98)) {
-    print_line(" ...ERROR..UNIT" + ed::I(unit_, 2) + " IS RESERVED FOR INTERNAL USE");
-    return;
-  }
-  if (unit_ != 0 && sw_on(s_rewind) && !(named_ && sw_on(s_append))) {
-    rt::rewind(unit_);
-  }
-  if (sw_on(s_newline)) out("0");
-  else if (sw_on(s_newsheet)) out(":");
-  else if (sw_on(s_newpage)) out("1");
+  reset_skip_marks();
 
+  if (sw_on(s_vosket)) return write_vosket();
   if (items_.empty()) {
-    if (form_ == form::user_format) {
-      std::string line;
-      rt::write(line, fmt_, {});
-      out(line);
+    if (form_ != form::user_format) return true;
+    std::vector<std::string> records;
+    if (rt::write(records, fmt_, {}) != 0) {
+      bad_format(fmt_);
+      return false;
     }
-  } else if (sw_on(s_dif)) {
-    write_dif();
-  } else if (sw_on(s_byvar)) {
-    write_by_variable();
-  } else {
-    write_by_observation();
+    for (const auto& r : records)
+      if (!text_row(r)) return false;
+    return true;
   }
-  if (unit_ != 0 && sw_on(s_eof)) rt::endfile(unit_);
-  finish();
+  if (sw_on(s_dif)) return write_dif();
+  if (sw_on(s_byvar)) return write_by_variable();
+  return write_by_observation();
 }
 
 // READ's LIST: the variables just read, over the range read, on the screen,
@@ -536,6 +901,7 @@ void write_command::list(const std::vector<std::int32_t>& slots, int beg, int en
     write_by_variable();
   else
     write_by_observation();
+  pager_.flush();
 }
 
 }  // namespace
