@@ -1,6 +1,8 @@
 // FDIAG: the residual correlogram, the Anderson-Darling statistic, the
-// heteroskedasticity tests with White's test, and the RESET and FRESET
-// specification tests, each from auxiliary least-squares fits.
+// heteroskedasticity tests with White's test, the RESET and FRESET
+// specification tests, each from auxiliary least-squares fits; recursive
+// least squares with the CUSUM and CUSUMSQ table and plots, and the
+// sequential Chow and Goldfeld-Quandt tests.
 #include "engine/regress/diagnostics.hpp"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
+#include "engine/output/gnuplot_files.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
@@ -608,49 +611,6 @@ void jackknife(const std::vector<std::vector<real>>& xc, const std::vector<real>
   }
 }
 
-// Recursive residuals in pass order: w_i, i = 1..N-K, the standardised
-// one-step prediction error of row K+i (forwards) or N-K+1-i (backwards)
-// from the fit to the rows before it in the pass. False when a start of the
-// recursion is singular.
-bool recursive_residuals(const std::vector<std::vector<real>>& xc, const std::vector<real>& y,
-                         bool backward, std::vector<real>& w) {
-  const int N = static_cast<int>(y.size()), K = static_cast<int>(xc.size());
-  w.assign(static_cast<std::size_t>(std::max(N - K, 0)), 0);
-  const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
-  std::vector<real> xtx(np, 0), xty(K, 0);
-  auto row = [&](int i) { return backward ? N - 1 - i : i; };  // i-th row of the pass
-  auto add = [&](int t) {
-    for (int j = 1; j <= K; ++j) {
-      for (int i = 1; i <= j; ++i)
-        xtx[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] += xc[i - 1][t] * xc[j - 1][t];
-      xty[j - 1] += xc[j - 1][t] * y[t];
-    }
-  };
-  for (int i = 0; i < K; ++i) add(row(i));
-  for (int i = K; i < N; ++i) {
-    std::vector<real> inv(xtx);
-    int fault = 0;
-    if (PCHINV(inv.data(), K, fault) != 0) return false;
-    auto P = [&](int a, int c) {
-      if (a > c) std::swap(a, c);
-      return inv[static_cast<std::size_t>(c) * (c - 1) / 2 + a - 1];
-    };
-    const int t = row(i);
-    real pred = 0, h = 0;
-    for (int a = 1; a <= K; ++a) {
-      real ba = 0;
-      for (int c = 1; c <= K; ++c) {
-        ba += P(a, c) * xty[c - 1];
-        h += xc[a - 1][t] * P(a, c) * xc[c - 1][t];
-      }
-      pred += ba * xc[a - 1][t];
-    }
-    w[static_cast<std::size_t>(i - K)] = (y[t] - pred) / sqrt(1 + h);
-    add(t);
-  }
-  return true;
-}
-
 // CUSUMSQ half-width c0 for n recursive residuals at level l (1, 5 or 10).
 real cusumsq_c0(int n, int l) {
   static const float table[10][3] = {
@@ -675,22 +635,71 @@ real cusumsq_c0(int n, int l) {
   return (T(g) + T(g + 1)) / 2;
 }
 
-// One pass of the recursive section: the table, and the Harvey lines unless
-// quiet. Returns false when the recursion could not start.
+// One gnuplot command line; the plot lines of the CUSUM and CUSUMSQ plots
+// begin with one blank, their continuation lines with six.
+void plot_line(const std::string& text) { rt::write_record(IOCOM.L84, " " + text); }
+
+// The CUSUM plot, then the CUSUMSQ plot, of the data file at path p (columns
+// as in the table), collected in the COMMFILE= file; gnuplot runs on that
+// file at the end.
+void cusum_plots(const diagnose_request& rq, const std::string& p, int N, int l, bool backward,
+                 std::int32_t& status, std::string& output, std::string& device, std::string& port,
+                 std::string& commfile) {
+  const std::string kind = backward ? "Backwards Recursive Residuals" : "Recursive Residuals";
+  const std::string sig = "\"" + ed::I(l, 3) + "% Significance line\"";
+  auto head = [&] {
+    plot_line("set title \"" + kind + "\"");
+    plot_line("set samples " + ed::I(N, 8));
+    plot_line("set xlabel \"Observation\"");
+    plot_line("set ylabel");
+    plot_line("set key");
+  };
+  head();
+  plot_line("plot \"" + p + "\" using 1:3 lw 2 title \"CUSUM\" w line ,\\");
+  plot_line("     \"" + p + "\" using 1:4 lw 2 title " + sig + " w line");
+  if (on(OCOM.OGPAUS)) plot_line("pause -1");
+  OLSCOM(oc_append) = F_;
+  PLOTGX(3, status, output, device, port, commfile, false, rq.wide);
+  PLOTGX(0, status, output, device, port, commfile, false, rq.wide);
+  head();
+  // The line types go with the line width as "lt n": gnuplot 5 rejects a
+  // bare number after "w line".
+  plot_line("plot \"" + p + "\" using 1:6 lw 2 lt 1 title \"CUSUMSQ\"  w line,\\");
+  plot_line("     \"" + p + "\" using 1:5 lw 2 lt 3 title " + sig + "  w line,\\");
+  plot_line("     \"" + p + "\" using 1:7 lw 2 lt 3 notitle w line");
+  if (on(OCOM.OGPAUS)) plot_line("pause -1");
+  OLSCOM(oc_append) = T_;
+  PLOTGX(3, status, output, device, port, commfile, true, rq.wide);
+  // gnuplot runs on the collecting file the two plots were added to.
+  std::string collect = commfile.empty() ? std::string("COMM.GNU") : commfile;
+  PLOTGX(4, status, output, device, port, collect, true, rq.wide);
+}
+
+// One pass of the recursive section: the recursion (with the recursive
+// coefficients under RECESTIM), the table, its unit records and plot data,
+// the plots, and the Harvey lines unless quiet. w receives the recursive
+// residuals in pass order. Returns false when the recursion could not start.
 bool recursive_pass(const std::vector<std::vector<real>>& xc, const std::vector<real>& y, real sse,
                     bool backward, bool quiet, const diagnose_request& rq, std::vector<real>& w) {
   const int N = static_cast<int>(y.size()), K = static_cast<int>(xc.size());
   const int n = N - K;
-  if (!recursive_residuals(xc, y, backward, w)) {
-    print_line(" ...WARNING..RECURSIVE RESIDUALS NOT AVAILABLE: SINGULAR START OF THE RECURSION");
-    return false;
-  }
+  recursive_settings st;
+  st.backward = backward;
+  st.print = rq.recestim;
+  st.dump = rq.dump;
+  st.mbeg = rq.mbeg;
+  std::vector<real> r, b;
+  if (!recursive_estimation(xc, y, st, r, b)) return false;
+  // w_i is the residual of row K+i forwards, of row n+1-i backwards.
+  w.assign(static_cast<std::size_t>(n), 0);
+  for (int i = 1; i <= n; ++i)
+    w[static_cast<std::size_t>(i - 1)] = r[static_cast<std::size_t>(backward ? n - i : K + i - 1)];
   int l = std::clamp(rq.siglevel, 1, 10);
   if (l >= 2 && l <= 9) l = 5;
   const real a = l == 1 ? VK_R(1.143) : l == 5 ? VK_R(0.948) : VK_R(0.85);
   const real c0 = cusumsq_c0(n, l);
   const int M = (rq.mhet != 0 && rq.mhet <= n / 2) ? rq.mhet : n / 3;
-  const bool show = rq.recresid && on(OCOM.OPUT) && !quiet;
+  const bool show = rq.recresid && on(OCOM.OPUT);
   if (show) {
     if (backward) {
       out("");
@@ -706,6 +715,15 @@ bool recursive_pass(const std::vector<std::vector<real>>& xc, const std::vector<
   for (real x : w) sw2 += (x - wbar) * (x - wbar);
   const real sdw = n > 1 ? sqrt(sw2 / (n - 1)) : VK_R(0.0);
   if (show) out("   OBS   REC-RES       CUSUM    BOUND            LOWER    CUSUMSQ  UPPER");
+  // Plot names of the command; a web run draws png pictures.
+  std::int32_t status = -1;
+  std::string output = rq.output, device = rq.device, port = rq.port, commfile = rq.commfile;
+  std::string data = "DATA.GNU", blank1, blank2, blank3;
+  if (rq.gnu) {
+    if (on(OSCOM.OHTM) || on(OCOM.OHTML)) device = "png";
+    PLOTGX(0, status, output, device, port, commfile, on(OLSCOM(oc_append)), rq.wide);
+    PLOTGX(2, status, data, blank1, blank2, blank3);
+  }
   real cus = 0, cusq = 0, hlast = 0, hfirst = 0;
   for (int i = 1; i <= n; ++i) {
     const real wi = w[static_cast<std::size_t>(i - 1)];
@@ -721,9 +739,16 @@ bool recursive_pass(const std::vector<std::vector<real>>& xc, const std::vector<
                             ed::F(ei - c0, 9, 5) + ed::F(cusq, 9, 5) + ed::F(ei + c0, 9, 5);
     if (show) out(rec);
     if (rq.recunit >= 1) unit_record(rq.recunit, rec);
+    if (rq.gnu) rt::write_record(IOCOM.L83, rec);
+  }
+  if (rq.gnu) {
+    rt::close(IOCOM.L83);
+    std::string p = gnuplot_path(std::string(trimmed(data)));
+    if (MACOM.MCMP == 19) std::replace(p.begin(), p.end(), '\\', '/');
+    cusum_plots(rq, p, N, l, backward, status, output, device, port, commfile);
   }
   if (!quiet && on(OCOM.OPUT)) {
-    if (backward && !show) {
+    if (backward) {
       out("");
       out(" BACKWARDS");
     }
@@ -792,6 +817,111 @@ void chow_tests(int K, int N, real sse, const std::vector<real>& wf, const std::
 
 }  // namespace
 
+bool recursive_estimation(const std::vector<std::vector<real>>& xc, const std::vector<real>& y,
+                          const recursive_settings& s, std::vector<real>& r, std::vector<real>& b) {
+  const int N = static_cast<int>(y.size()), k = static_cast<int>(xc.size());
+  r.assign(static_cast<std::size_t>(N), 0);
+  b.assign(static_cast<std::size_t>(k), 0);
+  if (k < 1 || N < k) {
+    OCOM.ODONT = T_;
+    return false;
+  }
+  auto row = [&](int q) { return s.backward ? N - q : q - 1; };  // row of step q (1-based)
+  auto at = [](int i, int j) { return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1; };
+  const bool show = s.print && on(OCOM.OPUT);
+  // Label and values, five to a line; the line count is k/5 + 1, so a
+  // multiple of five values ends with an empty line.
+  auto lines = [](int label, const std::vector<real>& v, bool full) {
+    const int count = full ? static_cast<int>(v.size()) / 5 + 1 : 1;
+    std::vector<std::string> l(static_cast<std::size_t>(count));
+    l[0] = ed::I(label, 5);
+    for (std::size_t j = 0; j < v.size(); ++j) {
+      std::string& t = l[std::min(j / 5, l.size() - 1)];
+      if (t.empty()) t = std::string(5, ' ');
+      t += ed::G(v[j], 13, 5);
+    }
+    for (const std::string& t : l) print_line(t);
+  };
+  // The start: the fit on the first nfirst rows of the pass, one row longer
+  // after each singular try.
+  std::vector<real> P;
+  int nfirst = k;
+  for (;; ++nfirst) {
+    P.assign(static_cast<std::size_t>(k) * (k + 1) / 2, 0);
+    b.assign(static_cast<std::size_t>(k), 0);
+    for (int q = 1; q <= nfirst; ++q) {
+      const std::size_t t = static_cast<std::size_t>(row(q));
+      for (int j = 1; j <= k; ++j) {
+        for (int i = 1; i <= j; ++i) P[at(i, j)] += xc[i - 1][t] * xc[j - 1][t];
+        b[j - 1] += xc[j - 1][t] * y[t];
+      }
+    }
+    int fault = 0;
+    if (PCHSLV(P.data(), k, b.data(), fault) == 0 && PCHINV(P.data(), -k, fault) == 0) break;
+    set_inversion_label(" ...WARNING..RESULTS MAY BE UNRELIABLE");
+    INVERR(fault);
+    if (nfirst >= N) {
+      OCOM.ODONT = T_;
+      return false;
+    }
+  }
+  if (s.dump) print_line(" DUMP: OB, VT, FT, REC-RES, SSET");
+  if (s.print) {
+    if (!s.backward) {
+      if (show) print_line(" RECURSIVE COEFFICIENT ESTIMATES");
+    } else {
+      print_line("");
+      print_line(" BACKWARDS");
+      if (show) print_line(" RECURSIVE COEFFICIENT ESTIMATES");
+    }
+  }
+  auto label = [&](int q) { return s.mbeg + row(q); };
+  if (s.dump) lines(label(nfirst), std::vector<real>(4, VK_R(0.0)), false);
+  if (show) lines(label(nfirst), b, true);
+  std::vector<real> z(static_cast<std::size_t>(k));
+  real S = 0;
+  for (int q = nfirst + 1; q <= N; ++q) {
+    const std::size_t t = static_cast<std::size_t>(row(q));
+    real f = 1, v = y[t];
+    for (int i = 1; i <= k; ++i) {
+      real zi = 0;
+      for (int j = 1; j <= k; ++j) zi += P[i <= j ? at(i, j) : at(j, i)] * xc[j - 1][t];
+      z[i - 1] = zi;
+      f += xc[i - 1][t] * zi;
+      v -= xc[i - 1][t] * b[i - 1];
+    }
+    const real rr = f > 0 ? v / sqrt(f) : VK_R(0.0);
+    r[t] = rr;
+    // A row that adds nothing to the cross products (f not above 0 only by
+    // rounding) leaves the coefficients as they are.
+    if (f > 0) {
+      for (int i = 1; i <= k; ++i) b[i - 1] += v / f * z[i - 1];
+      for (int j = 1; j <= k; ++j)
+        for (int i = 1; i <= j; ++i) P[at(i, j)] -= z[i - 1] * z[j - 1] / f;
+    }
+    S += rr * rr;
+    if (s.dump) lines(label(q), {v, f, rr, S}, false);
+    if (show) lines(label(q), b, true);
+  }
+  return true;
+}
+
+void recursive_coefficients(const std::vector<real>& X, int ld, int nob, int K, int ycol,
+                            int mbeg) {
+  std::vector<std::vector<real>> xc(static_cast<std::size_t>(K), std::vector<real>(nob));
+  std::vector<real> y(static_cast<std::size_t>(nob)), r, b;
+  auto at = [&](int i, int j) { return X[static_cast<std::size_t>(j - 1) * ld + (i - 1)]; };
+  for (int i = 1; i <= nob; ++i) {
+    for (int j = 1; j <= K; ++j) xc[j - 1][i - 1] = at(i, j);
+    y[i - 1] = at(i, ycol);
+  }
+  recursive_settings st;
+  st.print = true;
+  st.dump = oc(oc_dump);
+  st.mbeg = mbeg;
+  recursive_estimation(xc, y, st, r, b);
+}
+
 void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
            const std::vector<real>& e, const std::vector<real>& v, bool has_const,
            const diagnose_request& rq) {
@@ -825,17 +955,20 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
   if (rq.bootsamp > 0) bootstrap(xc, y, e, rq);
   if (rq.jackknife) jackknife(xc, y);
   // Recursive residuals and the Chow tests.
-  bool recursive = rq.recursive;
-  const bool chow = rq.chowtest || rq.chowone != 0;
-  if ((INPCOM.LKOD != 6 || GENCOM.NR != 0)) recursive = false;
+  // After another estimator or under restrictions RECURSIV and CHOWTEST do
+  // nothing; CHOWONE and MHET still run the recursive section.
+  const bool plain_ols = INPCOM.LKOD == 6 && GENCOM.NR == 0;
+  bool recursive = rq.recursive && plain_ols;
+  const bool chow = (rq.chowtest && plain_ols) || rq.chowone != 0;
   diagnose_request r2 = rq;
   if (chow && !recursive) {
     recursive = true;
-    r2.recresid = false;
+    r2.recresid = r2.recestim = false;
   }
+  if (chow) r2.backward = false;
   if (rq.mhet != 0 && !recursive) {
     recursive = true;
-    r2.recresid = false;
+    r2.recresid = r2.recestim = false;
   }
   if (recursive && K < N) {
     real sse = 0;

@@ -475,6 +475,14 @@ void FCAST() {
     rq.jackknife = sw(s_jackknif) || sw(s_max);
     rq.hansen = sw(s_hansen) || sw(s_max);
     rq.ctest = sw(s_ctest) || sw(s_max);
+    rq.recestim = sw(s_recestim);
+    rq.dump = sw(s_dump);
+    rq.gnu = sw(s_gnu);
+    rq.wide = sw(s_wide);
+    rq.output = nopt(n_output);
+    rq.device = nopt(n_device);
+    rq.port = nopt(n_port);
+    rq.commfile = nopt(n_commfile);
     std::vector<real> R(static_cast<std::size_t>(nob) * K);
     for (int i = 0; i < nob; ++i)
       for (int j = 0; j < K; ++j)
