@@ -193,23 +193,40 @@ TEST_F(TestModes, IterationWithRestrictedCovarianceKeepsTheStoredRows) {
 
 // Mode 8 generates only the polynomial distributed-lag restrictions, as
 // constants 0, and becomes mode 3: 6 lags of degree 2 give 3 restrictions
-// without end-point constraints and 5 with both.
-TEST_F(TestModes, DistributedLagRestrictionsOnly) {
+// without end-point constraints and 5 with both. Mode 3 generates them too,
+// ahead of the RESTRICT lines of its block.
+TEST_F(TestModes, DistributedLagRestrictions) {
   struct lag_case {
     int type;
     int lkod;
-    std::vector<std::vector<double>> rows;  // over the six lag coefficients
+    int mode;
+    std::vector<std::vector<double>> rows;  // six lag coefficients, CONSTANT
+    std::vector<double> constants;
   };
   const std::vector<lag_case> cases = {
-      {0, box, {{1, -3, 3, -1, 0, 0}, {0, 1, -3, 3, -1, 0}, {0, 0, 1, -3, 3, -1}}},
+      {0,
+       box,
+       kent_lags_read,
+       {{1, -3, 3, -1, 0, 0, 0}, {0, 1, -3, 3, -1, 0, 0}, {0, 0, 1, -3, 3, -1, 0}},
+       {0, 0, 0}},
       {3,
        autoc,
-       {{-3, 3, -1, 0, 0, 0},
-        {1, -3, 3, -1, 0, 0},
-        {0, 1, -3, 3, -1, 0},
-        {0, 0, 1, -3, 3, -1},
-        {0, 0, 0, 1, -3, 3}}},
-      {0, system_cmd, {}},  // no polynomial restrictions for this estimation
+       kent_lags_read,
+       {{-3, 3, -1, 0, 0, 0, 0},
+        {1, -3, 3, -1, 0, 0, 0},
+        {0, 1, -3, 3, -1, 0, 0},
+        {0, 0, 1, -3, 3, -1, 0},
+        {0, 0, 0, 1, -3, 3, 0}},
+       {0, 0, 0, 0, 0}},
+      {0,
+       box,
+       kent_read,
+       {{1, -3, 3, -1, 0, 0, 0},
+        {0, 1, -3, 3, -1, 0, 0},
+        {0, 0, 1, -3, 3, -1, 0},
+        {0, 0, 0, 0, 0, 0, 1}},
+       {0, 0, 0, -2}},
+      {0, system_cmd, kent_lags_read, {}, {}},  // no polynomial restrictions for this estimation
   };
   for (const lag_case& lc : cases) {
     std::vector<std::int32_t> entries, lagwords;
@@ -222,7 +239,8 @@ TEST_F(TestModes, DistributedLagRestrictionsOnly) {
     entries.push_back(y);
     estimation(lc.lkod, entries, lagwords, 7);
     OLSCOM(oc_dlflag) = T_;
-    KENT() = kent_lags_read;
+    KENT() = lc.mode;
+    lines({"RESTRICT CONSTANT = 2", "END"});
     TEST_estimation(nullptr);
     ASSERT_FALSE(on(OCOM.ODONT)) << lc.type;
     const int q = static_cast<int>(lc.rows.size());
@@ -230,12 +248,10 @@ TEST_F(TestModes, DistributedLagRestrictionsOnly) {
     EXPECT_EQ(KENT(), kent_read);
     EXPECT_EQ(as_double(work(ADDCOM.KCOEF, 7)), std::vector<double>(7, 0));
     const test_area t = current_test_area();
-    for (int i = 1; i <= q; ++i) {
-      std::vector<double> row = lc.rows[static_cast<std::size_t>(i - 1)];
-      row.push_back(0);  // the constant's coefficient
-      EXPECT_EQ(as_double(work(t.row(i), 7)), row) << lc.type << " row " << i;
-      EXPECT_EQ(static_cast<double>(WK(t.constants() + i - 1)), 0.0);
-    }
+    for (int i = 1; i <= q; ++i)
+      EXPECT_EQ(as_double(work(t.row(i), 7)), lc.rows[static_cast<std::size_t>(i - 1)])
+          << lc.type << " row " << i;
+    EXPECT_EQ(as_double(work(t.constants(), q)), lc.constants);
     EXPECT_EQ(ADDCOM.NEED, t.end());
   }
 }
@@ -352,7 +368,8 @@ TEST_F(TestModes, BlockErrors) {
 }
 
 // Calls that cannot proceed: no estimation to restrict, the work array too
-// small for the area, and SET SCAN, which reads but imposes nothing.
+// small for the area, dependent restrictions, and SET SCAN, which reads but
+// imposes nothing.
 TEST_F(TestModes, StateChecksMemoryAndScan) {
   box_estimation();
   ADDCOM.KTEST = 0;
@@ -381,6 +398,20 @@ TEST_F(TestModes, StateChecksMemoryAndScan) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out[0].rfind(" ...ERROR..INSUFFICIENT MEMORY. AT LEAST", 0), 0u) << out[0];
   ADDCOM.MAXADD = static_cast<std::int64_t>(WS.w.size());
+
+  // Dependent restrictions cannot be imposed: the estimation stops.
+  box_estimation();
+  KENT() = kent_read;
+  lines({"RESTRICT X1 = 0", "RESTRICT 2*X1 = 1", "END"});
+  TEST_estimation(nullptr);
+  ASSERT_EQ(GENCOM.NQ, 2);
+  KENT() = kent_iterate;
+  TEST_estimation(v.data());
+  EXPECT_TRUE(on(OCOM.ODONT));
+  EXPECT_EQ(err(), 15016);
+  const std::vector<std::string> dependent = captured();
+  ASSERT_FALSE(dependent.empty());
+  EXPECT_EQ(dependent.back(), " ...WARNING..RESTRICTIONS COULD NOT BE DONE");
 
   box_estimation();
   KENT() = kent_read;
