@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#if defined(VK_HAVE_CBLAS) && VK_QUAD == 0
+#include <cblas.h>
+#endif
+
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
@@ -160,9 +164,18 @@ bool TESTH(int mode, int K, int Q, real* a, int ld, real* bm, real* v, real* c, 
       wald_lines(w, Q);
       return true;
     }
-    // b := b + (V R') m.
-    for (int k = 1; k <= K; ++k)
-      for (int i = 1; i <= Q; ++i) b[k - 1] += A(Q + i, k) * c[Q + i - 1];
+    // b := b + (V R') m: for many coefficients through the general matrix
+    // product in the binary64 build, with plain loops otherwise.
+#if defined(VK_HAVE_CBLAS) && VK_QUAD == 0
+    if (K > 200) {
+      cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, K, 1, Q, 1.0, &A(Q + 1, 1), ld, c + Q,
+                  Q, 1.0, b, K);
+    } else
+#endif
+    {
+      for (int k = 1; k <= K; ++k)
+        for (int i = 1; i <= Q; ++i) b[k - 1] += A(Q + i, k) * c[Q + i - 1];
+    }
     if (!restricted_cov) return true;
   }
   // Restricted covariance V := V - V R' (R V R')^-1 R V from columns

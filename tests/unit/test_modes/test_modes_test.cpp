@@ -429,3 +429,41 @@ TEST_F(TestModes, StateChecksMemoryAndScan) {
 
 }  // namespace
 }  // namespace vk::test
+
+namespace vk::test {
+namespace {
+
+// Restricted estimates for many coefficients (the binary64 build then forms
+// b + V R' m with the general matrix product): with V = I, restrictions
+// b(1) = 0 and b(1) + b(K) = 3 leave b(K) = 3 and every other coefficient
+// as it was.
+TEST(TesthStorage, ManyCoefficientsImposeThroughTheMatrixProduct) {
+  for (const int K : {5, 250}) {
+    const int Q = 2;
+    std::vector<real> a(static_cast<std::size_t>(K) * 2 * Q, 0);
+    a[0] = 1;                            // r_1 = e_1
+    a[static_cast<std::size_t>(K)] = 1;  // r_2 = e_1 + e_K
+    a[static_cast<std::size_t>(2 * K - 1)] = 1;
+    std::vector<real> v(static_cast<std::size_t>(K) * (K + 1) / 2, 0);
+    for (int j = 1; j <= K; ++j) v[static_cast<std::size_t>(j) * (j + 1) / 2 - 1] = 1;
+    std::vector<real> b(static_cast<std::size_t>(K));
+    for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = VK_R(0.5) * (j + 1);
+    const std::vector<real> b0 = b;
+    // Values left minus right at b, as mode 2 receives them.
+    std::vector<real> c = {b[0], b[0] + b[static_cast<std::size_t>(K - 1)] - 3, 0, 0};
+    std::vector<real> bm(3, 0);
+    GENCOM.NR = 0;
+    ASSERT_TRUE(
+        TESTH(testh_impose, K, Q, a.data(), K, bm.data(), v.data(), c.data(), b.data(), false));
+    EXPECT_EQ(GENCOM.NR, Q);
+    EXPECT_NEAR(static_cast<double>(b[0]), 0, tolerance()) << K;
+    EXPECT_NEAR(static_cast<double>(b[static_cast<std::size_t>(K - 1)]), 3, tolerance()) << K;
+    for (int j = 1; j < K - 1; ++j)
+      EXPECT_EQ(static_cast<double>(b[static_cast<std::size_t>(j)]),
+                static_cast<double>(b0[static_cast<std::size_t>(j)]))
+          << K << " " << j;
+  }
+}
+
+}  // namespace
+}  // namespace vk::test
