@@ -20,6 +20,7 @@
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/complex_layouts.hpp"
+#include "engine/regress/diagnostics.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/exact_durbin_watson.hpp"
 #include "engine/regress/influence.hpp"
@@ -398,7 +399,6 @@ void ols_command(int k) {
       {sw(s_dwpvalue) && (iopt(i_order) > 1 || iopt(i_gap) != 0 || iopt(i_nmiss) != 0 ||
                            ropt(r_rho) != 0 || wslot_given),
        "DWPVALUE"},
-      {sw(s_recursiv), "RECURSIV"},
       {sw(s_pilags) && (wslot_given || stepwise || sw(s_dwpvalue) || sw(s_influenc) ||
                          sw(s_dfbetas) || given(n_hatdiag)),
        "PILAGS"},
@@ -966,6 +966,9 @@ void ols_command(int k) {
     }
   }
   }
+  // RECURSIV: the recursive coefficient estimates through the sample.
+  if (sw(s_recursiv) && !stepwise && !sw(s_dwpvalue))
+    recursive_coefficients(X0, nob + 1, nob, K, nf, rows.front());
   // The polynomial-lag restrictions and the RESTRICT lines up to END,
   // imposed on b and its covariance.
   if ((sw(s_restrict) || on(OLSCOM(oc_dlflag))) && !impose_restrictions(b, v, sw(s_restrict))) {
