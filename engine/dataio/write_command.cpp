@@ -144,6 +144,7 @@ class write_command {
   bool names_header();
   bool write_by_variable();
   bool write_by_observation();
+  bool plot_setup();
   bool write_dif();
   bool write_vosket();
   bool open_named_file(const std::string& fname);
@@ -157,7 +158,8 @@ class write_command {
   int unit_ = 0;  // 0: the screen
   form form_ = form::listing;
   char sep_ = '\t';
-  std::string fmt_;
+  std::string fmt_;          // the user format in force
+  std::string format_text_;  // the FORMAT command's text, shown by the bad-format message
   bool failed_ = false;  // a bad format ended the command
   std::vector<item_ref> items_;
   int beg_ = 1, end_ = 0;
@@ -176,7 +178,7 @@ class write_command {
 bool write_command::straight(const std::string& line, bool is_row) {
   if (screen() && window_mode(MACOM.MOS)) {
     if (static_cast<int>(line.size()) > outbuf_width) {
-      bad_format(fmt_);
+      bad_format(format_text_);
       return false;
     }
     buffered(line);
@@ -232,7 +234,7 @@ bool write_command::hex_listing(const std::vector<real>& v) {
 bool write_command::user_format_records(const std::vector<real>& v,
                                         std::vector<std::string>& records) {
   if (rt::write(records, fmt_, {rt::item(std::span<const real>(v))}) != 0) {
-    bad_format(fmt_);
+    bad_format(format_text_);
     return false;
   }
   return true;
@@ -339,8 +341,14 @@ bool write_command::write_by_variable() {
         rt::write(line, "(4X,A,A,2X,G15.7)", {rt::item("$"), rt::item(nm), rt::item(x)});
         pager_.flush();
         print_line(line);
-      } else if (!row({x})) {
-        return false;
+      } else {
+        // The value alone: in the default layout unless a user format or
+        // BINARY applies.
+        const form keep = form_;
+        if (form_ != form::user_format && form_ != form::binary) form_ = form::listing;
+        const bool ok = row({x});
+        form_ = keep;
+        if (!ok) return false;
       }
       continue;
     }
@@ -447,8 +455,32 @@ bool write_command::names_header() {
   return true;
 }
 
+// PLOTVAR (with a user format only): the plotted variable and its range
+// over BEG to END.
+bool write_command::plot_setup() {
+  const std::string plotvar = name_opt(1);
+  if (plotvar.empty() || form_ != form::user_format) return true;
+  plot_slot_ = NAMLOC(plotvar);
+  if (plot_slot_ <= 0 || !data_store::has_storage(plot_slot_)) {
+    plot_slot_ = 0;
+    pager_.flush();
+    print_line(" ...ERROR..THERE IS NO DATA ON VARIABLE " + plotvar);
+    return false;
+  }
+  const int last = std::min(end_, data_store::length_of(plot_slot_));
+  bool first = true;
+  for (int t = beg_; t <= last; ++t) {
+    real x = data_store::get(plot_slot_, t);
+    if (first || x < plot_min_) plot_min_ = x;
+    if (first || x > plot_max_) plot_max_ = x;
+    first = false;
+  }
+  return true;
+}
+
 bool write_command::write_by_observation() {
   if (sw_on(s_names) && !names_header()) return false;
+  if (!plot_setup()) return false;
   std::int32_t plot_len = 0;
   const bool plot = plot_slot_ > 0 && form_ == form::user_format;
   if (plot) plot_len = data_store::length_of(plot_slot_);
@@ -724,10 +756,11 @@ bool write_command::steps() {
   }
 
   // Form.
+  format_text_ = data_store::current_format();
   const std::string f = name_opt(0);
   if (f == "********") {
     OSCOM.OFMT = T_;
-    fmt_ = data_store::current_format();
+    fmt_ = format_text_;
     if (fmt_.empty()) {
       buffered(" ...ERROR..BAD FORMAT OR MAY PRINT MORE THAN 130 COLUMNS");
       buffered("  NO FORMAT SUPPLIED WITH FORMAT COMMAND");
@@ -817,16 +850,6 @@ bool write_command::steps() {
   // written by variable by the rule above) is written without names.
   if (column_ref && !byvar_given) sw_set(s_names, false);
 
-  // PLOTVAR, with a user format.
-  const std::string plotvar = name_opt(1);
-  if (!plotvar.empty() && form_ == form::user_format) {
-    plot_slot_ = NAMLOC(plotvar);
-    if (plot_slot_ <= 0 || !data_store::has_storage(plot_slot_)) {
-      print_line(" ...ERROR..THERE IS NO DATA ON VARIABLE " + plotvar);
-      return false;
-    }
-  }
-
   // Rewind and control line.
   if (!screen() && unit_ != 6 && sw_on(s_rewind) && !(named_ && sw_on(s_append))) rt::rewind(unit_);
   if (sw_on(s_newline))
@@ -844,16 +867,6 @@ bool write_command::steps() {
   }
   end_ = std::min(end_, longest);
 
-  if (plot_slot_ > 0) {
-    const int last = std::min(end_, data_store::length_of(plot_slot_));
-    bool first = true;
-    for (int t = beg_; t <= last; ++t) {
-      real x = data_store::get(plot_slot_, t);
-      if (first || x < plot_min_) plot_min_ = x;
-      if (first || x > plot_max_) plot_max_ = x;
-      first = false;
-    }
-  }
   reset_skip_marks();
 
   if (sw_on(s_vosket)) return write_vosket();
@@ -861,7 +874,7 @@ bool write_command::steps() {
     if (form_ != form::user_format) return true;
     std::vector<std::string> records;
     if (rt::write(records, fmt_, {}) != 0) {
-      bad_format(fmt_);
+      bad_format(format_text_);
       return false;
     }
     for (const auto& r : records)
