@@ -133,12 +133,15 @@ bool per_variable_line(const std::vector<std::int32_t>& entries) {
     return fail(" ...ERROR..ABOVE COMMAND IS INVALID FOR THIS PROBLEM", 15017);
   if (INPCOM.LASKOD != cmd_lambda)
     for (std::int64_t i = 0; i < n; ++i) WK(ADDCOM.KPOW + i) = 100;
+  // The words are scanned as plain words; the list count stays the list's.
   const logical tnum = OCOM.OTNUM, newv = OCOM.ONEWV;
+  const std::int32_t nf = SCNCOM.NF;
   OCOM.OTNUM = F_;
   OCOM.ONEWV = F_;
   SCANIT();
   OCOM.OTNUM = tnum;
   OCOM.ONEWV = newv;
+  SCNCOM.NF = nf;
   if (on(OCOM.ODONT)) return false;
   const int words = SCNCOM.NWORDS;
   auto word = [](int k) { return std::string(trimmed(text_of(VLCOM.arg(k)))); };
