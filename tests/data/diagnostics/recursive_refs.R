@@ -36,3 +36,8 @@ run(Y ~ X1 + X2, 4:12)
 run(Y ~ X1 + X2, 4:12, backward = TRUE)
 run(Y ~ X1 + X2, 1:12)
 run(Y ~ X1 + X2 + X3 + X4, 1:12, backward = TRUE)
+# Longley (longley.R): OLSQ Y X1 .. X6 / RECURSIV, forwards from 7 rows.
+source("longley.R")
+d <- longley_vk
+for (t in 7:16) cat(sprintf("%5d", t), sprintf("%13.5g", coef(lm(Y ~ X1 + X2 + X3 + X4 + X5 + X6,
+                                                            data = d[1:t, ]))[c(2:7, 1)]), "\n")
