@@ -45,15 +45,26 @@ namespace {
 using namespace data_options;
 
 const char* const write_options[40] = {
-    "LIST",     "BYVAR",    "BINARY",   "REWIND",   "ALL",      "SYMAT",    "TRIMAT",
-    "CHARSTR",  "CHARVAR",  "EOF",      "NAMES",    "WIDE",     "NEWPAGE",  "NEWSHEET",
-    "NEWLINE",  "BACKSPAC", "SBINARY",  "DIF",      "CLOSE",    "VOV",      "VOSKET",
-    "DB",       "        ", "APPEND",   "CRYPT",    "ASCII",    "UNIT",     "BEG",
-    "END",      "OBS",      "COLS",     "COL1",     "COL1",     "ROWS",     "SKIPLINE",
-    "SKIPROWS", "SKIPCOLS", "CHARVARS", "FORMAT",   "PLOTVAR"};
+    "LIST",    "BYVAR", "BINARY",   "REWIND",   "ALL",      "SYMAT",    "TRIMAT",   "CHARSTR",
+    "CHARVAR", "EOF",   "NAMES",    "WIDE",     "NEWPAGE",  "NEWSHEET", "NEWLINE",  "BACKSPAC",
+    "SBINARY", "DIF",   "CLOSE",    "VOV",      "VOSKET",   "DB",       "        ", "APPEND",
+    "CRYPT",   "ASCII", "UNIT",     "BEG",      "END",      "OBS",      "COLS",     "COL1",
+    "COL1",    "ROWS",  "SKIPLINE", "SKIPROWS", "SKIPCOLS", "CHARVARS", "FORMAT",   "PLOTVAR"};
 
-enum iv { i_unit, i_beg, i_end, i_obs, i_cols, i_col1, i_col1b, i_rows, i_skipline, i_skiprows,
-          i_skipcols, i_charvars };
+enum iv {
+  i_unit,
+  i_beg,
+  i_end,
+  i_obs,
+  i_cols,
+  i_col1,
+  i_col1b,
+  i_rows,
+  i_skipline,
+  i_skiprows,
+  i_skipcols,
+  i_charvars
+};
 
 constexpr int max_format_words = 62;
 constexpr int max_listed = 10000;
@@ -74,13 +85,14 @@ struct item_ref {
   int column = 0;  // selected column (matrix) or element (series) of a column reference
   std::string name;
   int type = 1, length = 0, columns = 1;
-  int rows = 0;    // rows of the variable a column reference selects from
+  int rows = 0;  // rows of the variable a column reference selects from
 };
 
 // Value i (1-based) of an item, a selected column read from its matrix.
 real item_value(const item_ref& it, int i) {
   if (it.column > 0) {
-    if (it.rows > 0) return data_store::get(it.slot, static_cast<std::int64_t>(it.column - 1) * it.rows + i);
+    if (it.rows > 0)
+      return data_store::get(it.slot, static_cast<std::int64_t>(it.column - 1) * it.rows + i);
     return data_store::get(it.slot, it.column);
   }
   return data_store::get(it.slot, i);
@@ -160,7 +172,7 @@ class write_command {
   char sep_ = '\t';
   std::string fmt_;          // the user format in force
   std::string format_text_;  // the FORMAT command's text, shown by the bad-format message
-  bool failed_ = false;  // a bad format ended the command
+  bool failed_ = false;      // a bad format ended the command
   std::vector<item_ref> items_;
   int beg_ = 1, end_ = 0;
   std::string target_path_;  // named file as the user gave it
@@ -356,11 +368,13 @@ bool write_command::write_by_variable() {
     name24.resize(name_len, ' ');
     if (it.type == 2 && it.columns > 1) {
       int rows = it.length / it.columns;
-      if (sw_on(s_names)) buffered(" " + ed::I(rows, 5) + " BY " + ed::I(it.columns, 5) + " MATRIX");
+      if (sw_on(s_names))
+        buffered(" " + ed::I(rows, 5) + " BY " + ed::I(it.columns, 5) + " MATRIX");
       int upto = std::min(rows, iopt(i_rows));
       for (int r = 1; r <= upto; ++r) {
         std::vector<real> v;
-        for (int c = 1; c <= it.columns; ++c) v.push_back(data_store::get(it.slot, (c - 1) * rows + r));
+        for (int c = 1; c <= it.columns; ++c)
+          v.push_back(data_store::get(it.slot, (c - 1) * rows + r));
         if (!row(v)) return false;
       }
       continue;
@@ -383,7 +397,8 @@ bool write_command::write_by_variable() {
       if (!ok) return false;
       continue;
     }
-    if (sw_on(s_names) && !straight(" " + name24 + " : " + ed::I(it.length, 10), false)) return false;
+    if (sw_on(s_names) && !straight(" " + name24 + " : " + ed::I(it.length, 10), false))
+      return false;
     if ((it.type == 5 || it.type == 6) && form_ != form::user_format && !sw_on(s_binary)) {
       character_text(it);
       continue;
@@ -526,11 +541,12 @@ bool write_command::write_dif() {
   std::vector<int> kept;
   if (other_rows) std::swap(kept, req.observations);
   std::vector<std::string> lines;
-  dif_write([&lines](std::string_view s) {
-    lines.emplace_back(s);
-    return 0;
-  },
-            req);
+  dif_write(
+      [&lines](std::string_view s) {
+        lines.emplace_back(s);
+        return 0;
+      },
+      req);
   // The last item is the closing "EOD".
   std::string closing = lines.back();
   lines.pop_back();
@@ -538,7 +554,8 @@ bool write_command::write_dif() {
   if (other_rows) {
     for (int t : kept) {
       std::vector<real> v;
-      for (std::size_t k = 0; k < items_.size(); ++k) v.push_back(req.value(static_cast<int>(k), t));
+      for (std::size_t k = 0; k < items_.size(); ++k)
+        v.push_back(req.value(static_cast<int>(k), t));
       if (!row(v)) return false;
     }
   }
@@ -626,7 +643,8 @@ bool write_command::open_named_file(const std::string& fname) {
     std::remove(plain_path_.c_str());
   }
   rt::open_options o;
-  o.form = sw_on(s_binary) || sw_on(s_sbinary) ? rt::file_form::unformatted : rt::file_form::formatted;
+  o.form =
+      sw_on(s_binary) || sw_on(s_sbinary) ? rt::file_form::unformatted : rt::file_form::formatted;
   o.position = sw_on(s_append) ? rt::file_position::append : rt::file_position::asis;
   rt::close(IOCOM.L88);
   if (rt::open(IOCOM.L88, plain_path_, o) != 0) {
@@ -635,8 +653,8 @@ bool write_command::open_named_file(const std::string& fname) {
     return false;
   }
   if (sw_on(s_crypt))
-    std::filesystem::permissions(plain_path_, std::filesystem::perms::owner_read |
-                                                  std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        plain_path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   named_ = true;
   if (!sw_on(s_crypt)) file_written_message(fname);
   return true;
@@ -844,7 +862,8 @@ bool write_command::steps() {
       continue;
     }
     longest = std::max(longest, it.length);
-    if (it.columns > 1 || it.type != 1 || it.length < end_ || it.length < beg_) sw_set(s_byvar, true);
+    if (it.columns > 1 || it.type != 1 || it.length < end_ || it.length < beg_)
+      sw_set(s_byvar, true);
   }
   // A column reference in a list written by observation (or forced to be
   // written by variable by the rule above) is written without names.
@@ -862,7 +881,8 @@ bool write_command::steps() {
   if (end_ <= 0) end_ = longest;
   if (!items_.empty() && end_ < beg_) {
     pager_.flush();
-    print_line(" ...ERROR..BEG AND END OBSERVATIONS INCONSISTENT" + ed::I(beg_, 10) + ed::I(end_, 10));
+    print_line(" ...ERROR..BEG AND END OBSERVATIONS INCONSISTENT" + ed::I(beg_, 10) +
+               ed::I(end_, 10));
     return false;
   }
   end_ = std::min(end_, longest);
