@@ -396,9 +396,6 @@ void ols_command(int k) {
   };
   const bool wslot_given = given(n_weight);
   const unsupported not_here[] = {
-      {sw(s_dwpvalue) && (iopt(i_order) > 1 || iopt(i_gap) != 0 || iopt(i_nmiss) != 0 ||
-                           ropt(r_rho) != 0 || wslot_given),
-       "DWPVALUE"},
       {sw(s_pilags) && (wslot_given || stepwise || sw(s_dwpvalue) || sw(s_influenc) ||
                          sw(s_dfbetas) || given(n_hatdiag)),
        "PILAGS"},
@@ -1108,10 +1105,21 @@ void ols_command(int k) {
                          sw(s_dfbetas), khat);
   }
   if (sw(s_dwpvalue)) {
-    std::vector<real> xr(static_cast<std::size_t>(nob) * K), yr(yobs);
+    // The weighted rows of the fit, the dependent column included.
+    std::vector<real> xr(static_cast<std::size_t>(nob) * K), yr(nob);
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= nob; ++i) xr[static_cast<std::size_t>(j - 1) * nob + i - 1] = X0at(i, j);
-    exact_dw_print(xr, nob, K, yr, ropt(r_indw), ropt(r_alpha));
+    for (int i = 1; i <= nob; ++i) yr[i - 1] = X0at(i, nf);
+    exact_dw_options dwo;
+    dwo.order = iopt(i_order);
+    dwo.gap = iopt(i_gap);
+    dwo.nmiss = iopt(i_nmiss);
+    dwo.rho = ropt(r_rho);
+    dwo.indw = ropt(r_indw);
+    dwo.alpha = ropt(r_alpha);
+    dwo.plush = sw(s_plush);
+    dwo.dump = sw(s_dump);
+    exact_dw_print(xr, nob, K, yr, dwo, wslot > 0 ? w : std::vector<real>());
   }
   // Coefficients and their covariance stay in the work array for TEST.
   for (int j = 0; j < K; ++j) WK(ADDCOM.KCOEF + j) = b[j];
