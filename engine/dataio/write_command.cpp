@@ -28,6 +28,7 @@
 #include "engine/dataio/engine_data_file.hpp"
 #include "engine/dataio/gpg_crypt.hpp"
 #include "engine/dataio/read_values.hpp"
+#include "engine/files/scratch_variables.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
@@ -85,17 +86,62 @@ struct item_ref {
   int column = 0;  // selected column (matrix) or element (series) of a column reference
   std::string name;
   int type = 1, length = 0, columns = 1;
-  int rows = 0;  // rows of the variable a column reference selects from
+  int rows = 0;              // rows of the variable a column reference selects from
+  std::int64_t stride = 1;   // negative: kept on the scratch unit
+  std::vector<real> loaded;  // its values once read back from there
 };
+
+// Element k of a variable, from the work array or from the copy of a
+// variable kept on the scratch unit (missing when that copy failed).
+real element(const item_ref& it, std::int64_t k) {
+  if (it.stride >= 0) return data_store::get(it.slot, k);
+  if (k < 1 || k > static_cast<std::int64_t>(it.loaded.size())) return XLSCOM.XMISS;
+  return it.loaded[static_cast<std::size_t>(k - 1)];
+}
 
 // Value i (1-based) of an item, a selected column read from its matrix.
 real item_value(const item_ref& it, int i) {
   if (it.column > 0) {
-    if (it.rows > 0)
-      return data_store::get(it.slot, static_cast<std::int64_t>(it.column - 1) * it.rows + i);
-    return data_store::get(it.slot, it.column);
+    if (it.rows > 0) return element(it, static_cast<std::int64_t>(it.column - 1) * it.rows + i);
+    return element(it, it.column);
   }
-  return data_store::get(it.slot, i);
+  return element(it, i);
+}
+
+// The description of a listed variable.
+item_ref describe_item(std::int32_t slot) {
+  item_ref it;
+  it.slot = slot;
+  it.name = std::string(trimmed(vname_of(slot)));
+  std::int32_t ref = slot;
+  std::int64_t start = 0, spacing = 0, length = 0, columns = 0;
+  int type = 0;
+  INFO(ref, start, spacing, type, length, columns);
+  it.type = type;
+  it.length = static_cast<int>(length);
+  it.columns = static_cast<int>(columns);
+  it.stride = spacing;
+  return it;
+}
+
+// Reads a variable kept on the scratch unit into the item's own copy;
+// false (with the message printed and the error flag up) when that fails.
+bool ensure_loaded(item_ref& it) {
+  if (it.stride >= 0 || !it.loaded.empty()) return true;
+  std::int32_t ref = it.slot;
+  std::int64_t start = 0, spacing = 0, length = 0, columns = 0;
+  int type = 0;
+  INFO(ref, start, spacing, type, length, columns);
+  std::vector<real> values(static_cast<std::size_t>(std::max<std::int64_t>(length, 1)));
+  std::int64_t position = ADDCOM.LASADD + 1;
+  std::int64_t stride = spacing;
+  const logical flag = OCOM.ODONT;
+  OCOM.ODONT = F_;
+  LOADD(it.slot, position, stride, type, length, columns, values.data());
+  if (on(OCOM.ODONT)) return false;
+  OCOM.ODONT = flag;
+  it.loaded = std::move(values);
+  return true;
 }
 
 // Lines for the screen are paged through the output line buffer: each page
@@ -316,7 +362,7 @@ bool write_command::character_text(const item_ref& it) {
     on_line = 0;
   };
   for (int i = 1; i <= it.length; ++i) {
-    real x = data_store::get(it.slot, i);
+    real x = element(it, i);
     if (marked) {
       if (!inside && x == VK_R(1984.0)) {
         inside = true;
@@ -337,7 +383,7 @@ bool write_command::character_text(const item_ref& it) {
 }
 
 bool write_command::write_by_variable() {
-  for (const auto& it : items_) {
+  for (auto& it : items_) {
     if (failed_) return false;
     if (it.result > 0) {
       real x = TEMCOM.at(it.result);
@@ -364,6 +410,7 @@ bool write_command::write_by_variable() {
       }
       continue;
     }
+    if (!ensure_loaded(it)) continue;
     std::string name24 = it.name;
     name24.resize(name_len, ' ');
     if (it.type == 2 && it.columns > 1) {
@@ -373,8 +420,7 @@ bool write_command::write_by_variable() {
       int upto = std::min(rows, iopt(i_rows));
       for (int r = 1; r <= upto; ++r) {
         std::vector<real> v;
-        for (int c = 1; c <= it.columns; ++c)
-          v.push_back(data_store::get(it.slot, (c - 1) * rows + r));
+        for (int c = 1; c <= it.columns; ++c) v.push_back(element(it, (c - 1) * rows + r));
         if (!row(v)) return false;
       }
       continue;
@@ -390,7 +436,7 @@ bool write_command::write_by_variable() {
       bool ok = true;
       for (int r = 1; r <= n && ok; ++r) {
         std::vector<real> v;
-        for (int c = 1; c <= r; ++c) v.push_back(data_store::get(it.slot, k++));
+        for (int c = 1; c <= r; ++c) v.push_back(element(it, k++));
         ok = row(v);
       }
       form_ = keep;
@@ -526,7 +572,10 @@ bool write_command::write_by_observation() {
 // BINARY the rows take that form instead of DIF items.
 bool write_command::write_dif() {
   dif_write_request req;
-  for (const auto& it : items_) req.names.push_back(it.name);
+  for (auto& it : items_) {
+    if (it.result == 0) ensure_loaded(it);  // a failed copy gives missing values
+    req.names.push_back(it.name);
+  }
   req.last_obs = end_;
   for (int t = beg_; t <= end_; ++t)
     if (!skipped(t)) req.observations.push_back(t);
@@ -568,8 +617,8 @@ bool write_command::write_vosket() {
   const bool binary = sw_on(s_binary) || sw_on(s_sbinary);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  for (const auto& it : items_) {
-    if (it.result > 0) continue;
+  for (auto& it : items_) {
+    if (it.result > 0 || !ensure_loaded(it)) continue;
     std::optional<std::string> p = edf_path(folder, it.name);
     if (!p) {
       print_line(" ...ERROR..INVALID VARIABLE NAME FOR A DATA FILE: " + it.name);
@@ -819,9 +868,9 @@ bool write_command::steps() {
       print_line(" ...ERROR..THERE IS NO DATA ON VARIABLE " + it.name.substr(0, 8));
       return false;
     }
-    it.type = data_store::type_of(ref);
-    it.length = data_store::length_of(ref);
-    it.columns = data_store::columns_of(ref);
+    const int column = it.column;
+    it = describe_item(ref);
+    it.column = column;
     if (it.column > 0) {
       // A column of a matrix, or one element of a series.
       if (it.type == 2 && it.columns > 1) {
@@ -845,13 +894,7 @@ bool write_command::steps() {
     items_.clear();
     for (std::int32_t s = 1; s <= DATCOM.NVARS; ++s) {
       if (VNAME(s)[0] == ' ' || !data_store::has_storage(s)) continue;
-      item_ref it;
-      it.slot = s;
-      it.name = std::string(trimmed(vname_of(s)));
-      it.type = data_store::type_of(s);
-      it.length = data_store::length_of(s);
-      it.columns = data_store::columns_of(s);
-      items_.push_back(it);
+      items_.push_back(describe_item(s));
     }
   }
   int longest = 0;
@@ -862,7 +905,7 @@ bool write_command::steps() {
       continue;
     }
     longest = std::max(longest, it.length);
-    if (it.columns > 1 || it.type != 1 || it.length < end_ || it.length < beg_)
+    if (it.columns > 1 || it.type != 1 || it.stride < 0 || it.length < end_ || it.length < beg_)
       sw_set(s_byvar, true);
   }
   // A column reference in a list written by observation (or forced to be
@@ -916,13 +959,9 @@ void write_command::list(const std::vector<std::int32_t>& slots, int beg, int en
   OPTCOM.IOPT[i_rows] = 999999999;
   for (std::int32_t s : slots) {
     if (!data_store::has_storage(s)) continue;
-    item_ref it;
-    it.slot = s;
-    it.name = std::string(trimmed(vname_of(s)));
-    it.type = data_store::type_of(s);
-    it.length = data_store::length_of(s);
-    it.columns = data_store::columns_of(s);
-    if (it.columns > 1 || it.type != 1 || it.length < end) OPTCOM.LOPT[s_byvar] = T_;
+    item_ref it = describe_item(s);
+    if (it.columns > 1 || it.type != 1 || it.stride < 0 || it.length < end)
+      OPTCOM.LOPT[s_byvar] = T_;
     items_.push_back(it);
   }
   beg_ = beg;
