@@ -23,6 +23,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
+#include "engine/interp/terminal_lines.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
@@ -601,7 +602,7 @@ void read_command::run() {
   } else {
     unit_ = iopt(i_unit);
     if (unit_ == 5) {
-      unit_ = IOCOM.IN;
+      unit_ = terminal_data_unit(IOCOM.IN);
       terminal_ = true;
     }
   }

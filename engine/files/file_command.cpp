@@ -8,6 +8,7 @@
 #include "engine/files/file_command.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +30,9 @@ namespace {
 
 constexpr int max_name = 255;
 constexpr int delete_unit = 77;
+// FILE CLOSE / ALL looks at the units up to this number (FILE n takes any
+// number, but the engine's own units and user files stay far below it).
+constexpr int max_user_unit = 99999;
 
 // The unit the output went to before FILE OUTPUT took it, and whether it
 // was then redirected; FILE CLOSE of the output file puts both back.
@@ -194,6 +198,7 @@ void named_file_service(std::int32_t code, const std::string& given) {
       OSCOM.OSCR = F_;
       was_screen = true;
     }
+    if (q.unit == MACOM.INLOG) MACOM.INLOG = 0;
     // The note goes to the output the run returns to.
     if (q.unit == 6) output_closed();
     if (code == code_close && on(OCOM.OPUT))
@@ -210,6 +215,46 @@ void named_file_service(std::int32_t code, const std::string& given) {
       o.position = rt::file_position::append;
       rt::open(IOCOM.L86, name, o);
     }
+  }
+}
+
+// FILE CLOSE / ALL: every unit the user has connected to a file is closed
+// (the output file, the screen copy, units opened by FILE n); the command
+// input, the keyboard file and the run's own units stay open.
+bool close_all_words(const std::string& name) {
+  std::string w;
+  for (char c : name)
+    if (c != ' ') w.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  return w == "/ALL";
+}
+
+bool run_unit(int u) {
+  if (u == 5) return true;
+  // Unit 6 is the run's own unless FILE OUTPUT connected it to a file.
+  if (u == 6) return !(output_saved && IOCOM.L6 == 6);
+  // The screen-copy unit is the run's log file in the log-file mode.
+  if (u == IOCOM.L86) return MACOM.MOS == mode_log;
+  const std::int32_t own[] = {
+      IOCOM.IN,    IOCOM.INDATA,       IOCOM.L5,           IOCOM.L55,          IOCOM.L99,
+      IOCOM.L6,    IOCOM.L66,          IOCOM.L80,          IOCOM.L82,          IOCOM.L84,
+      IOCOM.L85,   IOCOM.L88,          IOCOM.L1,           IOCOM.L4,           IOCOM.LOUT,
+      MACOM.INLOG, std::abs(IOCOM.L2), std::abs(IOCOM.L3), std::abs(IOCOM.L8), std::abs(IOCOM.L10)};
+  for (std::int32_t k : own)
+    if (k != 0 && u == k) return true;
+  return false;
+}
+
+void close_user_units() {
+  for (int u = 1; u <= max_user_unit; ++u) {
+    if (!rt::is_open(u) || run_unit(u)) continue;
+    int rc = rt::close(u, rt::close_status::keep);
+    if (rc != rt::io_ok) {
+      close_error(u, rc);
+      continue;
+    }
+    if (u == IOCOM.L86) OSCOM.OSCR = F_;
+    if (u == 6) output_closed();
+    if (on(OCOM.OPUT)) print_line(" UNIT" + ed::I(u, 3) + " IS RELEASED");
   }
 }
 
@@ -352,7 +397,9 @@ void ordinary_open(std::int32_t& unit, const std::string& given) {
   } else if (AFFLAG.append) {
     kind = afilo_append;
   }
-  if (MACOM.MOS == mode_file_win && !name.empty()) {
+  // The access check asks whether an existing file may be used now; a file
+  // still to be made has nothing to check.
+  if (MACOM.MOS == mode_file_win && !name.empty() && status == rt::file_status::old_file) {
     std::string t = name;
     std::int32_t op = 11;
     MACDEP(op, t);
@@ -484,6 +531,11 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
   const std::int32_t code = unit;
   std::string name = strip(name_in.substr(0, std::min<std::size_t>(name_in.size(), max_name)));
   const bool proc_word = INPCOM.IKOD == cmd_file && code == IOCOM.L82;
+  if (code == code_close && close_all_words(name)) {
+    close_user_units();
+    trace_if(".AFILE");
+    return;
+  }
   if (on(OSCOM.ODMMP)) print_line(" AFILE:" + ed::I(code, 6) + " " + name);
 
   switch (code) {
@@ -561,11 +613,12 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
         if (on(OCOM.OPUT)) print_line(" UNIT" + ed::I(-code, 3) + " IS RELEASED");
         break;
       }
-      // KEYBOARD: the answers file is opened on its unit. The record reader
-      // copies every record it reads to the unit named by INLOG, so INLOG is
-      // left alone: pointing it here would overwrite the answers file.
+      // KEYBOARD: the answers file (it must exist) is opened read only on
+      // its unit, which becomes the keyboard unit: the record reader takes
+      // the lines typed at the terminal from it until it ends.
       if (code == code_keyboard) unit = IOCOM.L85;
       ordinary_open(unit, name);
+      if (code == code_keyboard && rt::is_open(IOCOM.L85)) MACOM.INLOG = IOCOM.L85;
       // In the windowed modes the output goes back to the front end when no
       // output file could be assigned.
       if (code == 6 && window_mode(MACOM.MOS) && !output_saved) OCOM.O6 = F_;

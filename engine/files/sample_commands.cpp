@@ -1,14 +1,15 @@
 // SAMPLE, SMPL and TIME: the sample range with its gaps, and the calendar
 // of the observations. Every word is checked before the sample changes, so a
 // command with an error leaves the sample as it was.
+#include "engine/files/sample_commands.hpp"
+
 #include <cctype>
 #include <string>
 #include <vector>
 
+#include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
-#include "engine/files/sample_commands.hpp"
-#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
@@ -19,6 +20,7 @@ namespace {
 constexpr int cmd_sample = 12;
 constexpr int cmd_time = 34;
 constexpr int res_n = 24;
+constexpr int cmd_imls = 91;
 
 std::string word_text(int k) {
   std::string w;
@@ -100,8 +102,8 @@ int skip_slot() {
 
 }  // namespace
 
-bool sample_words_to_observations(const std::vector<std::string>& words, std::vector<long long>& obs,
-                                  int& bad_word) {
+bool sample_words_to_observations(const std::vector<std::string>& words,
+                                  std::vector<long long>& obs, int& bad_word) {
   obs.clear();
   bad_word = 0;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -159,7 +161,8 @@ void SMPL() {
   trace_if("SMPL");
   const int cmd = INPCOM.IKOD;
   std::vector<std::string> words;
-  for (int k = 1; k <= SCNCOM.NWORDS; ++k) words.push_back(std::string(trimmed(text_of(VLCOM.arg(k)))));
+  for (int k = 1; k <= SCNCOM.NWORDS; ++k)
+    words.push_back(std::string(trimmed(text_of(VLCOM.arg(k)))));
   if (!words.empty()) words.back() = word_text(SCNCOM.NWORDS);
 
   if (cmd == cmd_time) {
@@ -176,7 +179,8 @@ void SMPL() {
     if (freq < 1) freq = 1;
     if (period > freq) return syntax_error(cmd, 2);
     std::string var = words.size() > 2 ? words[2] : "";
-    if (!var.empty() && !std::isalpha(static_cast<unsigned char>(var[0]))) return syntax_error(cmd, 3);
+    if (!var.empty() && !std::isalpha(static_cast<unsigned char>(var[0])))
+      return syntax_error(cmd, 3);
     DATCOM.ITIME1 = static_cast<std::int32_t>(year);
     DATCOM.ITIME2 = static_cast<std::int32_t>(period);
     DATCOM.ITIME3 = static_cast<std::int32_t>(freq);
@@ -190,8 +194,9 @@ void SMPL() {
     int k = NAMLOC(var);
     std::int32_t slot = data_store::create(var, 1, DATCOM.IEND, 1, k > 0 ? k : 0);
     if (slot <= 0) return;
-    print_line("  VARIABLE " + var.substr(0, 8) + std::string(8 - std::min<std::size_t>(8, var.size()), ' ') +
-               " CREATED WITH " + ed::I(DATCOM.IEND, 5) + " OBSERVATIONS");
+    print_line("  VARIABLE " + var.substr(0, 8) +
+               std::string(8 - std::min<std::size_t>(8, var.size()), ' ') + " CREATED WITH " +
+               ed::I(DATCOM.IEND, 5) + " OBSERVATIONS");
     const int divisor = freq <= 9 ? 10 : freq <= 99 ? 100 : 1000;
     long long y = year, per = period;
     for (int t = 1; t <= DATCOM.IEND; ++t) {
@@ -225,7 +230,8 @@ void SMPL() {
   }
   std::vector<long long> obs;
   int bad = 0;
-  if (!sample_words_to_observations(words, obs, bad) || obs.size() % 2 != 0) return syntax_error(cmd, 2);
+  if (!sample_words_to_observations(words, obs, bad) || obs.size() % 2 != 0)
+    return syntax_error(cmd, 2);
   const long long beg = obs.front(), end = obs.back();
   if (beg < 1 || end < 1 || beg > end || end > 2000000000LL) return syntax_error(cmd, 3);
   for (std::size_t i = 1; i + 1 < obs.size(); i += 2)
@@ -256,7 +262,8 @@ void SMPL() {
       std::int32_t slot = data_store::create("SKIP$", 1, DATCOM.MAXOB, 1, sk);
       if (slot <= 0) return;
       for (int t = 1; t <= DATCOM.MAXOB; ++t)
-        data_store::set(slot, t, t <= static_cast<int>(old.size()) ? old[static_cast<std::size_t>(t - 1)] : 0);
+        data_store::set(
+            slot, t, t <= static_cast<int>(old.size()) ? old[static_cast<std::size_t>(t - 1)] : 0);
       sk = slot;
     }
     std::int32_t ref = sk;
@@ -279,6 +286,33 @@ void SMPL() {
   }
   TEMCOM.at(res_n) = static_cast<real>(DATCOM.NOBS - skipped);
   (void)cmd_sample;
+}
+
+bool CKNF(std::int32_t* list, std::int32_t& count, std::int32_t capacity) {
+  trace_if("CKNF");
+  std::vector<std::int32_t> width(static_cast<std::size_t>(count > 0 ? count : 0), 1);
+  std::int64_t total = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t w = 1;
+    if (list[i] != DATCOM.MAXVAR + 1) {
+      std::int32_t ref = list[i];
+      std::int64_t start = 0, spacing = 0, length = 0, columns = 0;
+      int type = 0;
+      INFO(ref, start, spacing, type, length, columns);
+      w = type > vt_triangle ? 1 : static_cast<std::int32_t>(columns < 1 ? 1 : columns);
+      if (INPCOM.IKOD == cmd_imls && w == 1 && type <= vt_triangle) w = 2;
+    }
+    width[static_cast<std::size_t>(i)] = w;
+    total += w;
+  }
+  if (total == count) return true;
+  if (total > capacity) return false;
+  // From the end backwards, so that no entry is overwritten before it moves.
+  std::int64_t to = total;
+  for (std::int32_t i = count - 1; i >= 0; --i)
+    for (std::int32_t k = 0; k < width[static_cast<std::size_t>(i)]; ++k) list[--to] = list[i];
+  count = static_cast<std::int32_t>(total);
+  return true;
 }
 
 }  // namespace vk

@@ -1,8 +1,11 @@
 // SAMPLE, SMPL and TIME.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine/core/real.hpp"
 
 namespace vk {
 
@@ -13,7 +16,22 @@ void SMPL();
 // calendar, variable or result values with an optional ": column"). False
 // with the 1-based index of the offending word when a word is not valid or
 // the numbers decrease.
-bool sample_words_to_observations(const std::vector<std::string>& words, std::vector<long long>& obs,
-                                  int& bad_word);
+bool sample_words_to_observations(const std::vector<std::string>& words,
+                                  std::vector<long long>& obs, int& bad_word);
+
+// Skipped observations of the command range MBEG..MEND. flag_block[0] is
+// the flag count of SKIP$, flag_block[t] the flag of observation t. On
+// entry DATCOM.NSKIP is -1 (count and build the gap vector), -2 (only clear
+// the gap vector) or not negative (count only); on return it holds the
+// count. gap (NOB + 1 words) receives the number of skipped observations
+// before the first observation in use (gap[0]) and directly after the j-th.
+void SKIPKT(const real* flag_block, std::int32_t* gap);
+
+// Expands the matrix entries of a command's variable list into one entry
+// per column (a three-column matrix A in the list A B gives A A A B); a
+// character variable counts once, the constant term (MAXVAR + 1) once and,
+// for IMLS, a one-column variable twice. The list holds at most capacity
+// entries: false, with the list unchanged, when the expansion needs more.
+bool CKNF(std::int32_t* list, std::int32_t& count, std::int32_t capacity);
 
 }  // namespace vk

@@ -1,12 +1,16 @@
 // READIT: one input record, from a unit or (in the window modes) from the
-// front end, copied to the input log when one is set; optionally turned
-// into free-format numbers.
+// front end, or from the keyboard file while FILE KEYBOARD supplies the
+// answers; optionally turned into free-format numbers.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
+#include "engine/interp/terminal_lines.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/runtime/units.hpp"
@@ -15,29 +19,61 @@ namespace vk {
 
 namespace {
 
+// The private unit on which READ finds the terminal lines (terminal_data_unit).
+constexpr int terminal_stream_unit = 2147483000;
+
+// The interactive units: the terminal lines, unless a command file (FILE
+// INPUT, a procedure file) has become the input unit.
+bool terminal_unit(int unit) {
+  const bool file_unit = unit == IOCOM.L80 || unit == IOCOM.L82;
+  return !file_unit && (unit == IOCOM.L99 || unit == IOCOM.L5 || unit == IOCOM.L55);
+}
+
+// FILE KEYBOARD: the next line of the answers file. At its end (or when the
+// unit has been closed meanwhile) the keyboard unit is released and the
+// terminal answers again. 1 a line, 0 no line from the file, -1 read error.
+int keyboard_record(std::string& record) {
+  if (!rt::is_open(MACOM.INLOG)) {
+    MACOM.INLOG = 0;
+    return 0;
+  }
+  int rc = rt::read_record(MACOM.INLOG, record);
+  if (rc == rt::io_ok) return 1;
+  if (rc == rt::io_end) {
+    rt::close(MACOM.INLOG);
+    MACOM.INLOG = 0;
+    return 0;
+  }
+  return -1;
+}
+
 // Reads one record into text (n characters, blank padded). Returns false at
 // end of input or on a read error (flags set).
 bool obtain_record(int unit, char* text, int n, std::string& record) {
+  const bool terminal = terminal_unit(unit);
+  // A line that stands for one typed by the user: "$END" ends the input.
+  bool typed = false;
+  if (terminal && MACOM.INLOG != 0) {
+    int k = keyboard_record(record);
+    if (k < 0) {
+      OCOM.OERR = T_;
+      return false;
+    }
+    typed = k > 0;
+  }
   // The window modes take lines from the front end. The log-file mode has
   // no front end to ask: it reads its unit, so the end of its input ends
   // the run instead of an endless run of empty lines.
-  const int mos = MACOM.MOS;
-  // A command file on its unit is read from the file, not the front end.
-  const bool file_unit = unit == IOCOM.L80 || unit == IOCOM.L82;
-  if (window_mode(mos) && !file_unit &&
-      (unit == IOCOM.L99 || unit == IOCOM.L5 || unit == IOCOM.L55)) {
+  if (!typed && window_mode(MACOM.MOS) && terminal) {
     std::string line(static_cast<std::size_t>(linmax), ' ');
     std::int32_t code = 12;
     OCOM.OEOF = F_;
     MACDEP(code, line);
     if (on(OCOM.OEOF)) return false;
     int len = code < 0 ? 0 : (code > linmax ? linmax : code);
-    if (line.compare(0, 4, "$END") == 0 || line.compare(0, 4, "$end") == 0) {
-      OCOM.OEOF = T_;
-      return false;
-    }
     record = line.substr(0, static_cast<std::size_t>(len));
-  } else {
+    typed = true;
+  } else if (!typed) {
     int rc = rt::read_record(unit, record);
     if (rc == rt::io_end) {
       OCOM.OEOF = T_;
@@ -48,21 +84,80 @@ bool obtain_record(int unit, char* text, int n, std::string& record) {
       return false;
     }
   }
+  if (typed && (record.compare(0, 4, "$END") == 0 || record.compare(0, 4, "$end") == 0)) {
+    OCOM.OEOF = T_;
+    return false;
+  }
+  // The keyboard unit is where the answers come from: nothing read is
+  // copied to it (that would overwrite the answers being read).
   std::size_t k =
       record.size() < static_cast<std::size_t>(n) ? record.size() : static_cast<std::size_t>(n);
   std::memcpy(text, record.data(), k);
   std::memset(text + k, ' ', static_cast<std::size_t>(n) - k);
-  if (MACOM.INLOG != 0) {
-    std::size_t e = record.size();
-    while (e > 1 && (record[e - 1] == ' ' || record[e - 1] == ',' || record[e - 1] == '\t')) --e;
-    std::string copy = record.substr(0, e == 0 ? 1 : e);
-    if (copy.empty()) copy = " ";
-    rt::write_record(MACOM.INLOG, copy.substr(0, 2295));
-  }
   return true;
 }
 
+// The terminal lines as a stream: each read hands over one line (with its
+// line end) taken through the record reader; the end of the input, "$END"
+// or a read error ends the stream.
+struct terminal_stream {
+  int unit;
+  std::string pending;
+  std::size_t pos = 0;
+  bool ended = false;
+};
+
+ssize_t terminal_stream_read(void* cookie, char* buf, size_t size) {
+  auto* s = static_cast<terminal_stream*>(cookie);
+  if (s->pos >= s->pending.size()) {
+    if (s->ended) return 0;
+    std::string record;
+    std::vector<char> text(static_cast<std::size_t>(linmax));
+    OCOM.OERR = F_;
+    OCOM.OEOF = F_;
+    if (!obtain_record(s->unit, text.data(), linmax, record)) {
+      s->ended = true;
+      return 0;
+    }
+    // The front end's line tag ("<nnnnn>") goes before the data.
+    if (window_mode(MACOM.MOS)) {
+      std::size_t gt = record.find('>');
+      if (gt != std::string::npos && record.find('<') != std::string::npos) record.erase(0, gt + 1);
+    }
+    s->pending = record + "\n";
+    s->pos = 0;
+  }
+  std::size_t k = std::min(size, s->pending.size() - s->pos);
+  std::memcpy(buf, s->pending.data() + s->pos, k);
+  s->pos += k;
+  return static_cast<ssize_t>(k);
+}
+
+int terminal_stream_close(void* cookie) {
+  delete static_cast<terminal_stream*>(cookie);
+  return 0;
+}
+
 }  // namespace
+
+int terminal_data_unit(int unit) {
+  if (!terminal_unit(unit) || !on(OSCOM.OTALK) || MACOM.MOS == mode_file_win) return unit;
+  if (!window_mode(MACOM.MOS) && MACOM.INLOG == 0) return unit;
+  auto* s = new terminal_stream{unit, {}, 0, false};
+  cookie_io_functions_t io{};
+  io.read = terminal_stream_read;
+  io.close = terminal_stream_close;
+  std::FILE* f = ::fopencookie(s, "r", io);
+  if (f == nullptr) {
+    delete s;
+    return unit;
+  }
+  if (rt::attach(terminal_stream_unit, f, true) != rt::io_ok) {
+    std::fclose(f);
+    return unit;
+  }
+  return terminal_stream_unit;
+}
 
 void READIT_text(int unit, char* text, int n) {
   trace_if("READIT");

@@ -1,6 +1,9 @@
 // SKIPIT: how many observations of the current sample SKIPIF marks (and,
-// for POOL, the first periods of every cross-section).
+// for POOL, the first periods of every cross-section). SKIPKT: the same
+// count over the command range, with the gap vector of the models with
+// autoregressive errors.
 #include "engine/core/records.hpp"
+#include "engine/files/sample_commands.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/scanner.hpp"
@@ -49,6 +52,40 @@ void SKIPIT(const real* skip) {
   }
   DATCOM.NSKIP = count;
   DATCOM.NFSKIP = first;
+}
+
+}  // namespace vk
+
+namespace vk {
+
+void SKIPKT(const real* flag_block, std::int32_t* gap) {
+  trace_if("SKIPKT");
+  const std::int32_t entry = DATCOM.NSKIP;
+  if (entry < 0 && gap != nullptr)
+    for (std::int32_t j = 0; j <= LODCOM.NOB; ++j) gap[j] = 0;
+  if (entry == -2) {
+    DATCOM.NSKIP = 0;
+    return;
+  }
+  const std::int32_t count = static_cast<std::int32_t>(flag_block[0]);
+  const std::int32_t last = count < LODCOM.MEND ? count : LODCOM.MEND;
+  if (LODCOM.MBEG > last) {
+    DATCOM.NSKIP = 0;
+    return;
+  }
+  const bool build = entry == -1 && gap != nullptr;
+  std::int32_t skipped = 0, j = 0;
+  for (std::int32_t t = LODCOM.MBEG; t <= last; ++t) {
+    if (flag_block[t] > 0) {
+      ++skipped;
+      // The gap vector has NOB + 1 words: one before the first observation
+      // in use and one after each.
+      if (build && j <= LODCOM.NOB) ++gap[j];
+    } else {
+      ++j;
+    }
+  }
+  DATCOM.NSKIP = skipped;
 }
 
 }  // namespace vk
