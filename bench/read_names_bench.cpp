@@ -1,7 +1,13 @@
 // READ / NAMES EOF of a large text file (1,000,000 rows, 11 columns, 10
 // significant digits, about 144 MB) through a whole engine run: wall time
-// and peak memory. When gretlcli is installed, the same file is opened
-// there too and the ratio printed. Never run by the tests.
+// and peak memory, the latter also as a multiple of the size of the values
+// read. When gretlcli is installed, the same file is opened there too and
+// the time ratio printed. Never run by the tests.
+//
+// Peak memory is the high-water mark of the resident set of this process
+// (getrusage ru_maxrss): everything the run touched, the program itself
+// included. Writing the data file beforehand touches nothing lasting (the
+// file goes through a small stream buffer).
 //
 //   read_names_bench_dp [rows]      (the file is kept in $TMPDIR for reuse)
 #include <fcntl.h>
@@ -112,7 +118,10 @@ int main(int argc, char** argv) {
   double t = run_engine(data, rows);
   rusage ru{};
   ::getrusage(RUSAGE_SELF, &ru);
-  std::cout << "READ / NAMES EOF: " << t << " s, peak memory " << ru.ru_maxrss / 1024 << " MB\n";
+  const double peak_mb = static_cast<double>(ru.ru_maxrss) / 1024;
+  const double values_mb = static_cast<double>(rows) * columns * sizeof(vk::real) / (1024 * 1024);
+  std::cout << "READ / NAMES EOF: " << t << " s, peak memory " << peak_mb << " MB, values " << values_mb
+            << " MB, ratio peak/values " << peak_mb / values_mb << "\n";
   double g = run_gretl(data);
   if (g > 0) std::cout << "gretlcli open: " << g << " s, ratio engine/gretl " << t / g << "\n";
   return 0;

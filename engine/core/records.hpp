@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/real.hpp"
+#include "engine/core/zero_pages.hpp"
 
 namespace vk {
 
@@ -445,7 +446,7 @@ inline setval_t SETVAL;
 // Work storage: variable names, pointer table, variable-list area and the
 // work array. Allocated by the start-up driver (PARM/SIZE re-allocate).
 struct workspace_t {
-  std::vector<real> w;              // work array, word i is w[i-1]
+  std::vector<real, zero_page_allocator<real>> w;  // work array, word i is w[i-1]
   std::vector<std::int64_t> kadd;   // pointer table, slot s is kadd[s-1]
   std::vector<char> names;          // (limit + 11) names of 24 characters
   std::vector<std::int32_t> vlist;  // variable list (2 x limit): refs then lag codes

@@ -99,6 +99,46 @@ int max_observations(int nv) {
   return static_cast<int>(std::clamp<std::int64_t>(n, 0, 2000000000));
 }
 
+element_words locate(std::int32_t slot, std::int64_t first, std::int64_t last) {
+  described d = describe(slot);
+  element_address(d, std::max(first, last));
+  return {element_address(d, first), d.spacing};
+}
+
+bool room_for(int count, std::int64_t length) {
+  if (count <= 0) return true;
+  if (static_cast<std::int64_t>(DATCOM.NVARS) + count > DATCOM.MAXVAR) return false;
+  const std::int64_t free_words = ADDCOM.MAXADD - ADDCOM.LASADD;
+  return free_words / count >= std::max<std::int64_t>(length, 1) + 4;
+}
+
+void remove(std::int32_t slot) {
+  if (slot <= 0 || slot > DATCOM.NVARS) return;
+  const char* n = VNAME(slot);
+  if (std::all_of(n, n + name_len, [](char c) { return c == ' '; })) return;  // already gone
+  set_text(VNAME(slot), name_len, "");
+  if (has_storage(slot)) {
+    described d = describe(slot);
+    // The block NEWVAR appended: header and elements, ending at LASADD.
+    if (slot == DATCOM.NVARS && d.spacing == 1 && d.start + 3 + d.length == ADDCOM.LASADD) {
+      const std::int64_t end = ADDCOM.LASADD;
+      ADDCOM.LASADD = d.start - 1;
+      DATCOM.NVARS -= 1;
+      KADD(slot) = 0;
+      release_free_words(d.start, end);
+      return;
+    }
+  }
+  DATCOM.NDL += 1;
+}
+
+void release_free_words(std::int64_t first, std::int64_t last) {
+  first = std::max<std::int64_t>(first, ADDCOM.LASADD + 1);
+  last = std::min<std::int64_t>(last, static_cast<std::int64_t>(WS.w.size()));
+  if (last < first) return;
+  zero_words(&WK(first), &WK(last) + 1);
+}
+
 std::string current_format() {
   if (DATCOM.LFMT <= 0 || ADDCOM.KFMT < 2) return {};
   std::string f;

@@ -27,6 +27,24 @@ void set(std::int32_t slot, std::int64_t i, real x);
 void set_range(std::int32_t slot, std::int64_t first, const real* values, std::int64_t n);
 // Most observations nv new series can take in the free work array.
 int max_observations(int nv);
+// Element i of a variable is word first_word + (i - first) * spacing.
+struct element_words {
+  std::int64_t first_word = 0;
+  std::int64_t spacing = 1;
+};
+// Where elements first..last of the variable lie, checked against the work
+// array (a damaged header stops the run).
+element_words locate(std::int32_t slot, std::int64_t first, std::int64_t last);
+// Whether count new series of the given length fit in the free variable
+// slots and the free work array.
+bool room_for(int count, std::int64_t length);
+// Deletes a variable. When its storage is the last in the work array the
+// storage and the slot are given back (as if it had never been created);
+// otherwise the slot is only marked deleted.
+void remove(std::int32_t slot);
+// Free words first..last (above every variable) go back to zero and their
+// memory back to the system.
+void release_free_words(std::int64_t first, std::int64_t last);
 // The current FORMAT$ text, "" when none exists.
 std::string current_format();
 // SKIP$ flag of observation t (0 when there is no SKIP$ or t is beyond it).

@@ -2,9 +2,15 @@
 // after the command, numbered units, named, remote or encrypted files, DIF
 // files and the engine's per-variable data files.
 //
-// Values are read into buffers first and stored when the read has
-// succeeded, so a failing READ removes only the variables it created and
-// never touches data that existed before it.
+// Series are read straight into storage: a new variable is created before
+// its values are read, an existing one is written in place with its old
+// values of the range kept aside, and an open-ended read of new names lays
+// its columns out in the free work array and turns them into variables once
+// the end is known. A failing READ removes only the variables it created
+// (giving their storage back) and puts back the old values of the others,
+// so data that existed before it are never changed. Reads that cannot take
+// those routes (no room for the new series, a name listed twice, DIF files)
+// keep the values in buffers and store them when the read has succeeded.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -23,7 +29,6 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
-#include "engine/interp/terminal_lines.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
@@ -62,8 +67,15 @@ struct target {
   std::int32_t slot = 0;   // 0 while not in the table
   bool existed = false;    // had storage before this READ
   bool created = false;    // entered into the table by this READ
-  std::vector<real> values;  // observations 1..n (index t-1)
+  std::vector<real> values;  // buffered reads: observations 1..n (index t-1)
+  // Reads into storage: observation t is word at + t * step.
+  std::int64_t at = 0, step = 1;
+  int filled = 0;            // laid-out column: last observation written
+  std::vector<real> saved;   // existing variable: its old values first..last
 };
+
+// How a series read keeps its values until it has succeeded.
+enum class series_route { buffered, in_place, laid_out };
 
 class read_command {
  public:
@@ -81,6 +93,10 @@ class read_command {
   bool read_dif();
   bool read_vosket_files();
   bool store_series(int first, int last);
+  series_route choose_route(int max_obs) const;
+  bool prepare_in_place();
+  void restore_saved();
+  bool settle_laid_out(std::int64_t base, std::int64_t stride);
   void delete_created();
   void sample_after(int last);
   real current(const target& t, int obs) const;
@@ -106,10 +122,17 @@ bool read_command::fail(const std::string& line, int code) {
 }
 
 void read_command::delete_created() {
-  for (auto& t : targets_) {
+  // Latest first, so that storage at the end of the work array is given
+  // back in full.
+  for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {
+    target& t = *it;
     if (!t.created || t.slot <= 0) continue;
-    set_text(VNAME(t.slot), name_len, "");
-    DATCOM.NDL += 1;
+    if (data_store::has_storage(t.slot)) {
+      data_store::remove(t.slot);
+    } else if (!trimmed(vname_of(t.slot)).empty()) {
+      set_text(VNAME(t.slot), name_len, "");
+      DATCOM.NDL += 1;
+    }
     t.slot = 0;
     t.created = false;
   }
@@ -239,15 +262,18 @@ void read_command::sample_after(int last) {
 }
 
 bool read_command::store_series(int first, int last) {
+  // Every new variable is made before any value is stored, so that a
+  // variable that cannot be made leaves the existing ones untouched.
+  for (auto& t : targets_) {
+    if (t.existed) continue;
+    int type = !t.name.empty() && t.name[0] == '$' ? 6 : 1;
+    std::int32_t slot = data_store::create(t.name, type, last, 1, t.slot);
+    if (slot <= 0) return fail("", 3011);
+    t.slot = slot;
+    t.created = true;
+  }
   for (auto& t : targets_) {
     int length = t.existed ? data_store::length_of(t.slot) : last;
-    if (!t.existed) {
-      int type = !t.name.empty() && t.name[0] == '$' ? 6 : 1;
-      std::int32_t slot = data_store::create(t.name, type, length, 1, t.slot);
-      if (slot <= 0) return fail("", 3011);
-      t.slot = slot;
-      t.created = true;
-    }
     // Observations first..last come from the buffer (missing beyond its
     // end); a new variable has missing values outside them.
     const int lo = std::max(first, 1), hi = std::min(last, length);
@@ -264,28 +290,97 @@ bool read_command::store_series(int first, int last) {
   return true;
 }
 
-bool read_command::read_series() {
+series_route read_command::choose_route(int max_obs) const {
+  // A name listed twice shares one variable: buffers keep the two apart.
+  for (std::size_t i = 0; i < targets_.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (targets_[i].name == targets_[j].name || (targets_[i].slot > 0 && targets_[i].slot == targets_[j].slot))
+        return series_route::buffered;
   const int nv = static_cast<int>(targets_.size());
-  // Buffers start from the current values (nulls and skipped observations
-  // keep them).
-  int top = open_end_ ? 0 : last_;
-  for (auto& t : targets_) {
-    int len = t.existed ? data_store::length_of(t.slot) : 0;
-    t.values.assign(static_cast<std::size_t>(std::max(top, len)), XLSCOM.XMISS);
-    for (int obs = 1; obs <= len; ++obs) t.values[static_cast<std::size_t>(obs - 1)] = data_store::get(t.slot, obs);
-  }
-  const int max_obs = data_store::max_observations(nv);
   if (open_end_) {
-    // Room for as many observations as the storage can take, so that the
-    // buffers never move while they grow; only the pages used are touched.
-    for (auto& t : targets_) {
-      try {
-        t.values.reserve(static_cast<std::size_t>(std::max(max_obs, 0)));
-      } catch (...) {
-        // Growing on demand works as well, only slower.
-      }
+    // Only new names reach an open end (an existing one closes the range).
+    if (max_obs <= 0 || static_cast<std::int64_t>(DATCOM.NVARS) + nv > DATCOM.MAXVAR)
+      return series_route::buffered;
+    for (const auto& t : targets_)
+      if (t.existed) return series_route::buffered;
+    return series_route::laid_out;
+  }
+  int fresh = 0;
+  for (const auto& t : targets_)
+    if (!t.existed) ++fresh;
+  return data_store::room_for(fresh, last_) ? series_route::in_place : series_route::buffered;
+}
+
+bool read_command::prepare_in_place() {
+  for (auto& t : targets_) {
+    if (t.existed) continue;
+    int type = !t.name.empty() && t.name[0] == '$' ? 6 : 1;
+    std::int32_t slot = data_store::create(t.name, type, last_, 1, t.slot);
+    if (slot <= 0) return fail("", 3011);
+    t.slot = slot;
+    t.created = true;
+  }
+  for (auto& t : targets_) {
+    if (t.existed) {
+      const data_store::element_words e = data_store::locate(t.slot, first_, last_);
+      t.step = e.spacing;
+      t.at = e.first_word - first_ * t.step;
+      t.saved.resize(static_cast<std::size_t>(last_ - first_ + 1));
+      for (int obs = first_; obs <= last_; ++obs) t.saved[static_cast<std::size_t>(obs - first_)] = WK(t.at + obs * t.step);
+    } else {
+      // A new variable starts missing throughout.
+      const data_store::element_words e = data_store::locate(t.slot, 1, last_);
+      t.step = e.spacing;
+      t.at = e.first_word - t.step;
+      for (int obs = 1; obs <= last_; ++obs) WK(t.at + obs * t.step) = XLSCOM.XMISS;
     }
   }
+  return true;
+}
+
+void read_command::restore_saved() {
+  for (auto& t : targets_) {
+    if (!t.existed || t.saved.empty()) continue;
+    for (int obs = first_; obs <= last_; ++obs) WK(t.at + obs * t.step) = t.saved[static_cast<std::size_t>(obs - first_)];
+    std::vector<real>().swap(t.saved);
+  }
+}
+
+bool read_command::settle_laid_out(std::int64_t base, std::int64_t stride) {
+  // Column k lies at base + k * stride; the variable made from it is placed
+  // at or below that (at the end of the used storage, or in a free slot),
+  // never over a later column. Its values pass through one column of memory
+  // because making the variable fills its storage, and the column's words
+  // above the used storage are then given back.
+  std::vector<real> column;
+  column.reserve(static_cast<std::size_t>(std::max(last_ - first_ + 1, 0)));
+  for (std::size_t k = 0; k < targets_.size(); ++k) {
+    target& t = targets_[k];
+    const int have = std::min(last_, t.filled);
+    column.clear();
+    for (int obs = first_; obs <= have; ++obs) column.push_back(WK(t.at + obs));
+    int type = !t.name.empty() && t.name[0] == '$' ? 6 : 1;
+    std::int32_t slot = data_store::create(t.name, type, last_, 1, t.slot);
+    if (slot <= 0) return fail("", 3011);
+    t.slot = slot;
+    t.created = true;
+    const data_store::element_words e = data_store::locate(slot, 1, last_);
+    std::int64_t w = e.first_word;
+    for (int obs = 1; obs <= last_; ++obs, w += e.spacing)
+      WK(w) = obs >= first_ && obs <= have ? column[static_cast<std::size_t>(obs - first_)] : XLSCOM.XMISS;
+    const std::int64_t col = base + static_cast<std::int64_t>(k) * stride;
+    data_store::release_free_words(col, col + stride - 1);
+  }
+  return true;
+}
+
+bool read_command::read_series() {
+  const int nv = static_cast<int>(targets_.size());
+  const int max_obs = data_store::max_observations(nv);
+  const series_route route = choose_route(max_obs);
+  // Free words where an open-ended read lays out its columns.
+  const std::int64_t base = ADDCOM.LASADD + 1;
+  const std::int64_t stride = static_cast<std::int64_t>(max_obs) + 4;
   series_request req;
   req.unit = unit_;
   req.terminal = terminal_;
@@ -309,28 +404,85 @@ bool read_command::read_series() {
     req.form = read_form::unformatted;
   }
   if (on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) req.skip_flag = data_store::skip_flag;
-  req.get = [this](int v, int obs) { return current(targets_[static_cast<std::size_t>(v)], obs); };
-  req.set = [this](int v, int obs, real x) {
-    auto& vals = targets_[static_cast<std::size_t>(v)].values;
-    if (obs == static_cast<int>(vals.size()) + 1) {
-      vals.push_back(x);
-      return;
+  if (route == series_route::buffered) {
+    // Buffers start from the current values (nulls and skipped
+    // observations keep them).
+    int top = open_end_ ? 0 : last_;
+    for (auto& t : targets_) {
+      int len = t.existed ? data_store::length_of(t.slot) : 0;
+      t.values.assign(static_cast<std::size_t>(std::max(top, len)), XLSCOM.XMISS);
+      for (int obs = 1; obs <= len; ++obs) t.values[static_cast<std::size_t>(obs - 1)] = data_store::get(t.slot, obs);
     }
-    if (obs > static_cast<int>(vals.size())) vals.resize(static_cast<std::size_t>(obs), XLSCOM.XMISS);
-    vals[static_cast<std::size_t>(obs - 1)] = x;
-  };
+  } else if (route == series_route::in_place) {
+    if (!prepare_in_place()) return false;
+  } else {
+    for (std::size_t k = 0; k < targets_.size(); ++k) {
+      // Element t of column k at at + t, as in a variable's storage.
+      targets_[k].at = base + static_cast<std::int64_t>(k) * stride + 3;
+      targets_[k].filled = first_ - 1;
+    }
+  }
+  if (route == series_route::buffered) {
+    req.get = [this](int v, int obs) { return current(targets_[static_cast<std::size_t>(v)], obs); };
+    req.set = [this](int v, int obs, real x) {
+      auto& vals = targets_[static_cast<std::size_t>(v)].values;
+      if (obs == static_cast<int>(vals.size()) + 1) {
+        vals.push_back(x);
+        return;
+      }
+      if (obs > static_cast<int>(vals.size())) vals.resize(static_cast<std::size_t>(obs), XLSCOM.XMISS);
+      vals[static_cast<std::size_t>(obs - 1)] = x;
+    };
+  } else if (route == series_route::in_place) {
+    req.get = [this](int v, int obs) {
+      const target& t = targets_[static_cast<std::size_t>(v)];
+      return obs >= first_ && obs <= last_ ? WK(t.at + obs * t.step) : XLSCOM.XMISS;
+    };
+    req.set = [this](int v, int obs, real x) {
+      const target& t = targets_[static_cast<std::size_t>(v)];
+      if (obs >= first_ && obs <= last_) WK(t.at + obs * t.step) = x;
+    };
+  } else {
+    req.get = [this](int v, int obs) {
+      const target& t = targets_[static_cast<std::size_t>(v)];
+      return obs >= first_ && obs <= t.filled ? WK(t.at + obs) : XLSCOM.XMISS;
+    };
+    req.set = [this, max_obs](int v, int obs, real x) {
+      target& t = targets_[static_cast<std::size_t>(v)];
+      if (obs < first_ || obs > max_obs) return;
+      // Observations skipped on the way are missing.
+      for (int u = t.filled + 1; u < obs; ++u) WK(t.at + u) = XLSCOM.XMISS;
+      t.filled = std::max(t.filled, obs);
+      WK(t.at + obs) = x;
+    };
+  }
   if (!open_end_ && on(OCOM.OPUT))
     print_line(" ...NOTE.." + ed::I(nv, 5) + " VARIABLES AND " + ed::I(last_ - first_ + 1, 8) +
                " OBSERVATIONS STARTING AT OBS" + ed::I(first_, 8));
-  read_outcome o = sw_on(s_byvar) ? read_by_variable(req) : read_by_observation(req);
-  for (const auto& m : o.messages) print_line(m);
-  if (o.end == read_end::no_data) return fail("", 3013);
-  if (o.end == read_end::memory) return fail("", 3011);
-  if (open_end_) {
-    last_ = o.last_read;
-    TEMCOM.at(24) = static_cast<real>(last_ - first_ + 1);
+  read_outcome o;
+  try {
+    o = sw_on(s_byvar) ? read_by_variable(req) : read_by_observation(req);
+  } catch (...) {
+    // Whatever ends the run on the way, the old values go back first.
+    restore_saved();
+    throw;
   }
-  if (!store_series(first_, last_)) return false;
+  for (const auto& m : o.messages) print_line(m);
+  bool ok = o.end != read_end::no_data && o.end != read_end::memory;
+  if (!ok) {
+    restore_saved();
+    fail("", o.end == read_end::no_data ? 3013 : 3011);
+  } else {
+    if (open_end_) {
+      last_ = o.last_read;
+      TEMCOM.at(24) = static_cast<real>(last_ - first_ + 1);
+    }
+    if (route == series_route::buffered) ok = store_series(first_, last_);
+    else if (route == series_route::laid_out) ok = settle_laid_out(base, stride);
+  }
+  if (route == series_route::laid_out) data_store::release_free_words(base, base + nv * stride - 1);
+  for (auto& t : targets_) std::vector<real>().swap(t.saved);
+  if (!ok) return false;
   if (o.errors) {
     OCOM.ODONT = T_;
     set_err(3014);
@@ -602,7 +754,7 @@ void read_command::run() {
   } else {
     unit_ = iopt(i_unit);
     if (unit_ == 5) {
-      unit_ = terminal_data_unit(IOCOM.IN);
+      unit_ = IOCOM.IN;
       terminal_ = true;
     }
   }

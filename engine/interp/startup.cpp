@@ -69,7 +69,11 @@ constexpr std::int64_t max_par_kb = std::int64_t{1} << 30;
 
 bool allocate(std::int64_t reals, std::int64_t limit) {
   try {
-    WS.w.assign(static_cast<std::size_t>(reals), real(0));
+    // The old array goes first; the new one is sized from empty, so its
+    // words are the zero pages of a fresh block and only the words a run
+    // writes take memory.
+    decltype(WS.w)().swap(WS.w);
+    WS.w.resize(static_cast<std::size_t>(reals));
     WS.kadd.assign(static_cast<std::size_t>(limit + limit / 2 + n_reserved_names + 2), 0);
     WS.names.assign(static_cast<std::size_t>((limit + n_reserved_names) * name_len), ' ');
     WS.vlist.assign(static_cast<std::size_t>(2 * limit + 2), 0);

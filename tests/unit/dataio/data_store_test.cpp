@@ -46,5 +46,55 @@ TEST(DataStore, DamagedHeaderStopsTheRun) {
   }
 }
 
+TEST(DataStore, RemoveGivesStorageBackOnlyFromTheEnd) {
+  test::fresh_run();
+  std::int32_t a = data_store::create("A", vt_data, 5, 1, 0);
+  const std::int64_t end_a = ADDCOM.LASADD;
+  std::int32_t b = data_store::create("B", vt_data, 7, 1, 0);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  const std::int64_t end_b = ADDCOM.LASADD;
+  for (int i = 1; i <= 7; ++i) data_store::set(b, i, VK_R(2.5));
+  // A is not last: only its slot is marked deleted, its storage stays.
+  data_store::remove(a);
+  EXPECT_EQ(NAMLOC("A"), 0);
+  EXPECT_EQ(DATCOM.NDL, 1);
+  EXPECT_EQ(ADDCOM.LASADD, end_b);
+  EXPECT_EQ(DATCOM.NVARS, 2);
+  data_store::remove(a);  // a second removal changes nothing
+  EXPECT_EQ(DATCOM.NDL, 1);
+  // B is last: its slot and words are given back, and the words read zero.
+  const std::int64_t first_b = KADD(b);
+  data_store::remove(b);
+  EXPECT_EQ(NAMLOC("B"), 0);
+  EXPECT_EQ(DATCOM.NDL, 1);
+  EXPECT_EQ(ADDCOM.LASADD, end_a);
+  EXPECT_EQ(DATCOM.NVARS, 1);
+  for (std::int64_t w = first_b; w <= end_b; ++w) EXPECT_TRUE(WK(w) == 0) << w;
+  // The next variable takes the same storage.
+  std::int32_t c = data_store::create("C", vt_data, 7, 1, 0);
+  EXPECT_EQ(c, b);
+  EXPECT_EQ(KADD(c), first_b);
+}
+
+TEST(DataStore, RoomForCountsSlotsAndWords) {
+  test::fresh_run(6, 400);
+  ASSERT_GT(data_store::create("A", vt_data, 10, 1, 0), 0);
+  const std::int64_t free_words = ADDCOM.MAXADD - ADDCOM.LASADD;
+  const int free_slots = DATCOM.MAXVAR - DATCOM.NVARS;
+  struct Case { int count; std::int64_t length; bool fits; };
+  const Case cases[] = {
+      {0, 1000000, true},
+      {1, free_words - 4, true},
+      {1, free_words - 3, false},
+      {2, free_words / 2 - 4, true},
+      {2, free_words / 2 - 3, false},
+      {free_slots, 1, true},
+      {free_slots + 1, 1, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(data_store::room_for(c.count, c.length), c.fits) << c.count << " x " << c.length;
+}
+
 }  // namespace
 }  // namespace vk
