@@ -19,6 +19,13 @@ void SMPL();
 bool sample_words_to_observations(const std::vector<std::string>& words,
                                   std::vector<long long>& obs, int& bad_word);
 
+// Checks the command range MBEG..MEND against the variables of a command's
+// list: a MEND below 1 becomes the length of the shortest listed variable;
+// missing values are reported (SET WARNMISS) or, under SET SKIPMISS, their
+// observations flagged 9 in SKIP$ (created when needed, old 9 flags cleared
+// first); a variable shorter than MEND is reported and sets the error flag.
+void CKSMPL(const std::int32_t* list, std::int32_t count);
+
 // Skipped observations of the command range MBEG..MEND. flag_block[0] is
 // the flag count of SKIP$, flag_block[t] the flag of observation t. On
 // entry DATCOM.NSKIP is -1 (count and build the gap vector), -2 (only clear

@@ -15,6 +15,7 @@
 #include "../output/front_end_double.hpp"
 #include "engine/core/entry.hpp"
 #include "engine/core/records.hpp"
+#include "engine/output/callbacks.hpp"
 #include "engine/runtime/units.hpp"
 
 namespace {
@@ -35,6 +36,8 @@ class TerminalEntry : public ::testing::Test {
   void TearDown() override {
     fs::current_path(old_);
     vk::rt::close_all();
+    vk::reset_records();
+    vk::set_callback_handle(0);
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
