@@ -189,6 +189,11 @@ class write_command {
  private:
   bool steps();
   bool screen() const { return unit_ == 0; }
+  // A message line on the screen, after the lines already paged.
+  void message(std::string_view text) {
+    pager_.flush();
+    print_line(text);
+  }
   void buffered(std::string_view line) { pager_.add(line); }
   bool straight(const std::string& line, bool is_row);
   bool text_row(const std::string& line) { return straight(line, true); }
@@ -254,9 +259,8 @@ bool write_command::straight(const std::string& line, bool is_row) {
 }
 
 void write_command::bad_format(const std::string& text) {
-  pager_.flush();
-  print_line(" ...ERROR..BAD FORMAT OR MAY PRINT MORE THAN 130 COLUMNS");
-  print_line(" " + text.substr(0, 120));
+  message(" ...ERROR..BAD FORMAT OR MAY PRINT MORE THAN 130 COLUMNS");
+  message(" " + text.substr(0, 120));
   failed_ = true;
 }
 
@@ -390,15 +394,13 @@ bool write_command::write_by_variable() {
       std::string nm(result_names[it.result - 1]);
       nm.resize(4, ' ');
       if (x == VK_R(-9999999.0)) {
-        pager_.flush();
-        print_line(" ...ERROR..$" + nm + " IS NOT CURRENTLY DEFINED");
+        message(" ...ERROR..$" + nm + " IS NOT CURRENTLY DEFINED");
         continue;
       }
       if (sw_on(s_names)) {
         std::string line;
         rt::write(line, "(4X,A,A,2X,G15.7)", {rt::item("$"), rt::item(nm), rt::item(x)});
-        pager_.flush();
-        print_line(line);
+        message(line);
       } else {
         // The value alone: in the default layout unless a user format or
         // BINARY applies.
@@ -452,8 +454,7 @@ bool write_command::write_by_variable() {
     int first = it.length == 1 ? 1 : beg_;
     int last = std::min(end_, it.length);
     if (last < first) {
-      pager_.flush();
-      print_line(" ...ERROR..REQUESTED RANGE EXCEEDS VARIABLE LENGTH");
+      message(" ...ERROR..REQUESTED RANGE EXCEEDS VARIABLE LENGTH");
       continue;
     }
     std::vector<real> v;
@@ -524,8 +525,7 @@ bool write_command::plot_setup() {
   plot_slot_ = NAMLOC(plotvar);
   if (plot_slot_ <= 0 || !data_store::has_storage(plot_slot_)) {
     plot_slot_ = 0;
-    pager_.flush();
-    print_line(" ...ERROR..THERE IS NO DATA ON VARIABLE " + plotvar);
+    message(" ...ERROR..THERE IS NO DATA ON VARIABLE " + plotvar);
     return false;
   }
   const int last = std::min(end_, data_store::length_of(plot_slot_));
@@ -621,7 +621,7 @@ bool write_command::write_vosket() {
     if (it.result > 0 || !ensure_loaded(it)) continue;
     std::optional<std::string> p = edf_path(folder, it.name);
     if (!p) {
-      print_line(" ...ERROR..INVALID VARIABLE NAME FOR A DATA FILE: " + it.name);
+      message(" ...ERROR..INVALID VARIABLE NAME FOR A DATA FILE: " + it.name);
       return false;
     }
     edf_header h;
@@ -652,7 +652,7 @@ bool write_command::write_vosket() {
     std::remove(p->c_str());
     if (rt::open(IOCOM.L88, *p, o) != 0 || edf_write(IOCOM.L88, binary, h, vals) != 0) {
       rt::close(IOCOM.L88);
-      print_line(" ...ERROR..CANNOT WRITE DATA FILE " + *p);
+      message(" ...ERROR..CANNOT WRITE DATA FILE " + *p);
       return false;
     }
     rt::close(IOCOM.L88);
@@ -683,7 +683,7 @@ bool write_command::open_named_file(const std::string& fname) {
   plain_path_ = fname;
   if (sw_on(s_crypt)) {
     if (crypt_phrase().empty()) {
-      print_line(" ...ERROR..NO PASS PHRASE SET (SET CRYPT)");
+      message(" ...ERROR..NO PASS PHRASE SET (SET CRYPT)");
       OCOM.ODONT = T_;
       set_err(command_ * 1000 + 16);
       return false;
@@ -697,7 +697,7 @@ bool write_command::open_named_file(const std::string& fname) {
   o.position = sw_on(s_append) ? rt::file_position::append : rt::file_position::asis;
   rt::close(IOCOM.L88);
   if (rt::open(IOCOM.L88, plain_path_, o) != 0) {
-    print_line(" ...WARNING..FILE IN USE:" + fname);
+    message(" ...WARNING..FILE IN USE:" + fname);
     set_err(3001);
     return false;
   }
@@ -737,7 +737,7 @@ void write_command::finish() {
       gpg_result g = gpg_encrypt(plain_path_, sealed, phrase, armour);
       std::remove(plain_path_.c_str());
       if (!g.ok()) {
-        print_line(" ...ERROR..FILE NOT ENCRYPTED: " + target_path_);
+        message(" ...ERROR..FILE NOT ENCRYPTED: " + target_path_);
         OCOM.ODONT = T_;
         set_err(command_ * 1000 + 16);
       } else {
@@ -754,7 +754,7 @@ void write_command::run() {
   trace_if(print_ ? "PRINTX" : "WRITEX");
   if (DATCOM.LFMT > max_format_words) XXIT(-4);
   if (SCNCOM.NFPAR > 1) {
-    print_line(" ...ERROR..SYNTAX ERROR IN SPECIFYING WRITE UNIT OR PARENTHESES");
+    message(" ...ERROR..SYNTAX ERROR IN SPECIFYING WRITE UNIT OR PARENTHESES");
     return;
   }
   OPTCOM.NSW = 26;
@@ -784,7 +784,7 @@ void write_command::run() {
   if (sw_on(s_ascii)) sw_set(s_byvar, true);
   if (!print_ && window_mode(MACOM.MOS)) sw_set(s_byvar, false);
   if (sw_on(s_vov)) {
-    print_line(" ...ERROR..ONE-VARIABLE DATA BANKS ARE NOT AVAILABLE IN THIS BUILD");
+    message(" ...ERROR..ONE-VARIABLE DATA BANKS ARE NOT AVAILABLE IN THIS BUILD");
     OCOM.ODONT = T_;
     return;
   }
@@ -805,7 +805,7 @@ bool write_command::steps() {
       const int u = SCNCOM.NFPAR > 0 ? SCNCOM.INPAR : iopt(i_unit);
       if (u == IOCOM.L66) sw_set(s_rewind, false);
       if (std::abs(u) == 92 || std::abs(u) == 93 || std::abs(u) == 98) {
-        print_line(" ...ERROR..UNIT" + ed::I(std::abs(u), 2) + " IS RESERVED FOR INTERNAL USE");
+        message(" ...ERROR..UNIT" + ed::I(std::abs(u), 2) + " IS RESERVED FOR INTERNAL USE");
         return false;
       }
       unit_ = u == IOCOM.L66 ? 0 : u;
@@ -864,8 +864,7 @@ bool write_command::steps() {
     it.slot = ref;
     it.name = std::string(trimmed(vname_of(ref)));
     if (!data_store::has_storage(ref) || data_store::length_of(ref) == 0) {
-      pager_.flush();
-      print_line(" ...ERROR..THERE IS NO DATA ON VARIABLE " + it.name.substr(0, 8));
+      message(" ...ERROR..THERE IS NO DATA ON VARIABLE " + it.name.substr(0, 8));
       return false;
     }
     const int column = it.column;
@@ -888,7 +887,7 @@ bool write_command::steps() {
   }
   if (sw_on(s_all)) {
     if (DATCOM.NVARS > max_listed) {
-      print_line(" ...ERROR..MORE THAN" + std::to_string(max_listed) + " VARIABLES SPECIFIED");
+      message(" ...ERROR..MORE THAN" + std::to_string(max_listed) + " VARIABLES SPECIFIED");
       return false;
     }
     items_.clear();
@@ -923,9 +922,7 @@ bool write_command::steps() {
 
   if (end_ <= 0) end_ = longest;
   if (!items_.empty() && end_ < beg_) {
-    pager_.flush();
-    print_line(" ...ERROR..BEG AND END OBSERVATIONS INCONSISTENT" + ed::I(beg_, 10) +
-               ed::I(end_, 10));
+    message(" ...ERROR..BEG AND END OBSERVATIONS INCONSISTENT" + ed::I(beg_, 10) + ed::I(end_, 10));
     return false;
   }
   end_ = std::min(end_, longest);
