@@ -574,7 +574,7 @@ bool write_command::write_dif() {
   dif_write_request req;
   for (auto& it : items_) {
     if (it.result == 0) ensure_loaded(it);  // a failed copy gives missing values
-    req.names.push_back(it.name);
+    req.names.push_back(it.result > 0 ? "$" + std::string(result_names[it.result - 1]) : it.name);
   }
   req.last_obs = end_;
   for (int t = beg_; t <= end_; ++t)
@@ -584,6 +584,8 @@ bool write_command::write_dif() {
   req.names_row = sw_on(s_names);
   req.value = [this](int v, int t) {
     const auto& it = items_[static_cast<std::size_t>(v)];
+    // A result value is a column of one value.
+    if (it.result > 0) return t == 1 ? TEMCOM.at(it.result) : XLSCOM.XMISS;
     return t <= it.length ? item_value(it, t) : XLSCOM.XMISS;
   };
   const bool other_rows = form_ == form::user_format || form_ == form::binary;
