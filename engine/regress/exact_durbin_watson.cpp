@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
@@ -69,10 +70,29 @@ real critical_value(const std::vector<real>& lambda, real d, real p, real alpha,
   return t;
 }
 
+// A column is taken as a combination of the earlier (pivoted) ones when
+// what the Householder step leaves of it is within rounding of its norm:
+// the reflections of an exactly dependent column leave a remainder of a few
+// rounding units per row, so n eps (20 eps at the least) separates that
+// from a column that carries a direction of its own, in either build.
+bool rank_deficient(const std::vector<real>& x, int n, int k, const std::vector<real>& alpha,
+                    const std::vector<int>& pivot) {
+  const real tol = std::max(n, 20) * machine().epsilon;
+  for (int j = 0; j < k; ++j) {
+    const int c = pivot[j] - 1;
+    real s = 0;
+    for (int i = 0; i < n; ++i)
+      s += x[static_cast<std::size_t>(c) * n + i] * x[static_cast<std::size_t>(c) * n + i];
+    if (!(fabs(alpha[j]) > tol * sqrt(s))) return true;
+  }
+  return false;
+}
+
 // The fit and the exact distribution. With command set it prints as the
-// DWPVALUE step of OLSQ does and sets the result variables.
+// Householder method of OLSQ does and sets the result variables; fit, when
+// given, receives the fit on the transformed rows.
 hh_status hhcon(std::vector<real> x, int n, int k, std::vector<real> y, const exact_dw_options& in,
-                bool command, exact_dw_result& res) {
+                bool command, exact_dw_result& res, exact_dw_fit* fit = nullptr) {
   const exact_dw_options opt = normalized(in);
   const bool show = command && on(OCOM.OPUT);
   if (show && opt.order + opt.gap + opt.nmiss >= 2) {
@@ -83,7 +103,7 @@ hh_status hhcon(std::vector<real> x, int n, int k, std::vector<real> y, const ex
   if (opt.rho != 0) {
     // The first row's factor sqrt(1 - rho^2) exists only for |rho| < 1;
     // at |rho| = 1 the first row would vanish while the distribution still
-    // counted it.
+    // counted it. OLSQ refuses such a value with its other options.
     if (!(fabs(opt.rho) < 1)) {
       if (command) {
         print_line(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..RHO");
@@ -120,14 +140,14 @@ hh_status hhcon(std::vector<real> x, int n, int k, std::vector<real> y, const ex
   hopt.order = opt.order;
   hopt.gap = opt.gap;
   hopt.nmiss = opt.nmiss;
-  hopt.dwpvalue = true;
+  hopt.dwpvalue = opt.dwpvalue;
   hopt.plush = opt.plush;
   hopt.dump = opt.dump;
   hopt.output = show;
   bool ok = false;
   real dw = 0, sse = 0;
-  // The fit here serves the statistic only: the regression's own sum of
-  // squares stays in the results record for the commands that follow.
+  // The caller records the sum of squares of the fit it keeps; the results
+  // record stays as it was.
   const real sse_saved = XLSCOM.SSE;
   const int svd = n >= 1 && k >= 1 ? HHLSM(a.data(), n, k, kt, y.data(), r.data(), ok, w.data(), dw,
                                            alpha_h.data(), b.data(), wk.data(), pivot.data(),
@@ -138,6 +158,7 @@ hh_status hhcon(std::vector<real> x, int n, int k, std::vector<real> y, const ex
     dw = opt.indw;
     if (show) print_line(" USING DW=" + ed::F(dw, 10, 5));
   }
+  if (ok && rank_deficient(x, n, k, alpha_h, pivot)) ok = false;
   if (!ok) {
     if (command) {
       print_line("          ...ERROR..SINGULAR SYSTEM. NO SOLUTION");
@@ -145,13 +166,22 @@ hh_status hhcon(std::vector<real> x, int n, int k, std::vector<real> y, const ex
     }
     return hh_status::singular;
   }
+  if (fit != nullptr) {
+    fit->b.assign(b.begin(), b.begin() + k);
+    fit->v.assign(covp.begin(), covp.begin() + static_cast<std::ptrdiff_t>(k) * (k + 1) / 2);
+    fit->e.assign(r.begin(), r.begin() + n);
+    fit->sse = sse;
+    fit->x = std::move(x);
+    fit->y = std::move(y);
+  }
   const int nk = n - k;
+  res.dw = dw;
+  if (command) TEMCOM.at(res_dw) = dw;
+  if (!opt.dwpvalue) return hh_status::ok;
   for (int j = opt.order + 1; j <= n; ++j)
     if (j <= opt.gap || j > opt.gap + opt.order) ++res.differences;
-  res.dw = dw;
   res.lambda.resize(static_cast<std::size_t>(nk));
   for (int i = 0; i < nk; ++i) res.lambda[i] = w[i] * w[i];
-  if (command) TEMCOM.at(res_dw) = dw;
   if (show) {
     if (opt.plush || opt.dump) {
       print_line(" " + ed::I(nk, 2) + " ROOTS OF MA");
@@ -217,27 +247,44 @@ exact_dw_result exact_durbin_watson(const std::vector<real>& x, int n, int k,
   return exact_durbin_watson(x, n, k, y, opt);
 }
 
-void exact_dw_print(const std::vector<real>& x, int n, int k, const std::vector<real>& y,
-                    const exact_dw_options& opt, const std::vector<real>& weights) {
+bool HHCON(const std::vector<real>& x, int n, int k, const std::vector<real>& y,
+           const exact_dw_options& opt, const std::vector<real>& weights, exact_dw_fit& fit) {
   trace_if("HHCON");
+  fit = {};
   exact_dw_result res;
   if (weights.empty()) {
-    hhcon(x, n, k, y, opt, true, res);
-    return;
+    hhcon(x, n, k, y, opt, true, res, &fit);
+    return !on(OCOM.ODONT) && !fit.b.empty();
   }
   // Rows of weight 0 are zero rows of the weighted fit: their residual is 0
-  // by construction, not a draw of the error, so they leave the statistic.
+  // by construction, not a draw of the error, so they leave the
+  // transformation and the statistic, and return as zero rows.
   std::vector<real> xw, yw;
-  int m = 0;
+  std::vector<int> kept;
   for (int i = 0; i < n; ++i)
-    if (weights[i] != 0) ++m;
+    if (weights[i] != 0) kept.push_back(i);
+  const int m = static_cast<int>(kept.size());
   xw.reserve(static_cast<std::size_t>(m) * k);
   for (int j = 0; j < k; ++j)
-    for (int i = 0; i < n; ++i)
-      if (weights[i] != 0) xw.push_back(x[static_cast<std::size_t>(j) * n + i]);
-  for (int i = 0; i < n; ++i)
-    if (weights[i] != 0) yw.push_back(y[i]);
-  hhcon(std::move(xw), m, k, std::move(yw), opt, true, res);
+    for (int i : kept) xw.push_back(x[static_cast<std::size_t>(j) * n + i]);
+  for (int i : kept) yw.push_back(y[i]);
+  exact_dw_fit part;
+  hhcon(std::move(xw), m, k, std::move(yw), opt, true, res, &part);
+  if (on(OCOM.ODONT) || part.b.empty()) return false;
+  fit.b = std::move(part.b);
+  fit.v = std::move(part.v);
+  fit.sse = part.sse;
+  fit.x.assign(static_cast<std::size_t>(n) * k, 0);
+  fit.y.assign(n, 0);
+  fit.e.assign(n, 0);
+  for (int r = 0; r < m; ++r) {
+    const int i = kept[r];
+    for (int j = 0; j < k; ++j)
+      fit.x[static_cast<std::size_t>(j) * n + i] = part.x[static_cast<std::size_t>(j) * m + r];
+    fit.y[i] = part.y[r];
+    fit.e[i] = part.e[r];
+  }
+  return true;
 }
 
 }  // namespace vk

@@ -11,14 +11,27 @@
 namespace vk {
 
 struct exact_dw_options {
-  int order = 1;       // distance of the differences; below 1 counts as 1
-  int gap = 0;         // observation after which the data have a gap
-  int nmiss = 0;       // missing observations in the gap; 1 when a gap is given without it
-  real rho = 0;        // first-order transformation of the data (|rho| < 1)
-  real indw = 0;       // when positive, replaces the statistic
-  real alpha = 0;      // > 0: lower-tail level, < 0: upper-tail level of the critical value
-  bool plush = false;  // LUSH statistics and the listing of the weights
-  bool dump = false;   // working arrays and the listing of the weights
+  int order = 1;         // distance of the differences; below 1 counts as 1
+  int gap = 0;           // observation after which the data have a gap
+  int nmiss = 0;         // missing observations in the gap; 1 when a gap is given without it
+  real rho = 0;          // first-order transformation of the data (|rho| < 1)
+  real indw = 0;         // when positive, replaces the statistic
+  real alpha = 0;        // > 0: lower-tail level, < 0: upper-tail level of the critical value
+  bool plush = false;    // LUSH statistics and the listing of the weights
+  bool dump = false;     // working arrays and the listing of the weights
+  bool dwpvalue = true;  // the distribution and its p-values (off: the fit and statistic only)
+};
+
+// The Householder fit the statistic is taken on: the rows as fitted (after
+// the transformation), the coefficients, their unscaled covariance and the
+// residuals.
+struct exact_dw_fit {
+  std::vector<real> x;  // n by k regressors, column-major
+  std::vector<real> y;  // n dependent values
+  std::vector<real> b;  // k coefficients
+  std::vector<real> v;  // (X'X)^-1, upper triangle packed by columns
+  std::vector<real> e;  // n residuals
+  real sse = 0;         // sum of squared residuals
 };
 
 struct exact_dw_result {
@@ -40,12 +53,14 @@ exact_dw_result exact_durbin_watson(const std::vector<real>& x, int n, int k,
 exact_dw_result exact_durbin_watson(const std::vector<real>& x, int n, int k,
                                     const std::vector<real>& y, real rho = 0, real alpha = 0);
 
-// The DWPVALUE step of OLSQ for the fit of y on x: the option lines, the
-// transformation, the statistic, the two p-values and the critical-value
-// search, with $DW, $CDF and $CRIT. weights (empty when unweighted): rows
-// of weight 0 take no part in the fit and are left out of the statistic;
-// x and y are then the weighted rows.
-void exact_dw_print(const std::vector<real>& x, int n, int k, const std::vector<real>& y,
-                    const exact_dw_options& opt, const std::vector<real>& weights = {});
+// The Householder method of OLSQ: the option lines, the transformation,
+// the fit, the statistic and, with dwpvalue, the two p-values and the
+// critical-value search, with $DW, $CDF and $CRIT. weights (empty when
+// unweighted): x and y are the weighted rows; rows of weight 0 take no part
+// in the transformation, the fit or the statistic, and come back as zero
+// rows with a zero residual. Returns false, with the error flag set, when
+// there is no fit; fit then stays empty.
+bool HHCON(const std::vector<real>& x, int n, int k, const std::vector<real>& y,
+           const exact_dw_options& opt, const std::vector<real>& weights, exact_dw_fit& fit);
 
 }  // namespace vk

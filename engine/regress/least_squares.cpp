@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/core/constants.hpp"
-#include "engine/dataio/data_store.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/dataio/data_store.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/scanner.hpp"
@@ -209,7 +209,9 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
                   std::vector<real>& v, std::vector<real>& xbar, std::vector<real>& xvar,
                   const std::vector<real>& g, int nobs, real wsum) {
   const bool cons = sw(s_constant);
-  const auto col = [&](int j) { return X.begin() + static_cast<std::ptrdiff_t>(j - 1) * (nob + 1); };
+  const auto col = [&](int j) {
+    return X.begin() + static_cast<std::ptrdiff_t>(j - 1) * (nob + 1);
+  };
   auto P = [](int i, int j) {
     if (i > j) std::swap(i, j);
     return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
@@ -243,7 +245,8 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
   const int kn = n;
   k = kn + (cons ? 1 : 0);
   std::vector<int> from(idx.begin(), idx.begin() + kn);
-  std::vector<real> nx(static_cast<std::size_t>(nob + 1) * (k + 1), 0), nbar(k + 2, 0), nvar(k + 2, 0);
+  std::vector<real> nx(static_cast<std::size_t>(nob + 1) * (k + 1), 0), nbar(k + 2, 0),
+      nvar(k + 2, 0);
   std::vector<std::int32_t> nlist(k + 1), nlag(k + 1);
   for (int j = 1; j <= k + 1; ++j) {
     int o = j <= kn ? from[j - 1] : (j == k + 1 ? nf : 0);
@@ -374,6 +377,7 @@ void ols_command(int k) {
   if (sw(s_replicat)) set_sw(s_ut, true);
   std::string method = nopt(n_method);
   CASECV(method, 1);
+  if (sw(s_recursiv)) method = "NORMAL";
   if (stepwise) method = "NORMAL";
   OLSCOM(oc_append) = lg(sw(s_append));
   OLSCOM(oc_gnuplot) = lg(sw(s_gnuplot));
@@ -389,6 +393,15 @@ void ols_command(int k) {
       return;
     }
   }
+  // The Householder method's transformation scales the first row by
+  // sqrt(1 - rho^2): a rho outside (-1, 1) is refused before anything is
+  // estimated (at |rho| = 1 the first row would vanish while the exact
+  // distribution still counted it).
+  const bool hh = method == "HH";
+  if (hh && !(fabs(ropt(r_rho)) < 1)) {
+    fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..RHO", 6011);
+    return;
+  }
   // Options this build does not estimate with.
   struct unsupported {
     bool on;
@@ -396,11 +409,11 @@ void ols_command(int k) {
   };
   const bool wslot_given = given(n_weight);
   const unsupported not_here[] = {
-      {sw(s_pilags) && (wslot_given || stepwise || sw(s_dwpvalue) || sw(s_influenc) ||
-                         sw(s_dfbetas) || given(n_hatdiag)),
+      {sw(s_pilags) &&
+           (wslot_given || stepwise || hh || sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)),
        "PILAGS"},
-      {sw(s_dlrx) && (k == 2 || sw(s_pilags) || sw(s_dwpvalue) || iopt(i_autcov) != 0 ||
-                      sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)),
+      {sw(s_dlrx) && (k == 2 || sw(s_pilags) || hh || iopt(i_autcov) != 0 || sw(s_influenc) ||
+                      sw(s_dfbetas) || given(n_hatdiag)),
        "DLRX"},
       {XLSCOM.RIDG != 0, "RIDGE"},
       {k == 2 && wslot_given, "WEIGHT"},
@@ -408,6 +421,7 @@ void ols_command(int k) {
       {k == 2 && sw(s_pilags), "PILAGS"},
       {k == 2 && sw(s_restrict), "RESTRICT"},
       {k == 2 && sw(s_dwpvalue), "DWPVALUE"},
+      {k == 2 && hh, "METHOD"},
       {k == 2 && (sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)), "INFLUENC"},
       {given(n_pcinform), "PCINFORM"},
       {given(n_incoef), "INCOEFFI"},
@@ -600,7 +614,8 @@ void ols_command(int k) {
   // Output variables.
   OCOM.ONVAR = T_;
   const std::int64_t mend = LODCOM.MEND;
-  std::int32_t kres = make_output(n_resid, halves == 2 ? vt_matrix : vt_data, mend * halves, halves);
+  std::int32_t kres =
+      make_output(n_resid, halves == 2 ? vt_matrix : vt_data, mend * halves, halves);
   std::int32_t kpred =
       make_output(n_predict, halves == 2 ? vt_matrix : vt_data, mend * halves, halves);
   std::int32_t ktrat = make_output(n_tratio, vt_matrix, K, 1);
@@ -832,8 +847,8 @@ void ols_command(int k) {
       lagwords[j - 1] = VLAG(j);
     }
     std::int64_t need = 0;
-    if (!build_inverse_lags(W3, nob, nf, refs, lagwords, pil_skip,
-                            ADDCOM.MAXADD - ADDCOM.NEED - 1, ilag, need)) {
+    if (!build_inverse_lags(W3, nob, nf, refs, lagwords, pil_skip, ADDCOM.MAXADD - ADDCOM.NEED - 1,
+                            ilag, need)) {
       ADDCOM.NEED += need;
       NOCORE();
       ADDCOM.KWT = 0;
@@ -902,69 +917,105 @@ void ols_command(int k) {
       store(ktrat, j, xmiss);
     }
     for (std::int64_t j = npk + 1; j <= npk_all; ++j) store(kcovv, j, xmiss);
-  } else {
-  int fault = 0;
-  GSREG(X.data(), nob + 1, nf, nob + 1, true, fault);
-  if (fault != 0) {
-    if (fault == 999) {
-      set_err(6014);
-      OCOM.ODONT = T_;
-    } else {
-      fail(" ...ERROR..THIS USUALLY INDICATES PERFECT MULTICOLLINEARITY WITH VARIABLE " +
-               ref_name8(VLIST(std::abs(fault))),
-           6017);
+  } else if (hh) {
+    // Householder least squares with the exact Durbin-Watson statistic.
+    // After a transformation with RHO the fit belongs to the transformed
+    // rows: they replace the kept data, so that the residuals, the fitted
+    // values and everything printed and saved from them describe the model
+    // the statistic was taken on.
+    std::vector<real> xr(static_cast<std::size_t>(nob) * K), yr(nob);
+    for (int j = 1; j <= K; ++j)
+      for (int i = 1; i <= nob; ++i) xr[static_cast<std::size_t>(j - 1) * nob + i - 1] = X0at(i, j);
+    for (int i = 1; i <= nob; ++i) yr[i - 1] = X0at(i, nf);
+    exact_dw_options dwo;
+    dwo.order = iopt(i_order);
+    dwo.gap = iopt(i_gap);
+    dwo.nmiss = iopt(i_nmiss);
+    dwo.rho = ropt(r_rho);
+    dwo.indw = ropt(r_indw);
+    dwo.alpha = ropt(r_alpha);
+    dwo.plush = sw(s_plush);
+    dwo.dump = sw(s_dump);
+    dwo.dwpvalue = sw(s_dwpvalue);
+    exact_dw_fit fit;
+    if (!HHCON(xr, nob, K, yr, dwo, wslot > 0 ? w : std::vector<real>(), fit)) {
+      ADDCOM.KTEST = 0;
+      ADDCOM.KWT = 0;
+      if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
+      return;
     }
-    ADDCOM.KTEST = 0;
-    ADDCOM.KWT = 0;
-    if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
-    return;
-  }
-  b.assign(K, 0);
-  v.assign(npk, 0);
-  for (int j = 1; j <= K; ++j) b[j - 1] = Xat(nob, j);
-  for (int j = 1; j <= K; ++j)
-    for (int i = 1; i <= j; ++i)
-      v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = nob == K ? 0 : Xat(i, j);
-  // The Gram-Schmidt pass has checked the rank. The estimates themselves
-  // come from the Householder solve with iterative refinement, which keeps
-  // the certified digits on ill-conditioned designs (high-degree
-  // polynomials) where Gram-Schmidt alone loses several of them.
-  {
-    std::vector<real> a(static_cast<std::size_t>(nob) * K), yv(nob), r(nob), w1(nob + K),
-        wk(nob + K), alpha(K), bh(K), covp(npk), ev(nob + K);
-    std::vector<int> pivot(K);
-    // Columns are brought to norms near 1 by powers of 2 (exact), so that
-    // regressors of very different sizes weigh alike in the solve.
-    std::vector<int> scale(K, 0);
-    for (int j = 1; j <= K; ++j) {
-      real ss = 0;
-      for (int i = 1; i <= nob; ++i) ss += X0at(i, j) * X0at(i, j);
-      if (ss > 0) frexp(sqrt(ss), &scale[j - 1]);
+    b = std::move(fit.b);
+    v = std::move(fit.v);
+    auto kept = [&](int i, int j) -> real& {
+      return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
+    };
+    for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= nob; ++i)
-        a[static_cast<std::size_t>(j - 1) * nob + i - 1] = ldexp(X0at(i, j), -scale[j - 1]);
+        kept(i, j) = fit.x[static_cast<std::size_t>(j - 1) * nob + i - 1];
+    for (int i = 1; i <= nob; ++i) kept(i, nf) = fit.y[i - 1];
+  } else {
+    int fault = 0;
+    GSREG(X.data(), nob + 1, nf, nob + 1, true, fault);
+    if (fault != 0) {
+      if (fault == 999) {
+        set_err(6014);
+        OCOM.ODONT = T_;
+      } else {
+        fail(" ...ERROR..THIS USUALLY INDICATES PERFECT MULTICOLLINEARITY WITH VARIABLE " +
+                 ref_name8(VLIST(std::abs(fault))),
+             6017);
+      }
+      ADDCOM.KTEST = 0;
+      ADDCOM.KWT = 0;
+      if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
+      return;
     }
-    for (int i = 1; i <= nob; ++i) yv[i - 1] = X0at(i, nf);
-    hh_options opt;
-    opt.output = false;
-    bool ok = true;
-    real dw = 0, hsse = 0;
-    const real sse_saved = XLSCOM.SSE;
-    HHLSM(a.data(), nob, K, K, yv.data(), r.data(), ok, w1.data(), dw, alpha.data(), bh.data(),
-          wk.data(), pivot.data(), covp.data(), ev.data(), opt, hsse);
-    XLSCOM.SSE = sse_saved;
-    if (ok) {
-      for (int j = 1; j <= K; ++j) b[j - 1] = ldexp(bh[j - 1], -scale[j - 1]);
-      if (nob > K)
-        for (int j = 1; j <= K; ++j)
-          for (int i = 1; i <= j; ++i) {
-            std::size_t p = static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-            v[p] = ldexp(covp[p], -scale[i - 1] - scale[j - 1]);
-          }
+    b.assign(K, 0);
+    v.assign(npk, 0);
+    for (int j = 1; j <= K; ++j) b[j - 1] = Xat(nob, j);
+    for (int j = 1; j <= K; ++j)
+      for (int i = 1; i <= j; ++i)
+        v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = nob == K ? 0 : Xat(i, j);
+    // The Gram-Schmidt pass has checked the rank. The estimates themselves
+    // come from the Householder solve with iterative refinement, which keeps
+    // the certified digits on ill-conditioned designs (high-degree
+    // polynomials) where Gram-Schmidt alone loses several of them.
+    {
+      std::vector<real> a(static_cast<std::size_t>(nob) * K), yv(nob), r(nob), w1(nob + K),
+          wk(nob + K), alpha(K), bh(K), covp(npk), ev(nob + K);
+      std::vector<int> pivot(K);
+      // Columns are brought to norms near 1 by powers of 2 (exact), so that
+      // regressors of very different sizes weigh alike in the solve.
+      std::vector<int> scale(K, 0);
+      for (int j = 1; j <= K; ++j) {
+        real ss = 0;
+        for (int i = 1; i <= nob; ++i) ss += X0at(i, j) * X0at(i, j);
+        if (ss > 0) frexp(sqrt(ss), &scale[j - 1]);
+        for (int i = 1; i <= nob; ++i)
+          a[static_cast<std::size_t>(j - 1) * nob + i - 1] = ldexp(X0at(i, j), -scale[j - 1]);
+      }
+      for (int i = 1; i <= nob; ++i) yv[i - 1] = X0at(i, nf);
+      hh_options opt;
+      opt.output = false;
+      bool ok = true;
+      real dw = 0, hsse = 0;
+      const real sse_saved = XLSCOM.SSE;
+      HHLSM(a.data(), nob, K, K, yv.data(), r.data(), ok, w1.data(), dw, alpha.data(), bh.data(),
+            wk.data(), pivot.data(), covp.data(), ev.data(), opt, hsse);
+      XLSCOM.SSE = sse_saved;
+      if (ok) {
+        for (int j = 1; j <= K; ++j) b[j - 1] = ldexp(bh[j - 1], -scale[j - 1]);
+        if (nob > K)
+          for (int j = 1; j <= K; ++j)
+            for (int i = 1; i <= j; ++i) {
+              std::size_t p = static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
+              v[p] = ldexp(covp[p], -scale[i - 1] - scale[j - 1]);
+            }
+      }
     }
-  }
   }
   // RECURSIV: the recursive coefficient estimates through the sample.
-  if (sw(s_recursiv) && !stepwise && !sw(s_dwpvalue))
+  if (sw(s_recursiv) && !stepwise && !hh)
     recursive_coefficients(X0, nob + 1, nob, K, nf, rows.front());
   // The polynomial-lag restrictions and the RESTRICT lines up to END,
   // imposed on b and its covariance.
@@ -1026,11 +1077,14 @@ void ols_command(int k) {
     v = H;
     OLSCOM(oc_mulsig) = F_;
   }
-  // Residuals of the untransformed dependent variable under UT.
+  // Residuals of the untransformed dependent variable under UT. Rows
+  // transformed with RHO mix neighbouring weights, so there the fitted rows
+  // are kept as they are.
+  const bool unweight = wslot > 0 && on(OLSCOM(oc_ut)) && !(hh && ropt(r_rho) != 0);
   std::vector<real> eout(nob), yout(nob);
   for (int i = 0; i < nob; ++i) {
     real s = sqrt(fabs(w[i]));
-    if (wslot > 0 && on(OLSCOM(oc_ut)) && s > 0) {
+    if (unweight && s > 0) {
       yout[i] = yobs[i];
       eout[i] = e[i] / s;
     } else {
@@ -1094,32 +1148,19 @@ void ols_command(int k) {
   ESTINFO.weighted = wslot > 0;
   ESTINFO.obs = rows;
   ESTINFO.idvar = kid;
+  // The exact statistic stays in $DW unless the residual statistics
+  // replace it.
+  const real dw_exact = TEMCOM.at(rs_dw);
   OLSOUT(b, v, xbar, xvar, yout, eout);
+  if (hh && sw(s_dwpvalue) && !on(OLSCOM(oc_rstat))) set_result(rs_dw, dw_exact);
   // Leverage and influence, for a plain fit only.
-  if ((sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)) && !sw(s_restrict) &&
-      !sw(s_hetcov) && wslot == 0 && !stepwise) {
+  if ((sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)) && !sw(s_restrict) && !sw(s_hetcov) &&
+      wslot == 0 && !stepwise) {
     std::vector<real> xr(static_cast<std::size_t>(nob) * K);
     for (int i = 1; i <= nob; ++i)
       for (int j = 1; j <= K; ++j) xr[static_cast<std::size_t>(i - 1) * K + j - 1] = X0at(i, j);
-    influence_statistics(xr, K, rows, eout, v, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc),
-                         sw(s_dfbetas), khat);
-  }
-  if (sw(s_dwpvalue)) {
-    // The weighted rows of the fit, the dependent column included.
-    std::vector<real> xr(static_cast<std::size_t>(nob) * K), yr(nob);
-    for (int j = 1; j <= K; ++j)
-      for (int i = 1; i <= nob; ++i) xr[static_cast<std::size_t>(j - 1) * nob + i - 1] = X0at(i, j);
-    for (int i = 1; i <= nob; ++i) yr[i - 1] = X0at(i, nf);
-    exact_dw_options dwo;
-    dwo.order = iopt(i_order);
-    dwo.gap = iopt(i_gap);
-    dwo.nmiss = iopt(i_nmiss);
-    dwo.rho = ropt(r_rho);
-    dwo.indw = ropt(r_indw);
-    dwo.alpha = ropt(r_alpha);
-    dwo.plush = sw(s_plush);
-    dwo.dump = sw(s_dump);
-    exact_dw_print(xr, nob, K, yr, dwo, wslot > 0 ? w : std::vector<real>());
+    influence_statistics(xr, K, rows, eout, v, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc), sw(s_dfbetas),
+                         khat);
   }
   // Coefficients and their covariance stay in the work array for TEST.
   for (int j = 0; j < K; ++j) WK(ADDCOM.KCOEF + j) = b[j];
