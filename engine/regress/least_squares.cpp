@@ -946,6 +946,9 @@ void ols_command(int k) {
     }
     b = std::move(fit.b);
     v = std::move(fit.v);
+    // Without degrees of freedom the sum of squares is rounding noise: the
+    // covariance is 0, as in the Gram-Schmidt path, not noise-sized.
+    if (nob == K) v.assign(npk, 0);
     auto kept = [&](int i, int j) -> real& {
       return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
     };
