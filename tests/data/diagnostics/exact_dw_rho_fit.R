@@ -22,3 +22,13 @@ X <- cbind(dd$X1, dd$X2, 1)
 fit_case("RHO=0.5", X, dd$Y, 0.5)
 s <- sqrt(dd$X1 / mean(dd$X1))  # OLSQ normalises the weights to mean 1
 fit_case("RHO=-0.3 WEIGHT=X1", X * s, dd$Y * s, -0.3)
+# WEIGHT=W, W = X1 with observation 4 set to 0: that row leaves the
+# transformation and the fit (its residual is 0); the other rows are
+# transformed in sequence, row 5 against row 3. Without SKIPMISS the zero
+# weight still counts as an observation: the weights are normalised over 30
+# rows and OLSQ's degrees of freedom are 27 (lm's standard errors use 26).
+w <- dd$X1; w[4] <- 0
+s <- sqrt(w / (sum(w) / 30))
+keep <- w != 0
+n <- sum(keep)
+fit_case("RHO=0.5 WEIGHT=W (obs 4 zero)", (X * s)[keep, ], (dd$Y * s)[keep], 0.5)
