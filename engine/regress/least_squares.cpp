@@ -1,7 +1,8 @@
 // OLSQ: options, the variable list, the sample, the output variables, the
-// data matrix with lags and weights, the Gram-Schmidt solve, fitted values
-// with the consistent covariances, stepwise selection of the regressors
-// written in parentheses, and the hand-over to the result printer.
+// data matrix with lags and weights, the Gram-Schmidt solve or the
+// Householder method with the exact Durbin-Watson test, fitted values with
+// the consistent covariances, stepwise selection of the regressors written
+// in parentheses, and the hand-over to the result printer.
 #include <algorithm>
 #include <cmath>
 #include <string>
