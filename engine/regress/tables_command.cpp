@@ -3,6 +3,7 @@
 // UNIT=, written to a file unit.
 #include "engine/regress/tables_command.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/units.hpp"
@@ -114,7 +116,7 @@ void TABLEC() {
   const std::string c = sw(s_newpage) ? "1" : " ";
   const std::string x22(22, ' ');
   if (!std::string(trimmed(nopt(n_table))).empty()) {
-    out.line(c + x22 + std::string(22, ' ') + "TABLE " + pad(nopt(n_table), 8) +
+    out.line(c + std::string(21, ' ') + x22 + "TABLE " + pad(nopt(n_table), 8) +
              std::string(20, ' ') + pad(nopt(n_page), 8));
     out.line(x22 + std::string(24, ' ') + pad(nopt(n_label), 8));
   }
@@ -152,10 +154,11 @@ void TABLEC() {
   const int mbeg = LODCOM.MBEG, mend = LODCOM.MEND;
   out.line("");
   if (DATCOM.ITIME2 != 0 && DATCOM.ITIME3 > 0) {
+    // Observation t counts from the first period of the first year.
     auto yp = [](int t, int& y, int& p) {
-      y = (t - 1) / DATCOM.ITIME3 + DATCOM.ITIME1;
-      p = t % DATCOM.ITIME3;
-      if (p == 0) p = DATCOM.ITIME3;
+      const int k = t - 1 + std::max(DATCOM.ITIME2, 1) - 1;
+      y = k / DATCOM.ITIME3 + DATCOM.ITIME1;
+      p = k % DATCOM.ITIME3 + 1;
     };
     int y1, p1, y2, p2;
     yp(mbeg, y1, p1);
@@ -264,6 +267,7 @@ void TABLEC() {
       out.line(x22 + " FIRST-ORDER AUTOCORRELATION COEFFICIENT =  " + ed::F(res(res_rho), 11, 5));
   }
   if (sw(s_nextpage)) out.line("1");
+  if (ADDCOM.NEED >= ADDCOM.MAXADD) NOCORE();
 }
 
 }  // namespace vk
