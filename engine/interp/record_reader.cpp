@@ -141,8 +141,12 @@ int terminal_stream_close(void* cookie) {
 }  // namespace
 
 int terminal_data_unit(int unit) {
-  if (!terminal_unit(unit) || !on(OSCOM.OTALK) || MACOM.MOS == mode_file_win) return unit;
-  if (!window_mode(MACOM.MOS) && MACOM.INLOG == 0) return unit;
+  if (!terminal_unit(unit)) return unit;
+  // The windowed program has no console: its terminal lines always come
+  // from the front end. Elsewhere a keyboard file answers while SET TALK is
+  // on (the file mode reads its units as they are).
+  const bool keyboard = MACOM.INLOG != 0 && on(OSCOM.OTALK) && MACOM.MOS != mode_file_win;
+  if (!window_mode(MACOM.MOS) && !keyboard) return unit;
   auto* s = new terminal_stream{unit, {}, 0, false};
   cookie_io_functions_t io{};
   io.read = terminal_stream_read;

@@ -111,6 +111,19 @@ TEST_F(TerminalEntry, ReadTakesTypedLinesFromTheFrontEnd) {
   EXPECT_TRUE(fe.lines.empty());
 }
 
+// With SET NOTALK the windowed run still has no console: the data lines
+// come from the front end all the same.
+TEST_F(TerminalEntry, ReadWithoutTalkStillAsksTheFrontEnd) {
+  vk_test::front_end fe(handle);
+  fe.lines = {"SET NOTALK", "READ X Y", "1 2", "3 4", "$END", "PRINT X Y"};
+  run(fe);
+  const std::vector<std::string> lines = shown(fe);
+  const std::vector<std::string> rows = print_rows(lines);
+  ASSERT_EQ(rows.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_NE(rows[0].find("1.000000 2.000000"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[1].find("3.000000 4.000000"), std::string::npos) << rows[1];
+}
+
 // FILE KEYBOARD: the typed lines (commands and data) come from the file;
 // when it ends, the front end is asked again. A missing file is refused.
 TEST_F(TerminalEntry, KeyboardFileAnswersUntilItEnds) {
