@@ -94,7 +94,6 @@ void correlogram(const std::vector<real>& X, int K, const std::vector<real>& e,
   const int L = std::min(N / 3, 24);
   out("");
   out(" RESIDUAL CORRELOGRAM");
-  out("");
   out("  LM-TEST FOR HJ:RHO(J)=0, STATISTIC IS STANDARD NORMAL");
   out("  LAG     RHO       STD ERR     T-STAT     LM-STAT    DW-TEST BOX-PIERCE-LJUNG");
   real c0 = 0;
@@ -220,15 +219,16 @@ void heteroskedasticity(const std::vector<std::vector<real>>& xc, int K, const s
     }
   }
   real r = 0;
-  if (aux_ssr(xc, a, r) && sse > 0) {
-    const real gl = (sse - sa * sa / n - r) / ((1 - 2 / TEMCOM.at(res_pi)) * sse / n);
+  if (aux_ssr(xc, a, r)) {
+    const real gl =
+        sse > 0 ? (sse - sa * sa / n - r) / ((1 - 2 / TEMCOM.at(res_pi)) * sse / n) : VK_R(0.0);
     out(" ABS(E) ON X (GLEJSER) TEST:   " + fields(gl, dfx, pchi(gl, dfx)));
   } else {
     out(" ABS(E) ON X (GLEJSER) TEST:   " + std::string(7, ' ') + "NOT AVAILABLE");
   }
-  if (aux_ssr(xc, s, r) && ssts != 0)
+  if (aux_ssr(xc, s, r))
     unit_record(rq.unit, std::string(22, ' ') + " BREUSCH-PAGAN TEST: CHI-SQUARE(" + ed::I(dfx, 2) +
-                             ") =    " + ed::F(N * (1 - r / ssts), 14, 5));
+                             ") =    " + ed::F(ssts != 0 ? N * (1 - r / ssts) : VK_R(0.0), 14, 5));
   if (!rq.whitetes) return;
   // White's test: s on the regressors, their squares and cross products.
   const int pn = has_const ? K - 1 : K;
@@ -249,7 +249,7 @@ void heteroskedasticity(const std::vector<std::vector<real>>& xc, int K, const s
     int q;
   };
   std::vector<variant> runs = {{"X        ", 0}, {"X X**2   ", pn}};
-  if (pn > 1) runs.push_back({"X X**2 XX", pn * (pn + 1) / 2});
+  if (pn != 1) runs.push_back({"X X**2 XX", pn * (pn + 1) / 2});
   for (const variant& w : runs) {
     std::vector<std::vector<real>> cols(xc);
     if (w.q >= pn) cols.insert(cols.end(), sq.begin(), sq.end());
@@ -332,8 +332,8 @@ void reset_tests(const std::vector<std::vector<real>>& xc, int K, const std::vec
   const real pi = TEMCOM.at(res_pi);
   for (int family = 0; family < 2; ++family) {
     out("");
-    out(" DEBENEDICTIS-GILES FRESET SPECIFICATION TESTS");
-    out(std::string(" USING ") + (family == 0 ? "FRESETL " : "FRESETS "));
+    out(std::string(" DEBENEDICTIS-GILES FRESET SPECIFICATION TESTS USING ") +
+        (family == 0 ? "FRESETL " : "FRESETS "));
     if (family == 0 && hi == lo) {
       out("  FRESET: NOT AVAILABLE, ALL PREDICTED VALUES ARE EQUAL");
       continue;
@@ -365,6 +365,10 @@ void hansen_test(const std::vector<std::vector<real>>& xc, const std::vector<rea
         v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] += score(t, i - 1) * score(t, j - 1);
   int fault = 0;
   const bool inverted = PCHINV(v.data(), m, fault) == 0;
+  if (!inverted) {
+    set_inversion_label(" ...WARNING..RESULTS OF THIS TEST ARE UNRELIABLE");
+    INVERR(fault);
+  }
   real lc = 0;
   for (int t = 0; t < N; ++t) {
     for (int j = 0; j < m; ++j) {
@@ -382,7 +386,6 @@ void hansen_test(const std::vector<std::vector<real>>& xc, const std::vector<rea
   lc /= N;
   out("");
   out(" HANSEN INSTABILITY TEST");
-  out("");
   out("    COEFFICIENT   TEST-STAT");
   for (int j = 0; j < m; ++j) {
     const real l = vj[j] > 0 ? ss[j] / (N * vj[j]) : VK_R(0.0);
@@ -403,7 +406,6 @@ void hansen_test(const std::vector<std::vector<real>>& xc, const std::vector<rea
       {4.03f, 4.33f, 4.92f},   {4.22f, 4.52f, 5.13f}};
   if (!inverted) {
     // A singular score covariance has no joint statistic.
-    INVERR(fault);
     out("    _JOINT_       NOT AVAILABLE");
     out("");
     return;
@@ -772,7 +774,6 @@ void chow_tests(int K, int N, real sse, const std::vector<real>& wf, const std::
   out("");
   out("");
   out(" SEQUENTIAL CHOW AND GOLDFELD-QUANDT TESTS");
-  out("");
   out("    N1   N2    SSE1        SSE2       CHOW    PVALUE    G-Q       DF1  DF2 PVALUE");
   const int h1 = rq.gqobs - rq.gqobs / 2, h2 = rq.gqobs / 2;
   real s1 = sse, s2 = sse, g1 = 0, g2;
@@ -952,7 +953,7 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
       correlogram(X, K, e, v, rq.unit);
   }
   if (rq.ctest) pinkse_test(e);
-  if (rq.bootsamp > 0) bootstrap(xc, y, e, rq);
+  if (rq.bootsamp != 0) bootstrap(xc, y, e, rq);
   if (rq.jackknife) jackknife(xc, y);
   // Recursive residuals and the Chow tests.
   // After another estimator or under restrictions RECURSIV and CHOWTEST do
