@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/expr/compiler.hpp"
 #include "engine/expr/derivative_code.hpp"
@@ -31,6 +32,21 @@ bool fail(const std::string& line, std::int32_t err) {
   OCOM.ODONT = T_;
   set_err(err);
   return false;
+}
+
+// Under SET DUMP: a restriction's value and its gradient row.
+void dump_row(real value, const std::vector<real>& row) {
+  if (!on(OSCOM.ODMMP)) return;
+  print_line(" TEST RESULT=" + ed::G(value, 13, 5));
+  print_line(" GRADIENT");
+  std::string line;
+  for (std::size_t k = 0; k < row.size(); ++k) {
+    line += ed::G(row[k], 13, 5);
+    if (k % 8 == 7 || k + 1 == row.size()) {
+      print_line(line);
+      line.clear();
+    }
+  }
 }
 
 std::string name8(std::string s) {
@@ -116,6 +132,7 @@ bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
     if (!run_once(d, values, g)) return false;
     row[static_cast<std::size_t>(j - 1)] = g;
   }
+  dump_row(value, row);
   rs.c.push_back(value);
   rs.rows.insert(rs.rows.end(), row.begin(), row.end());
   INPCOM.IKOD = cmd_test;
@@ -176,6 +193,9 @@ bool rest_of_line_blank() {
 bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
                        bool single, restriction_set& rs, bool append) {
   trace_if("TEST");
+  if (on(OSCOM.ODMMP))
+    print_line(" KENT, KTEST, LENGTH, ISTART =" + ed::I(ADDCOM.KTTOP, 10) +
+               ed::I(ADDCOM.KTEST, 10) + ed::I(INPCOM.LENGTH, 10) + ed::I(SCNCOM.ISTART, 10));
   rs.k = static_cast<int>(b.size());
   if (!append) {
     rs.rows.clear();
@@ -234,6 +254,7 @@ bool pdl_restrictions(const std::vector<std::int32_t>& refs, const std::vector<s
       real c = 0;
       for (int k = 0; k < K; ++k)
         c += row[static_cast<std::size_t>(k)] * b[static_cast<std::size_t>(k)];
+      dump_row(c, row);
       rs.rows.insert(rs.rows.end(), row.begin(), row.end());
       rs.c.push_back(c);
     }

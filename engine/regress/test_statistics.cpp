@@ -54,6 +54,19 @@ bool TESTH(int mode, int K, int Q, real* a, int ld, real* bm, real* v, real* c, 
   // Column i (1..2Q) of a, row k (1..K).
   auto A = [&](int i, int k) -> real& { return a[static_cast<std::size_t>(i - 1) * LD + k - 1]; };
   auto B = [&](int i, int j) -> real& { return bm[packed(i, j)]; };
+  if (mode == testh_group_f) {  // B is given: no products, no output
+    if (Q < 1) return false;
+    int fault = 0;
+    if (PCHINV(bm, Q, fault) != 0) {
+      bm[0] = VK_R(-99999.0);
+      return false;
+    }
+    real w = 0;
+    for (int i = 1; i <= Q; ++i)
+      for (int j = 1; j <= Q; ++j) w += c[i - 1] * B(i, j) * c[j - 1];
+    bm[0] = w / Q;
+    return true;
+  }
   const bool imposing = mode >= testh_impose && mode <= testh_iterate;
   const bool testing = mode < testh_impose || mode > testh_covariance;
   const bool dn = oc(oc_dn);

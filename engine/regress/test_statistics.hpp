@@ -27,7 +27,8 @@ enum testh_mode : int {
   testh_impose = 2,
   testh_impose_estimator = 3,
   testh_iterate = 4,
-  testh_covariance = 5
+  testh_covariance = 5,
+  testh_group_f = 6
 };
 
 // TESTH on caller storage (the test area of an estimation). a: leading
@@ -39,6 +40,9 @@ enum testh_mode : int {
 // Sets NR (Q when imposing, 0 when testing); with restricted_cov in modes 2
 // to 4, and always in mode 5, also updates v and sets the mode word to 1.
 // False when R V R' could not be inverted or a single test has no variance.
+// Mode 6 (silent F statistic of the Q values c against their covariance
+// matrix, given packed in bm; a, v and b are not used): bm[0] receives
+// c' bm^-1 c / Q, or -99999 when bm cannot be inverted; nothing is printed.
 bool TESTH(int mode, int K, int Q, real* a, int ld, real* bm, real* v, real* c, real* b,
            bool restricted_cov);
 

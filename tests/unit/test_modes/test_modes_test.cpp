@@ -465,5 +465,53 @@ TEST(TesthStorage, ManyCoefficientsImposeThroughTheMatrixProduct) {
   }
 }
 
+// The silent F statistic of values c against their given covariance matrix
+// B: c' B^-1 c / Q in B(1), nothing printed; -99999 when B is singular.
+// Exact values (python3 fractions): B = [[4,1],[1,3]], c = (1,2): 15/22;
+// B = [[2]], c = (3): 9/2; B = [[1,2],[2,4]] is singular.
+TEST_F(TestModes, SilentGroupFStatistic) {
+  struct Case {
+    int q;
+    std::vector<real> bm, c;
+    double f;
+  };
+  const std::vector<Case> cases = {
+      {2, {4, 1, 3}, {1, 2}, 15.0 / 22.0},
+      {1, {2}, {3}, 4.5},
+      {2, {1, 2, 4}, {1, 1}, -99999.0},
+  };
+  captured();
+  for (const Case& k : cases) {
+    std::vector<real> bm = k.bm, c = k.c;
+    GENCOM.NR = 7;
+    ADDCOM.KTTOP = 6;
+    const bool ok = TESTH(testh_group_f, 0, k.q, nullptr, 1, bm.data(), nullptr, c.data(),
+                          nullptr, false);
+    EXPECT_EQ(ok, k.f > 0) << k.q;
+    EXPECT_NEAR(static_cast<double>(bm[0]), k.f, tolerance() * 10) << k.q;
+    EXPECT_EQ(GENCOM.NR, 7);
+    EXPECT_EQ(ADDCOM.KTTOP, 6);
+  }
+  EXPECT_TRUE(captured().empty());
+}
+
+// A joint test whose restrictions hold exactly: W = 0, so the Chebychev
+// bound is 1 and the Wald p-value is 1.
+TEST_F(TestModes, JointTestOfRestrictionsThatHoldGivesBoundOne) {
+  const int K = 3, Q = 2;
+  std::vector<real> a = {1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0};  // rows e1 and e2 + e3
+  std::vector<real> v = {1, 0, 2, 0, 0, 3};                     // diag(1, 2, 3)
+  std::vector<real> b = {0, 1, -1}, bm(3, 0), c = {0, 0, 0, 0};
+  XLSCOM.DF = 10;
+  captured();
+  ASSERT_TRUE(TESTH(testh_test, K, Q, a.data(), K, bm.data(), v.data(), c.data(), b.data(), false));
+  const std::vector<std::string> out = captured();
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_NE(out[0].find(" F STATISTIC ="), std::string::npos) << out[0];
+  EXPECT_NE(out[1].find("P-VALUE= 1.00000"), std::string::npos) << out[1];
+  EXPECT_EQ(out[2], " UPPER BOUND ON P-VALUE BY CHEBYCHEV INEQUALITY = 1.00000");
+  EXPECT_EQ(static_cast<double>(TEMCOM.at(3)), 0.0);  // $CHI
+}
+
 }  // namespace
 }  // namespace vk::test
