@@ -42,3 +42,7 @@ G1 <- ssr(1:8); G2 <- ssr(12:30); Q <- (G1 / 5) / (G2 / 16)
 pq <- pf(Q, 5, 16, lower.tail = FALSE); if (Q < 1) pq <- 1 - pq
 cat(sprintf("  S1 %.5g S2 %.5g Chow %.5g p %.3f  G-Q %.4g (1/Q %.5f) p %.3f\n", S1, S2, F,
             pf(F, 3, 24, lower.tail = FALSE), Q, 1 / Q, pq))
+cat("Hansen statistics of Y on X1 and a constant, rows 1..3 of diag30.txt:\n")
+d3 <- dd[1:3, ]; e <- resid(lm(Y ~ X1, data = d3)); N <- 3
+Fs <- cbind(d3$X1 * e, e, e^2 - sum(e^2) / N); Sc <- apply(Fs, 2, cumsum)
+cat("  L_j", format(colSums(Sc^2) / (N * colSums(Fs^2)), digits = 5), "\n")
