@@ -18,6 +18,14 @@ namespace {
 // Tolerance of the collinearity and perfect-fit tests, relative to the
 // reference sums of squares.
 constexpr double rel_tol = 1e-10;
+
+// Dw.d: the E form with the exponent letter D.
+std::string dform(real x, int w, int d) {
+  std::string s = ed::E(x, w, d);
+  const std::size_t e = s.rfind('E');
+  if (e != std::string::npos) s[e] = 'D';
+  return s;
+}
 constexpr int max_iter = 99999;
 
 std::size_t pk(int i, int j) {
@@ -64,7 +72,9 @@ struct stepper {
     for (int i = first; i <= last; ++i) {
       if (status[i - 1] != 6 && status[i - 1] != 7) continue;
       const real aii = a[pk(i, i)], ail = a[pk(i, l)];
-      if (aii < rel_tol * d[i - 1]) {
+      // A column with no variation of its own (aii = d = 0) counts as a
+      // linear combination too, rather than dividing by zero below.
+      if (aii < rel_tol * d[i - 1] || aii <= 0) {
         f = 0, p = 1, code = status[i - 1] == 6 ? 8 : 9;
         return i;
       }
@@ -92,7 +102,7 @@ struct stepper {
       const real ail = a[pk(i, l)];
       const real fi = ail * ail / (-a[pk(i, i)]) / (a[pk(l, l)] / h);
       const real pi = FPROB(fi, 1, h);
-      if (worst == 0 || pi > wp) worst = i, wf = fi, wp = pi;
+      if (pi > wp) worst = i, wf = fi, wp = pi;
     }
     f = wf, p = wp;
     return worst;
@@ -136,7 +146,7 @@ void STEPW(std::vector<real>& a, std::vector<real>& m, std::vector<real>& d,
                   named{&px, "  PX", true}}) {
     if (*w.v == -1) continue;
     if (w.prob ? !valid_p(*w.v) : !valid_f(*w.v)) {
-      print_line(std::string(" ...WARNING..THE VALUE") + w.name + "=" + ed::E(*w.v, 15, 7) +
+      print_line(std::string(" ...WARNING..THE VALUE") + w.name + "=" + dform(*w.v, 15, 7) +
                  " IS INVALID AND HAS BEEN IGNORED.");
       *w.v = -1;
     }
@@ -156,7 +166,7 @@ void STEPW(std::vector<real>& a, std::vector<real>& m, std::vector<real>& d,
   }
   auto copy = [](real& to, real from, const char* to_name, const char* from_name) {
     print_line(std::string(" ...WARNING..") + to_name +
-               " WAS NOT GIVEN (OR WAS INVALID). IT HAS BEEN SET EQUAL TO " + from_name);
+               " WAS NOT GIVEN (OR WAS INVALID). IT HAS BEEN SET EQUAL TO" + from_name);
     to = from;
   };
   const bool fmode = fe != -1 || fx != -1;
@@ -212,7 +222,8 @@ void STEPW(std::vector<real>& a, std::vector<real>& m, std::vector<real>& d,
   }
   int s = 0;
   bool summary = false;
-  for (int it = 0; N > nf && it < max_iter && !ended; ++it) {
+  int it = 0;
+  for (; N > nf && it < max_iter && !ended; ++it) {
     const int i = st.enter(nf + 1, N, f, p, code);
     if (i == 0) {
       ended = true;
@@ -247,8 +258,9 @@ void STEPW(std::vector<real>& a, std::vector<real>& m, std::vector<real>& d,
       SWEEPP(a, l, k, -1);
       --st.nin;
     }
-    if (it + 1 == max_iter) summary = true;
   }
+  // Stepping that ran out of iterations ends with the summary too.
+  if (it == max_iter && !ended) summary = true;
   if (summary) {
     out(" |*SUMMARY FOR POTENTIAL VARIABLES NOT ENTERED INTO THE REG. EQUATION*|");
     const real r = a[pk(l, l)];

@@ -1,6 +1,8 @@
 // Stepwise selection on the Hald cement data: the forward entries, the later
 // removal of an early entrant and the compacted result, against nested
-// least-squares fits (tests/data/diagnostics/stepwise_hald.R).
+// least-squares fits (tests/data/diagnostics/stepwise_hald.R; the forced
+// X2 row of the perfect-fit case: anova(lm(yp ~ 1), lm(yp ~ x2)) with
+// yp = 1 + 2 x1 - x2).
 #include "engine/regress/stepwise.hpp"
 
 #include <gtest/gtest.h>
@@ -36,7 +38,8 @@ class StepwiseTest : public ExprFixture {
     m.assign(static_cast<std::size_t>(n1), 0);
     refs.clear();
     for (int j = 0; j < n1; ++j) {
-      for (real x : data[order[j]]) m[j] += x / 13;
+      for (real x : data[order[j]]) m[j] += x;
+      m[j] /= 13;
       refs.push_back(list[order[j]]);
     }
     for (int j = 1; j <= n1; ++j)
@@ -146,12 +149,21 @@ TEST_F(StepwiseTest, InvalidAndConflictingParametersAreCorrected) {
     const char* warning;
   };
   const param_case cases[] = {
-      {-1, -1, VK_R(1.5), VK_R(0.1), " ...WARNING..THE VALUE  PE="},
+      {-1, -1, VK_R(1.5), VK_R(0.1),
+       " ...WARNING..THE VALUE  PE=  0.1500000D+01 IS INVALID AND HAS BEEN IGNORED.\n"
+       " ...WARNING..  PE WAS NOT GIVEN (OR WAS INVALID). IT HAS BEEN SET EQUAL TO  PX\n"},
       {2, 3, -1, -1, " ...WARNING..FX MUST ALWAYS BE <= FE. FX HAS BEEN SET EQUAL TO FE."},
       {4, -1, VK_R(0.1), -1,
        " ...WARNING..FE AND/OR FX HAVE BEEN SPECIFIED ALONG WITH PE AND/OR PX."},
       {4, -1, -1, -1,
-       " ...WARNING..  FX WAS NOT GIVEN (OR WAS INVALID). IT HAS BEEN SET EQUAL TO   FE"},
+       " ...WARNING..  FX WAS NOT GIVEN (OR WAS INVALID). IT HAS BEEN SET EQUAL TO  FE\n"},
+      {-1, -1, -1, VK_R(0.1),
+       " ...WARNING..  PE WAS NOT GIVEN (OR WAS INVALID). IT HAS BEEN SET EQUAL TO  PX\n"
+       " PARAMETERS FOR STEPWISE REGRESSION:   PE=0.100000 AND  PX=0.100000.\n"},
+      {-3, 5, -1, -1,
+       " ...WARNING..THE VALUE  FE= -0.3000000D+01 IS INVALID AND HAS BEEN IGNORED.\n"
+       " ...WARNING..  FE WAS NOT GIVEN (OR WAS INVALID). IT HAS BEEN SET EQUAL TO  FX\n"
+       " STEPPING PARAMETERS ARE:   FE=      5.0000 AND  FX=      5.0000.\n"},
       {-1, -1, VK_R(0.2), VK_R(0.1),
        " ...WARNING..PX MUST ALWAYS BE >= PE. PX HAS BEEN SET EQUAL TO PE."},
   };
@@ -166,6 +178,80 @@ TEST_F(StepwiseTest, InvalidAndConflictingParametersAreCorrected) {
     STEPW(a, m, d, refs, n, coef, 0, p, status, idx);
     const std::string out = printed();
     EXPECT_NE(out.find(c.warning), std::string::npos) << c.warning << "\n" << out;
+  }
+}
+
+TEST_F(StepwiseTest, ForcedNotesAndDegenerateCandidates) {
+  // Columns added to the Hald data: D1 = 2 X1, a constant column Z, and
+  // YP = 1 + 2 X1 - X2, which X1 and X2 fit exactly.
+  std::vector<real> twice(13), zero(13, 5), yp(13);
+  for (int t = 0; t < 13; ++t) {
+    twice[t] = 2 * data[0][t];
+    yp[t] = 1 + 2 * data[0][t] - data[1][t];
+  }
+  for (auto [name, col] : {std::pair{"D1", &twice}, std::pair{"Z", &zero}, std::pair{"YP", &yp}}) {
+    list.push_back(make_var(name, *col));
+    data.push_back(*col);
+  }
+  const int D1 = 5, Z = 6, YP = 7;
+  struct degenerate_case {
+    std::vector<int> order;  // the candidates, the dependent variable last
+    int nf;                  // forced ones
+    bool output;             // the command output flag
+    std::vector<int> status;
+    std::vector<std::string> lines;  // everything printed, in order
+    std::vector<int> kept;           // the list kept, the dependent last
+  };
+  const std::string dash = " " + std::string(70, '-');
+  const std::vector<std::string> deleted = {
+      " |*NOTE*|D1       | HAS BEEN DELETED FROM THE REGRESSION. IT'S A LINEAR|",
+      " |      |         | COMBO. OF INDEP. VARS. ALREADY IN THE EQUATION.    |"};
+  const degenerate_case cases[] = {
+      // X1 and D1 tie; the first written enters. D1, then a linear
+      // combination of X1, is noted even with the output off, and only that
+      // is printed; it is left out of the final equation.
+      {{0, D1, 2, 4}, 2, false, {2, 8, 7, 1}, deleted, {0, 4}},
+      // The forced regressors enter by their F values, X2 first. A perfect
+      // fit by a forced regressor skips the stepping phase: X3 is
+      // neither stepped nor summarised, and drops out of the equation.
+      {{0, 1, 2, YP},
+       2,
+       true,
+       {4, 2, 7, 1},
+       {"", " **** STEPWISE REGRESSION ****",
+        " PARAMETERS FOR STEPWISE REGRESSION:   PE=0.050000 AND  PX=0.050000.", "", dash,
+        " |**** STEPPING SEQUENCE ****|             |     |      |             |",
+        " |      |         |          |             |     |      |             |",
+        " | STEP |VARIABLE |          |             |D.F. | D.F. |             |",
+        " |NUMBER| LABEL   | STATUS   |     F-VALUE |NUM. | DEN. |F-PROBABILITY|",
+        " |" + std::string(68, '-') + "|",
+        " |    0 |X2       |FORCED IN |     13.8932 |   1 |    11|     0.003339|",
+        " |    0 |X1       |FORCED IN |      0.0000 |   1 |    10|     1.000000|",
+        " |*NOTE*|X1       | HAS RESULTED IN A PERFECT FIT. FOR NUMERICAL      |",
+        " |      |         | REASONS STEPPING IS NOW TERMINATED.               |",
+        " |**** END OF STEPPING SEQUENCE ****       |     |      |             |", dash},
+       {0, 1, YP}},
+      // A candidate without variation of its own is a linear combination
+      // (of the constant); it is deleted, not divided by.
+      {{Z, 3, 4}, 0, false, {9, 3, 1}, {}, {3, 4}},
+  };
+  for (const degenerate_case& c : cases) {
+    SCOPED_TRACE(c.order.size());
+    build(c.order);
+    OCOM.OPUT = c.output ? T_ : F_;
+    stepwise_params p;
+    p.nob = 13;
+    int n = static_cast<int>(c.order.size()) - 1;
+    std::vector<real> coef;
+    std::vector<int> status, idx;
+    STEPW(a, m, d, refs, n, coef, c.nf, p, status, idx);
+    OCOM.OPUT = T_;
+    EXPECT_EQ(captured(), c.lines);
+    EXPECT_EQ(status, c.status);
+    std::vector<std::int32_t> kept;
+    for (int j : c.kept) kept.push_back(list[j]);
+    EXPECT_EQ(refs, kept);
+    for (const real& b : coef) EXPECT_TRUE(b == b) << "a coefficient is not a number";
   }
 }
 
