@@ -46,3 +46,10 @@ cat("Hansen statistics of Y on X1 and a constant, rows 1..3 of diag30.txt:\n")
 d3 <- dd[1:3, ]; e <- resid(lm(Y ~ X1, data = d3)); N <- 3
 Fs <- cbind(d3$X1 * e, e, e^2 - sum(e^2) / N); Sc <- apply(Fs, 2, cumsum)
 cat("  L_j", format(colSums(Sc^2) / (N * colSums(Fs^2)), digits = 5), "\n")
+cat("Harvey tests of Y on X1 X2 and a constant, diag30.txt, MHET=4 and MHET=14 (> n/2):\n")
+X <- cbind(dd$X1, dd$X2, 1); y <- dd$Y; K <- 3; N <- 30; n <- N - K
+w <- sapply((K + 1):N, function(t) { A <- X[1:(t - 1), , drop = FALSE]
+  b <- solve(crossprod(A), crossprod(A, y[1:(t - 1)]))
+  drop(y[t] - X[t, ] %*% b) / sqrt(1 + drop(X[t, ] %*% solve(crossprod(A), X[t, ]))) })
+for (M in c(4, n %/% 3)) cat(sprintf("  HC %.4f df %d  HP %.4f M %d\n", sum(w) / sd(w) / sqrt(n), n - 1,
+                                     sum(w[(n - M + 1):n]^2) / sum(w[1:M]^2), M))
