@@ -53,3 +53,9 @@ w <- sapply((K + 1):N, function(t) { A <- X[1:(t - 1), , drop = FALSE]
   drop(y[t] - X[t, ] %*% b) / sqrt(1 + drop(X[t, ] %*% solve(crossprod(A), X[t, ]))) })
 for (M in c(4, n %/% 3)) cat(sprintf("  HC %.4f df %d  HP %.4f M %d\n", sum(w) / sd(w) / sqrt(n), n - 1,
                                      sum(w[(n - M + 1):n]^2) / sum(w[1:M]^2), M))
+cat("Split after row 16 of the rows sorted by residual (Y on X1 and a constant):\n")
+ssr <- function(r) sum(resid(lm(Y ~ X1, data = ds[r, ]))^2)
+sse <- ssr(1:30); S1 <- ssr(1:16); S2 <- ssr(17:30); F <- ((sse - S1 - S2) / 2) / ((S1 + S2) / 26)
+Q <- (S1 / 14) / (S2 / 12)
+cat(sprintf("  S1 %.5g S2 %.5g Chow %.5g p %.3f  G-Q %.4g p (lower tail) %.3f  1/Q %.5f\n", S1, S2, F,
+            pf(F, 2, 26, lower.tail = FALSE), Q, pf(Q, 14, 12), 1 / Q))
