@@ -387,9 +387,15 @@ void FCAST() {
   LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);
   LODCOM.MBEG = iopt(i_beg) + (on(OSCOM.ODELL) ? maxlag : 0);
   std::vector<int> obs;
-  std::vector<real> X;  // row-major: K regressors then y
+  std::vector<std::int64_t> missing;  // left out under SKIPMISS: outputs get the missing code
+  std::vector<real> X;                // row-major: K regressors then y
+  const bool skipmiss = on(OSCOM.OSMISS);
   for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
-    if (t < 1 || skipped(t)) continue;
+    if (t < 1) continue;
+    if (skipped(t)) {
+      if (skipmiss && data_store::skip_flag(static_cast<int>(t)) == 9) missing.push_back(t);
+      continue;
+    }
     std::vector<real> row(static_cast<std::size_t>(K + 1));
     bool ok = true;
     for (int j = 0; j <= K && ok; ++j)
@@ -399,6 +405,10 @@ void FCAST() {
       fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + ref_name8(refs[0]), 49007, false);
       DATCOM.NVARS = nvars0;
       return;
+    }
+    if (skipmiss && std::find(row.begin(), row.end(), XLSCOM.XMISS) != row.end()) {
+      missing.push_back(t);
+      continue;
     }
     obs.push_back(static_cast<int>(t));
     X.insert(X.end(), row.begin(), row.end());
@@ -452,6 +462,9 @@ void FCAST() {
       data_store::set(kpred, t, y[static_cast<std::size_t>(i)] - e[static_cast<std::size_t>(i)]);
     if (kfcse > 0) data_store::set(kfcse, t, fcse[static_cast<std::size_t>(i)]);
   }
+  for (const std::int64_t t : missing)
+    for (const std::int32_t slot : {kres, kpred, kfcse})
+      if (slot > 0) data_store::set(slot, t, XLSCOM.XMISS);
   if (command != cmd_fcast) {
     diagnose_request rq;
     rq.acf = sw(s_acf) || sw(s_max);
