@@ -1,22 +1,53 @@
+#include <string>
+
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_commands.hpp"
+#include "engine/output/macdep.hpp"
 
 namespace vk {
 namespace {
+// The whole text given to SET CRYPT (the option word keeps 8 characters).
 std::string& phrase_store() {
   static std::string p;
   return p;
+}
+
+// Replaces the first ".A" or ".a" of text by two blanks; true when found.
+bool blank_marker(char* text, std::size_t n) {
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (text[i] == '.' && (text[i + 1] == 'A' || text[i + 1] == 'a')) {
+      text[i] = text[i + 1] = ' ';
+      return true;
+    }
+  }
+  return false;
 }
 }  // namespace
 
 void set_crypt_phrase(std::string_view phrase) { phrase_store().assign(phrase); }
 
+bool take_armour_marker() {
+  bool in_word = blank_marker(VTICOM.VCRYPT.data(), VTICOM.VCRYPT.size());
+  std::string& p = phrase_store();
+  bool in_text = blank_marker(p.data(), p.size());
+  return in_word || in_text;
+}
+
 const std::string& crypt_phrase() {
-  // Until the full text is handed over, the SET CRYPT word serves.
-  static std::string word;
-  if (!phrase_store().empty()) return phrase_store();
-  word.assign(trimmed(text_of(VTICOM.VCRYPT)));
-  return word;
+  static std::string phrase;
+  take_armour_marker();
+  std::string user(phrase_store().empty() ? trimmed(text_of(VTICOM.VCRYPT)) : phrase_store());
+  user.erase(user.find_last_not_of(' ') + 1);
+  phrase.clear();
+  if (user.empty()) return phrase;
+  // The installation's piece comes first. A piece that is not kept from one
+  // call to the next (its store cannot be written) would seal files with a
+  // phrase nobody can give again: no phrase then.
+  std::string piece = pass_phrase_piece();
+  if (piece.empty() || piece != pass_phrase_piece()) return phrase;
+  piece.erase(piece.find_last_not_of(' ') + 1);
+  phrase = piece + user;
+  return phrase;
 }
 
 }  // namespace vk

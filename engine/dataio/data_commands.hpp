@@ -13,10 +13,14 @@ void READX();
 // WRITE (command 5).
 void WRITEX();
 
-// Pass phrase of encrypted data files: the whole text given to SET CRYPT,
-// the same for writing and reading. Empty until set.
+// Pass phrase of encrypted data files: the installation's pass-phrase piece
+// followed by the whole text given to SET CRYPT, the same for writing and
+// reading. Empty until SET CRYPT gives a text.
 void set_crypt_phrase(std::string_view phrase);
 const std::string& crypt_phrase();
+// Blanks an armour marker (".A" or ".a") in the CRYPT text; true when one
+// was found (the encrypted file is then written ASCII-armoured).
+bool take_armour_marker();
 
 }  // namespace vk
 

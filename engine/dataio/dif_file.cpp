@@ -1,5 +1,6 @@
 #include "engine/dataio/dif_file.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include "engine/core/real_format.hpp"
@@ -47,7 +48,10 @@ std::string string_item_text(const std::string& line) {
 std::string dif_number_line(real x) { return " 0, " + format_roundtrip(x); }
 
 int dif_write(const record_writer& out, const dif_write_request& req) {
-  int skiprows = req.skiprows;
+  // Negative skips count as none (they would make the header's counts
+  // disagree with the rows).
+  int skiprows = std::max(req.skiprows, 0);
+  const int skipcols = std::max(req.skipcols, 0);
   if (req.names_row && skiprows < 1) skiprows = 1;
   const int nv = static_cast<int>(req.names.size());
   int rc = 0;
@@ -58,7 +62,7 @@ int dif_write(const record_writer& out, const dif_write_request& req) {
   put("0,1");
   put("\"\"");
   put("VECTORS");
-  put("0," + ed::I(nv + req.skipcols, 8));
+  put("0," + ed::I(nv + skipcols, 8));
   put("\"\"");
   put("TUPLES");
   put("0," + ed::I(req.last_obs + skiprows, 8));
@@ -75,7 +79,7 @@ int dif_write(const record_writer& out, const dif_write_request& req) {
       put("-1,0");
     }
     put("BOT");
-    for (int c = 0; c < req.skipcols; ++c) {
+    for (int c = 0; c < skipcols; ++c) {
       put("1,0");
       put("\"");
     }
@@ -89,7 +93,7 @@ int dif_write(const record_writer& out, const dif_write_request& req) {
   }
   for (int t : req.observations) {
     put("BOT");
-    for (int c = 0; c < req.skipcols; ++c) {
+    for (int c = 0; c < skipcols; ++c) {
       put("1,0");
       put("\"\" \"\"");
     }
@@ -160,9 +164,9 @@ dif_status dif_reader::read_header(dif_header& header) {
         return dif_status::no_data;
       }
     } while (trim(str).empty());
-    if (topic == "TABLE" && str.size() >= 1 && str.substr(0, 9).find("\"EXCEL\"") != std::string::npos &&
-        trim(str.substr(0, 9)) == "\"EXCEL\"")
-      header.excel = true;
+    // "EXCEL" alone in the first 9 characters of any header string marks a
+    // file whose counts are swapped.
+    if (trim(str.substr(0, 9)) == "\"EXCEL\"") header.excel = true;
     if (topic == "VECTORS") header.columns = static_cast<int>(b);
     if (topic == "TUPLES") header.rows = static_cast<int>(b);
   }

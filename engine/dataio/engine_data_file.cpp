@@ -6,8 +6,9 @@
 #include <fstream>
 #include <span>
 
-#include "engine/core/real_format.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/real_format.hpp"
+#include "engine/core/records.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
 
@@ -229,6 +230,8 @@ edf_read_result edf_read(int unit, bool binary_requested, const std::string& pat
   h.zero = ints1[7], h.n_closing = ints1[8];
   h.free_form = logs[0], h.binary = logs[1], h.sbinary = logs[2], h.tab_or_comma = logs[3];
   h.format_in_force = logs[4], h.dump = logs[5];
+  // The file's FORMAT-in-force flag becomes the engine's for this command.
+  OSCOM.OFMT = h.format_in_force ? T_ : F_;
   h.type = ints2[0], h.length = ints2[1], h.columns = ints2[2], h.start_year = ints2[3];
   h.start_period = ints2[4], h.frequency = ints2[5], h.reserved = ints2[6];
   h.name = name24;

@@ -228,6 +228,7 @@ class write_command {
   int beg_ = 1, end_ = 0;
   std::string target_path_;  // named file as the user gave it
   std::string plain_path_;   // where the plain text is written
+  bool armour_ = false;      // the CRYPT text held an armour marker
   bool named_ = false;
   bool skips_ = false;
   std::int32_t plot_slot_ = 0;
@@ -684,6 +685,7 @@ bool write_command::open_named_file(const std::string& fname) {
   target_path_ = fname;
   plain_path_ = fname;
   if (sw_on(s_crypt)) {
+    armour_ = take_armour_marker();
     if (crypt_phrase().empty()) {
       message(" ...ERROR..NO PASS PHRASE SET (SET CRYPT)");
       OCOM.ODONT = T_;
@@ -733,7 +735,7 @@ void write_command::finish() {
     if (sw_on(s_crypt)) {
       // The plain text was written in the private folder; only the
       // encrypted copy reaches the user's folder.
-      bool armour = false;
+      bool armour = armour_;
       std::string phrase = crypt_phrase();
       std::string sealed = gpg_encrypted_name(target_path_, armour);
       gpg_result g = gpg_encrypt(plain_path_, sealed, phrase, armour);

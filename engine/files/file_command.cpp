@@ -286,12 +286,17 @@ void delete_file(const std::string& name) {
 }
 
 // FTP / FTPB: the remote file goes to the data path under its own name.
-void remote_file(const std::string& url) {
-  if (!is_remote_name(url)) {
+void remote_file(const std::string& url, bool binary) {
+  if (url.find("://") != std::string::npos && !is_remote_name(url)) {
     report_error(" ...ERROR..NOT A REMOTE FILE ADDRESS: " + url, cmd_file * 1000 + 44);
     return;
   }
-  std::string base = url.substr(url.rfind('/') + 1);
+  remote_name parts = parse_remote_name(url);
+  if (!parts.error_line.empty()) {
+    report_error(parts.error_line, cmd_file * 1000 + 44);
+    return;
+  }
+  std::string base = parts.file;
   std::size_t q = base.find_first_of("?#");
   if (q != std::string::npos) base.resize(q);
   if (base.empty()) base = "download.dat";
@@ -301,7 +306,7 @@ void remote_file(const std::string& url) {
     if (old.opened) rt::close(old.unit);
     std::remove(dest.c_str());
   }
-  fetch_result r = fetch_remote(url, dest);
+  fetch_result r = fetch_remote(url, dest, binary);
   if (!r.ok) {
     report_error(" ...ERROR..REMOTE FILE NOT FETCHED: " + r.message, cmd_file * 1000 + 45);
     return;
@@ -552,7 +557,7 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
     }
     case code_ftp:
     case code_ftpb:
-      remote_file(name);
+      remote_file(name, code == code_ftpb);
       trace_if(".AFILE");
       return;
     default:

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/output/macdep.hpp"
+#include "platform/voskextern/voskextern.h"
+
 namespace vk {
 namespace {
 
@@ -51,19 +54,88 @@ bool starts_with_ci(const std::string& s, const char* prefix) {
   return true;
 }
 
+std::string trim(const std::string& s) {
+  std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// A key-store value under the engine's START key; fallback when unset.
+std::string start_setting(const char* value, const char* fallback) {
+  std::string key = std::string("SOFTWARE\\QUOR\\VOSKET110\\START\\") + value;
+  char buf[130];
+  std::int32_t status = 0;
+  XREGQ(status, VOSK_ROOT_CURRENT_USER, key, buf, sizeof buf);
+  std::string v = status == 0 ? trim(std::string(buf, sizeof buf)) : std::string();
+  return v.empty() ? fallback : v;
+}
+
+std::string url_of(const remote_name& r) {
+  std::string url = r.scheme + "://" + r.host + "/";
+  if (!r.dirs.empty()) url += r.dirs + "/";
+  return url + r.file;
+}
+
 }  // namespace
+
+remote_name parse_remote_name(const std::string& name) {
+  remote_name r;
+  std::string rest = trim(name);
+  r.scheme = "ftp";
+  for (const char* s : {"ftp", "http", "https"}) {
+    if (starts_with_ci(rest, (std::string(s) + "://").c_str())) {
+      r.scheme = s;
+      rest.erase(0, r.scheme.size() + 3);
+      break;
+    }
+  }
+  std::size_t open = rest.find('{');
+  if (open != std::string::npos) {
+    std::size_t close = rest.find('}', open + 1);
+    if (close == std::string::npos) {
+      r.error_line = " ...ERROR..MISSING } FOR USER AND PASSWORD IN FTP";
+      return r;
+    }
+    std::string login = trim(rest.substr(open + 1, close - open - 1));
+    std::size_t blank = login.find(' ');
+    r.has_login = true;
+    r.user = login.substr(0, blank);
+    if (blank != std::string::npos) r.password = trim(login.substr(blank + 1));
+    rest.erase(0, close + 1);
+  }
+  std::size_t first = rest.find('/');
+  r.host = rest.substr(0, first);
+  if (first == std::string::npos) return r;
+  std::size_t last = rest.rfind('/');
+  if (last > first) r.dirs = rest.substr(first + 1, last - first - 1);
+  r.file = rest.substr(last + 1);
+  return r;
+}
 
 bool is_remote_name(const std::string& name) {
   return starts_with_ci(name, "ftp://") || starts_with_ci(name, "http://") ||
          starts_with_ci(name, "https://");
 }
 
-fetch_result fetch_remote(const std::string& url, const std::string& dest_path) {
+fetch_result fetch_remote(const std::string& name, const std::string& dest_path, bool binary) {
   fetch_result result;
-  if (!is_remote_name(url)) {
+  // Addresses with a scheme other than these three are refused before they
+  // reach libcurl; a name without a scheme is an ftp name.
+  if (name.find("://") != std::string::npos && !is_remote_name(name)) {
     result.message = "not an ftp, http or https address";
     return result;
   }
+  const remote_name r = parse_remote_name(name);
+  if (!r.error_line.empty()) {
+    result.message = r.error_line.substr(r.error_line.find("..", 4) + 2);
+    result.error_line = r.error_line;
+    return result;
+  }
+  if (r.host.empty()) {
+    result.message = "no host in " + name;
+    return result;
+  }
+  const std::string url = url_of(r);
   global_init();
   int fd = ::open(dest_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -88,6 +160,18 @@ fetch_result fetch_remote(const std::string& url, const std::string& dest_path) 
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, max_redirects);
+  // The login goes to libcurl apart from the address, so it never shows in
+  // a message that quotes the address.
+  std::string user = r.user, password = r.password;
+  if (!r.has_login && r.scheme == "ftp") {
+    user = start_setting("VFTPUSER", "anonymous");
+    password = start_setting("VFTPPASS", "guest");
+  }
+  if (!user.empty()) {
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+  }
+  if (r.scheme == "ftp") curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
 #if LIBCURL_VERSION_NUM >= 0x075500
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, allowed_protocols);
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, allowed_protocols);

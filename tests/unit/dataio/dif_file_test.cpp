@@ -59,6 +59,16 @@ TEST(DifFile, WriterLinesAndCounts) {
   EXPECT_EQ(out[29], "BOT");
   EXPECT_EQ(out[30], "1,0");
   EXPECT_EQ(out[31], "\"\" \"\"");
+
+  // Negative skips write nothing for them and leave the counts right.
+  req.skiprows = -4;
+  req.skipcols = -2;
+  out = write_dif(req);
+  EXPECT_EQ(out[4], "0,       2");
+  EXPECT_EQ(out[7], "0,       6");
+  lines first_rows(out.begin() + 13, out.begin() + 20);
+  lines want_first = {"BOT", "1,0", "\"X       \"", "1,0", "\"LONGERNA\"", "-1,0", "BOT"};
+  EXPECT_EQ(first_rows, want_first);
 }
 
 TEST(DifFile, ReadBackGivesEveryDigitAndTheNames) {
@@ -116,6 +126,28 @@ TEST(DifFile, SpreadsheetTablesSwapCountsAndOddCellsGetNames) {
   EXPECT_TRUE(cells[2].value == -2);
   EXPECT_EQ(r.read_row(cells), vk::dif_status::end_of_data);
   EXPECT_EQ(vk::dif_count_mismatch_line(3, 2), " ...ERROR..DIF FILE HAS    3 VARS, NOT    2 VARS");
+
+  // The mark may stand in any header string, alone within its first 9
+  // characters; from then on the counts are swapped.
+  struct row {
+    const char* table;
+    const char* vectors;
+    bool excel;
+  } rows[] = {
+      {"\"EXCEL\"", "\"\"", true},
+      {"\"\"", "\"EXCEL\"  trailing words", true},
+      {"\"EXCEL\"x", "\"\"", false},
+      {"\"EXCELS\"", "\"\"", false},
+      {"\"excel\"", "\"\"", false},
+  };
+  for (const auto& w : rows) {
+    vk::dif_reader rd = reader_of({"TABLE", "0,1", w.table, "VECTORS", "0,3", w.vectors, "TUPLES",
+                                   "0,2", "\"\"", "DATA", "0,0", "\"\"", "-1,0"});
+    ASSERT_EQ(rd.read_header(h), vk::dif_status::ok) << w.table << " " << w.vectors;
+    EXPECT_EQ(h.excel, w.excel) << w.table << " " << w.vectors;
+    EXPECT_EQ(h.columns, w.excel ? 2 : 3) << w.table << " " << w.vectors;
+    EXPECT_EQ(h.rows, w.excel ? 3 : 2) << w.table << " " << w.vectors;
+  }
 }
 
 TEST(DifFile, BrokenFilesAreReported) {

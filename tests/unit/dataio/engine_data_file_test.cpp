@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/core/real_format.hpp"
+#include "engine/core/records.hpp"
 #include "engine/runtime/units.hpp"
 
 namespace fs = std::filesystem;
@@ -157,6 +158,44 @@ TEST_F(EngineDataFile, BadFilesAreRefusedWithAMessage) {
     EXPECT_EQ(res.status, r.want) << r.what;
     EXPECT_EQ(res.message.rfind(r.message_start, 0), 0u) << r.what << ": " << res.message;
     EXPECT_FALSE(vk::rt::is_open(unit)) << r.what;
+  }
+}
+
+// Character data go as raw slots, 30 to a line (240 characters with 8-byte
+// reals), even without DUMP; the header's FORMAT-in-force flag reaches the
+// engine.
+TEST_F(EngineDataFile, CharacterSlotsInLinesOfThirtyAndTheFormatFlag) {
+  std::vector<vk::real> slots;
+  std::string want_text;
+  for (int i = 0; i < 31; ++i) {
+    std::string t = "S" + std::to_string(i);
+    slots.push_back(char_slot(t.c_str()));
+    t.resize(sizeof(vk::real), ' ');
+    want_text += t;
+  }
+  for (bool in_force : {true, false}) {
+    vk::edf_header h;
+    h.type = 5;
+    h.length = 31;
+    h.name = "$TEXT";
+    h.format_in_force = in_force;
+    std::string p = write_file("$TEXT", false, h, slots);
+    std::istringstream in(slurp(p));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[2], in_force ? "TFFFTF" : "TFFFFF");
+    EXPECT_EQ(lines[3], "       5      31       1       1       0       1       0");
+    const std::size_t line_chars = 30 * sizeof(vk::real);
+    EXPECT_EQ(lines[6], want_text.substr(0, line_chars));
+    EXPECT_EQ(lines[7], want_text.substr(line_chars));
+    vk::OSCOM.OFMT = in_force ? vk::F_ : vk::T_;
+    vk::edf_header back;
+    std::vector<vk::real> values;
+    ASSERT_EQ(vk::edf_read(unit, false, p, "$TEXT", back, values).status, vk::edf_status::ok);
+    EXPECT_EQ(vk::OSCOM.OFMT, in_force ? vk::T_ : vk::F_);
+    ASSERT_EQ(values.size(), slots.size());
+    EXPECT_EQ(std::memcmp(values.data(), slots.data(), slots.size() * sizeof(vk::real)), 0);
   }
 }
 

@@ -13,7 +13,9 @@
 namespace vk_test {
 
 // A one-thread HTTP server on 127.0.0.1: GET /data.txt answers the body,
-// GET /short announces more bytes than it sends, anything else is 404.
+// GET /short announces more bytes than it sends, GET /private.txt answers the
+// body only to the login "joe" / "two words" (401 otherwise), anything else
+// is 404.
 class loopback_server {
  public:
   explicit loopback_server(std::string body) : body_(std::move(body)) {
@@ -55,6 +57,13 @@ class loopback_server {
       if (req.rfind("GET /data.txt ", 0) == 0) {
         resp = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
                "\r\nConnection: close\r\n\r\n" + body_;
+      } else if (req.rfind("GET /private.txt ", 0) == 0) {
+        // printf 'joe:two words' | base64
+        if (req.find("\r\nAuthorization: Basic am9lOnR3byB3b3Jkcw==\r\n") != std::string::npos)
+          resp = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
+                 "\r\nConnection: close\r\n\r\n" + body_;
+        else
+          resp = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
       } else if (req.rfind("GET /short ", 0) == 0) {
         resp = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\npartial";
       } else {

@@ -79,4 +79,74 @@ TEST_F(RemoteFetch, FailedFetchesLeaveNoFile) {
   EXPECT_FALSE(vk::is_remote_name("data/ftp://x"));
 }
 
+// Remote names: the login in braces, the host, the folders between the
+// first and the last "/" and the file after it.
+TEST(RemoteName, PartsOfTheName) {
+  struct row {
+    const char* name;
+    const char* scheme;
+    bool login;
+    const char* user;
+    const char* password;
+    const char* host;
+    const char* dirs;
+    const char* file;
+  } rows[] = {
+      {"ftp.example.org/data.txt", "ftp", false, "", "", "ftp.example.org", "", "data.txt"},
+      {"ftp.example.org/a/b/data.txt  ", "ftp", false, "", "", "ftp.example.org", "a/b", "data.txt"},
+      {"{joe two words}host/pub/x.dat", "ftp", true, "joe", "two words", "host", "pub", "x.dat"},
+      {"{anna}host/x.dat", "ftp", true, "anna", "", "host", "", "x.dat"},
+      {"HTTP://{joe pw}h:8080/d/e/f.csv", "http", true, "joe", "pw", "h:8080", "d/e", "f.csv"},
+      {"https://h/x", "https", false, "", "", "h", "", "x"},
+  };
+  for (const auto& r : rows) {
+    vk::remote_name n = vk::parse_remote_name(r.name);
+    EXPECT_EQ(n.error_line, "") << r.name;
+    EXPECT_EQ(n.scheme, r.scheme) << r.name;
+    EXPECT_EQ(n.has_login, r.login) << r.name;
+    EXPECT_EQ(n.user, r.user) << r.name;
+    EXPECT_EQ(n.password, r.password) << r.name;
+    EXPECT_EQ(n.host, r.host) << r.name;
+    EXPECT_EQ(n.dirs, r.dirs) << r.name;
+    EXPECT_EQ(n.file, r.file) << r.name;
+  }
+  vk::remote_name bad = vk::parse_remote_name("{joe secret host/x.dat");
+  EXPECT_EQ(bad.error_line, " ...ERROR..MISSING } FOR USER AND PASSWORD IN FTP");
+}
+
+// A login in braces reaches the server as the user and password; without it
+// the server refuses. An unclosed brace fetches nothing.
+TEST_F(RemoteFetch, LoginInBracesIsSentToTheServer) {
+  std::string body = "A\n7\n";
+  loopback_server server(body);
+  std::string address = server.url("/private.txt");
+  std::string with_login = "http://{joe two words}" + address.substr(std::string("http://").size());
+  std::string dest = (dir_ / "got.txt").string();
+  vk::fetch_result r = vk::fetch_remote(with_login, dest);
+  ASSERT_TRUE(r.ok) << r.message;
+  std::ifstream f(dest);
+  std::ostringstream s;
+  s << f.rdbuf();
+  EXPECT_EQ(s.str(), body);
+  fs::remove(dest);
+
+  struct row {
+    const char* what;
+    std::string name;
+    std::string error_line;
+  } rows[] = {
+      {"no login", address, ""},
+      {"wrong password", "http://{joe two}" + address.substr(7), ""},
+      {"unclosed brace", "http://{joe two words" + address.substr(7),
+       " ...ERROR..MISSING } FOR USER AND PASSWORD IN FTP"},
+  };
+  for (const auto& w : rows) {
+    vk::fetch_result res = vk::fetch_remote(w.name, dest);
+    EXPECT_FALSE(res.ok) << w.what;
+    EXPECT_EQ(res.error_line, w.error_line) << w.what;
+    EXPECT_EQ(res.message.find("two words"), std::string::npos) << w.what << ": " << res.message;
+    EXPECT_FALSE(fs::exists(dest)) << w.what;
+  }
+}
+
 }  // namespace

@@ -190,6 +190,12 @@ TEST_F(FileServices, RemoteFileArrivesInTheDataPath) {
   EXPECT_EQ(vk::TEMCOM.at(vk::res_err), vk::cmd_file * 1000 + 45);
   shown = screen();
   EXPECT_NE(shown.find(" ...ERROR..REMOTE FILE NOT FETCHED:"), std::string::npos) << shown;
+
+  // A login brace left open fetches nothing.
+  vk::TEMCOM.at(vk::res_err) = 0;
+  afile(vk::code_ftp, "{joe secret " + server.url("/data.txt").substr(7));
+  EXPECT_EQ(vk::TEMCOM.at(vk::res_err), vk::cmd_file * 1000 + 44);
+  EXPECT_EQ(screen(), " ...ERROR..MISSING } FOR USER AND PASSWORD IN FTP\n");
 }
 
 // Run mode 28 asks whether an existing file may be used before it opens it;
