@@ -14,6 +14,7 @@
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
+#include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
@@ -23,7 +24,17 @@
 namespace vk {
 namespace {
 
-constexpr int cmd_olsq = 6, cmd_fcast = 49;
+constexpr int cmd_olsq = 6, cmd_fcast = 49, cmd_probit = 55, cmd_logit = 56;
+
+// Estimation family named by MODEL= (upper case); 0 for an unknown word.
+int model_family(const std::string& word) {
+  static const std::pair<const char*, int> families[] = {
+      {"AUTO", 26}, {"BOX", 43},     {"PROBIT", 55}, {"LOGIT", 56}, {"TOBIT", 57}, {"GLS", 30},
+      {"2SLS", 44}, {"NLINEAR", 52}, {"DLAG", 53},   {"POOL", 29},  {"MLE", 58},   {"HET", 79}};
+  for (const auto& [w, code] : families)
+    if (word == w) return code;
+  return 0;
+}
 
 // 32 switches, 15 integers, 5 reals, 11 names.
 const char* const fcast_options[] = {
@@ -321,8 +332,11 @@ void FCAST() {
   // Model family: the last estimation, or OLSQ for a list with COEF=.
   int family = given_coef ? cmd_olsq : INPCOM.LKOD;
   std::string model = nopt(n_model);
-  CASECV(model, 1);
-  if (!model.empty() || family != cmd_olsq) {
+  CASECV(model, static_cast<int>(model.size()));
+  if (!model.empty()) family = model_family(model);
+  // Probit and logit predict a probability from the linear index.
+  const bool index_model = family == cmd_probit || family == cmd_logit;
+  if (family != cmd_olsq && !(index_model && command == cmd_fcast)) {
     const std::string what = command == cmd_fcast ? "FCAST" : "DIAGNOSE";
     fail(" ...ERROR.." + what + " IS NOT AVAILABLE FOR THIS MODEL IN THIS BUILD",
          command * 1000 + 999);
@@ -434,7 +448,7 @@ void FCAST() {
   }
   // Predictions, residuals and (from the last estimation) forecast
   // standard errors: sqrt(x' V x + sigma^2).
-  std::vector<real> y(static_cast<std::size_t>(nob)), e(y), fcse(y);
+  std::vector<real> y(static_cast<std::size_t>(nob)), e(y), fcse(y), index(y);
   const real sig2 = TEMCOM.at(rs_sig2);
   real sse = 0;
   for (int i = 0; i < nob; ++i) {
@@ -442,8 +456,17 @@ void FCAST() {
     real p = 0;
     for (int j = 0; j < K; ++j) p += b[static_cast<std::size_t>(j)] * x[j];
     y[static_cast<std::size_t>(i)] = x[K];
-    e[static_cast<std::size_t>(i)] = x[K] - p;
-    sse += (x[K] - p) * (x[K] - p);
+    if (index_model) {
+      // RESID= receives the index, PREDICT= the probability; the listing
+      // and the error measures score the probability.
+      index[static_cast<std::size_t>(i)] = p;
+      sse += p * p;
+      p = family == cmd_probit ? CDFNOR(p) : 1 / (1 + exp(std::min(-p, XLSCOM.EXLIM)));
+      e[static_cast<std::size_t>(i)] = x[K] - p;
+    } else {
+      e[static_cast<std::size_t>(i)] = x[K] - p;
+      sse += (x[K] - p) * (x[K] - p);
+    }
     if (!given_coef) {
       real s2 = 0;
       for (int l = 1; l <= K; ++l)
@@ -457,7 +480,9 @@ void FCAST() {
   }
   for (int i = 0; i < nob; ++i) {
     const std::int64_t t = obs[static_cast<std::size_t>(i)];
-    if (kres > 0) data_store::set(kres, t, e[static_cast<std::size_t>(i)]);
+    if (kres > 0)
+      data_store::set(kres, t,
+                      index_model ? index[static_cast<std::size_t>(i)] : e[static_cast<std::size_t>(i)]);
     if (kpred > 0)
       data_store::set(kpred, t, y[static_cast<std::size_t>(i)] - e[static_cast<std::size_t>(i)]);
     if (kfcse > 0) data_store::set(kfcse, t, fcse[static_cast<std::size_t>(i)]);

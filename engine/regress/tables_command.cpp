@@ -127,7 +127,7 @@ void TABLEC() {
   }
   if (!std::string(trimmed(nopt(n_title2))).empty()) {
     std::string nm = std::string(trimmed(nopt(n_title2)));
-    CASECV(nm, 1);
+    CASECV(nm, static_cast<int>(nm.size()));
     const std::int32_t slot = NAMLOC(nm);
     if (slot <= 0) {
       print_line(" ...ERROR..VARIABLE " + pad(nm, 8) + " DOES NOT EXIST");
