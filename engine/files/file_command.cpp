@@ -311,7 +311,7 @@ void remote_file(const std::string& url, bool binary) {
     report_error(" ...ERROR..REMOTE FILE NOT FETCHED: " + r.message, cmd_file * 1000 + 45);
     return;
   }
-  if (on(OCOM.OPUT)) print_line(" ...NOTE..FILE " + url + " COPIED TO: " + dest);
+  if (on(OCOM.OPUT)) print_line(" ...NOTE..FILE " + remote_address(parts) + " COPIED TO: " + dest);
 }
 
 void dump_block(int unit, const std::string& name) {

@@ -70,13 +70,13 @@ std::string start_setting(const char* value, const char* fallback) {
   return v.empty() ? fallback : v;
 }
 
-std::string url_of(const remote_name& r) {
+}  // namespace
+
+std::string remote_address(const remote_name& r) {
   std::string url = r.scheme + "://" + r.host + "/";
   if (!r.dirs.empty()) url += r.dirs + "/";
   return url + r.file;
 }
-
-}  // namespace
 
 remote_name parse_remote_name(const std::string& name) {
   remote_name r;
@@ -135,7 +135,7 @@ fetch_result fetch_remote(const std::string& name, const std::string& dest_path,
     result.message = "no host in " + name;
     return result;
   }
-  const std::string url = url_of(r);
+  const std::string url = remote_address(r);
   global_init();
   int fd = ::open(dest_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {

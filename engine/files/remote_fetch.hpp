@@ -33,6 +33,8 @@ struct remote_name {
   std::string error_line;  // set when the name cannot be used
 };
 remote_name parse_remote_name(const std::string& name);
+// The address without its login: what messages may show.
+std::string remote_address(const remote_name& r);
 
 // Fetches the remote name into dest_path, which must not exist yet (it is
 // created with mode 0600). binary: ftp image transfer (ftp text transfer

@@ -191,6 +191,13 @@ TEST_F(FileServices, RemoteFileArrivesInTheDataPath) {
   shown = screen();
   EXPECT_NE(shown.find(" ...ERROR..REMOTE FILE NOT FETCHED:"), std::string::npos) << shown;
 
+  // The login never shows in the note.
+  std::string with_login = "http://{joe two words}" + server.url("/private.txt").substr(7);
+  afile(vk::code_ftp, with_login);
+  EXPECT_EQ(slurp("got/private.txt"), "X\n1\n2\n");
+  shown = screen();
+  EXPECT_EQ(shown, " ...NOTE..FILE " + server.url("/private.txt") + " COPIED TO: got/private.txt\n");
+
   // A login brace left open fetches nothing.
   vk::TEMCOM.at(vk::res_err) = 0;
   afile(vk::code_ftp, "{joe secret " + server.url("/data.txt").substr(7));
