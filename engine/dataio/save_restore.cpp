@@ -37,6 +37,13 @@ struct kept_variable {
   std::vector<real> values;
 };
 
+// The four reserved integers of a variable record: 0 until a RESTORE reads
+// other values; SAVE writes back what the last record read held.
+std::int32_t (&reserved_words())[4] {
+  static std::int32_t w[4] = {0, 0, 0, 0};
+  return w;
+}
+
 // Variables carried across the new allocation of PARM and SIZE.
 std::vector<kept_variable>& carried() {
   static std::vector<kept_variable> v;
@@ -98,11 +105,18 @@ void compress(bool full) {
   }
   const std::int64_t old_next = ADDCOM.LASADD;
   const std::int32_t old_count = DATCOM.NVARS;
+  const bool tell = full && on(OSCOM.OWARN) && on(OCOM.OPUT);
   std::vector<kept_variable> vars;
   for (std::int32_t s = 1; s <= DATCOM.NVARS; ++s)
-    if (live(s)) vars.push_back(take(s));
+    if (live(s)) {
+      vars.push_back(take(s));
+      if (tell) print_line(" VARIABLE " + vars.back().name + " HAS BEEN SAVED");
+    }
   ADDCOM.KTEST = 0;
   rebuild(vars);
+  data_store::release_free_words(ADDCOM.LASADD + 1, old_next);
+  if (tell)
+    for (const auto& k : vars) print_line(" VARIABLE " + k.name + " HAS BEEN RESTORED");
   if (on(OCOM.OPUT) && !full)
     print_line(" ...NOTE..COMPRESS RECOVERED" + ed::I(old_count - DATCOM.NVARS, 5) + " VARIABLES WITH" +
                ed::I(8 * (old_next - ADDCOM.LASADD), 10) + " BYTES");
@@ -171,6 +185,21 @@ void delete_slot(std::int32_t s) {
   DATCOM.NDL += 1;
 }
 
+// When every entry of the table is deleted the table and the work space
+// start empty again.
+void empty_when_all_deleted() {
+  for (std::int32_t s = 1; s <= DATCOM.NVARS; ++s)
+    if (!trimmed(vname_of(s)).empty()) return;
+  const std::int64_t old_next = ADDCOM.LASADD;
+  DATCOM.NVARS = 0;
+  ADDCOM.LASADD = 0;
+  DATCOM.NDL = 0;
+  DATCOM.LSKIP = 0;
+  ADDCOM.KDF = 0;
+  OCOM.ODEL = F_;
+  data_store::release_free_words(1, old_next);
+}
+
 void save_command() {
   const bool all = on(OPTCOM.LOPT[0]);
   std::vector<std::int32_t> slots;
@@ -199,7 +228,7 @@ void save_command() {
     put(k.type);
     put(static_cast<std::int32_t>(k.length));
     put(static_cast<std::int32_t>(k.columns));
-    for (int i = 0; i < 4; ++i) put(0);
+    for (std::int32_t w : reserved_words()) put(w);
     if (rt::write_unformatted(unit, {rt::item(std::string_view(rec))}) != 0 ||
         rt::write_unformatted(unit, {rt::item(std::span<const real>(k.values))}) != 0) {
       print_line(" ...ERROR..CANNOT WRITE SAVED VARIABLES");
@@ -211,6 +240,7 @@ void save_command() {
     if (on(OPTCOM.LOPT[2])) delete_slot(s);
   }
   rt::flush(unit);
+  if (on(OPTCOM.LOPT[2])) empty_when_all_deleted();
 }
 
 void restore_command() {
@@ -241,8 +271,9 @@ void restore_command() {
     if (rt::read_unformatted(unit, {rt::item(rec, sizeof rec)}) != 0) break;
     kept_variable k;
     k.name.assign(rec, name_len);
-    std::int32_t ints[3];
+    std::int32_t ints[7];
     std::memcpy(ints, rec + name_len, sizeof ints);
+    std::memcpy(reserved_words(), ints + 3, sizeof reserved_words());
     k.type = ints[0];
     k.length = ints[1];
     k.columns = ints[2];

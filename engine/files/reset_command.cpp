@@ -3,9 +3,11 @@
 // STOP, QUIT, EXIT and the stop paths reach it through the reset hook.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "engine/core/records.hpp"
+#include "engine/files/file_command.hpp"
 #include "engine/files/reset_command.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/macdep.hpp"
@@ -35,6 +37,13 @@ void close_files() {
 }
 
 void full_reset() {
+  if (MACOM.MOS == mode_window_p) {
+    std::string t = "GET_WINSTATE=";
+    t.resize(130, ' ');
+    std::int32_t op = 24;
+    MACDEP(op, t);
+    OCOM.OPRO = lg(trimmed(t) == "Multiple");
+  }
   SCNCOM.NWORDS = 0;
   SCNCOM.NF = 0;
   SCNCOM.NOPS = 0;
@@ -84,6 +93,9 @@ void full_reset() {
   OCOM.OREAD = T_;
   OCOM.OSBRAK = T_;
   OCOM.OPAR = OCOM.O5 = OCOM.O6 = F_;
+  AFFLAG.binary = AFFLAG.read_only = false;
+  // The TIMEFMT, AXISFMT and NAMEFMT specifications go with the settings.
+  for (char* t : {VTICOM.VTIMEF, VTICOM.VAXISF, VTICOM.VNAMEF}) std::memset(t, ' ', 255);
 
   IOCOM.L1 = -91;
   IOCOM.L4 = -94;
