@@ -1155,6 +1155,8 @@ void ols_command(int k) {
   // The exact statistic stays in $DW unless the residual statistics
   // replace it.
   const real dw_exact = TEMCOM.at(rs_dw);
+  // The leverages need (X'X)^-1 itself, whatever scale the printer gives v.
+  const std::vector<real> xtx_inverse(v);
   OLSOUT(b, v, xbar, xvar, yout, eout);
   if (hh && sw(s_dwpvalue) && !on(OLSCOM(oc_rstat))) set_result(rs_dw, dw_exact);
   // Leverage and influence, for a plain fit only.
@@ -1163,8 +1165,8 @@ void ols_command(int k) {
     std::vector<real> xr(static_cast<std::size_t>(nob) * K);
     for (int i = 1; i <= nob; ++i)
       for (int j = 1; j <= K; ++j) xr[static_cast<std::size_t>(i - 1) * K + j - 1] = X0at(i, j);
-    influence_statistics(xr, K, rows, eout, v, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc), sw(s_dfbetas),
-                         khat);
+    influence_statistics(xr, K, rows, eout, xtx_inverse, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc),
+                         sw(s_dfbetas), khat);
   }
   // Coefficients and their covariance stay in the work array for TEST.
   for (int j = 0; j < K; ++j) WK(ADDCOM.KCOEF + j) = b[j];
