@@ -10,3 +10,7 @@ im <- influence.measures(f)$infmat
 print(round(cbind(resid = e, rstudent = rstudent(f), hat = h, covr = im[, "cov.r"],
   dffits = im[, "dffit"], dffit = e * h / (1 - h))[-6, ], 4))
 cat(sprintf("  hat[6] %.6f  Stone %.5g\n", h[6], sum(e^2) / sum((1 - h)^2)))
+# The sample 1-5, 8-12: the leverages stored, observations 6 and 7 untouched.
+g <- lm(Y ~ X1 + X2, data = dd[c(1:5, 8:12), ]); print(round(hatvalues(g), 7))
+cat(sprintf("  PRESS %.5g  Schmidt %.5g  Stone %.5g\n", sum((resid(g) / (1 - hatvalues(g)))^2),
+  sum(resid(g)^2 / (1 - hatvalues(g))), sum(resid(g)^2) / sum((1 - hatvalues(g))^2)))
