@@ -1,5 +1,6 @@
 #include "engine/files/remote_fetch.hpp"
 
+#include "loopback_ftp.hpp"
 #include "loopback_server.hpp"
 
 #include <arpa/inet.h>
@@ -14,6 +15,9 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "engine/output/macdep.hpp"
+#include "platform/voskextern/voskextern.h"
 
 namespace fs = std::filesystem;
 
@@ -147,6 +151,55 @@ TEST_F(RemoteFetch, LoginInBracesIsSentToTheServer) {
     EXPECT_EQ(res.message.find("two words"), std::string::npos) << w.what << ": " << res.message;
     EXPECT_FALSE(fs::exists(dest)) << w.what;
   }
+}
+
+// An ftp name logs in with the login in braces or the default user and
+// password, changes into the folders between the first and the last "/",
+// asks for a text transfer (FILE FTP) or an image transfer (FILE FTPB) and
+// fetches the file.
+TEST_F(RemoteFetch, FtpSessionFollowsTheName) {
+  ::setenv("XDG_CONFIG_HOME", (dir_ / "cfg").c_str(), 1);
+  vk_test::loopback_ftp server({{"a/b/data.txt", "X\n1\n"}, {"top.txt", "Y\n2\n"}});
+  const std::string dest = (dir_ / "got.txt").string();
+  auto fetch = [&](const std::string& name, bool binary, const std::string& body) {
+    server.clear();
+    vk::fetch_result r = vk::fetch_remote(name, dest, binary);
+    EXPECT_TRUE(r.ok) << name << ": " << r.message;
+    std::ifstream f(dest);
+    std::ostringstream s;
+    s << f.rdbuf();
+    EXPECT_EQ(s.str(), body) << name;
+    fs::remove(dest);
+    std::vector<std::string> sent;
+    for (const auto& c : server.commands())
+      if (c.rfind("USER", 0) == 0 || c.rfind("PASS", 0) == 0 || c.rfind("CWD", 0) == 0 ||
+          c.rfind("TYPE", 0) == 0 || c.rfind("RETR", 0) == 0)
+        sent.push_back(c);
+    return sent;
+  };
+  using cmds = std::vector<std::string>;
+  EXPECT_EQ(fetch(server.host() + "/a/b/data.txt", false, "X\n1\n"),
+            (cmds{"USER anonymous", "PASS guest", "CWD a", "CWD b", "TYPE A", "RETR data.txt"}));
+  EXPECT_EQ(fetch("{joe two words}" + server.host() + "/top.txt", true, "Y\n2\n"),
+            (cmds{"USER joe", "PASS two words", "TYPE I", "RETR top.txt"}));
+  EXPECT_EQ(fetch("ftp://" + server.host() + "/top.txt", true, "Y\n2\n"),
+            (cmds{"USER anonymous", "PASS guest", "TYPE I", "RETR top.txt"}));
+
+  // The default user and password are settings of the key store.
+  for (const auto& [value, text] : {std::pair{"VFTPUSER", "keeper"}, std::pair{"VFTPPASS", "kept pw"}}) {
+    std::int32_t hkey = 0, status = 0;
+    ASSERT_EQ(vk::XREGCK(VOSK_ROOT_CURRENT_USER, std::string("SOFTWARE\\QUOR\\VOSKET110\\START\\") + value,
+                         hkey),
+              0);
+    vk::XREGSV(status, hkey, text);
+  }
+  EXPECT_EQ(fetch(server.host() + "/top.txt", true, "Y\n2\n"),
+            (cmds{"USER keeper", "PASS kept pw", "TYPE I", "RETR top.txt"}));
+
+  server.clear();
+  EXPECT_FALSE(vk::fetch_remote(server.host() + "/a/none.txt", dest, true).ok);
+  EXPECT_FALSE(fs::exists(dest));
+  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
