@@ -317,6 +317,11 @@ void FCAST() {
            49001);
       return;
     }
+  // RHO= and SRHO= become the shared autocorrelation coefficients (0 when
+  // not given); IBLUP implies BLUP.
+  XLSCOM.RHO = ropt(r_rho) == -999 ? VK_R(0.0) : ropt(r_rho);
+  XLSCOM.RHO2 = ropt(r_srho) == -999 ? VK_R(0.0) : ropt(r_srho);
+  if (sw(s_iblup)) set_sw(s_blup, true);
   if (sw(s_graphics)) set_sw(s_gnu, true);
   if (sw(s_max) || sw(s_list)) set_sw(s_rstat, true);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
@@ -400,6 +405,7 @@ void FCAST() {
   for (std::int32_t l : lags) maxlag = std::max(maxlag, static_cast<int>(l % 10000));
   LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);
   LODCOM.MBEG = iopt(i_beg) + (on(OSCOM.ODELL) ? maxlag : 0);
+  iopt(i_estend) = std::max<std::int32_t>(LODCOM.MBEG, iopt(i_estend));
   std::vector<int> obs;
   std::vector<std::int64_t> missing;  // left out under SKIPMISS: outputs get the missing code
   std::vector<real> X;                // row-major: K regressors then y
@@ -447,36 +453,91 @@ void FCAST() {
     return;
   }
   // Predictions, residuals and (from the last estimation) forecast
-  // standard errors: sqrt(x' V x + sigma^2).
+  // standard errors. Row k of the range is the k-th observation predicted;
+  // T0 rows lie inside the estimation sample (up to ESTEND). DYNAMIC feeds
+  // each prediction into the first regressor of the next row. BLUP adds the
+  // autocorrelated part of the error, carried beyond the estimation end.
   std::vector<real> y(static_cast<std::size_t>(nob)), e(y), fcse(y), index(y);
-  const real sig2 = TEMCOM.at(rs_sig2);
-  real sse = 0;
-  for (int i = 0; i < nob; ++i) {
-    const real* x = &X[static_cast<std::size_t>(i) * (K + 1)];
+  const real sig2 = TEMCOM.at(rs_sig2), nobs_est = TEMCOM.at(rs_n);
+  const bool blup = sw(s_blup), iblup = sw(s_iblup), afcse = sw(s_afcse);
+  const bool dynamic = sw(s_dynamic), dump = sw(s_dump);
+  const real rho = XLSCOM.RHO, rho2 = XLSCOM.RHO2;
+  const std::int64_t estend = iopt(i_estend), t0 = estend - LODCOM.MBEG + 1;
+  if (blup && on(OCOM.OPUT))
+    out(" ..ASSUMING ESTIMATION ENDED AT OBSERVATION " + ed::I(estend, 5));
+  auto row_of = [&](int k) { return &X[static_cast<std::size_t>(k - 1) * (K + 1)]; };
+  auto quad = [&](const std::vector<real>& z) {  // z' V z
+    real s2 = 0;
+    for (int l = 1; l <= K; ++l)
+      for (int k = 1; k <= K; ++k) {
+        const int a = std::min(k, l), c = std::max(k, l);
+        s2 += z[static_cast<std::size_t>(k - 1)] *
+              v[static_cast<std::size_t>(c) * (c - 1) / 2 + a - 1] *
+              z[static_cast<std::size_t>(l - 1)];
+      }
+    return s2;
+  };
+  real sse = 0, e1 = 0, e2 = 0, previous = 0;
+  for (int k = 1; k <= nob; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k - 1);
+    const std::int64_t t = obs[i];
+    real* x = row_of(k);
+    if (dynamic && k > 1) x[0] = previous;
     real p = 0;
     for (int j = 0; j < K; ++j) p += b[static_cast<std::size_t>(j)] * x[j];
-    y[static_cast<std::size_t>(i)] = x[K];
+    y[i] = x[K];
+    if (!given_coef && command == cmd_fcast) {
+      std::vector<real> z(x, x + K);
+      real m = sig2, w = 0;
+      std::int64_t h = 0, a = 0;
+      if (blup) {
+        h = iblup ? 1 : std::max<std::int64_t>(t - estend, 1);
+        a = std::max<std::int64_t>(k > t0 && !iblup ? t0 : k - 1, 1);
+        const real one_r2 = 1 - rho * rho;
+        if (k > 1) {
+          const real rh = pow(rho, static_cast<real>(h));
+          const real* xa = row_of(static_cast<int>(a));
+          for (int j = 0; j < K; ++j) z[static_cast<std::size_t>(j)] -= rh * xa[j];
+        } else {
+          for (real& zj : z) zj *= sqrt(std::max(one_r2, VK_R(0.0)));
+        }
+        if (afcse && nobs_est > 0)
+          w = static_cast<real>(h * h) * pow(rho, static_cast<real>(2 * h - 2)) / nobs_est;
+        // (1 - rho^2h) / (1 - rho^2), whose limit at |rho| = 1 is h
+        const real growth = one_r2 > 0 ? (1 - pow(rho, static_cast<real>(2 * h))) / one_r2
+                                       : static_cast<real>(h);
+        m = sig2 * (growth + w);
+      }
+      if (sw(s_meanpred)) m = 0;
+      const real s2 = quad(z);
+      fcse[i] = s2 + m > 0 ? sqrt(s2 + m) : VK_R(0.0);
+      if (dump)
+        out(" " + ed::I(t, 5) + ed::I(k, 5) + ed::I(h, 5) + ed::I(a, 5) + ed::I(1, 5) +
+            ed::I(t0, 5) + (blup ? "T" : "F") + (iblup ? "T" : "F") + (afcse ? "T" : "F") +
+            ed::G(fcse[i], 13, 5) + ed::G(nobs_est, 13, 5) + ed::G(s2, 13, 5) + ed::G(m, 13, 5) +
+            ed::G(w, 13, 5));
+    }
+    const real err = x[K] - p;
+    const real carried = k > t0 ? rho * e1 + rho2 * e2 : err;
+    if (blup && k > 1) {
+      if (iopt(i_order) == 2 && k >= 3)
+        p += rho * e1 + rho2 * e2;
+      else if (rho2 != 1)
+        p += e1 * rho / (1 - rho2);
+    }
+    previous = p;
+    e2 = e1;
+    e1 = iblup ? err : carried;
     if (index_model) {
       // RESID= receives the index, PREDICT= the probability; the listing
       // and the error measures score the probability.
-      index[static_cast<std::size_t>(i)] = p;
+      index[i] = p;
       sse += p * p;
       p = family == cmd_probit ? CDFNOR(p) : 1 / (1 + exp(std::min(-p, XLSCOM.EXLIM)));
-      e[static_cast<std::size_t>(i)] = x[K] - p;
     } else {
-      e[static_cast<std::size_t>(i)] = x[K] - p;
       sse += (x[K] - p) * (x[K] - p);
     }
-    if (!given_coef) {
-      real s2 = 0;
-      for (int l = 1; l <= K; ++l)
-        for (int k = 1; k <= K; ++k) {
-          const int a = std::min(k, l), c = std::max(k, l);
-          s2 += x[k - 1] * v[static_cast<std::size_t>(c) * (c - 1) / 2 + a - 1] * x[l - 1];
-        }
-      const real m = sw(s_meanpred) ? VK_R(0.0) : sig2;
-      fcse[static_cast<std::size_t>(i)] = s2 + m > 0 ? sqrt(s2 + m) : VK_R(0.0);
-    }
+    e[i] = x[K] - p;
   }
   for (int i = 0; i < nob; ++i) {
     const std::int64_t t = obs[static_cast<std::size_t>(i)];
@@ -547,6 +608,10 @@ void FCAST() {
   XLSCOM.SSE = sse;
   XLSCOM.ZZ = nob;
   XLSCOM.SEPLOT = sqrt(sse / nob);
+  if (sw(s_rstat) && blup && !given_coef && on(OCOM.OPUT)) {
+    out(" ..FORECAST STD. ERRORS USE TORVE(1985, EQ. 8.3." + ed::I(afcse ? 14 : 13, 2) + ")");
+    out(" IGNORE FORECASTS AND STD. ERRORS BEFORE OBS. " + ed::I(LODCOM.MBEG + 1, 4));
+  }
   if (sw(s_rstat)) forecast_statistics(obs, y, e, fcse, sw(s_list) && !given_coef);
   INPCOM.IKOD = command;
 }
