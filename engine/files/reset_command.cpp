@@ -1,6 +1,8 @@
 // RESET: back to the state of a fresh run (variables, sample, calendar, last
 // estimation, SET switches, units), or with the word CLOSE only the files.
 // STOP, QUIT, EXIT and the stop paths reach it through the reset hook.
+#include "engine/files/reset_command.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -8,7 +10,6 @@
 
 #include "engine/core/records.hpp"
 #include "engine/files/file_command.hpp"
-#include "engine/files/reset_command.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/runtime/units.hpp"
@@ -76,16 +77,18 @@ void full_reset() {
   LODCOM.MBEG = 1;
   LODCOM.MEND = -9999;
 
-  for (logical* s : {&OSCOM.OKOD, &OSCOM.OOPUT, &OSCOM.OGRAPH, &OSCOM.ODELL, &OSCOM.ODECHO, &OSCOM.OWARN,
-                     &OSCOM.ONWT, &OSCOM.OUMIN, &OSCOM.OLC, &OSCOM.OSKWRN, &OSCOM.OMSWRN, &OSCOM.OSTA})
+  for (logical* s :
+       {&OSCOM.OKOD, &OSCOM.OOPUT, &OSCOM.OGRAPH, &OSCOM.ODELL, &OSCOM.ODECHO, &OSCOM.OWARN,
+        &OSCOM.ONWT, &OSCOM.OUMIN, &OSCOM.OLC, &OSCOM.OSKWRN, &OSCOM.OMSWRN, &OSCOM.OSTA})
     *s = T_;
   for (logical* s :
-       {&OSCOM.OFLUSH, &OSCOM.OJAP, &OSCOM.OSCAN, &OSCOM.OVER, &OSCOM.OTALK, &OSCOM.OMXX, &OSCOM.OALL,
-        &OSCOM.OFULL, &OSCOM.OFMT, &OSCOM.OLONG, &OSCOM.OTIM, &OSCOM.OSKIP, &OSCOM.OSMPL, &OSCOM.OFREN,
-        &OSCOM.ORANST, &OSCOM.OLCOM, &OSCOM.ODISK, &OSCOM.OBACK, &OSCOM.OCC, &OSCOM.OPAUSE, &OSCOM.OBAN,
-        &OSCOM.OHTM, &OSCOM.OSMISS, &OSCOM.OLDDO, &OSCOM.OCONT, &OSCOM.OBYV, &OSCOM.OXML, &OSCOM.ODEB,
-        &OSCOM.OD52, &OSCOM.OD53, &OSCOM.OD54, &OSCOM.OZUL, &OSCOM.OTRACE, &OSCOM.ODB, &OSCOM.OCOLOR,
-        &OSCOM.ODMMP, &OSCOM.OSCR})
+       {&OSCOM.OFLUSH, &OSCOM.OJAP,   &OSCOM.OSCAN,  &OSCOM.OVER,  &OSCOM.OTALK,  &OSCOM.OMXX,
+        &OSCOM.OALL,   &OSCOM.OFULL,  &OSCOM.OFMT,   &OSCOM.OLONG, &OSCOM.OTIM,   &OSCOM.OSKIP,
+        &OSCOM.OSMPL,  &OSCOM.OFREN,  &OSCOM.ORANST, &OSCOM.OLCOM, &OSCOM.ODISK,  &OSCOM.OBACK,
+        &OSCOM.OCC,    &OSCOM.OPAUSE, &OSCOM.OBAN,   &OSCOM.OHTM,  &OSCOM.OSMISS, &OSCOM.OLDDO,
+        &OSCOM.OCONT,  &OSCOM.OBYV,   &OSCOM.OXML,   &OSCOM.ODEB,  &OSCOM.OD52,   &OSCOM.OD53,
+        &OSCOM.OD54,   &OSCOM.OZUL,   &OSCOM.OTRACE, &OSCOM.ODB,   &OSCOM.OCOLOR, &OSCOM.ODMMP,
+        &OSCOM.OSCR})
     *s = F_;
   OSCOM.OTERM = lg(!on(OSCOM.OBAT));
   if (on(OSCOM.OTERM)) OSCOM.OWIDE = F_;

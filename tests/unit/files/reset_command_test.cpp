@@ -1,5 +1,7 @@
 // RESET and RESET CLOSE: what each run mode asks and tells the front end,
 // and what the two forms clear or keep.
+#include "engine/files/reset_command.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "../output/output_fixture.hpp"
 #include "engine/core/records.hpp"
 #include "engine/files/file_command.hpp"
-#include "engine/files/reset_command.hpp"
 
 namespace {
 
