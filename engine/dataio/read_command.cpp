@@ -12,10 +12,13 @@
 // those routes (no room for the new series, a name listed twice, DIF files)
 // keep the values in buffers and store them when the read has succeeded.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_commands.hpp"
@@ -29,7 +32,9 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
+#include "engine/interp/terminal_lines.hpp"
 #include "engine/interp/variables.hpp"
+#include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
 #include "engine/runtime/format_io.hpp"
@@ -41,6 +46,32 @@ namespace {
 using namespace data_options;
 
 constexpr int max_listed = 10000;
+
+std::string name8(const std::string& n) {
+  std::string s = n.substr(0, 8);
+  s.resize(8, ' ');
+  return s;
+}
+
+// The note on the current format: its 8-character words, seven to a line,
+// further lines indented by 19 blanks.
+void format_note() {
+  std::vector<std::string> words;
+  if (DATCOM.LFMT > 0 && ADDCOM.KFMT >= 2)
+    for (std::int64_t i = 0; i < DATCOM.LFMT; ++i) {
+      word8 w = wk_text(ADDCOM.KFMT + i);
+      words.emplace_back(w.data(), 8);
+    }
+  std::string line = " ...NOTE..READ USES FORMAT:";
+  for (std::size_t i = 0; i < words.size() || i == 0; ++i) {
+    if (i > 0 && i % 7 == 0) {
+      print_line(std::string(trimmed(line)));
+      line.assign(19, ' ');
+    }
+    if (i < words.size()) line += words[i];
+  }
+  print_line(std::string(trimmed(line)));
+}
 
 int& fetch_count() {
   static int n = 0;
@@ -101,6 +132,13 @@ class read_command {
   void sample_after(int last);
   real current(const target& t, int obs) const;
 
+  // Any FORMAT value but FREE (the word alone included) asks for the
+  // current format.
+  static bool format_asked() {
+    std::string_view fv = trimmed(text_of(OPTCOM.NOPT[0]));
+    return !fv.empty() && fv != "FREE";
+  }
+
   std::vector<target> targets_;
   int unit_ = 5;
   bool terminal_ = false;
@@ -108,6 +146,7 @@ class read_command {
   std::string temp_plain_;       // decrypted or fetched copy, removed at the end
   std::string folder_;           // VOSKET folder
   int first_ = 1, last_ = 0;
+  int colb_ = 1, cole_ = 1;      // columns a matrix read fills
   bool open_end_ = false;
   std::int32_t nvars_before_ = 0;
 };
@@ -151,7 +190,7 @@ void read_command::add_name(const std::string& name) {
     t.slot = k;
     t.existed = data_store::has_storage(k);
     if (t.existed && on(OCOM.OPUT))
-      print_line(" ...WARNING..VARIABLE:" + name.substr(0, 8) + " CURRENTLY EXISTS");
+      print_line(" ...WARNING..VARIABLE:" + name8(name) + " CURRENTLY EXISTS");
   }
   targets_.push_back(std::move(t));
 }
@@ -390,16 +429,14 @@ bool read_command::read_series() {
   req.open_end = open_end_;
   req.max_obs = max_obs;
   req.charvars = iopt(i_charvars);
+  req.reenter = terminal_ && on(OSCOM.OTALK);
+  req.print = [](const std::string& line) { print_line(line); };
+  // FORMAT selects the current format when one exists; without one the
+  // series are read in free form.
   std::string fmt = data_store::current_format();
-  // Any FORMAT value but FREE (the word alone included) selects the
-  // current format.
-  std::string_view fv = trimmed(text_of(OPTCOM.NOPT[0]));
-  bool formatted = !fv.empty() && fv != "FREE";
-  if (formatted) {
-    if (fmt.empty()) return fail(" ...ERROR..NO FORMAT CURRENTLY EXISTS", 3012);
+  if (format_asked() && !fmt.empty()) {
     req.form = read_form::formatted;
     req.format = fmt;
-    if (on(OCOM.OPUT)) print_line(" ...NOTE..READ USES FORMAT:" + fmt);
   } else if (sw_on(s_binary)) {
     req.form = read_form::unformatted;
   }
@@ -467,7 +504,6 @@ bool read_command::read_series() {
     restore_saved();
     throw;
   }
-  for (const auto& m : o.messages) print_line(m);
   bool ok = o.end != read_end::no_data && o.end != read_end::memory;
   if (!ok) {
     restore_saved();
@@ -491,66 +527,108 @@ bool read_command::read_series() {
 }
 
 bool read_command::read_matrix() {
-  // Shape: rows from the range, columns from COLS (or the range for a
-  // triangle).
+  // Rows first_..last_ and columns colb_..cole_ are filled. A new matrix
+  // has the range's rows and cole_ columns, all preset to missing; an
+  // existing one keeps its shape and the elements outside the rows and
+  // columns read.
   const bool tri = sw_on(s_symat) || sw_on(s_trimat);
-  int rows = last_ - first_ + 1;
-  int cols = tri ? rows : iopt(i_cols);
-  if (!tri && cols <= 0) return fail(" ...ERROR..NEW MATRIX..COLS OR COL2 MUST BE SPECIFIED ", 3009);
-  std::int64_t n = tri ? static_cast<std::int64_t>(rows) * (rows + 1) / 2 : static_cast<std::int64_t>(rows) * cols;
+  target& t = targets_.front();
+  const bool existing = t.existed && !tri;
+  const int rows = last_ - first_ + 1;
+  const int width = cole_ - colb_ + 1;
+  const int mrows = existing ? data_store::length_of(t.slot) / std::max(data_store::columns_of(t.slot), 1) : rows;
+  const int mcols = existing ? data_store::columns_of(t.slot) : tri ? rows : cole_;
+  const std::int64_t n = tri ? static_cast<std::int64_t>(rows) * (rows + 1) / 2
+                             : static_cast<std::int64_t>(mrows) * mcols;
   std::vector<real> vals(static_cast<std::size_t>(n), XLSCOM.XMISS);
+  if (existing)
+    for (std::int64_t i = 1; i <= n; ++i) vals[static_cast<std::size_t>(i - 1)] = data_store::get(t.slot, i);
   if (on(OCOM.OPUT)) {
     if (tri) print_line(" LOWER TRIANGLE OF MATRIX");
-    print_line(" ...NOTE.." + ed::I(rows, 8) + " ROWS AND    " + ed::I(cols, 8) + " COLUMNS, BEGINNING AT ROW" +
+    print_line(" ...NOTE.." + ed::I(rows, 8) + " ROWS AND    " + ed::I(width, 8) + " COLUMNS, BEGINNING AT ROW" +
                ed::I(first_, 8));
   }
-  std::vector<real> row(static_cast<std::size_t>(tri ? n : cols));
+  const std::string fmt = format_asked() ? data_store::current_format() : std::string();
+  if (format_asked() && fmt.empty()) return fail(" ...ERROR..NO FORMAT CURRENTLY EXISTS", 3012);
+  const bool reenter = terminal_ && on(OSCOM.OTALK);
+  // Items that a read leaves alone (null values, the rest after an end or
+  // an error) keep this marker, which tells how far the read came.
+  const real unread = static_cast<real>(std::numeric_limits<double>::quiet_NaN());
   auto read_into = [&](std::span<real> dst) {
+    std::fill(dst.begin(), dst.end(), unread);
+    const std::array<rt::item, 1> items{rt::item(dst)};
+    if (sw_on(s_binary) && !terminal_) return rt::read_unformatted(unit_, items);
     if (terminal_) {
       std::string line;
       int rc = rt::read_record(unit_, line);
       if (rc != 0) return rc;
-      return rt::read_list(line, {rt::item(dst)});
+      std::size_t b = line.find_first_not_of(' ');
+      if (b != std::string::npos && (line.compare(b, 4, "$END") == 0 || line.compare(b, 4, "$end") == 0))
+        return static_cast<int>(rt::io_end);
+      return fmt.empty() ? rt::read_list(line, items) : rt::read(line, fmt, items);
     }
-    if (sw_on(s_binary)) return rt::read_unformatted(unit_, {rt::item(dst)});
-    return rt::read_list(unit_, {rt::item(dst)});
+    return fmt.empty() ? rt::read_list(unit_, items) : rt::read(unit_, fmt, items);
+  };
+  auto reached = [&](std::span<const real> got) {
+    std::size_t k = 0;
+    while (k < got.size() && !isnan(got[k])) ++k;
+    return k;
   };
   bool errors = false;
   if (tri) {
-    std::fill(row.begin(), row.end(), XLSCOM.XMISS);
-    int rc = read_into(std::span<real>(row));
-    if (rc == rt::io_end) return fail(" ...ERROR..NO DATA FOUND", 3013);
-    if (rc != 0) {
+    std::vector<real> packed(static_cast<std::size_t>(n));
+    int rc = read_into(std::span<real>(packed));
+    if (rc == rt::io_end && reached(packed) == 0) return fail(" ...ERROR..NO DATA FOUND", 3013);
+    if (rc == rt::io_end) {
+      print_line(" ...ERROR..LESS DATA FOUND THAN EXPECTED..MISSING VALUES USED");
+      errors = true;
+    } else if (rc != 0) {
       print_line(" ...ERROR..READ ERROR IN LOWER TRIANGLE OF MATRIX");
       errors = true;
     }
-    vals = row;
+    for (std::int64_t i = 0; i < n; ++i)
+      if (!isnan(packed[static_cast<std::size_t>(i)])) vals[static_cast<std::size_t>(i)] = packed[static_cast<std::size_t>(i)];
   } else {
-    for (int r = 1; r <= rows; ++r) {
-      std::fill(row.begin(), row.end(), XLSCOM.XMISS);
+    std::vector<real> row(static_cast<std::size_t>(width));
+    for (int r = first_; r <= last_; ++r) {
       int rc = read_into(std::span<real>(row));
       if (rc == rt::io_end) {
-        if (r == 1) return fail(" ...ERROR..NO DATA FOUND", 3013);
+        if (r == first_) return fail(" ...ERROR..NO DATA FOUND", 3013);
         print_line(" ...ERROR..LESS DATA FOUND THAN EXPECTED..MISSING VALUES USED");
         errors = true;
         break;
       }
+      const int at_row = existing ? r : r - first_ + 1;
       if (rc != 0) {
-        print_line(" ...ERROR..READ ERROR IN ROW" + ed::I(r, 7) + " COLUMN" + ed::I(1, 7));
+        const int col = colb_ + static_cast<int>(std::min(reached(row), row.size() - 1));
+        if (reenter) {
+          print_line(" ...ERROR..READ ERROR IN ROW" + ed::I(r, 7) + " COLUMN" + ed::I(col, 7));
+          print_line(" ...WARNING..RE-ENTER ALL DATA FOR ROW" + ed::I(r, 4));
+          print_line("");
+          --r;
+          continue;
+        }
+        print_line(" ...ERROR..READ ERROR IN ROW" + ed::I(r, 7) + " COLUMN" + ed::I(col, 7) +
+                   "; ITS VALUES ARE SET MISSING");
         errors = true;
         std::fill(row.begin(), row.end(), XLSCOM.XMISS);
       }
-      for (int c = 1; c <= cols; ++c)
-        vals[static_cast<std::size_t>((c - 1) * rows + r - 1)] = row[static_cast<std::size_t>(c - 1)];
+      for (int c = colb_; c <= cole_; ++c) {
+        const real x = row[static_cast<std::size_t>(c - colb_)];
+        if (!isnan(x)) vals[static_cast<std::size_t>(static_cast<std::int64_t>(c - 1) * mrows + at_row - 1)] = x;
+      }
     }
   }
-  target& t = targets_.front();
-  int type = sw_on(s_symat) ? 3 : sw_on(s_trimat) ? 4 : 2;
-  std::int32_t slot = data_store::create(t.name, type, n, cols, t.slot);
-  if (slot <= 0) return fail(" ...ERROR..INSUFFICIENT MEMORY TO ENTER MATRIX", 3011);
-  t.slot = slot;
-  t.created = !t.existed;
-  for (std::int64_t i = 1; i <= n; ++i) data_store::set(slot, i, vals[static_cast<std::size_t>(i - 1)]);
+  if (existing) {
+    for (std::int64_t i = 1; i <= n; ++i) data_store::set(t.slot, i, vals[static_cast<std::size_t>(i - 1)]);
+  } else {
+    int type = sw_on(s_symat) ? 3 : sw_on(s_trimat) ? 4 : 2;
+    std::int32_t slot = data_store::create(t.name, type, n, mcols, t.slot);
+    if (slot <= 0) return fail(" ...ERROR..INSUFFICIENT MEMORY TO ENTER MATRIX", 3011);
+    t.slot = slot;
+    t.created = !t.existed;
+    for (std::int64_t i = 1; i <= n; ++i) data_store::set(slot, i, vals[static_cast<std::size_t>(i - 1)]);
+  }
   if (errors) {
     OCOM.ODONT = T_;
     set_err(3014);
@@ -695,6 +773,11 @@ void read_command::finish_common() {
 
 void read_command::run() {
   trace_if("READX");
+  if (window_mode(MACOM.MOS)) {
+    std::string note = "%%%%%STARTING_READ.";
+    std::int32_t op = 23;
+    MACDEP(op, note);
+  }
   nvars_before_ = DATCOM.NVARS;
   if (SCNCOM.NFPAR > 1) {
     fail(" ...ERROR..SYNTAX ERROR IN SPECIFYING READ UNIT OR PARENTHESES", 3002);
@@ -754,17 +837,22 @@ void read_command::run() {
   } else {
     unit_ = iopt(i_unit);
     if (unit_ == 5) {
-      unit_ = IOCOM.IN;
+      unit_ = terminal_data_unit(IOCOM.IN);
       terminal_ = true;
     }
   }
   if (!terminal_ && !folder_.size() && (sw_on(s_rewind) || sw_on(s_backspac))) rt::rewind(unit_);
   if (sw_on(s_symat) || sw_on(s_trimat)) iopt(i_cols) = nobs;
+  if (on(OCOM.OPUT) && format_asked()) format_note();
 
-  // SKIPLINE.
+  // SKIPLINE. At the terminal, "$END" stops the skipping.
   for (int i = 0; i < iopt(i_skipline); ++i) {
     std::string skip;
     if (rt::read_record(unit_, skip) != 0) break;
+    if (terminal_) {
+      std::size_t b = skip.find_first_not_of(' ');
+      if (b != std::string::npos && (skip.compare(b, 4, "$END") == 0 || skip.compare(b, 4, "$end") == 0)) break;
+    }
   }
 
   for (;;) {  // one pass, or one block after another under NAMES with BYVAR
@@ -785,19 +873,21 @@ void read_command::run() {
     rq.eof = sw_on(s_eof);
     int shortest = 0;
     bool matrix_target = false;
+    int matrix_cols = 0;
     for (auto& t : targets_) {
       if (!t.existed) continue;
       int len = data_store::length_of(t.slot);
       int cols = data_store::columns_of(t.slot);
       if (cols > 1) {
         matrix_target = true;
+        matrix_cols = cols;
         len = len / cols;
       }
       shortest = shortest == 0 ? len : std::min(shortest, len);
     }
     if (matrix_target && targets_.size() > 1)
       return fail(" ...ERROR..ONLY ONE MATRIX MAY BE READ AT A TIME ", 3007), finish_common();
-    rq.limit = matrix_target ? 0 : shortest;
+    rq.limit = shortest;
     read_range rr = resolve_range(rq);
     if (rr.status == range_status::incompatible)
       return fail(" ...ERROR..INCOMPATIBLE OPTIONS  ", 3003), finish_common();
@@ -808,12 +898,37 @@ void read_command::run() {
     first_ = rr.first;
     last_ = rr.last;
     open_end_ = rr.open_end;
-    const bool matrix = iopt(i_cols) > 1 || sw_on(s_symat) || sw_on(s_trimat) || matrix_target;
+    // Columns to fill.
+    const bool tri = sw_on(s_symat) || sw_on(s_trimat);
+    const int cols_opt = iopt(i_cols), colb = iopt(i_colb), cole = iopt(i_cole);
+    colb_ = 1;
+    cole_ = 1;
+    if (tri) {
+      cole_ = open_end_ ? 2 : last_ - first_ + 1;
+    } else if (cole > 0) {
+      colb_ = colb > 0 ? colb : cols_opt > 0 ? cole - cols_opt + 1 : 1;
+      cole_ = cole;
+      if (cols_opt > 0 && colb > 0 && colb - 1 + cols_opt != cole) colb_ = 0;
+    } else if (cols_opt > 0) {
+      colb_ = colb > 0 ? colb : 1;
+      cole_ = colb_ - 1 + cols_opt;
+    } else if (matrix_target) {
+      colb_ = colb > 0 ? colb : 1;
+      cole_ = matrix_cols;
+    } else if (colb > 0) {
+      return fail(" ...ERROR..NEW MATRIX..COLS OR COL2 MUST BE SPECIFIED ", 3009), finish_common();
+    }
+    if (colb_ < 1 || colb_ > cole_) return fail(" ...ERROR..INCOMPATIBLE OPTIONS  ", 3003), finish_common();
+    if (matrix_target && cole_ > matrix_cols)
+      return fail(" ...ERROR..TOO MANY ROWS OR COLS REQUESTED OR VARIABLE NAME ALREADY EXISTS. CHECK NAME IS UNIQUE.",
+                  3008),
+             finish_common();
+    const bool matrix = cole_ > colb_ || tri || matrix_target;
     if (matrix && targets_.size() > 1)
       return fail(" ...ERROR..ONLY ONE MATRIX MAY BE READ AT A TIME ", 3007), finish_common();
     if ((matrix || sw_on(s_byvar)) && open_end_)
       return fail(" ...ERROR..NUMBER OF OBSERVATIONS NOT SPECIFIED ", 3010), finish_common();
-    if (terminal_ && on(OSCOM.OTALK)) print_line(" TYPE IN YOUR DATA FOR ");
+    if (terminal_ && on(OSCOM.OTALK) && MACOM.MOS != mode_file_win) print_line(" TYPE IN YOUR DATA FOR ");
     if (open_end_ && terminal_ && on(OSCOM.OTALK))
       print_line(ed::I(static_cast<int>(targets_.size()), 8) + "  VARIABLES--ENTER $END    ON NEW LINE WHEN DONE");
     bool ok;
@@ -839,6 +954,8 @@ void read_command::run() {
     if (!(sw_on(s_names) && sw_on(s_byvar))) break;
     iopt(i_obs) = iopt(i_cols) = 0;
   }
+  // CLOSE keeps the file; a named file's unit is closed by finish_common.
+  if (sw_on(s_close) && !terminal_ && !opened_file_ && folder_.empty()) rt::close(unit_);
   finish_common();
 }
 

@@ -63,6 +63,11 @@ int read_items(const series_request& req, std::span<const rt::item> items) {
   return rt::err_internal;
 }
 
+void say(read_outcome& res, const series_request& req, std::string line) {
+  if (req.print) req.print(line);
+  res.messages.push_back(std::move(line));
+}
+
 }  // namespace
 
 real text_slot(std::string_view text) {
@@ -191,7 +196,7 @@ read_outcome read_by_observation(const series_request& req) {
   for (;; ++t) {
     if (!req.open_end && t > req.last) break;
     if (req.open_end && req.max_obs > 0 && t > req.max_obs) {
-      res.messages.push_back(" ...ERROR..INSUFFICIENT MEMORY TO PROCEED AFTER " + ed::I(res.count, 8) + " OBS");
+      say(res, req, " ...ERROR..INSUFFICIENT MEMORY TO PROCEED AFTER " + ed::I(res.count, 8) + " OBS");
       res.end = read_end::memory;
       return res;
     }
@@ -209,11 +214,19 @@ read_outcome read_by_observation(const series_request& req) {
       hit_end = true;
       break;
     }
+    if (rc != 0 && req.reenter) {
+      // The observation is typed again; the loop restarts it from the
+      // values its storage holds.
+      say(res, req, " ...ERROR..READ ERROR IN ROW " + ed::I(t, 7));
+      say(res, req, " ...WARNING..RE-ENTER ALL DATA FOR ROW" + ed::I(t, 4));
+      say(res, req, "");
+      --t;
+      continue;
+    }
     res.last_read = t;
     ++res.count;
     if (rc != 0) {
-      res.messages.push_back(" ...ERROR..READ ERROR IN ROW " + ed::I(t, 7) +
-                             "; ITS VALUES ARE SET MISSING");
+      say(res, req, " ...ERROR..READ ERROR IN ROW " + ed::I(t, 7) + "; ITS VALUES ARE SET MISSING");
       res.errors = true;
       for (int v = 0; v < nv; ++v) req.set(v, t, missing());
       continue;
@@ -226,12 +239,12 @@ read_outcome read_by_observation(const series_request& req) {
     }
   }
   if (res.count == 0 && hit_end) {
-    res.messages.push_back(" ...ERROR..NO DATA FOUND");
+    say(res, req, " ...ERROR..NO DATA FOUND");
     res.end = read_end::no_data;
     return res;
   }
   if (hit_end && !req.open_end) {
-    res.messages.push_back(" ...ERROR..LESS DATA FOUND THAN EXPECTED..MISSING VALUES USED");
+    say(res, req, " ...ERROR..LESS DATA FOUND THAN EXPECTED..MISSING VALUES USED");
     res.end = read_end::short_data;
     res.errors = true;
     for (int u = t; u <= req.last; ++u) {
@@ -269,11 +282,14 @@ read_outcome read_by_variable(const series_request& req) {
   if (!any && ended && res.messages.size() == static_cast<std::size_t>(nv)) {
     res.messages.assign(1, " ...ERROR..NO DATA FOUND");
     res.end = read_end::no_data;
-    return res;
+  } else {
+    res.count = n;
+    res.last_read = req.last;
+    if (res.errors) res.end = read_end::short_data;
   }
-  res.count = n;
-  res.last_read = req.last;
-  if (res.errors) res.end = read_end::short_data;
+  // Whether the data ended before any variable is known only at the end.
+  if (req.print)
+    for (const auto& m : res.messages) req.print(m);
   return res;
 }
 

@@ -56,6 +56,12 @@ struct series_request {
   // Lines typed at the terminal or following the command: one line a
   // read, and a line beginning "$END" ends the data.
   bool terminal = false;
+  // Terminal entry under SET TALK: a line that does not convert is typed
+  // again (after the error and a re-entry warning) instead of being lost.
+  bool reenter = false;
+  // Prints each message line as it arises, so that a re-entry warning is
+  // seen before the line is typed again (messages still collects them).
+  std::function<void(const std::string&)> print;
   int first = 1, last = 0;           // range; last 0 with open_end
   bool open_end = false;
   int max_obs = 0;                   // open end: most observations the storage can take
