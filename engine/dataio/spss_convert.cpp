@@ -179,7 +179,7 @@ class converter {
     // READ line: first name at column 21, then one blank between names.
     std::string& rl = read_lines_.back();
     if (!fresh_read_line_) rl += ' ';
-    if (rl.size() < 20) rl.resize(20, ' ');
+    if (read_lines_.size() == 1 && rl.size() < 20) rl.resize(20, ' ');
     rl += name;
     fresh_read_line_ = false;
     if (rl.size() >= 58) {
@@ -232,8 +232,8 @@ class converter {
     std::size_t open = line.find('(');
     if (open == std::string::npos) return fail(" ...ERROR..INVALID MISSING VALUE CODE");
     std::size_t close = line.find(')', open);
-    std::string inside = line.substr(open + 1, close == std::string::npos ? std::string::npos
-                                                                          : close - open - 1);
+    std::string inside =
+        line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     std::size_t thru = find_ci(inside, "thru");
     if (thru != std::string::npos) {
       std::string lo = trim(inside.substr(0, thru));
@@ -261,8 +261,8 @@ class converter {
     std::size_t pos = 0;
     for (;;) {
       std::size_t comma = inside.find(',', pos);
-      codes.push_back(trim(inside.substr(pos, comma == std::string::npos ? std::string::npos
-                                                                         : comma - pos)));
+      codes.push_back(
+          trim(inside.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos)));
       if (comma == std::string::npos) break;
       pos = comma + 1;
     }
@@ -301,11 +301,12 @@ bool SPSSIN(const line_source& in, const line_sink& out) {
 std::vector<std::string> spss_convert_lines(const std::vector<std::string>& lines) {
   std::size_t i = 0;
   std::vector<std::string> out;
-  SPSSIN([&]() -> std::optional<std::string> {
-           if (i >= lines.size()) return std::nullopt;
-           return lines[i++];
-         },
-         [&](const std::string& l) { out.push_back(l); });
+  SPSSIN(
+      [&]() -> std::optional<std::string> {
+        if (i >= lines.size()) return std::nullopt;
+        return lines[i++];
+      },
+      [&](const std::string& l) { out.push_back(l); });
   return out;
 }
 

@@ -8,11 +8,13 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-bool has(const lines& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool has(const lines& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 TEST(SpssConvert, ThreeFixedColumnVariablesGiveFormatAndRead) {
-  lines out = vk::spss_convert_lines({"data list file='x.dat' records=1", "  A 1-8", "  B 9-16",
-                                      "  C 17-20"});
+  lines out = vk::spss_convert_lines(
+      {"data list file='x.dat' records=1", "  A 1-8", "  B 9-16", "  C 17-20"});
   lines want = {"PAR 5000",
                 "SAMPLE 1 xxx",
                 "FORMAT(2F8.0,F4.0)",
@@ -23,6 +25,17 @@ TEST(SpssConvert, ThreeFixedColumnVariablesGiveFormatAndRead) {
   EXPECT_EQ(out, want);
 }
 
+// A DATA LIST of n variables with 10-character names, one column each.
+lines many_variables(int n) {
+  lines in = {"DATA LIST"};
+  for (int i = 1; i <= n; ++i) {
+    std::string name = std::to_string(1000000 + i);
+    in.push_back(" VAR" + name + " " + std::to_string(i % 90 + 10) + "-" +
+                 std::to_string(i % 90 + 10));
+  }
+  return in;
+}
+
 TEST(SpssConvert, ErrorLinesEndTheConversionWithoutStop) {
   struct row {
     lines in;
@@ -30,9 +43,11 @@ TEST(SpssConvert, ErrorLinesEndTheConversionWithoutStop) {
   } rows[] = {
       {{"TITLE nothing here"}, " ...ERROR..NO DATA LIST STATEMENT"},
       {{"DATA LIST", "AB-3"}, " ...ERROR..INVALID FORMAT FOR DATA LIST"},
-      {{"DATA LIST", "A 1-2", "MISSING VALUES", std::string(70, 'Y')}, " ...ERROR..INVALID MISSING VALUE STATEMENT"},
+      {{"DATA LIST", "A 1-2", "MISSING VALUES", std::string(70, 'Y')},
+       " ...ERROR..INVALID MISSING VALUE STATEMENT"},
       {{"DATA LIST", "A 1-2", "MISSING VALUES", "A ()"}, " ...ERROR..INVALID MISSING VALUE CODE"},
       {{"DATA LIST", std::string(70, 'X')}, " ...ERROR..INVALID DATA LIST"},
+      {many_variables(150), " ...ERROR..TOO MANY VARIABLES"},
   };
   for (const auto& r : rows) {
     lines out = vk::spss_convert_lines(r.in);
@@ -44,11 +59,10 @@ TEST(SpssConvert, ErrorLinesEndTheConversionWithoutStop) {
 }
 
 TEST(SpssConvert, MissingValueCodesBecomeIfLines) {
-  lines out = vk::spss_convert_lines({"DATA LIST", " AGE 1-2", " INC 3-9", " W 10-11",
-                                      "VARIABLE LABELS", " AGE 'Age in years'",
-                                      "VALUE LABELS", " W 1 'one'",
-                                      "MISSING VALUES", " AGE (99)", " INC (9 thru 99)",
-                                      " W (0)", " W (-1)", " INC (7, 3)", " W (X)"});
+  lines out = vk::spss_convert_lines(
+      {"DATA LIST", " AGE 1-2", " INC 3-9", " W 10-11", "VARIABLE LABELS", " AGE 'Age in years'",
+       "VALUE LABELS", " W 1 'one'", "MISSING VALUES", " AGE (99)", " INC (9 thru 99)", " W (0)",
+       " W (-1)", " INC (7, 3)", " W (X)"});
   EXPECT_TRUE(has(out, "FORMAT(F2.0,F7.0,F2.0)"));
   EXPECT_TRUE(has(out, "* AGE 'Age in years'"));
   EXPECT_FALSE(has(out, " W 1 'one'"));
@@ -64,18 +78,42 @@ TEST(SpssConvert, MissingValueCodesBecomeIfLines) {
   EXPECT_TRUE(has(out, "* ...WARNING..MISSING VALUE CODE NOT CONVERTED: INC 3"));
   EXPECT_TRUE(has(out, "* ...WARNING..MISSING VALUE CODE NOT CONVERTED: W X"));
   lines tail(out.end() - 8, out.end());
-  lines want_tail = {"SET SKIPMISS", "SET NOWARNMISS", "", "* Summary statistics",
+  lines want_tail = {"SET SKIPMISS",
+                     "SET NOWARNMISS",
+                     "",
+                     "* Summary statistics",
                      "*  N - number of non-missing observations",
                      "*  Carefully check the MININUM and MAXIMUM to ensure valid values.",
-                     "STAT / ALL", "STOP"};
+                     "STAT / ALL",
+                     "STOP"};
   EXPECT_EQ(tail, want_tail);
+}
+
+TEST(SpssConvert, TwentyFourReadLinesAreTheLimit) {
+  // The first READ line holds 4 such names from column 21, every further
+  // line 6 from column 4; the 24th line fills at the 142nd name.
+  struct row {
+    int variables;
+    bool fits;
+  } rows[] = {{141, true}, {142, false}};
+  for (const row& r : rows) {
+    lines out = vk::spss_convert_lines(many_variables(r.variables));
+    EXPECT_EQ(out.back(), r.fits ? "STOP" : " ...ERROR..TOO MANY VARIABLES") << r.variables;
+    if (!r.fits) continue;  // the error comes before any READ line is written
+    auto read = std::find_if(out.begin(), out.end(),
+                             [](const std::string& l) { return l.rfind("READ (", 0) == 0; });
+    ASSERT_LT(read + 1, out.end());
+    EXPECT_EQ(*read, "READ (xxxxxxxx.txt) VAR1000001 VAR1000002 VAR1000003 VAR1000004 &");
+    EXPECT_EQ(read[1], "   VAR1000005 VAR1000006 VAR1000007 VAR1000008 VAR1000009 VAR1000010 &");
+  }
 }
 
 TEST(SpssConvert, LongListsContinueWithAmpersand) {
   lines in = {"DATA LIST"};
   for (int i = 0; i < 30; ++i) {
     int c = 2 * i + 1;
-    in.push_back(" VARIABLE" + std::to_string(i) + " " + std::to_string(c) + "-" + std::to_string(c + (i % 2)));
+    in.push_back(" VARIABLE" + std::to_string(i) + " " + std::to_string(c) + "-" +
+                 std::to_string(c + (i % 2)));
   }
   lines out = vk::spss_convert_lines(in);
   ASSERT_EQ(out.back(), "STOP");
@@ -92,8 +130,10 @@ TEST(SpssConvert, LongListsContinueWithAmpersand) {
     if (in_read) {
       ++read_lines;
       all_names += l + " ";
-      if (l.find("/ FORMAT") != std::string::npos) in_read = false;
-      else EXPECT_EQ(l.substr(l.size() - 2), " &");
+      if (l.find("/ FORMAT") != std::string::npos)
+        in_read = false;
+      else
+        EXPECT_EQ(l.substr(l.size() - 2), " &");
     }
   }
   EXPECT_GT(read_lines, 1u);
