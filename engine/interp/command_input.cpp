@@ -172,6 +172,7 @@ bool store_character_variable(const std::string& name, int len, bool format) {
     k = ++DATCOM.NVARS;
     p = ADDCOM.LASADD + 1;
     ADDCOM.LASADD += words + 4;
+    ADDCOM.KTEST = 0;  // the new storage covers the last estimation's results
     KADD(k) = p;
     std::string nm = name;
     if (on(OSCOM.OLC)) nm = std::string(text_of(upper_word(nm)));
