@@ -323,6 +323,8 @@ void FCAST() {
   XLSCOM.RHO2 = ropt(r_srho) == -999 ? VK_R(0.0) : ropt(r_srho);
   if (sw(s_iblup)) set_sw(s_blup, true);
   if (sw(s_graphics)) set_sw(s_gnu, true);
+  if (sw(s_max))
+    for (int k : {s_list, s_gf, s_lm}) set_sw(k, true);
   if (sw(s_max) || sw(s_list)) set_sw(s_rstat, true);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
   const bool given_coef = !nopt(n_coef).empty();
