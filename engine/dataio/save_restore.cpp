@@ -256,7 +256,9 @@ void restore_command() {
   std::vector<std::string> wanted;
   std::int32_t placeholders_from = 0;
   for (std::int32_t s : listed_slots()) {
-    wanted.push_back(std::string(vname_of(s)));
+    // A name listed twice is restored once.
+    const std::string name(vname_of(s));
+    if (std::find(wanted.begin(), wanted.end(), name) == wanted.end()) wanted.push_back(name);
     if (!data_store::has_storage(s) && (placeholders_from == 0 || s < placeholders_from))
       placeholders_from = s;
   }
