@@ -1,5 +1,5 @@
-// SAVE, RESTORE, COMPRESS, and the carrying of every variable across the new
-// allocation of PARM and SIZE.
+// SAVE, RESTORE (saved-variables files and CITIBASE banks), COMPRESS, and
+// the carrying of every variable across the new allocation of PARM and SIZE.
 //
 // COMPRESS, PARM and SIZE move the variables in memory: no scratch file is
 // involved, so a file that SAVE wrote is never overwritten by them.
