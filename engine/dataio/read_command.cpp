@@ -36,6 +36,7 @@
 #include "engine/interp/variables.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
 #include "engine/output/private_temp.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
@@ -779,6 +780,8 @@ void read_command::run() {
     MACDEP(op, note);
   }
   nvars_before_ = DATCOM.NVARS;
+  // The current format of a read holds at most 62 words.
+  if (DATCOM.LFMT > 62) XXIT(-3);
   if (SCNCOM.NFPAR > 1) {
     fail(" ...ERROR..SYNTAX ERROR IN SPECIFYING READ UNIT OR PARENTHESES", 3002);
     return;

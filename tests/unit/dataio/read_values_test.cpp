@@ -108,6 +108,41 @@ TEST_F(ReadValues, ShortAndBadDataBecomeMissingAndAreReported) {
   }
 }
 
+TEST_F(ReadValues, TerminalLinesAreTypedAgainAfterAnError) {
+  // Under SET TALK a line that does not convert is asked for again; without
+  // it the observation is lost (missing) and the read goes on. Both end at
+  // "$END"; messages are printed as they arise.
+  struct row {
+    bool reenter;
+    int count;
+    std::vector<std::string> printed;
+    std::vector<vk::real> col2;  // variable 2 at observations 1..3
+  } rows[] = {
+      {true, 2,
+       {" ...ERROR..READ ERROR IN ROW       2", " ...WARNING..RE-ENTER ALL DATA FOR ROW   2", ""},
+       {2, 4, 7777}},
+      {false, 3, {" ...ERROR..READ ERROR IN ROW       2; ITS VALUES ARE SET MISSING"}, {2, miss, 4}},
+  };
+  for (const auto& r : rows) {
+    data_.cells.clear();
+    open_text("1 2\n3 x\n3 4\n $end\n5 6\n");
+    vk::series_request req = request(2, 1, 0);
+    req.open_end = true;
+    req.max_obs = 100;
+    req.terminal = true;
+    req.reenter = r.reenter;
+    std::vector<std::string> printed;
+    req.print = [&](const std::string& l) { printed.push_back(l); };
+    vk::read_outcome o = vk::read_by_observation(req);
+    EXPECT_EQ(o.end, vk::read_end::complete) << r.reenter;
+    EXPECT_EQ(o.count, r.count) << r.reenter;
+    EXPECT_EQ(o.last_read, r.count) << r.reenter;
+    EXPECT_EQ(printed, r.printed) << r.reenter;
+    EXPECT_EQ(o.messages, r.printed) << r.reenter;
+    for (int t = 1; t <= 3; ++t) EXPECT_TRUE(data_.at(1, t) == r.col2[t - 1]) << r.reenter << " obs " << t;
+  }
+}
+
 TEST_F(ReadValues, SkippedObservationsReadNothing) {
   open_text("10\n30\n");
   vk::series_request req = request(1, 1, 3);
