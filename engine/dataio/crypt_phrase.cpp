@@ -2,7 +2,6 @@
 
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_commands.hpp"
-#include "engine/output/macdep.hpp"
 
 namespace vk {
 namespace {
@@ -38,15 +37,9 @@ const std::string& crypt_phrase() {
   take_armour_marker();
   std::string user(phrase_store().empty() ? trimmed(text_of(VTICOM.VCRYPT)) : phrase_store());
   user.erase(user.find_last_not_of(' ') + 1);
-  phrase.clear();
-  if (user.empty()) return phrase;
-  // The installation's piece comes first. A piece that is not kept from one
-  // call to the next (its store cannot be written) would seal files with a
-  // phrase nobody can give again: no phrase then.
-  std::string piece = pass_phrase_piece();
-  if (piece.empty() || piece != pass_phrase_piece()) return phrase;
-  piece.erase(piece.find_last_not_of(' ') + 1);
-  phrase = piece + user;
+  // The phrase is the user's alone, so that a file sealed here opens
+  // anywhere the same CRYPT text is given.
+  phrase = user;
   return phrase;
 }
 

@@ -7,7 +7,6 @@
 
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_commands.hpp"
-#include "engine/output/macdep.hpp"
 
 namespace fs = std::filesystem;
 
@@ -31,12 +30,10 @@ class CryptPhrase : public ::testing::Test {
   fs::path dir_;
 };
 
-// The phrase is the installation's piece followed by the CRYPT text; an
-// armour marker is blanked in both the word and the text, once.
-TEST_F(CryptPhrase, PieceThenTextAndTheArmourMarker) {
+// The phrase is the CRYPT text; an armour marker is blanked in both the word
+// and the text, once.
+TEST_F(CryptPhrase, TextAndTheArmourMarker) {
   EXPECT_EQ(vk::crypt_phrase(), "");  // no CRYPT text: no phrase
-  const std::string piece = vk::pass_phrase_piece();
-  ASSERT_FALSE(piece.empty());
   struct row {
     const char* text;
     bool armour;
@@ -53,23 +50,23 @@ TEST_F(CryptPhrase, PieceThenTextAndTheArmourMarker) {
     vk::set_text(vk::VTICOM.VCRYPT, std::string(r.text).substr(0, 8));
     EXPECT_EQ(vk::take_armour_marker(), r.armour) << r.text;
     EXPECT_FALSE(vk::take_armour_marker()) << r.text;  // gone once taken
-    EXPECT_EQ(vk::crypt_phrase(), piece + r.user_part) << r.text;
+    EXPECT_EQ(vk::crypt_phrase(), std::string(r.user_part)) << r.text;
   }
   // Without the whole text the CRYPT word serves.
   vk::set_crypt_phrase("");
   vk::set_text(vk::VTICOM.VCRYPT, "WORD.A");
-  EXPECT_EQ(vk::crypt_phrase(), piece + "WORD");
+  EXPECT_EQ(vk::crypt_phrase(), "WORD");
   EXPECT_FALSE(vk::take_armour_marker());
 }
 
-// A piece that cannot be kept would seal files with a phrase nobody can
-// give again: then there is no phrase at all.
-TEST_F(CryptPhrase, NoPhraseWhenThePieceCannotBeKept) {
-  // The store's folder would have to be made below a plain file.
-  std::ofstream(dir_ / "plain") << "x\n";
-  ::setenv("XDG_CONFIG_HOME", (dir_ / "plain" / "cfg").c_str(), 1);
-  vk::set_crypt_phrase("SECRET");
-  EXPECT_EQ(vk::crypt_phrase(), "");
+// Nothing of the installation enters the phrase: another machine (another
+// key store) given the same text opens the same files.
+TEST_F(CryptPhrase, SameTextSamePhraseOnAnyInstallation) {
+  vk::set_crypt_phrase("SECRET TEXT");
+  const std::string here = vk::crypt_phrase();
+  ::setenv("XDG_CONFIG_HOME", (dir_ / "other").c_str(), 1);
+  EXPECT_EQ(vk::crypt_phrase(), here);
+  EXPECT_EQ(here, "SECRET TEXT");
 }
 
 }  // namespace
