@@ -494,9 +494,11 @@ bool read_command::read_series() {
       WK(t.at + obs) = x;
     };
   }
-  if (!open_end_ && on(OCOM.OPUT))
+  if (!open_end_ && on(OCOM.OPUT)) {
     print_line(" ...NOTE.." + ed::I(nv, 5) + " VARIABLES AND " + ed::I(last_ - first_ + 1, 8) +
                " OBSERVATIONS STARTING AT OBS" + ed::I(first_, 8));
+    print_line("");
+  }
   read_outcome o;
   try {
     o = sw_on(s_byvar) ? read_by_variable(req) : read_by_observation(req);
