@@ -29,6 +29,7 @@
 #include "engine/dataio/gpg_crypt.hpp"
 #include "engine/dataio/read_values.hpp"
 #include "engine/files/remote_fetch.hpp"
+#include "engine/files/sample_commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
@@ -892,6 +893,17 @@ void read_command::run() {
     }
     if (matrix_target && targets_.size() > 1)
       return fail(" ...ERROR..ONLY ONE MATRIX MAY BE READ AT A TIME ", 3007), finish_common();
+    if (shortest > 0) {
+      // The sample check of the listed variables that exist: it finds the
+      // same shortest length (noted under SET DUMP).
+      std::vector<std::int32_t> existing;
+      for (const auto& t : targets_)
+        if (t.existed) existing.push_back(t.slot);
+      LODCOM.MBEG = 0;
+      LODCOM.MEND = 0;
+      CKSMPL(existing.data(), static_cast<std::int32_t>(existing.size()));
+      if (LODCOM.MEND > 0) shortest = LODCOM.MEND;
+    }
     rq.limit = shortest;
     read_range rr = resolve_range(rq);
     if (rr.status == range_status::incompatible)
