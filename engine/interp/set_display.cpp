@@ -125,6 +125,8 @@ void set_or_display() {
   OPTCOM.NOPT[n_coeffici] = VTICOM.VCOEF;
   OPTCOM.NOPT[n_covarian] = VTICOM.VCOV;
   OPTCOM.NOPT[n_crypt] = VTICOM.VCRYPT;
+  // DISPLAY never shows the pass phrase, only that one is set.
+  if (display && !blank(VTICOM.VCRYPT)) set_text(OPTCOM.NOPT[n_crypt], "********");
   set_text(OPTCOM.NOPT[n_ieee], "$$$$$$$$");
   OPTCOM.NOPT[n_gif] = VTICOM.VGIF;
   const std::int32_t old_seed = GENCOM.LSEED;
@@ -134,8 +136,10 @@ void set_or_display() {
   VTICOM.VUSERW = OPTCOM.NOPT[n_user];
   VTICOM.VCOEF = OPTCOM.NOPT[n_coeffici];
   VTICOM.VCOV = OPTCOM.NOPT[n_covarian];
-  VTICOM.VCRYPT = OPTCOM.NOPT[n_crypt];
-  if (!display) keep_full_crypt_phrase();
+  if (!display) {
+    VTICOM.VCRYPT = OPTCOM.NOPT[n_crypt];
+    keep_full_crypt_phrase();
+  }
   VTICOM.VGIF = OPTCOM.NOPT[n_gif];
   XLSCOM.XMISS = OPTCOM.ROPT[r_missvalu];
   TEMCOM.at(res_miss) = XLSCOM.XMISS;
