@@ -537,7 +537,8 @@ bool read_command::read_matrix() {
   // columns read.
   const bool tri = sw_on(s_symat) || sw_on(s_trimat);
   target& t = targets_.front();
-  const bool existing = t.existed && !tri;
+  // An existing series listed for a matrix read is replaced by the matrix.
+  const bool existing = t.existed && !tri && data_store::columns_of(t.slot) > 1;
   const int rows = last_ - first_ + 1;
   const int width = cole_ - colb_ + 1;
   const int mrows = existing ? data_store::length_of(t.slot) / std::max(data_store::columns_of(t.slot), 1) : rows;
