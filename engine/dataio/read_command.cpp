@@ -959,7 +959,7 @@ void read_command::run() {
     else
       ok = read_series();
     if (!ok) return finish_common();
-    if (!matrix && folder_.empty()) sample_after(last_);
+    if (folder_.empty()) sample_after(last_);
     if (sw_on(s_list) || on(OSCOM.ODMMP)) {
       std::vector<std::int32_t> slots;
       for (const auto& t : targets_) slots.push_back(t.slot);
