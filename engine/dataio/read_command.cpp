@@ -811,10 +811,6 @@ void read_command::run() {
   }
   if (sw_on(s_db)) sw_set(s_vov, true);
   if (sw_on(s_ascii)) sw_set(s_byvar, true);
-  if (sw_on(s_vov)) {
-    fail(" ...ERROR..ONE-VARIABLE DATA BANKS ARE NOT AVAILABLE IN THIS BUILD", 3019);
-    return;
-  }
   if (iopt(i_unit) == 6) {
     fail(" ...ERROR..INVALID READ UNIT " + ed::I(6, 5), 3004);
     return;
@@ -825,6 +821,10 @@ void read_command::run() {
     return;
   if (sw_on(s_names) && listed > 0) {
     fail(" ...ERROR..WITH NAMES OPTION, DO NOT LIST VARIABLES", 3005);
+    return;
+  }
+  if (sw_on(s_vov)) {
+    fail(" ...ERROR..ONE-VARIABLE DATA BANKS ARE NOT AVAILABLE IN THIS BUILD", 3019);
     return;
   }
   if (SCNCOM.NFPAR > 0 && SCNCOM.INPAR != IOCOM.L88 && iopt(i_unit) != SCNCOM.INPAR) {
