@@ -224,12 +224,14 @@ bool read_command::open_source() {
                         name.find(".Dif") != std::string::npos))
     sw_set(s_dif, true);
   std::string path = name;
-  if (is_remote_name(name)) {
+  // Messages quote a remote name without its login.
+  if (is_remote_name(name)) name = remote_address(parse_remote_name(name));
+  if (is_remote_name(path)) {
     const std::string& dir = private_temp_dir();
     if (dir.empty()) return fail(" ...ERROR..NO PRIVATE TEMPORARY FOLDER", 3017);
     std::string dest = private_temp_file("fetch_" + std::to_string(++fetch_count()));
     std::remove(dest.c_str());
-    fetch_result r = fetch_remote(name, dest);
+    fetch_result r = fetch_remote(path, dest);
     if (!r.ok) return fail(" ...ERROR..REMOTE FILE NOT FETCHED: " + r.message, 3017);
     temp_plain_ = dest;
     path = dest;

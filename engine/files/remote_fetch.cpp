@@ -132,7 +132,7 @@ fetch_result fetch_remote(const std::string& name, const std::string& dest_path,
     return result;
   }
   if (r.host.empty()) {
-    result.message = "no host in " + name;
+    result.message = "no host in " + remote_address(r);
     return result;
   }
   const std::string url = remote_address(r);

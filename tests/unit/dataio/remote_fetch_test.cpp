@@ -67,12 +67,15 @@ TEST_F(RemoteFetch, FailedFetchesLeaveNoFile) {
       {"transfer cut short", server.url("/short")},
       {"nobody listening", "http://127.0.0.1:" + std::to_string(closed_port) + "/data.txt"},
       {"scheme not allowed", "file:///etc/hostname"},
+      {"HTTP 404 with a login", "http://{user s3cr3t}" + server.url("/nothing.txt").substr(7)},
+      {"no host after the login", "ftp://{user s3cr3t}/data.txt"},
   };
   for (const auto& r : rows) {
     std::string dest = (dir_ / "got.txt").string();
     vk::fetch_result res = vk::fetch_remote(r.url, dest);
     EXPECT_FALSE(res.ok) << r.what;
     EXPECT_FALSE(res.message.empty()) << r.what;
+    EXPECT_EQ(res.message.find("s3cr3t"), std::string::npos) << r.what << ": " << res.message;
     EXPECT_FALSE(fs::exists(dest)) << r.what;
   }
   // An existing local file is never taken as the fetched one.
