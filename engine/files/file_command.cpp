@@ -493,7 +493,7 @@ int AFILO(int unit, std::string_view name_in, rt::file_status status, rt::file_f
   if (on(OSCOM.ODMMP)) {
     print_line(" AFILO" + ed::I(kind, 3) + ed::I(unit, 5) + " " +
                (console ? std::string("CON") : name) +
-               (form == rt::file_form::formatted ? " FORMATTED" : " UNFORMATTED"));
+               (form == rt::file_form::formatted ? " FORMATTED" : " UNFORMATTED") + " LIST");
   }
   iostat = 0;
   if (kind == afilo_print) {

@@ -176,8 +176,9 @@ void SMPL() {
     }
     long long year = 0, after = 0, freq = 0, a2 = 0;
     bool point = false, p2 = false;
-    if (words.size() < 2 || !read_number(words[0], year, point, after) ||
-        !read_number(words[1], freq, p2, a2))
+    // A missing frequency reads as 0, which becomes 1 (annual).
+    if (!read_number(words[0], year, point, after) ||
+        (words.size() > 1 && !read_number(words[1], freq, p2, a2)))
       return syntax_error(cmd, 1);
     long long period = after < 1 ? 1 : after;
     if (freq < 1) freq = 1;

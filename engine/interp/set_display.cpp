@@ -283,12 +283,6 @@ void file_command() {
     if (n == 5 || n == 6) {
       first = make_word(n == 5 ? "INPUT" : "OUTPUT");
       file_code(first, code);
-    } else if (n < 0) {
-      if (rt::close(-n) == rt::io_ok) {
-        if (on(OCOM.OPUT)) print_line(" UNIT " + ed::I(-n, 4) + " IS CLOSED");
-        return;
-      }
-      code = n;
     } else {
       code = n;
     }
