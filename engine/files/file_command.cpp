@@ -563,7 +563,9 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
     default:
       break;
   }
-  if (code != 0 &&
+  // A closed scratch unit holds a negative number; FILE with a negative
+  // number closes a unit and never opens one.
+  if (code != 0 && INPCOM.IKOD != cmd_file &&
       (code == IOCOM.L2 || code == IOCOM.L3 || code == IOCOM.L8 || code == IOCOM.L10) && code < 0) {
     scratch_open(unit, name);
     trace_if(".AFILE");
@@ -616,6 +618,9 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
           break;
         }
         if (-code == 6) output_closed();
+        // A scratch unit closed here is opened again on its next use.
+        for (std::int32_t* s : {&IOCOM.L2, &IOCOM.L3, &IOCOM.L8, &IOCOM.L10})
+          if (*s == -code) *s = code;
         if (on(OCOM.OPUT)) print_line(" UNIT" + ed::I(-code, 3) + " IS RELEASED");
         break;
       }

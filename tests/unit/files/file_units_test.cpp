@@ -7,6 +7,7 @@
 
 #include "engine/core/records.hpp"
 #include "engine/files/file_command.hpp"
+#include "engine/interp/lexical.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace {
@@ -98,6 +99,40 @@ TEST(FileUnits, ScratchUnitsOpenOnFirstUse) {
   EXPECT_FALSE(fs::exists(dir / "VOSK_8"));
   vk::set_text(vk::VTECOM.VTEMP, sizeof vk::VTECOM.VTEMP, "");
   fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// FILE with a negative number closes the unit and never opens one, also
+// when the number is that of a closed scratch unit; a scratch unit closed
+// this way is opened again on its next use.
+TEST(FileUnits, NegativeNumberClosesScratchUnits) {
+  vk::set_text(vk::VTECOM.VTEMP, sizeof vk::VTECOM.VTEMP, "");
+  const std::int32_t ikod = vk::INPCOM.IKOD;
+  vk::IOCOM.L2 = -92;
+  vk::INPCOM.IKOD = vk::cmd_file;
+  afile(-92, "");
+  EXPECT_FALSE(vk::rt::is_open(92));
+  EXPECT_EQ(vk::IOCOM.L2, -92);
+
+  vk::INPCOM.IKOD = 0;
+  vk::AFILE(vk::IOCOM.L2, "VOSK_2");
+  ASSERT_EQ(vk::IOCOM.L2, 92);
+  ASSERT_TRUE(vk::rt::is_open(92));
+  vk::INPCOM.IKOD = vk::cmd_file;
+  afile(-92, "");
+  EXPECT_FALSE(vk::rt::is_open(92));
+  EXPECT_EQ(vk::IOCOM.L2, -92);
+
+  vk::INPCOM.IKOD = 0;
+  vk::AFILE(vk::IOCOM.L2, "VOSK_2");
+  EXPECT_EQ(vk::IOCOM.L2, 92);
+  EXPECT_TRUE(vk::rt::is_open(92));
+  vk::rt::close(92, vk::rt::close_status::remove);
+  vk::IOCOM.L2 = -92;
+  vk::INPCOM.IKOD = ikod;
 }
 
 }  // namespace
