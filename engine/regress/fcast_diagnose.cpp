@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "engine/output/utilities.hpp"
 #include "engine/regress/diagnostics.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/regress/residual_printer.hpp"
 
 namespace vk {
 namespace {
@@ -164,117 +166,6 @@ bool output_slot(int k, std::int64_t mend, std::int32_t& slot) {
     return false;
   }
   return true;
-}
-
-// Forecast listing and forecast-error measures.
-void forecast_statistics(const std::vector<int>& obs, const std::vector<real>& y,
-                         const std::vector<real>& e, const std::vector<real>& fcse, bool list) {
-  const int n = static_cast<int>(e.size());
-  if (n <= 0) return;
-  const real nn = n;
-  if (list && on(OCOM.OPUT)) {
-    const bool wide = on(OSCOM.OWIDE);
-    const int W = wide ? 60 : 30;
-    const char cc = on(OSCOM.OCC) ? (on(OSCOM.OBAT) ? '1' : '0') : ' ';
-    out("");
-    out(std::string(1, cc) + "    OBS.   OBSERVED     PREDICTED   CALCULATED  STD. ERROR");
-    out("      NO." + std::string(4, ' ') + "VALUE" + std::string(8, ' ') + "VALUE" +
-        std::string(7, ' ') + "RESIDUAL");
-    for (int i = 0; i < n; ++i) {
-      std::string plot(static_cast<std::size_t>(W), ' ');
-      plot[static_cast<std::size_t>(W / 2)] = 'I';
-      if (XLSCOM.SEPLOT > 0) {
-        const real q =
-            wide ? e[i] * 10 / XLSCOM.SEPLOT + VK_R(31.5) : e[i] * 5 / XLSCOM.SEPLOT + VK_R(16.5);
-        const long p = static_cast<long>(q);
-        if (p < 1)
-          plot[0] = 'X';
-        else if (p > W)
-          plot[static_cast<std::size_t>(W - 1)] = 'X';
-        else
-          plot[static_cast<std::size_t>(p - 1)] = '*';
-      }
-      out(" " + ed::I(obs[i], 7) + ed::G(y[i], 13, 5) + ed::G(y[i] - e[i], 13, 5) +
-          ed::G(e[i], 13, 5) + ed::F(fcse[i], 9, 3) + plot);
-    }
-  }
-  real se = 0, see = 0, sabs = 0, spct = 0, sy = 0, syy = 0, sp = 0, spp = 0, syp = 0;
-  real sdd = 0, slag = 0, sdy = 0, see1 = 0;
-  int npos = 0, nzero = 0, nneg = 0, runs = 1;
-  for (int i = 0; i < n; ++i) {
-    const real r = e[i], yy = y[i], p = y[i] - e[i];
-    se += r;
-    see += r * r;
-    sabs += fabs(r);
-    if (yy != 0) spct += (100 * r / yy) * (100 * r / yy);
-    sy += yy;
-    syy += yy * yy;
-    sp += p;
-    spp += p * p;
-    syp += yy * p;
-    if (r > 0)
-      ++npos;
-    else if (r == 0)
-      ++nzero;
-    else
-      ++nneg;
-    if (i > 0) {
-      sdd += (r - e[i - 1]) * (r - e[i - 1]);
-      slag += r * e[i - 1];
-      sdy += (yy - y[i - 1]) * (yy - y[i - 1]);
-      see1 += r * r;
-      if ((r > 0 && e[i - 1] < 0) || (r <= 0 && e[i - 1] > 0)) ++runs;
-    }
-  }
-  const real dw = see != 0 ? sdd / see : 0;
-  const real dd = see - e[n - 1] * e[n - 1];
-  set_result(rs_dw, dw);
-  set_result(rs_rho, dd != 0 ? slag / dd : slag);
-  const real ym = sy / nn, pm = sp / nn;
-  const real ayy = syy - nn * ym * ym, app = spp - nn * pm * pm, cyp = syp - nn * ym * pm;
-  const real r2op = (n > 1 && ayy * app > 0) ? cyp * cyp / (ayy * app) : 0;
-  set_result(rs_r2op, r2op);
-  const real mse = see / nn;  // forecasts are scored with n degrees of freedom
-  const real u = sdy != 0 ? sqrt(see1 / sdy) : 0;
-  out(" SUM OF ABSOLUTE ERRORS=" + ed::G(sabs, 13, 5));
-  out(" R-SQUARE BETWEEN OBSERVED AND PREDICTED =" + ed::F(r2op, 7, 4));
-  if (npos * nneg != 0) {
-    const real r = npos + nneg, a = 2 * real(npos) * nneg;
-    if (r > 1) {
-      const real mu = a / r + 1, v = a * (a - npos - nneg) / (r * r * (r - 1));
-      if (v != 0)
-        out(" RUNS TEST:" + ed::I(runs, 5) + " RUNS," + ed::I(npos, 5) + " POS," + ed::I(nzero, 5) +
-            " ZERO," + ed::I(nneg, 5) +
-            " NEG  NORMAL STATISTIC =" + ed::F((runs - mu) / sqrt(v), 8, 4));
-    }
-  }
-  out(" MEAN ERROR =" + ed::G(se / nn, 13, 5));
-  out(" SUM-SQUARED ERRORS =" + ed::G(see, 13, 5));
-  out(" MEAN SQUARE ERROR =" + ed::G(mse, 13, 5));
-  out(" MEAN ABSOLUTE ERROR=" + ed::G(sabs / nn, 13, 5));
-  out(" ROOT MEAN SQUARE ERROR =" + ed::G(sqrt(mse), 13, 5));
-  out(" MEAN SQUARED PERCENTAGE ERROR=" + ed::G(spct / nn, 13, 5));
-  out(" THEIL INEQUALITY COEFFICIENT U =" + ed::F(u, 6, 3));
-  const real sy_ = sqrt(fabs(ayy / nn)), sp_ = sqrt(fabs(app / nn));
-  real bias = 0, var = 0, reg = 0, cov = 0, dist = 0;
-  if (mse != 0) {
-    bias = (pm - ym) * (pm - ym) / mse;
-    var = (sp_ - sy_) * (sp_ - sy_) / mse;
-  }
-  cov = 1 - (bias + var);
-  real den = 2 * sp_ * sy_;
-  if (den == 0) den = VK_R(1e-10);
-  const real rr = 1 - cov * mse / den;
-  if (mse != 0) reg = (sp_ - rr * sy_) * (sp_ - rr * sy_) / mse;
-  dist = 1 - (reg + bias);
-  out("   DECOMPOSITION");
-  out("      PROPORTION DUE TO BIAS =" + ed::G(bias, 13, 5));
-  out("      PROPORTION DUE TO VARIANCE =" + ed::G(var, 13, 5));
-  out("      PROPORTION DUE TO COVARIANCE =" + ed::G(cov, 13, 5));
-  out("   DECOMPOSITION");
-  out("      PROPORTION DUE TO BIAS =" + ed::G(bias, 13, 5));
-  out("      PROPORTION DUE TO REGRESSION =" + ed::G(reg, 13, 5));
-  out("      PROPORTION DUE TO DISTURBANCE =" + ed::G(dist, 13, 5));
 }
 
 }  // namespace
@@ -454,6 +345,36 @@ void FCAST() {
     DATCOM.NVARS = nvars0;
     return;
   }
+  if (given_coef) ADDCOM.KTEST = 0;
+  // Work space of the command: the data matrix (K regressors, the residual
+  // and the dependent variable per row) after the next free word; DIAGNOSE
+  // adds three scratch areas for the diagnostics, FCAST without FCSE= an
+  // array of standard errors indexed by observation.
+  {
+    const std::int64_t n = K + 1;
+    std::int64_t ncol = n + 1;
+    if (command != cmd_fcast) {
+      ncol = n + 7;
+      bool has_const = false;
+      for (int j = 0; j < K; ++j)
+        has_const = has_const || refs[static_cast<std::size_t>(j)] == DATCOM.MAXVAR + 1;
+      const std::int64_t k = has_const ? K - 1 : K;
+      if (sw(s_whitetes) && (sw(s_heterosc) || sw(s_max))) ncol += (k + k * k) / 2;
+    }
+    const std::int64_t start = given_coef ? ADDCOM.LASADD + 1 : ADDCOM.KTEST;
+    ADDCOM.NEED = start + ncol * nob;
+    if (command != cmd_fcast)
+      ADDCOM.NEED += 3 * ncol + (ncol * ncol + ncol + 1) + (nob + 4 * ncol + 3) +
+                     (sw(s_ctest) || sw(s_max) ? 2 * nob : 0);
+    else if (kfcse == 0)
+      ADDCOM.NEED += LODCOM.MEND;
+    if (ADDCOM.NEED > ADDCOM.MAXADD) {
+      NOCORE();
+      DATCOM.NVARS = nvars0;
+      return;
+    }
+    PARMSG();
+  }
   // Predictions, residuals and (from the last estimation) forecast
   // standard errors. Row k of the range is the k-th observation predicted;
   // T0 rows lie inside the estimation sample (up to ESTEND). DYNAMIC feeds
@@ -553,6 +474,20 @@ void FCAST() {
   for (const std::int64_t t : missing)
     for (const std::int32_t slot : {kres, kpred, kfcse})
       if (slot > 0) data_store::set(slot, t, XLSCOM.XMISS);
+  if (on(OCOM.OPUT)) {
+    out(" DEPENDENT VARIABLE = " + ref_name8(refs[static_cast<std::size_t>(K)]) + ed::I(nob, 10) +
+        " OBSERVATIONS");
+    out(" REGRESSION COEFFICIENTS");
+    for (int j = 0; j < K; j += 4) {
+      std::string line = " ";
+      for (int k = j; k < std::min(K, j + 4); ++k)
+        line += ed::G(b[static_cast<std::size_t>(k)], 20, 12);
+      out(line);
+    }
+  }
+  XLSCOM.SSE = sse;
+  XLSCOM.ZZ = nob;
+  XLSCOM.SEPLOT = sqrt(sse / nob);
   if (command != cmd_fcast) {
     diagnose_request rq;
     rq.acf = sw(s_acf) || sw(s_max);
@@ -591,30 +526,41 @@ void FCAST() {
     bool has_const = false;
     for (int j = 0; j < K; ++j)
       has_const = has_const || refs[static_cast<std::size_t>(j)] == DATCOM.MAXVAR + 1;
-    XLSCOM.SSE = sse;
     FDIAG(R, K, y, e, v, has_const, rq);
     INPCOM.IKOD = command;
     return;
   }
-  if (on(OCOM.OPUT)) {
-    out(" DEPENDENT VARIABLE = " + ref_name8(refs[static_cast<std::size_t>(K)]) + ed::I(nob, 10) +
-        " OBSERVATIONS");
-    out(" REGRESSION COEFFICIENTS");
-    for (int j = 0; j < K; j += 4) {
-      std::string line = " ";
-      for (int k = j; k < std::min(K, j + 4); ++k)
-        line += ed::G(b[static_cast<std::size_t>(k)], 20, 12);
-      out(line);
+  if (sw(s_rstat)) {
+    // The residual printer reads its switches from the estimation control
+    // record; they are set for this listing and put back afterwards.
+    const bool no_gf = index_model;
+    const std::pair<int, bool> words[] = {{oc_list, sw(s_list)},
+                                          {oc_rstat, true},
+                                          {oc_gf, sw(s_gf) && !no_gf},
+                                          {oc_lm, sw(s_lm)},
+                                          {oc_dn, true},
+                                          {oc_blup, blup},
+                                          {oc_dump, dump},
+                                          {oc_ut, false},
+                                          {oc_dlag, false},
+                                          {oc_gnuplot, false}};
+    logical saved[std::size(words)];
+    for (std::size_t w = 0; w < std::size(words); ++w) {
+      saved[w] = OLSCOM(words[w].first);
+      OLSCOM(words[w].first) = lg(words[w].second);
     }
+    forecast_mode fm;
+    fm.obs = &obs;
+    fm.sefc = &fcse;
+    fm.coef_given = given_coef;
+    fm.percent = sw(s_percent);
+    fm.afcse = afcse;
+    fm.kprime = K - (given_coef ? 0 : GENCOM.NR);
+    fm.first_valid = LODCOM.MBEG + 1;
+    if (!nopt(n_idvar).empty()) fm.idvar = std::max<std::int32_t>(NAMLOC(nopt(n_idvar)), 0);
+    OLSRES(y, e, fm);
+    for (std::size_t w = 0; w < std::size(words); ++w) OLSCOM(words[w].first) = saved[w];
   }
-  XLSCOM.SSE = sse;
-  XLSCOM.ZZ = nob;
-  XLSCOM.SEPLOT = sqrt(sse / nob);
-  if (sw(s_rstat) && blup && !given_coef && on(OCOM.OPUT)) {
-    out(" ..FORECAST STD. ERRORS USE TORVE(1985, EQ. 8.3." + ed::I(afcse ? 14 : 13, 2) + ")");
-    out(" IGNORE FORECASTS AND STD. ERRORS BEFORE OBS. " + ed::I(LODCOM.MBEG + 1, 4));
-  }
-  if (sw(s_rstat)) forecast_statistics(obs, y, e, fcse, sw(s_list) && !given_coef);
   INPCOM.IKOD = command;
 }
 

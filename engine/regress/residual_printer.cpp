@@ -1,7 +1,10 @@
 // OLSRES: residual statistics of an estimation: Durbin-Watson, von Neumann
 // ratio, first-order autocorrelation, observed-versus-predicted R-square,
 // the runs test, Durbin's h, skewness, kurtosis and the Jarque-Bera test,
-// and the chi-square goodness-of-fit test of normality.
+// and the chi-square goodness-of-fit test of normality; in forecast mode the
+// forecast listing and the forecast-error measures.
+#include "engine/regress/residual_printer.hpp"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -47,15 +50,40 @@ int groups_from(int kp, int nob) {
   return a > b ? a : b;
 }
 
+// Identifier of observation t from the IDVAR= variable (blank without one).
+std::string identifier(std::int32_t idslot, int t) {
+  std::string id(8, ' ');
+  if (idslot <= 0 || t > data_store::length_of(idslot)) return id;
+  if (data_store::type_of(idslot) >= vt_char) {
+    std::int64_t start, spacing, length, columns;
+    int type;
+    std::int32_t r = idslot;
+    INFO(r, start, spacing, type, length, columns);
+    word8 w = wk_text(start + (3 + t) * spacing);
+    id.assign(w.data(), 8);
+  } else {
+    id = ed::I(static_cast<std::int64_t>(data_store::get(idslot, t)), 8);
+  }
+  return id;
+}
+
 // Observed and predicted values and residuals, one row per observation,
 // with a character plot of the residual in units of the estimate's
-// standard error.
-void listing(const std::vector<real>& y, const std::vector<real>& e) {
+// standard error. In forecast mode from the last estimation each row also
+// shows the forecast standard error; under PERCENT the growth ratios of the
+// observed and predicted values and the relative error follow.
+void listing(const std::vector<real>& y, const std::vector<real>& e, const forecast_mode* fm) {
   const bool wide = on(OSCOM.OWIDE);
   const int W = wide ? 60 : 30;
   const char cc = on(OSCOM.OCC) ? (on(OSCOM.OBAT) ? '1' : '0') : ' ';
+  const bool with_se = fm != nullptr && !fm->coef_given;
+  const std::vector<int>& obs = fm != nullptr ? *fm->obs : ESTINFO.obs;
   out("");
-  if (wide) {
+  if (with_se) {
+    out(std::string(1, cc) + "    OBS.   OBSERVED     PREDICTED   CALCULATED  STD. ERROR");
+    out("      NO." + std::string(4, ' ') + "VALUE" + std::string(8, ' ') + "VALUE" +
+        std::string(7, ' ') + "RESIDUAL");
+  } else if (wide) {
     out(std::string(1, cc) + " OBSERVATION           OBSERVED         PREDICTED      CALCULATED");
     out("      NO." + std::string(17, ' ') + "VALUE" + std::string(12, ' ') + "VALUE" +
         std::string(10, ' ') + "RESIDUAL");
@@ -64,9 +92,11 @@ void listing(const std::vector<real>& y, const std::vector<real>& e) {
     out("      NO." + std::string(4, ' ') + "VALUE" + std::string(8, ' ') + "VALUE" +
         std::string(7, ' ') + "RESIDUAL");
   }
-  std::int32_t idslot = ESTINFO.idvar;
+  const std::int32_t idslot = fm != nullptr ? fm->idvar : ESTINFO.idvar;
+  // x / d, 0 when d is 0.
+  auto ratio = [](real x, real d) { return d != 0 ? x / d : VK_R(0.0); };
   for (std::size_t i = 0; i < e.size(); ++i) {
-    const int t = ESTINFO.obs[i];
+    const int t = obs[i];
     std::string plot(static_cast<std::size_t>(W), ' ');
     plot[static_cast<std::size_t>(W / 2)] = 'I';
     const real sigma = XLSCOM.SEPLOT;
@@ -80,25 +110,26 @@ void listing(const std::vector<real>& y, const std::vector<real>& e) {
       else
         plot[static_cast<std::size_t>(p - 1)] = '*';
     }
-    if (wide) {
-      std::string id(8, ' ');
-      if (idslot > 0 && t <= data_store::length_of(idslot)) {
-        if (data_store::type_of(idslot) >= vt_char) {
-          std::int64_t start, spacing, length, columns;
-          int type;
-          std::int32_t r = idslot;
-          INFO(r, start, spacing, type, length, columns);
-          word8 w = wk_text(start + (3 + t) * spacing);
-          id.assign(w.data(), 8);
-        } else {
-          id = ed::I(static_cast<std::int64_t>(data_store::get(idslot, t)), 8);
-        }
-      }
-      out(" " + ed::I(t, 7) + " " + id + ed::G(y[i], 17, 5) + ed::G(y[i] - e[i], 17, 5) +
-          ed::G(e[i], 17, 5) + " " + plot);
-    } else {
-      out(" " + ed::I(t, 7) + " " + ed::G(y[i], 13, 5) + ed::G(y[i] - e[i], 13, 5) +
-          ed::G(e[i], 13, 5) + " " + plot);
+    const real fit = y[i] - e[i];
+    std::string row;
+    if (with_se)
+      row = " " + ed::I(t, 7) + ed::G(y[i], 13, 5) + ed::G(fit, 13, 5) + ed::G(e[i], 13, 5) +
+            ed::F((*fm->sefc)[i], 9, 3) + plot;
+    else if (wide)
+      row = " " + ed::I(t, 7) + " " + identifier(idslot, t) + ed::G(y[i], 17, 5) +
+            ed::G(fit, 17, 5) + ed::G(e[i], 17, 5) + " " + plot;
+    else
+      row = " " + ed::I(t, 7) + " " + ed::G(y[i], 13, 5) + ed::G(fit, 13, 5) +
+            ed::G(e[i], 13, 5) + " " + plot;
+    out(row);
+    // The ratios go on a line of their own: after the wide or the
+    // standard-error row they would not fit in the output line.
+    if (fm != nullptr && fm->percent) {
+      const bool first = i == 0;
+      const real gy = first ? VK_R(0.0) : ratio(y[i], y[i - 1]);
+      const real gp = first ? VK_R(0.0) : ratio(fit, y[i - 1] - e[i - 1]);
+      out(std::string(8, ' ') + "(" + ed::G(gy, 12, 4) + ")(" + ed::G(gp, 12, 4) + ")(" +
+          ed::G(ratio(e[i], y[i]), 12, 4) + ")");
     }
   }
 }
@@ -151,13 +182,17 @@ void graphs(const std::vector<real>& y, const std::vector<real>& e) {
 
 }  // namespace
 
-void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
+// One pass over the rows: listing, statistics and their lines. fm is null
+// for an estimation's own residuals.
+static void residual_pass(const std::vector<real>& y, const std::vector<real>& e,
+                   const forecast_mode* fm) {
   trace_if("OLSRES");
+  const bool forecast = fm != nullptr;
   const int n = static_cast<int>(e.size());
   if (n <= 0) return;
   const real nn = n;
   real se = 0, see = 0, s3 = 0, s4 = 0, sabs = 0, sy = 0, syy = 0, sp = 0, spp = 0, syp = 0;
-  real sdd = 0, slag = 0;
+  real sdd = 0, slag = 0, spct = 0, see1 = 0, sdy = 0;
   int npos = 0, nzero = 0, nneg = 0, runs = 1;
   int hist[60] = {};
   for (int i = 0; i < n; ++i) {
@@ -167,6 +202,7 @@ void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
     s3 += r * r * r;
     s4 += r * r * r * r;
     sabs += fabs(r);
+    if (yy != 0) spct += (100 * r / yy) * (100 * r / yy);
     sy += yy;
     syy += yy * yy;
     sp += p;
@@ -190,19 +226,27 @@ void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
       real d = r - e[i - 1];
       sdd += d * d;
       slag += r * e[i - 1];
+      sdy += (yy - y[i - 1]) * (yy - y[i - 1]);
+      see1 += r * r;
       if ((r > 0 && e[i - 1] < 0) || (r <= 0 && e[i - 1] > 0)) ++runs;
     }
   }
-  if (oc(oc_gnuplot)) graphs(y, e);
-  if (oc(oc_list) && on(OCOM.OPUT) && !on(OCOM.OCRY)) listing(y, e);
+  if (oc(oc_gnuplot) && !forecast) graphs(y, e);
+  if (forecast && on(OCOM.OPUT) && !fm->coef_given && oc(oc_blup)) {
+    out(" ..FORECAST STD. ERRORS USE TORVE(1985, EQ. 8.3." + ed::I(fm->afcse ? 14 : 13, 2) + ")");
+    out(" IGNORE FORECASTS AND STD. ERRORS BEFORE OBS. " + ed::I(fm->first_valid, 4));
+  }
+  if (forecast && on(OCOM.OPUT) && !fm->coef_given && on(OSCOM.OWARN) && INPCOM.LKOD != 6 &&
+      (INPCOM.LKOD == 44 || !oc(oc_blup)))
+    out(" ...WARNING..FORECAST STD. ERRORS ONLY VALID FOR OLS");
+  if (oc(oc_list) && on(OCOM.OPUT) && !on(OCOM.OCRY)) listing(y, e, fm);
   const real sig2 = see / nn, ebar = se / nn, m3 = s3 / nn, m4 = s4 / nn;
   real dw = see != 0 ? sdd / see : 0;
   real dd = see - e[n - 1] * e[n - 1];
   real rho = dd != 0 ? slag / dd : slag;
   real vn = n > 1 ? dw * nn / (nn - 1) : 0;
-  const int K = ESTINFO.ncoef;
-  const real kp = K - GENCOM.NR;
-  real df = oc(oc_dn) ? nn : nn - kp;
+  const real kp = forecast ? fm->kprime : ESTINFO.ncoef - GENCOM.NR;
+  real df = oc(oc_dn) || forecast ? nn : nn - kp;
   real s2 = df > 0 ? see / df : 0;
   real ym = sy / nn, pm = sp / nn;
   real ayy = syy - nn * ym * ym, app = spp - nn * pm * pm, cyp = syp - nn * ym * pm;
@@ -215,11 +259,17 @@ void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
     out("");
     out(" RESIDUAL STATISTICS ARE COMPUTED FROM UNTRANSFORMED DEPENDENT VARIABLE");
   }
-  if (oc(oc_list) || oc(oc_rstat)) {
+  if (oc(oc_blup)) {
     out("");
-    out(" DURBIN-WATSON =" + ed::F(dw, 7, 4) + "    VON NEUMANN RATIO = " + ed::F(vn, 6, 4) +
-        "    RHO = " + ed::F(rho, 8, 5));
-    out(" RESIDUAL SUM =" + ed::G(se, 13, 5) + "  RESIDUAL VARIANCE =" + ed::G(s2, 13, 5));
+    out(" BLUP IS ACTIVE - PREDICTED VALUES ADJUSTED WITH LAGGED RESIDUALS");
+  }
+  if (oc(oc_list) || oc(oc_rstat)) {
+    if (!forecast) {
+      out("");
+      out(" DURBIN-WATSON =" + ed::F(dw, 7, 4) + "    VON NEUMANN RATIO = " + ed::F(vn, 6, 4) +
+          "    RHO = " + ed::F(rho, 8, 5));
+      out(" RESIDUAL SUM =" + ed::G(se, 13, 5) + "  RESIDUAL VARIANCE =" + ed::G(s2, 13, 5));
+    }
     out(" SUM OF ABSOLUTE ERRORS=" + ed::G(sabs, 13, 5));
     out(" R-SQUARE BETWEEN OBSERVED AND PREDICTED =" + ed::F(r2op, 7, 4));
     if (npos * nneg != 0) {
@@ -236,7 +286,7 @@ void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
       }
     }
   }
-  if (oc(oc_dlag)) {
+  if (oc(oc_dlag) && !forecast) {
     real x = nn / (1 - nn * XLSCOM.DLAGV);
     if (x < 0) {
       out(" ...WARNING..DURBIN H STATISTIC CANNOT BE COMPUTED");
@@ -246,6 +296,38 @@ void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
       set_result(rs_durh, h);
       out(" DURBIN H STATISTIC (ASYMPTOTIC NORMAL) =" + ed::G(h, 13, 5));
     }
+  }
+  if (forecast) {
+    // Forecasts are scored with n degrees of freedom.
+    const real mse = s2;
+    const real u = sdy != 0 ? sqrt(see1 / sdy) : 0;
+    out(" MEAN ERROR =" + ed::G(ebar, 13, 5));
+    out(" SUM-SQUARED ERRORS =" + ed::G(see, 13, 5));
+    out(" MEAN SQUARE ERROR =" + ed::G(mse, 13, 5));
+    out(" MEAN ABSOLUTE ERROR=" + ed::G(sabs / nn, 13, 5));
+    out(" ROOT MEAN SQUARE ERROR =" + ed::G(sqrt(mse), 13, 5));
+    out(" MEAN SQUARED PERCENTAGE ERROR=" + ed::G(spct / nn, 13, 5));
+    out(" THEIL INEQUALITY COEFFICIENT U =" + ed::F(u, 6, 3));
+    const real sy_ = sqrt(fabs(ayy / nn)), sp_ = sqrt(fabs(app / nn));
+    real bias = 0, var = 0, reg = 0;
+    if (mse != 0) {
+      bias = (pm - ym) * (pm - ym) / mse;
+      var = (sp_ - sy_) * (sp_ - sy_) / mse;
+    }
+    const real cov = 1 - (bias + var);
+    real den = 2 * sp_ * sy_;
+    if (den == 0) den = VK_R(1e-10);
+    const real rr = 1 - cov * mse / den;
+    if (mse != 0) reg = (sp_ - rr * sy_) * (sp_ - rr * sy_) / mse;
+    const real dist = 1 - (reg + bias);
+    out("   DECOMPOSITION");
+    out("      PROPORTION DUE TO BIAS =" + ed::G(bias, 13, 5));
+    out("      PROPORTION DUE TO VARIANCE =" + ed::G(var, 13, 5));
+    out("      PROPORTION DUE TO COVARIANCE =" + ed::G(cov, 13, 5));
+    out("   DECOMPOSITION");
+    out("      PROPORTION DUE TO BIAS =" + ed::G(bias, 13, 5));
+    out("      PROPORTION DUE TO REGRESSION =" + ed::G(reg, 13, 5));
+    out("      PROPORTION DUE TO DISTURBANCE =" + ed::G(dist, 13, 5));
   }
   if (!(oc(oc_gf) || oc(oc_lm))) return;
   real jb = 0, skew = 0, kurt = 0, sesk = 0, seku = 0;
@@ -312,6 +394,12 @@ void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
   real chir = static_cast<real>(chi);
   out(" CHI-SQUARE =" + ed::F(chir, 10, 4) + " WITH" + ed::I(gdf, 3) + " DEGREES OF FREEDOM," +
       " P-VALUE=" + ed::F(PCHI(chir, gdf, fault), 6, 3));
+}
+
+void OLSRES(const std::vector<real>& y, const std::vector<real>& e) { residual_pass(y, e, nullptr); }
+
+void OLSRES(const std::vector<real>& y, const std::vector<real>& e, const forecast_mode& fm) {
+  residual_pass(y, e, &fm);
 }
 
 }  // namespace vk
