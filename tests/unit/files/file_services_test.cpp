@@ -226,4 +226,28 @@ TEST_F(FileServices, AccessCheckOfTheFileMode) {
   }
 }
 
+// Under SET DUMP an open shows the name as given and as prepared (data path
+// in front, backslashes as separators), the state of the unit and the file,
+// and the open's own attributes.
+TEST_F(FileServices, DumpShowsEachStepOfAnOpen) {
+  fs::create_directories("data/Sub");
+  vk::set_text(vk::VTECOM.VPREF, sizeof vk::VTECOM.VPREF, "data/");
+  vk::OSCOM.ODMMP = vk::T_;
+  screen();
+  afile(21, "Sub\\F.txt");
+  vk::OSCOM.ODMMP = vk::F_;
+  EXPECT_TRUE(vk::rt::is_open(21));
+  EXPECT_EQ(screen(),
+            " AFILE:    21 Sub\\F.txt\n"
+            " FILENAME:data/Sub/F.txt\n"
+            "   21\n"
+            "     data/Sub/F.txt\n"
+            "  F  F  T   -1\n"
+            " ...WARNING..FILE DOES NOT EXIST:data/Sub/F.txt\n"
+            " \n"
+            " \n"
+            " AFILO  0   21 data/Sub/F.txt FORMATTED LIST\n"
+            " ...NOTE..UNIT 21 IS NOW ASSIGNED TO: data/Sub/F.txt\n");
+}
+
 }  // namespace
