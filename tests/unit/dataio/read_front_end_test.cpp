@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../output/front_end_double.hpp"
+#include "../output/windowed_run.hpp"
 #include "engine/core/entry.hpp"
 #include "engine/core/records.hpp"
 #include "engine/output/callbacks.hpp"
@@ -25,29 +25,9 @@ std::string strip(const std::string& s) {
   return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-class ReadFrontEnd : public ::testing::Test {
+class ReadFrontEnd : public vk_test::windowed_run {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vk-read-front-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-    ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    vk::rt::close_all();
-    vk::reset_records();
-    vk::set_callback_handle(0);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  void run(vk_test::front_end& fe) {
-    fe.stop_when_empty = true;
-    std::int32_t code = 337, h = handle, word_size = 64;
-    vk::engine_entry(&code, &h, &word_size);
-  }
-  fs::path dir_, old_;
+  ReadFrontEnd() : windowed_run(handle) {}
 };
 
 TEST_F(ReadFrontEnd, StartIsAnnouncedAndABadLineIsTypedAgain) {

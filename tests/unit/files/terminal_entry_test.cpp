@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../output/front_end_double.hpp"
+#include "../output/windowed_run.hpp"
 #include "engine/core/entry.hpp"
 #include "engine/core/records.hpp"
 #include "engine/output/callbacks.hpp"
@@ -24,30 +24,9 @@ namespace fs = std::filesystem;
 
 constexpr std::int32_t handle = 6161;
 
-class TerminalEntry : public ::testing::Test {
+class TerminalEntry : public vk_test::windowed_run {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vk-terminal-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-    ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    vk::rt::close_all();
-    vk::reset_records();
-    vk::set_callback_handle(0);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  // One windowed run over the queued lines; the run ends when they do.
-  void run(vk_test::front_end& fe) {
-    fe.stop_when_empty = true;
-    std::int32_t code = 337, h = handle, word_size = 64;
-    vk::engine_entry(&code, &h, &word_size);
-  }
-  fs::path dir_, old_;
+  TerminalEntry() : windowed_run(handle) {}
 };
 
 std::string strip(const std::string& s) {
