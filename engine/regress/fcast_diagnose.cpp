@@ -22,6 +22,7 @@
 #include "engine/regress/diagnostics.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/residual_printer.hpp"
+#include "engine/runtime/units.hpp"
 
 namespace vk {
 namespace {
@@ -218,6 +219,11 @@ void FCAST() {
     for (int k : {s_list, s_gf, s_lm}) set_sw(k, true);
   if (sw(s_max) || sw(s_list)) set_sw(s_rstat, true);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
+  // FCAST writes a record to UNIT=: the unit must be open before anything runs.
+  if (command == cmd_fcast && iopt(i_unit) != 0 && !rt::is_open(iopt(i_unit))) {
+    fail(" ...ERROR..UNIT" + ed::I(iopt(i_unit), 4) + " IS NOT OPEN", 49010);
+    return;
+  }
   const bool given_coef = !nopt(n_coef).empty();
   if (given_coef && SCNCOM.NF < 1) {
     fail(" ...ERROR..NO VARIABLES WERE SPECIFIED", 49005);
@@ -557,6 +563,7 @@ void FCAST() {
     fm.afcse = afcse;
     fm.kprime = K - (given_coef ? 0 : GENCOM.NR);
     fm.first_valid = LODCOM.MBEG + 1;
+    fm.unit = iopt(i_unit);
     if (!nopt(n_idvar).empty()) fm.idvar = std::max<std::int32_t>(NAMLOC(nopt(n_idvar)), 0);
     OLSRES(y, e, fm);
     for (std::size_t w = 0; w < std::size(words); ++w) OLSCOM(words[w].first) = saved[w];

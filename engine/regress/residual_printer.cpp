@@ -15,6 +15,7 @@
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/gnuplot_files.hpp"
+#include "engine/runtime/format_io.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/format_io.hpp"
@@ -308,6 +309,9 @@ static void residual_pass(const std::vector<real>& y, const std::vector<real>& e
     out(" ROOT MEAN SQUARE ERROR =" + ed::G(sqrt(mse), 13, 5));
     out(" MEAN SQUARED PERCENTAGE ERROR=" + ed::G(spct / nn, 13, 5));
     out(" THEIL INEQUALITY COEFFICIENT U =" + ed::F(u, 6, 3));
+    if (fm->unit != 0)
+      rt::write(fm->unit, "(22X,A,F21.5)",
+                {rt::item(" FORECAST ROOT MEAN SQUARE ERROR ="), rt::item(sqrt(mse))});
     const real sy_ = sqrt(fabs(ayy / nn)), sp_ = sqrt(fabs(app / nn));
     real bias = 0, var = 0, reg = 0;
     if (mse != 0) {

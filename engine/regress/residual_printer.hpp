@@ -20,6 +20,7 @@ struct forecast_mode {
   int kprime = 0;           // coefficients less restrictions (normality groups)
   std::int32_t idvar = 0;   // identifier variable of the wide listing (IDVAR=)
   std::int64_t first_valid = 0;  // first observation whose BLUP forecast is valid
+  int unit = 0;  // UNIT=: an open unit that receives the root mean square error record
 };
 
 // Listing (with the standard-error column when the coefficients come from the
