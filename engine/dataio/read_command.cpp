@@ -792,13 +792,7 @@ void read_command::run() {
     fail(" ...ERROR..SYNTAX ERROR IN SPECIFYING READ UNIT OR PARENTHESES", 3002);
     return;
   }
-  OPTCOM.NSW = 26;
-  OPTCOM.NINT = 12;
-  OPTCOM.NREAL = 0;
-  OPTCOM.NNAME = 2;
-  for (auto& l : OPTCOM.LOPT) l = F_;
-  for (auto& i : OPTCOM.IOPT) i = 0;
-  for (int k = 0; k < 2; ++k) set_text(OPTCOM.NOPT[k], "");
+  opt::begin(26, 12, 0, 2);
   sw_set(s_rewind, true);
   sw_set(s_wide, on(OSCOM.OWIDE));
   const int listed = SCNCOM.NF - SCNCOM.NFPAR;

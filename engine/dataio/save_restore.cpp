@@ -586,12 +586,7 @@ void SAVEX() {
   } else if (k == cmd_parm || k == cmd_size) {
     parm_or_size();
   } else if (k == cmd_save || k == cmd_restore) {
-    OPTCOM.NSW = 4;
-    OPTCOM.NINT = 4;
-    OPTCOM.NREAL = 0;
-    OPTCOM.NNAME = 0;
-    for (auto& l : OPTCOM.LOPT) l = F_;
-    for (auto& i : OPTCOM.IOPT) i = 0;
+    opt::begin(4, 4, 0, 0);
     OPTCOM.IOPT[0] = std::abs(IOCOM.L10);
     OPTCOM.IOPT[1] = 1;
     OPTCOM.IOPT[2] = DATCOM.IBEG;

@@ -761,13 +761,7 @@ void write_command::run() {
     message(" ...ERROR..SYNTAX ERROR IN SPECIFYING WRITE UNIT OR PARENTHESES");
     return;
   }
-  OPTCOM.NSW = 26;
-  OPTCOM.NINT = 12;
-  OPTCOM.NREAL = 0;
-  OPTCOM.NNAME = 2;
-  for (auto& l : OPTCOM.LOPT) l = F_;
-  for (auto& i : OPTCOM.IOPT) i = 0;
-  for (int k = 0; k < 2; ++k) set_text(OPTCOM.NOPT[k], "");
+  opt::begin(26, 12, 0, 2);
   const int listed = SCNCOM.NF - SCNCOM.NFPAR;
   sw_set(s_byvar, listed == 1 || on(OSCOM.OBYV));
   sw_set(s_rewind, !print_);

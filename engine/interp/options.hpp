@@ -22,6 +22,19 @@ void list_option_words(const char* const* table, int n);
 // What OPTION stored, by 1-based position within each kind of the caller's
 // table (switches, integers, reals, names).
 namespace opt {
+// Starts the option record of a command whose table has these counts: every
+// switch off, every integer 0, its reals 0 and its names blank. Callers then
+// preset their defaults.
+inline void begin(int n_sw, int n_int, int n_real, int n_name) {
+  OPTCOM.NSW = n_sw;
+  OPTCOM.NINT = n_int;
+  OPTCOM.NREAL = n_real;
+  OPTCOM.NNAME = n_name;
+  for (auto& l : OPTCOM.LOPT) l = F_;
+  for (auto& i : OPTCOM.IOPT) i = 0;
+  for (int k = 0; k < n_real; ++k) OPTCOM.ROPT[k] = 0;
+  for (int k = 0; k < n_name; ++k) set_text(OPTCOM.NOPT[k], "");
+}
 inline bool sw(int k) { return on(OPTCOM.LOPT[k - 1]); }
 inline void set_sw(int k, bool v) { OPTCOM.LOPT[k - 1] = lg(v); }
 inline std::int32_t& iopt(int k) { return OPTCOM.IOPT[k - 1]; }

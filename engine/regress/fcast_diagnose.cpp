@@ -175,14 +175,7 @@ void FCAST() {
   trace_if("FCAST");
   const int command = INPCOM.IKOD;
   const std::int32_t nvars0 = DATCOM.NVARS;
-  OPTCOM.NSW = n_sw;
-  OPTCOM.NINT = n_int;
-  OPTCOM.NREAL = n_real;
-  OPTCOM.NNAME = n_name;
-  for (auto& l : OPTCOM.LOPT) l = F_;
-  for (auto& i : OPTCOM.IOPT) i = 0;
-  for (auto& r : OPTCOM.ROPT) r = 0;
-  for (int k = 1; k <= n_name; ++k) set_text(OPTCOM.NOPT[k - 1], "");
+  opt::begin(n_sw, n_int, n_real, n_name);
   for (int k : {s_constant, s_recestim, s_recresid, s_whitetes}) set_sw(k, true);
   set_sw(s_dump, on(OSCOM.ODMMP));
   set_sw(s_wide, on(OSCOM.OWIDE));

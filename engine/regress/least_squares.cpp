@@ -321,14 +321,7 @@ void ols_command(int k) {
   XLSCOM.RHO = XLSCOM.RHO2 = 0;
   INPCOM.LKOD = cmd;
 
-  OPTCOM.NSW = n_sw;
-  OPTCOM.NINT = n_int;
-  OPTCOM.NREAL = n_real;
-  OPTCOM.NNAME = n_name;
-  for (auto& l : OPTCOM.LOPT) l = F_;
-  for (auto& i : OPTCOM.IOPT) i = 0;
-  for (auto& r : OPTCOM.ROPT) r = 0;
-  for (int k = 1; k <= n_name; ++k) set_text(OPTCOM.NOPT[k - 1], "");
+  opt::begin(n_sw, n_int, n_real, n_name);
   set_sw(s_max, on(OSCOM.OMXX));
   set_sw(s_constant, true);
   set_sw(s_dump, on(OSCOM.ODMMP));

@@ -79,14 +79,7 @@ void TABLEC() {
     return;
   }
   table_number = table_number >= 99999 ? 1 : table_number + 1;
-  OPTCOM.NSW = n_sw;
-  OPTCOM.NINT = n_int;
-  OPTCOM.NREAL = n_real;
-  OPTCOM.NNAME = n_name;
-  for (auto& l : OPTCOM.LOPT) l = F_;
-  for (auto& i : OPTCOM.IOPT) i = 0;
-  for (auto& r : OPTCOM.ROPT) r = 0;
-  for (int k = 1; k <= n_name; ++k) set_text(OPTCOM.NOPT[k - 1], "");
+  opt::begin(n_sw, n_int, n_real, n_name);
   for (int k : {s_title, s_summary, s_coef, s_stderr, s_tratio, s_llf, s_dw})
     OPTCOM.LOPT[k - 1] = T_;
   OPTCOM.LOPT[s_dump - 1] = OSCOM.ODMMP;

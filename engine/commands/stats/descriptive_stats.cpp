@@ -118,13 +118,7 @@ struct output_vector {
 void STATS() {
   trace_if("STATS");
   INPCOM.LKOD = cmd_stats;
-  OPTCOM.NSW = n_sw;
-  OPTCOM.NINT = n_int;
-  OPTCOM.NREAL = n_real;
-  OPTCOM.NNAME = n_name;
-  for (auto& l : OPTCOM.LOPT) l = F_;
-  for (auto& i : OPTCOM.IOPT) i = 0;
-  for (int k = 1; k <= n_name; ++k) set_text(OPTCOM.NOPT[k - 1], "");
+  opt::begin(n_sw, n_int, n_real, n_name);
   set_sw(s_list, on(OCOM.OPUT));
   set_sw(s_wide, on(OSCOM.OWIDE));
   set_sw(s_nparam, true);
