@@ -47,6 +47,20 @@ class format_walker {
  private:
   // Advances to the next data edit descriptor, performing the control and
   // character descriptors on the way and reverting at the end of the format.
+  // Opens or closes a group of the format; false for any other token.
+  bool step_group(const fmt_token& t) {
+    if (t.op == fmt_op::group_begin) {
+      stack_.push_back({pc_, t.repeat});
+      ++pc_;
+      return true;
+    }
+    if (t.op == fmt_op::group_end) {
+      end_group();
+      return true;
+    }
+    return false;
+  }
+
   int next_data(const fmt_token*& tok) {
     if (rep_left_ > 0) {
       --rep_left_;
@@ -55,14 +69,8 @@ class format_walker {
     }
     for (;;) {
       const fmt_token& t = f_.tokens[pc_];
+      if (step_group(t)) continue;
       switch (t.op) {
-        case fmt_op::group_begin:
-          stack_.push_back({pc_, t.repeat});
-          ++pc_;
-          break;
-        case fmt_op::group_end:
-          end_group();
-          break;
         case fmt_op::format_end:
           if (!data_since_revert_) return err_format_no_data;
           data_since_revert_ = false;
@@ -93,14 +101,8 @@ class format_walker {
     if (rep_left_ > 0) return io_ok;
     for (;;) {
       const fmt_token& t = f_.tokens[pc_];
+      if (step_group(t)) continue;
       switch (t.op) {
-        case fmt_op::group_begin:
-          stack_.push_back({pc_, t.repeat});
-          ++pc_;
-          break;
-        case fmt_op::group_end:
-          end_group();
-          break;
         case fmt_op::format_end:
         case fmt_op::colon:
           return io_ok;
