@@ -68,23 +68,6 @@ kept_variable take(std::int32_t s) {
 
 // Appends a plain variable at the next free word; the caller has checked
 // the room. first: observation of values[0].
-// Room for one more variable of `words` values: a free slot and the words
-// after the last in use. Reports the shortage and fails the command.
-bool room_for_variable(std::int64_t words) {
-  if (DATCOM.NVARS + 1 > DATCOM.MAXVAR) {
-    VARLIM();
-    OCOM.ODONT = T_;
-    return false;
-  }
-  if (ADDCOM.LASADD + words + 4 > ADDCOM.MAXADD) {
-    ADDCOM.NEED = ADDCOM.LASADD + words + 4;
-    NOCORE();
-    OCOM.ODONT = T_;
-    return false;
-  }
-  return true;
-}
-
 void append(const kept_variable& k, std::int64_t first = 1) {
   std::int64_t n = first - 1 + static_cast<std::int64_t>(k.values.size());
   std::int64_t p = ADDCOM.LASADD + 1;
@@ -161,7 +144,7 @@ void parm_or_size() {
   ADDCOM.LASADD = 0;
   DATCOM.LSKIP = 0;
   for (const auto& k : vars) {
-    if (!room_for_variable(static_cast<std::int64_t>(k.values.size()))) return;
+    if (!room_for_new_variable(static_cast<std::int64_t>(k.values.size()))) return;
     append(k);
   }
 }
@@ -315,7 +298,7 @@ void restore_command() {
     if (rt::read_unformatted(unit, {rt::item(std::span<real>(k.values))}) != 0) break;
     // Room first; the old variable of that name goes only when the new one fits.
     const std::int64_t n = beg - 1 + k.length;
-    if (!room_for_variable(n)) return;
+    if (!room_for_new_variable(n)) return;
     int old = NAMLOC(trimmed(k.name));
     if (old > 0) delete_slot(old);
     k.length = n;
@@ -561,7 +544,7 @@ void restore_citibase(bool all, const std::vector<std::string>& wanted, bool old
     }
     const std::int64_t first = beg + shift;
     const std::int64_t length = first - 1 + count;
-    if (!room_for_variable(length)) return;
+    if (!room_for_new_variable(length)) return;
     int old = NAMLOC(c.name);
     if (old > 0) delete_slot(old);
     append(v, first);

@@ -159,16 +159,7 @@ bool store_character_variable(const std::string& name, int len, bool format) {
     }
   }
   if (p == 0) {
-    if (DATCOM.NVARS + 1 > DATCOM.MAXVAR) {
-      VARLIM();
-      return false;
-    }
-    if (ADDCOM.LASADD + words + 4 > ADDCOM.MAXADD) {
-      ADDCOM.NEED = ADDCOM.LASADD + words + 4;
-      NOCORE();
-      OCOM.ODONT = T_;
-      return false;
-    }
+    if (!room_for_new_variable(words)) return false;
     k = ++DATCOM.NVARS;
     p = ADDCOM.LASADD + 1;
     ADDCOM.LASADD += words + 4;

@@ -159,6 +159,20 @@ void VARLIM() {
   OCOM.ODONT = T_;
 }
 
+bool room_for_new_variable(std::int64_t words) {
+  if (DATCOM.NVARS + 1 > DATCOM.MAXVAR) {
+    VARLIM();
+    return false;
+  }
+  if (ADDCOM.LASADD + words + 4 > ADDCOM.MAXADD) {
+    ADDCOM.NEED = ADDCOM.LASADD + words + 4;
+    NOCORE();
+    OCOM.ODONT = T_;
+    return false;
+  }
+  return true;
+}
+
 void MINMAX(const real* values, std::int64_t count, std::int64_t spacing, real& mn, real& mx) {
   trace_if("MINMAX");
   if (count >= 0) {
@@ -296,17 +310,8 @@ void NEWVAR(std::string_view name, std::int64_t spacing, int type, std::int64_t 
   }
   // 5. Append; room is checked before anything is written.
   if (slot == 0) {
-    if (DATCOM.NVARS + 1 > DATCOM.MAXVAR) {
-      VARLIM();
-      reset_request_flags(true);
-      ref = 0;
-      return;
-    }
-    if (ADDCOM.LASADD + length + 4 > ADDCOM.MAXADD) {
-      ADDCOM.NEED = ADDCOM.LASADD + length + 4;
-      NOCORE();
-      OCOM.ODONT = T_;
-      reset_request_flags(false);
+    if (!room_for_new_variable(length)) {
+      reset_request_flags(DATCOM.NVARS + 1 > DATCOM.MAXVAR);
       ref = 0;
       return;
     }

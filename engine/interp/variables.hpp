@@ -39,6 +39,11 @@ void MINMAX(const real* values, std::int64_t count, std::int64_t spacing, real& 
 // Full-table report: message, SCAN on in batch runs, error flag.
 void VARLIM();
 
+// Room for one more variable of `words` values appended to the work array: a
+// free slot and the words after the last in use. A shortage is reported
+// (VARLIM or NOCORE) with the error flag set, and false returned.
+bool room_for_new_variable(std::int64_t words);
+
 // Convenience: data start (word of element 1) of a described variable.
 inline std::int64_t first_element(std::int64_t start, std::int64_t spacing) {
   return start + 4 * spacing;
