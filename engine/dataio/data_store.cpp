@@ -149,11 +149,23 @@ std::string current_format() {
   return std::string(trimmed(f));
 }
 
-int skip_flag(int t) {
+int skip_slot() {
   int k = NAMLOC("SKIP$");
-  if (k <= 0 || !has_storage(k)) return 0;
-  if (t < 1 || t > length_of(k)) return 0;
+  return k > 0 && has_storage(k) ? k : 0;
+}
+
+int skip_flag(int t) {
+  int k = skip_slot();
+  if (k == 0 || t < 1 || t > length_of(k)) return 0;
   return static_cast<int>(get(k, t));
+}
+
+void clear_missing_marks() {
+  int k = skip_slot();
+  if (k == 0) return;
+  const std::int64_t n = length_of(k);
+  for (std::int64_t t = 1; t <= n; ++t)
+    if (get(k, t) == VK_R(9.0)) set(k, t, VK_R(0.0));
 }
 
 bool valid_name(std::string_view name) { return edf_valid_name(name); }

@@ -47,8 +47,12 @@ void remove(std::int32_t slot);
 void release_free_words(std::int64_t first, std::int64_t last);
 // The current FORMAT$ text, "" when none exists.
 std::string current_format();
+// The SKIP$ variable's slot, 0 when it does not exist.
+int skip_slot();
 // SKIP$ flag of observation t (0 when there is no SKIP$ or t is beyond it).
 int skip_flag(int t);
+// Clears the marks (9) that missing-value skipping left in SKIP$.
+void clear_missing_marks();
 bool valid_name(std::string_view name);
 
 }  // namespace vk::data_store

@@ -717,11 +717,7 @@ bool write_command::open_named_file(const std::string& fname) {
 void write_command::reset_skip_marks() {
   skips_ = on(OSCOM.OSKIP) || on(OSCOM.OSMPL);
   if (!skips_) return;
-  std::int32_t k = NAMLOC("SKIP$");
-  if (k <= 0 || !data_store::has_storage(k)) return;
-  const int n = data_store::length_of(k);
-  for (int t = 1; t <= n; ++t)
-    if (data_store::get(k, t) == VK_R(9.0)) data_store::set(k, t, VK_R(0.0));
+  data_store::clear_missing_marks();
 }
 
 bool write_command::skipped(int t) const { return skips_ && data_store::skip_flag(t) > 0; }

@@ -7,6 +7,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/records.hpp"
+#include "engine/dataio/data_store.hpp"
 #include "engine/expr/messages.hpp"
 #include "engine/expr/random_draws.hpp"
 #include "engine/interp/variables.hpp"
@@ -940,6 +941,7 @@ run_result executor::run() {
   const bool skipping = on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS);
   std::int64_t skip_first = 0, skip_spacing = 1, skip_len = 0, nskipped = 0;
   if (skipping) {
+    data_store::clear_missing_marks();
     const int slot = NAMLOC("SKIP$");
     if (slot > 0) {
       std::int32_t r32 = slot;
@@ -950,10 +952,6 @@ run_result executor::run() {
         skip_spacing = spacing == 0 ? 1 : spacing;
         skip_first = start + 4 * skip_spacing;
         skip_len = length;
-        for (std::int64_t i = 1; i <= skip_len; ++i) {
-          real& w = WK(skip_first + (i - 1) * skip_spacing);
-          if (w == 9) w = 0;
-        }
         for (std::int64_t i = rq_.first; i <= std::min<std::int64_t>(rq_.last, skip_len); ++i)
           if (WK(skip_first + (i - 1) * skip_spacing) > 0) ++nskipped;
       }

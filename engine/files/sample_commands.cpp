@@ -98,11 +98,6 @@ bool value_of_name(const std::string& name, int column, long long& v) {
   return true;
 }
 
-// The SKIP$ flags: slot, or 0 when the variable does not exist.
-int skip_slot() {
-  int k = NAMLOC("SKIP$");
-  return k > 0 && data_store::has_storage(k) ? k : 0;
-}
 
 }  // namespace
 
@@ -250,7 +245,7 @@ void SMPL() {
   if (DATCOM.MAXOB < DATCOM.IEND) DATCOM.MAXOB = DATCOM.IEND;
   DATCOM.NOBS = DATCOM.IEND - DATCOM.IBEG + 1;
   if (on(OSCOM.ODMMP)) print_line(" SMPL" + ed::I(DATCOM.IBEG, 8) + ed::I(DATCOM.IEND, 8));
-  int sk = skip_slot();
+  int sk = data_store::skip_slot();
   if (sk > 0) {
     int n = data_store::length_of(sk);
     DATCOM.NSKIP = n;
@@ -359,7 +354,7 @@ void CKSMPL(const std::int32_t* list, std::int32_t count) {
   const int cmd = INPCOM.IKOD;
   const bool skipmiss = on(OSCOM.OSMISS);
   const bool warn = on(OSCOM.OMSWRN);
-  int sk = skip_slot();
+  int sk = data_store::skip_slot();
   if (skipmiss && sk > 0) {
     DATCOM.NSKIP = data_store::length_of(sk);
     for (int t = 1; t <= DATCOM.NSKIP; ++t)

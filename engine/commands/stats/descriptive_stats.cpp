@@ -179,10 +179,7 @@ void STATS() {
   bool skipping = false;
   if (skipping_set && DATCOM.LSKIP != 0) {
     // Marks left by missing-value skipping are cleared first.
-    const std::int32_t skip_slot = NAMLOC("SKIP$");
-    if (skip_slot > 0)
-      for (std::int64_t t = 1; t <= data_store::length_of(skip_slot); ++t)
-        if (data_store::skip_flag(static_cast<int>(t)) == 9) data_store::set(skip_slot, t, 0);
+    data_store::clear_missing_marks();
     for (std::int64_t t = beg; t <= std::min<std::int64_t>(end, 100000000); ++t)
       if (data_store::skip_flag(static_cast<int>(t)) > 0) {
         skipping = true;
