@@ -37,7 +37,8 @@ constexpr int columns = 11;
 
 fs::path make_file(long rows) {
   const char* tmp = std::getenv("TMPDIR");
-  fs::path p = fs::path(tmp && *tmp ? tmp : "/tmp") / ("vk_read_bench_" + std::to_string(rows) + ".txt");
+  fs::path p =
+      fs::path(tmp && *tmp ? tmp : "/tmp") / ("vk_read_bench_" + std::to_string(rows) + ".txt");
   if (fs::exists(p)) return p;
   std::ofstream f(p);
   f << "Y";
@@ -61,7 +62,8 @@ double run_engine(const fs::path& data, long rows) {
   fs::path dir = fs::temp_directory_path() / ("vk_read_bench_run_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   // Work array for 11 series in either precision, with room to spare.
-  long par_kb = static_cast<long>(rows) * columns * static_cast<long>(sizeof(vk::real)) * 2 / 1024 + 20480;
+  long par_kb =
+      static_cast<long>(rows) * columns * static_cast<long>(sizeof(vk::real)) * 2 / 1024 + 20480;
   std::ofstream(dir / "b.vka") << "PARM " << par_kb << "\nREAD(" << data.string()
                                << ") / NAMES EOF\nSTOP\n";
   fs::path old = fs::current_path();
@@ -82,7 +84,8 @@ double run_engine(const fs::path& data, long rows) {
   std::string line;
   while (std::getline(lst, line))
     if (line.find("SAMPLE RANGE") != std::string::npos || line.find("ERROR") != std::string::npos)
-      std::cout << "  " << (vk::quad_build ? "binary128" : "binary64") << " engine:" << line << "\n";
+      std::cout << "  " << (vk::quad_build ? "binary128" : "binary64") << " engine:" << line
+                << "\n";
   fs::current_path(old);
   std::error_code ec;
   fs::remove_all(dir, ec);
@@ -133,7 +136,8 @@ figures run_child(const std::vector<std::string>& args, bool quiet, const fs::pa
 
 figures run_gretl(const fs::path& data) {
   if (::access("/usr/bin/gretlcli", X_OK) != 0) return {};
-  fs::path script = fs::temp_directory_path() / ("vk_read_bench_" + std::to_string(::getpid()) + ".inp");
+  fs::path script =
+      fs::temp_directory_path() / ("vk_read_bench_" + std::to_string(::getpid()) + ".inp");
   std::ofstream(script) << "open \"" << data.string() << "\" --quiet\n";
   figures f = run_child({"/usr/bin/gretlcli", "-b", script.string()}, true, {});
   fs::remove(script);
@@ -178,16 +182,21 @@ int main(int argc, char** argv) {
   if (name.size() > 3) other.replace(name.size() - 3, 3, vk::quad_build ? "_dp" : "_qp");
   fs::path dp_exe = vk::quad_build ? self.parent_path() / other : self;
   fs::path qp_exe = vk::quad_build ? self : self.parent_path() / other;
-  fs::path result = fs::temp_directory_path() / ("vk_read_bench_" + std::to_string(::getpid()) + ".time");
+  fs::path result =
+      fs::temp_directory_path() / ("vk_read_bench_" + std::to_string(::getpid()) + ".time");
   const std::string r = std::to_string(rows);
   figures dp, qp;
-  if (fs::exists(dp_exe)) dp = run_child({dp_exe.string(), "--engine", r, data.string(), result.string()}, false, result);
-  if (fs::exists(qp_exe)) qp = run_child({qp_exe.string(), "--engine", r, data.string(), result.string()}, false, result);
+  if (fs::exists(dp_exe))
+    dp = run_child({dp_exe.string(), "--engine", r, data.string(), result.string()}, false, result);
+  if (fs::exists(qp_exe))
+    qp = run_child({qp_exe.string(), "--engine", r, data.string(), result.string()}, false, result);
   figures gretl = run_gretl(data);
   const double values = static_cast<double>(rows) * columns / (1024 * 1024);
-  std::cout << "\n" << std::left << std::setw(11) << "READ" << std::right << std::setw(10) << "time"
-            << std::setw(14) << "peak memory" << std::setw(14) << "values" << std::setw(10) << "peak/vals"
-            << std::setw(12) << "time/gretl" << "\n";
+  std::cout << "\n"
+            << std::left << std::setw(11) << "READ" << std::right << std::setw(10) << "time"
+            << std::setw(14) << "peak memory" << std::setw(14) << "values" << std::setw(10)
+            << "peak/vals" << std::setw(12) << "time/gretl"
+            << "\n";
   // A binary64 value takes 8 bytes, a binary128 one 16.
   print_row("binary64", dp, values * 8, gretl);
   print_row("binary128", qp, values * 16, gretl);

@@ -8,13 +8,13 @@
 namespace vk {
 
 struct machine_constants {
-  real epsilon;   // distance from 1 to the next larger real
-  real epsneg;    // distance from 1 to the next smaller real (epsilon / 2)
-  real tiny;      // smallest positive normal real
-  real huge;      // largest finite real
-  real exlim;     // largest argument of exp(): log(huge)
-  int iexlim;     // largest decimal exponent: floor(log10(huge))
-  int digits10;   // decimal digits always representable
+  real epsilon;      // distance from 1 to the next larger real
+  real epsneg;       // distance from 1 to the next smaller real (epsilon / 2)
+  real tiny;         // smallest positive normal real
+  real huge;         // largest finite real
+  real exlim;        // largest argument of exp(): log(huge)
+  int iexlim;        // largest decimal exponent: floor(log10(huge))
+  int digits10;      // decimal digits always representable
   int max_digits10;  // decimal digits for a round trip
 };
 
@@ -28,13 +28,13 @@ real two_pi();
 real half_pi();
 real sqrt_2();
 real sqrt_pi();
-real sqrt_2pi();        // sqrt(2 pi)
-real inv_sqrt_2pi();    // 1 / sqrt(2 pi)
-real log_sqrt_2pi();    // ln sqrt(2 pi)
+real sqrt_2pi();      // sqrt(2 pi)
+real inv_sqrt_2pi();  // 1 / sqrt(2 pi)
+real log_sqrt_2pi();  // ln sqrt(2 pi)
 real ln2();
 real ln10();
 real e();
-real euler_gamma();     // Euler-Mascheroni constant
+real euler_gamma();  // Euler-Mascheroni constant
 }  // namespace num
 
 // The missing-value code of the engine and the "not computed" marker of

@@ -38,14 +38,14 @@ inline constexpr int ints_per_real = real_bytes / 4;
 inline constexpr int chars_per_real = real_bytes;
 
 #if VK_QUAD
-#define VK_MATH1(name, qname)                                 \
+#define VK_MATH1(name, qname) \
   inline real name(real x) { return ::qname(x); }
-#define VK_MATH2(name, qname)                                 \
+#define VK_MATH2(name, qname) \
   inline real name(real x, real y) { return ::qname(x, y); }
 #else
-#define VK_MATH1(name, qname)                                 \
+#define VK_MATH1(name, qname) \
   inline real name(real x) { return std::name(x); }
-#define VK_MATH2(name, qname)                                 \
+#define VK_MATH2(name, qname) \
   inline real name(real x, real y) { return std::name(x, y); }
 #endif
 

@@ -44,7 +44,8 @@ std::string format_real(real x, char conv, int precision, int width, std::string
   int n = std::snprintf(small, sizeof small, fmt.c_str(), width, precision, x);
 #endif
   if (n < 0) return std::string();
-  if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
+  if (static_cast<std::size_t>(n) < sizeof small)
+    return std::string(small, static_cast<std::size_t>(n));
   std::string big(static_cast<std::size_t>(n) + 1, '\0');
 #if VK_QUAD
   quadmath_snprintf(big.data(), big.size(), fmt.c_str(), width, precision, x);
@@ -55,9 +56,7 @@ std::string format_real(real x, char conv, int precision, int width, std::string
   return big;
 }
 
-std::string format_roundtrip(real x) {
-  return format_real(x, 'E', roundtrip_digits() - 1);
-}
+std::string format_roundtrip(real x) { return format_real(x, 'E', roundtrip_digits() - 1); }
 
 bool parse_real(std::string_view s, real& value, std::size_t* used) {
   std::size_t i = 0;
@@ -75,17 +74,24 @@ bool parse_real(std::string_view s, real& value, std::size_t* used) {
   if (word_at("INFINITY") || word_at("INF") || word_at("NAN")) {
     std::size_t len = word_at("INFINITY") ? 8 : 3;
     bool is_nan = word_at("NAN");
-    real v = is_nan ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+    real v =
+        is_nan ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
     if (!buf.empty() && buf[0] == '-') v = -v;
     value = v;
     if (used) *used = i + len;
     return true;
   }
   std::size_t digits = 0;
-  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { buf += s[i++]; ++digits; }
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+    buf += s[i++];
+    ++digits;
+  }
   if (i < s.size() && s[i] == '.') {
     buf += s[i++];
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { buf += s[i++]; ++digits; }
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+      buf += s[i++];
+      ++digits;
+    }
   }
   if (digits == 0) return false;
   // Exponent: letter E/D/Q with optional sign, or a bare sign.
@@ -103,7 +109,10 @@ bool parse_real(std::string_view s, real& value, std::size_t* used) {
       std::string e = "E";
       if (j < s.size() && (s[j] == '+' || s[j] == '-')) e += s[j++];
       std::size_t ed = 0;
-      while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) { e += s[j++]; ++ed; }
+      while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+        e += s[j++];
+        ++ed;
+      }
       if (ed > 0) {
         buf += e;
         i = j;

@@ -447,9 +447,9 @@ inline setval_t SETVAL;
 // work array. Allocated by the start-up driver (PARM/SIZE re-allocate).
 struct workspace_t {
   std::vector<real, zero_page_allocator<real>> w;  // work array, word i is w[i-1]
-  std::vector<std::int64_t> kadd;   // pointer table, slot s is kadd[s-1]
-  std::vector<char> names;          // (limit + 11) names of 24 characters
-  std::vector<std::int32_t> vlist;  // variable list (2 x limit): refs then lag codes
+  std::vector<std::int64_t> kadd;                  // pointer table, slot s is kadd[s-1]
+  std::vector<char> names;                         // (limit + 11) names of 24 characters
+  std::vector<std::int32_t> vlist;                 // variable list (2 x limit): refs then lag codes
 };
 inline workspace_t WS;
 

@@ -8,9 +8,34 @@
 
 namespace vk::data_options {
 
-enum sw { s_list, s_byvar, s_binary, s_rewind, s_all, s_symat, s_trimat, s_charstr, s_charvar,
-          s_eof, s_names, s_wide, s_newpage, s_newsheet, s_newline, s_backspac, s_sbinary, s_dif,
-          s_close, s_vov, s_vosket, s_db, s_blank, s_append, s_crypt, s_ascii };
+enum sw {
+  s_list,
+  s_byvar,
+  s_binary,
+  s_rewind,
+  s_all,
+  s_symat,
+  s_trimat,
+  s_charstr,
+  s_charvar,
+  s_eof,
+  s_names,
+  s_wide,
+  s_newpage,
+  s_newsheet,
+  s_newline,
+  s_backspac,
+  s_sbinary,
+  s_dif,
+  s_close,
+  s_vov,
+  s_vosket,
+  s_db,
+  s_blank,
+  s_append,
+  s_crypt,
+  s_ascii
+};
 
 inline bool sw_on(int k) { return on(OPTCOM.LOPT[k]); }
 inline void sw_set(int k, bool v) { OPTCOM.LOPT[k] = lg(v); }

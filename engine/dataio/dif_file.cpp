@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/core/real_format.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/real_format.hpp"
 #include "engine/runtime/format_io.hpp"
 
 namespace vk {
 namespace {
-
 
 std::string trim(std::string_view s) {
   std::size_t b = s.find_first_not_of(" \t\r");
@@ -120,9 +119,10 @@ dif_status dif_reader::bad_item(const std::string& item, real a, real b, char s,
   std::string it = item.substr(0, 8);
   it.resize(8, ' ');
   std::string text;
-  int rc = rt::write(text, "(A,I5,1X,A8,2G11.3,1X,A1,I4)",
-                     {rt::item(" ...ERROR..BAD DIF FILE NEAR LINE"), rt::item(line_), rt::item(it),
-                      rt::item(a), rt::item(b), rt::item(std::string_view(&s, 1)), rt::item(count)});
+  int rc =
+      rt::write(text, "(A,I5,1X,A8,2G11.3,1X,A1,I4)",
+                {rt::item(" ...ERROR..BAD DIF FILE NEAR LINE"), rt::item(line_), rt::item(it),
+                 rt::item(a), rt::item(b), rt::item(std::string_view(&s, 1)), rt::item(count)});
   if (rc != 0) text = " ...ERROR..BAD DIF FILE NEAR LINE" + ed::I(line_, 5) + " " + it;
   message_ = text;
   return dif_status::bad;
@@ -223,7 +223,8 @@ dif_status dif_reader::read_row(std::vector<dif_cell>& cells) {
       std::size_t used = 0;
       real v = 0;
       if (num.empty() || !parse_real(num, v, &used) || used != num.size())
-        return bad_item(rec, a, b, second.empty() ? ' ' : second[0], static_cast<int>(cells.size()));
+        return bad_item(rec, a, b, second.empty() ? ' ' : second[0],
+                        static_cast<int>(cells.size()));
       cell.value = v;
     } else if (a == 1 && !second.empty() && second[0] == '"') {
       cell.is_text = true;
@@ -246,11 +247,13 @@ std::string dif_column_name(const dif_cell& cell, bool upper) {
 }
 
 std::string dif_shape_note(const dif_header& h) {
-  return " ...NOTE..DIF FILE HAS " + ed::I(h.columns, 4) + " COLUMNS AND " + ed::I(h.rows, 6) + " ROWS";
+  return " ...NOTE..DIF FILE HAS " + ed::I(h.columns, 4) + " COLUMNS AND " + ed::I(h.rows, 6) +
+         " ROWS";
 }
 
 std::string dif_count_mismatch_line(int columns, int variables) {
-  return " ...ERROR..DIF FILE HAS " + ed::I(columns, 4) + " VARS, NOT " + ed::I(variables, 4) + " VARS";
+  return " ...ERROR..DIF FILE HAS " + ed::I(columns, 4) + " VARS, NOT " + ed::I(variables, 4) +
+         " VARS";
 }
 
 }  // namespace vk

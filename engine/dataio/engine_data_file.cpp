@@ -28,7 +28,6 @@ std::string padded(std::string_view s, std::size_t n) {
   return r;
 }
 
-
 void put32(std::string& rec, std::int32_t v) {
   char b[4];
   std::memcpy(b, &v, 4);
@@ -51,7 +50,8 @@ form detect_form(const std::string& path) {
   f.read(buf, sizeof buf);
   std::streamsize got = f.gcount();
   if (got >= 8 && std::memcmp(buf, text_magic, 8) == 0) return form::text;
-  if (got >= 12 && get32(buf) == 8 && std::memcmp(buf + 4, binary_magic, 8) == 0) return form::binary;
+  if (got >= 12 && get32(buf) == 8 && std::memcmp(buf + 4, binary_magic, 8) == 0)
+    return form::binary;
   return form::neither;
 }
 
@@ -90,7 +90,8 @@ bool edf_valid_name(std::string_view name) {
 
 std::optional<std::string> edf_path(std::string_view folder, std::string_view name) {
   std::size_t n = name.find_last_not_of(' ');
-  std::string_view trimmed = n == std::string_view::npos ? std::string_view{} : name.substr(0, n + 1);
+  std::string_view trimmed =
+      n == std::string_view::npos ? std::string_view{} : name.substr(0, n + 1);
   if (!edf_valid_name(trimmed)) return std::nullopt;
   std::size_t f = folder.find_last_not_of(' ');
   std::string dir(f == std::string_view::npos ? std::string_view{} : folder.substr(0, f + 1));
@@ -98,11 +99,13 @@ std::optional<std::string> edf_path(std::string_view folder, std::string_view na
 }
 
 int edf_write(int unit, bool binary, const edf_header& h, const std::vector<real>& values) {
-  const std::int32_t ints1[9] = {h.version, h.machine, h.run_mode, h.system, h.extra_records,
-                                 h.n_logicals, h.n_integers, h.zero, h.n_closing};
-  const bool logs[6] = {h.free_form, h.binary, h.sbinary, h.tab_or_comma, h.format_in_force, h.dump};
-  const std::int32_t ints2[7] = {h.type, h.length, h.columns, h.start_year, h.start_period,
-                                 h.frequency, h.reserved};
+  const std::int32_t ints1[9] = {h.version,    h.machine,       h.run_mode,
+                                 h.system,     h.extra_records, h.n_logicals,
+                                 h.n_integers, h.zero,          h.n_closing};
+  const bool logs[6] = {h.free_form,    h.binary,          h.sbinary,
+                        h.tab_or_comma, h.format_in_force, h.dump};
+  const std::int32_t ints2[7] = {h.type,         h.length,    h.columns, h.start_year,
+                                 h.start_period, h.frequency, h.reserved};
   const std::string name = padded(h.name, name_chars);
   const std::string title = padded(h.title, title_chars);
   const real length_real = static_cast<real>(values.size());
@@ -251,13 +254,15 @@ edf_read_result edf_read(int unit, bool binary_requested, const std::string& pat
   values.assign(static_cast<std::size_t>(h.length), real(0));
   real length_real = 0;
   if (res.binary) {
-    const long long want = (static_cast<long long>(h.length) + 1) * static_cast<long long>(sizeof(real));
+    const long long want =
+        (static_cast<long long>(h.length) + 1) * static_cast<long long>(sizeof(real));
     const long long other = (static_cast<long long>(h.length) + 1) * (quad_build ? 8 : 16);
     long long have = h.extra_records == 0 ? value_record_bytes(path) : want;
     if (have == other && have != want)
-      return fail(edf_status::wrong_precision,
-                  std::string(" ...ERROR..DATA FILE ") + path + " HOLDS " + (quad_build ? "8" : "16") +
-                      "-BYTE REALS; THIS ENGINE READS " + (quad_build ? "16" : "8") + "-BYTE REALS");
+      return fail(edf_status::wrong_precision, std::string(" ...ERROR..DATA FILE ") + path +
+                                                   " HOLDS " + (quad_build ? "8" : "16") +
+                                                   "-BYTE REALS; THIS ENGINE READS " +
+                                                   (quad_build ? "16" : "8") + "-BYTE REALS");
     if (have != want ||
         rt::read_unformatted(unit, {rt::item(length_real), rt::item(std::span<real>(values))}) != 0)
       return fail(edf_status::read_error, read_error);

@@ -63,17 +63,17 @@ int edf_write(int unit, bool binary, const edf_header& h, const std::vector<real
 
 enum class edf_status {
   ok,
-  not_text,        // a text request found neither magic: " NOT A VOSKDATA FILE"
-  not_binary,      // a binary request found neither magic: "NOT A VOSKBIN FILE"
-  wrong_name,      // the stored name differs from the requested one
-  wrong_precision, // binary values of the other build's real size
-  read_error,      // the file ends early or does not convert
+  not_text,         // a text request found neither magic: " NOT A VOSKDATA FILE"
+  not_binary,       // a binary request found neither magic: "NOT A VOSKBIN FILE"
+  wrong_name,       // the stored name differs from the requested one
+  wrong_precision,  // binary values of the other build's real size
+  read_error,       // the file ends early or does not convert
 };
 
 struct edf_read_result {
   edf_status status = edf_status::ok;
-  bool binary = false;    // the form found
-  std::string message;    // the error line for the command
+  bool binary = false;  // the form found
+  std::string message;  // the error line for the command
 };
 
 // Reads a whole file from the open unit. binary_requested says how the unit
@@ -81,8 +81,7 @@ struct edf_read_result {
 // binary form's value record is checked against this build's real size).
 // requested_name: the whole 24-character name the file must carry.
 edf_read_result edf_read(int unit, bool binary_requested, const std::string& path,
-                         std::string_view requested_name, edf_header& h,
-                         std::vector<real>& values);
+                         std::string_view requested_name, edf_header& h, std::vector<real>& values);
 
 // Where the values of a dated series go under the current TIME setting and
 // sample: observations first..last are filled from values[skip..].

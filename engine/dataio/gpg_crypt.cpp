@@ -163,8 +163,9 @@ gpg_result run_gpg(std::vector<std::string> args, int in_fd, int out_fd,
 }
 
 std::vector<std::string> base_args() {
-  return {gpg_program(), "--batch", "--yes", "--no-tty", "--quiet", "--pinentry-mode",
-          "loopback", "--passphrase-fd", std::to_string(child_pass_fd)};
+  return {gpg_program(), "--batch",         "--yes",
+          "--no-tty",    "--quiet",         "--pinentry-mode",
+          "loopback",    "--passphrase-fd", std::to_string(child_pass_fd)};
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 namespace vk {
 
 struct gpg_result {
-  int status = -1;       // gpg's exit status; -1 when it could not be started
-  std::string message;   // first line of gpg's diagnostics on failure
+  int status = -1;      // gpg's exit status; -1 when it could not be started
+  std::string message;  // first line of gpg's diagnostics on failure
   bool ok() const { return status == 0; }
 };
 

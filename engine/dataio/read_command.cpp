@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 
+#include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/dataio/data_options.hpp"
@@ -30,15 +31,14 @@
 #include "engine/dataio/read_values.hpp"
 #include "engine/files/remote_fetch.hpp"
 #include "engine/files/sample_commands.hpp"
-#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/terminal_lines.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
-#include "engine/output/stops.hpp"
 #include "engine/output/private_temp.hpp"
+#include "engine/output/stops.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
 
@@ -83,28 +83,38 @@ int& fetch_count() {
 // Option table shared in layout with WRITE and PRINT: 26 switches, 12
 // integers, 2 names.
 const char* const read_options[40] = {
-    "LIST",     "BYVAR",    "BINARY",   "REWIND",   "ALL",      "SYMAT",    "TRIMAT",
-    "CHARSTR",  "CHARVAR",  "EOF",      "NAMES",    "WIDE",     "NEWPAGE",  "NEWSHEET",
-    "NEWLINE",  "BACKSPAC", "SBINARY",  "DIF",      "CLOSE",    "VOV",      "VOSKET",
-    "DB",       "        ", "APPEND",   "CRYPT",    "ASCII",    "UNIT",     "BEG",
-    "END",      "OBS",      "COLS",     "COLB",     "COLE",     "ROWS",     "SKIPLINE",
-    "SKIPROWS", "SKIPCOLS", "CHARVARS", "FORMAT",   "PLOTVAR"};
+    "LIST",    "BYVAR", "BINARY",   "REWIND",   "ALL",      "SYMAT",    "TRIMAT",   "CHARSTR",
+    "CHARVAR", "EOF",   "NAMES",    "WIDE",     "NEWPAGE",  "NEWSHEET", "NEWLINE",  "BACKSPAC",
+    "SBINARY", "DIF",   "CLOSE",    "VOV",      "VOSKET",   "DB",       "        ", "APPEND",
+    "CRYPT",   "ASCII", "UNIT",     "BEG",      "END",      "OBS",      "COLS",     "COLB",
+    "COLE",    "ROWS",  "SKIPLINE", "SKIPROWS", "SKIPCOLS", "CHARVARS", "FORMAT",   "PLOTVAR"};
 
-enum iv { i_unit, i_beg, i_end, i_obs, i_cols, i_colb, i_cole, i_rows, i_skipline, i_skiprows,
-          i_skipcols, i_charvars };
-
+enum iv {
+  i_unit,
+  i_beg,
+  i_end,
+  i_obs,
+  i_cols,
+  i_colb,
+  i_cole,
+  i_rows,
+  i_skipline,
+  i_skiprows,
+  i_skipcols,
+  i_charvars
+};
 
 // One listed target of the command.
 struct target {
   std::string name;
-  std::int32_t slot = 0;   // 0 while not in the table
-  bool existed = false;    // had storage before this READ
-  bool created = false;    // entered into the table by this READ
+  std::int32_t slot = 0;     // 0 while not in the table
+  bool existed = false;      // had storage before this READ
+  bool created = false;      // entered into the table by this READ
   std::vector<real> values;  // buffered reads: observations 1..n (index t-1)
   // Reads into storage: observation t is word at + t * step.
   std::int64_t at = 0, step = 1;
-  int filled = 0;            // laid-out column: last observation written
-  std::vector<real> saved;   // existing variable: its old values first..last
+  int filled = 0;           // laid-out column: last observation written
+  std::vector<real> saved;  // existing variable: its old values first..last
 };
 
 // How a series read keeps its values until it has succeeded.
@@ -145,10 +155,10 @@ class read_command {
   int unit_ = 5;
   bool terminal_ = false;
   bool opened_file_ = false;
-  std::string temp_plain_;       // decrypted or fetched copy, removed at the end
-  std::string folder_;           // VOSKET folder
+  std::string temp_plain_;  // decrypted or fetched copy, removed at the end
+  std::string folder_;      // VOSKET folder
   int first_ = 1, last_ = 0;
-  int colb_ = 1, cole_ = 1;      // columns a matrix read fills
+  int colb_ = 1, cole_ = 1;  // columns a matrix read fills
   bool open_end_ = false;
   std::int32_t nvars_before_ = 0;
 };
@@ -180,7 +190,8 @@ void read_command::delete_created() {
 }
 
 real read_command::current(const target& t, int obs) const {
-  if (obs >= 1 && obs <= static_cast<int>(t.values.size())) return t.values[static_cast<std::size_t>(obs - 1)];
+  if (obs >= 1 && obs <= static_cast<int>(t.values.size()))
+    return t.values[static_cast<std::size_t>(obs - 1)];
   return XLSCOM.XMISS;
 }
 
@@ -220,8 +231,9 @@ bool read_command::open_source() {
     sw_set(s_byvar, true);
     return true;
   }
-  if (!sw_on(s_dif) && (name.find(".DIF") != std::string::npos || name.find(".dif") != std::string::npos ||
-                        name.find(".Dif") != std::string::npos))
+  if (!sw_on(s_dif) &&
+      (name.find(".DIF") != std::string::npos || name.find(".dif") != std::string::npos ||
+       name.find(".Dif") != std::string::npos))
     sw_set(s_dif, true);
   std::string path = name;
   // Messages quote a remote name without its login.
@@ -255,7 +267,8 @@ bool read_command::open_source() {
   }
   rt::open_options o;
   o.status = rt::file_status::old_file;
-  o.form = sw_on(s_binary) || sw_on(s_sbinary) ? rt::file_form::unformatted : rt::file_form::formatted;
+  o.form =
+      sw_on(s_binary) || sw_on(s_sbinary) ? rt::file_form::unformatted : rt::file_form::formatted;
   rt::close(IOCOM.L88);
   if (rt::open(IOCOM.L88, path, o) != 0) {
     print_line(" ...WARNING..FILE IN USE:" + name);
@@ -288,7 +301,8 @@ bool read_command::names_header(bool& end_of_file) {
       add_name(nm);
     }
     if (static_cast<int>(targets_.size()) > max_listed)
-      return fail(" ...ERROR..READ COMMAND ALLOWS ONLY" + ed::I(max_listed, 6) + " VARIABLES", 3006);
+      return fail(" ...ERROR..READ COMMAND ALLOWS ONLY" + ed::I(max_listed, 6) + " VARIABLES",
+                  3006);
     if (!n.continued) return true;
   }
 }
@@ -300,7 +314,8 @@ void read_command::sample_after(int last) {
   DATCOM.NOBS = std::max(DATCOM.NOBS, last);
   if (on(OCOM.OPUT)) {
     print_line("");
-    print_line(" ...NOTE..SAMPLE RANGE IS NOW SET TO:" + ed::I(DATCOM.IBEG, 10) + ed::I(DATCOM.IEND, 10));
+    print_line(" ...NOTE..SAMPLE RANGE IS NOW SET TO:" + ed::I(DATCOM.IBEG, 10) +
+               ed::I(DATCOM.IEND, 10));
   }
 }
 
@@ -321,12 +336,15 @@ bool read_command::store_series(int first, int last) {
     // end); a new variable has missing values outside them.
     const int lo = std::max(first, 1), hi = std::min(last, length);
     if (!t.existed) {
-      for (int obs = 1; obs < lo && obs <= length; ++obs) data_store::set(t.slot, obs, XLSCOM.XMISS);
-      for (int obs = std::max(hi + 1, 1); obs <= length; ++obs) data_store::set(t.slot, obs, XLSCOM.XMISS);
+      for (int obs = 1; obs < lo && obs <= length; ++obs)
+        data_store::set(t.slot, obs, XLSCOM.XMISS);
+      for (int obs = std::max(hi + 1, 1); obs <= length; ++obs)
+        data_store::set(t.slot, obs, XLSCOM.XMISS);
     }
     const int have = std::min(hi, static_cast<int>(t.values.size()));
     if (have >= lo) data_store::set_range(t.slot, lo, t.values.data() + (lo - 1), have - lo + 1);
-    for (int obs = std::max(have + 1, lo); obs <= hi; ++obs) data_store::set(t.slot, obs, XLSCOM.XMISS);
+    for (int obs = std::max(have + 1, lo); obs <= hi; ++obs)
+      data_store::set(t.slot, obs, XLSCOM.XMISS);
     // The buffer is not needed any more.
     std::vector<real>().swap(t.values);
   }
@@ -337,7 +355,8 @@ series_route read_command::choose_route(int max_obs) const {
   // A name listed twice shares one variable: buffers keep the two apart.
   for (std::size_t i = 0; i < targets_.size(); ++i)
     for (std::size_t j = 0; j < i; ++j)
-      if (targets_[i].name == targets_[j].name || (targets_[i].slot > 0 && targets_[i].slot == targets_[j].slot))
+      if (targets_[i].name == targets_[j].name ||
+          (targets_[i].slot > 0 && targets_[i].slot == targets_[j].slot))
         return series_route::buffered;
   const int nv = static_cast<int>(targets_.size());
   if (open_end_) {
@@ -369,7 +388,8 @@ bool read_command::prepare_in_place() {
       t.step = e.spacing;
       t.at = e.first_word - first_ * t.step;
       t.saved.resize(static_cast<std::size_t>(last_ - first_ + 1));
-      for (int obs = first_; obs <= last_; ++obs) t.saved[static_cast<std::size_t>(obs - first_)] = WK(t.at + obs * t.step);
+      for (int obs = first_; obs <= last_; ++obs)
+        t.saved[static_cast<std::size_t>(obs - first_)] = WK(t.at + obs * t.step);
     } else {
       // A new variable starts missing throughout.
       const data_store::element_words e = data_store::locate(t.slot, 1, last_);
@@ -384,7 +404,8 @@ bool read_command::prepare_in_place() {
 void read_command::restore_saved() {
   for (auto& t : targets_) {
     if (!t.existed || t.saved.empty()) continue;
-    for (int obs = first_; obs <= last_; ++obs) WK(t.at + obs * t.step) = t.saved[static_cast<std::size_t>(obs - first_)];
+    for (int obs = first_; obs <= last_; ++obs)
+      WK(t.at + obs * t.step) = t.saved[static_cast<std::size_t>(obs - first_)];
     std::vector<real>().swap(t.saved);
   }
 }
@@ -410,7 +431,8 @@ bool read_command::settle_laid_out(std::int64_t base, std::int64_t stride) {
     const data_store::element_words e = data_store::locate(slot, 1, last_);
     std::int64_t w = e.first_word;
     for (int obs = 1; obs <= last_; ++obs, w += e.spacing)
-      WK(w) = obs >= first_ && obs <= have ? column[static_cast<std::size_t>(obs - first_)] : XLSCOM.XMISS;
+      WK(w) = obs >= first_ && obs <= have ? column[static_cast<std::size_t>(obs - first_)]
+                                           : XLSCOM.XMISS;
     const std::int64_t col = base + static_cast<std::int64_t>(k) * stride;
     data_store::release_free_words(col, col + stride - 1);
   }
@@ -452,7 +474,8 @@ bool read_command::read_series() {
     for (auto& t : targets_) {
       int len = t.existed ? data_store::length_of(t.slot) : 0;
       t.values.assign(static_cast<std::size_t>(std::max(top, len)), XLSCOM.XMISS);
-      for (int obs = 1; obs <= len; ++obs) t.values[static_cast<std::size_t>(obs - 1)] = data_store::get(t.slot, obs);
+      for (int obs = 1; obs <= len; ++obs)
+        t.values[static_cast<std::size_t>(obs - 1)] = data_store::get(t.slot, obs);
     }
   } else if (route == series_route::in_place) {
     if (!prepare_in_place()) return false;
@@ -464,14 +487,17 @@ bool read_command::read_series() {
     }
   }
   if (route == series_route::buffered) {
-    req.get = [this](int v, int obs) { return current(targets_[static_cast<std::size_t>(v)], obs); };
+    req.get = [this](int v, int obs) {
+      return current(targets_[static_cast<std::size_t>(v)], obs);
+    };
     req.set = [this](int v, int obs, real x) {
       auto& vals = targets_[static_cast<std::size_t>(v)].values;
       if (obs == static_cast<int>(vals.size()) + 1) {
         vals.push_back(x);
         return;
       }
-      if (obs > static_cast<int>(vals.size())) vals.resize(static_cast<std::size_t>(obs), XLSCOM.XMISS);
+      if (obs > static_cast<int>(vals.size()))
+        vals.resize(static_cast<std::size_t>(obs), XLSCOM.XMISS);
       vals[static_cast<std::size_t>(obs - 1)] = x;
     };
   } else if (route == series_route::in_place) {
@@ -519,8 +545,10 @@ bool read_command::read_series() {
       last_ = o.last_read;
       TEMCOM.at(24) = static_cast<real>(last_ - first_ + 1);
     }
-    if (route == series_route::buffered) ok = store_series(first_, last_);
-    else if (route == series_route::laid_out) ok = settle_laid_out(base, stride);
+    if (route == series_route::buffered)
+      ok = store_series(first_, last_);
+    else if (route == series_route::laid_out)
+      ok = settle_laid_out(base, stride);
   }
   if (route == series_route::laid_out) data_store::release_free_words(base, base + nv * stride - 1);
   for (auto& t : targets_) std::vector<real>().swap(t.saved);
@@ -543,17 +571,19 @@ bool read_command::read_matrix() {
   const bool existing = t.existed && !tri && data_store::columns_of(t.slot) > 1;
   const int rows = last_ - first_ + 1;
   const int width = cole_ - colb_ + 1;
-  const int mrows = existing ? data_store::length_of(t.slot) / std::max(data_store::columns_of(t.slot), 1) : rows;
+  const int mrows =
+      existing ? data_store::length_of(t.slot) / std::max(data_store::columns_of(t.slot), 1) : rows;
   const int mcols = existing ? data_store::columns_of(t.slot) : tri ? rows : cole_;
   const std::int64_t n = tri ? static_cast<std::int64_t>(rows) * (rows + 1) / 2
                              : static_cast<std::int64_t>(mrows) * mcols;
   std::vector<real> vals(static_cast<std::size_t>(n), XLSCOM.XMISS);
   if (existing)
-    for (std::int64_t i = 1; i <= n; ++i) vals[static_cast<std::size_t>(i - 1)] = data_store::get(t.slot, i);
+    for (std::int64_t i = 1; i <= n; ++i)
+      vals[static_cast<std::size_t>(i - 1)] = data_store::get(t.slot, i);
   if (on(OCOM.OPUT)) {
     if (tri) print_line(" LOWER TRIANGLE OF MATRIX");
-    print_line(" ...NOTE.." + ed::I(rows, 8) + " ROWS AND    " + ed::I(width, 8) + " COLUMNS, BEGINNING AT ROW" +
-               ed::I(first_, 8));
+    print_line(" ...NOTE.." + ed::I(rows, 8) + " ROWS AND    " + ed::I(width, 8) +
+               " COLUMNS, BEGINNING AT ROW" + ed::I(first_, 8));
   }
   const std::string fmt = format_asked() ? data_store::current_format() : std::string();
   if (format_asked() && fmt.empty()) return fail(" ...ERROR..NO FORMAT CURRENTLY EXISTS", 3012);
@@ -570,7 +600,8 @@ bool read_command::read_matrix() {
       int rc = rt::read_record(unit_, line);
       if (rc != 0) return rc;
       std::size_t b = line.find_first_not_of(' ');
-      if (b != std::string::npos && (line.compare(b, 4, "$END") == 0 || line.compare(b, 4, "$end") == 0))
+      if (b != std::string::npos &&
+          (line.compare(b, 4, "$END") == 0 || line.compare(b, 4, "$end") == 0))
         return static_cast<int>(rt::io_end);
       return fmt.empty() ? rt::read_list(line, items) : rt::read(line, fmt, items);
     }
@@ -594,7 +625,8 @@ bool read_command::read_matrix() {
       errors = true;
     }
     for (std::int64_t i = 0; i < n; ++i)
-      if (!isnan(packed[static_cast<std::size_t>(i)])) vals[static_cast<std::size_t>(i)] = packed[static_cast<std::size_t>(i)];
+      if (!isnan(packed[static_cast<std::size_t>(i)]))
+        vals[static_cast<std::size_t>(i)] = packed[static_cast<std::size_t>(i)];
   } else {
     std::vector<real> row(static_cast<std::size_t>(width));
     for (int r = first_; r <= last_; ++r) {
@@ -622,19 +654,22 @@ bool read_command::read_matrix() {
       }
       for (int c = colb_; c <= cole_; ++c) {
         const real x = row[static_cast<std::size_t>(c - colb_)];
-        if (!isnan(x)) vals[static_cast<std::size_t>(static_cast<std::int64_t>(c - 1) * mrows + at_row - 1)] = x;
+        if (!isnan(x))
+          vals[static_cast<std::size_t>(static_cast<std::int64_t>(c - 1) * mrows + at_row - 1)] = x;
       }
     }
   }
   if (existing) {
-    for (std::int64_t i = 1; i <= n; ++i) data_store::set(t.slot, i, vals[static_cast<std::size_t>(i - 1)]);
+    for (std::int64_t i = 1; i <= n; ++i)
+      data_store::set(t.slot, i, vals[static_cast<std::size_t>(i - 1)]);
   } else {
     int type = sw_on(s_symat) ? 3 : sw_on(s_trimat) ? 4 : 2;
     std::int32_t slot = data_store::create(t.name, type, n, mcols, t.slot);
     if (slot <= 0) return fail(" ...ERROR..INSUFFICIENT MEMORY TO ENTER MATRIX", 3011);
     t.slot = slot;
     t.created = !t.existed;
-    for (std::int64_t i = 1; i <= n; ++i) data_store::set(slot, i, vals[static_cast<std::size_t>(i - 1)]);
+    for (std::int64_t i = 1; i <= n; ++i)
+      data_store::set(slot, i, vals[static_cast<std::size_t>(i - 1)]);
   }
   if (errors) {
     OCOM.ODONT = T_;
@@ -700,7 +735,9 @@ bool read_command::read_dif() {
       auto& vals = targets_[static_cast<std::size_t>(v)].values;
       vals.resize(static_cast<std::size_t>(obs), XLSCOM.XMISS);
       std::size_t c = static_cast<std::size_t>(skipcols + v);
-      if (c < cells.size()) vals[static_cast<std::size_t>(obs - 1)] = cells[c].is_text ? text_slot(cells[c].text) : cells[c].value;
+      if (c < cells.size())
+        vals[static_cast<std::size_t>(obs - 1)] =
+            cells[c].is_text ? text_slot(cells[c].text) : cells[c].value;
     }
   }
   if (obs < first_) return fail(" ...ERROR..NO DATA FOUND", 3013);
@@ -716,8 +753,10 @@ bool read_command::read_dif() {
     if (!t.existed) continue;
     int len = data_store::length_of(t.slot);
     std::vector<real> merged(static_cast<std::size_t>(std::max(len, last_)), XLSCOM.XMISS);
-    for (int o2 = 1; o2 <= len; ++o2) merged[static_cast<std::size_t>(o2 - 1)] = data_store::get(t.slot, o2);
-    for (int o2 = first_; o2 <= last_; ++o2) merged[static_cast<std::size_t>(o2 - 1)] = t.values[static_cast<std::size_t>(o2 - 1)];
+    for (int o2 = 1; o2 <= len; ++o2)
+      merged[static_cast<std::size_t>(o2 - 1)] = data_store::get(t.slot, o2);
+    for (int o2 = first_; o2 <= last_; ++o2)
+      merged[static_cast<std::size_t>(o2 - 1)] = t.values[static_cast<std::size_t>(o2 - 1)];
     t.values = std::move(merged);
   }
   if (!store_series(first_, last_)) return false;
@@ -740,9 +779,11 @@ bool read_command::read_vosket_files() {
     }
     edf_header h;
     std::vector<real> vals;
-    edf_read_result r = edf_read(IOCOM.L88, sw_on(s_binary) || sw_on(s_sbinary), *p, t.name, h, vals);
+    edf_read_result r =
+        edf_read(IOCOM.L88, sw_on(s_binary) || sw_on(s_sbinary), *p, t.name, h, vals);
     if (r.status != edf_status::ok) return fail(r.message, 3018);
-    std::copy(h.title.begin(), h.title.begin() + std::min<std::size_t>(h.title.size(), sizeof VTCOM.TITLE),
+    std::copy(h.title.begin(),
+              h.title.begin() + std::min<std::size_t>(h.title.size(), sizeof VTCOM.TITLE),
               VTCOM.TITLE);
     if (h.type == 1 || h.type == 6) {
       int end = se > 0 ? se : sb + h.length - 1;
@@ -762,7 +803,8 @@ bool read_command::read_vosket_files() {
       if (slot <= 0) return fail("", 3011);
       t.slot = slot;
       t.created = !t.existed;
-      for (int i = 1; i <= h.length; ++i) data_store::set(slot, i, vals[static_cast<std::size_t>(i - 1)]);
+      for (int i = 1; i <= h.length; ++i)
+        data_store::set(slot, i, vals[static_cast<std::size_t>(i - 1)]);
     }
   }
   return true;
@@ -833,8 +875,10 @@ void read_command::run() {
   // Source.
   if (SCNCOM.NFPAR > 0 && SCNCOM.INPAR == IOCOM.L88) {
     if (!open_source()) {
-      if (listed > 0 && !on(OCOM.ODONT)) fail("", 3001);
-      else delete_created();
+      if (listed > 0 && !on(OCOM.ODONT))
+        fail("", 3001);
+      else
+        delete_created();
       return finish_common();
     }
   } else {
@@ -854,7 +898,9 @@ void read_command::run() {
     if (rt::read_record(unit_, skip) != 0) break;
     if (terminal_) {
       std::size_t b = skip.find_first_not_of(' ');
-      if (b != std::string::npos && (skip.compare(b, 4, "$END") == 0 || skip.compare(b, 4, "$end") == 0)) break;
+      if (b != std::string::npos &&
+          (skip.compare(b, 4, "$END") == 0 || skip.compare(b, 4, "$end") == 0))
+        break;
     }
   }
 
@@ -906,8 +952,10 @@ void read_command::run() {
     if (rr.status == range_status::incompatible)
       return fail(" ...ERROR..INCOMPATIBLE OPTIONS  ", 3003), finish_common();
     if (rr.status == range_status::too_many)
-      return fail(" ...ERROR..TOO MANY ROWS OR COLS REQUESTED OR VARIABLE NAME ALREADY EXISTS. CHECK NAME IS UNIQUE.",
-                  3008),
+      return fail(
+                 " ...ERROR..TOO MANY ROWS OR COLS REQUESTED OR VARIABLE NAME ALREADY EXISTS. "
+                 "CHECK NAME IS UNIQUE.",
+                 3008),
              finish_common();
     first_ = rr.first;
     last_ = rr.last;
@@ -932,19 +980,24 @@ void read_command::run() {
     } else if (colb > 0) {
       return fail(" ...ERROR..NEW MATRIX..COLS OR COL2 MUST BE SPECIFIED ", 3009), finish_common();
     }
-    if (colb_ < 1 || colb_ > cole_) return fail(" ...ERROR..INCOMPATIBLE OPTIONS  ", 3003), finish_common();
+    if (colb_ < 1 || colb_ > cole_)
+      return fail(" ...ERROR..INCOMPATIBLE OPTIONS  ", 3003), finish_common();
     if (matrix_target && cole_ > matrix_cols)
-      return fail(" ...ERROR..TOO MANY ROWS OR COLS REQUESTED OR VARIABLE NAME ALREADY EXISTS. CHECK NAME IS UNIQUE.",
-                  3008),
+      return fail(
+                 " ...ERROR..TOO MANY ROWS OR COLS REQUESTED OR VARIABLE NAME ALREADY EXISTS. "
+                 "CHECK NAME IS UNIQUE.",
+                 3008),
              finish_common();
     const bool matrix = cole_ > colb_ || tri || matrix_target;
     if (matrix && targets_.size() > 1)
       return fail(" ...ERROR..ONLY ONE MATRIX MAY BE READ AT A TIME ", 3007), finish_common();
     if ((matrix || sw_on(s_byvar)) && open_end_)
       return fail(" ...ERROR..NUMBER OF OBSERVATIONS NOT SPECIFIED ", 3010), finish_common();
-    if (terminal_ && on(OSCOM.OTALK) && MACOM.MOS != mode_file_win) print_line(" TYPE IN YOUR DATA FOR ");
+    if (terminal_ && on(OSCOM.OTALK) && MACOM.MOS != mode_file_win)
+      print_line(" TYPE IN YOUR DATA FOR ");
     if (open_end_ && terminal_ && on(OSCOM.OTALK))
-      print_line(ed::I(static_cast<int>(targets_.size()), 8) + "  VARIABLES--ENTER $END    ON NEW LINE WHEN DONE");
+      print_line(ed::I(static_cast<int>(targets_.size()), 8) +
+                 "  VARIABLES--ENTER $END    ON NEW LINE WHEN DONE");
     bool ok;
     if (!folder_.empty())
       ok = read_vosket_files();

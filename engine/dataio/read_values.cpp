@@ -5,13 +5,12 @@
 #include <cstring>
 #include <span>
 
-#include "engine/core/records.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
 #include "engine/runtime/format_io.hpp"
 
 namespace vk {
 namespace {
-
 
 std::string name8(const std::string& n) {
   std::string s = n.substr(0, 8);
@@ -50,15 +49,19 @@ int read_items(const series_request& req, std::span<const rt::item> items) {
     int rc = rt::read_record(req.unit, line);
     if (rc != 0) return rc;
     std::size_t b = line.find_first_not_of(' ');
-    if (b != std::string::npos && (line.compare(b, 4, "$END") == 0 || line.compare(b, 4, "$end") == 0))
+    if (b != std::string::npos &&
+        (line.compare(b, 4, "$END") == 0 || line.compare(b, 4, "$end") == 0))
       return rt::io_end;
     return req.form == read_form::formatted ? rt::read(line, req.format, items)
                                             : rt::read_list(line, items);
   }
   switch (req.form) {
-    case read_form::free_form: return rt::read_list(req.unit, items);
-    case read_form::formatted: return rt::read(req.unit, req.format, items);
-    case read_form::unformatted: return rt::read_unformatted(req.unit, items);
+    case read_form::free_form:
+      return rt::read_list(req.unit, items);
+    case read_form::formatted:
+      return rt::read(req.unit, req.format, items);
+    case read_form::unformatted:
+      return rt::read_unformatted(req.unit, items);
   }
   return rt::err_internal;
 }
@@ -139,7 +142,8 @@ read_range resolve_range(const range_request& r) {
   if (r.beg > 0 && r.end > 0) {
     out.first = r.beg;
     out.last = r.end;
-    if (r.nobs > 0 && (r.end != r.beg + r.nobs - 1 || r.end < r.nobs)) out.status = range_status::incompatible;
+    if (r.nobs > 0 && (r.end != r.beg + r.nobs - 1 || r.end < r.nobs))
+      out.status = range_status::incompatible;
   } else if (r.end > 0) {
     if (r.nobs > 0) {
       if (r.end < r.nobs) out.status = range_status::incompatible;
@@ -196,7 +200,8 @@ read_outcome read_by_observation(const series_request& req) {
   for (;; ++t) {
     if (!req.open_end && t > req.last) break;
     if (req.open_end && req.max_obs > 0 && t > req.max_obs) {
-      say(res, req, " ...ERROR..INSUFFICIENT MEMORY TO PROCEED AFTER " + ed::I(res.count, 8) + " OBS");
+      say(res, req,
+          " ...ERROR..INSUFFICIENT MEMORY TO PROCEED AFTER " + ed::I(res.count, 8) + " OBS");
       res.end = read_end::memory;
       return res;
     }
@@ -266,7 +271,8 @@ read_outcome read_by_variable(const series_request& req) {
   bool ended = false;
   for (int v = 0; v < nv; ++v) {
     for (int i = 0; i < n; ++i) vals[static_cast<std::size_t>(i)] = req.get(v, req.first + i);
-    int rc = ended ? rt::io_end : read_items(req, std::array<rt::item, 1>{rt::item(std::span<real>(vals))});
+    int rc = ended ? rt::io_end
+                   : read_items(req, std::array<rt::item, 1>{rt::item(std::span<real>(vals))});
     if (rc != 0) {
       if (rc == rt::io_end) ended = true;
       res.messages.push_back(" ...ERROR..READ ERROR IN VARIABLE " + ed::I(v + 1, 4) + "  " +

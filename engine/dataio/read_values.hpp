@@ -39,7 +39,7 @@ enum class range_status { ok, incompatible, too_many };
 struct read_range {
   range_status status = range_status::ok;
   int first = 1;
-  int last = 0;          // 0 with open_end
+  int last = 0;  // 0 with open_end
   bool open_end = false;
 };
 read_range resolve_range(const range_request& r);
@@ -50,9 +50,9 @@ enum class read_form { free_form, formatted, unformatted };
 struct series_request {
   int unit = 0;
   read_form form = read_form::free_form;
-  std::string format;                // run-time format text for read_form::formatted
-  std::vector<std::string> names;    // listed variables (for messages)
-  int charvars = 0;                  // the first charvars variables take text
+  std::string format;              // run-time format text for read_form::formatted
+  std::vector<std::string> names;  // listed variables (for messages)
+  int charvars = 0;                // the first charvars variables take text
   // Lines typed at the terminal or following the command: one line a
   // read, and a line beginning "$END" ends the data.
   bool terminal = false;
@@ -62,9 +62,9 @@ struct series_request {
   // Prints each message line as it arises, so that a re-entry warning is
   // seen before the line is typed again (messages still collects them).
   std::function<void(const std::string&)> print;
-  int first = 1, last = 0;           // range; last 0 with open_end
+  int first = 1, last = 0;  // range; last 0 with open_end
   bool open_end = false;
-  int max_obs = 0;                   // open end: most observations the storage can take
+  int max_obs = 0;  // open end: most observations the storage can take
   // Skip flag of observation t (0 when it is not skipped); may be empty.
   std::function<int(int t)> skip_flag;
   // Current value of variable v (0-based) at observation t, and storing.
@@ -76,10 +76,10 @@ enum class read_end { complete, no_data, short_data, memory };
 
 struct read_outcome {
   read_end end = read_end::complete;
-  int last_read = 0;                 // last observation reached (open end: the new END)
-  int count = 0;                     // observations read
-  bool errors = false;               // some value was unreadable or missing
-  std::vector<std::string> messages; // lines to print, in order
+  int last_read = 0;                  // last observation reached (open end: the new END)
+  int count = 0;                      // observations read
+  bool errors = false;                // some value was unreadable or missing
+  std::vector<std::string> messages;  // lines to print, in order
 };
 
 read_outcome read_by_observation(const series_request& req);

@@ -98,7 +98,6 @@ bool value_of_name(const std::string& name, int column, long long& v) {
   return true;
 }
 
-
 }  // namespace
 
 bool sample_words_to_observations(const std::vector<std::string>& words,

@@ -47,9 +47,8 @@ void LOADD(std::int32_t entry, std::int64_t& position, std::int64_t& stride, int
           unit, {rt::item(word), rt::item(tag),
                  rt::item(std::span<real>(dest + c * rows, static_cast<std::size_t>(rows)))});
   } else if (rc == 0) {
-    rc = rt::read_unformatted(
-        unit, {rt::item(word), rt::item(tag),
-               rt::item(std::span<real>(dest, static_cast<std::size_t>(n)))});
+    rc = rt::read_unformatted(unit, {rt::item(word), rt::item(tag),
+                                     rt::item(std::span<real>(dest, static_cast<std::size_t>(n)))});
   }
   if (rc != 0) {
     refuse(" ...ERROR..READING UNIT" + ed::I(unit, 4) + ": " + std::string(rt::iostat_message(rc)));

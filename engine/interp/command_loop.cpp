@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/interp/controllers.hpp"
-#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"

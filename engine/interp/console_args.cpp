@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/edit_format.hpp"
 #include "engine/core/engine_exit.hpp"
 #include "engine/core/records.hpp"
-#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/startup.hpp"

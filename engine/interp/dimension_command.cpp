@@ -2,8 +2,8 @@
 // (rows, or rows and columns); it makes an empty data vector or matrix.
 #include <string>
 
-#include "engine/core/records.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"

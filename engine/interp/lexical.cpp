@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/core/real_format.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/real_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
 

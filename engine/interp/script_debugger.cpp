@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/records.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
 #include "engine/interp/variables.hpp"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/interp/controllers.hpp"
-#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/options.hpp"

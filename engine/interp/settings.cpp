@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/records.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/startup.hpp"
 #include "engine/output/macdep.hpp"

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/edit_format.hpp"
 #include "engine/core/engine_exit.hpp"
 #include "engine/core/records.hpp"
-#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/callbacks.hpp"
 #include "engine/output/macdep.hpp"

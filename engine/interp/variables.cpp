@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/core/records.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"

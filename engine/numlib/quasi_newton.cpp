@@ -12,7 +12,6 @@ namespace vk {
 
 namespace {
 
-
 constexpr int minim_iteration_limit = 1000;
 constexpr int nmax = minim_max_parameters;
 

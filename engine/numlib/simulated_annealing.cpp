@@ -5,14 +5,13 @@
 
 #include <string>
 
-#include "engine/core/real_format.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/real_format.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {
 
 namespace {
-
 
 // The annealing generator record.
 struct sa_generator {

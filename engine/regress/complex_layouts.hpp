@@ -30,9 +30,9 @@ void complex_layout(std::vector<real>& X, int ld, int n, int ncols, bool realima
 // the further entries of the group and lagged entries of degree 0 or 1 give
 // none. The first `skip` observations are dropped from the result.
 struct inverse_lag_layout {
-  int rows = 0;                 // observations in the new matrix
-  int cols = 0;                 // new columns, the dependent variable last
-  std::vector<real> X;          // rows x cols, leading dimension rows + 1
+  int rows = 0;         // observations in the new matrix
+  int cols = 0;         // new columns, the dependent variable last
+  std::vector<real> X;  // rows x cols, leading dimension rows + 1
   // Row i of T (list entry i + 1, i < nf - 1) maps the new coefficients to
   // the list's: beta = T b; held row by row, nf - 1 rows of cols - 1.
   std::vector<real> T;

@@ -385,8 +385,7 @@ void FCAST() {
   const bool dynamic = sw(s_dynamic), dump = sw(s_dump);
   const real rho = XLSCOM.RHO, rho2 = XLSCOM.RHO2;
   const std::int64_t estend = iopt(i_estend), t0 = estend - LODCOM.MBEG + 1;
-  if (blup && on(OCOM.OPUT))
-    out(" ..ASSUMING ESTIMATION ENDED AT OBSERVATION " + ed::I(estend, 5));
+  if (blup && on(OCOM.OPUT)) out(" ..ASSUMING ESTIMATION ENDED AT OBSERVATION " + ed::I(estend, 5));
   auto row_of = [&](int k) { return &X[static_cast<std::size_t>(k - 1) * (K + 1)]; };
   auto quad = [&](const std::vector<real>& z) {  // z' V z
     real s2 = 0;
@@ -426,8 +425,8 @@ void FCAST() {
         if (afcse && nobs_est > 0)
           w = static_cast<real>(h * h) * pow(rho, static_cast<real>(2 * h - 2)) / nobs_est;
         // (1 - rho^2h) / (1 - rho^2), whose limit at |rho| = 1 is h
-        const real growth = one_r2 > 0 ? (1 - pow(rho, static_cast<real>(2 * h))) / one_r2
-                                       : static_cast<real>(h);
+        const real growth =
+            one_r2 > 0 ? (1 - pow(rho, static_cast<real>(2 * h))) / one_r2 : static_cast<real>(h);
         m = sig2 * (growth + w);
       }
       if (sw(s_meanpred)) m = 0;
@@ -464,8 +463,9 @@ void FCAST() {
   for (int i = 0; i < nob; ++i) {
     const std::int64_t t = obs[static_cast<std::size_t>(i)];
     if (kres > 0)
-      data_store::set(kres, t,
-                      index_model ? index[static_cast<std::size_t>(i)] : e[static_cast<std::size_t>(i)]);
+      data_store::set(
+          kres, t,
+          index_model ? index[static_cast<std::size_t>(i)] : e[static_cast<std::size_t>(i)]);
     if (kpred > 0)
       data_store::set(kpred, t, y[static_cast<std::size_t>(i)] - e[static_cast<std::size_t>(i)]);
     if (kfcse > 0) data_store::set(kfcse, t, fcse[static_cast<std::size_t>(i)]);
@@ -533,16 +533,11 @@ void FCAST() {
     // The residual printer reads its switches from the estimation control
     // record; they are set for this listing and put back afterwards.
     const bool no_gf = index_model;
-    const std::pair<int, bool> words[] = {{oc_list, sw(s_list)},
-                                          {oc_rstat, true},
-                                          {oc_gf, sw(s_gf) && !no_gf},
-                                          {oc_lm, sw(s_lm)},
-                                          {oc_dn, true},
-                                          {oc_blup, blup},
-                                          {oc_dump, dump},
-                                          {oc_ut, false},
-                                          {oc_dlag, false},
-                                          {oc_gnuplot, false}};
+    const std::pair<int, bool> words[] = {
+        {oc_list, sw(s_list)}, {oc_rstat, true}, {oc_gf, sw(s_gf) && !no_gf},
+        {oc_lm, sw(s_lm)},     {oc_dn, true},    {oc_blup, blup},
+        {oc_dump, dump},       {oc_ut, false},   {oc_dlag, false},
+        {oc_gnuplot, false}};
     logical saved[std::size(words)];
     for (std::size_t w = 0; w < std::size(words); ++w) {
       saved[w] = OLSCOM(words[w].first);

@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/dataio/data_store.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/dataio/data_store.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/gnuplot_files.hpp"
-#include "engine/runtime/format_io.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/format_io.hpp"
@@ -120,8 +119,8 @@ void listing(const std::vector<real>& y, const std::vector<real>& e, const forec
       row = " " + ed::I(t, 7) + " " + identifier(idslot, t) + ed::G(y[i], 17, 5) +
             ed::G(fit, 17, 5) + ed::G(e[i], 17, 5) + " " + plot;
     else
-      row = " " + ed::I(t, 7) + " " + ed::G(y[i], 13, 5) + ed::G(fit, 13, 5) +
-            ed::G(e[i], 13, 5) + " " + plot;
+      row = " " + ed::I(t, 7) + " " + ed::G(y[i], 13, 5) + ed::G(fit, 13, 5) + ed::G(e[i], 13, 5) +
+            " " + plot;
     out(row);
     // The ratios go on a line of their own: after the wide or the
     // standard-error row they would not fit in the output line.
@@ -186,7 +185,7 @@ void graphs(const std::vector<real>& y, const std::vector<real>& e) {
 // One pass over the rows: listing, statistics and their lines. fm is null
 // for an estimation's own residuals.
 static void residual_pass(const std::vector<real>& y, const std::vector<real>& e,
-                   const forecast_mode* fm) {
+                          const forecast_mode* fm) {
   trace_if("OLSRES");
   const bool forecast = fm != nullptr;
   const int n = static_cast<int>(e.size());
@@ -400,7 +399,9 @@ static void residual_pass(const std::vector<real>& y, const std::vector<real>& e
       " P-VALUE=" + ed::F(PCHI(chir, gdf, fault), 6, 3));
 }
 
-void OLSRES(const std::vector<real>& y, const std::vector<real>& e) { residual_pass(y, e, nullptr); }
+void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {
+  residual_pass(y, e, nullptr);
+}
 
 void OLSRES(const std::vector<real>& y, const std::vector<real>& e, const forecast_mode& fm) {
   residual_pass(y, e, &fm);

@@ -14,12 +14,12 @@ namespace vk {
 struct forecast_mode {
   const std::vector<int>* obs = nullptr;    // observation number of each row
   const std::vector<real>* sefc = nullptr;  // forecast standard error of each row
-  bool coef_given = false;  // coefficients from COEF=, not from the last estimation
-  bool percent = false;     // growth ratios and relative errors after each row
-  bool afcse = false;       // BLUP standard errors with the estimation-error term
-  int kprime = 0;           // coefficients less restrictions (normality groups)
-  std::int32_t idvar = 0;   // identifier variable of the wide listing (IDVAR=)
-  std::int64_t first_valid = 0;  // first observation whose BLUP forecast is valid
+  bool coef_given = false;                  // coefficients from COEF=, not from the last estimation
+  bool percent = false;                     // growth ratios and relative errors after each row
+  bool afcse = false;                       // BLUP standard errors with the estimation-error term
+  int kprime = 0;                           // coefficients less restrictions (normality groups)
+  std::int32_t idvar = 0;                   // identifier variable of the wide listing (IDVAR=)
+  std::int64_t first_valid = 0;             // first observation whose BLUP forecast is valid
   int unit = 0;  // UNIT=: an open unit that receives the root mean square error record
 };
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/core/constants.hpp"
-#include "engine/dataio/data_store.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/dataio/data_store.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"

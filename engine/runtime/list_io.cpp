@@ -302,7 +302,7 @@ bool plain_list_record(const std::string& rec, item_span items) {
     }
   }
   if (found < want) return false;
-  // Second pass: convert straight into the items.
+    // Second pass: convert straight into the items.
 #if VK_QUAD
   c_locale_scope scope;
 #endif

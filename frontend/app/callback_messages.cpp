@@ -1,13 +1,12 @@
 #include "frontend/app/callback_messages.hpp"
 
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-
-#include <netdb.h>
-#include <arpa/inet.h>
 
 #include "frontend/app/line_wrap.hpp"
 
@@ -47,7 +46,8 @@ std::string title_case(std::string t) {
   for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   while (!t.empty() && t.front() == ' ') t.erase(t.begin());
   for (std::size_t i = 0; i < t.size(); ++i)
-    if (i == 0 || t[i - 1] == ' ') t[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[i])));
+    if (i == 0 || t[i - 1] == ' ')
+      t[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[i])));
   replace_all(t, "Vosket", "VOSKET");
   return t;
 }
@@ -56,10 +56,14 @@ std::string title_case(std::string t) {
 
 int engine_buffer_size(int msg) {
   switch (msg) {
-    case WM_ENGINE_STOPPOLL: return 10;
-    case WM_ENGINE_NEXTNAME: return 24;
-    case WM_ENGINE_PUTDATA: return 24;
-    default: return 130;
+    case WM_ENGINE_STOPPOLL:
+      return 10;
+    case WM_ENGINE_NEXTNAME:
+      return 24;
+    case WM_ENGINE_PUTDATA:
+      return 24;
+    default:
+      return 130;
   }
 }
 
@@ -101,16 +105,26 @@ std::string file_write_title(const std::string& value, std::string* path_out) {
 
 int CVOSKMessages::handle(int msg, std::string& text) {
   switch (msg) {
-    case WM_ENGINE_PUTLINE: return PutLine(upto_nul(text));
-    case WM_ENGINE_GETLINE: return GetLine(text);
-    case WM_ENGINE_STOPPOLL: return GetStopRequest(text);
-    case WM_ENGINE_STATUS: return PutStatus(text);
-    case WM_ENGINE_GETMSG: return GetMsg(text);
-    case WM_ENGINE_PUTMSG: return PutMsg(text);
-    case WM_ENGINE_LINETAG: return CheckBreakpoint(upto_nul(text));
-    case WM_ENGINE_NEXTNAME: return GetWatchName(text);
-    case WM_ENGINE_PUTDATA: return PutVariableData(upto_nul(text));
-    default: return 0;
+    case WM_ENGINE_PUTLINE:
+      return PutLine(upto_nul(text));
+    case WM_ENGINE_GETLINE:
+      return GetLine(text);
+    case WM_ENGINE_STOPPOLL:
+      return GetStopRequest(text);
+    case WM_ENGINE_STATUS:
+      return PutStatus(text);
+    case WM_ENGINE_GETMSG:
+      return GetMsg(text);
+    case WM_ENGINE_PUTMSG:
+      return PutMsg(text);
+    case WM_ENGINE_LINETAG:
+      return CheckBreakpoint(upto_nul(text));
+    case WM_ENGINE_NEXTNAME:
+      return GetWatchName(text);
+    case WM_ENGINE_PUTDATA:
+      return PutVariableData(upto_nul(text));
+    default:
+      return 0;
   }
 }
 
@@ -153,7 +167,8 @@ int CVOSKMessages::GetLine(std::string& buf) {
     buffer_emptied();
   }
   if (!st_.LineBuffer.empty()) {
-    sink_.trace("CVOSKMessages::GetLine() called by VOSKETX.DLL returned " + st_.LineBuffer + ".\n");
+    sink_.trace("CVOSKMessages::GetLine() called by VOSKETX.DLL returned " + st_.LineBuffer +
+                ".\n");
     put_padded(buf, st_.LineBuffer, 130, '\0');
     st_.LineBuffer.clear();
   }
@@ -198,12 +213,14 @@ int CVOSKMessages::GetWatchName(std::string& buf) {
       for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       std::string reply;
       put_padded(reply, upper, 24, ' ');
-      buf.replace(0, std::min<std::size_t>(24, buf.size()), reply.substr(0, std::min<std::size_t>(24, buf.size())));
+      buf.replace(0, std::min<std::size_t>(24, buf.size()),
+                  reply.substr(0, std::min<std::size_t>(24, buf.size())));
       remove_all(st_.WatchRequests, "<" + name + ">");
     }
   } else if (st_.WatchNamesSent == 1) {
     st_.WatchNamesSent = 0;
-    buf.replace(0, std::min<std::size_t>(24, buf.size()), std::string(std::min<std::size_t>(24, buf.size()), ' '));
+    buf.replace(0, std::min<std::size_t>(24, buf.size()),
+                std::string(std::min<std::size_t>(24, buf.size()), ' '));
     sink_.namesDone();
   }
   return result;
@@ -369,7 +386,8 @@ void CVOSKMessages::EnsureCompletionLine() {
 void CVOSKMessages::OnStartBanner(const std::string& line) {
   // The engine's banner lines (its binary128 build names itself VOSKETQ).
   static const char* const banner[] = {"VOSKET - FOR WINDOWS", "VOSKET  - FOR WINDOWS",
-                                       "VOSKETQ - FOR WINDOWS", "Hello/Bonjour", "Welcome to VOSKET"};
+                                       "VOSKETQ - FOR WINDOWS", "Hello/Bonjour",
+                                       "Welcome to VOSKET"};
   for (const char* b : banner)
     if (contains(line, b)) {
       sink_.addMessageRow(-1, "", line);
@@ -398,7 +416,8 @@ int CVOSKMessages::PutLine(const std::string& raw) {
     if (mode != 4) st_.OutputBuffer += "\r\n";
     ++st_.OutputLineCount;
   }
-  if (st_.StartupMode == 1 || ((st_.StartupMode == 2 || st_.StartupMode == 3) && st_.EngineState == 0)) {
+  if (st_.StartupMode == 1 ||
+      ((st_.StartupMode == 2 || st_.StartupMode == 3) && st_.EngineState == 0)) {
     OnStartBanner(line);
     return 1;
   }
@@ -485,8 +504,10 @@ int CVOSKMessages::PutLine(const std::string& raw) {
       auto p = line.find("EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE");
       const bool ended = p != std::string::npos && p > 0;
       if (ended) {
-        replace_all(st_.OutputBuffer, " |_****EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE****", "\r\n");
-        replace_all(st_.OutputBuffer, " |_ ****EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE****", "\r\n");
+        replace_all(st_.OutputBuffer, " |_****EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE****",
+                    "\r\n");
+        replace_all(st_.OutputBuffer, " |_ ****EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE****",
+                    "\r\n");
         classified_upto_ = std::min(classified_upto_, st_.OutputBuffer.size());
         FlushCompleteLines(true);
       }

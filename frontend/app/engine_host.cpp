@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -181,7 +180,8 @@ int retiring_answer(int msg, std::string& text) {
       return 1;
     }
     case WM_ENGINE_STOPPOLL:
-      text.replace(0, std::min<std::size_t>(10, text.size()), std::string("STOP RESET").substr(0, std::min<std::size_t>(10, text.size())));
+      text.replace(0, std::min<std::size_t>(10, text.size()),
+                   std::string("STOP RESET").substr(0, std::min<std::size_t>(10, text.size())));
       return 1;
     case WM_ENGINE_LINETAG:
       return 0;
@@ -213,7 +213,8 @@ void write_back(int msg, const std::string& reply, char* text) {
     case WM_ENGINE_STOPPOLL:
     case WM_ENGINE_GETMSG:
     case WM_ENGINE_NEXTNAME: {
-      const std::size_t n = std::min(reply.size(), static_cast<std::size_t>(engine_buffer_size(msg)));
+      const std::size_t n =
+          std::min(reply.size(), static_cast<std::size_t>(engine_buffer_size(msg)));
       std::memcpy(text, reply.data(), n);
       break;
     }

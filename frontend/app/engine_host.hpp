@@ -7,7 +7,6 @@
 #include <QLibrary>
 #include <QObject>
 #include <QStringList>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>

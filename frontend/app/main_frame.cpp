@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
-
 #include <tuple>
 
 #include "frontend/app/message_box.hpp"
@@ -53,10 +52,14 @@ class CloseGuard : public QObject {
 QIcon icon_for(int cls) {
   auto* s = QApplication::style();
   switch (cls) {
-    case 1: return s->standardIcon(QStyle::SP_MessageBoxWarning);
-    case 2: return s->standardIcon(QStyle::SP_MessageBoxCritical);
-    case 3: return s->standardIcon(QStyle::SP_MessageBoxInformation);
-    default: return {};
+    case 1:
+      return s->standardIcon(QStyle::SP_MessageBoxWarning);
+    case 2:
+      return s->standardIcon(QStyle::SP_MessageBoxCritical);
+    case 3:
+      return s->standardIcon(QStyle::SP_MessageBoxInformation);
+    default:
+      return {};
   }
 }
 
@@ -119,26 +122,30 @@ CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::createMenus() {
   auto* file = menuBar()->addMenu(tr("&File"));
-  file->addAction(style()->standardIcon(QStyle::SP_FileIcon), tr("&New Script"), QKeySequence::New, this,
-                  [this] { OnFileNewScript(); });
-  file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), tr("&Open..."), QKeySequence::Open, this,
-                  &CMainFrame::openFile);
-  file->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), tr("&Save"), QKeySequence::Save, this, [this] {
-    if (auto* f = activeScriptFrame()) f->view()->Save();
-  });
+  file->addAction(style()->standardIcon(QStyle::SP_FileIcon), tr("&New Script"), QKeySequence::New,
+                  this, [this] { OnFileNewScript(); });
+  file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), tr("&Open..."),
+                  QKeySequence::Open, this, &CMainFrame::openFile);
+  file->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), tr("&Save"),
+                  QKeySequence::Save, this, [this] {
+                    if (auto* f = activeScriptFrame()) f->view()->Save();
+                  });
   file->addAction(tr("Save &As..."), this, [this] {
     if (auto* f = activeScriptFrame()) f->view()->SaveAs();
   });
   file->addSeparator();
-  file->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), tr("&Print..."), QKeySequence::Print, this, [this] {
-    if (auto* f = activeScriptFrame()) {
-      auto* sub = mdi_->activeSubWindow();
-      const QString title = sub && sub->widget() == f ? sub->windowTitle() : QString();
-      PrintScript(f->view(), true, title, f->view()->path());
-    }
-  });
+  file->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), tr("&Print..."),
+                  QKeySequence::Print, this, [this] {
+                    if (auto* f = activeScriptFrame()) {
+                      auto* sub = mdi_->activeSubWindow();
+                      const QString title =
+                          sub && sub->widget() == f ? sub->windowTitle() : QString();
+                      PrintScript(f->view(), true, title, f->view()->path());
+                    }
+                  });
   file->addSeparator();
-  file->addAction(tr("&Close"), QKeySequence::Close, this, [this] { mdi_->closeActiveSubWindow(); });
+  file->addAction(tr("&Close"), QKeySequence::Close, this,
+                  [this] { mdi_->closeActiveSubWindow(); });
   file->addSeparator();
   auto* recent = file->addMenu(tr("Recent &Files"));
   connect(recent, &QMenu::aboutToShow, this, [this, recent] {
@@ -147,8 +154,10 @@ void CMainFrame::createMenus() {
     for (int i = 0; i < files.size(); ++i) {
       const QString path = files[i];
       recent->addAction(QString("&%1 %2").arg(i + 1).arg(path), this, [this, path] {
-        if (OpenScript(path)) AddToRecentFileList(CVOSKETWApp::instance()->profile(), path);
-        else show_message(this, QMessageBox::Warning, tr("Could not open %1.").arg(path));
+        if (OpenScript(path))
+          AddToRecentFileList(CVOSKETWApp::instance()->profile(), path);
+        else
+          show_message(this, QMessageBox::Warning, tr("Could not open %1.").arg(path));
       });
     }
     recent->setEnabled(!files.isEmpty());
@@ -162,40 +171,53 @@ void CMainFrame::createMenus() {
       if (auto* f = activeScriptFrame()) fn(f->view());
     };
   };
-  edit->addAction(tr("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), this, on_view([](CScintillaView* v) { v->undo(); }));
-  edit->addAction(tr("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y), this, on_view([](CScintillaView* v) { v->redo(); }));
+  edit->addAction(tr("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), this,
+                  on_view([](CScintillaView* v) { v->undo(); }));
+  edit->addAction(tr("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y), this,
+                  on_view([](CScintillaView* v) { v->redo(); }));
   edit->addSeparator();
-  edit->addAction(tr("Cu&t"), QKeySequence::Cut, this, on_view([](CScintillaView* v) { v->cut(); }));
-  edit->addAction(tr("&Copy"), QKeySequence::Copy, this, on_view([](CScintillaView* v) { v->copy(); }));
-  edit->addAction(tr("&Paste"), QKeySequence::Paste, this, on_view([](CScintillaView* v) { v->paste(); }));
-  edit->addAction(tr("Select &All"), QKeySequence::SelectAll, this, on_view([](CScintillaView* v) { v->selectAll(); }));
+  edit->addAction(tr("Cu&t"), QKeySequence::Cut, this,
+                  on_view([](CScintillaView* v) { v->cut(); }));
+  edit->addAction(tr("&Copy"), QKeySequence::Copy, this,
+                  on_view([](CScintillaView* v) { v->copy(); }));
+  edit->addAction(tr("&Paste"), QKeySequence::Paste, this,
+                  on_view([](CScintillaView* v) { v->paste(); }));
+  edit->addAction(tr("Select &All"), QKeySequence::SelectAll, this,
+                  on_view([](CScintillaView* v) { v->selectAll(); }));
   edit->addAction(tr("C&lear All"), this, on_view([](CScintillaView* v) { v->clear(); }));
   edit->addSeparator();
   auto* advanced = edit->addMenu(tr("Ad&vanced"));
-  advanced->addAction(tr("Comment &Out"), this, on_view([](CScintillaView* v) { v->CommentOut(); }));
+  advanced->addAction(tr("Comment &Out"), this,
+                      on_view([](CScintillaView* v) { v->CommentOut(); }));
   advanced->addAction(tr("Comment &In"), this, on_view([](CScintillaView* v) { v->CommentIn(); }));
-  advanced->addAction(tr("Make Selection &Uppercase"), QKeySequence(Qt::CTRL | Qt::Key_U), this,
-                      on_view([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_UPPERCASE); }));
-  advanced->addAction(tr("Make Selection &Lowercase"), QKeySequence(Qt::CTRL | Qt::Key_L), this,
-                      on_view([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_LOWERCASE); }));
+  advanced->addAction(
+      tr("Make Selection &Uppercase"), QKeySequence(Qt::CTRL | Qt::Key_U), this,
+      on_view([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_UPPERCASE); }));
+  advanced->addAction(
+      tr("Make Selection &Lowercase"), QKeySequence(Qt::CTRL | Qt::Key_L), this,
+      on_view([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_LOWERCASE); }));
   auto* editor_view = edit->addMenu(tr("&View"));
   struct MarginItem {
     const char* text;
     int margin, width;
   };
-  for (const MarginItem& m : {MarginItem{"Line Numbers", 0, 36}, MarginItem{"Folding Margin", 2, 14},
-                              MarginItem{"Breakpoint Margin", 1, 18}}) {
-    auto* a = editor_view->addAction(tr(m.text), this, on_view([m](CScintillaView* v) { v->toggleMargin(m.margin, m.width); }));
+  for (const MarginItem& m :
+       {MarginItem{"Line Numbers", 0, 36}, MarginItem{"Folding Margin", 2, 14},
+        MarginItem{"Breakpoint Margin", 1, 18}}) {
+    auto* a = editor_view->addAction(
+        tr(m.text), this, on_view([m](CScintillaView* v) { v->toggleMargin(m.margin, m.width); }));
     a->setCheckable(true);
     connect(editor_view, &QMenu::aboutToShow, a, [this, a, m] {
       auto* f = activeScriptFrame();
       a->setChecked(f && f->view()->marginShown(m.margin));
     });
   }
-  auto* ws = editor_view->addAction(tr("Whitespace"), this, on_view([](CScintillaView* v) {
-    v->setWhitespaceVisibility(v->whitespaceVisibility() == QsciScintilla::WsInvisible ? QsciScintilla::WsVisible
-                                                                                      : QsciScintilla::WsInvisible);
-  }));
+  auto* ws = editor_view->addAction(
+      tr("Whitespace"), this, on_view([](CScintillaView* v) {
+        v->setWhitespaceVisibility(v->whitespaceVisibility() == QsciScintilla::WsInvisible
+                                       ? QsciScintilla::WsVisible
+                                       : QsciScintilla::WsInvisible);
+      }));
   ws->setCheckable(true);
   connect(editor_view, &QMenu::aboutToShow, ws, [this, ws] {
     auto* f = activeScriptFrame();
@@ -203,12 +225,14 @@ void CMainFrame::createMenus() {
   });
 
   auto* run = menuBar()->addMenu(tr("&Run"));
-  run_action_ = run->addAction(style()->standardIcon(QStyle::SP_MediaPlay), tr("&Run"), this, [this] {
-    if (auto* f = activeScriptFrame()) f->OnRun();
-  });
-  stop_action_ = run->addAction(style()->standardIcon(QStyle::SP_MediaStop), tr("&Stop"), this, [this] {
-    if (auto* f = activeScriptFrame()) f->OnStop();
-  });
+  run_action_ =
+      run->addAction(style()->standardIcon(QStyle::SP_MediaPlay), tr("&Run"), this, [this] {
+        if (auto* f = activeScriptFrame()) f->OnRun();
+      });
+  stop_action_ =
+      run->addAction(style()->standardIcon(QStyle::SP_MediaStop), tr("&Stop"), this, [this] {
+        if (auto* f = activeScriptFrame()) f->OnStop();
+      });
   run->addAction(tr("Step &Into"), this, [this] {
     if (auto* f = activeScriptFrame()) f->OnStepInto();
   });
@@ -235,7 +259,8 @@ void CMainFrame::updateCommandUI() {
   const auto& st = app->state();
   auto* frame = activeScriptFrame();
   run_action_->setEnabled(frame && (st.EngineState == 1 || st.PendingAction == 2));
-  stop_action_->setEnabled(frame && (st.EngineState == 2 || st.PendingAction == 2 || st.RunMode == 3));
+  stop_action_->setEnabled(frame &&
+                           (st.EngineState == 2 || st.PendingAction == 2 || st.RunMode == 3));
   for (auto* sub : mdi_->subWindowList())
     if (auto* c = qobject_cast<CChildFrame*>(sub->widget())) c->updateCommands();
   if (st.EngineState == 2 && status2_->text().isEmpty()) status2_->setText("Running...");
@@ -270,11 +295,14 @@ CChildFrame* CMainFrame::OpenScript(const QString& path) {
 }
 
 void CMainFrame::openFile() {
-  const QString path = QFileDialog::getOpenFileName(this, tr("Open"), QString(),
-                                                    tr("VOSKET Script (*.vka *.vkz *.prc *.proc *.pro);;All files (*)"));
+  const QString path = QFileDialog::getOpenFileName(
+      this, tr("Open"), QString(),
+      tr("VOSKET Script (*.vka *.vkz *.prc *.proc *.pro);;All files (*)"));
   if (path.isEmpty()) return;
-  if (!OpenScript(path)) show_message(this, QMessageBox::Warning, tr("Could not open %1.").arg(path));
-  else AddToRecentFileList(CVOSKETWApp::instance()->profile(), path);
+  if (!OpenScript(path))
+    show_message(this, QMessageBox::Warning, tr("Could not open %1.").arg(path));
+  else
+    AddToRecentFileList(CVOSKETWApp::instance()->profile(), path);
 }
 
 CVOSKETWOutView* CMainFrame::NewTextOutputWindow() {
@@ -302,7 +330,8 @@ void CMainFrame::outputViewDestroyed(CVOSKETWOutView* view) {
     auto* c = qobject_cast<CChildFrame*>(sub->widget());
     if (!c || c->view()->TextOutputView != view) continue;
     c->view()->TextOutputView = nullptr;
-    if (app->state().PendingAction == 0 && app->RunningView == c->view() && app->state().EngineState == 2)
+    if (app->state().PendingAction == 0 && app->RunningView == c->view() &&
+        app->state().EngineState == 2)
       c->OnStop();
   }
   if (app->state().EngineState == 2) app->RequestStop();
@@ -312,7 +341,10 @@ void CMainFrame::clearMessages() { messages_->clear(); }
 
 void CMainFrame::setLatestVersion(int major, int minor, int sub_minor) {
   const bool newer = std::make_tuple(major, minor, sub_minor) > std::make_tuple(11, 5, 0);
-  status1_->setText(newer ? QString("VOSKET 11.5.0 - version %1.%2.%3 is available").arg(major).arg(minor).arg(sub_minor)
+  status1_->setText(newer ? QString("VOSKET 11.5.0 - version %1.%2.%3 is available")
+                                .arg(major)
+                                .arg(minor)
+                                .arg(sub_minor)
                           : QString("VOSKET 11.5.0 - up to date"));
   update();
 }
@@ -348,12 +380,14 @@ bool CMainFrame::appendOutput(int pending_action, int, const std::string& text, 
   auto* app = CVOSKETWApp::instance();
   if (pending_action != 0 && pending_action != 2) return false;
   if (!app->RunningView || !app->RunningView->TextOutputView) return false;
-  app->RunningView->TextOutputView->appendText(QString::fromLocal8Bit(text.data(), static_cast<int>(text.size())));
+  app->RunningView->TextOutputView->appendText(
+      QString::fromLocal8Bit(text.data(), static_cast<int>(text.size())));
   return true;
 }
 
 void CMainFrame::addMessageRow(int cls, const std::string& number, const std::string& message) {
-  auto* item = new QTreeWidgetItem(messages_, {" ", QString::fromStdString(number), QString::fromLocal8Bit(message.c_str())});
+  auto* item = new QTreeWidgetItem(
+      messages_, {" ", QString::fromStdString(number), QString::fromLocal8Bit(message.c_str())});
   if (cls > 0) item->setIcon(0, icon_for(cls));
   if (cls == 2) item->setForeground(2, QColor(170, 0, 0));
   messages_->scrollToItem(item);
@@ -369,12 +403,14 @@ bool CMainFrame::messagesContain(const std::string& text) const {
 void CMainFrame::showMessagesPane() { messages_dock_->show(); }
 void CMainFrame::showDebugPanes() { messages_dock_->show(); }
 
-void CMainFrame::setEngineStatus(const std::string& text) { status2_->setText(QString::fromStdString(text)); }
+void CMainFrame::setEngineStatus(const std::string& text) {
+  status2_->setText(QString::fromStdString(text));
+}
 
 void CMainFrame::restartEngine() { CVOSKETWApp::instance()->RestartEngine(); }
 
 void CMainFrame::messageBox(int icon, const std::string& text) {
-  const auto i = icon == kIconStop ? QMessageBox::Critical
+  const auto i = icon == kIconStop          ? QMessageBox::Critical
                  : icon == kIconExclamation ? QMessageBox::Warning
                                             : QMessageBox::Information;
   show_message(this, i, QString::fromLocal8Bit(text.c_str()));
@@ -411,7 +447,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   closing_ = true;
-  app->profile().setString("Settings", "WindowGeometry", QString::fromLatin1(saveGeometry().toBase64()));
+  app->profile().setString("Settings", "WindowGeometry",
+                           QString::fromLatin1(saveGeometry().toBase64()));
   app->state().setEngineState(3);
   app->StopEngine();
   event->accept();

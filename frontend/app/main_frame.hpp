@@ -47,7 +47,8 @@ class CMainFrame : public QMainWindow, public HostSink {
   // HostSink.
   bool appendOutput(int pending_action, int output_mode, const std::string& text, int line_class,
                     bool format_now) override;
-  void addMessageRow(int line_class, const std::string& line_number, const std::string& message) override;
+  void addMessageRow(int line_class, const std::string& line_number,
+                     const std::string& message) override;
   bool messagesContain(const std::string& text) const override;
   void showMessagesPane() override;
   void showDebugPanes() override;

@@ -11,8 +11,9 @@ MessageObserver& observer() {
 
 void set_message_observer(MessageObserver o) { observer() = std::move(o); }
 
-QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                         QMessageBox::StandardButtons buttons, const QString& title) {
+QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon,
+                                         const QString& text, QMessageBox::StandardButtons buttons,
+                                         const QString& title) {
   if (observer()) return observer()(icon, text, buttons);
   QMessageBox box(icon, title, text, buttons, parent);
   return static_cast<QMessageBox::StandardButton>(box.exec());

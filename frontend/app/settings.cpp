@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <cstdlib>
 
 namespace vk::fe {
@@ -19,7 +18,8 @@ QString key(const QString& section, const QString& name) {
 
 Profile::Profile()
     : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("Quor/VOSKET11"), QStringLiteral("VOSKETW"))) {}
+                                            QStringLiteral("Quor/VOSKET11"),
+                                            QStringLiteral("VOSKETW"))) {}
 
 int Profile::getInt(const QString& section, const QString& name, int def) const {
   bool ok = false;
@@ -79,8 +79,9 @@ ConfigSettings ReadConfigFile(const QString& path) {
   if (!f.exists()) return out;
   if (f.size() == 0) {
     out.empty_file = true;
-    out.errors << "The config.vka file is empty. Either delete the file, reinstall VOSKET or contact "
-                  "VOSKET support for assistance.";
+    out.errors
+        << "The config.vka file is empty. Either delete the file, reinstall VOSKET or contact "
+           "VOSKET support for assistance.";
     return out;
   }
   if (!f.open(QIODevice::ReadOnly)) return out;
@@ -116,15 +117,17 @@ ConfigSettings ReadConfigFile(const QString& path) {
     }
     QFileInfo info(value);
     if (!info.exists() || !info.isDir()) {
-      out.errors << QString("Critical error: Setting \"%1\" in config.vka file contains an invalid or "
-                            "non existent directory.  Please correct this and restart VOSKET")
+      out.errors << QString(
+                        "Critical error: Setting \"%1\" in config.vka file contains an invalid or "
+                        "non existent directory.  Please correct this and restart VOSKET")
                         .arg(w.word);
       continue;
     }
     if (!info.isWritable()) {
-      out.errors << QString("Critical error: Setting \"%1\" in config.vka file points to a read only "
-                            "directory. Directory must have write access.  Please correct this and "
-                            "restart VOSKET")
+      out.errors << QString(
+                        "Critical error: Setting \"%1\" in config.vka file points to a read only "
+                        "directory. Directory must have write access.  Please correct this and "
+                        "restart VOSKET")
                         .arg(w.word);
       continue;
     }
@@ -141,7 +144,8 @@ void AddToRecentFileList(Profile& p, const QString& path) {
   list.prepend(path);
   while (list.size() > 10) list.removeLast();
   for (int i = 0; i < 10; ++i)
-    p.setString("Recent File List", QString("File%1").arg(i + 1), i < list.size() ? list[i] : QString());
+    p.setString("Recent File List", QString("File%1").arg(i + 1),
+                i < list.size() ? list[i] : QString());
 }
 
 QStringList RecentFiles(const Profile& p) {

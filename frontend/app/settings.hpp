@@ -6,7 +6,6 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 namespace vk::fe {
@@ -76,9 +75,9 @@ QStringList RecentFiles(const Profile& profile);
 struct RunFolders;
 
 struct Folders {
-  QString TempFolder;         // private to this instance, ends with '/'
-  QString ProgramFolder;      // ends with '/'
-  QString UserFilesPath;      // empty when not set
+  QString TempFolder;     // private to this instance, ends with '/'
+  QString ProgramFolder;  // ends with '/'
+  QString UserFilesPath;  // empty when not set
   QString UserProceduresPath;
   QString userDocumentsFolder() const;  // ~/Documents/VOSKET/ (or empty)
   QString GetWorkingFolder(const QString& document_path) const;

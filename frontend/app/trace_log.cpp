@@ -33,8 +33,9 @@ TraceState& state() {
 void open_file(TraceState& s, const std::tm& t) {
   if (s.fd >= 0) ::close(s.fd);
   char name[64];
-  std::snprintf(name, sizeof name, "_%04d%02d%02d_%02d%02d%02d_%X.txt", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<unsigned>(getpid()));
+  std::snprintf(name, sizeof name, "_%04d%02d%02d_%02d%02d%02d_%X.txt", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                static_cast<unsigned>(getpid()));
   s.file = (s.prefix_set ? s.prefix : std::string("Trace")) + name;
   s.fd = ::open(s.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (s.fd >= 0) ::fchmod(s.fd, 0600);
@@ -64,7 +65,8 @@ std::string redact_secrets(const std::string& text) {
   static const std::regex secret(
       R"(((?:password|passwd|pwd|passphrase|pass phrase|passkey|secret|user id|uid)\s*[=:]\s*)("[^"]*"|'[^']*'|[^;\s]+))",
       std::regex::icase);
-  static const std::regex url_credentials(R"(([a-z][a-z0-9+.-]*://[^:/@\s]+:)[^@\s]+@)", std::regex::icase);
+  static const std::regex url_credentials(R"(([a-z][a-z0-9+.-]*://[^:/@\s]+:)[^@\s]+@)",
+                                          std::regex::icase);
   static const std::regex gpg(R"((--passphrase(?:-fd)?\s+)\S+)", std::regex::icase);
   std::string out = std::regex_replace(text, secret, "$1***");
   out = std::regex_replace(out, url_credentials, "$1***@");
@@ -80,7 +82,8 @@ void TraceLog(int level, const std::string& message) {
   std::time_t tt = std::chrono::system_clock::to_time_t(now);
   std::tm t{};
   localtime_r(&tt, &t);
-  if (s.fd >= 0 && (t.tm_year != s.year || t.tm_mon != s.month || t.tm_mday != s.day)) open_file(s, t);
+  if (s.fd >= 0 && (t.tm_year != s.year || t.tm_mon != s.month || t.tm_mday != s.day))
+    open_file(s, t);
   if (s.fd < 0) open_file(s, t);
   if (s.fd < 0) return;
   const int ms = static_cast<int>(
@@ -89,7 +92,8 @@ void TraceLog(int level, const std::string& message) {
   tid << std::hex << std::uppercase << std::hash<std::thread::id>{}(std::this_thread::get_id());
   char head[64];
   std::snprintf(head, sizeof head, "%02d:%02d:%02d_%03d_", t.tm_hour, t.tm_min, t.tm_sec, ms);
-  std::string line = head + tid.str().substr(0, 8) + ": " + redact_secrets(message.substr(0, 32768)) + "\r\n";
+  std::string line =
+      head + tid.str().substr(0, 8) + ": " + redact_secrets(message.substr(0, 32768)) + "\r\n";
   ssize_t w = ::write(s.fd, line.data(), line.size());
   (void)w;
 }

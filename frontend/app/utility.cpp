@@ -14,7 +14,8 @@ QStringList SplitString(const QString& text, QChar delimiter) {
 
 QString ColourToHex(std::int32_t colour) {
   if (colour == -1) return QStringLiteral("ffffff");
-  return QString::asprintf("%02x%02x%02x", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+  return QString::asprintf("%02x%02x%02x", colour & 0xFF, (colour >> 8) & 0xFF,
+                           (colour >> 16) & 0xFF);
 }
 
 std::int32_t HexToColour(const QString& text) {

@@ -19,8 +19,10 @@ VersionInfo parse_version_reply(const QByteArray& reply) {
     xml.readNext();
     if (xml.isStartElement()) {
       const QString name = xml.qualifiedName().toString();
-      if (name == "VOSKET:Version") in_version = true;
-      else if (name == "VOSKET:Latest" && in_version) in_latest = true;
+      if (name == "VOSKET:Version")
+        in_version = true;
+      else if (name == "VOSKET:Latest" && in_version)
+        in_latest = true;
       else if (in_latest && (name == "Major" || name == "Minor" || name == "SubMinor")) {
         bool ok = false;
         const int n = xml.readElementText().trimmed().toInt(&ok);
@@ -48,14 +50,16 @@ QString version_url(const QString& host_setting) {
   return url.toString();
 }
 
-VersionCheck::VersionCheck(QObject* parent) : QObject(parent), net_(new QNetworkAccessManager(this)) {}
+VersionCheck::VersionCheck(QObject* parent)
+    : QObject(parent), net_(new QNetworkAccessManager(this)) {}
 
 bool VersionCheck::start(const QString& host_setting, int timeout_ms) {
   const QString url = version_url(host_setting);
   if (url.isEmpty()) return false;
   QNetworkRequest req{QUrl(url)};
   req.setTransferTimeout(timeout_ms);
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                   QNetworkRequest::NoLessSafeRedirectPolicy);
   QNetworkReply* reply = net_->get(req);
   connect(reply, &QNetworkReply::finished, this, [this, reply] {
     reply->deleteLater();

@@ -43,8 +43,8 @@ CVOSKETWApp::~CVOSKETWApp() {
 
 bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   // Trace log: present but silent (level 0) unless raised.
-  const QString logs =
-      QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath("Quor/VOSKET11/Logs");
+  const QString logs = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                           .filePath("Quor/VOSKET11/Logs");
   SetTracePrefix(QDir(logs).filePath("VOSKETW11_").toStdString());
   SetTraceLevel(profile_->getInt("Debug", "TraceLevel", 0));
   if (profile_->getInt("Debug", "TraceLevel", 0) > 0) QDir().mkpath(logs);
@@ -70,7 +70,8 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
     if (!QFileInfo::exists(candidate)) continue;
     ConfigSettings cfg = ReadConfigFile(candidate);
     config_errors = cfg.errors;
-    if (!cfg.files_path.isEmpty() && (files.isEmpty() || cfg.reset_user)) folders_.UserFilesPath = cfg.files_path + '/';
+    if (!cfg.files_path.isEmpty() && (files.isEmpty() || cfg.reset_user))
+      folders_.UserFilesPath = cfg.files_path + '/';
     if (!cfg.procedures_path.isEmpty() && (procs.isEmpty() || cfg.reset_user))
       folders_.UserProceduresPath = cfg.procedures_path + '/';
     temp_base = cfg.temp_folder;
@@ -94,7 +95,8 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   for (const QString& e : config_errors) show_message(frame_, QMessageBox::Critical, e);
   if (!config_errors.isEmpty()) return false;
   if (folders_.TempFolder.isEmpty()) {
-    show_message(frame_, QMessageBox::Critical, "There is no temporary folder for this user.  VOSKET cannot continue.");
+    show_message(frame_, QMessageBox::Critical,
+                 "There is no temporary folder for this user.  VOSKET cannot continue.");
     return false;
   }
 
@@ -185,14 +187,21 @@ void CVOSKETWApp::onLoaderNotification(int handle, int code) {
   emit engineNotification(WM_ENGINE_LOADFAILED + code);
   if (!loader_ || loader_->handle() != handle || !frame_) return;
   switch (code) {
-    case 0: frame_->OnEngineLoadFailed(); break;
-    case 1: frame_->OnEngineEntryMissing(); break;
-    case 3: OnEngineReturned(); break;
+    case 0:
+      frame_->OnEngineLoadFailed();
+      break;
+    case 1:
+      frame_->OnEngineEntryMissing();
+      break;
+    case 3:
+      OnEngineReturned();
+      break;
     case 4:
       StopEngine();
       frame_->OnEngineException();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

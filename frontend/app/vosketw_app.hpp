@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-
 #include <memory>
 
 #include "frontend/app/callback_messages.hpp"

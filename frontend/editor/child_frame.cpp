@@ -35,11 +35,13 @@ CChildFrame::CChildFrame(QWidget* parent) : QWidget(parent) {
   toolbar_ = new QToolBar(this);
   toolbar_->setIconSize(QSize(16, 16));
   toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  run_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaPlay), tr("Run"), this, &CChildFrame::OnRun);
+  run_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaPlay), tr("Run"), this,
+                             &CChildFrame::OnRun);
   run_->setShortcut(Qt::Key_F5);
   run_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   run_->setToolTip(tr("Run the script (F5)"));
-  stop_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaStop), tr("Stop"), this, &CChildFrame::OnStop);
+  stop_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaStop), tr("Stop"), this,
+                              &CChildFrame::OnStop);
   stop_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
   stop_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   stop_->setToolTip(tr("Stop the running script (Ctrl+F5)"));
@@ -49,23 +51,25 @@ CChildFrame::CChildFrame(QWidget* parent) : QWidget(parent) {
   step_->setShortcut(Qt::Key_F6);
   step_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   step_->setToolTip(tr("Run the next line (F6)"));
-  run_to_cursor_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaSeekForward), tr("Run to Cursor"), this,
-                                       &CChildFrame::OnRunToCursor);
+  run_to_cursor_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaSeekForward),
+                                       tr("Run to Cursor"), this, &CChildFrame::OnRunToCursor);
   run_to_cursor_->setShortcut(Qt::Key_F7);
   run_to_cursor_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   run_to_cursor_->setToolTip(tr("Run to the caret's line (F7)"));
-  step_over_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaSkipForward), tr("Step Over to Cursor"),
-                                   this, &CChildFrame::OnStepOverToCursor);
+  step_over_ =
+      toolbar_->addAction(style()->standardIcon(QStyle::SP_MediaSkipForward),
+                          tr("Step Over to Cursor"), this, &CChildFrame::OnStepOverToCursor);
   step_over_->setShortcut(Qt::Key_F8);
   step_over_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   step_over_->setToolTip(tr("Run only the caret's line (F8)"));
   toolbar_->addSeparator();
-  talk_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), tr("Talk Mode"), this,
-                              &CChildFrame::ToggleTalkMode);
+  talk_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), tr("Talk Mode"),
+                              this, &CChildFrame::ToggleTalkMode);
   talk_->setCheckable(true);
   talk_->setToolTip(tr("Send each line to the engine when Enter is pressed"));
   for (auto* a : {step_, run_to_cursor_, step_over_, talk_})
-    if (auto* b = qobject_cast<QToolButton*>(toolbar_->widgetForAction(a))) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    if (auto* b = qobject_cast<QToolButton*>(toolbar_->widgetForAction(a)))
+      b->setToolButtonStyle(Qt::ToolButtonIconOnly);
   layout->addWidget(toolbar_);
   view_ = new CScintillaView(this);
   layout->addWidget(view_);
@@ -132,9 +136,10 @@ void CChildFrame::OnRun() {
     return;
   }
   if (st.PendingAction == 1) {
-    show_message(this, QMessageBox::Warning,
-                 "There is an active Console session open.  Please close this session before running "
-                 "any batch commands");
+    show_message(
+        this, QMessageBox::Warning,
+        "There is an active Console session open.  Please close this session before running "
+        "any batch commands");
     return;
   }
   if (app->profile().getInt("Options\\Editor", "SaveOnRun", 0) == 1 && !view_->Save()) return;
@@ -145,7 +150,8 @@ void CChildFrame::OnRun() {
   folders.working = app->folders().GetWorkingFolder(view_->path()).toStdString();
   folders.procedures = app->folders().GetProcedureFolder(view_->path()).toStdString();
   const auto lines = view_->scriptLines();
-  auto prepared = PrepareScript(lines, 0, static_cast<int>(lines.size()), true, view_->BreakpointTags, folders);
+  auto prepared =
+      PrepareScript(lines, 0, static_cast<int>(lines.size()), true, view_->BreakpointTags, folders);
   for (int line : prepared.removed_breakpoints) {
     view_->markerDelete(line - 1, CScintillaView::kBreakpoint);
     if (!app->options().BreakpointWarningOff)
@@ -166,8 +172,9 @@ void CChildFrame::OnRun() {
   }
   auto* out = OpenOutputWindow();
   frame->clearMessages();
-  frame->addMessageRow(-1, "", "-------------------" + view_->title().toStdString() +
-                                   " - Executing-------------------");
+  frame->addMessageRow(
+      -1, "",
+      "-------------------" + view_->title().toStdString() + " - Executing-------------------");
   out->clear();
   out->ApplyOutputFormat();
   st.ErrorCount = st.WarningCount = st.LastLineNumber = 0;
@@ -204,9 +211,10 @@ void CChildFrame::OnStepInto() {
     return;
   }
   if (st.PendingAction == 1) {
-    show_message(this, QMessageBox::Warning,
-                 "There is an active Console session open.  Please close this session before running "
-                 "any commands");
+    show_message(
+        this, QMessageBox::Warning,
+        "There is an active Console session open.  Please close this session before running "
+        "any commands");
     return;
   }
   if (app->profile().getInt("Options\\Editor", "SaveOnRun", 0) == 1 && !view_->Save()) return;
@@ -230,18 +238,22 @@ void CChildFrame::OnStepInto() {
   RunFolders folders;
   folders.working = app->folders().GetWorkingFolder(view_->path()).toStdString();
   folders.procedures = app->folders().GetProcedureFolder(view_->path()).toStdString();
-  std::string text = PrepareScript(lines, StepLine, StepLine + 1, false, view_->BreakpointTags, folders).text;
-  while (StepLine < count && lines[StepLine].find('&') != std::string::npos && StepLine + 1 < count) {
+  std::string text =
+      PrepareScript(lines, StepLine, StepLine + 1, false, view_->BreakpointTags, folders).text;
+  while (StepLine < count && lines[StepLine].find('&') != std::string::npos &&
+         StepLine + 1 < count) {
     ++StepLine;
-    text += PrepareScript(lines, StepLine, StepLine + 1, false, view_->BreakpointTags, folders).text;
+    text +=
+        PrepareScript(lines, StepLine, StepLine + 1, false, view_->BreakpointTags, folders).text;
   }
   view_->markerDeleteAll(CScintillaView::kCurrentLine);
   view_->markerAdd(StepLine, CScintillaView::kCurrentLine);
   view_->setCursorPosition(StepLine, 0);
   if (StepLine == 0 || text.rfind("=DUMP WELCOME", 0) == 0) {
     app->mainFrame()->clearMessages();
-    app->mainFrame()->addMessageRow(-1, "", "-------------------" + view_->title().toStdString() +
-                                                " - Executing-------------------");
+    app->mainFrame()->addMessageRow(
+        -1, "",
+        "-------------------" + view_->title().toStdString() + " - Executing-------------------");
   }
   st.PendingInput = text;
   updateCommands();
@@ -257,10 +269,11 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
 bool CChildFrame::queryClose() {
   auto* app = CVOSKETWApp::instance();
   if (app && app->state().EngineState == 2 && app->RunningView == view_) {
-    const auto answer = show_message(this, QMessageBox::Question,
-                                     "Closing this window will stop execution.  Are you sure you want "
-                                     "to close this window?",
-                                     QMessageBox::Yes | QMessageBox::No);
+    const auto answer =
+        show_message(this, QMessageBox::Question,
+                     "Closing this window will stop execution.  Are you sure you want "
+                     "to close this window?",
+                     QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return false;
     OnStop();
   }
@@ -276,9 +289,10 @@ void CChildFrame::stepToCursor(bool from_last_step) {
   auto& st = app->state();
   st.setOutputMode(1);
   auto console_open = [&] {
-    show_message(this, QMessageBox::Warning,
-                 "There is an active Console session open.  Please close this session before running "
-                 "any commands");
+    show_message(
+        this, QMessageBox::Warning,
+        "There is an active Console session open.  Please close this session before running "
+        "any commands");
   };
   auto held = [&] {
     st.setPendingAction(0);
@@ -313,17 +327,20 @@ void CChildFrame::stepToCursor(bool from_last_step) {
   // the top); Step Over to Cursor only the caret's command.
   const int first = from_last_step ? (restart ? 0 : StepLine + 1) : caret;
   StepLine = caret;
-  std::string text = PrepareScript(lines, first, StepLine + 1, restart, view_->BreakpointTags, folders).text;
+  std::string text =
+      PrepareScript(lines, first, StepLine + 1, restart, view_->BreakpointTags, folders).text;
   while (StepLine + 1 < count && lines[StepLine].find('&') != std::string::npos) {
     ++StepLine;
-    text += PrepareScript(lines, StepLine, StepLine + 1, false, view_->BreakpointTags, folders).text;
+    text +=
+        PrepareScript(lines, StepLine, StepLine + 1, false, view_->BreakpointTags, folders).text;
   }
   view_->markerDeleteAll(CScintillaView::kCurrentLine);
   view_->markerDeleteAll(CScintillaView::kMessageLine);
   view_->markerAdd(StepLine, CScintillaView::kCurrentLine);
   app->mainFrame()->clearMessages();
-  app->mainFrame()->addMessageRow(-1, "", "-------------------" + view_->title().toStdString() +
-                                              " - Executing-------------------");
+  app->mainFrame()->addMessageRow(
+      -1, "",
+      "-------------------" + view_->title().toStdString() + " - Executing-------------------");
   st.PendingInput = text;
   updateCommands();
 }
@@ -368,7 +385,9 @@ void CChildFrame::OnCharAdded(int ch) {
     const int n = view_->lines();
     view_->markerDeleteAll(CScintillaView::kCurrentLine);
     view_->markerDeleteAll(CScintillaView::kMessageLine);
-    if (e < n - 1) view_->SendScintilla(QsciScintillaBase::SCI_DELETEBACK);  // Enter inside the text changes nothing
+    if (e < n - 1)
+      view_->SendScintilla(
+          QsciScintillaBase::SCI_DELETEBACK);  // Enter inside the text changes nothing
     view_->markerAdd(e, CScintillaView::kCurrentLine);
     view_->setCursorPosition(e, view_->text(e).remove('\n').remove('\r').size());
     OpenOutputWindow();
@@ -381,9 +400,10 @@ void CChildFrame::OnCharAdded(int ch) {
   if ((st.RunMode == 3 || st.PendingAction == 2) &&
       app->profile().getInt("Options\\Other", "NoEditDuringBreakMessage", 0) != 1) {
     QApplication::beep();
-    show_message(this, QMessageBox::Warning,
-                 "Editing a file while stepping or at a breakpoint is not permitted. Click Stop and make "
-                 "the necessary changes.");
+    show_message(
+        this, QMessageBox::Warning,
+        "Editing a file while stepping or at a breakpoint is not permitted. Click Stop and make "
+        "the necessary changes.");
   }
 }
 

@@ -53,7 +53,6 @@ class CChildFrame : public QWidget {
   // Shared by Run to Cursor and Step Over to Cursor: sends the caret's command,
   // from `range_start` when the sequence goes on.
   void stepToCursor(bool from_last_step);
-
 };
 
 }  // namespace vk::fe

@@ -113,15 +113,16 @@ class ScriptPrinter : public QsciPrinter {
       painter.save();
       painter.setFont(hf);
       painter.setPen(head.fore);
-      painter.drawText(QRect(area.left() + 5, area.top(), area.width() - 5, hl), Qt::AlignLeft | Qt::AlignBottom,
-                       print_header(title_, date_, time_, pagenr));
-      painter.drawLine(area.left(), area.top() + hl + hl / 4, area.right(), area.top() + hl + hl / 4);
+      painter.drawText(QRect(area.left() + 5, area.top(), area.width() - 5, hl),
+                       Qt::AlignLeft | Qt::AlignBottom, print_header(title_, date_, time_, pagenr));
+      painter.drawLine(area.left(), area.top() + hl + hl / 4, area.right(),
+                       area.top() + hl + hl / 4);
       painter.setFont(ff);
       painter.setPen(foot.fore);
       const int fy = area.bottom() - fl;
       painter.drawLine(area.left(), fy - fl / 4, area.right(), fy - fl / 4);
-      painter.drawText(QRect(area.left() + 5, fy, area.width() - 5, fl), Qt::AlignLeft | Qt::AlignTop,
-                       print_footer(path_, file_date_, file_time_));
+      painter.drawText(QRect(area.left() + 5, fy, area.width() - 5, fl),
+                       Qt::AlignLeft | Qt::AlignTop, print_footer(path_, file_date_, file_time_));
       painter.restore();
     }
     area.setTop(area.top() + hl * 3 / 2);

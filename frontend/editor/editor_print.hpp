@@ -14,8 +14,17 @@ class CScintillaView;
 // One style text such as "font:Arial,size:12,bold".
 struct StyleSpec {
   enum Mask : int {
-    kFont = 0x1, kSize = 0x2, kFore = 0x4, kBack = 0x8, kBold = 0x10, kItalics = 0x20,
-    kEolFilled = 0x40, kUnderlined = 0x80, kCase = 0x100, kVisible = 0x200, kChangeable = 0x400,
+    kFont = 0x1,
+    kSize = 0x2,
+    kFore = 0x4,
+    kBack = 0x8,
+    kBold = 0x10,
+    kItalics = 0x20,
+    kEolFilled = 0x40,
+    kUnderlined = 0x80,
+    kCase = 0x100,
+    kVisible = 0x200,
+    kChangeable = 0x400,
   };
   QString font;
   int size = 0;

@@ -64,13 +64,16 @@ bool CVOSKETWOutView::SaveAs() {
 
 void CVOSKETWOutView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  menu.addAction(tr("&Copy"), QKeySequence::Copy, this, &QPlainTextEdit::copy)->setEnabled(textCursor().hasSelection());
+  menu.addAction(tr("&Copy"), QKeySequence::Copy, this, &QPlainTextEdit::copy)
+      ->setEnabled(textCursor().hasSelection());
   menu.addSeparator();
   menu.addAction(tr("Select A&ll"), QKeySequence::SelectAll, this, &QPlainTextEdit::selectAll);
-  menu.addAction(tr("C&lear All"), this, [this] {
-    clear();
-    ApplyOutputFormat();
-  })->setEnabled(!document()->isEmpty());
+  menu.addAction(tr("C&lear All"), this,
+                 [this] {
+                   clear();
+                   ApplyOutputFormat();
+                 })
+      ->setEnabled(!document()->isEmpty());
   menu.addAction(tr("Save Output &As..."), this, [this] { SaveAs(); });
   menu.exec(event->globalPos());
 }

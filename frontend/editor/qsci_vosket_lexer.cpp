@@ -17,7 +17,9 @@ class EditorAccessor : public LexAccessor {
         static_cast<std::intptr_t>(ed_->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)));
   }
   long length() const override { return length_; }
-  char charAt(long pos) const override { return pos >= 0 && pos < length_ && chars_ ? chars_[pos] : '\0'; }
+  char charAt(long pos) const override {
+    return pos >= 0 && pos < length_ && chars_ ? chars_[pos] : '\0';
+  }
   int styleAt(long pos) const override {
     return static_cast<int>(ed_->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos));
   }
@@ -54,33 +56,51 @@ class EditorAccessor : public LexAccessor {
 
 }  // namespace
 
-QsciLexerVosket::QsciLexerVosket(QObject* parent) : QsciLexerCustom(parent), words_(default_word_lists()) {}
+QsciLexerVosket::QsciLexerVosket(QObject* parent)
+    : QsciLexerCustom(parent), words_(default_word_lists()) {}
 
 QString QsciLexerVosket::description(int style) const {
   switch (style) {
-    case kStyleDefault: return "Default";
-    case kStyleComment: return "Comment";
-    case kStyleNumber: return "Number";
-    case kStyleString: return "String";
-    case kStyleStringEol: return "Unclosed string";
-    case kStyleOperator: return "Operator";
-    case kStyleWord: return "Identifier";
-    case kStyleCommand: return "Command";
-    case kStyleOption: return "Option";
-    case kStyleOther: return "Other";
-    case kStyleContinuation: return "Continuation";
-    default: return {};
+    case kStyleDefault:
+      return "Default";
+    case kStyleComment:
+      return "Comment";
+    case kStyleNumber:
+      return "Number";
+    case kStyleString:
+      return "String";
+    case kStyleStringEol:
+      return "Unclosed string";
+    case kStyleOperator:
+      return "Operator";
+    case kStyleWord:
+      return "Identifier";
+    case kStyleCommand:
+      return "Command";
+    case kStyleOption:
+      return "Option";
+    case kStyleOther:
+      return "Other";
+    case kStyleContinuation:
+      return "Continuation";
+    default:
+      return {};
   }
 }
 
 QColor QsciLexerVosket::defaultColor(int style) const {
   switch (style) {
-    case kStyleComment: return QColor(0, 128, 0);
-    case kStyleNumber: return QColor(160, 32, 32);
+    case kStyleComment:
+      return QColor(0, 128, 0);
+    case kStyleNumber:
+      return QColor(160, 32, 32);
     case kStyleCommand:
-    case kStyleOther: return QColor(0, 0, 255);
-    case kStyleOption: return QColor(96, 0, 128);
-    default: return QColor(0, 0, 0);
+    case kStyleOther:
+      return QColor(0, 0, 255);
+    case kStyleOption:
+      return QColor(96, 0, 128);
+    default:
+      return QColor(0, 0, 0);
   }
 }
 

@@ -85,7 +85,7 @@ void CScintillaView::SetUpEditor() {
 std::vector<std::string> CScintillaView::scriptLines() const {
   std::vector<std::string> out;
   const QByteArray all = const_cast<CScintillaView*>(this)->bytes(0, length());
-    std::string cur;
+  std::string cur;
   for (int i = 0; i < all.size(); ++i) {
     const char c = all[i];
     if (c == '\0' && i == all.size() - 1) break;
@@ -124,7 +124,9 @@ void CScintillaView::CommentIn() {
   endUndoAction();
 }
 
-void CScintillaView::toggleMargin(int margin, int width) { setMarginWidth(margin, marginWidth(margin) > 0 ? 0 : width); }
+void CScintillaView::toggleMargin(int margin, int width) {
+  setMarginWidth(margin, marginWidth(margin) > 0 ? 0 : width);
+}
 
 void CScintillaView::setTitle(const QString& title) {
   title_ = title;

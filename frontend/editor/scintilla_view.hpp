@@ -5,7 +5,6 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QPointer>
-
 #include <string>
 #include <vector>
 
@@ -25,7 +24,8 @@ class CScintillaView : public QsciScintilla {
 
   // Document: the text lives in the editor.
   bool OnOpenDocument(const QString& path);
-  bool OnSaveDocument(const QString& path);  // through a temporary file: a failed save keeps the old file
+  bool OnSaveDocument(
+      const QString& path);  // through a temporary file: a failed save keeps the old file
   bool Save();
   bool SaveAs();
   // Asks whether to save a modified script: false when the user cancelled.
@@ -35,8 +35,8 @@ class CScintillaView : public QsciScintilla {
   void setTitle(const QString& title);
 
   // Edit commands.
-  void CommentOut();  // a '*' at the start of every selected line
-  void CommentIn();   // removes a leading '*' from every selected line
+  void CommentOut();                         // a '*' at the start of every selected line
+  void CommentIn();                          // removes a leading '*' from every selected line
   void toggleMargin(int margin, int width);  // shows the margin with its width, or hides it
   bool marginShown(int margin) { return marginWidth(margin) > 0; }
 

@@ -77,12 +77,14 @@ std::string WriteStartupCommands(const RunFolders& folders, const std::string& b
 bool can_hold_breakpoint(const std::vector<std::string>& lines, int index) {
   LineScan scan;
   bool can = false, is_read = false;
-  for (int i = 0; i <= index && i < static_cast<int>(lines.size()); ++i) can = scan.step(lines[i], is_read);
+  for (int i = 0; i <= index && i < static_cast<int>(lines.size()); ++i)
+    can = scan.step(lines[i], is_read);
   return can;
 }
 
 PreparedScript PrepareScript(const std::vector<std::string>& lines, int first, int end,
-                             bool startup, std::string& breakpoint_tags, const RunFolders& folders) {
+                             bool startup, std::string& breakpoint_tags,
+                             const RunFolders& folders) {
   PreparedScript out;
   if (first == 0 || startup) out.text = WriteStartupCommands(folders, breakpoint_tags, out.debug);
   LineScan scan;

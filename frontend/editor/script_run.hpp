@@ -8,15 +8,15 @@
 namespace vk::fe {
 
 struct RunFolders {
-  std::string working;       // "=FILE CD " folder
-  std::string procedures;    // "=FILE PROCPATH " folder
-  std::string auto_read;     // the workspace's automatic data-loading lines (may be empty)
+  std::string working;     // "=FILE CD " folder
+  std::string procedures;  // "=FILE PROCPATH " folder
+  std::string auto_read;   // the workspace's automatic data-loading lines (may be empty)
 };
 
 struct PreparedScript {
   std::string text;
-  bool debug = false;                      // "=SET DEBUG" was written
-  std::vector<int> removed_breakpoints;    // 1-based lines whose breakpoint was dropped
+  bool debug = false;                    // "=SET DEBUG" was written
+  std::vector<int> removed_breakpoints;  // 1-based lines whose breakpoint was dropped
 };
 
 // "<%.5d>" of a 1-based line number.

@@ -30,7 +30,8 @@ const OptionRow kOptionRows[] = {
     {"arima",
      "all anova dn graphac graphdata graphforc graphpac graphres iac log noconstant pcor pcov "
      "piter plotac plotdata plotforc plotpac plotres restrict start wide acf beg end coef cov fbeg "
-     "fcse fend iter nar ndiff nlag nlagp nma nsar nsdiff nsma nspan pacf predict resid sigma start "
+     "fcse fend iter nar ndiff nlag nlagp nma nsar nsdiff nsma nspan pacf predict resid sigma "
+     "start "
      "stderr stepsize teststat tratio"},
     {"auto",
      "anova dlag dn drop dump gf gs lininv linlog list loginv loglin loglog max miss ml noconstant "
@@ -115,7 +116,9 @@ const OptionRow kOptionRows[] = {
      "replicate restrict rstat ut autcov beg end coef coeff cov fe fx hatdiag idvar incoef incovar "
      "indw insig2 method pcinfo pcomp pe px pred predict resid ridge stderr tratio weight wide "
      "nowide npop"},
-    {"pc", "cor list max pcollin pevec pfm prm raw scale beg end eval evec maxfact mineig nc pcinfo pcomp"},
+    {"pc",
+     "cor list max pcollin pevec pfm prm raw scale beg end eval evec maxfact mineig nc pcinfo "
+     "pcomp"},
     {"plot",
      "alternate histo hold noblank nopretty nosame nowide pause range same time wide beg end "
      "groups symbol xmax xmin ymax ymin"},
@@ -312,8 +315,10 @@ void ColouriseVosketDoc(long start, long length, const WordLists& words, LexAcce
   long equals_pos = -1;
   bool comment_flag = true;
 
-  auto at_line_start = [&](long p) { return p == 0 || doc.charAt(p - 1) == '\n' ||
-                                            (doc.charAt(p - 1) == '\r' && doc.charAt(p) != '\n'); };
+  auto at_line_start = [&](long p) {
+    return p == 0 || doc.charAt(p - 1) == '\n' ||
+           (doc.charAt(p - 1) == '\r' && doc.charAt(p) != '\n');
+  };
 
   auto classify_word = [&](long word_end) {
     const long ws = sc.stateStart();
@@ -426,7 +431,8 @@ void ColouriseVosketDoc(long start, long length, const WordLists& words, LexAcce
       char n = doc.charAt(pos + 1);
       if (c == '*') {
         if (comment_flag) sc.setState(pos, kStyleComment);
-      } else if ((std::isdigit(static_cast<unsigned char>(c)) && !(c == '2' && (n == 's' || n == 'S'))) ||
+      } else if ((std::isdigit(static_cast<unsigned char>(c)) &&
+                  !(c == '2' && (n == 's' || n == 'S'))) ||
                  (c == '.' && std::isdigit(static_cast<unsigned char>(n)))) {
         sc.setState(pos, kStyleNumber);
       } else if (IsAlnumAscii(c)) {

@@ -55,7 +55,8 @@ extern "C" int32_t GetCommandLineX(char* buf, int32_t len) {
     line = host_line() ? *host_line() : process_arguments();
   }
   if (len <= 0) return 0;
-  std::size_t n = line.size() < static_cast<std::size_t>(len) ? line.size() : static_cast<std::size_t>(len);
+  std::size_t n =
+      line.size() < static_cast<std::size_t>(len) ? line.size() : static_cast<std::size_t>(len);
   std::memcpy(buf, line.data(), n);
   std::memset(buf + n, ' ', static_cast<std::size_t>(len) - n);
   return static_cast<int32_t>(n);

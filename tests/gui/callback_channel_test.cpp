@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -82,10 +81,13 @@ TEST(GetLine, QueuedLinesReachTheEngineOneAtATime) {
       {"126 without blanks", a126 + "\r\n", {a125 + "&\r\n  ", "A\r\n  ", "<nothing>"}},
       {"300 without blanks",
        a300 + "\r\n",
-       {std::string(125, 'B') + "&\r\n  ", std::string(125, 'B') + "&\r\n  ", std::string(50, 'B') + "\r\n  "}},
-      {"cut at the last blank", std::string(120, 'C') + " DD EE\r\n",
+       {std::string(125, 'B') + "&\r\n  ", std::string(125, 'B') + "&\r\n  ",
+        std::string(50, 'B') + "\r\n  "}},
+      {"cut at the last blank",
+       std::string(120, 'C') + " DD EE\r\n",
        {std::string(120, 'C') + " DD &\r\n  ", "EE\r\n  "}},
-      {"no cut inside quotes", "PRINT \"" + std::string(118, 'q') + " x\" Z\r\n",
+      {"no cut inside quotes",
+       "PRINT \"" + std::string(118, 'q') + " x\" Z\r\n",
        {"PRINT &\r\n  ", "\"" + std::string(118, 'q') + " x\" Z\r\n  "}},
       {"missing final line end", "STAT Y", {"STAT Y\r\n  ", "<nothing>"}},
   };
@@ -120,14 +122,15 @@ TEST(Output, EveryLineCountsForTheCompletionLine) {
   for (int mode : {0, 1}) {
     Channel t;
     t.start_run(mode);
-    for (const char* l : {" ...ERROR..FIRST", " plain", " ...ERROR..SECOND", " ...WARNING..W ...ERROR..BOTH",
-                          " ...NOTE..N", " last"})
+    for (const char* l : {" ...ERROR..FIRST", " plain", " ...ERROR..SECOND",
+                          " ...WARNING..W ...ERROR..BOTH", " ...NOTE..N", " last"})
       t.ch.PutLine(l);
     std::string buf(130, ' ');
     t.ch.GetLine(buf);  // the engine asks for input after the command
     t.ch.PutLine(" ...COMPLETED");
     ASSERT_FALSE(t.sink.rows.empty());
-    EXPECT_EQ(t.sink.rows.back().message, " Completed - (2) error(s), (1) warning(s)") << "mode " << mode;
+    EXPECT_EQ(t.sink.rows.back().message, " Completed - (2) error(s), (1) warning(s)")
+        << "mode " << mode;
     EXPECT_EQ(t.st.EngineState, 1);
     EXPECT_EQ(t.st.RunMode, 0);
     int listed = 0;
@@ -196,7 +199,8 @@ TEST(Output, WelcomeLineAfterARestartMakesTheEngineIdle) {
 TEST(Output, StartBannerGoesToTheMessagesListAndEndsAtTheWelcomeLine) {
   Channel t;
   t.st.StartupMode = 1;
-  for (const char* l : {" ****", "   VOSKETQ - FOR WINDOWS", " Hello/Bonjour/Aloha", " other line"}) t.ch.PutLine(l);
+  for (const char* l : {" ****", "   VOSKETQ - FOR WINDOWS", " Hello/Bonjour/Aloha", " other line"})
+    t.ch.PutLine(l);
   EXPECT_EQ(t.st.EngineState, 0);
   t.ch.PutLine(" Welcome to VOSKET (Quadruple Precision) 11.5");
   EXPECT_EQ(t.st.EngineState, 1);
@@ -304,7 +308,6 @@ TEST(Bridge, EngineThreadGetsItsLineFromTheUiThreadAndRetiringEndsIt) {
   EXPECT_GE(bridge.requestCount(handle), 0);
 }
 
-
 // A flush's line request (A = -1) only shows output: the queued line stays
 // queued and reaches the engine's next real request.
 TEST(Bridge, ShowOnlyRequestLeavesQueuedLineForTheNextRequest) {
@@ -335,7 +338,8 @@ TEST(Bridge, ShowOnlyRequestLeavesQueuedLineForTheNextRequest) {
   });
   QElapsedTimer timer;
   timer.start();
-  while (!done && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done && timer.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   engine.join();
   bridge.closeSession(handle);
   EXPECT_EQ(flushed, std::string(130, ' '));

@@ -20,7 +20,8 @@ struct StyleCase {
 
 int style_at(const MemoryDocument& doc, const char* needle, const char* after) {
   long from = 0;
-  if (after) from = static_cast<long>(doc.text().find(after)) + static_cast<long>(std::string(after).size());
+  if (after)
+    from = static_cast<long>(doc.text().find(after)) + static_cast<long>(std::string(after).size());
   return doc.styleOf(needle, from);
 }
 
@@ -31,7 +32,8 @@ const StyleCase kStyleCases[] = {
     {"option before equals", "OLS Y X / LIST PREDICT=YHAT", "PREDICT", nullptr, kStyleOption},
     {"value after equals", "OLS Y X / LIST PREDICT=YHAT", "YHAT", nullptr, kStyleWord},
     {"equals is an operator", "OLS Y X / LIST PREDICT=YHAT", "=", nullptr, kStyleOperator},
-    {"command word after slash is an option", "OLS Y X / RESTRICT", "RESTRICT", nullptr, kStyleOption},
+    {"command word after slash is an option", "OLS Y X / RESTRICT", "RESTRICT", nullptr,
+     kStyleOption},
     {"second command word before slash", "OLS Y STAT / LIST", "STAT", nullptr, kStyleWord},
     {"word not an option of this command", "OLS Y X / HISTO", "HISTO", nullptr, kStyleWord},
     {"substring of a longer option counts", "OLS Y X / COR", "COR", nullptr, kStyleOption},
@@ -51,13 +53,15 @@ const StyleCase kStyleCases[] = {
     {"parenthesis", "GENR Y=LOG(X)", "(", nullptr, kStyleOperator},
     {"continuation mark", "OLS Y X &\nZ / LIST", "&", nullptr, kStyleContinuation},
     {"option on continued line", "OLS Y X &\nZ / LIST", "LIST", nullptr, kStyleOption},
-    {"slash starting a continued line is not seen", "OLS Y X &\n/ LIST", "LIST", nullptr, kStyleWord},
+    {"slash starting a continued line is not seen", "OLS Y X &\n/ LIST", "LIST", nullptr,
+     kStyleWord},
     {"leading & of a continued line", "OLS Y X &\n& / LIST", "LIST", nullptr, kStyleOption},
     {"leading & styled", "OLS Y X &\n& / LIST", "&", "\n", kStyleContinuation},
     {"comment continued by &", "* remark &\nstill remark", "still", nullptr, kStyleComment},
     {"remembered command on a later line", "OLS Y X\nZ / LIST", "LIST", nullptr, kStyleOption},
     {"command on the next line", "OLS Y X\nSTAT Z", "STAT", nullptr, kStyleCommand},
-    {"line after unclosed string keeps its command", "PRINT \"a\nOLS Y / LIST", "OLS", "\n", kStyleWord},
+    {"line after unclosed string keeps its command", "PRINT \"a\nOLS Y / LIST", "OLS", "\n",
+     kStyleWord},
     {"star after unclosed string opens no comment", "PRINT \"a\n* x", "*", "\n", kStyleDefault},
     {"lower-case command", "ols y x / list", "list", nullptr, kStyleOption},
 };
@@ -132,12 +136,11 @@ TEST_P(LexerFolds, LevelsOfLines) {
     EXPECT_EQ(doc.levelAt(i), c.levels[i]) << c.name << " line " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LexerFolds, ::testing::ValuesIn(kFoldCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (auto& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, LexerFolds, ::testing::ValuesIn(kFoldCases), [](const auto& info) {
+  std::string n = info.param.name;
+  for (auto& ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
 
 }  // namespace

@@ -2,8 +2,8 @@
 // a script run with its output and completion counts, Stop, a hard stop
 // followed by a fresh engine, and a missing engine library.
 #include <QMdiArea>
-#include <QPrinter>
 #include <QMdiSubWindow>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
@@ -61,7 +61,9 @@ class MainWindowTest : public QObject {
     return app.state().EngineState == 1;
   }
 
-  static bool completed(CVOSKETWApp& app) { return app.mainFrame()->messagesContain("Completed - ("); }
+  static bool completed(CVOSKETWApp& app) {
+    return app.mainFrame()->messagesContain("Completed - (");
+  }
 
   // Steps through the script line by line until the run completes.
   bool stepThrough(CVOSKETWApp& app, CChildFrame* frame, int max_steps) {
@@ -79,18 +81,23 @@ class MainWindowTest : public QObject {
     int errors = 0, warnings = 0;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
       const QString t = list->topLevelItem(i)->text(2);
-      if (t.contains(".WARNING.")) ++warnings;
-      else if (t.contains(".ERROR.")) ++errors;
+      if (t.contains(".WARNING."))
+        ++warnings;
+      else if (t.contains(".ERROR."))
+        ++errors;
     }
     QVERIFY2(errors >= min_errors, qPrintable(all_rows(list)));
-    QCOMPARE(last_row(list), QString(" Completed - (%1) error(s), (%2) warning(s)").arg(errors).arg(warnings));
+    QCOMPARE(last_row(list),
+             QString(" Completed - (%1) error(s), (%2) warning(s)").arg(errors).arg(warnings));
   }
 
   bool runScript(CVOSKETWApp& app, CChildFrame* frame, int timeout_ms) {
     frame->OnRun();
     if (app.state().EngineState != 2) return false;
     return QTest::qWaitFor(
-        [&] { return app.state().EngineState == 1 && app.mainFrame()->messagesContain("Completed - ("); },
+        [&] {
+          return app.state().EngineState == 1 && app.mainFrame()->messagesContain("Completed - (");
+        },
         timeout_ms);
   }
 
@@ -99,10 +106,11 @@ class MainWindowTest : public QObject {
     QVERIFY(home_.isValid());
     qputenv("HOME", home_.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
-    set_message_observer([this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
-      messages_ << text;
-      return answer_;
-    });
+    set_message_observer(
+        [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+          messages_ << text;
+          return answer_;
+        });
   }
 
   void init() {
@@ -117,8 +125,10 @@ class MainWindowTest : public QObject {
     CVOSKETWApp app;
     QVERIFY(app.InitInstance({"vosketw"}));
     QVERIFY(QTest::qWaitFor([&] { return !messages_.isEmpty(); }, 5000));
-    QCOMPARE(messages_.front(),
-             QString("Unable to load dynamic library.  Please reinstall VOSKET to correct this problem."));
+    QCOMPARE(
+        messages_.front(),
+        QString(
+            "Unable to load dynamic library.  Please reinstall VOSKET to correct this problem."));
     QCOMPARE(messages_.size(), 1);
     QCOMPARE(app.state().EngineState, 0);
   }
@@ -130,10 +140,10 @@ class MainWindowTest : public QObject {
       QFAIL(qPrintable("engine not ready; rows:\n" + all_rows(app.mainFrame()->messagesList())));
     }
     const QString path = writeScript("steps.vka",
-                                      "* Checking the engine\n"
-                                      "SET ECHO\n"
-                                      "NOSUCHCOMMAND\n"
-                                      "DISPLAY ECHO\n");
+                                     "* Checking the engine\n"
+                                     "SET ECHO\n"
+                                     "NOSUCHCOMMAND\n"
+                                     "DISPLAY ECHO\n");
     auto* frame = app.mainFrame()->OpenScript(path);
     QVERIFY(frame);
     QVERIFY2(stepThrough(app, frame, 10), qPrintable(all_rows(app.mainFrame()->messagesList())));
@@ -148,7 +158,8 @@ class MainWindowTest : public QObject {
     // A picture of the main window with the script and its output.
     auto* mdi = app.mainFrame()->documentArea();
     for (auto* sub : mdi->subWindowList())
-      if (sub->widget() != frame && sub->widget() != out) sub->close();  // the empty start-up script
+      if (sub->widget() != frame && sub->widget() != out)
+        sub->close();  // the empty start-up script
     mdi->setViewMode(QMdiArea::SubWindowView);
     app.mainFrame()->resize(1100, 720);
     QTest::qWait(100);
@@ -208,9 +219,9 @@ class MainWindowTest : public QObject {
       QFAIL("engine not ready");
     }
     const QString listing = QDir(home_.path()).filePath("Run Output.Lst");
-    auto* frame = app.mainFrame()->OpenScript(writeScript(
-        "tofile.vka", "SET ECHO\nFILE OUTPUT " + listing + "\nDISPLAY TALK\nFILE CLOSE " + listing +
-                          "\nAFTERCLOSE\n"));
+    auto* frame = app.mainFrame()->OpenScript(
+        writeScript("tofile.vka", "SET ECHO\nFILE OUTPUT " + listing +
+                                      "\nDISPLAY TALK\nFILE CLOSE " + listing + "\nAFTERCLOSE\n"));
     QVERIFY(frame);
     QVERIFY2(runScript(app, frame, 20000), qPrintable(all_rows(app.mainFrame()->messagesList())));
     const QString shown = frame->view()->TextOutputView->toPlainText();
@@ -237,8 +248,11 @@ class MainWindowTest : public QObject {
       QTest::qWaitFor([&] { return app.state().PendingInput.empty(); }, 5000);
       QTest::qWait(100);
     }
-    QVERIFY2(QTest::qWaitFor([&] { return app.engineStarts() > starts && app.state().EngineState == 1; }, 20000),
-             qPrintable(frame->view()->TextOutputView ? frame->view()->TextOutputView->toPlainText() : QString()));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return app.engineStarts() > starts && app.state().EngineState == 1; },
+                        20000),
+        qPrintable(frame->view()->TextOutputView ? frame->view()->TextOutputView->toPlainText()
+                                                 : QString()));
     QVERIFY(app.engineHandle() != handle);
     // The fresh engine takes commands.
     auto* next = app.mainFrame()->OpenScript(writeScript("after.vka", "NOSUCHCOMMAND\n"));
@@ -320,15 +334,21 @@ class MainWindowTest : public QObject {
     QTest::addColumn<bool>("italics");
     QTest::addColumn<QString>("fore");
     QTest::addColumn<int>("mask");
-    QTest::newRow("header") << "font:Arial,size:12,bold" << "Arial" << 12 << true << false << "#000000"
+    QTest::newRow("header") << "font:Arial,size:12,bold"
+                            << "Arial" << 12 << true << false << "#000000"
                             << (StyleSpec::kFont | StyleSpec::kSize | StyleSpec::kBold);
-    QTest::newRow("footer") << "font:Arial Narrow,size:10,italics" << "Arial Narrow" << 10 << false << true
-                            << "#000000" << (StyleSpec::kFont | StyleSpec::kSize | StyleSpec::kItalics);
-    QTest::newRow("bar in font, colour") << "font:A|B,fore:#ff8000,notbold" << "A,B" << 0 << false << false
-                                         << "#ff8000" << (StyleSpec::kFont | StyleSpec::kFore | StyleSpec::kBold);
-    QTest::newRow("bad digits count 0") << "fore:#zz10a0" << "" << 0 << false << false << "#0010a0"
-                                        << int(StyleSpec::kFore);
-    QTest::newRow("unknown items ignored") << "weight:9,shiny" << "" << 0 << false << false << "#000000" << 0;
+    QTest::newRow("footer") << "font:Arial Narrow,size:10,italics"
+                            << "Arial Narrow" << 10 << false << true << "#000000"
+                            << (StyleSpec::kFont | StyleSpec::kSize | StyleSpec::kItalics);
+    QTest::newRow("bar in font, colour")
+        << "font:A|B,fore:#ff8000,notbold"
+        << "A,B" << 0 << false << false << "#ff8000"
+        << (StyleSpec::kFont | StyleSpec::kFore | StyleSpec::kBold);
+    QTest::newRow("bad digits count 0")
+        << "fore:#zz10a0"
+        << "" << 0 << false << false << "#0010a0" << int(StyleSpec::kFore);
+    QTest::newRow("unknown items ignored") << "weight:9,shiny"
+                                           << "" << 0 << false << false << "#000000" << 0;
   }
 
   void styleTexts() {
@@ -343,9 +363,11 @@ class MainWindowTest : public QObject {
   }
 
   void printHeaderFooterAndPdf() {
-    QCOMPARE(print_header("test.vka", "12/16/26", "9:30 PM", 2), QString("test.vka - Printed on 12/16/26, 9:30 PM - Page 2"));
+    QCOMPARE(print_header("test.vka", "12/16/26", "9:30 PM", 2),
+             QString("test.vka - Printed on 12/16/26, 9:30 PM - Page 2"));
     QCOMPARE(print_footer("", "d", "t"), QString());
-    QCOMPARE(print_footer("/s/test.vka", "d", "t"), QString("/s/test.vka - File date: d - File time: t"));
+    QCOMPARE(print_footer("/s/test.vka", "d", "t"),
+             QString("/s/test.vka - File date: d - File time: t"));
     CScintillaView view;
     QString text;
     for (int i = 0; i < 200; ++i) text += QString("OLS Y X%1 / LIST\n").arg(i);

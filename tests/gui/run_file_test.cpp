@@ -30,13 +30,16 @@ TEST(RunFile, ScriptWithoutBreakpointsHasNoTagsAndTheClosingLines) {
 
 TEST(RunFile, BreakpointsTagEveryCommandLineAndDropImpossibleOnes) {
   std::string tags = line_tag(2) + line_tag(4) + line_tag(5);
-  auto p = PrepareScript({"READ X Y", "1 2", "3 4", "OLS Y X", "* note"}, 0, 5, true, tags, kFolders);
+  auto p =
+      PrepareScript({"READ X Y", "1 2", "3 4", "OLS Y X", "* note"}, 0, 5, true, tags, kFolders);
   EXPECT_TRUE(p.debug);
   EXPECT_EQ(p.removed_breakpoints, (std::vector<int>{2, 5}));
   EXPECT_EQ(tags, "<00004>");
   const std::string startup_debug = "=DUMP WELCOME\r\n=SET DEBUG\r\n" + kStartup.substr(15);
-  EXPECT_EQ(p.text, startup_debug + "<00001>READ X Y\r\n<00002>1 2\r\n<00003>3 4\r\n<00004>OLS Y X\r\n* note\r\n" +
-                        kClosing);
+  EXPECT_EQ(p.text,
+            startup_debug +
+                "<00001>READ X Y\r\n<00002>1 2\r\n<00003>3 4\r\n<00004>OLS Y X\r\n* note\r\n" +
+                kClosing);
 }
 
 struct BreakpointCase {
@@ -83,8 +86,9 @@ TEST(RunFile, LongLinesAreContinuedWithAmpersand) {
   std::string tags = line_tag(1);
   const std::string solid(400, 'A');
   auto p = PrepareScript({solid}, 0, 1, false, tags, kFolders);
-  const std::string expected_body = "<00001>" + std::string(150, 'A') + "&\r\n" + std::string(150, 'A') +
-                                    "&\r\n" + std::string(100, 'A') + "\r\n";
+  const std::string expected_body = "<00001>" + std::string(150, 'A') + "&\r\n" +
+                                    std::string(150, 'A') + "&\r\n" + std::string(100, 'A') +
+                                    "\r\n";
   EXPECT_EQ(p.text.substr(p.text.find("<00001>"), expected_body.size()), expected_body);
 
   std::string none;
@@ -113,8 +117,9 @@ TEST(RunFile, LongFolderIsWrappedAtSeventyCharacters) {
   bool debug = false;
   auto text = WriteStartupCommands({folder, "/p/", ""}, "", debug);
   // The cut falls on the blank after the word; the folder itself has none.
-  EXPECT_NE(text.find("=FILE CD &\r\n" + folder.substr(0, 70) + "&\r\n" + folder.substr(70) + "\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("=FILE CD &\r\n" + folder.substr(0, 70) + "&\r\n" + folder.substr(70) + "\r\n"),
+      std::string::npos);
 }
 
 TEST(RunFile, StepRangeWithoutStartupAndWithoutClosing) {

@@ -1,18 +1,17 @@
 // Profile values, config.vka, the private temporary folder and the trace log.
+#include "frontend/app/settings.hpp"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <sys/stat.h>
-
 #include <fstream>
 #include <sstream>
 
-#include "frontend/app/settings.hpp"
 #include "frontend/app/trace_log.hpp"
 #include "frontend/app/utility.hpp"
 #include "frontend/app/version_check.hpp"
@@ -74,11 +73,13 @@ TEST_F(SettingsTest, ConfigFileWordsInAnyCaseWithVariablesAndCaseKeptInFolders) 
   EXPECT_TRUE(cfg.errors.isEmpty()) << cfg.errors.join('\n').toStdString();
   EXPECT_EQ(cfg.files_path, dir_.path() + "/Data");
 
-  auto missing = ReadConfigFile(write("bad.vka", "FILE PROCPATH /NO/SUCH/FOLDER\r\nRESET USER\r\n"));
+  auto missing =
+      ReadConfigFile(write("bad.vka", "FILE PROCPATH /NO/SUCH/FOLDER\r\nRESET USER\r\n"));
   ASSERT_EQ(missing.errors.size(), 1);
-  EXPECT_EQ(missing.errors.front().toStdString(),
-            "Critical error: Setting \"FILE PROCPATH \" in config.vka file contains an invalid or non "
-            "existent directory.  Please correct this and restart VOSKET");
+  EXPECT_EQ(
+      missing.errors.front().toStdString(),
+      "Critical error: Setting \"FILE PROCPATH \" in config.vka file contains an invalid or non "
+      "existent directory.  Please correct this and restart VOSKET");
   EXPECT_TRUE(missing.reset_user);
 
   QByteArray late(2000, ' ');
@@ -202,8 +203,13 @@ TEST(VersionCheck, ReplyParsing) {
   EXPECT_EQ(v.minor, 6);
   EXPECT_EQ(v.sub_minor, 2);
   EXPECT_FALSE(parse_version_reply("no xml").valid());
-  EXPECT_FALSE(parse_version_reply("<VOSKET:Version><VOSKET:Latest><Major>x</Major></VOSKET:Latest></VOSKET:Version>").valid());
-  EXPECT_FALSE(parse_version_reply("<Other><Major>1</Major><Minor>2</Minor><SubMinor>3</SubMinor></Other>").valid());
+  EXPECT_FALSE(
+      parse_version_reply(
+          "<VOSKET:Version><VOSKET:Latest><Major>x</Major></VOSKET:Latest></VOSKET:Version>")
+          .valid());
+  EXPECT_FALSE(
+      parse_version_reply("<Other><Major>1</Major><Minor>2</Minor><SubMinor>3</SubMinor></Other>")
+          .valid());
 }
 
 }  // namespace

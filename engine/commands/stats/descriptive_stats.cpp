@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
-#include "engine/core/edit_format.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/scanner.hpp"
@@ -75,9 +75,9 @@ enum name_no : int {
   n_modes
 };
 
-using opt::sw;
-using opt::set_sw;
 using opt::iopt;
+using opt::set_sw;
+using opt::sw;
 std::string nopt(int k) {
   std::string s(trimmed(text_of(OPTCOM.NOPT[k - 1])));
   return s == "********" ? std::string() : s;

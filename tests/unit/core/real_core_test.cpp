@@ -30,7 +30,10 @@ TEST(MachineConstants, MatchTheBuildsType) {
 
 TEST(MathConstants, CarryTheBuildsDigits) {
   // 36 significant digits of pi, sqrt(2 pi) and ln 2; compare what the build holds.
-  struct Case { real value; const char* digits; };
+  struct Case {
+    real value;
+    const char* digits;
+  };
   const Case cases[] = {
       {vk::num::pi(), "3.14159265358979323846264338327950288"},
       {vk::num::sqrt_2pi(), "2.50662827463100050241576528481104525"},
@@ -45,8 +48,8 @@ TEST(MathConstants, CarryTheBuildsDigits) {
 }
 
 TEST(RealFormat, RoundTripKeepsEveryDigit) {
-  const char* inputs[] = {"0.1", "-1234567.8901234567890123456789012345", "6.02214076e23",
-                          "1e-300", "3.14159265358979323846264338327950288"};
+  const char* inputs[] = {"0.1", "-1234567.8901234567890123456789012345", "6.02214076e23", "1e-300",
+                          "3.14159265358979323846264338327950288"};
   for (const char* s : inputs) {
     real x;
     ASSERT_TRUE(vk::parse_real(s, x));
@@ -76,7 +79,11 @@ TEST(RealFormat, IgnoresTheProcessLocale) {
 }
 
 TEST(RealParse, FortranExponentsAndFailures) {
-  struct Case { const char* text; double expect; size_t used; };
+  struct Case {
+    const char* text;
+    double expect;
+    size_t used;
+  };
   const Case cases[] = {
       {"  1.5D2", 150.0, 7}, {"-2.5e-1,", -0.25, 7}, {"3.0Q1", 30.0, 5},
       {"1.5+3", 1500.0, 5},  {"7.", 7.0, 2},         {".5", 0.5, 2},

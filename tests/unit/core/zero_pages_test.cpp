@@ -57,13 +57,17 @@ TEST(ZeroPages, ZeroedRangeReadsZeroAndGivesItsPagesBack) {
   for (std::size_t i = 0; i < n; ++i) w[i] = static_cast<real>(i % 1000 + 1);
   // Ranges that start and end inside pages, a range inside one page, and an
   // empty one.
-  struct Case { std::size_t first, last; };
-  const Case cases[] = {{3, n / 2 + 5}, {n / 2 + 7, n / 2 + 9}, {n - 100, n - 100}, {n / 2 + 1000, n}};
+  struct Case {
+    std::size_t first, last;
+  };
+  const Case cases[] = {
+      {3, n / 2 + 5}, {n / 2 + 7, n / 2 + 9}, {n - 100, n - 100}, {n / 2 + 1000, n}};
   for (const auto& c : cases) {
     zero_words(w.data() + c.first, w.data() + c.last);
     // Residency first: reading a dropped page maps the shared zero page.
     EXPECT_EQ(resident_pages(w.data() + c.first, w.data() + c.last), 0u) << c.first;
-    for (std::size_t i = c.first; i < c.last; i += 97) ASSERT_TRUE(w[i] == 0) << c.first << " " << i;
+    for (std::size_t i = c.first; i < c.last; i += 97)
+      ASSERT_TRUE(w[i] == 0) << c.first << " " << i;
     if (c.last > c.first) EXPECT_TRUE(w[c.last - 1] == 0) << c.first;
     if (c.first > 0) EXPECT_TRUE(w[c.first - 1] != 0) << c.first;
     if (c.last < n) EXPECT_TRUE(w[c.last] != 0) << c.last;

@@ -28,7 +28,10 @@ TEST(DataStore, ValuesRoundTripThroughTheHeader) {
 TEST(DataStore, DamagedHeaderStopsTheRun) {
   // Element spacing or length words overwritten with values that point far
   // outside the work array (what DUMP's word writes can do).
-  struct Case { int word; real value; };
+  struct Case {
+    int word;
+    real value;
+  };
   const Case cases[] = {{0, VK_R(-100000000.0)}, {0, VK_R(-2.0)}, {2, VK_R(1.0e9)}};
   for (const auto& c : cases) {
     test::fresh_run();
@@ -82,7 +85,11 @@ TEST(DataStore, RoomForCountsSlotsAndWords) {
   ASSERT_GT(data_store::create("A", vt_data, 10, 1, 0), 0);
   const std::int64_t free_words = ADDCOM.MAXADD - ADDCOM.LASADD;
   const int free_slots = DATCOM.MAXVAR - DATCOM.NVARS;
-  struct Case { int count; std::int64_t length; bool fits; };
+  struct Case {
+    int count;
+    std::int64_t length;
+    bool fits;
+  };
   const Case cases[] = {
       {0, 1000000, true},
       {1, free_words - 4, true},

@@ -10,7 +10,13 @@ using lines = std::vector<std::string>;
 
 lines write_dif(const vk::dif_write_request& req) {
   lines out;
-  EXPECT_EQ(vk::dif_write([&](std::string_view s) { out.emplace_back(s); return 0; }, req), 0);
+  EXPECT_EQ(vk::dif_write(
+                [&](std::string_view s) {
+                  out.emplace_back(s);
+                  return 0;
+                },
+                req),
+            0);
   return out;
 }
 
@@ -33,8 +39,8 @@ TEST(DifFile, WriterLinesAndCounts) {
   req.value = value_of;
   lines out = write_dif(req);
   lines head(out.begin(), out.begin() + 13);
-  lines want = {"TABLE", "0,1", "\"\"", "VECTORS", "0,       2", "\"\"", "TUPLES", "0,       5",
-                "\"\"", "DATA", "0,0", "\"\"", "-1,0"};
+  lines want = {"TABLE",      "0,1",  "\"\"", "VECTORS", "0,       2", "\"\"", "TUPLES",
+                "0,       5", "\"\"", "DATA", "0,0",     "\"\"",       "-1,0"};
   EXPECT_EQ(head, want);
   // Five rows of BOT, two (value, V) pairs and -1,0, then EOD.
   ASSERT_EQ(out.size(), 13u + 5 * (1 + 2 * 2 + 1) + 1);
@@ -103,10 +109,21 @@ TEST(DifFile, ReadBackGivesEveryDigitAndTheNames) {
 }
 
 TEST(DifFile, SpreadsheetTablesSwapCountsAndOddCellsGetNames) {
-  lines in = {"TABLE", "0,1", "\"EXCEL\"", "VECTORS", "0,3", "\"\"", "TUPLES", "0,2", "\"\"",
-              "DATA", "0,0", "\"\"", "-1,0", "BOT", "1,0", "\"\"", "0,7", "V", "1,0",
-              "\"Q\"x\"", "-1,0", "BOT", "0,1.5D2", "V", "1,0", "\"abcdefghij\"", "0,-2", "V",
-              "-1,0", "EOD"};
+  lines in = {"TABLE",     "0,1",
+              "\"EXCEL\"", "VECTORS",
+              "0,3",       "\"\"",
+              "TUPLES",    "0,2",
+              "\"\"",      "DATA",
+              "0,0",       "\"\"",
+              "-1,0",      "BOT",
+              "1,0",       "\"\"",
+              "0,7",       "V",
+              "1,0",       "\"Q\"x\"",
+              "-1,0",      "BOT",
+              "0,1.5D2",   "V",
+              "1,0",       "\"abcdefghij\"",
+              "0,-2",      "V",
+              "-1,0",      "EOD"};
   vk::dif_reader r = reader_of(in);
   vk::dif_header h;
   ASSERT_EQ(r.read_header(h), vk::dif_status::ok);
@@ -134,10 +151,8 @@ TEST(DifFile, SpreadsheetTablesSwapCountsAndOddCellsGetNames) {
     const char* vectors;
     bool excel;
   } rows[] = {
-      {"\"EXCEL\"", "\"\"", true},
-      {"\"\"", "\"EXCEL\"  trailing words", true},
-      {"\"EXCEL\"x", "\"\"", false},
-      {"\"EXCELS\"", "\"\"", false},
+      {"\"EXCEL\"", "\"\"", true},   {"\"\"", "\"EXCEL\"  trailing words", true},
+      {"\"EXCEL\"x", "\"\"", false}, {"\"EXCELS\"", "\"\"", false},
       {"\"excel\"", "\"\"", false},
   };
   for (const auto& w : rows) {
@@ -159,16 +174,35 @@ TEST(DifFile, BrokenFilesAreReported) {
     const char* prefix;
   } rows[] = {
       {"empty file", {}, true, vk::dif_status::no_data, " ...ERROR..NO DATA FOUND"},
-      {"unknown topic", {"TABLE", "0,1", "\"\"", "LABEL", "0,1", "\"\""}, true, vk::dif_status::bad,
+      {"unknown topic",
+       {"TABLE", "0,1", "\"\"", "LABEL", "0,1", "\"\""},
+       true,
+       vk::dif_status::bad,
        " ...ERROR..BAD DIF FILE NEAR LINE    4 LABEL"},
-      {"header pair unreadable", {"TABLE", "zero", "\"\""}, true, vk::dif_status::bad,
+      {"header pair unreadable",
+       {"TABLE", "zero", "\"\""},
+       true,
+       vk::dif_status::bad,
        " ...ERROR..BAD DIF FILE NEAR LINE    2 TABLE"},
-      {"cut inside the header", {"TABLE", "0,1"}, true, vk::dif_status::no_data, " ...ERROR..NO DATA FOUND"},
-      {"unknown item type", {"DATA", "0,0", "\"\"", "-1,0", "BOT", "2,0", "x"}, false,
-       vk::dif_status::bad, " ...ERROR..BAD DIF FILE NEAR LINE"},
-      {"row without BOT", {"DATA", "0,0", "\"\"", "-1,0", "0,1", "V"}, false, vk::dif_status::bad,
+      {"cut inside the header",
+       {"TABLE", "0,1"},
+       true,
+       vk::dif_status::no_data,
+       " ...ERROR..NO DATA FOUND"},
+      {"unknown item type",
+       {"DATA", "0,0", "\"\"", "-1,0", "BOT", "2,0", "x"},
+       false,
+       vk::dif_status::bad,
        " ...ERROR..BAD DIF FILE NEAR LINE"},
-      {"bad number", {"DATA", "0,0", "\"\"", "-1,0", "BOT", "0,1.2.3", "V"}, false, vk::dif_status::bad,
+      {"row without BOT",
+       {"DATA", "0,0", "\"\"", "-1,0", "0,1", "V"},
+       false,
+       vk::dif_status::bad,
+       " ...ERROR..BAD DIF FILE NEAR LINE"},
+      {"bad number",
+       {"DATA", "0,0", "\"\"", "-1,0", "BOT", "0,1.2.3", "V"},
+       false,
+       vk::dif_status::bad,
        " ...ERROR..BAD DIF FILE NEAR LINE"},
   };
   for (const auto& r : rows) {

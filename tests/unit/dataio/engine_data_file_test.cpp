@@ -85,7 +85,8 @@ TEST_F(EngineDataFile, BothFormsReadBackEqual) {
       std::string p = write_file(r.name, binary, h, r.values);
       if (!binary) {
         std::string text = slurp(p);
-        EXPECT_EQ(text.rfind("VOSKDATA\n   1  15  33  19   0   6   7   0  16\nTFFFFF\n", 0), 0u) << text;
+        EXPECT_EQ(text.rfind("VOSKDATA\n   1  15  33  19   0   6   7   0  16\nTFFFFF\n", 0), 0u)
+            << text;
       }
       vk::edf_header back;
       std::vector<vk::real> values;
@@ -144,12 +145,16 @@ TEST_F(EngineDataFile, BadFilesAreRefusedWithAMessage) {
     vk::edf_status want;
     const char* message_start;
   } rows[] = {
-      {"neither magic, text request", junk, "J", false, vk::edf_status::not_text, " ...ERROR..NOT A VOSKDATA FILE"},
-      {"neither magic, binary request", junk, "J", true, vk::edf_status::not_binary, " ...ERROR..NOT A VOSKBIN FILE"},
-      {"name differs", text, "Y", false, vk::edf_status::wrong_name, " ...ERROR..WRONG VARIABLE IN DATABANK"},
+      {"neither magic, text request", junk, "J", false, vk::edf_status::not_text,
+       " ...ERROR..NOT A VOSKDATA FILE"},
+      {"neither magic, binary request", junk, "J", true, vk::edf_status::not_binary,
+       " ...ERROR..NOT A VOSKBIN FILE"},
+      {"name differs", text, "Y", false, vk::edf_status::wrong_name,
+       " ...ERROR..WRONG VARIABLE IN DATABANK"},
       {"name differs after 8 characters", text, "X_AND_MORE", false, vk::edf_status::wrong_name,
        " ...ERROR..WRONG VARIABLE IN DATABANK"},
-      {"other precision", other, "XO", true, vk::edf_status::wrong_precision, " ...ERROR..DATA FILE"},
+      {"other precision", other, "XO", true, vk::edf_status::wrong_precision,
+       " ...ERROR..DATA FILE"},
   };
   for (const auto& r : rows) {
     vk::edf_header back;
@@ -216,9 +221,17 @@ TEST(EngineDataFileNames, OnlyVariableNamesBecomeFileNames) {
   struct row {
     const char* name;
     bool ok;
-  } rows[] = {{"X", true},       {"$ERR", true},  {"A.B", true},       {"GDP_1995", true},
-              {"../etc", false}, {"A/B", false},  {"A..B", false},     {"1X", false},
-              {"", false},       {"A B", false},  {"ABCDEFGHIJKLMNOPQRSTUVWXY", false}};
+  } rows[] = {{"X", true},
+              {"$ERR", true},
+              {"A.B", true},
+              {"GDP_1995", true},
+              {"../etc", false},
+              {"A/B", false},
+              {"A..B", false},
+              {"1X", false},
+              {"", false},
+              {"A B", false},
+              {"ABCDEFGHIJKLMNOPQRSTUVWXY", false}};
   for (const auto& r : rows) EXPECT_EQ(vk::edf_valid_name(r.name), r.ok) << r.name;
   std::string folder(100, 'd');
   folder = "/tmp/" + folder + "   ";

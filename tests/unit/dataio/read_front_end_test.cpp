@@ -38,7 +38,8 @@ TEST_F(ReadFrontEnd, StartIsAnnouncedAndABadLineIsTypedAgain) {
   std::size_t start = 0, starts = 0, prompt = 0, warning = 0, retyped = 0, requests = 0;
   for (std::size_t i = 0; i < fe.log.size(); ++i) {
     const auto& r = fe.log[i];
-    if (r.msg == vk::WM_ENGINE_PUTMSG && r.text.compare(0, 19, "%%%%%STARTING_READ.") == 0) start = i, ++starts;
+    if (r.msg == vk::WM_ENGINE_PUTMSG && r.text.compare(0, 19, "%%%%%STARTING_READ.") == 0)
+      start = i, ++starts;
     if (r.msg == 0x464 && strip(r.text) == "TYPE IN YOUR DATA FOR") prompt = i;
     if (r.msg == 0x464 && strip(r.text) == "...WARNING..RE-ENTER ALL DATA FOR ROW   2") warning = i;
     // Line requests: READ X Y, 1 2, 3 x, then the line typed again.
@@ -52,7 +53,9 @@ TEST_F(ReadFrontEnd, StartIsAnnouncedAndABadLineIsTypedAgain) {
   EXPECT_LT(warning, retyped);
   std::vector<std::string> lines;
   for (const std::string& t : fe.texts(0x464)) lines.push_back(strip(t));
-  auto has = [&](const std::string& want) { return std::find(lines.begin(), lines.end(), want) != lines.end(); };
+  auto has = [&](const std::string& want) {
+    return std::find(lines.begin(), lines.end(), want) != lines.end();
+  };
   EXPECT_TRUE(has("...ERROR..READ ERROR IN ROW       2")) << ::testing::PrintToString(lines);
   EXPECT_TRUE(has("1.000000       3.000000")) << ::testing::PrintToString(lines);
   EXPECT_TRUE(has("2.000000       4.000000")) << ::testing::PrintToString(lines);

@@ -58,12 +58,18 @@ TEST(ReadRemote, ServedFileIsReadAndAFailedFetchIsAnError) {
   vk_test::loopback_server server("X Y\n1 2\n3 4.5\n5 6\n");
   std::string out = run_engine("READ(" + server.url("/data.txt") + ") / NAMES EOF\n" +
                                "PRINT X Y\n"
-                               "READ(" + server.url("/missing.txt") + ") Z\n"
+                               "READ(" +
+                               server.url("/missing.txt") +
+                               ") Z\n"
                                "PRINT $ERR\n"
                                "STOP\n");
-  EXPECT_NE(out.find(" ...NOTE..SAMPLE RANGE IS NOW SET TO:         1         3"), std::string::npos) << out;
-  EXPECT_NE(out.find("    1.000000       2.000000\n    3.000000       4.500000\n    5.000000       6.000000"),
+  EXPECT_NE(out.find(" ...NOTE..SAMPLE RANGE IS NOW SET TO:         1         3"),
             std::string::npos)
+      << out;
+  EXPECT_NE(
+      out.find(
+          "    1.000000       2.000000\n    3.000000       4.500000\n    5.000000       6.000000"),
+      std::string::npos)
       << out;
   EXPECT_NE(out.find(" ...ERROR..REMOTE FILE NOT FETCHED:"), std::string::npos) << out;
   EXPECT_NE(out.find("    $ERR      3017.000"), std::string::npos) << out;

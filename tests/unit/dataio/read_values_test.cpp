@@ -81,12 +81,34 @@ TEST_F(ReadValues, ShortAndBadDataBecomeMissingAndAreReported) {
     std::vector<std::string> messages;
     std::vector<vk::real> col1;  // variable 1 at observations 1..size
   } rows[] = {
-      {"closed range longer than the file", "1 1\n2 2\n3 3\n", 5, false, vk::read_end::short_data,
-       {" ...ERROR..LESS DATA FOUND THAN EXPECTED..MISSING VALUES USED"}, {1, 2, 3, miss, miss}},
-      {"bad value in row 2", "1 1\n2 x\n3 3\n", 3, false, vk::read_end::complete,
-       {" ...ERROR..READ ERROR IN ROW       2; ITS VALUES ARE SET MISSING"}, {1, miss, 3}},
-      {"empty file", "", 3, false, vk::read_end::no_data, {" ...ERROR..NO DATA FOUND"}, {7777, 7777, 7777}},
-      {"open end reads to the end", "5 6\n7 8\n", 0, true, vk::read_end::complete, {}, {5, 7, 7777}},
+      {"closed range longer than the file",
+       "1 1\n2 2\n3 3\n",
+       5,
+       false,
+       vk::read_end::short_data,
+       {" ...ERROR..LESS DATA FOUND THAN EXPECTED..MISSING VALUES USED"},
+       {1, 2, 3, miss, miss}},
+      {"bad value in row 2",
+       "1 1\n2 x\n3 3\n",
+       3,
+       false,
+       vk::read_end::complete,
+       {" ...ERROR..READ ERROR IN ROW       2; ITS VALUES ARE SET MISSING"},
+       {1, miss, 3}},
+      {"empty file",
+       "",
+       3,
+       false,
+       vk::read_end::no_data,
+       {" ...ERROR..NO DATA FOUND"},
+       {7777, 7777, 7777}},
+      {"open end reads to the end",
+       "5 6\n7 8\n",
+       0,
+       true,
+       vk::read_end::complete,
+       {},
+       {5, 7, 7777}},
   };
   for (const auto& r : rows) {
     data_.cells.clear();
@@ -118,10 +140,14 @@ TEST_F(ReadValues, TerminalLinesAreTypedAgainAfterAnError) {
     std::vector<std::string> printed;
     std::vector<vk::real> col2;  // variable 2 at observations 1..3
   } rows[] = {
-      {true, 2,
+      {true,
+       2,
        {" ...ERROR..READ ERROR IN ROW       2", " ...WARNING..RE-ENTER ALL DATA FOR ROW   2", ""},
        {2, 4, 7777}},
-      {false, 3, {" ...ERROR..READ ERROR IN ROW       2; ITS VALUES ARE SET MISSING"}, {2, miss, 4}},
+      {false,
+       3,
+       {" ...ERROR..READ ERROR IN ROW       2; ITS VALUES ARE SET MISSING"},
+       {2, miss, 4}},
   };
   for (const auto& r : rows) {
     data_.cells.clear();
@@ -139,7 +165,8 @@ TEST_F(ReadValues, TerminalLinesAreTypedAgainAfterAnError) {
     EXPECT_EQ(o.last_read, r.count) << r.reenter;
     EXPECT_EQ(printed, r.printed) << r.reenter;
     EXPECT_EQ(o.messages, r.printed) << r.reenter;
-    for (int t = 1; t <= 3; ++t) EXPECT_TRUE(data_.at(1, t) == r.col2[t - 1]) << r.reenter << " obs " << t;
+    for (int t = 1; t <= 3; ++t)
+      EXPECT_TRUE(data_.at(1, t) == r.col2[t - 1]) << r.reenter << " obs " << t;
   }
 }
 
@@ -162,7 +189,8 @@ TEST_F(ReadValues, OpenEndStopsAtTheStorageLimit) {
   req.max_obs = 2;
   vk::read_outcome o = vk::read_by_observation(req);
   EXPECT_EQ(o.end, vk::read_end::memory);
-  EXPECT_EQ(o.messages, std::vector<std::string>{" ...ERROR..INSUFFICIENT MEMORY TO PROCEED AFTER        2 OBS"});
+  EXPECT_EQ(o.messages, std::vector<std::string>{
+                            " ...ERROR..INSUFFICIENT MEMORY TO PROCEED AFTER        2 OBS"});
 }
 
 TEST_F(ReadValues, CharacterSeriesTakeText) {
@@ -218,8 +246,9 @@ TEST_F(ReadValues, ByVariable) {
   }
   open_text("1 2 3\n4 5\n");
   o = vk::read_by_variable(request(2, 1, 3));
-  EXPECT_EQ(o.messages, std::vector<std::string>{
-                            " ...ERROR..READ ERROR IN VARIABLE    2  V2      ; ITS VALUES ARE SET MISSING"});
+  EXPECT_EQ(o.messages,
+            std::vector<std::string>{
+                " ...ERROR..READ ERROR IN VARIABLE    2  V2      ; ITS VALUES ARE SET MISSING"});
   EXPECT_TRUE(data_.at(1, 1) == miss);
   EXPECT_TRUE(o.errors);
   open_text("");
@@ -284,7 +313,8 @@ TEST(ReadRange, Rules) {
     q.beg = r.beg, q.end = r.end, q.nobs = r.nobs, q.sample_end = r.sample_end, q.eof = r.eof;
     q.limit = r.limit;
     vk::read_range g = vk::resolve_range(q);
-    std::string what = std::to_string(r.beg) + "/" + std::to_string(r.end) + "/" + std::to_string(r.nobs);
+    std::string what =
+        std::to_string(r.beg) + "/" + std::to_string(r.end) + "/" + std::to_string(r.nobs);
     EXPECT_EQ(g.status, r.status) << what;
     if (r.status == range_status::ok) {
       EXPECT_EQ(g.first, r.first) << what;

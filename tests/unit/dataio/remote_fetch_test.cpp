@@ -1,8 +1,5 @@
 #include "engine/files/remote_fetch.hpp"
 
-#include "loopback_ftp.hpp"
-#include "loopback_server.hpp"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -17,6 +14,8 @@
 #include <thread>
 
 #include "engine/output/macdep.hpp"
+#include "loopback_ftp.hpp"
+#include "loopback_server.hpp"
 #include "platform/voskextern/voskextern.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +48,8 @@ TEST_F(RemoteFetch, ServedFileArrivesWhole) {
   std::ostringstream s;
   s << f.rdbuf();
   EXPECT_EQ(s.str(), body);
-  EXPECT_EQ(fs::status(dest).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(dest).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(RemoteFetch, FailedFetchesLeaveNoFile) {
@@ -100,7 +100,8 @@ TEST(RemoteName, PartsOfTheName) {
     const char* file;
   } rows[] = {
       {"ftp.example.org/data.txt", "ftp", false, "", "", "ftp.example.org", "", "data.txt"},
-      {"ftp.example.org/a/b/data.txt  ", "ftp", false, "", "", "ftp.example.org", "a/b", "data.txt"},
+      {"ftp.example.org/a/b/data.txt  ", "ftp", false, "", "", "ftp.example.org", "a/b",
+       "data.txt"},
       {"{joe two words}host/pub/x.dat", "ftp", true, "joe", "two words", "host", "pub", "x.dat"},
       {"{anna}host/x.dat", "ftp", true, "anna", "", "host", "", "x.dat"},
       {"HTTP://{joe pw}h:8080/d/e/f.csv", "http", true, "joe", "pw", "h:8080", "d/e", "f.csv"},
@@ -189,10 +190,11 @@ TEST_F(RemoteFetch, FtpSessionFollowsTheName) {
             (cmds{"USER anonymous", "PASS guest", "TYPE I", "RETR top.txt"}));
 
   // The default user and password are settings of the key store.
-  for (const auto& [value, text] : {std::pair{"VFTPUSER", "keeper"}, std::pair{"VFTPPASS", "kept pw"}}) {
+  for (const auto& [value, text] :
+       {std::pair{"VFTPUSER", "keeper"}, std::pair{"VFTPPASS", "kept pw"}}) {
     std::int32_t hkey = 0, status = 0;
-    ASSERT_EQ(vk::XREGCK(VOSK_ROOT_CURRENT_USER, std::string("SOFTWARE\\QUOR\\VOSKET110\\START\\") + value,
-                         hkey),
+    ASSERT_EQ(vk::XREGCK(VOSK_ROOT_CURRENT_USER,
+                         std::string("SOFTWARE\\QUOR\\VOSKET110\\START\\") + value, hkey),
               0);
     vk::XREGSV(status, hkey, text);
   }

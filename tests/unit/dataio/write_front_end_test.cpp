@@ -23,8 +23,7 @@ TEST_F(WriteFrontEnd, FileWrittenIsAnnouncedByItsFullPath) {
   vk_test::front_end fe(handle);
   fe.lines = {"SAMPLE 1 3", "READ X", "1.5", "2.5", "3.5", "WRITE(out.txt) X / FORMAT=FREE"};
   run(fe);
-  const std::string want =
-      "FILE_WRITE=" + (std::filesystem::canonical(dir_) / "out.txt").string();
+  const std::string want = "FILE_WRITE=" + (std::filesystem::canonical(dir_) / "out.txt").string();
   int announced = 0;
   for (const auto& r : fe.log)
     if (r.msg == vk::WM_ENGINE_PUTMSG && r.text.compare(0, 11, "FILE_WRITE=") == 0) {

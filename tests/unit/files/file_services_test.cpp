@@ -196,7 +196,8 @@ TEST_F(FileServices, RemoteFileArrivesInTheDataPath) {
   afile(vk::code_ftp, with_login);
   EXPECT_EQ(slurp("got/private.txt"), "X\n1\n2\n");
   shown = screen();
-  EXPECT_EQ(shown, " ...NOTE..FILE " + server.url("/private.txt") + " COPIED TO: got/private.txt\n");
+  EXPECT_EQ(shown,
+            " ...NOTE..FILE " + server.url("/private.txt") + " COPIED TO: got/private.txt\n");
 
   // A login brace left open fetches nothing.
   vk::TEMCOM.at(vk::res_err) = 0;

@@ -1,3 +1,5 @@
+#include "engine/files/scratch_variables.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "engine/core/records.hpp"
-#include "engine/files/scratch_variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
@@ -28,8 +29,8 @@ struct scratch_file {
   void record(std::vector<real> values) {
     char word[8] = {'V', 'A', 'R', ' ', ' ', ' ', ' ', ' '};
     std::int32_t tag = 7;
-    ASSERT_EQ(vk::rt::write_unformatted(unit, {vk::rt::item(word), vk::rt::item(tag),
-                                               vk::rt::item(values)}),
+    ASSERT_EQ(vk::rt::write_unformatted(
+                  unit, {vk::rt::item(word), vk::rt::item(tag), vk::rt::item(values)}),
               0);
   }
 };

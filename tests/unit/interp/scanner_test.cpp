@@ -1,7 +1,8 @@
+#include "engine/interp/scanner.hpp"
+
 #include <gtest/gtest.h>
 
 #include "engine/interp/lexical.hpp"
-#include "engine/interp/scanner.hpp"
 #include "engine/interp/variables.hpp"
 #include "interp_fixture.hpp"
 
@@ -75,15 +76,14 @@ TEST(Scanner, Errors) {
     const char* line;
     std::int32_t err;
   } rows[] = {
-      {"OLSQ Y NOPE", 1014},      // unknown variable
-      {"PRINT Y:500", 1015},      // column above the multiplier
-      {"OLSQ Y X3-X1", 1016},     // range end not above its start
-      {"OLSQ Y = X1", 1016},      // "=" in a list
-      {"OLSQ Y (X1 X2", 1016},    // group not closed
-      {"OLSQ Y (X1 / RSTAT", 1016},
-      {"OLSQ Y (X1 (X2))", 1016}, // groups do not nest
-      {"OLSQ Y X1)", 1016},       // ")" without "("
-      {"OLSQ Y X1(1000)", 1016},  // lag above 999
+      {"OLSQ Y NOPE", 1014},                                     // unknown variable
+      {"PRINT Y:500", 1015},                                     // column above the multiplier
+      {"OLSQ Y X3-X1", 1016},                                    // range end not above its start
+      {"OLSQ Y = X1", 1016},                                     // "=" in a list
+      {"OLSQ Y (X1 X2", 1016},                                   // group not closed
+      {"OLSQ Y (X1 / RSTAT", 1016}, {"OLSQ Y (X1 (X2))", 1016},  // groups do not nest
+      {"OLSQ Y X1)", 1016},                                      // ")" without "("
+      {"OLSQ Y X1(1000)", 1016},                                 // lag above 999
   };
   for (const auto& r : rows) {
     test::fresh_run();

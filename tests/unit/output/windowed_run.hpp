@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 
-#include "front_end_double.hpp"
 #include "engine/core/entry.hpp"
 #include "engine/core/records.hpp"
 #include "engine/output/callbacks.hpp"
 #include "engine/runtime/units.hpp"
+#include "front_end_double.hpp"
 
 namespace vk_test {
 

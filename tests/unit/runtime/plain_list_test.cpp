@@ -58,7 +58,8 @@ TEST(PlainListRecord, GivesTheGeneralReadersValues) {
     const std::string slashed = c.text + " /";
     ASSERT_FALSE(plain(slashed, {item(std::span<vk::real>(general))}));
     ASSERT_EQ(rt::read_list(slashed, {item(std::span<vk::real>(general))}), 0);
-    for (std::size_t i = 0; i < c.items; ++i) EXPECT_TRUE(same_bits(fast[i], general[i])) << "value " << i;
+    for (std::size_t i = 0; i < c.items; ++i)
+      EXPECT_TRUE(same_bits(fast[i], general[i])) << "value " << i;
   }
   // Split over scalar items as well as arrays.
   vk::real a = sentinel, b = sentinel;
@@ -69,8 +70,8 @@ TEST(PlainListRecord, GivesTheGeneralReadersValues) {
 
 TEST(PlainListRecord, LeavesOtherRecordsUntouched) {
   const std::vector<std::string> others = {
-      "",        ",1 2",   "1,,2",    "2*3 1",   "1.5Q3 1", "1.5+3 1", "1 'a'",    "inf 1",
-      "1 2,",    "1E 2",   "1 / 2",   "1",       "1 2x",    "- 1",     "1..2 3",   "1e+ 2"};
+      "",     ",1 2", "1,,2",  "2*3 1", "1.5Q3 1", "1.5+3 1", "1 'a'",  "inf 1",
+      "1 2,", "1E 2", "1 / 2", "1",     "1 2x",    "- 1",     "1..2 3", "1e+ 2"};
   for (const auto& t : others) {
     SCOPED_TRACE(t);
     std::vector<vk::real> v(2, sentinel);
@@ -88,11 +89,12 @@ TEST(PlainListRecord, GeneralReaderTakesOverWithTheSameRecords) {
   // Records of a statement that are not plain, or too short, are read again
   // by the general reader from their first character, and later statements
   // go on from the following record.
-  const char recs[] = "1 2     "
-                      "3 4     "
-                      "5,,7    "
-                      "2*8 9   "
-                      "10 11 12";
+  const char recs[] =
+      "1 2     "
+      "3 4     "
+      "5,,7    "
+      "2*8 9   "
+      "10 11 12";
   rt::const_char_records in{recs, 5, 8};
   std::vector<vk::real> three(3, sentinel);
   ASSERT_EQ(rt::read_list(in, {item(std::span<vk::real>(three))}), 0);

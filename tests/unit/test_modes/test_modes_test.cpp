@@ -485,8 +485,8 @@ TEST_F(TestModes, SilentGroupFStatistic) {
     std::vector<real> bm = k.bm, c = k.c;
     GENCOM.NR = 7;
     ADDCOM.KTTOP = 6;
-    const bool ok = TESTH(testh_group_f, 0, k.q, nullptr, 1, bm.data(), nullptr, c.data(),
-                          nullptr, false);
+    const bool ok =
+        TESTH(testh_group_f, 0, k.q, nullptr, 1, bm.data(), nullptr, c.data(), nullptr, false);
     EXPECT_EQ(ok, k.f > 0) << k.q;
     EXPECT_NEAR(static_cast<double>(bm[0]), k.f, tolerance() * 10) << k.q;
     EXPECT_EQ(GENCOM.NR, 7);
@@ -500,7 +500,7 @@ TEST_F(TestModes, SilentGroupFStatistic) {
 TEST_F(TestModes, JointTestOfRestrictionsThatHoldGivesBoundOne) {
   const int K = 3, Q = 2;
   std::vector<real> a = {1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0};  // rows e1 and e2 + e3
-  std::vector<real> v = {1, 0, 2, 0, 0, 3};                     // diag(1, 2, 3)
+  std::vector<real> v = {1, 0, 2, 0, 0, 3};                    // diag(1, 2, 3)
   std::vector<real> b = {0, 1, -1}, bm(3, 0), c = {0, 0, 0, 0};
   XLSCOM.DF = 10;
   captured();
