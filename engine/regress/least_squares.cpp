@@ -11,6 +11,11 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/data_matrix.hpp"
+#include "engine/estimation/estimation_result.hpp"
+#include "engine/estimation/least_squares_core.hpp"
+#include "engine/estimation/list_ref.hpp"
+#include "engine/files/sample_commands.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/scanner.hpp"
@@ -126,39 +131,6 @@ void fail(const std::string& line, std::int32_t err) {
   if (err != 0) set_err(err);
 }
 
-// Value of list reference ref at observation t; false when it is not
-// available (before the start of the data or beyond its end).
-bool value_at(std::int32_t ref, std::int32_t lagword, std::int64_t t, real& x) {
-  if (ref == DATCOM.MAXVAR + 1) {
-    x = 1;
-    return true;
-  }
-  std::int64_t lag = lagword % 10000;
-  std::int32_t r = ref;
-  if (ref <= -9000) r = -ref - 9000;
-  std::int64_t tt = ref <= -9000 ? t - lag : t;
-  if (tt < 1) return false;
-  std::int64_t start, spacing, length, columns;
-  int type;
-  INFO(r, start, spacing, type, length, columns);
-  if (r <= 0 || spacing == 0) return false;
-  std::int64_t rows = columns > 0 ? length / columns : length;
-  std::int64_t col = 1;
-  if (ref > 2 * DATCOM.MAXVAR) {
-    int c;
-    SPLITN(ref, c);
-    col = c;
-  }
-  if (tt > rows) return false;
-  x = WK(start + (3 + (col - 1) * rows + tt) * spacing);
-  return true;
-}
-
-bool skipped(std::int64_t t) {
-  if (!(on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) || DATCOM.LSKIP == 0) return false;
-  return data_store::skip_flag(static_cast<int>(t)) > 0;
-}
-
 // Creates an output variable; returns its slot (0 on failure).
 std::int32_t make_output(int name_option, int type, std::int64_t length, std::int64_t columns) {
   if (!given(name_option)) return 0;
@@ -179,19 +151,7 @@ struct wide_guard {
 
 }  // namespace
 
-std::string ref_name8(std::int32_t ref) {
-  std::int32_t v = ref;
-  if (ref <= -9000)
-    v = -ref - 9000;
-  else if (ref > 2 * DATCOM.MAXVAR) {
-    int c;
-    v = SPLITN(ref, c);
-  } else if (ref >= -50 && ref <= -41) {
-    v = DATCOM.MAXVAR - ref - 39;
-  }
-  if (v <= 0) return "        ";
-  return std::string(vname_of(v).substr(0, 8));
-}
+std::string ref_name8(std::int32_t ref) { return est::decode_ref(ref, 0).name8(); }
 
 namespace {
 
@@ -489,7 +449,7 @@ void ols_command(int k) {
   int nf = SCNCOM.NF;
   // In stepwise mode the constant is a coefficient without a list entry; a
   // complex regression solves for every column but the dependent pair.
-  int K = nf - k + (stepwise && sw(s_constant) ? 1 : 0) - (dlrx ? ncand : 0);
+  int K = 0;
   if (on(OSCOM.ODELL)) iopt(i_beg) += maxlag;
   std::int32_t wslot = 0;
   if (given(n_weight)) {
@@ -550,43 +510,30 @@ void ols_command(int k) {
          6014);
     return;
   }
-  // Every listed variable must exist and hold data over the sample.
-  for (int i = 1; i <= nf + (wslot > 0 ? 1 : 0); ++i) {
-    std::int32_t ref = i <= nf ? VLIST(i) : wslot;
-    if (ref == DATCOM.MAXVAR + 1) continue;
-    std::int32_t r = ref <= -9000 ? -ref - 9000 : ref;
-    if (ref > 2 * DATCOM.MAXVAR) {
-      int c;
-      r = SPLITN(ref, c);
-    }
-    if (r <= 0 || r > DATCOM.NVARS || !data_store::has_storage(r) ||
-        data_store::length_of(r) == 0) {
-      fail(" ...ERROR..THERE IS NO DATA ON VARIABLE " + ref_name8(ref), 6014);
-      return;
-    }
-    std::int64_t rows = data_store::length_of(r) / std::max(1, data_store::columns_of(r));
-    if (rows < LODCOM.MEND) {
-      fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + ref_name8(ref), 6014);
+  // Matrix variables stand for their columns; the sample is checked against
+  // every listed variable, and missing values are flagged or reported.
+  if (k == 1 && !stepwise && !dlrx && !est::expand_list_columns(nf)) return;
+  K = nf - k + (stepwise && sw(s_constant) ? 1 : 0) - (dlrx ? ncand : 0);
+  {
+    std::vector<std::int32_t> checked(&VLIST(1), &VLIST(1) + nf);
+    if (wslot > 0) checked.push_back(wslot);
+    if (!est::check_sample(checked)) return;
+  }
+  // Rows of the sample in use: skipped observations left out; lags that
+  // reach before the data or hit the missing code drop their row.
+  std::vector<est::list_ref> cols = est::decode_list(&VLIST(1), &VLAG(1), nf);
+  if (wslot > 0) cols.push_back(est::decode_ref(wslot, 0));
+  for (const est::list_ref& r : cols) {
+    if (r.is_constant() || r.kind == est::ref_kind::result) continue;
+    if (r.slot <= 0 || r.slot > DATCOM.NVARS || !data_store::has_storage(r.slot) ||
+        data_store::length_of(r.slot) == 0) {
+      fail(" ...ERROR..THERE IS NO DATA ON VARIABLE " + r.name8(), 6014);
       return;
     }
   }
-  // Rows of the sample, lags that reach before the data or hit the missing
-  // code drop their row.
-  std::vector<int> rows;
-  int dropped = 0;
-  for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
-    if (skipped(t)) continue;
-    bool ok = true;
-    for (int j = 1; j <= nf && ok; ++j) {
-      if (VLIST(j) > -9000) continue;
-      real x;
-      if (!value_at(VLIST(j), VLAG(j), t, x) || x == xmiss) ok = false;
-    }
-    if (ok)
-      rows.push_back(static_cast<int>(t));
-    else
-      ++dropped;
-  }
+  est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
+  std::vector<int> rows = std::move(in_use.obs);
+  const int dropped = in_use.dropped;
   if (dropped > 0 && on(OCOM.OPUT))
     print_line(" ...WARNING.." + ed::I(dropped, 5) +
                " OBSERVATIONS DROPPED: LAGGED VALUES NOT AVAILABLE");
@@ -669,6 +616,15 @@ void ols_command(int k) {
     ADDCOM.KWT = 0;
     return;
   }
+  // Rows of the data matrix the work array has room for. A plain fit whose
+  // matrix is taller is solved block by block from the scratch file; the
+  // other options need every row at hand.
+  const bool blockable = k == 1 && wslot == 0 && !stepwise && !dlrx && method != "HH" &&
+                         !sw(s_pilags) && !sw(s_hetcov) && !sw(s_recursiv) && !sw(s_influenc) &&
+                         !sw(s_dfbetas) && !given(n_hatdiag);
+  const std::int64_t matrix_cols = nf + 1;
+  std::int64_t room = (ADDCOM.MAXADD - ADDCOM.NEED - extra) / matrix_cols;
+  if (!blockable || room > nob) room = 0;
   PARMSG();
   INPCOM.LKOD = cmd;
 
@@ -676,7 +632,7 @@ void ols_command(int k) {
   if (wslot > 0) {
     for (int t : rows) {
       real x = 0;
-      value_at(wslot, 0, t, x);
+      cols.back().value_at(t, x);
       if (x < 0 && !(on(OSCOM.OSMISS) && x == xmiss)) {
         fail(" ...ERROR..NEGATIVE WEIGHT IN OBSERVATION " + ed::I(t, 5), 6020);
         ADDCOM.KWT = 0;
@@ -691,23 +647,34 @@ void ols_command(int k) {
     print_line(" ...NOTE..SAMPLE RANGE SET TO:" + ed::I(LODCOM.MBEG, 7) + "," +
                ed::I(LODCOM.MEND, 7));
   }
-  // Columns 1..K regressors, K+1 dependent; weights aside.
-  std::vector<real> X(static_cast<std::size_t>(nob + 1) * nf, 0);
+  // Columns 1..K regressors, K+1 dependent; weights aside. The matrix is
+  // built in the room the work array has left; taller than that, it goes
+  // through the scratch file in blocks.
+  est::data_matrix dm;
+  {
+    std::vector<est::list_ref> load(cols.begin(), cols.begin() + nf);
+    // The complex constant is (1, 0): its imaginary half loads as zeros.
+    if (k == 2)
+      for (int j = 2; j <= nf; j += 2)
+        if (load[static_cast<std::size_t>(j - 1)].is_constant())
+          load[static_cast<std::size_t>(j - 1)] = est::decode_ref(0, 0);
+    if (!dm.LOADTT(load, rows, room, nob + 1)) {
+      ADDCOM.KWT = 0;
+      return;
+    }
+  }
+  const bool blocked = dm.blocked();
+  std::vector<real> X;
+  if (!blocked) X = std::move(dm.memory());
   auto Xat = [&](int i, int j) -> real& {
     return X[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
   };
   std::vector<real> w(nob, 1);
-  for (int i = 1; i <= nrows; ++i) {
-    for (int j = 1; j <= nf; ++j) {
+  if (wslot > 0) {
+    const est::list_ref& wr = cols.back();
+    for (int i = 1; i <= nrows; ++i) {
       real x = 0;
-      value_at(VLIST(j), VLAG(j), rows[i - 1], x);
-      // The complex constant is (1, 0).
-      if (k == 2 && j % 2 == 0 && VLIST(j) == DATCOM.MAXVAR + 1) x = 0;
-      Xat(i, j) = x;
-    }
-    if (wslot > 0) {
-      real x = 0;
-      value_at(wslot, 0, rows[i - 1], x);
+      wr.value_at(rows[i - 1], x);
       w[i - 1] = x;
     }
   }
@@ -778,7 +745,12 @@ void ols_command(int k) {
   }
   // Means and sums of squared deviations (weighted when weights are given).
   std::vector<real> xbar(nf + 1, 0), xvar(nf + 1, 0);
-  for (int j = 1; j <= nf; ++j) {
+  if (blocked) {
+    est::AVES(dm, nf, xbar, xvar);
+    xbar.resize(nf + 1, 0);
+    xvar.resize(nf + 1, 0);
+  }
+  for (int j = 1; j <= nf && !blocked; ++j) {
     real s = 0;
     for (int i = 1; i <= nob; ++i) s += w[i - 1] * Xat(i, j);
     real m = swt > 0 ? s / swt : 0;
@@ -788,7 +760,12 @@ void ols_command(int k) {
     xvar[j - 1] = d;
   }
   std::vector<real> yobs(nob);
-  for (int i = 1; i <= nob; ++i) yobs[i - 1] = Xat(i, nf);
+  if (blocked)
+    dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
+      for (std::int64_t i = 1; i <= n; ++i) yobs[first + i - 2] = blk.at(i, nf);
+    });
+  else
+    for (int i = 1; i <= nob; ++i) yobs[i - 1] = Xat(i, nf);
   if (wslot > 0) {
     if (sw(s_normaliz)) {
       real ratio = swt / zz;
@@ -888,7 +865,27 @@ void ols_command(int k) {
     return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
   };
   std::vector<real> b, v;
-  if (stepwise) {
+  // A regressor that is a linear combination of the earlier ones ends the
+  // command with one warning naming it.
+  auto collinear = [&](int column) {
+    fail(" ...WARNING..THIS USUALLY INDICATES PERFECT MULTICOLLINEARITY WITH VARIABLE " +
+             ref_name8(VLIST(column)),
+         6017);
+    est::withdraw();
+    ADDCOM.KWT = 0;
+    if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
+  };
+  std::vector<int> regressors(static_cast<std::size_t>(K));
+  for (int j = 1; j <= K; ++j) regressors[static_cast<std::size_t>(j - 1)] = j;
+  if (blocked) {
+    est::ls_fit fit = est::LSREG(dm, regressors, nf);
+    if (fit.status == est::ls_status::collinear) {
+      collinear(fit.collinear);
+      return;
+    }
+    b = std::move(fit.b);
+    v = nob == K ? std::vector<real>(npk, 0) : std::move(fit.v);
+  } else if (stepwise) {
     // The F tests count the observations that carry weight (the replicated
     // count under REPLICAT), as the degrees of freedom of the final fit do.
     std::vector<real> g(nob);
@@ -951,28 +948,23 @@ void ols_command(int k) {
         kept(i, j) = fit.x[static_cast<std::size_t>(j - 1) * nob + i - 1];
     for (int i = 1; i <= nob; ++i) kept(i, nf) = fit.y[i - 1];
   } else {
+    // The Gram-Schmidt pass checks the rank.
     int fault = 0;
-    GSREG(X.data(), nob + 1, nf, nob + 1, true, fault);
+    GSREG(X.data(), nob + 1, nf, nob + 1, false, fault);
     if (fault != 0) {
       if (fault == 999) {
         set_err(6014);
         OCOM.ODONT = T_;
+        est::withdraw();
+        ADDCOM.KWT = 0;
+        if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
       } else {
-        fail(" ...ERROR..THIS USUALLY INDICATES PERFECT MULTICOLLINEARITY WITH VARIABLE " +
-                 ref_name8(VLIST(std::abs(fault))),
-             6017);
+        collinear(std::abs(fault));
       }
-      ADDCOM.KTEST = 0;
-      ADDCOM.KWT = 0;
-      if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
       return;
     }
     b.assign(K, 0);
     v.assign(npk, 0);
-    for (int j = 1; j <= K; ++j) b[j - 1] = Xat(nob, j);
-    for (int j = 1; j <= K; ++j)
-      for (int i = 1; i <= j; ++i)
-        v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = nob == K ? 0 : Xat(i, j);
     // The Gram-Schmidt pass has checked the rank. The estimates themselves
     // come from the Householder solve with iterative refinement, which keeps
     // the certified digits on ill-conditioned designs (high-degree
@@ -1000,7 +992,17 @@ void ols_command(int k) {
       HHLSM(a.data(), nob, K, K, yv.data(), r.data(), ok, w1.data(), dw, alpha.data(), bh.data(),
             wk.data(), pivot.data(), covp.data(), ev.data(), opt, hsse);
       XLSCOM.SSE = sse_saved;
-      if (ok) {
+      if (!ok) {
+        // The plane-rotation solve of the road, on the kept data.
+        est::data_matrix kept;
+        kept.adopt(std::vector<real>(X0), nob + 1, nf);
+        est::ls_fit fit = est::LSREG(kept, regressors, nf);
+        ok = fit.status == est::ls_status::ok;
+        if (ok) {
+          b = fit.b;
+          if (nob > K) v = fit.v;
+        }
+      } else {
         for (int j = 1; j <= K; ++j) b[j - 1] = ldexp(bh[j - 1], -scale[j - 1]);
         if (nob > K)
           for (int j = 1; j <= K; ++j)
@@ -1024,7 +1026,9 @@ void ols_command(int k) {
   // covariance when asked for.
   std::vector<real> e(nob);
   real sse = 0;
-  for (int i = 1; i <= nob; ++i) {
+  std::vector<real> yfit;
+  if (blocked) sse = est::YHATS(dm, regressors, nf, b, yfit, e);
+  for (int i = 1; i <= nob && !blocked; ++i) {
     real p = 0;
     for (int j = 1; j <= K; ++j) p += b[j - 1] * X0at(i, j);
     real r = X0at(i, nf) - p;  // weighted residual
@@ -1085,7 +1089,7 @@ void ols_command(int k) {
       yout[i] = yobs[i];
       eout[i] = e[i] / s;
     } else {
-      yout[i] = X0at(i + 1, nf);
+      yout[i] = blocked ? yfit[i] : X0at(i + 1, nf);
       eout[i] = e[i];
     }
   }
@@ -1114,17 +1118,32 @@ void ols_command(int k) {
       xvar[j - 1] = d;
     }
   }
-  // Results record.
+  // The estimation result.
   if (sw(s_replicat)) zz = swt;
-  XLSCOM.SSE = sse;
-  XLSCOM.SST = xvar[nf - 1];
-  XLSCOM.RAW = XLSCOM.SST + (sw(s_normaliz) ? zz : swt) * xbar[nf - 1] * xbar[nf - 1];
-  XLSCOM.ZZ = zz;
-  XLSCOM.SWT = swt;
-  XLSCOM.DF = sw(s_dn) ? zz : zz - K + GENCOM.NR;
-  if (ropt(r_insig2) > 0) XLSCOM.SSE = ropt(r_insig2) * XLSCOM.DF;
-  XLSCOM.SEPLOT = XLSCOM.DF > 0 ? sqrt(fabs(XLSCOM.SSE / XLSCOM.DF)) : VK_R(1.0);
-  OLSCOM(oc_rsq) = T_;
+  est::estimation_result res;
+  res.command = cmd;
+  res.ncoef = K;
+  res.sse = sse;
+  res.sst = xvar[nf - 1];
+  res.raw = res.sst + (sw(s_normaliz) ? zz : swt) * xbar[nf - 1] * xbar[nf - 1];
+  res.zz = zz;
+  res.swt = swt;
+  res.df = sw(s_dn) ? zz : zz - K + GENCOM.NR;
+  if (ropt(r_insig2) > 0) res.sse = ropt(r_insig2) * res.df;
+  res.seplot = res.df > 0 ? sqrt(fabs(res.sse / res.df)) : VK_R(1.0);
+  for (int j = 1; j <= nf; ++j) {
+    res.refs.push_back(VLIST(j));
+    res.lags.push_back(VLAG(j));
+  }
+  res.npop = iopt(i_npop);
+  res.weighted = wslot > 0;
+  res.obs = rows;
+  res.idvar = kid;
+  res.b = b;
+  res.v = v;
+  res.y = yout;
+  res.e = eout;
+  est::publish(std::move(res));
   if (sw(s_auxrsqr) && !stepwise && !on(LODCOM.OFORCE) && on(OCOM.OPUT)) {
     for (int j = 1; j <= K; ++j) {
       real r = v[static_cast<std::size_t>(j) * (j + 1) / 2 - 1] * xvar[j - 1];
@@ -1133,18 +1152,6 @@ void ols_command(int k) {
                  " ON OTHER INDEPENDENT VARIABLES =" + ed::F(r, 9, 4));
     }
   }
-  ESTINFO = {};
-  ESTINFO.command = cmd;
-  ESTINFO.ncoef = K;
-  ESTINFO.nobs = nob;
-  for (int j = 1; j <= nf; ++j) {
-    ESTINFO.refs.push_back(VLIST(j));
-    ESTINFO.lags.push_back(VLAG(j));
-  }
-  ESTINFO.npop = iopt(i_npop);
-  ESTINFO.weighted = wslot > 0;
-  ESTINFO.obs = rows;
-  ESTINFO.idvar = kid;
   // The exact statistic stays in $DW unless the residual statistics
   // replace it.
   const real dw_exact = TEMCOM.at(rs_dw);
@@ -1161,9 +1168,8 @@ void ols_command(int k) {
     influence_statistics(xr, K, rows, eout, xtx_inverse, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc),
                          sw(s_dfbetas), khat);
   }
-  // Coefficients and their covariance stay in the work array for TEST.
-  for (int j = 0; j < K; ++j) WK(ADDCOM.KCOEF + j) = b[j];
-  for (std::int64_t j = 0; j < npk; ++j) WK(ADDCOM.KCOV + j) = v[j];
+  // Coefficients and their covariance, as printed, stay for TEST.
+  est::keep_coefficients(b, v);
   // Saved series: the missing code where no row was used.
   for (std::int64_t t = 1; t <= mend * halves; ++t) {
     store(kres, t, xmiss);

@@ -11,6 +11,7 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/estimation_result.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
@@ -136,7 +137,8 @@ void listing(const std::vector<real>& y, const std::vector<real>& e, const forec
 
 // The residual plot and the actual-versus-fitted plot through gnuplot.
 void graphs(const std::vector<real>& y, const std::vector<real>& e) {
-  if (ESTINFO.command != 6) {
+  const est::estimation_family* family = est::family_of(ESTINFO.command);
+  if (family == nullptr || !family->graphs) {
     out(" GRAPH OPTION NOT AVAILABLE");
     return;
   }

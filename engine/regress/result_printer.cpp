@@ -10,6 +10,7 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/estimation_result.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
@@ -139,7 +140,8 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
   }
   const real sighat2 = N > 0 ? sse / N : 0;
   real sigma2 = oc(oc_dn) ? sighat2 : s2;
-  if (ESTINFO.command == 6 && ESTINFO.npop > 0) {
+  const est::estimation_family* family = est::family_of(ESTINFO.command);
+  if (family != nullptr && family->finite_population && ESTINFO.npop > 0) {
     real c = 1 - N / ESTINFO.npop;
     print_line(" NP=" + ed::I(ESTINFO.npop, 20));
     print_line(" FINITE POPULATION CORRECTION=" + ed::G(c, 13, 5));

@@ -1,0 +1,65 @@
+// The result of the last estimation, read-only for everything after it,
+// and the table of estimation families. An estimator fills one result and
+// hands it to publish(), which leaves it in the shared words (LKOD, KTEST,
+// KCOEF, KCOV, NPARM, XLSCOM, OLSCOM) for the printers, TEST, FCAST,
+// DIAGNOSE and TABLES.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/real.hpp"
+
+namespace vk::est {
+
+// What the commands after an estimation may do with it.
+enum class forecast_kind { none, linear, index };
+
+struct estimation_family {
+  int command;            // the estimation command's number (LKOD)
+  const char* model;      // its word for FCAST MODEL=
+  forecast_kind forecast; // FCAST predicts the linear combination, or a probability from it
+  bool diagnose;          // DIAGNOSE refits it by least squares
+  bool graphs;            // the residual printer draws its gnuplot graphs
+  bool finite_population; // NPOP= applies a finite-population correction
+};
+
+// The family of an estimation command; nullptr when it has none.
+const estimation_family* family_of(int command);
+// The family named by a MODEL= word (upper case); nullptr for an unknown word.
+const estimation_family* family_named(const std::string& model);
+
+struct estimation_result {
+  int command = 0;                   // the estimation command (a family's number)
+  int ncoef = 0;                     // K
+  std::vector<real> b;               // K coefficients
+  std::vector<real> v;               // packed covariance, K(K + 1)/2
+  std::vector<real> y, e;            // observed values and residuals of the rows used
+  std::vector<int> obs;              // observation number of each row used
+  std::vector<std::int32_t> refs;    // list codes of the coefficients, then the dependent
+  std::vector<std::int32_t> lags;    // their lag words
+  real sse = 0, sst = 0, raw = 0, df = 0, seplot = 0, zz = 0, swt = 0, xmaxl = 0;
+  std::int32_t npop = 0;
+  bool weighted = false;
+  std::int32_t idvar = 0;
+};
+
+// The last estimation published (command 0 before any).
+const estimation_result& last_estimation();
+
+// Publishes r as the last estimation: the coefficients and covariance into
+// the work array at KCOEF and KCOV (positions the estimator laid out), the
+// fit words of XLSCOM, NPARM, LKOD, the R-square word of OLSCOM and the
+// description the printers read.
+void publish(estimation_result r);
+
+// The coefficients and covariance as the printer leaves them (the
+// covariance scaled by the variance of the estimate when it scales it):
+// kept in the result and in the work array at KCOEF and KCOV.
+void keep_coefficients(const std::vector<real>& b, const std::vector<real>& v);
+
+// Forgets the last estimation (TEST and FCAST refuse until the next one).
+void withdraw();
+
+}  // namespace vk::est

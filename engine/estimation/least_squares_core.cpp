@@ -1,0 +1,274 @@
+#include "engine/estimation/least_squares_core.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/constants.hpp"
+#include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/output/outbuf.hpp"
+
+namespace vk::est {
+namespace {
+
+// Packed upper triangle by columns, (i, j) with i <= j, 1-based.
+inline std::size_t packed(int i, int j) { return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1; }
+
+// The triangular factor of [X y] built row by row with plane rotations.
+struct triangle {
+  int n = 0;  // columns, the dependent one last
+  std::vector<real> r;
+  explicit triangle(int cols) : n(cols), r(static_cast<std::size_t>(cols) * cols, 0) {}
+  real& at(int i, int j) { return r[static_cast<std::size_t>(j) * n + i]; }  // 0-based
+  // Folds one row z (n values, overwritten) into the factor.
+  void fold(real* z) {
+    for (int j = 0; j < n; ++j) {
+      const real c0 = z[j];
+      if (c0 == 0) continue;
+      const real a = at(j, j);
+      const real h = sqrt(a * a + c0 * c0);
+      const real c = a / h, s = c0 / h;
+      at(j, j) = h;
+      for (int k = j + 1; k < n; ++k) {
+        const real t = at(j, k);
+        at(j, k) = c * t + s * z[k];
+        z[k] = c * z[k] - s * t;
+      }
+    }
+  }
+};
+
+// A column is taken as dependent on the earlier ones when what is left of
+// its squared norm after them is a few rounding units (squared) of the
+// whole: 20 eps^2, about 1e-30 in binary64, scaling with the build's
+// precision (the Gram-Schmidt rank test uses the same ratio).
+real strict_ratio() { return 20 * machine().epsilon * machine().epsilon; }
+// Auxiliary regressions drop a column whose remaining norm is below
+// sqrt(eps) of its own (squared: eps): exact duplicates such as the square
+// of a 0/1 dummy leave only rounding noise, far below this.
+real drop_ratio() { return machine().epsilon; }
+
+// Solves the triangle of m regressors and the dependent column m: b, the
+// packed (R'R)^-1 and the sum of squares.
+void solve(triangle& t, int m, ls_fit& fit) {
+  fit.b.assign(static_cast<std::size_t>(m), 0);
+  for (int i = m - 1; i >= 0; --i) {
+    real s = t.at(i, m);
+    for (int k = i + 1; k < m; ++k) s -= t.at(i, k) * fit.b[static_cast<std::size_t>(k)];
+    fit.b[static_cast<std::size_t>(i)] = s / t.at(i, i);
+  }
+  const real rr = t.at(m, m);
+  fit.sse = rr * rr;
+  // Rinv (upper), then V = Rinv Rinv'.
+  std::vector<real> ri(static_cast<std::size_t>(m) * m, 0);
+  auto RI = [&](int i, int j) -> real& { return ri[static_cast<std::size_t>(j) * m + i]; };
+  for (int j = 0; j < m; ++j) {
+    RI(j, j) = 1 / t.at(j, j);
+    for (int i = j - 1; i >= 0; --i) {
+      real s = 0;
+      for (int k = i + 1; k <= j; ++k) s += t.at(i, k) * RI(k, j);
+      RI(i, j) = -s / t.at(i, i);
+    }
+  }
+  fit.v.assign(static_cast<std::size_t>(m) * (m + 1) / 2, 0);
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i <= j; ++i) {
+      real s = 0;
+      for (int k = j; k < m; ++k) s += RI(i, k) * RI(j, k);
+      fit.v[packed(i + 1, j + 1)] = s;
+    }
+}
+
+}  // namespace
+
+ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_collinear) {
+  trace_if("LSREG");
+  ls_fit fit;
+  const int p = static_cast<int>(xcols.size());
+  fit.rows = X.rows();
+  triangle t(p + 1);
+  std::vector<real> norm(static_cast<std::size_t>(p), 0), z(static_cast<std::size_t>(p + 1));
+  X.for_each_block([&](data_matrix& blk, std::int64_t, std::int64_t n) {
+    const std::int64_t ld = blk.block_rows();
+    const real* d = blk.data();
+    for (std::int64_t i = 0; i < n; ++i) {
+      for (int j = 0; j < p; ++j) {
+        const real x = d[(xcols[static_cast<std::size_t>(j)] - 1) * ld + i];
+        z[static_cast<std::size_t>(j)] = x;
+        norm[static_cast<std::size_t>(j)] += x * x;
+      }
+      z[static_cast<std::size_t>(p)] = d[(ycol - 1) * ld + i];
+      t.fold(z.data());
+    }
+  });
+  const real ratio = drop_collinear ? drop_ratio() : strict_ratio();
+  for (int j = 0; j < p; ++j) {
+    const real rjj = t.at(j, j);
+    if (norm[static_cast<std::size_t>(j)] > 0 && rjj * rjj > ratio * norm[static_cast<std::size_t>(j)])
+      fit.kept.push_back(j);
+    else if (!drop_collinear) {
+      fit.status = ls_status::collinear;
+      fit.collinear = j + 1;
+      return fit;
+    }
+  }
+  const int m = static_cast<int>(fit.kept.size());
+  if (fit.rows < m) {
+    fit.status = ls_status::too_few_rows;
+    return fit;
+  }
+  if (m < p) {
+    // Fold the rows of the factor, restricted to the kept columns, into a
+    // triangle of their own.
+    triangle u(m + 1);
+    std::vector<real> w(static_cast<std::size_t>(m + 1));
+    for (int i = 0; i <= p; ++i) {
+      for (int k = 0; k < m; ++k) w[static_cast<std::size_t>(k)] = t.at(i, fit.kept[static_cast<std::size_t>(k)]);
+      w[static_cast<std::size_t>(m)] = t.at(i, p);
+      u.fold(w.data());
+    }
+    solve(u, m, fit);
+  } else {
+    solve(t, m, fit);
+  }
+  for (int& k : fit.kept) k = xcols[static_cast<std::size_t>(k)];
+  return fit;
+}
+
+ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol, real ridge) {
+  trace_if("LSREG");
+  ls_fit fit;
+  const int p = static_cast<int>(xcols.size());
+  fit.rows = X.rows();
+  // Cross products of [X y], upper triangle, dense.
+  const int n = p + 1;
+  std::vector<real> a(static_cast<std::size_t>(n) * n, 0);
+  auto A = [&](int i, int j) -> real& { return a[static_cast<std::size_t>(j) * n + i]; };
+  std::vector<int> cols(xcols);
+  cols.push_back(ycol);
+  X.for_each_block([&](data_matrix& blk, std::int64_t, std::int64_t rows) {
+    const std::int64_t ld = blk.block_rows();
+    const real* d = blk.data();
+    for (int j = 0; j < n; ++j) {
+      const real* cj = d + (cols[static_cast<std::size_t>(j)] - 1) * ld;
+      for (int i = 0; i <= j; ++i) {
+        const real* ci = d + (cols[static_cast<std::size_t>(i)] - 1) * ld;
+        real s = 0;
+        for (std::int64_t r = 0; r < rows; ++r) s += ci[r] * cj[r];
+        A(i, j) += s;
+      }
+    }
+  });
+  const real yy = A(p, p);
+  for (int j = 0; j < p; ++j) A(j, j) *= 1 + ridge;
+  // Cholesky factor U'U of the regressors' block, in place.
+  triangle t(n);
+  for (int j = 0; j < p; ++j) {
+    real d = A(j, j);
+    for (int k = 0; k < j; ++k) d -= t.at(k, j) * t.at(k, j);
+    if (!(d > strict_ratio() * A(j, j)) || !(A(j, j) > 0)) {
+      fit.status = ls_status::collinear;
+      fit.collinear = j + 1;
+      return fit;
+    }
+    t.at(j, j) = sqrt(d);
+    for (int i = j + 1; i <= p; ++i) {
+      real s = A(j, i);
+      for (int k = 0; k < j; ++k) s -= t.at(k, j) * t.at(k, i);
+      t.at(j, i) = s / t.at(j, j);
+    }
+  }
+  // The residual sum of squares of the normal equations: y'y - c'c.
+  real cc = 0;
+  for (int j = 0; j < p; ++j) cc += t.at(j, p) * t.at(j, p);
+  t.at(p, p) = sqrt(std::max(yy - cc, VK_R(0.0)));
+  for (int j = 0; j < p; ++j) fit.kept.push_back(xcols[static_cast<std::size_t>(j)]);
+  solve(t, p, fit);
+  if (ridge != 0) {
+    // The fit of the ridge coefficients is recomputed from the data.
+    std::vector<real> y, e;
+    fit.sse = YHATS(X, xcols, ycol, fit.b, y, e);
+  }
+  return fit;
+}
+
+void AVES(data_matrix& X, int ncols, std::vector<real>& xbar, std::vector<real>& xvar,
+          const std::vector<real>& w) {
+  trace_if("AVES");
+  xbar.assign(static_cast<std::size_t>(ncols), 0);
+  xvar.assign(static_cast<std::size_t>(ncols), 0);
+  // Blocks are combined by the pairwise update of means and deviation sums,
+  // so a blocked matrix gives the values of one pass over all rows.
+  real wsum = 0;
+  X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
+    const std::int64_t ld = blk.block_rows();
+    real wb = 0;
+    for (std::int64_t i = 0; i < n; ++i) wb += w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)];
+    if (wb == 0) return;
+    for (int j = 0; j < ncols; ++j) {
+      const real* c = blk.data() + j * ld;
+      real s = 0;
+      for (std::int64_t i = 0; i < n; ++i) s += (w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)]) * c[i];
+      const real m = s / wb;
+      real d = 0;
+      for (std::int64_t i = 0; i < n; ++i)
+        d += (w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)]) * (c[i] - m) * (c[i] - m);
+      const real delta = m - xbar[static_cast<std::size_t>(j)];
+      const real tot = wsum + wb;
+      xvar[static_cast<std::size_t>(j)] += d + delta * delta * wsum * wb / tot;
+      xbar[static_cast<std::size_t>(j)] += delta * wb / tot;
+    }
+    wsum += wb;
+  });
+}
+
+real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::vector<real>& b,
+           std::vector<real>& y, std::vector<real>& e) {
+  trace_if("YHATS");
+  y.assign(static_cast<std::size_t>(X.rows()), 0);
+  e.assign(static_cast<std::size_t>(X.rows()), 0);
+  real sse = 0;
+  X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
+    const std::int64_t ld = blk.block_rows();
+    const real* d = blk.data();
+    for (std::int64_t i = 0; i < n; ++i) {
+      real p = 0;
+      for (std::size_t j = 0; j < xcols.size(); ++j) p += b[j] * d[(xcols[j] - 1) * ld + i];
+      const real yi = d[(ycol - 1) * ld + i];
+      const std::size_t at = static_cast<std::size_t>(first - 1 + i);
+      y[at] = yi;
+      e[at] = yi - p;
+      sse += e[at] * e[at];
+    }
+  });
+  return sse;
+}
+
+void MDUMP(const std::string& title, const real* a, std::int64_t rows, std::int64_t cols,
+           std::int64_t ld) {
+  trace_if("MDUMP");
+  if (!on(OCOM.OPUT) || on(OCOM.OCRY)) return;
+  print_line(title);
+  for (std::int64_t i = 0; i < rows; ++i) {
+    std::string line = " ";
+    for (std::int64_t j = 0; j < cols; ++j) {
+      line += ed::G(a[j * ld + i], 13, 5);
+      if ((j + 1) % 6 == 0 || j + 1 == cols) {
+        print_line(line);
+        line = " ";
+      }
+    }
+  }
+}
+
+void MDUMP_packed(const std::string& title, const std::vector<real>& v, int n) {
+  std::vector<real> full(static_cast<std::size_t>(n) * n, 0);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= j; ++i)
+      full[static_cast<std::size_t>(j - 1) * n + i - 1] =
+          full[static_cast<std::size_t>(i - 1) * n + j - 1] = v[packed(i, j)];
+  MDUMP(title, full.data(), n, n, n);
+}
+
+}  // namespace vk::est

@@ -1,0 +1,62 @@
+// The least-squares core every estimator shares: LSREG solves on the data
+// matrix block by block, AVES gives the means and sums of squared deviations
+// of its columns, YHATS the fitted values and residuals, MDUMP lists a
+// matrix under SET DUMP.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/real.hpp"
+#include "engine/estimation/data_matrix.hpp"
+
+namespace vk::est {
+
+// How a least-squares solve ended.
+enum class ls_status { ok, collinear, too_few_rows };
+
+struct ls_fit {
+  ls_status status = ls_status::ok;
+  std::vector<real> b;    // one per kept column, in the order of the columns asked for
+  std::vector<real> v;    // packed upper triangle of (X'X)^-1 of the kept columns (unscaled)
+  std::vector<int> kept;  // the columns (1-based, of the data matrix) kept
+  real sse = 0;           // sum of squared residuals
+  int collinear = 0;      // position (1-based in the columns asked for) of the first dependent one
+  std::int64_t rows = 0;
+};
+
+// LSREG: least squares of column ycol on columns xcols of X, read block by
+// block (LOADZ) and folded into a triangular factor by plane rotations, so
+// that the solve needs room for one block only. A column whose remaining
+// norm is rounding noise beside its own norm depends on the earlier ones:
+// with drop_collinear it is left out of the fit (as auxiliary regressions
+// do), otherwise the solve ends with status collinear and its position.
+// ridge > 0 adds ridge to each diagonal element of X'X of the standardised
+// columns (the ridge regression of the normal equations).
+ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_collinear = false);
+
+// The normal equations of the same problem: X'X accumulated block by block
+// and solved through its packed Cholesky factor. ridge adds ridge times the
+// diagonal of X'X to it before the solve.
+ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol, real ridge = 0);
+
+// AVES: means and sums of squared deviations from the means of the first
+// ncols columns of X, block by block (weights w per row when not empty).
+void AVES(data_matrix& X, int ncols, std::vector<real>& xbar, std::vector<real>& xvar,
+          const std::vector<real>& w = {});
+
+// YHATS: observed values y (column ycol) and residuals e = y - sum b_j x_j
+// over the columns xcols, for every row of X; returns the sum of squared
+// residuals.
+real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::vector<real>& b,
+           std::vector<real>& y, std::vector<real>& e);
+
+// MDUMP: title line, then rows of a matrix (leading dimension ld), six values
+// to a line in G13.5 form. Prints only under the output switch.
+void MDUMP(const std::string& title, const real* a, std::int64_t rows, std::int64_t cols,
+           std::int64_t ld);
+// The same for a packed symmetric matrix of order n (upper triangle by columns).
+void MDUMP_packed(const std::string& title, const std::vector<real>& v, int n);
+
+}  // namespace vk::est
