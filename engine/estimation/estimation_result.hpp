@@ -17,12 +17,12 @@ namespace vk::est {
 enum class forecast_kind { none, linear, index };
 
 struct estimation_family {
-  int command;            // the estimation command's number (LKOD)
-  const char* model;      // its word for FCAST MODEL=
-  forecast_kind forecast; // FCAST predicts the linear combination, or a probability from it
-  bool diagnose;          // DIAGNOSE refits it by least squares
-  bool graphs;            // the residual printer draws its gnuplot graphs
-  bool finite_population; // NPOP= applies a finite-population correction
+  int command;             // the estimation command's number (LKOD)
+  const char* model;       // its word for FCAST MODEL=
+  forecast_kind forecast;  // FCAST predicts the linear combination, or a probability from it
+  bool diagnose;           // DIAGNOSE refits it by least squares
+  bool graphs;             // the residual printer draws its gnuplot graphs
+  bool finite_population;  // NPOP= applies a finite-population correction
 };
 
 // The family of an estimation command; nullptr when it has none.
@@ -31,14 +31,14 @@ const estimation_family* family_of(int command);
 const estimation_family* family_named(const std::string& model);
 
 struct estimation_result {
-  int command = 0;                   // the estimation command (a family's number)
-  int ncoef = 0;                     // K
-  std::vector<real> b;               // K coefficients
-  std::vector<real> v;               // packed covariance, K(K + 1)/2
-  std::vector<real> y, e;            // observed values and residuals of the rows used
-  std::vector<int> obs;              // observation number of each row used
-  std::vector<std::int32_t> refs;    // list codes of the coefficients, then the dependent
-  std::vector<std::int32_t> lags;    // their lag words
+  int command = 0;                 // the estimation command (a family's number)
+  int ncoef = 0;                   // K
+  std::vector<real> b;             // K coefficients
+  std::vector<real> v;             // packed covariance, K(K + 1)/2
+  std::vector<real> y, e;          // observed values and residuals of the rows used
+  std::vector<int> obs;            // observation number of each row used
+  std::vector<std::int32_t> refs;  // list codes of the coefficients, then the dependent
+  std::vector<std::int32_t> lags;  // their lag words
   real sse = 0, sst = 0, raw = 0, df = 0, seplot = 0, zz = 0, swt = 0, xmaxl = 0;
   std::int32_t npop = 0;
   bool weighted = false;

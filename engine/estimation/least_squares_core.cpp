@@ -13,7 +13,9 @@ namespace vk::est {
 namespace {
 
 // Packed upper triangle by columns, (i, j) with i <= j, 1-based.
-inline std::size_t packed(int i, int j) { return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1; }
+inline std::size_t packed(int i, int j) {
+  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
+}
 
 // The triangular factor of [X y] built row by row with plane rotations.
 struct triangle {
@@ -105,7 +107,8 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
   const real ratio = drop_collinear ? drop_ratio() : strict_ratio();
   for (int j = 0; j < p; ++j) {
     const real rjj = t.at(j, j);
-    if (norm[static_cast<std::size_t>(j)] > 0 && rjj * rjj > ratio * norm[static_cast<std::size_t>(j)])
+    if (norm[static_cast<std::size_t>(j)] > 0 &&
+        rjj * rjj > ratio * norm[static_cast<std::size_t>(j)])
       fit.kept.push_back(j);
     else if (!drop_collinear) {
       fit.status = ls_status::collinear;
@@ -124,7 +127,8 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
     triangle u(m + 1);
     std::vector<real> w(static_cast<std::size_t>(m + 1));
     for (int i = 0; i <= p; ++i) {
-      for (int k = 0; k < m; ++k) w[static_cast<std::size_t>(k)] = t.at(i, fit.kept[static_cast<std::size_t>(k)]);
+      for (int k = 0; k < m; ++k)
+        w[static_cast<std::size_t>(k)] = t.at(i, fit.kept[static_cast<std::size_t>(k)]);
       w[static_cast<std::size_t>(m)] = t.at(i, p);
       u.fold(w.data());
     }
@@ -204,12 +208,14 @@ void AVES(data_matrix& X, int ncols, std::vector<real>& xbar, std::vector<real>&
   X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
     const std::int64_t ld = blk.block_rows();
     real wb = 0;
-    for (std::int64_t i = 0; i < n; ++i) wb += w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)];
+    for (std::int64_t i = 0; i < n; ++i)
+      wb += w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)];
     if (wb == 0) return;
     for (int j = 0; j < ncols; ++j) {
       const real* c = blk.data() + j * ld;
       real s = 0;
-      for (std::int64_t i = 0; i < n; ++i) s += (w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)]) * c[i];
+      for (std::int64_t i = 0; i < n; ++i)
+        s += (w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)]) * c[i];
       const real m = s / wb;
       real d = 0;
       for (std::int64_t i = 0; i < n; ++i)
