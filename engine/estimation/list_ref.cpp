@@ -30,6 +30,8 @@ void locate(list_ref& r) {
 
 std::int32_t constant_code() { return DATCOM.MAXVAR + 1; }
 
+bool is_lagged_code(std::int32_t code) { return code <= -lagged_base; }
+
 list_ref decode_ref(std::int32_t code, std::int32_t lagword) {
   list_ref r;
   r.code = code;

@@ -48,5 +48,7 @@ bool expand_list_columns(int& nf);
 
 // The constant term's code.
 std::int32_t constant_code();
+// True for the code of a lagged variable.
+bool is_lagged_code(std::int32_t code);
 
 }  // namespace vk::est

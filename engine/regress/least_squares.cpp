@@ -216,7 +216,7 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
       std::copy(g.begin(), g.begin() + nob, dst);
       nbar[j - 1] = 1;
       nvar[j - 1] = 0;
-      nlist[j - 1] = DATCOM.MAXVAR + 1;
+      nlist[j - 1] = est::constant_code();
       nlag[j - 1] = 0;
     } else {
       std::copy(col(o), col(o) + nob, dst);
@@ -432,7 +432,7 @@ void ols_command(int k) {
       }
   }
   for (int d = 0; d < k; ++d) {
-    VLIST(SCNCOM.NF - k + 1 + d) = DATCOM.MAXVAR + 1;
+    VLIST(SCNCOM.NF - k + 1 + d) = est::constant_code();
     VLAG(SCNCOM.NF - k + 1 + d) = 0;
   }
   LODCOM.OFORCE = lg(!sw(s_constant));
@@ -793,7 +793,7 @@ void ols_command(int k) {
     if (dummy)
       print_line(" ...WARNING..DEPENDENT VARIABLE IS DUMMY VARIABLE ...TRY LOGIT or PROBIT");
     for (int j = 1; j < nf; ++j)
-      if (xvar[j - 1] == 0 && VLIST(j) != DATCOM.MAXVAR + 1)
+      if (xvar[j - 1] == 0 && VLIST(j) != est::constant_code())
         print_line(" ...WARNING..VARIABLE " + ref_name8(VLIST(j)) + " IS A CONSTANT");
   }
   // Polynomial inverse lags: the regression runs on the inverse-lag columns

@@ -8,6 +8,7 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/estimation/list_ref.hpp"
 #include "engine/expr/compiler.hpp"
 #include "engine/expr/derivative_code.hpp"
 #include "engine/expr/interpreter.hpp"
@@ -75,7 +76,7 @@ bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
   const std::string_view line(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0)));
   int jconst = 0;
   for (int j = 1; j <= K; ++j)
-    if (refs[j - 1] == DATCOM.MAXVAR + 1) jconst = j;
+    if (refs[j - 1] == est::constant_code()) jconst = j;
   expr::program prog;
   prog.reset(DATCOM.MAXVAR);
   prog.params.clear();
