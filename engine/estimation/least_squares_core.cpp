@@ -140,40 +140,64 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
   return fit;
 }
 
-ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol, real ridge) {
+ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol,
+                    const normal_options& o) {
   trace_if("LSREG");
   ls_fit fit;
-  const int p = static_cast<int>(xcols.size());
   fit.rows = X.rows();
-  // Cross products of [X y], upper triangle, dense.
+  const int p_all = static_cast<int>(xcols.size());
+  const bool centred = o.constant > 0 && o.means != nullptr;
+  // The columns fitted (the constant left out in the centred mode), then y.
+  std::vector<int> cols;
+  std::vector<real> m;
+  for (int j = 0; j < p_all; ++j) {
+    if (centred && j + 1 == o.constant) continue;
+    cols.push_back(xcols[static_cast<std::size_t>(j)]);
+  }
+  const int p = static_cast<int>(cols.size());
+  cols.push_back(ycol);
+  const int ccol = centred ? xcols[static_cast<std::size_t>(o.constant - 1)] : 0;
+  for (int c : cols) m.push_back(centred ? (*o.means)[static_cast<std::size_t>(c - 1)] : VK_R(0.0));
   const int n = p + 1;
   std::vector<real> a(static_cast<std::size_t>(n) * n, 0);
   auto A = [&](int i, int j) -> real& { return a[static_cast<std::size_t>(j) * n + i]; };
-  std::vector<int> cols(xcols);
-  cols.push_back(ycol);
+  std::vector<real> dev;
   X.for_each_block([&](data_matrix& blk, std::int64_t, std::int64_t rows) {
     const std::int64_t ld = blk.block_rows();
     const real* d = blk.data();
+    dev.assign(static_cast<std::size_t>(rows) * n, 0);
     for (int j = 0; j < n; ++j) {
       const real* cj = d + (cols[static_cast<std::size_t>(j)] - 1) * ld;
+      const real* cc = centred ? d + (ccol - 1) * ld : nullptr;
+      real* out = dev.data() + static_cast<std::size_t>(j) * rows;
+      for (std::int64_t r = 0; r < rows; ++r)
+        out[r] = centred ? cj[r] - m[static_cast<std::size_t>(j)] * cc[r] : cj[r];
+    }
+    for (int j = 0; j < n; ++j)
       for (int i = 0; i <= j; ++i) {
-        const real* ci = d + (cols[static_cast<std::size_t>(i)] - 1) * ld;
+        const real* ci = dev.data() + static_cast<std::size_t>(i) * rows;
+        const real* cj = dev.data() + static_cast<std::size_t>(j) * rows;
         real s = 0;
         for (std::int64_t r = 0; r < rows; ++r) s += ci[r] * cj[r];
         A(i, j) += s;
       }
-    }
   });
-  const real yy = A(p, p);
-  for (int j = 0; j < p; ++j) A(j, j) *= 1 + ridge;
-  // Cholesky factor U'U of the regressors' block, in place.
+  // S: the unscaled cross products of the regressors.
+  std::vector<real> S(static_cast<std::size_t>(p) * p);
+  for (int j = 0; j < p; ++j)
+    for (int i = 0; i < p; ++i) S[static_cast<std::size_t>(j) * p + i] = i <= j ? A(i, j) : A(j, i);
+  for (int j = 0; j < p; ++j) A(j, j) *= 1 + o.ridge;
+  // Cholesky factor U'U, in place in a triangle with y's column beside it.
   triangle t(n);
   for (int j = 0; j < p; ++j) {
     real d = A(j, j);
     for (int k = 0; k < j; ++k) d -= t.at(k, j) * t.at(k, j);
-    if (!(d > strict_ratio() * A(j, j)) || !(A(j, j) > 0)) {
+    if (!(A(j, j) > 0) || !(d > strict_ratio() * A(j, j))) {
       fit.status = ls_status::collinear;
-      fit.collinear = j + 1;
+      int at = 0;
+      for (int c = 0; c < p_all; ++c)
+        if (xcols[static_cast<std::size_t>(c)] == cols[static_cast<std::size_t>(j)]) at = c + 1;
+      fit.collinear = at;
       return fit;
     }
     t.at(j, j) = sqrt(d);
@@ -183,17 +207,65 @@ ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol, rea
       t.at(j, i) = s / t.at(j, j);
     }
   }
-  // The residual sum of squares of the normal equations: y'y - c'c.
-  real cc = 0;
-  for (int j = 0; j < p; ++j) cc += t.at(j, p) * t.at(j, p);
-  t.at(p, p) = sqrt(std::max(yy - cc, VK_R(0.0)));
-  for (int j = 0; j < p; ++j) fit.kept.push_back(xcols[static_cast<std::size_t>(j)]);
-  solve(t, p, fit);
-  if (ridge != 0) {
-    // The fit of the ridge coefficients is recomputed from the data.
-    std::vector<real> y, e;
-    fit.sse = YHATS(X, xcols, ycol, fit.b, y, e);
+  t.at(p, p) = 1;
+  ls_fit core;
+  solve(t, p, core);
+  std::vector<real> b = core.b, v = core.v;  // v: the inverse of the (scaled) matrix
+  auto V = [&](int i, int j) { return v[i <= j ? packed(i + 1, j + 1) : packed(j + 1, i + 1)]; };
+  if (o.ridge != 0) {
+    std::vector<real> vsv(v.size());
+    for (int j = 0; j < p; ++j)
+      for (int i = 0; i <= j; ++i) {
+        real s = 0;
+        for (int k = 0; k < p; ++k)
+          for (int l = 0; l < p; ++l)
+            s += V(i, k) * S[static_cast<std::size_t>(l) * p + k] * V(l, j);
+        vsv[packed(i + 1, j + 1)] = s;
+      }
+    v = std::move(vsv);
   }
+  // The coefficients in the order of xcols.
+  fit.b.assign(static_cast<std::size_t>(p_all), 0);
+  fit.v.assign(static_cast<std::size_t>(p_all) * (p_all + 1) / 2, 0);
+  std::vector<int> at(static_cast<std::size_t>(p_all), -1);  // position among the fitted columns
+  for (int c = 0, q = 0; c < p_all; ++c)
+    if (!(centred && c + 1 == o.constant)) at[static_cast<std::size_t>(c)] = q++;
+  for (int c = 0; c < p_all; ++c) {
+    const int q = at[static_cast<std::size_t>(c)];
+    if (q >= 0) fit.b[static_cast<std::size_t>(c)] = b[static_cast<std::size_t>(q)];
+  }
+  if (o.fixed != nullptr)
+    for (int c = 0; c < p_all && c < static_cast<int>(o.fixed->size()); ++c)
+      fit.b[static_cast<std::size_t>(c)] = (*o.fixed)[static_cast<std::size_t>(c)];
+  for (int c2 = 0; c2 < p_all; ++c2)
+    for (int c1 = 0; c1 <= c2; ++c1) {
+      const int q1 = at[static_cast<std::size_t>(c1)], q2 = at[static_cast<std::size_t>(c2)];
+      if (q1 >= 0 && q2 >= 0) fit.v[packed(c1 + 1, c2 + 1)] = V(q1, q2);
+    }
+  if (centred) {
+    // The intercept b0 = ybar - sum b_j xbar_j; its covariance column is
+    // -V xbar and its variance xbar' V xbar + 1/n.
+    std::vector<real> xb(static_cast<std::size_t>(p));
+    for (int q = 0; q < p; ++q) xb[static_cast<std::size_t>(q)] = m[static_cast<std::size_t>(q)];
+    const int c0 = o.constant - 1;
+    if (o.fixed == nullptr) {
+      real b0 = m[static_cast<std::size_t>(p)];
+      for (int q = 0; q < p; ++q)
+        b0 -= b[static_cast<std::size_t>(q)] * xb[static_cast<std::size_t>(q)];
+      fit.b[static_cast<std::size_t>(c0)] = b0;
+    }
+    real quad = 0;
+    for (int c = 0; c < p_all; ++c) {
+      const int q = at[static_cast<std::size_t>(c)];
+      if (q < 0) continue;
+      real s = 0;
+      for (int l = 0; l < p; ++l) s += V(q, l) * xb[static_cast<std::size_t>(l)];
+      fit.v[c <= c0 ? packed(c + 1, c0 + 1) : packed(c0 + 1, c + 1)] = -s;
+      quad += xb[static_cast<std::size_t>(q)] * s;
+    }
+    fit.v[packed(c0 + 1, c0 + 1)] = quad + (o.count > 0 ? 1 / o.count : VK_R(0.0));
+  }
+  for (int c : xcols) fit.kept.push_back(c);
   return fit;
 }
 

@@ -36,10 +36,25 @@ struct ls_fit {
 // columns (the ridge regression of the normal equations).
 ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_collinear = false);
 
+// Options of the normal-equations fit.
+struct normal_options {
+  real ridge = 0;    // the diagonal of X'X is multiplied by 1 + ridge
+  int constant = 0;  // centred mode: the constant's column (1-based in xcols), 0 for none
+  const std::vector<real>* means = nullptr;  // centred mode: means of the columns of X
+  real count = 0;  // centred mode: the number of observations (weights summed)
+  const std::vector<real>* fixed = nullptr;  // coefficients given, not estimated
+};
+
 // The normal equations of the same problem: X'X accumulated block by block
-// and solved through its packed Cholesky factor. ridge adds ridge times the
-// diagonal of X'X to it before the solve.
-ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol, real ridge = 0);
+// and solved through its Cholesky factor. In the centred mode the constant
+// is left out, the other columns are taken as deviations from their means
+// (X(i, j) - mean_j X(i, constant), which also holds for weighted rows) and
+// the intercept and its covariance are recovered afterwards. With a ridge
+// the covariance is V S V (V the inverse of the scaled matrix, S the
+// unscaled one). With fixed coefficients only the covariance is computed.
+// sse is not computed here: the caller forms the residuals (YHATS).
+ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol,
+                    const normal_options& o = {});
 
 // AVES: means and sums of squared deviations from the means of the first
 // ncols columns of X, block by block (weights w per row when not empty).

@@ -332,6 +332,7 @@ void ols_command(int k) {
   std::string method = nopt(n_method);
   CASECV(method, 1);
   if (sw(s_recursiv)) method = "NORMAL";
+  if (given(n_incoef)) method = "NORMAL";
   if (stepwise) method = "NORMAL";
   OLSCOM(oc_append) = lg(sw(s_append));
   OLSCOM(oc_gnuplot) = lg(sw(s_gnuplot));
@@ -369,7 +370,7 @@ void ols_command(int k) {
       {sw(s_dlrx) && (k == 2 || sw(s_pilags) || hh || iopt(i_autcov) != 0 || sw(s_influenc) ||
                       sw(s_dfbetas) || given(n_hatdiag)),
        "DLRX"},
-      {XLSCOM.RIDG != 0, "RIDGE"},
+      {k == 2 && XLSCOM.RIDG != 0, "RIDGE"},
       {k == 2 && wslot_given, "WEIGHT"},
       {k == 2 && sw(s_hetcov), "HETCOV"},
       {k == 2 && sw(s_pilags), "PILAGS"},
@@ -378,8 +379,12 @@ void ols_command(int k) {
       {k == 2 && hh, "METHOD"},
       {k == 2 && (sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)), "INFLUENC"},
       {given(n_pcinform), "PCINFORM"},
-      {given(n_incoef), "INCOEFFI"},
-      {method != "GS" && method != "NORMAL" && method != "HH", "METHOD"}};
+      {k == 2 && (given(n_incoef) || given(n_incovar)), "INCOEFFI"}};
+  // A solution method the command does not know is refused.
+  if (method != "GS" && method != "NORMAL" && method != "HH") {
+    fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..METHOD", 6011);
+    return;
+  }
 
   // The list: regressors, constant, dependent variable last.
   // A complex regression takes its series in pairs, the dependent pair first.
@@ -644,6 +649,10 @@ void ols_command(int k) {
   if (on(OCOM.OPUT)) {
     print_line("  OLS ESTIMATION ");
     print_line(" " + ed::I(nob, 9) + " OBSERVATIONS     DEPENDENT VARIABLE= " + ref_name8(dep));
+    if (XLSCOM.RIDG != 0) {
+      print_line("");
+      print_line("  ESTIMATING RIDGE REGRESSION FOR K=" + ed::F(XLSCOM.RIDG, 11, 8));
+    }
     print_line(" ...NOTE..SAMPLE RANGE SET TO:" + ed::I(LODCOM.MBEG, 7) + "," +
                ed::I(LODCOM.MEND, 7));
   }
@@ -877,7 +886,41 @@ void ols_command(int k) {
   };
   std::vector<int> regressors(static_cast<std::size_t>(K));
   for (int j = 1; j <= K; ++j) regressors[static_cast<std::size_t>(j - 1)] = j;
-  if (blocked) {
+  if (method == "NORMAL" && !stepwise) {
+    // The normal equations; a ridge regression with a constant term is
+    // solved about the means. Coefficients given by INCOEFFI are kept and
+    // only their covariance is computed.
+    est::normal_options no;
+    no.ridge = XLSCOM.RIDG;
+    int cpos = 0;
+    for (int j = 1; j <= K; ++j)
+      if (VLIST(j) == est::constant_code()) cpos = j;
+    if (no.ridge != 0 && cpos > 0 && !on(LODCOM.OFORCE)) {
+      no.constant = cpos;
+      no.means = &xbar;
+      no.count = zz;
+    }
+    std::vector<real> fixed;
+    if (given(n_incoef)) {
+      const std::int32_t slot = NAMLOC(nopt(n_incoef));
+      if (slot <= 0 || !data_store::has_storage(slot) || data_store::length_of(slot) < K) {
+        fail(" ...ERROR..VARIABLE " + ed::A(nopt(n_incoef), 8) + " IS NOT VALID", 6016);
+        ADDCOM.KWT = 0;
+        return;
+      }
+      for (int j = 1; j <= K; ++j) fixed.push_back(data_store::get(slot, j));
+      no.fixed = &fixed;
+    }
+    est::data_matrix kept;
+    if (!blocked) kept.adopt(std::vector<real>(X0), nob + 1, nf);
+    est::ls_fit fit = est::LSREG_normal(blocked ? dm : kept, regressors, nf, no);
+    if (fit.status == est::ls_status::collinear) {
+      collinear(fit.collinear);
+      return;
+    }
+    b = std::move(fit.b);
+    v = nob == K ? std::vector<real>(npk, 0) : std::move(fit.v);
+  } else if (blocked) {
     est::ls_fit fit = est::LSREG(dm, regressors, nf);
     if (fit.status == est::ls_status::collinear) {
       collinear(fit.collinear);
@@ -1118,6 +1161,19 @@ void ols_command(int k) {
       xvar[j - 1] = d;
     }
   }
+  // A covariance matrix given by INCOVARI replaces the estimated one.
+  if (given(n_incovar)) {
+    const std::int32_t slot = NAMLOC(nopt(n_incovar));
+    if (slot <= 0 || !data_store::has_storage(slot) || data_store::type_of(slot) != vt_symmetric ||
+        data_store::length_of(slot) < npk) {
+      fail(" ...ERROR..VARIABLE " + ed::A(nopt(n_incovar), 8) + " IS NOT VALID", 6016);
+      ADDCOM.KWT = 0;
+      return;
+    }
+    for (std::int64_t j = 1; j <= npk; ++j)
+      v[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
+    OLSCOM(oc_mulsig) = F_;
+  }
   // The estimation result.
   if (sw(s_replicat)) zz = swt;
   est::estimation_result res;
@@ -1144,7 +1200,8 @@ void ols_command(int k) {
   res.y = yout;
   res.e = eout;
   est::publish(std::move(res));
-  if (sw(s_auxrsqr) && !stepwise && !on(LODCOM.OFORCE) && on(OCOM.OPUT)) {
+  if (sw(s_auxrsqr) && !stepwise && XLSCOM.RIDG == 0 && GENCOM.NR <= 0 && !on(LODCOM.OFORCE) &&
+      on(OCOM.OPUT)) {
     for (int j = 1; j <= K; ++j) {
       real r = v[static_cast<std::size_t>(j) * (j + 1) / 2 - 1] * xvar[j - 1];
       if (r != 0) r = 1 - 1 / r;
