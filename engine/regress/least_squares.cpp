@@ -20,6 +20,7 @@
 #include "engine/interp/options.hpp"
 #include "engine/interp/scanner.hpp"
 #include "engine/interp/variables.hpp"
+#include "engine/numlib/distributions.hpp"
 #include "engine/numlib/householder_ls.hpp"
 #include "engine/numlib/regression_kernels.hpp"
 #include "engine/output/outbuf.hpp"
@@ -1061,7 +1062,22 @@ void ols_command(int k) {
     recursive_coefficients(X0, nob + 1, nob, K, nf, rows.front());
   // The polynomial-lag restrictions and the RESTRICT lines up to END,
   // imposed on b and its covariance.
-  if ((sw(s_restrict) || on(OLSCOM(oc_dlflag))) && !impose_restrictions(b, v, sw(s_restrict))) {
+  // The Gram-Schmidt fit keeps its unrestricted sum of squares for the F
+  // test on the restrictions.
+  const bool restricted = sw(s_restrict) || on(OLSCOM(oc_dlflag));
+  real sse_free = -1;
+  if (restricted && method == "GS") {
+    std::vector<real> yf, ef;
+    if (blocked) {
+      sse_free = est::YHATS(dm, regressors, nf, b, yf, ef);
+    } else {
+      est::data_matrix kept;
+      kept.adopt(std::vector<real>(X0), nob + 1, nf);
+      sse_free = est::YHATS(kept, regressors, nf, b, yf, ef);
+    }
+  }
+  if (sw(s_restrict) && on(OSCOM.OTALK)) print_line(" ENTER RESTRICT COMMANDS, THEN TYPE END");
+  if (restricted && !impose_restrictions(b, v, sw(s_restrict))) {
     ADDCOM.KWT = 0;
     return;
   }
@@ -1208,6 +1224,15 @@ void ols_command(int k) {
       print_line(" R-SQUARE OF " + ref_name8(VLIST(j)) +
                  " ON OTHER INDEPENDENT VARIABLES =" + ed::F(r, 9, 4));
     }
+  }
+  if (on(OCOM.OPUT) && restricted && sse_free >= 0 && GENCOM.NR != 0) {
+    const int q = GENCOM.NR;
+    const int d = static_cast<int>(zz - K);
+    const real f = ((sse - sse_free) / q) / (sse_free / d);
+    const real p = FPROB(f, static_cast<real>(q), static_cast<real>(d));
+    set_result(rs_pval, p);
+    print_line(" F TEST ON RESTRICTIONS=" + ed::G(f, 13, 5) + " WITH" + ed::I(q, 5) + " AND" +
+               ed::I(d, 5) + " DF  P-VALUE=" + ed::F(p, 8, 5));
   }
   // The exact statistic stays in $DW unless the residual statistics
   // replace it.
