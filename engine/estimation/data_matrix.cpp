@@ -6,6 +6,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/least_squares_core.hpp"
 #include "engine/files/sample_commands.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/variables.hpp"
@@ -130,6 +131,19 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
           print_line(" ...WARNING..MISSING DATA DETECTED IN OBS " + ed::I(t, 5));
         col[i] = x;
       }
+    }
+    if (on(OSCOM.ODMMP) && !on(OCOM.OCRY)) {
+      print_line(" DUMP OF DATA MATRIX- ROWS=" + ed::I(n, 5) + " COLS=" + ed::I(cols_, 4) +
+                 " INLIST=");
+      std::string line;
+      for (std::size_t j = 0; j < cols.size(); ++j) {
+        line += ed::I(cols[j].code, 13);
+        if ((j + 1) % 6 == 0 || j + 1 == cols.size()) {
+          print_line(line);
+          line.clear();
+        }
+      }
+      dump_rows(buf_.data(), n, cols_, block_rows_, 6);
     }
     if (blocked()) {
       const std::span<const real> rec(buf_.data(), buf_.size());

@@ -323,30 +323,62 @@ real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::v
   return sse;
 }
 
-void MDUMP(const std::string& title, const real* a, std::int64_t rows, std::int64_t cols,
-           std::int64_t ld) {
+void MDUMP(const std::vector<real>& a, int n, int mode, const std::vector<std::int32_t>& list,
+           const std::string& title) {
   trace_if("MDUMP");
-  if (!on(OCOM.OPUT) || on(OCOM.OCRY)) return;
-  print_line(title);
+  const auto field24 = [](const std::string& t) {
+    const std::string f = t.substr(0, 24);
+    return std::string(24 - f.size(), ' ') + f;
+  };
+  print_line("");
+  print_line(mode >= 0 ? " ITERATION" + ed::I(mode, 5) + field24(title) : field24(title));
+  const bool wide = on(OSCOM.OWIDE), labelled = mode == mdump_labelled;
+  const int per = labelled ? (wide ? 8 : 5) : (wide ? 10 : 5);
+  bool names_line = labelled;
+  for (int i = 1; i <= n; ++i) {
+    std::string label;
+    if (labelled) {
+      const std::int32_t code =
+          i <= static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i - 1)] : 0;
+      const list_ref r = decode_ref(code, 0);
+      if (r.kind == ref_kind::lagged || r.kind == ref_kind::column) names_line = false;
+      label = " " + r.name8();
+    }
+    std::string line = labelled ? label : (wide ? "" : " ");
+    for (int j = 1; j <= i; ++j) {
+      line += ed::G(a[packed(j, i)], 13, 5);
+      if (j % per == 0 && j < i) {
+        print_line(line);
+        line = labelled ? std::string(9, ' ') : (wide ? "" : " ");
+      }
+    }
+    print_line(line);
+  }
+  if (names_line && n > 0) {
+    std::string line(9, ' ');
+    for (int i = 1; i <= n; ++i) {
+      line += "     " + decode_ref(list[static_cast<std::size_t>(i - 1)], 0).name8();
+      if (i % per == 0 && i < n) {
+        print_line(line);
+        line = std::string(9, ' ');
+      }
+    }
+    print_line(line);
+  }
+}
+
+void dump_rows(const real* x, std::int64_t rows, std::int64_t cols, std::int64_t ld, int per) {
+  if (on(OCOM.OCRY)) return;
   for (std::int64_t i = 0; i < rows; ++i) {
     std::string line = " ";
     for (std::int64_t j = 0; j < cols; ++j) {
-      line += ed::G(a[j * ld + i], 13, 5);
-      if ((j + 1) % 6 == 0 || j + 1 == cols) {
+      line += ed::G(x[j * ld + i], 13, 5);
+      if ((j + 1) % per == 0 || j + 1 == cols) {
         print_line(line);
         line = " ";
       }
     }
   }
-}
-
-void MDUMP_packed(const std::string& title, const std::vector<real>& v, int n) {
-  std::vector<real> full(static_cast<std::size_t>(n) * n, 0);
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= j; ++i)
-      full[static_cast<std::size_t>(j - 1) * n + i - 1] =
-          full[static_cast<std::size_t>(i - 1) * n + j - 1] = v[packed(i, j)];
-  MDUMP(title, full.data(), n, n, n);
 }
 
 }  // namespace vk::est

@@ -67,11 +67,18 @@ void AVES(data_matrix& X, int ncols, std::vector<real>& xbar, std::vector<real>&
 real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::vector<real>& b,
            std::vector<real>& y, std::vector<real>& e);
 
-// MDUMP: title line, then rows of a matrix (leading dimension ld), six values
-// to a line in G13.5 form. Prints only under the output switch.
-void MDUMP(const std::string& title, const real* a, std::int64_t rows, std::int64_t cols,
-           std::int64_t ld);
-// The same for a packed symmetric matrix of order n (upper triangle by columns).
-void MDUMP_packed(const std::string& title, const std::vector<real>& v, int n);
+// MDUMP: a packed symmetric matrix of order n (upper triangle by columns)
+// as its lower triangle, row by row, under a heading. mode >= 0: an
+// iteration number in the heading; -1: no labels; -2: the rows labelled with
+// the names of the list entries, and a closing line of names under the
+// columns.
+inline constexpr int mdump_plain = -1, mdump_labelled = -2;
+void MDUMP(const std::vector<real>& a, int n, int mode, const std::vector<std::int32_t>& list,
+           const std::string& title);
+
+// The rows of a column-major matrix (leading dimension ld), each on its own
+// lines, values in G13.5, per values to a line: the data-matrix listings of
+// SET DUMP and of an estimation's DUMP option.
+void dump_rows(const real* x, std::int64_t rows, std::int64_t cols, std::int64_t ld, int per);
 
 }  // namespace vk::est

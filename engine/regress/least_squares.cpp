@@ -1007,6 +1007,8 @@ void ols_command(int k) {
       }
       return;
     }
+    // The solved data matrix under the DUMP option, ten values to a line.
+    if (sw(s_dump)) est::dump_rows(X.data(), nob + 1, nf, nob + 1, 10);
     b.assign(K, 0);
     v.assign(npk, 0);
     // The Gram-Schmidt pass has checked the rank. The estimates themselves
