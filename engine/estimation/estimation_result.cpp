@@ -78,6 +78,25 @@ void publish(estimation_result r) {
   last = std::move(r);
 }
 
+bool install_coefficients(std::int64_t first, std::int64_t length) {
+  const std::int64_t K = last.ncoef;
+  if (last.command == 0 || ADDCOM.KTEST == 0 || K < 1 || length < K) return false;
+  std::vector<real> b(static_cast<std::size_t>(K));
+  for (std::int64_t j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(first + j);
+  last.b = std::move(b);
+  return true;
+}
+
+bool install_covariance(std::int64_t first, std::int64_t length) {
+  const std::int64_t K = last.ncoef, np = K * (K + 1) / 2;
+  if (last.command == 0 || ADDCOM.KTEST == 0 || K < 1 || length < np) return false;
+  std::vector<real> v(static_cast<std::size_t>(np));
+  for (std::int64_t j = 0; j < np; ++j) v[static_cast<std::size_t>(j)] = WK(first + j);
+  // The matrix given is the covariance itself: TEST takes it as it is.
+  last.v = std::move(v);
+  return true;
+}
+
 void withdraw() {
   last = {};
   ADDCOM.KTEST = 0;

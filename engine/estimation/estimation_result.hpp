@@ -59,6 +59,15 @@ void publish(estimation_result r);
 // kept in the result and in the work array at KCOEF and KCOV.
 void keep_coefficients(const std::vector<real>& b, const std::vector<real>& v);
 
+// SET COEFFICIENT= and COVARIANCE=: the vector (length values from work
+// word first) or the packed symmetric matrix (from work word first) takes
+// the place of the last estimation's coefficients or covariance in its
+// result, so that TEST works on them (the variables the estimation saved
+// are left as they are). False when there is no estimation to install them in
+// or the vector is shorter than its coefficients.
+bool install_coefficients(std::int64_t first, std::int64_t length);
+bool install_covariance(std::int64_t first, std::int64_t length);
+
 // Forgets the last estimation (TEST and FCAST refuse until the next one).
 void withdraw();
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/expr/compiler.hpp"
 #include "engine/expr/derivative_code.hpp"
@@ -305,8 +306,16 @@ void TEST_command() {
   }
   std::vector<real> b(static_cast<std::size_t>(K));
   std::vector<real> v(static_cast<std::size_t>(K) * (K + 1) / 2);
-  for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
-  for (std::size_t j = 0; j < v.size(); ++j) v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
+  const est::estimation_result& last = est::last_estimation();
+  if (last.command != 0 && last.b.size() == b.size() && last.v.size() == v.size()) {
+    b = last.b;
+    v = last.v;
+  } else {
+    // An estimation of a family that keeps its results in the work array only.
+    for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
+    for (std::size_t j = 0; j < v.size(); ++j)
+      v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
+  }
   // The coefficients' entries first, then any further entries of the
   // estimation's list (LAMBDA and LAGS lines may name them).
   std::vector<std::int32_t> refs(ESTINFO.refs.begin(), ESTINFO.refs.end());
