@@ -14,6 +14,7 @@
 #include "engine/interp/variables.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/regress/estimation.hpp"
 
 namespace vk {
 
@@ -326,6 +327,10 @@ bool record_dump(const std::string& w) {
     case 30:
       data_listing();
       return true;
+    case 23:
+      // The estimation control record: words 1 to 25 as switches.
+      lines = rows_of(switches(OLSCOM.W, 25), 25);
+      break;
     case 24: {
       const auto& G = GENCOM;
       lines = with_header(
