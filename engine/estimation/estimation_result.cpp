@@ -65,16 +65,8 @@ void publish(estimation_result r) {
   GENCOM.NPARM = K;
   INPCOM.LKOD = r.command;
   OLSCOM(oc_rsq) = T_;
-  ESTINFO = {};
-  ESTINFO.command = r.command;
-  ESTINFO.ncoef = K;
-  ESTINFO.nobs = static_cast<int>(r.obs.size());
-  ESTINFO.refs = r.refs;
-  ESTINFO.lags = r.lags;
-  ESTINFO.npop = r.npop;
-  ESTINFO.weighted = r.weighted;
-  ESTINFO.obs = r.obs;
-  ESTINFO.idvar = r.idvar;
+  r.nobs = static_cast<int>(r.obs.size());
+  ESTINFO = r;
   last = std::move(r);
 }
 

@@ -11,7 +11,9 @@
 
 #include "engine/core/real.hpp"
 
-namespace vk::est {
+namespace vk {
+
+namespace est {
 
 // What the commands after an estimation may do with it.
 enum class forecast_kind { none, linear, index };
@@ -30,19 +32,24 @@ const estimation_family* family_of(int command);
 // The family named by a MODEL= word (upper case); nullptr for an unknown word.
 const estimation_family* family_named(const std::string& model);
 
-struct estimation_result {
-  int command = 0;                 // the estimation command (a family's number)
+// What the printers read of an estimation besides OLSCOM.
+struct estimation_info {
+  int command = 6;                 // the estimation command
   int ncoef = 0;                   // K
-  std::vector<real> b;             // K coefficients
-  std::vector<real> v;             // packed covariance, K(K + 1)/2
-  std::vector<real> y, e;          // observed values and residuals of the rows used
-  std::vector<int> obs;            // observation number of each row used
+  int nobs = 0;                    // observations used
   std::vector<std::int32_t> refs;  // list codes of the coefficients, then the dependent
   std::vector<std::int32_t> lags;  // their lag words
-  real sse = 0, sst = 0, raw = 0, df = 0, seplot = 0, zz = 0, swt = 0, xmaxl = 0;
-  std::int32_t npop = 0;
+  std::int32_t npop = 0;           // NPOP= (OLSQ)
   bool weighted = false;
-  std::int32_t idvar = 0;
+  std::vector<int> obs;    // observation number of each row used
+  std::int32_t idvar = 0;  // identifier variable of the residual listing (IDVAR=)
+};
+
+struct estimation_result : estimation_info {
+  std::vector<real> b;     // K coefficients
+  std::vector<real> v;     // packed covariance, K(K + 1)/2
+  std::vector<real> y, e;  // observed values and residuals of the rows used
+  real sse = 0, sst = 0, raw = 0, df = 0, seplot = 0, zz = 0, swt = 0, xmaxl = 0;
 };
 
 // The last estimation published (command 0 before any).
@@ -71,4 +78,5 @@ bool install_covariance(std::int64_t first, std::int64_t length);
 // Forgets the last estimation (TEST and FCAST refuse until the next one).
 void withdraw();
 
-}  // namespace vk::est
+}  // namespace est
+}  // namespace vk

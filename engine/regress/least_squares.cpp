@@ -885,6 +885,17 @@ void ols_command(int k) {
     ADDCOM.KWT = 0;
     if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
   };
+  // The coefficients and covariance of a solve of the road; false after a
+  // collinear regressor.
+  auto take = [&](est::ls_fit fit) {
+    if (fit.status == est::ls_status::collinear) {
+      collinear(fit.collinear);
+      return false;
+    }
+    b = std::move(fit.b);
+    v = nob == K ? std::vector<real>(npk, 0) : std::move(fit.v);
+    return true;
+  };
   std::vector<int> regressors(static_cast<std::size_t>(K));
   for (int j = 1; j <= K; ++j) regressors[static_cast<std::size_t>(j - 1)] = j;
   if (method == "NORMAL" && !stepwise) {
@@ -914,21 +925,9 @@ void ols_command(int k) {
     }
     est::data_matrix kept;
     if (!blocked) kept.adopt(std::vector<real>(X0), nob + 1, nf);
-    est::ls_fit fit = est::LSREG_normal(blocked ? dm : kept, regressors, nf, no);
-    if (fit.status == est::ls_status::collinear) {
-      collinear(fit.collinear);
-      return;
-    }
-    b = std::move(fit.b);
-    v = nob == K ? std::vector<real>(npk, 0) : std::move(fit.v);
+    if (!take(est::LSREG_normal(blocked ? dm : kept, regressors, nf, no))) return;
   } else if (blocked) {
-    est::ls_fit fit = est::LSREG(dm, regressors, nf);
-    if (fit.status == est::ls_status::collinear) {
-      collinear(fit.collinear);
-      return;
-    }
-    b = std::move(fit.b);
-    v = nob == K ? std::vector<real>(npk, 0) : std::move(fit.v);
+    if (!take(est::LSREG(dm, regressors, nf))) return;
   } else if (stepwise) {
     // The F tests count the observations that carry weight (the replicated
     // count under REPLICAT), as the degrees of freedom of the final fit do.
