@@ -108,9 +108,10 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
   for (int j = 0; j < p; ++j) {
     const real rjj = t.at(j, j);
     if (norm[static_cast<std::size_t>(j)] > 0 &&
-        rjj * rjj > ratio * norm[static_cast<std::size_t>(j)])
+        rjj * rjj > ratio * norm[static_cast<std::size_t>(j)]) {
       fit.kept.push_back(j);
-    else if (!drop_collinear) {
+      fit.condition = std::max(fit.condition, sqrt(norm[static_cast<std::size_t>(j)]) / fabs(rjj));
+    } else if (!drop_collinear) {
       fit.status = ls_status::collinear;
       fit.collinear = j + 1;
       return fit;

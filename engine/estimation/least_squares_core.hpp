@@ -24,6 +24,10 @@ struct ls_fit {
   real sse = 0;           // sum of squared residuals
   int collinear = 0;      // position (1-based in the columns asked for) of the first dependent one
   std::int64_t rows = 0;
+  // Condition estimate of the kept columns: the largest ratio of a column's
+  // norm to what is left of it after the columns before it (1 for
+  // orthogonal columns; it grows as a column nears the span of the others).
+  real condition = 1;
 };
 
 // LSREG: least squares of column ycol on columns xcols of X, read block by

@@ -38,6 +38,12 @@ namespace vk {
 namespace {
 
 constexpr int cmd_olsq = 6;
+// Designs of more rows than this are first solved by plane rotations; when
+// the condition estimate of that solve stays below rotation_condition its
+// result is kept (its error, about condition^2 eps relative, stays far below
+// the printed digits), otherwise the refined Householder solve follows.
+constexpr int rotation_rows = 10000;
+constexpr real rotation_condition = 1000;
 
 // Option table: 39 switches, 7 integers, 9 reals, 19 names.
 const char* const ols_options[] = {
@@ -869,12 +875,6 @@ void ols_command(int k) {
     yobs.assign(nob, 0);
     for (int i = 1; i <= nob; ++i) yobs[i - 1] = Xat(i, nf);
   }
-  // Copy of the (weighted) regressors for the fitted values.
-  std::vector<real> X0(X);
-  auto X0at = [&](int i, int j) {
-    return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
-  };
-  std::vector<real> b, v;
   // A regressor that is a linear combination of the earlier ones ends the
   // command with one warning naming it.
   auto collinear = [&](int column) {
@@ -885,6 +885,38 @@ void ols_command(int k) {
     ADDCOM.KWT = 0;
     if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
   };
+  std::vector<int> regressors(static_cast<std::size_t>(K));
+  for (int j = 1; j <= K; ++j) regressors[static_cast<std::size_t>(j - 1)] = j;
+  // A tall, well-conditioned design is solved by plane rotations in one pass
+  // over the rows: the Gram-Schmidt check and the refined Householder solve
+  // below cost a copy of the matrix and, per refinement step, n K products
+  // in extended precision, which buy nothing when the condition estimate is
+  // small.
+  est::ls_fit rotation;
+  bool rotated = false;
+  if (method == "GS" && !stepwise && !hh && !blocked && !dlrx && k == 1 && !sw(s_dump) &&
+      nob > rotation_rows) {
+    est::data_matrix view;
+    view.adopt(std::move(X), nob + 1, nf);
+    rotation = est::LSREG(view, regressors, nf);
+    X = std::move(view.memory());
+    if (rotation.status == est::ls_status::collinear) {
+      collinear(rotation.collinear);
+      return;
+    }
+    rotated = rotation.status == est::ls_status::ok && rotation.condition < rotation_condition;
+  }
+  // Copy of the (weighted) regressors for the fitted values, where the
+  // solve overwrites the matrix.
+  std::vector<real> X0;
+  if (rotated)
+    X0 = std::move(X);
+  else
+    X0 = X;
+  auto X0at = [&](int i, int j) {
+    return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
+  };
+  std::vector<real> b, v;
   // The coefficients and covariance of a solve of the road; false after a
   // collinear regressor.
   auto take = [&](est::ls_fit fit) {
@@ -896,9 +928,9 @@ void ols_command(int k) {
     v = nob == K ? std::vector<real>(npk, 0) : std::move(fit.v);
     return true;
   };
-  std::vector<int> regressors(static_cast<std::size_t>(K));
-  for (int j = 1; j <= K; ++j) regressors[static_cast<std::size_t>(j - 1)] = j;
-  if (method == "NORMAL" && !stepwise) {
+  if (rotated) {
+    take(std::move(rotation));
+  } else if (method == "NORMAL" && !stepwise) {
     // The normal equations; a ridge regression with a constant term is
     // solved about the means. Coefficients given by INCOEFFI are kept and
     // only their covariance is computed.
