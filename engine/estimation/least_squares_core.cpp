@@ -17,7 +17,8 @@ inline std::size_t packed(int i, int j) {
   return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
 }
 
-// The triangular factor of [X y] built row by row with plane rotations.
+// The triangular factor of [X y], built from rows by plane rotations (one
+// row) or reflections (many rows).
 struct triangle {
   int n = 0;  // columns, the dependent one last
   std::vector<real> r;
@@ -39,7 +40,35 @@ struct triangle {
       }
     }
   }
+  // Folds m rows at once (w: m by n, column-major, overwritten): one
+  // Householder reflection a column over the triangle's diagonal element
+  // and the m new values, applied to the columns after it.
+  void fold_rows(real* w, std::int64_t m) {
+    for (int j = 0; j < n; ++j) {
+      real* bj = w + static_cast<std::size_t>(j) * m;
+      real sig = 0;
+      for (std::int64_t i = 0; i < m; ++i) sig += bj[i] * bj[i];
+      if (sig == 0) continue;
+      const real a = at(j, j);
+      const real norm = sqrt(a * a + sig);
+      const real alpha = a >= 0 ? -norm : norm;
+      const real v0 = a - alpha;
+      const real tau = 2 / (v0 * v0 + sig);
+      for (int c = j + 1; c < n; ++c) {
+        real* bc = w + static_cast<std::size_t>(c) * m;
+        real s = v0 * at(j, c);
+        for (std::int64_t i = 0; i < m; ++i) s += bj[i] * bc[i];
+        const real f = tau * s;
+        at(j, c) -= f * v0;
+        for (std::int64_t i = 0; i < m; ++i) bc[i] -= f * bj[i];
+      }
+      at(j, j) = alpha;
+    }
+  }
 };
+
+// Rows folded into the triangle at once.
+constexpr std::int64_t fold_rows_at_once = 256;
 
 // A column is taken as dependent on the earlier ones when what is left of
 // its squared norm after them is a few rounding units (squared) of the
@@ -90,18 +119,22 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
   const int p = static_cast<int>(xcols.size());
   fit.rows = X.rows();
   triangle t(p + 1);
-  std::vector<real> norm(static_cast<std::size_t>(p), 0), z(static_cast<std::size_t>(p + 1));
+  std::vector<real> norm(static_cast<std::size_t>(p), 0);
+  std::vector<real> w(static_cast<std::size_t>(fold_rows_at_once * (p + 1)));
   X.for_each_block([&](data_matrix& blk, std::int64_t, std::int64_t n) {
     const std::int64_t ld = blk.block_rows();
     const real* d = blk.data();
-    for (std::int64_t i = 0; i < n; ++i) {
-      for (int j = 0; j < p; ++j) {
-        const real x = d[(xcols[static_cast<std::size_t>(j)] - 1) * ld + i];
-        z[static_cast<std::size_t>(j)] = x;
-        norm[static_cast<std::size_t>(j)] += x * x;
+    for (std::int64_t i0 = 0; i0 < n; i0 += fold_rows_at_once) {
+      const std::int64_t m = std::min(fold_rows_at_once, n - i0);
+      for (int j = 0; j <= p; ++j) {
+        const int c = j < p ? xcols[static_cast<std::size_t>(j)] : ycol;
+        const real* src = d + (c - 1) * ld + i0;
+        real* dst = w.data() + static_cast<std::size_t>(j) * m;
+        std::copy(src, src + m, dst);
+        if (j < p)
+          for (std::int64_t i = 0; i < m; ++i) norm[static_cast<std::size_t>(j)] += dst[i] * dst[i];
       }
-      z[static_cast<std::size_t>(p)] = d[(ycol - 1) * ld + i];
-      t.fold(z.data());
+      t.fold_rows(w.data(), m);
     }
   });
   const real ratio = drop_collinear ? drop_ratio() : strict_ratio();

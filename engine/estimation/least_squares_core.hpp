@@ -31,7 +31,7 @@ struct ls_fit {
 };
 
 // LSREG: least squares of column ycol on columns xcols of X, read block by
-// block (LOADZ) and folded into a triangular factor by plane rotations, so
+// block (LOADZ) and folded into a triangular factor by reflections, so
 // that the solve needs room for one block only. A column whose remaining
 // norm is rounding noise beside its own norm depends on the earlier ones:
 // with drop_collinear it is left out of the fit (as auxiliary regressions

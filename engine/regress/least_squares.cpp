@@ -38,7 +38,7 @@ namespace vk {
 namespace {
 
 constexpr int cmd_olsq = 6;
-// Designs of more rows than this are first solved by plane rotations; when
+// Designs of more rows than this are first solved by the folding solve; when
 // the condition estimate of that solve stays below rotation_condition its
 // result is kept (its error, about condition^2 eps relative, stays far below
 // the printed digits), otherwise the refined Householder solve follows.
@@ -887,7 +887,7 @@ void ols_command(int k) {
   };
   std::vector<int> regressors(static_cast<std::size_t>(K));
   for (int j = 1; j <= K; ++j) regressors[static_cast<std::size_t>(j - 1)] = j;
-  // A tall, well-conditioned design is solved by plane rotations in one pass
+  // A tall, well-conditioned design is solved by the folding solve in one pass
   // over the rows: the Gram-Schmidt check and the refined Householder solve
   // below cost a copy of the matrix and, per refinement step, n K products
   // in extended precision, which buy nothing when the condition estimate is
@@ -1070,7 +1070,7 @@ void ols_command(int k) {
             wk.data(), pivot.data(), covp.data(), ev.data(), opt, hsse);
       XLSCOM.SSE = sse_saved;
       if (!ok) {
-        // The plane-rotation solve of the road, on the kept data.
+        // The folding solve of the road, on the kept data.
         est::data_matrix kept;
         kept.adopt(std::vector<real>(X0), nob + 1, nf);
         est::ls_fit fit = est::LSREG(kept, regressors, nf);
