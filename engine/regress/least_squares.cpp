@@ -654,7 +654,7 @@ void ols_command(int k) {
   }
   // ---- estimation -------------------------------------------------------
   if (on(OCOM.OPUT)) {
-    print_line("  OLS ESTIMATION ");
+    print_line(std::string(k == 2 ? " IMLS " : "  OLS ") + "ESTIMATION ");
     print_line(" " + ed::I(nob, 9) + " OBSERVATIONS     DEPENDENT VARIABLE= " + ref_name8(dep));
     if (XLSCOM.RIDG != 0) {
       print_line("");
