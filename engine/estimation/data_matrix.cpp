@@ -20,30 +20,27 @@
 namespace vk::est {
 namespace {
 
-// The unit of "VOSK_2" when L2 holds none of its own.
-constexpr int vosk2_spare_unit = 92;
 // XXIT codes of a failed read of the scratch file.
 constexpr std::int32_t stop_read_error = 20, stop_empty_file = 30;
 
-// Opens "VOSK_2" in the run's private folder on the unit of L2, rewound.
-int open_vosk2() {
-  const std::string path = private_temp_file("VOSK_2");
-  int unit = IOCOM.L2 < 0 ? -IOCOM.L2 : IOCOM.L2;
-  if (unit == 0) unit = vosk2_spare_unit;
+}  // namespace
+
+int open_scratch(std::int32_t& unit_word, const char* name, int spare) {
+  const std::string path = private_temp_file(name);
+  int unit = unit_word < 0 ? -unit_word : unit_word;
+  if (unit == 0) unit = spare;
   rt::inquiry q;
-  if (rt::inquire(unit, q) == rt::io_ok && q.opened && q.name != path) unit = vosk2_spare_unit;
+  if (rt::inquire(unit, q) == rt::io_ok && q.opened && q.name != path) unit = spare;
   if (!rt::is_open(unit) || rt::inquire(unit, q) != rt::io_ok || q.name != path) {
     rt::open_options o;
     o.form = rt::file_form::unformatted;
     o.status = rt::file_status::unknown;
     if (rt::open(unit, path, o) != rt::io_ok) return 0;
   }
-  IOCOM.L2 = unit;
+  unit_word = unit;
   if (rt::rewind(unit) != rt::io_ok) return 0;
   return unit;
 }
-
-}  // namespace
 
 bool check_sample(const std::vector<std::int32_t>& list) {
   if (DATCOM.MAXOB < DATCOM.IEND) DATCOM.MAXOB = DATCOM.IEND;
@@ -103,7 +100,7 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
   buf_.assign(static_cast<std::size_t>(block_rows_ * cols_), 0);
   unit_ = 0;
   if (blocked()) {
-    unit_ = open_vosk2();
+    unit_ = open_scratch(IOCOM.L2, "VOSK_2", vosk2_spare_unit);
     if (unit_ == 0) {
       print_line(" ...ERROR..SCRATCH FILE VOSK_2 CANNOT BE WRITTEN");
       OCOM.ODONT = T_;

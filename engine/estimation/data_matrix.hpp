@@ -27,6 +27,12 @@ sample_rows rows_in_use(const std::vector<list_ref>& cols, std::int64_t mbeg, st
 // anywhere in the range get their flags. False when it set the error flag.
 bool check_sample(const std::vector<std::int32_t>& list);
 
+// Opens the scratch file name (in the run's private folder) unformatted and
+// rewound on the unit held in unit_word, or on spare when that unit serves
+// another file; unit_word then holds the unit. 0 when it cannot be opened.
+inline constexpr int vosk2_spare_unit = 92, vosk3_spare_unit = 93;
+int open_scratch(std::int32_t& unit_word, const char* name, int spare);
+
 // True when observation t is left out by the SKIP$ flags.
 bool skipped_observation(std::int64_t t);
 

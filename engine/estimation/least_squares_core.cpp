@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/runtime/format_io.hpp"
 
 namespace vk::est {
 namespace {
@@ -341,6 +343,10 @@ real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::v
   y.assign(static_cast<std::size_t>(X.rows()), 0);
   e.assign(static_cast<std::size_t>(X.rows()), 0);
   real sse = 0;
+  // Blocked data leave their observed values and residuals on "VOSK_3", one
+  // record a block: the block's rows of y, then of e.
+  const int unit = X.blocked() ? open_scratch(IOCOM.L3, "VOSK_3", vosk3_spare_unit) : 0;
+  std::vector<real> rec;
   X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
     const std::int64_t ld = blk.block_rows();
     const real* d = blk.data();
@@ -353,7 +359,16 @@ real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::v
       e[at] = yi - p;
       sse += e[at] * e[at];
     }
+    if (unit != 0) {
+      rec.assign(y.begin() + first - 1, y.begin() + first - 1 + n);
+      rec.insert(rec.end(), e.begin() + first - 1, e.begin() + first - 1 + n);
+      rt::write_unformatted(unit, {rt::item(std::span<const real>(rec.data(), rec.size()))});
+    }
   });
+  if (unit != 0) {
+    rt::endfile(unit);
+    rt::rewind(unit);
+  }
   return sse;
 }
 

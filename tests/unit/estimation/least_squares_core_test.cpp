@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "../expr/expr_fixture.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/runtime/format_io.hpp"
 
 namespace vk::test {
 namespace {
@@ -32,8 +34,8 @@ class LeastSquaresCoreTest : public ExprFixture {
     }
     sample(1, n);
     const int sx = make_var("X", x), sz = make_var("Z", z), sy = make_var("Y", y);
-    cols = {est::decode_ref(sx, 0), est::decode_ref(sz, 0), est::decode_ref(est::constant_code(), 0),
-            est::decode_ref(sy, 0)};
+    cols = {est::decode_ref(sx, 0), est::decode_ref(sz, 0),
+            est::decode_ref(est::constant_code(), 0), est::decode_ref(sy, 0)};
     for (int t = 1; t <= n; ++t) obs.push_back(t);
   }
   static constexpr int n = 300;
@@ -66,6 +68,16 @@ TEST_F(LeastSquaresCoreTest, BlocksGiveTheFitInMemory) {
     EXPECT_NEAR(static_cast<double>(v2[j]), static_cast<double>(v1[j]),
                 tol() * (1 + static_cast<double>(v1[j])));
   }
+  // The fitted values of the blocks: the same residuals, and one record a
+  // block on "VOSK_3" holding the block's observed values and residuals.
+  std::vector<real> y1, e1, y2, e2;
+  const real s1 = est::YHATS(mem, xcols, 4, a.b, y1, e1);
+  const real s2 = est::YHATS(blk, xcols, 4, a.b, y2, e2);
+  EXPECT_NEAR(static_cast<double>(s2), static_cast<double>(s1), tol() * static_cast<double>(s1));
+  std::vector<real> rec(140);
+  ASSERT_EQ(rt::read_unformatted(IOCOM.L3, {rt::item(std::span<real>(rec))}), rt::io_ok);
+  EXPECT_EQ(static_cast<double>(rec[69]), static_cast<double>(y2[69]));
+  EXPECT_EQ(static_cast<double>(rec[70]), static_cast<double>(e2[0]));
   // A reader that asks for one block more than there are gets block 1 again.
   for (int k = 1; k <= 5; ++k) EXPECT_EQ(blk.LOADZ(), k);
   EXPECT_EQ(blk.LOADZ(), 1);
@@ -84,8 +96,8 @@ TEST_F(LeastSquaresCoreTest, FoldingSolveAgreesWithNormalEquations) {
     EXPECT_NEAR(static_cast<double>(b.v[p]), static_cast<double>(a.v[p]),
                 1e2 * tol() * std::fabs(static_cast<double>(a.v[0])));
   std::vector<real> y, e;
-  EXPECT_NEAR(static_cast<double>(est::YHATS(X, xcols, 4, a.b, y, e)),
-              static_cast<double>(a.sse), tol() * static_cast<double>(a.sse));
+  EXPECT_NEAR(static_cast<double>(est::YHATS(X, xcols, 4, a.b, y, e)), static_cast<double>(a.sse),
+              tol() * static_cast<double>(a.sse));
   // Ridge about the means with a zero ridge constant is the plain fit.
   est::normal_options o;
   std::vector<real> means, dev;
