@@ -558,15 +558,15 @@ bool record_dump(const std::string& w) {
     }
     case 20: {
       const auto& X = XLSCOM;
-      std::vector<std::string> v;
-      for (real x : {X.SST, X.SSE, X.RAW, X.RSQR, X.SEPLOT, X.DF, X.XMAXL, X.DLAGV, X.RHO, X.RHO2,
-                     X.RIDG, X.SWT, X.ZZ, X.EXLIM, X.XMISS, X.SMALL, X.EPSNEG, X.XNAN})
-        v.push_back(ed::G(x, 13, 5));
-      lines = with_header(
+      lines = {
           " SST,SSE,RAW,RSQR,SEPLOT,DF,XMAXL,DLAGV,RHO,RHO2,RIDG,SWT,ZZ,EXLIM,XMISS,SMALL,EPSNEG,"
-          "XNAN",
-          v, 5);
-      for (std::size_t i = 1; i < lines.size(); ++i) lines[i] = lines[i].substr(1);
+          "XNAN"};
+      for (auto& l : rows_of(reals({X.SST, X.SSE, X.RAW, X.RSQR, X.SEPLOT, X.DF, X.XMAXL, X.DLAGV,
+                                    X.RHO, X.RHO2, X.RIDG, X.SWT, X.ZZ, X.EXLIM, X.XMISS, X.SMALL,
+                                    X.EPSNEG, X.XNAN},
+                                   13, 5),
+                             5, ""))
+        lines.push_back(l);
       break;
     }
     default:
