@@ -236,12 +236,11 @@ bool run_unit(int u) {
   // The screen-copy unit is the run's log file in the log-file mode.
   if (u == IOCOM.L86) return MACOM.MOS == mode_log;
   const std::int32_t own[] = {
-      IOCOM.IN,           IOCOM.INDATA,       IOCOM.L5,           IOCOM.L55,          IOCOM.L99,
-      IOCOM.L6,           IOCOM.L66,          IOCOM.L80,          IOCOM.L81,          IOCOM.L82,
-      IOCOM.L83,          IOCOM.L84,          IOCOM.L85,          IOCOM.L87,          IOCOM.L88,
-      IOCOM.L89,          IOCOM.L1,           IOCOM.L4,           IOCOM.LOUT,         MACOM.INLOG,
-      IOCOM.KEYIN,
-      std::abs(IOCOM.L2), std::abs(IOCOM.L3), std::abs(IOCOM.L8), std::abs(IOCOM.L10)};
+      IOCOM.IN,    IOCOM.INDATA,       IOCOM.L5,           IOCOM.L55,          IOCOM.L99,
+      IOCOM.L6,    IOCOM.L66,          IOCOM.L80,          IOCOM.L81,          IOCOM.L82,
+      IOCOM.L83,   IOCOM.L84,          IOCOM.L85,          IOCOM.L87,          IOCOM.L88,
+      IOCOM.L89,   IOCOM.L1,           IOCOM.L4,           IOCOM.LOUT,         MACOM.INLOG,
+      IOCOM.KEYIN, std::abs(IOCOM.L2), std::abs(IOCOM.L3), std::abs(IOCOM.L8), std::abs(IOCOM.L10)};
   for (std::int32_t k : own)
     if (k != 0 && u == k) return true;
   return false;

@@ -38,8 +38,7 @@ void READIT_values(int unit, char* text, int n, real* values, int nmax);
 // A format that asks for a further record meets the end of input (OEOF); a
 // value that does not convert sets OERR.
 void READIT_format(int unit, char* text, int n, real* values, int nmax,
-                   const std::array<char, 8>* words,
-                   int nwords);
+                   const std::array<char, 8>* words, int nwords);
 
 // Controller of a command that this build does not provide: prints
 // " ...ERROR..<word> COMMAND IS NOT AVAILABLE IN THIS BUILD", sets the error

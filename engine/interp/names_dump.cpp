@@ -280,9 +280,10 @@ void rancom_listing(std::vector<std::string>& lines) {
 
 void vplcom_listing(std::vector<std::string>& lines) {
   const auto& P = VPLCOM;
-  lines = {" VPLOT(60),VDOT,VPLOTX,VPLOTI,VPLOTB,V1CR,V1TAB,V1SP1,V1SP2,V1LF,V1GREK(16),ICR,ITAB,"
-           "ISP1,ISP2,ILF",
-           " " + shown(text_of(P.VPLOT))};
+  lines = {
+      " VPLOT(60),VDOT,VPLOTX,VPLOTI,VPLOTB,V1CR,V1TAB,V1SP1,V1SP2,V1LF,V1GREK(16),ICR,ITAB,"
+      "ISP1,ISP2,ILF",
+      " " + shown(text_of(P.VPLOT))};
   std::string singles = " ";
   for (char c : {P.VDOT, P.VPLOTX, P.VPLOTI, P.VPLOTB, P.V1CR, P.V1TAB, P.V1SP1, P.V1SP2, P.V1LF})
     singles += shown(c);
@@ -298,8 +299,8 @@ void vticom_listing(std::vector<std::string>& lines) {
   // The SET CRYPT pass phrase is never shown, as DISPLAY keeps it hidden.
   const word8 crypt = make_word(trimmed(text_of(V.VCRYPT)).empty() ? "" : "********");
   std::string words = " ";
-  for (const word8* w : {&V.VUSERW, &V.VCOEF, &V.VCOV, &crypt, &V.VGIF, &V.VIEEE, &V.VFORMAT,
-                         &V.VIDVAR})
+  for (const word8* w :
+       {&V.VUSERW, &V.VCOEF, &V.VCOV, &crypt, &V.VGIF, &V.VIEEE, &V.VFORMAT, &V.VIDVAR})
     words += shown(text_of(*w));
   for (const word8& w : V.VSPARE) words += shown(text_of(w));
   lines = {words};
@@ -309,23 +310,19 @@ void vticom_listing(std::vector<std::string>& lines) {
 
 void vtecom_listing(std::vector<std::string>& lines) {
   const auto& V = VTECOM;
-  auto labelled = [&](const char* label, std::string_view field, std::size_t from,
-                      std::size_t len) {
-    lines.push_back(std::string(" ") + label + shown(part(field, from, len)));
-  };
+  const struct {
+    const char* label;
+    std::string_view field;
+    std::size_t from, len;
+  } rows[] = {{"VTEMP:", text_of(V.VTEMP), 1, 120},    {"VER:", text_of(V.VER), 1, 24},
+              {"VPREF:", text_of(V.VPREF), 1, 72},     {"VPREF&", text_of(V.VPREF), 73, 72},
+              {"VSYS:", text_of(V.VSYS), 1, 72},       {"VUSER:", text_of(V.VUSER), 1, 8},
+              {"VPAREN:", text_of(V.VPAREN), 1, 72},   {"VPROC:", text_of(V.VPROC), 1, 72},
+              {"VPROC&", text_of(V.VPROC), 73, 72},    {"VGNU:", text_of(V.VGNU), 1, 64},
+              {"VFTPATH:", text_of(V.VFTPATH), 1, 64}, {"VWORD:", text_of(V.VWORD), 1, 8}};
   lines = {" VTEMP,VER,VEND,VPREF,VSYS,VUSER,VPAREN,VPROC,VGNU,VFTPATH,VWORD"};
-  labelled("VTEMP:", text_of(V.VTEMP), 1, 120);
-  labelled("VER:", text_of(V.VER), 1, 24);
-  labelled("VPREF:", text_of(V.VPREF), 1, 72);
-  labelled("VPREF&", text_of(V.VPREF), 73, 72);
-  labelled("VSYS:", text_of(V.VSYS), 1, 72);
-  labelled("VUSER:", text_of(V.VUSER), 1, 8);
-  labelled("VPAREN:", text_of(V.VPAREN), 1, 72);
-  labelled("VPROC:", text_of(V.VPROC), 1, 72);
-  labelled("VPROC&", text_of(V.VPROC), 73, 72);
-  labelled("VGNU:", text_of(V.VGNU), 1, 64);
-  labelled("VFTPATH:", text_of(V.VFTPATH), 1, 64);
-  labelled("VWORD:", text_of(V.VWORD), 1, 8);
+  for (const auto& r : rows)
+    lines.push_back(std::string(" ") + r.label + shown(part(r.field, r.from, r.len)));
 }
 
 void optcom_listing(std::vector<std::string>& lines) {
@@ -561,11 +558,11 @@ bool record_dump(const std::string& w) {
       lines = {
           " SST,SSE,RAW,RSQR,SEPLOT,DF,XMAXL,DLAGV,RHO,RHO2,RIDG,SWT,ZZ,EXLIM,XMISS,SMALL,EPSNEG,"
           "XNAN"};
-      for (auto& l : rows_of(reals({X.SST, X.SSE, X.RAW, X.RSQR, X.SEPLOT, X.DF, X.XMAXL, X.DLAGV,
-                                    X.RHO, X.RHO2, X.RIDG, X.SWT, X.ZZ, X.EXLIM, X.XMISS, X.SMALL,
-                                    X.EPSNEG, X.XNAN},
-                                   13, 5),
-                             5, ""))
+      for (auto& l :
+           rows_of(reals({X.SST, X.SSE, X.RAW, X.RSQR, X.SEPLOT, X.DF, X.XMAXL, X.DLAGV, X.RHO,
+                          X.RHO2, X.RIDG, X.SWT, X.ZZ, X.EXLIM, X.XMISS, X.SMALL, X.EPSNEG, X.XNAN},
+                         13, 5),
+                   5, ""))
         lines.push_back(l);
       break;
     }

@@ -183,6 +183,17 @@ int terminal_stream_close(void* cookie) {
   return 0;
 }
 
+// The start of a call that reads values: the flags cleared, the first
+// record taken; fewer than one value asked for stops the run (code 45).
+bool first_value_record(int unit, char* text, int n, std::string& record, int nmax) {
+  trace_if("READIT");
+  OCOM.OERR = F_;
+  OCOM.OEOF = F_;
+  if (!obtain_record(unit, text, n, record)) return false;
+  if (nmax < 1) XXIT(45);
+  return true;
+}
+
 }  // namespace
 
 int terminal_data_unit(int unit) {
@@ -191,8 +202,8 @@ int terminal_data_unit(int unit) {
   // from the front end. Elsewhere, while SET TALK is on, a keyboard file
   // answers and an input log takes a copy of each line (the file mode reads
   // its units as they are).
-  const bool keyboard = (IOCOM.KEYIN != 0 || MACOM.INLOG != 0) && on(OSCOM.OTALK) &&
-                        MACOM.MOS != mode_file_win;
+  const bool keyboard =
+      (IOCOM.KEYIN != 0 || MACOM.INLOG != 0) && on(OSCOM.OTALK) && MACOM.MOS != mode_file_win;
   if (!window_mode(MACOM.MOS) && !keyboard) return unit;
   auto* s = new terminal_stream{unit, {}, 0, false};
   cookie_io_functions_t io{};
@@ -219,12 +230,8 @@ void READIT_text(int unit, char* text, int n) {
 }
 
 void READIT_values(int unit, char* text, int n, real* values, int nmax) {
-  trace_if("READIT");
-  OCOM.OERR = F_;
-  OCOM.OEOF = F_;
-  if (nmax < 1) XXIT(45);
   std::string record;
-  if (!obtain_record(unit, text, n, record)) return;
+  if (!first_value_record(unit, text, n, record, nmax)) return;
   int got = 0;
   std::size_t pos = 0;
   if (window_mode(MACOM.MOS)) {
@@ -253,24 +260,20 @@ void READIT_values(int unit, char* text, int n, real* values, int nmax) {
   }
 }
 
-int READIT_format_line(std::string line, std::string_view format, int nwords,
-                       rt::item_span items) {
+int READIT_format_line(std::string line, std::string_view format, int nwords, rt::item_span items) {
   if (nwords > max_format_words) XXIT(110);
   return rt::read(line, format, items);
 }
 
 void READIT_format(int unit, char* text, int n, real* values, int nmax, const word8* words,
                    int nwords) {
-  trace_if("READIT");
-  OCOM.OERR = F_;
-  OCOM.OEOF = F_;
   std::string record;
-  if (!obtain_record(unit, text, n, record)) return;
-  if (nmax < 1) XXIT(45);
+  if (!first_value_record(unit, text, n, record, nmax)) return;
   std::string format;
   for (int i = 0; i < nwords; ++i) format.append(text_of(words[i]));
   drop_line_tag(record);
-  const std::array<rt::item, 1> items{rt::item(std::span<real>(values, static_cast<std::size_t>(nmax)))};
+  const std::array<rt::item, 1> items{
+      rt::item(std::span<real>(values, static_cast<std::size_t>(nmax)))};
   int rc = READIT_format_line(record, trimmed(format), nwords, items);
   if (rc == rt::io_end) {
     OCOM.OEOF = T_;

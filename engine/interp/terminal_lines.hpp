@@ -21,7 +21,6 @@ int terminal_data_unit(int unit);
 // mode on a line already taken): the items are read from the line alone with
 // the current format of nwords words; a format of more than 30 words stops
 // the run (code 110). Returns the run time's I/O status.
-int READIT_format_line(std::string line, std::string_view format, int nwords,
-                       rt::item_span items);
+int READIT_format_line(std::string line, std::string_view format, int nwords, rt::item_span items);
 
 }  // namespace vk

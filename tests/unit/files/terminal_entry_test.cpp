@@ -137,7 +137,7 @@ TEST_F(TerminalEntry, KeyboardFileAnswersUntilItEnds) {
 TEST_F(TerminalEntry, InputLogKeepsTheFrontEndsLines) {
   vk_test::front_end fe(handle);
   fe.lines = {"FILE KEYBOARD typed.log", "READ X", "<00003>5,  ", "6", "$END",
-              "FILE CLOSE typed.log", "PRINT X"};
+              "FILE CLOSE typed.log",    "PRINT X"};
   run(fe);
   std::ifstream in(dir_ / "typed.log");
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -59,14 +59,15 @@ class RecordReader : public ::testing::Test {
   // The format words of a format text, 8 characters each.
   static std::vector<vk::word8> words(const std::string& format) {
     std::vector<vk::word8> w;
-    for (std::size_t i = 0; i < format.size(); i += 8) w.push_back(vk::make_word(format.substr(i, 8)));
+    for (std::size_t i = 0; i < format.size(); i += 8)
+      w.push_back(vk::make_word(format.substr(i, 8)));
     return w;
   }
   void read_format(const std::string& format, std::vector<vk::real>& values) {
     char text[80];
     std::vector<vk::word8> w = words(format);
-    vk::READIT_format(data_unit, text, 80, values.data(), static_cast<int>(values.size()),
-                      w.data(), static_cast<int>(w.size()));
+    vk::READIT_format(data_unit, text, 80, values.data(), static_cast<int>(values.size()), w.data(),
+                      static_cast<int>(w.size()));
   }
   fs::path dir_;
 };
