@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares the coefficient listing of nist_polynomials_certified_digits
-(its expected output, two values a line: coefficient, standard error, in
-list order with the constant last) with the NIST certified values and prints
+(the binary128 lines of its expected output, two values a line: coefficient,
+standard error, in list order with the constant last) with the NIST certified values and prints
 the log relative error of each; exits 1 when one is below the floor given.
 
     python3 tests/data/regress/check_certified.py OUTFILE [FLOOR]
@@ -34,7 +34,9 @@ def lre(x, c):
 
 
 def main():
-    out = open(sys.argv[1]).read().splitlines()
+    # The expected file is shared by both precisions: take the binary128 lines.
+    out = [l[4:] if l.startswith("@qp|") else l
+           for l in open(sys.argv[1]).read().splitlines() if not l.startswith("@dp|")]
     floor = float(sys.argv[2]) if len(sys.argv) > 2 else 14.0
     blocks, cur = [], None
     for l in out:
