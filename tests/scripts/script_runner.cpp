@@ -239,8 +239,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> a = lines_of(text), b = lines_of(want.text);
   std::size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  std::cerr << "output differs from " << expected.string() << " (" << prec << ") at line "
-            << i + 1;
+  std::cerr << "output differs from " << expected.string() << " (" << prec << ") at line " << i + 1;
   if (i < want.file_line.size()) std::cerr << " (line " << want.file_line[i] << " of the file)";
   std::cerr << "\nexpected: " << (i < b.size() ? b[i] : "<end>") << "\n";
   std::cerr << "actual  : " << (i < a.size() ? a[i] : "<end>") << "\n";
