@@ -110,14 +110,10 @@ def lre(x, c):
     return max(0.0, min(15.0, -math.log10(float(err))))
 
 
-def run(runner, engine, prec, path):
-    """The (coefficient, standard error) rows each WRITE listed, in order."""
-    r = subprocess.run([runner, engine, ENTRY[prec], path, "-", "--prec=" + prec],
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    if r.returncode != 0:
-        raise SystemExit("script runner failed (%d): %s" % (r.returncode, r.stderr))
+def listed_estimates(lines):
+    """The (coefficient, standard error) rows each WRITE BB SS listed, in order."""
     blocks, cur = [], None
-    for l in r.stdout.splitlines():
+    for l in lines:
         if "WRITE BB SS" in l:
             cur = []
             blocks.append(cur)
@@ -126,6 +122,14 @@ def run(runner, engine, prec, path):
         else:
             cur = None
     return blocks
+
+
+def run(runner, engine, prec, path):
+    r = subprocess.run([runner, engine, ENTRY[prec], path, "-", "--prec=" + prec],
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if r.returncode != 0:
+        raise SystemExit("script runner failed (%d): %s" % (r.returncode, r.stderr))
+    return listed_estimates(r.stdout.splitlines())
 
 
 def main():
