@@ -22,8 +22,8 @@ Exit status 1 when a file was refused or a script did not run in both
 precisions.
 """
 import argparse
-import glob
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -41,10 +41,13 @@ def run_tests(build, jobs, regex, actual):
     cmd = ["ctest", "--test-dir", build, "-L", "script", "-j%d" % jobs]
     if regex:
         cmd += ["-R", regex]
-    env = dict(os.environ, VK_ACTUAL_DIR=actual)
-    r = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    if "No tests were found" in r.stdout:
+    listed = subprocess.run(cmd + ["-N"], stdout=subprocess.PIPE, text=True, check=True).stdout
+    selected = set(re.findall(r"Test +#\d+: script\.([^.\s]+)\.(\S+)\.(dp|qp)\b", listed))
+    if not selected:
         raise SystemExit("no script test matches %r" % regex)
+    env = dict(os.environ, VK_ACTUAL_DIR=actual)
+    subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return selected
 
 
 def span(first, last):
@@ -108,20 +111,21 @@ def main():
     args = ap.parse_args()
     status = {"written": 0, "same": 0, "refused": 0}
     with tempfile.TemporaryDirectory() as actual:
-        run_tests(args.build, args.jobs, args.regex, actual)
+        selected = run_tests(args.build, args.jobs, args.regex, actual)
         runs = {}
-        for path in glob.glob(os.path.join(actual, "*", "*.out")):
-            group = os.path.basename(os.path.dirname(path))
-            name, prec = os.path.basename(path)[:-4].rsplit(".", 1)
-            runs.setdefault((group, name), {})[prec] = eo.read_text(path)
-        if not runs:
-            raise SystemExit("no script test wrote its output")
+        for group, name, prec in selected:
+            path = os.path.join(actual, group, name + "." + prec + ".out")
+            text = eo.read_text(path) if os.path.exists(path) else None
+            runs.setdefault((group, name), {})[prec] = text
         for (group, name), texts in sorted(runs.items()):
             stem = os.path.join(ROOT, "tests", "scripts", group, name)
-            if set(texts) != set(eo.PRECS):
+            missing = [p for p in eo.PRECS if texts.get(p) is None]
+            if missing:
                 status["refused"] += 1
-                print("%s: ran in %s only; select both precisions" %
-                      (os.path.relpath(stem, ROOT), "".join(texts)))
+                why = ("did not run to the end in %s" if any(p in texts for p in missing)
+                       else "was not selected in %s")
+                print("%s: %s; nothing written" % (os.path.relpath(stem, ROOT),
+                                                    why % " and ".join(missing)))
                 continue
             st, msg = update_one(stem, texts["dp"], texts["qp"], args.mark_new)
             status[st] += 1
