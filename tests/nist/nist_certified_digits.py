@@ -33,8 +33,9 @@ PROBLEMS = [
 # Floors, digits of the worse of coefficients and standard errors.
 # binary128 reaches the certified digits on every problem (where it shows
 # less than 15, the certified value's own rounding is the limit): 14.
-# binary64: the digits measured with the Release build of 2026-12-17 (in the
-# comment), less half a digit for other compilers and optimisation levels.
+# binary64: the digits measured on 2026-12-17 (in the comment; the same in a
+# Release and a Debug build, with 1 to 8 OpenMP threads), less half a digit
+# for other compilers and libraries.
 FLOOR = {
     "qp": {name: 14.0 for name, _, _ in PROBLEMS},
     "dp": {
