@@ -9,9 +9,10 @@
 
 namespace vk {
 
-// READ from the terminal unit: in the windowed modes, and while a keyboard
-// file (FILE KEYBOARD) supplies the answers, the lines come from the front
-// end or that file through the record reader, with the front end's line tag
+// READ from the terminal unit: in the windowed modes, and under SET TALK
+// while a keyboard file (FILE KEYBOARD) supplies the answers or an input log
+// takes a copy of each line, the lines come from the front end, that file or
+// the terminal through the record reader, with the front end's line tag
 // removed; a "$END" line or the end of the input ends them. Returns the unit
 // whose records are those lines (a private unit connected for this READ), or
 // unit itself when the terminal is read as an ordinary unit.
