@@ -484,11 +484,26 @@ void DISTR() {
     out_cols += e.col2 - e.col1 + 1;
   }
   if (typed || k == kind::binormal) out_cols = 1;
+  // The Kolmogorov-Smirnov count: the values of the first column that the
+  // loop will use (rows outside the sample, skipped rows and missing values
+  // left out).
+  const real xmiss = XLSCOM.XMISS;
+  if (!typed && k != kind::binormal) {
+    const entry& e = entries.front();
+    std::int64_t r1, r2;
+    row_range(e, r1, r2);
+    st.n = 0;
+    for (std::int64_t r = r1; r <= r2; ++r) {
+      if (on(OSCOM.OSMISS) && e.value(e.col1, r) == xmiss) continue;
+      if (skipping && e.rows > 1 && data_store::skip_flag(static_cast<int>(r)) > 0) continue;
+      ++st.n;
+    }
+    st.ks = !p.inverse && st.n >= 2;
+  }
   if (!create_output(n_pdf, out_rows, out_cols, st.pdf_out)) return;
   if (!p.inverse && !create_output(n_cdf, out_rows, out_cols, st.cdf_out)) return;
   if (p.inverse && !create_output(n_critical, out_rows, out_cols, st.crit_out)) return;
 
-  const real xmiss = XLSCOM.XMISS;
   if (typed) {
     // Values typed in or read from a unit, one (BINORMAL: three) a row.
     if (st.list) print_header(st.lay);
