@@ -144,12 +144,11 @@ void report(bool full, std::vector<std::string>& out) {
   auto gr = [](real v) { return ed::G(v, 25, 12); };
   block(out, {" IBETA - RADIX OF THE FLOATING-POINT REPRESENTATION"}, gi(f.ibeta));
   block(out, {" IT - NUMBER OF BASE IBETA DIGITS IN THE FLOATING-POINT SIGNIFICAND"}, gi(f.it));
-  block(out,
-        {" IRND = 0 IF FLOATING POINT ADDITION CHOPS = 1 IF FLOATING POINT ADDITION ROUNDS"},
+  block(out, {" IRND = 0 IF FLOATING POINT ADDITION CHOPS = 1 IF FLOATING POINT ADDITION ROUNDS"},
         gi(f.irnd));
   block(out,
-        {" NEGEPS - LARGEST NEGATIVE INTEGER SUCH THAT", "  1.0-FLOAT(IBETA)**NEGEPS.NE.1.0, EXCEPT THAT",
-         "  NEGEPS IS BOUNDED BELOW BY -(IT+3)"},
+        {" NEGEPS - LARGEST NEGATIVE INTEGER SUCH THAT",
+         "  1.0-FLOAT(IBETA)**NEGEPS.NE.1.0, EXCEPT THAT", "  NEGEPS IS BOUNDED BELOW BY -(IT+3)"},
         gi(f.negeps));
   block(out,
         {" EPSNEG - A SMALL POSITIVE FLOATING POINT NUMBER SUCH",
@@ -158,10 +157,11 @@ void report(bool full, std::vector<std::string>& out) {
          "  BECAUSE NEGEPS IS BOUNDED BELOW BY -(IT+3), EPSNEG MAY NOT BE",
          "  THE SMALLEST NUMBER WHICH CAN ALTER 1.0 BY SUBTRACTION"},
         gr(f.epsneg));
-  block(out,
-        {" MACHEP - LARGEST NEGATIVE INTEGER SUCH THAT", "   1.0+FLOAT(IBETA)**MACHEP.NE.1.0, EXCEPT THAT",
-         "   MACHEP IS BOUNDED BELOW BY -(IT+3)"},
-        gi(f.machep));
+  block(
+      out,
+      {" MACHEP - LARGEST NEGATIVE INTEGER SUCH THAT",
+       "   1.0+FLOAT(IBETA)**MACHEP.NE.1.0, EXCEPT THAT", "   MACHEP IS BOUNDED BELOW BY -(IT+3)"},
+      gi(f.machep));
   block(out,
         {" EPS - SMALLEST POSITIVE FLOATING POINT NUMBER SUCH",
          "  THAT 1.0+EPS.NE.1.0 IN PARTICULAR, IF EITHER IBETA=2 OR",
@@ -224,9 +224,11 @@ void random_file() {
     print_line(" ...ERROR..CANNOT OPEN RANDOM.ASC IN THE ENGINE'S TEMPORARY FOLDER");
     return;
   }
-  if (on(OCOM.OPUT))
-    print_lines({" " + ed::I(3000000, 10) + " RANDOM NUMBERS FOR DIEHARD IN RANDOM.ASC",
-                 std::string(11, ' ') + "CONVERT THIS FILE TO BIN WITH ASC2BIN.EXE"});
+  if (on(OCOM.OPUT)) {
+    std::string count = ed::I(3000000, 11);
+    count += " RANDOM NUMBERS FOR DIEHARD IN RANDOM.ASC";
+    print_lines({count, "           CONVERT THIS FILE TO BIN WITH ASC2BIN.EXE"});
+  }
   const bool dump = on(OSCOM.ODMMP);
   const real zero = 0;
   char line[96];

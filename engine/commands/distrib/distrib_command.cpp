@@ -38,12 +38,11 @@ constexpr int err_not_here = cmd_distrib * 1000 + 999;
 constexpr int res_pdf = 7, res_cdf = 8, res_crit = 9, res_llf = 13;
 
 const char* const distrib_options[] = {
-    "LIST",     "ALL",      "INVERSE",  "MAX",      "DUMP",     "LLF",      "BEG",
-    "END",      "DF",       "DF2",      "DF1",      "UNIT",     "N",        "NEIGEN",
-    "BIGN",     "BIGX",     "LIMIT",    "V",        "S",        "STDEV",    "SKEWNESS",
-    "K",        "P",        "Q",        "C",        "MEAN",     "VARIANCE", "H",
-    "ACCURACY", "KURTOSIS", "X",        "TYPE",     "FILE",     "PDF",      "CDF",
-    "CRITICAL", "EIGENVAL", "DFVECTOR", "LAMBDA",   "NCENTR"};
+    "LIST",  "ALL",  "INVERSE",  "MAX",      "DUMP",     "LLF",      "BEG",    "END",
+    "DF",    "DF2",  "DF1",      "UNIT",     "N",        "NEIGEN",   "BIGN",   "BIGX",
+    "LIMIT", "V",    "S",        "STDEV",    "SKEWNESS", "K",        "P",      "Q",
+    "C",     "MEAN", "VARIANCE", "H",        "ACCURACY", "KURTOSIS", "X",      "TYPE",
+    "FILE",  "PDF",  "CDF",      "CRITICAL", "EIGENVAL", "DFVECTOR", "LAMBDA", "NCENTR"};
 constexpr int n_sw = 6, n_int = 11, n_real = 14, n_name = 9;
 
 enum sw_no : int { s_list = 1, s_all, s_inverse, s_max, s_dump, s_llf };
@@ -379,7 +378,8 @@ void DISTR() {
     return;
   }
   if (k == kind::empir || k == kind::sempir) {
-    report_error(" ...ERROR..DISTRIBUTION " + word + " IS NOT AVAILABLE IN THIS BUILD", err_not_here);
+    report_error(" ...ERROR..DISTRIBUTION " + word + " IS NOT AVAILABLE IN THIS BUILD",
+                 err_not_here);
     return;
   }
 
@@ -557,9 +557,9 @@ void DISTR() {
     std::int64_t column = 0;
     for (const entry& e : entries) {
       if (e.result > 0 && TEMCOM.at(e.result) == not_computed_value()) {
-        report_error(" ...ERROR..$" + ed::A(result_names[e.result - 1], 4) +
-                         " IS NOT CURRENTLY DEFINED",
-                     err_undefined);
+        report_error(
+            " ...ERROR..$" + ed::A(result_names[e.result - 1], 4) + " IS NOT CURRENTLY DEFINED",
+            err_undefined);
         return;
       }
       if (st.list) {
@@ -583,8 +583,7 @@ void DISTR() {
   }
 
   if (!p.output_on) return;
-  if (st.llf)
-    print_lines({"", " LOG OF THE LIKELIHOOD FUNCTION =" + ed::G(st.loglik, 16, 7), ""});
+  if (st.llf) print_lines({"", " LOG OF THE LIKELIHOOD FUNCTION =" + ed::G(st.loglik, 16, 7), ""});
   if (on(OSCOM.OZUL) && !p.inverse && st.ks)
     print_lines({"", " KOLMOGOROV-SMIRNOV TEST STATISTIC =" + ed::G(st.ks_d, 16, 7)});
 }

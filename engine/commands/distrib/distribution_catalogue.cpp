@@ -30,7 +30,9 @@ std::string g(real x) { return ed::G(x, 13, 5); }
 bool whole(real x) { return vk::fabs(x - vk::trunc(x)) <= VK_R(0.000001); }
 
 // ln C(n, k) for 0 <= k <= n.
-real ln_choose(real n, real k) { return vk::lgamma(n + 1) - vk::lgamma(k + 1) - vk::lgamma(n - k + 1); }
+real ln_choose(real n, real k) {
+  return vk::lgamma(n + 1) - vk::lgamma(k + 1) - vk::lgamma(n - k + 1);
+}
 
 // Exponential of a log density kept inside the exponent range.
 real exp_clamped(real lnf) {
@@ -56,21 +58,36 @@ bool lookup(const std::string& word, kind& k) {
     const char* word;
     kind k;
   } words[] = {
-      {"NORMAL", kind::normal},     {"T", kind::t},
-      {"F", kind::f},               {"CHI", kind::chi},
-      {"BETA", kind::beta},         {"GAMMA", kind::gamma},
-      {"IG2", kind::ig2},           {"GG", kind::gg},
-      {"EDGE", kind::edge},         {"BINOMIAL", kind::binomial},
-      {"IMHOF", kind::imhof},       {"BINORMAL", kind::binormal},
-      {"WEIBULL", kind::weibull},   {"EXTREME", kind::extreme},
-      {"LOGISTIC", kind::logistic}, {"LOGNORMA", kind::lognormal},
-      {"PARETO", kind::pareto},     {"POWER", kind::power},
-      {"EXPONENT", kind::exponential}, {"EMPIR", kind::empir},
-      {"SEMPIR", kind::sempir},     {"DAVIES", kind::davies},
-      {"GEOMETRI", kind::geometric}, {"PASCAL", kind::pascal},
-      {"NEGBIN", kind::negbin},     {"HYPERGEO", kind::hypergeo},
-      {"POISSON", kind::poisson},   {"BURRII", kind::burr2},
-      {"BURRIII", kind::burr3},     {"BURRXII", kind::burr12},
+      {"NORMAL", kind::normal},
+      {"T", kind::t},
+      {"F", kind::f},
+      {"CHI", kind::chi},
+      {"BETA", kind::beta},
+      {"GAMMA", kind::gamma},
+      {"IG2", kind::ig2},
+      {"GG", kind::gg},
+      {"EDGE", kind::edge},
+      {"BINOMIAL", kind::binomial},
+      {"IMHOF", kind::imhof},
+      {"BINORMAL", kind::binormal},
+      {"WEIBULL", kind::weibull},
+      {"EXTREME", kind::extreme},
+      {"LOGISTIC", kind::logistic},
+      {"LOGNORMA", kind::lognormal},
+      {"PARETO", kind::pareto},
+      {"POWER", kind::power},
+      {"EXPONENT", kind::exponential},
+      {"EMPIR", kind::empir},
+      {"SEMPIR", kind::sempir},
+      {"DAVIES", kind::davies},
+      {"GEOMETRI", kind::geometric},
+      {"PASCAL", kind::pascal},
+      {"NEGBIN", kind::negbin},
+      {"HYPERGEO", kind::hypergeo},
+      {"POISSON", kind::poisson},
+      {"BURRII", kind::burr2},
+      {"BURRIII", kind::burr3},
+      {"BURRXII", kind::burr12},
   };
   for (const auto& w : words)
     if (word == w.word) {
@@ -305,9 +322,9 @@ setup_status distribution::setup() {
     case kind::exponential:
       if (p.mean <= 0) return parameter_message();
       if (show)
-        summary({" EXPONENTIAL DISTRIBUTION WITH MEAN=" + g(p.mean) +
-                     " VARIANCE=" + g(p.mean * p.mean),
-                 " MEDIAN=" + g(p.mean * num::ln2()) + " SKEWNESS=2 KURTOSIS=9"});
+        summary(
+            {" EXPONENTIAL DISTRIBUTION WITH MEAN=" + g(p.mean) + " VARIANCE=" + g(p.mean * p.mean),
+             " MEDIAN=" + g(p.mean * num::ln2()) + " SKEWNESS=2 KURTOSIS=9"});
       break;
     case kind::burr2:
     case kind::burr3:
@@ -344,7 +361,8 @@ setup_status distribution::setup() {
       if (p.p < 0 || p.p > 1 || p.x <= 0) return parameter_message();
       if (k_ != kind::geometric && p.p == 0) return parameter_message();
       if (show) {
-        const char* label = k_ == kind::geometric ? "GEOMETRIC" : (k_ == kind::pascal ? "   PASCAL" : "   NEGBIN");
+        const char* label =
+            k_ == kind::geometric ? "GEOMETRIC" : (k_ == kind::pascal ? "   PASCAL" : "   NEGBIN");
         const real q = 1 - p.p;
         const real mean = p.p > 0 ? p.x * q / p.p : 0;
         const real var = p.p > 0 ? p.x * q / (p.p * p.p) : 0;
@@ -363,9 +381,10 @@ setup_status distribution::setup() {
       const real mean = X / N * n;
       const real var = N > 1 ? (N - X) / N * mean * (N - n) / (N - 1) : 0;
       if (show)
-        summary({" HYPERGEOMETRIC DISTRIBUTION WITH BIGN=" + ed::I(p.bign, 10) +
-                     " BIGX=" + ed::I(p.bigx, 10) + " N=" + ed::I(p.n, 10),
-                 "    MEAN=" + g(mean) + "  VARIANCE=" + g(var) + "  STD. DEV=" + g(vk::sqrt(var))});
+        summary(
+            {" HYPERGEOMETRIC DISTRIBUTION WITH BIGN=" + ed::I(p.bign, 10) +
+                 " BIGX=" + ed::I(p.bigx, 10) + " N=" + ed::I(p.n, 10),
+             "    MEAN=" + g(mean) + "  VARIANCE=" + g(var) + "  STD. DEV=" + g(vk::sqrt(var))});
       break;
     }
     case kind::poisson:
@@ -375,16 +394,15 @@ setup_status distribution::setup() {
     case kind::imhof: {
       likelihood_ = false;
       if (p.eigenval.name.empty()) return parameter_message();
-      n_eigen_ = p.neigen != 0 ? std::min<std::int64_t>(p.neigen, p.eigenval.length)
-                               : p.eigenval.length;
+      n_eigen_ =
+          p.neigen != 0 ? std::min<std::int64_t>(p.neigen, p.eigenval.length) : p.eigenval.length;
       if (n_eigen_ < 2) {
         print_line(" ...INSUFFICIENT NUMBER OF ROOTS TO COMPUTE IMHOF");
         return setup_status::ended;
       }
       eigen_.resize(static_cast<std::size_t>(n_eigen_));
       for (std::int64_t i = 0; i < n_eigen_; ++i)
-        eigen_[static_cast<std::size_t>(i)] =
-            WK(p.eigenval.first_word + i * p.eigenval.spacing);
+        eigen_[static_cast<std::size_t>(i)] = WK(p.eigenval.first_word + i * p.eigenval.spacing);
       break;
     }
     case kind::davies: {
@@ -464,8 +482,7 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       out.cdf = NCTPRB(t, df, c, fault);
       if (c == 0)
         pdf_from_log(vk::log(vk::sqrt(p.h)) + GAMLN((df + 1) / 2) - GAMLN(df / 2) -
-                         vk::log(df * num::pi()) / 2 -
-                         (df + 1) / 2 * vk::log(1 + p.h * x * x / df),
+                         vk::log(df * num::pi()) / 2 - (df + 1) / 2 * vk::log(1 + p.h * x * x / df),
                      out);
       break;
     }
@@ -475,8 +492,8 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       if (c == 0) {
         out.cdf = 1 - FPROB(x, d1, d2);
         if (x != 0)
-          pdf_from_log((d1 / 2 - 1) * vk::log(x) + GAMLN((d1 + d2) / 2) + (d1 / 2) * vk::log(d1 / d2) -
-                           GAMLN(d1 / 2) - GAMLN(d2 / 2) -
+          pdf_from_log((d1 / 2 - 1) * vk::log(x) + GAMLN((d1 + d2) / 2) +
+                           (d1 / 2) * vk::log(d1 / d2) - GAMLN(d1 / 2) - GAMLN(d2 / 2) -
                            ((d1 + d2) / 2) * vk::log(1 + (d1 / d2) * x),
                        out);
       } else {
@@ -551,8 +568,10 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       break;
     }
     case kind::extreme: {
+      // One exponential of the sum, so that far in the lower tail the
+      // density goes to 0 instead of infinity times 0.
       out.cdf = vk::exp(-vk::exp(-z));
-      out.pdf = vk::exp(-z) * out.cdf;
+      out.pdf = vk::exp(-z - vk::exp(-z));
       break;
     }
     case kind::logistic: {
