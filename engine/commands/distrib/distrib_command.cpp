@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -462,8 +461,7 @@ void DISTR() {
   if (!list_entries(entries)) return;
   const bool typed = entries.empty();
   if (k == kind::binormal && !typed && entries.size() != 3) {
-    report_error(" ...YOU DID NOT SPECIFY THE DISTRIBUTION PARAMETERS PROPERLY",
-                 cmd_distrib * 1000 + 2);
+    report_parameters();
     return;
   }
 

@@ -21,7 +21,6 @@ namespace {
 constexpr int cmd_distrib = 41;
 constexpr int err_parameters = cmd_distrib * 1000 + 2;
 constexpr int err_noncentral = cmd_distrib * 1000 + 4;
-constexpr int err_vector = cmd_distrib * 1000 + 5;
 
 std::string g(real x) { return ed::G(x, 13, 5); }
 
@@ -52,6 +51,10 @@ real binomial_cdf(real k, real n, real p) {
 void summary(const std::vector<std::string>& lines) { print_lines(lines); }
 
 }  // namespace
+
+void report_parameters() {
+  report_error(" ...YOU DID NOT SPECIFY THE DISTRIBUTION PARAMETERS PROPERLY", err_parameters);
+}
 
 bool lookup(const std::string& word, kind& k) {
   static const struct {
@@ -155,7 +158,7 @@ layout distribution::row_layout() const {
 }
 
 setup_status distribution::parameter_message() {
-  report_error(" ...YOU DID NOT SPECIFY THE DISTRIBUTION PARAMETERS PROPERLY", err_parameters);
+  report_parameters();
   return setup_status::failed;
 }
 

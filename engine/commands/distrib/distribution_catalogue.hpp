@@ -83,6 +83,9 @@ enum class setup_status {
   ended,   // message printed, the command ends without the error flag
 };
 
+// The message for missing or inconsistent parameters (error flag set).
+void report_parameters();
+
 // TYPE word (upper case, 8 characters at most) to its kind, after the
 // aliases BERNOULL, ERLANG and CAUCHY (the caller sets DF=1 for CAUCHY).
 bool lookup(const std::string& word, kind& k);
