@@ -1,6 +1,7 @@
 // The command table: one row per command number (pass-1 class, pass-2
 // controller, $ERR cleared first). Commands whose subsystem is not part of
 // this build run not_available.
+#include "engine/commands/distrib/distrib.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/files/file_command.hpp"
@@ -8,6 +9,7 @@
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
+#include "engine/output/checkout.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/fcast_diagnose.hpp"
 #include "engine/regress/tables_command.hpp"
@@ -53,10 +55,10 @@ const command_row rows[137] = {
     {pass1::L, not_available, true},       //  35 SORT
     {pass1::P, rewind_block, false},       //  36 REWIND
     {pass1::P, not_available, false},      //  37 GAMES
-    {pass1::P, not_available, false},      //  38 CHECKOUT
+    {pass1::P, CHECK, false},              //  38 CHECKOUT
     {pass1::D, not_available, false},      //  39 MATRIX
     {pass1::D, GENC, false},               //  40 GEN1
-    {pass1::L, not_available, true},       //  41 DISTRIB
+    {pass1::L, DISTR, true},               //  41 DISTRIB
     {pass1::N, not_available, true},       //  42 COPY
     {pass1::L, not_available, true},       //  43 BOX
     {pass1::L, not_available, true},       //  44 2SLS
