@@ -241,9 +241,11 @@ void GJINV(int n, int lda, const real* a, real* pivots, int ldb, real* b, real& 
       s1 += v * v;
       amax = vk::max(amax, vk::fabs(v));
     }
-  // A pivot at or below the rounding level of the matrix's largest element
-  // is numerically zero: the matrix is singular to working precision.
-  const real pivot_floor = machine().epsilon * amax;
+  // A pivot at or below the rounding that n elimination steps can leave in
+  // the matrix's largest element (n x epsilon x that element) is numerically
+  // zero: the matrix is singular to working precision. The test is relative,
+  // so a well-conditioned matrix of tiny elements still inverts.
+  const real pivot_floor = static_cast<real>(n) * machine().epsilon * amax;
   real mant = 1;
   int e = 0;
   for (int k = 1; k <= n; ++k) {
