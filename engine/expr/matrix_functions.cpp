@@ -83,17 +83,48 @@ bool run::matrix_function(const step& st, const operand& b, bool after_coma) {
 
 bool run::inverse(const step& st, const operand& a) {
   const int n = static_cast<int>(a.rows);
+  const std::int64_t nn = a.count();
   operand c;
   if (!result_block(st.r, vt_matrix, n, n, c)) return false;
-  std::int64_t piv = 0;
-  if (!take(n, piv)) return false;
+  std::int64_t piv = 0, work = 0, scales = 0;
+  if (!take(n, piv) || !take(nn, work) || !take(2 * static_cast<std::int64_t>(n), scales))
+    return false;
+  real* w = &WK(work);
+  real* rs = &WK(scales);
+  real* cs = rs + n;
+  std::copy(a.data(), a.data() + nn, w);
+  // Rows, then columns, are scaled by powers of two (exactly) so that each
+  // has its largest element in [1, 2): the pivots are then chosen on
+  // comparable rows and the result is inv(A) = C inv(R A C) R. A matrix with
+  // missing values goes unscaled, for the missing-value rule.
+  const bool missing = std::find(w, w + nn, miss_) != w + nn;
+  for (int i = 0; i < n; ++i) rs[i] = cs[i] = 1;
+  if (!missing) {
+    auto power = [](real big) {
+      int e = 0;
+      if (big > 0) vk::frexp(big, &e);
+      return vk::ldexp(VK_R(1.0), 1 - e);
+    };
+    for (int i = 0; i < n; ++i) {
+      real big = 0;
+      for (int j = 0; j < n; ++j) big = vk::fmax(big, vk::fabs(w[j * n + i]));
+      rs[i] = power(big);
+      for (int j = 0; j < n; ++j) w[j * n + i] *= rs[i];
+    }
+    for (int j = 0; j < n; ++j) {
+      real big = 0;
+      for (int i = 0; i < n; ++i) big = vk::fmax(big, vk::fabs(w[j * n + i]));
+      cs[j] = power(big);
+      for (int i = 0; i < n; ++i) w[j * n + i] *= cs[j];
+    }
+  }
   real mant = 1, cond = 0;
   int ex = 0, flag = 0;
   missing_rule rule;
   rule.skipmiss = skipmiss_;
   rule.warn = on(OSCOM.OWARN);
   rule.print = on(OCOM.OPUT);
-  GJINV(n, n, a.data(), &WK(piv), n, c.data(), mant, ex, cond, flag, rule);
+  GJINV(n, n, w, &WK(piv), n, c.data(), mant, ex, cond, flag, rule);
   if (flag != 0) {
     missing_seen_ = true;
     if (skipmiss_) return fail("", 39003, false);
@@ -102,6 +133,9 @@ bool run::inverse(const step& st, const operand& a) {
     put_line(" DET" + fortran_g(mant, 13, 5) + fmt_int(ex, 10) + " COND NO" +
              fortran_g(cond, 13, 5));
   if (mant == 0) return fail(" ...ERROR..SINGULAR MATRIX", 39003, false);
+  real* x = c.data();
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) x[j * n + i] *= cs[i] * rs[j];
   return true;
 }
 
