@@ -68,8 +68,7 @@ void EIGDRV(real* a, int n, int nm, real* wr, real* wi, real* z, int& ierr, int 
     } else {
       HQRVAL(nm, n, 1, n, a, wr, wi, ierr);
     }
-    if (ierr != 0)
-      put_line(" ...WARNING..EIGENVALUE" + fmt_int(ierr, 4) + " DID NOT CONVERGE.");
+    if (ierr != 0) put_line(" ...WARNING..EIGENVALUE" + fmt_int(ierr, 4) + " DID NOT CONVERGE.");
   }
   // Descending real parts; among equal ones the later is taken first.
   for (int k = 1; k < n; ++k) {

@@ -68,7 +68,8 @@ bool run::dimension_error(int opcode, const operand& a, const operand& b) {
 
 bool run::take(std::int64_t words, std::int64_t& loc) {
   if (words < 0 || top_ > ADDCOM.MAXADD - words) {
-    ADDCOM.NEED = top_ + std::max<std::int64_t>(words, 0);
+    // A negative count stands for a size beyond any work array.
+    ADDCOM.NEED = words < 0 ? std::numeric_limits<std::int64_t>::max() / 16 : top_ + words;
     NOCORE();
     set_err(39008);
     return false;
@@ -91,10 +92,7 @@ bool run::result_block(std::int32_t slot, int type, std::int64_t rows, std::int6
   out.rows = rows;
   out.cols = cols;
   out.number = slot;
-  WK(loc) = 1;
-  WK(loc + 1) = type;
-  WK(loc + 2) = static_cast<real>(rows * cols);
-  WK(loc + 3) = static_cast<real>(cols);
+  write_header(loc, type, rows * cols, cols);
   set_result(slot, out);
   return true;
 }
@@ -120,10 +118,7 @@ bool run::unfold(operand& o) {
   operand full;
   std::int64_t loc = 0;
   if (!take(n * n + 4, loc)) return false;
-  WK(loc) = 1;
-  WK(loc + 1) = vt_matrix;
-  WK(loc + 2) = static_cast<real>(n * n);
-  WK(loc + 3) = static_cast<real>(n);
+  write_header(loc, vt_matrix, n * n, n);
   MACOPY(&WK(loc + 4), o.data(), static_cast<int>(n), o.type == vt_symmetric ? 3 : 4, 1);
   o.loc = loc;
   o.type = vt_matrix;
@@ -151,10 +146,7 @@ bool run::variable_record(std::int64_t ref, operand& o) {
     std::int64_t position = loc + 4, stride = spacing;
     LOADD(r32, position, stride, type, length, cols, &WK(loc + 4));
     if (on(OCOM.ODONT)) return false;
-    WK(loc) = 1;
-    WK(loc + 1) = type;
-    WK(loc + 2) = static_cast<real>(length);
-    WK(loc + 3) = static_cast<real>(cols);
+    write_header(loc, type, length, cols);
     start = loc;
   }
   o.loc = start;
@@ -168,17 +160,14 @@ bool run::variable_record(std::int64_t ref, operand& o) {
     // One column of a matrix; one element of a single-column variable.
     const bool beyond = o.cols > 1 ? column > o.cols : column > o.rows;
     if (beyond) {
-      return fail(" ...ERROR..ROW OR COLUMN" + fmt_int(column, 5) + " EXCEEDS VARIABLE SIZE",
-                  39001, true);
+      return fail(" ...ERROR..ROW OR COLUMN" + fmt_int(column, 5) + " EXCEEDS VARIABLE SIZE", 39001,
+                  true);
     }
     std::int64_t loc = 0;
     const std::int64_t n = o.cols > 1 ? o.rows : 1;
     const std::int64_t from = o.cols > 1 ? (column - 1) * o.rows : column - 1;
     if (!take(n + 4, loc)) return false;
-    WK(loc) = 1;
-    WK(loc + 1) = type;
-    WK(loc + 2) = static_cast<real>(n);
-    WK(loc + 3) = 1;
+    write_header(loc, type, n, 1);
     std::memmove(&WK(loc + 4), &WK(o.loc + 4 + from), static_cast<std::size_t>(n) * sizeof(real));
     o.loc = loc;
     o.rows = n;
@@ -208,7 +197,8 @@ bool run::record(std::int32_t number, operand& o, bool raw) {
     o = temps_[static_cast<std::size_t>(k)];
     return raw || unfold(o);
   }
-  if (number < static_cast<std::int32_t>(p_.v.size())) o.value = p_.v[static_cast<std::size_t>(number)];
+  if (number < static_cast<std::int32_t>(p_.v.size()))
+    o.value = p_.v[static_cast<std::size_t>(number)];
   return true;
 }
 
@@ -223,9 +213,12 @@ bool run::execute() {
       return fail(" ...ERROR..ONLY ONE COMMA IS PERMITTED", 39002, true);
     operand a, b;
     if (!record(st.a, a) || !record(st.b, b)) return false;
-    // A CHARACTER operand conforms with nothing.
-    if ((a.block() && a.type >= vt_char) || (b.block() && b.type >= vt_char))
-      return dimension_error(st.opcode, a, b);
+    // A CHARACTER operand, or a variable without elements, conforms with
+    // nothing.
+    auto unusable = [](const operand& o) {
+      return o.block() && (o.type >= vt_char || o.stored() < 1);
+    };
+    if (unusable(a) || unusable(b)) return dimension_error(st.opcode, a, b);
     bool ok = true;
     switch (st.opcode) {
       case op_add:
@@ -245,7 +238,8 @@ bool run::execute() {
         ok = coma(st, a, b);
         break;
       case op_e:
-        set_scalar_result(st.r, a.first() * vk::pow(VK_R(10.0), static_cast<int>(int_arg(b.first()))));
+        set_scalar_result(st.r,
+                          a.first() * vk::pow(VK_R(10.0), static_cast<int>(int_arg(b.first()))));
         break;
       case op_tran:
         ok = transpose(st, a, b);
@@ -327,7 +321,8 @@ bool run::store_subscripted(std::int64_t slot, const operand& v) {
   for (std::int64_t k = 1; k <= n; ++k) {
     const real x = v.at(k);
     if (x == miss_ && on(OSCOM.OMSWRN))
-      put_line(" ...WARNING..MISSING OBSERVATION SET TO " + fmt_int(static_cast<long long>(miss_), 7));
+      put_line(" ...WARNING..MISSING OBSERVATION SET TO " +
+               fmt_int(static_cast<long long>(miss_), 7));
     WK(start + 3 + pos + (k - 1) * stride) = x;
   }
   return true;
@@ -385,11 +380,13 @@ bool run::assign(const step& end, const step& before, int steps) {
     if (src.plain) {
       for (std::int64_t k = 1; k <= length; ++k) {
         if (src.value == miss_ && on(OSCOM.OMSWRN))
-          put_line(" ...WARNING..MISSING OBSERVATION SET TO " + fmt_int(static_cast<long long>(miss_), 7));
+          put_line(" ...WARNING..MISSING OBSERVATION SET TO " +
+                   fmt_int(static_cast<long long>(miss_), 7));
         WK(start + 3 + k) = src.value;
       }
       GENCOM.LHS = static_cast<std::int32_t>(slot);
-      TEMCOM.at(res_rows) = static_cast<real>(type >= vt_symmetric ? cols : length / std::max<std::int64_t>(cols, 1));
+      TEMCOM.at(res_rows) =
+          static_cast<real>(type >= vt_symmetric ? cols : length / std::max<std::int64_t>(cols, 1));
       TEMCOM.at(res_cols) = static_cast<real>(cols);
       return true;
     }
@@ -402,8 +399,7 @@ bool run::assign(const step& end, const step& before, int steps) {
   } else {
     // A new block: the value is kept aside while the variable table makes room.
     std::vector<real> keep(v.data(), v.data() + n);
-    const std::string name =
-        existing ? std::string(trimmed(vname_of(slot))) : p_.new_target;
+    const std::string name = existing ? std::string(trimmed(vname_of(slot))) : p_.new_target;
     std::int32_t newref = 0;
     OCOM.OZVR = T_;
     NEWVAR(name, 1, v.type, n, v.cols, newref);
@@ -416,14 +412,12 @@ bool run::assign(const step& end, const step& before, int steps) {
     std::copy(keep.begin(), keep.end(), &WK(dest + 4));
     v.loc = 0;
     GENCOM.LHS = newref;
-    WK(dest) = 1;
-    WK(dest + 1) = v.type;
-    WK(dest + 2) = static_cast<real>(n);
-    WK(dest + 3) = static_cast<real>(v.cols);
+    write_header(dest, v.type, n, v.cols);
     if (on(OSCOM.OMSWRN))
       for (const real x : keep)
         if (x == miss_)
-          put_line(" ...WARNING..MISSING OBSERVATION SET TO " + fmt_int(static_cast<long long>(miss_), 7));
+          put_line(" ...WARNING..MISSING OBSERVATION SET TO " +
+                   fmt_int(static_cast<long long>(miss_), 7));
     return finish();
   }
   WK(dest + 1) = v.type;
@@ -433,7 +427,8 @@ bool run::assign(const step& end, const step& before, int steps) {
   real* to = &WK(dest + 4);
   for (std::int64_t k = 0; k < n; ++k) {
     if (src[k] == miss_ && on(OSCOM.OMSWRN))
-      put_line(" ...WARNING..MISSING OBSERVATION SET TO " + fmt_int(static_cast<long long>(miss_), 7));
+      put_line(" ...WARNING..MISSING OBSERVATION SET TO " +
+               fmt_int(static_cast<long long>(miss_), 7));
     to[k] = src[k];
   }
   GENCOM.LHS = static_cast<std::int32_t>(slot);

@@ -172,16 +172,12 @@ bool run::rank(const step& st, const operand& a) {
 }
 
 bool run::cholesky(const step& st, const operand& a, bool inverse_factor) {
+  // The lower triangle packed into the result block, factored in place.
+  if (!pack(st, a, vt_triangle)) return false;
+  operand c;
+  if (!record(st.r, c, true)) return false;
   const std::int64_t n = a.rows;
-  const std::int64_t packed = n * (n + 1) / 2;
-  std::int64_t loc = 0;
-  if (!take(packed + 4, loc)) return false;
-  WK(loc) = 1;
-  WK(loc + 1) = vt_triangle;
-  WK(loc + 2) = static_cast<real>(packed);
-  WK(loc + 3) = static_cast<real>(n);
-  real* p = &WK(loc + 4);
-  MACOPY(a.data(), p, static_cast<int>(n), 2, 1);
+  real* p = c.data();
   int fault = 0;
   if (inverse_factor) {
     if (DSYMP(p, static_cast<int>(n), fault) != 0) {
@@ -193,13 +189,6 @@ bool run::cholesky(const step& st, const operand& a, bool inverse_factor) {
       return fail(" ...ERROR..SINGULAR MATRIX", 39003, false);
     for (std::int64_t j = 1; j <= n; ++j) p[j * (j + 1) / 2 - 1] = 1 / p[j * (j + 1) / 2 - 1];
   }
-  operand c;
-  c.plain = false;
-  c.loc = loc;
-  c.type = vt_triangle;
-  c.rows = c.cols = n;
-  c.number = st.r;
-  set_result(st.r, c);
   return true;
 }
 
@@ -320,10 +309,7 @@ bool run::pack(const step& st, const operand& a, int type) {
   const std::int64_t packed = n * (n + 1) / 2;
   std::int64_t loc = 0;
   if (!take(packed + 4, loc)) return false;
-  WK(loc) = 1;
-  WK(loc + 1) = type;
-  WK(loc + 2) = static_cast<real>(packed);
-  WK(loc + 3) = static_cast<real>(n);
+  write_header(loc, type, packed, n);
   MACOPY(a.data(), &WK(loc + 4), static_cast<int>(n), 2, 1);
   operand c;
   c.plain = false;

@@ -27,9 +27,9 @@ void plain_product(const real* a, const real* b, real* c, std::int64_t m, std::i
                    std::int64_t n) {
 #if VK_HAVE_CBLAS && !VK_QUAD
   if (m <= 0x7fffffff && n <= 0x7fffffff && k <= 0x7fffffff && m > 0 && n > 0 && k > 0) {
-    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(m),
-                static_cast<int>(n), static_cast<int>(k), 1.0, a, static_cast<int>(m), b,
-                static_cast<int>(k), 0.0, c, static_cast<int>(m));
+    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(m), static_cast<int>(n),
+                static_cast<int>(k), 1.0, a, static_cast<int>(m), b, static_cast<int>(k), 0.0, c,
+                static_cast<int>(m));
     return;
   }
 #endif
@@ -61,8 +61,8 @@ bool run::product(const step& st, const operand& a, const operand& b) {
   const std::int64_t na = a.count(), nb = b.count();
   const real* pa = a.data();
   const real* pb = b.data();
-  const bool missing = std::find(pa, pa + na, miss_) != pa + na ||
-                       std::find(pb, pb + nb, miss_) != pb + nb;
+  const bool missing =
+      std::find(pa, pa + na, miss_) != pa + na || std::find(pb, pb + nb, miss_) != pb + nb;
   if (!missing) {
     plain_product(pa, pb, c.data(), a.rows, a.cols, b.cols);
     return true;
@@ -335,7 +335,8 @@ bool run::vec(const step& st, const operand& b, bool after_coma) {
   int type = a.type == vt_data ? vt_data : vt_matrix;
   if (after_coma) {
     const std::int64_t r = int_arg(pair_[1].first());
-    if (r < 1 || r > a.count() || a.count() % r != 0) return dimension_error(st.opcode, a, pair_[1]);
+    if (r < 1 || r > a.count() || a.count() % r != 0)
+      return dimension_error(st.opcode, a, pair_[1]);
     rows = r;
     type = pair_[1].plain || pair_[1].type == vt_data ? vt_data : vt_matrix;
   }

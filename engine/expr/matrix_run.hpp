@@ -44,6 +44,15 @@ inline constexpr int op_iden = 57, op_eigval = 58, op_eigvec = 59, op_det = 60, 
                      op_trac = 62, op_rank = 63, op_chol = 64, op_svd = 65, op_fact = 66,
                      op_vec = 67, op_sym = 68, op_tri = 69;
 
+// Writes the four header words of a block at loc: stride 1, type, element
+// count, columns.
+inline void write_header(std::int64_t loc, int type, std::int64_t elements, std::int64_t cols) {
+  WK(loc) = 1;
+  WK(loc + 1) = type;
+  WK(loc + 2) = static_cast<real>(elements);
+  WK(loc + 3) = static_cast<real>(cols);
+}
+
 // Integer argument: the first element truncated toward zero, kept inside
 // the 64-bit range.
 std::int64_t int_arg(real x);
