@@ -133,9 +133,11 @@ bool run::inverse(const step& st, const operand& a) {
     put_line(" DET" + fortran_g(mant, 13, 5) + fmt_int(ex, 10) + " COND NO" +
              fortran_g(cond, 13, 5));
   if (mant == 0) return fail(" ...ERROR..SINGULAR MATRIX", 39003, false);
+  // Undo the scaling; adding 0 turns the elimination's negative zeros into
+  // plain zeros.
   real* x = c.data();
   for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) x[j * n + i] *= cs[i] * rs[j];
+    for (int i = 0; i < n; ++i) x[j * n + i] = x[j * n + i] * (cs[i] * rs[j]) + 0;
   return true;
 }
 

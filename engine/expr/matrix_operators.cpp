@@ -254,6 +254,16 @@ bool run::coma(const step& st, const operand& a, const operand& b) {
   };
   range(a, row_first_, row_last_);
   range(b, col_first_, col_last_);
+  if (on(OSCOM.ODMMP)) {
+    // Operand 1's block, both operand numbers beside the last temporary
+    // slot, and the row range.
+    const int last_temp = p_.first_const() - 1;
+    put_lines({" N2ADD INC D1 D2" + fmt_int(a.loc, 12) + fmt_int(a.plain ? 0 : 1, 12) +
+                   fmt_int(a.rows, 12) + fmt_int(a.cols, 12),
+               " N2X MCE XN2 XN22" + fmt_int(a.number, 12) + fmt_int(last_temp, 12) +
+                   fmt_int(row_first_, 12) + fmt_int(row_last_, 12),
+               " N3X MCE" + fmt_int(b.number, 12) + fmt_int(last_temp, 12)});
+  }
   operand c;
   if (!result_block(st.r, vt_matrix, 1, 1, c)) return false;
   WK(c.loc + 4) = 0;
