@@ -257,19 +257,41 @@ bool run::execute() {
       case op_max:
         put_line(" ...ERROR..FUNCTION NOT YET AVAILABLE");
         return false;
+      case op_eq:
+      case op_ne:
+      case op_lt:
+      case op_le:
+      case op_gt:
+      case op_ge:
+      case op_or:
+      case op_and:
+      case op_not:
+        ok = relation(st, a, b);
+        break;
+      case op_exp:
+      case op_abs:
+      case op_log:
+      case op_int:
+      case op_sqrt:
+      case op_dum:
+      case op_sin:
+      case op_ncdf:
+      case op_lgam:
+        ok = element_function(st, b, after_coma);
+        break;
+      case op_lags:
+      case op_uni:
+      case op_nor:
+      case op_sum:
+      case op_seas:
+      case op_time:
+      case op_data:
+      case op_samp:
+      case op_recode:
+        ok = generator(st, b, after_coma);
+        break;
       default:
-        if (st.opcode >= op_eq && st.opcode <= op_not) {
-          ok = relation(st, a, b);
-        } else if ((st.opcode >= op_exp && st.opcode <= op_recode && st.opcode != op_end &&
-                    st.opcode != op_mod && st.opcode != op_miss)) {
-          ok = st.opcode == op_uni || st.opcode == op_nor || st.opcode == op_seas ||
-                       st.opcode == op_time || st.opcode == op_samp || st.opcode == op_data ||
-                       st.opcode == op_lags || st.opcode == op_sum || st.opcode == op_recode
-                   ? generator(st, b, after_coma)
-                   : element_function(st, b, after_coma);
-        } else if (st.opcode >= op_inv && st.opcode <= op_last) {
-          ok = matrix_function(st, b, after_coma);
-        }
+        if (st.opcode >= op_inv) ok = matrix_function(st, b, after_coma);
         // Anything else is no operation in matrix mode.
         break;
     }
@@ -402,6 +424,8 @@ bool run::assign(const step& end, const step& before, int steps) {
     const std::string name = existing ? std::string(trimmed(vname_of(slot))) : p_.new_target;
     std::int32_t newref = 0;
     OCOM.OZVR = T_;
+    // A CHARACTER target is never overwritten in place: it moves to a new slot.
+    if (existing && type >= vt_char) OCOM.OATEN = T_;
     NEWVAR(name, 1, v.type, n, v.cols, newref);
     if (on(OCOM.ODONT) || newref < 1) {
       if (!on(OCOM.ODONT)) raise_error(39008, true);
