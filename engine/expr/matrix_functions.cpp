@@ -2,6 +2,7 @@
 // RANK, CHOL, SVD, FACT, VEC, SYM and TRI. Each works on a copy of its
 // argument in the statement's space, so the argument is never changed.
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/constants.hpp"
 #include "engine/expr/matrix_run.hpp"
@@ -12,9 +13,68 @@
 #include "engine/numlib/svd.hpp"
 #include "engine/output/stops.hpp"
 
+#if VK_HAVE_CBLAS && !VK_QUAD
+extern "C" {
+void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
+void dgetri_(const int* n, double* a, const int* lda, const int* ipiv, double* work,
+             const int* lwork, int* info);
+}
+#endif
+
 namespace vk::expr::mx {
 
 namespace {
+
+#if VK_HAVE_CBLAS && !VK_QUAD
+// Inverse of the n by n matrix w into b through the LAPACK LU factor
+// (dgetrf, dgetri), with the outputs of the Gauss-Jordan kernel: the
+// determinant as mantissa x 10^exponent, the condition estimate, and a zero
+// mantissa after the diagnostic when a pivot is numerically zero (at most
+// n x epsilon x the largest element, the kernel's own test).
+void lu_inverse(int n, const real* w, real* b, real& mant, int& ex, real& cond, bool print) {
+  const std::int64_t nn = static_cast<std::int64_t>(n) * n;
+  real amax = 0, s1 = 0;
+  for (std::int64_t k = 0; k < nn; ++k) {
+    amax = vk::fmax(amax, vk::fabs(w[k]));
+    s1 += w[k] * w[k];
+  }
+  std::copy(w, w + nn, b);
+  std::vector<int> ipiv(static_cast<std::size_t>(n));
+  int info = 0;
+  dgetrf_(&n, &n, b, &n, ipiv.data(), &info);
+  const real floor = static_cast<real>(n) * machine().epsilon * amax;
+  mant = 1;
+  ex = 0;
+  cond = 0;
+  for (int k = 1; k <= n; ++k) {
+    const real u = b[static_cast<std::int64_t>(k - 1) * n + (k - 1)];
+    if (!(vk::fabs(u) > floor)) {
+      if (print) inversion_discontinued(k, vk::fabs(u));
+      mant = 0;
+      ex = 0;
+      return;
+    }
+    mant *= ipiv[static_cast<std::size_t>(k - 1)] != k ? -u : u;
+    while (vk::fabs(mant) >= VK_R(1e15)) {
+      mant *= VK_R(1e-15);
+      ex += 15;
+    }
+    while (vk::fabs(mant) <= VK_R(1e-15)) {
+      mant *= VK_R(1e15);
+      ex -= 15;
+    }
+  }
+  int lwork = -1;
+  real query = 0;
+  dgetri_(&n, b, &n, ipiv.data(), &query, &lwork, &info);
+  lwork = std::max(n, static_cast<int>(query));
+  std::vector<real> work(static_cast<std::size_t>(lwork));
+  dgetri_(&n, b, &n, ipiv.data(), work.data(), &lwork, &info);
+  real s2 = 0;
+  for (std::int64_t k = 0; k < nn; ++k) s2 += b[k] * b[k];
+  cond = vk::sqrt(s1) * vk::sqrt(s2) / n;
+}
+#endif
 
 // Imaginary parts above this size make eigenvalues complex.
 constexpr real imaginary_floor = VK_R(1e-6);
@@ -124,7 +184,12 @@ bool run::inverse(const step& st, const operand& a) {
   rule.skipmiss = skipmiss_;
   rule.warn = on(OSCOM.OWARN);
   rule.print = on(OCOM.OPUT);
-  GJINV(n, n, w, &WK(piv), n, c.data(), mant, ex, cond, flag, rule);
+#if VK_HAVE_CBLAS && !VK_QUAD
+  if (!missing)
+    lu_inverse(n, w, c.data(), mant, ex, cond, rule.print);
+  else
+#endif
+    GJINV(n, n, w, &WK(piv), n, c.data(), mant, ex, cond, flag, rule);
   if (flag != 0) {
     missing_seen_ = true;
     if (skipmiss_) return fail("", 39003, false);

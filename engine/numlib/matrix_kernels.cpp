@@ -191,6 +191,13 @@ void DGMULT(const real* a, const real* b, real* c, int m, int k, int n, int lda,
     print_line(" ...WARNING..MISSING OBSERVATIONS ON RIGHT SIDE SET TO ZERO");
 }
 
+void inversion_discontinued(int step, real magnitude) {
+  print_line("");
+  char head[32];
+  std::snprintf(head, sizeof head, " STEP%5d  PIVOT =", step);
+  print_line(std::string(head) + format_real(magnitude, 'G', 5, 12) + "  INVERSION DISCONTINUED");
+}
+
 void GJINV(int n, int lda, const real* a, real* pivots, int ldb, real* b, real& detmant,
            int& detexp, real& cond, int& missflag, const missing_rule& rule) {
   const real miss = missing_value();
@@ -210,13 +217,7 @@ void GJINV(int n, int lda, const real* a, real* pivots, int ldb, real* b, real& 
     }
   }
   auto fail = [&](int step, real magnitude) {
-    if (rule.print) {
-      print_line("");
-      char head[32];
-      std::snprintf(head, sizeof head, " STEP%5d  PIVOT =", step);
-      print_line(std::string(head) + format_real(magnitude, 'G', 5, 12) +
-                 "  INVERSION DISCONTINUED");
-    }
+    if (rule.print) inversion_discontinued(step, magnitude);
     detmant = 0;
     detexp = 0;
     cond = 0;
