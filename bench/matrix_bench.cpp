@@ -5,25 +5,17 @@
 // lines (SET TIMER), R's come from system.time. Never run by the tests.
 //
 //   matrix_bench_dp [n]      (matrix_bench_qp for the binary128 engine)
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <limits>
 #include <sstream>
 #include <string>
 
-#include "engine/core/entry.hpp"
+#include "bench/engine_script_run.hpp"
 #include "engine/core/real.hpp"
-#include "platform/voskextern/voskextern.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -38,33 +30,16 @@ struct timings {
 // follows each timed statement.
 timings run_engine(int n) {
   timings t;
-  fs::path dir = fs::temp_directory_path() / ("vk_matrix_bench_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
   // Room for A, B and a few results of n^2 words each.
   const long par_kb = 8L * n * n * static_cast<long>(sizeof(vk::real)) / 1024 + 20480;
-  {
-    std::ofstream s(dir / "b.vka");
-    s << "PARM " << par_kb << "\nMATRIX A = NOR(" << n << "," << n << ")\nMATRIX B = NOR(" << n
-      << "," << n << ")\nSET TIMER\n";
-    for (int i = 0; i < repeats; ++i) s << "MATRIX C = A*B\nMATRIX D = INV(A)\n";
-    s << "STOP\n";
-  }
-  fs::path old = fs::current_path();
-  fs::current_path(dir);
-  VoskSetCommandLine("b.vka out.lst");
-  int saved = ::dup(1);
-  int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(out, 1);
-  std::int32_t code = 167, handle = 0, size = 64;
-  vk::engine_entry(&code, &handle, &size);
-  std::fflush(stdout);
-  ::dup2(saved, 1);
-  ::close(out);
-  ::close(saved);
-  std::ifstream lst("out.lst");
-  std::string line;
+  std::ostringstream s;
+  s << "PARM " << par_kb << "\nMATRIX A = NOR(" << n << "," << n << ")\nMATRIX B = NOR(" << n << ","
+    << n << ")\nSET TIMER\n";
+  for (int i = 0; i < repeats; ++i) s << "MATRIX C = A*B\nMATRIX D = INV(A)\n";
+  s << "STOP\n";
+  const vk::bench::script_run r = vk::bench::run_engine_script("vk_matrix_bench", s.str());
   double* pending = nullptr;
-  while (std::getline(lst, line)) {
+  for (const std::string& line : r.listing) {
     if (line.find("MATRIX C = A*B") != std::string::npos) pending = &t.product;
     if (line.find("MATRIX D = INV(A)") != std::string::npos) pending = &t.inverse;
     if (line.find("ERROR") != std::string::npos) std::cout << "  engine:" << line << "\n";
@@ -74,9 +49,6 @@ timings run_engine(int n) {
       pending = nullptr;
     }
   }
-  fs::current_path(old);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return t;
 }
 
