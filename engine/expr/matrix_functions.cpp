@@ -228,9 +228,12 @@ bool run::rank(const step& st, const operand& a) {
   if (!take(a.count(), copy) || !take(a.rows, index)) return false;
   std::copy(a.data(), a.data() + a.count(), &WK(copy));
   // A column is dependent when its best remaining pivot is within the
-  // rounding that elimination over the larger dimension leaves relative to
-  // the accepted pivots: max(rows, columns) x epsilon of the build.
-  const real tol = static_cast<real>(std::max(a.rows, a.cols)) * machine().epsilon;
+  // rounding that elimination leaves relative to the accepted pivots. Each
+  // element already carries up to half an ulp of rounding, and a dependent
+  // column's residual comes out at a few ulps (3 to 5 x epsilon for a 3 by
+  // 3 rank-2 matrix scaled by 1E-20 in binary128), so the bound is
+  // 10 x max(rows, columns) x epsilon of the build.
+  const real tol = 10 * static_cast<real>(std::max(a.rows, a.cols)) * machine().epsilon;
   int r = 0;
   GAUSPV(&WK(copy), static_cast<int>(a.rows), static_cast<int>(a.cols), static_cast<int>(a.rows),
          &WK(index), tol, r);
@@ -311,6 +314,7 @@ bool run::eigen(const step& st, const operand& a, bool vectors) {
     real s = 0;
     for (std::int64_t i = 0; i < n; ++i) s += col[i] * col[i];
     s = vk::sqrt(s);
+    if (s == 0) continue;  // a zero column stays zero
     for (std::int64_t i = 0; i < n; ++i) col[i] /= s;
   }
   if (!result_block(st.r, vt_matrix, n, complex ? 2 * n : n, c)) return false;
