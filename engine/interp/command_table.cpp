@@ -56,7 +56,7 @@ const command_row rows[137] = {
     {pass1::P, rewind_block, false},       //  36 REWIND
     {pass1::P, not_available, false},      //  37 GAMES
     {pass1::P, CHECK, false},              //  38 CHECKOUT
-    {pass1::D, not_available, false},      //  39 MATRIX
+    {pass1::D, MATRIXC, false},            //  39 MATRIX
     {pass1::D, GENC, false},               //  40 GEN1
     {pass1::L, DISTR, true},               //  41 DISTRIB
     {pass1::N, not_available, true},       //  42 COPY
