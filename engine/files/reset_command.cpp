@@ -20,9 +20,10 @@ namespace {
 
 void close_files() {
   // The unit the commands themselves come from stays open: closing it would
-  // end the script that holds the RESET.
+  // end the script that holds the RESET (the main unit too, to which a loop
+  // being replayed returns).
   auto keep_close = [](int u) {
-    if (u != IOCOM.IN && u != IOCOM.INDATA) rt::close(u, rt::close_status::keep);
+    if (u != IOCOM.IN && u != IOCOM.INDATA && u != IOCOM.L5) rt::close(u, rt::close_status::keep);
   };
   for (int u = 11; u <= 49; ++u) keep_close(u);
   keep_close(91);
