@@ -190,10 +190,10 @@ TEST(StopPolls, DebugAddsAPollAfterEachLineIsRead) {
 // Under SET DEBUG the Stop may come at the poll after a line is read (an
 // odd poll here): the loop ends as well.
 TEST_P(StopRun, StopUnderDebugEndsARunningLoop) {
-  const std::vector<std::string> output = run_until_stop(
-      {"SET DEBUG", GetParam(), "SAMPLE 1 1", "DO #=1,5000", "GENR X#=#", "ENDO", "GENR AFTER=1",
-       "NAMES"},
-      21);
+  const std::vector<std::string> output =
+      run_until_stop({"SET DEBUG", GetParam(), "SAMPLE 1 1", "DO #=1,5000", "GENR X#=#", "ENDO",
+                      "GENR AFTER=1", "NAMES"},
+                     21);
   expect_loop_stopped(output);
 }
 
