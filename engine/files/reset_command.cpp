@@ -51,7 +51,7 @@ void full_reset() {
     OCOM.OPRO = lg(trimmed(t) == "Multiple");
   }
   // Loop and procedure levels end with the variables that hold them.
-  clear_loops();
+  forget_loops();
   INPCOM.LINES = 0;
   SCNCOM.NWORDS = 0;
   SCNCOM.NF = 0;

@@ -49,8 +49,11 @@ bool replaying_recorded_loop();
 
 // Procedure levels in use (0 when none runs).
 int procedure_level();
-// Forgets every loop and procedure level (RESET, Stop, new run) without
-// touching variables or the sample.
+// Forgets every loop and procedure level (RESET) without touching
+// variables or the sample; a procedure file being read stays pending.
+void forget_loops();
+// forget_loops, and also the pending procedure file and the count of
+// invalid EXECUTE names (Stop in the debugger).
 void clear_loops();
 
 }  // namespace vk

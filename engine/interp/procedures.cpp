@@ -269,11 +269,15 @@ void restore_procedure_loop_word() { mark_loop_word(); }
 
 bool procedure_file_pending() { return file_pending; }
 
-void clear_loops() {
+void forget_loops() {
   clear_oldstyle_loops();
   forget_levels();
   for (auto& l : INPCOM.LOOP) l = no_index;
   loop_word_ours = false;
+}
+
+void clear_loops() {
+  forget_loops();
   file_pending = false;
   invalid_exec_count = 0;
 }
