@@ -542,7 +542,7 @@ void AAA() {
       end_do_loop(" ...WARNING..EXECUTION OF DO LOOP TERMINATED");
       continue;
     }
-    if (on(OSCOM.ODEB)) DEBUGIT();
+    if (on(OSCOM.ODEB) && window_mode(MACOM.MOS)) DEBUGIT();
     INPUT();
     if (on(OSCOM.OTIM)) {
       std::int32_t ms = 0, cpu = 0;

@@ -177,6 +177,20 @@ void expect_loop_stopped(const std::vector<std::string>& output) {
   EXPECT_TRUE(after);
 }
 
+// Under SET DEBUG the command loop hands the line to the debugger before it
+// reads the next one and again after reading it, besides the call made by
+// the input routine: three calls a turn (the developer trace of SET ZUL
+// shows each).
+TEST(StopPolls, DebugHandsEachLineToTheDebuggerFromTheCommandLoop) {
+  const std::vector<std::string> output =
+      run_until_stop({"SET ZUL", "SET DEBUG", "SAMPLE 1 1", "GENR A=1"}, -1);
+  int calls = 0;
+  for (const std::string& l : output)
+    if (l == " ENTERING DEBUGIT") ++calls;
+  // The turns after SET DEBUG: SAMPLE, GENR and the closing STOP.
+  EXPECT_GE(calls, 3 * 3);
+}
+
 // Under SET DEBUG the command loop polls for Stop a second time in each turn,
 // after the line is read and before it runs.
 TEST(StopPolls, DebugAddsAPollAfterEachLineIsRead) {
