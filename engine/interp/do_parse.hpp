@@ -38,8 +38,6 @@ void clear_oldstyle_loops();
 // Ends the recorded loop at once, both levels: no index, $DO and $DO2 not
 // defined, input back on the main unit, the command width restored.
 void leave_recorded_loop();
-// Ends the innermost procedure level (a loop without SET OLDDO is one).
-void leave_procedure_level();
 // Puts a running looping procedure's index back into the first DO state
 // word after a recorded loop inside it has ended.
 void restore_procedure_loop_word();

@@ -282,15 +282,11 @@ void clear_loops() {
   invalid_exec_count = 0;
 }
 
-void leave_procedure_level() {
-  if (level > 0) drop_level();
-}
-
 void leave_loop_on_endif(bool replaying) {
   if (replaying) {
     leave_recorded_loop();
-  } else {
-    leave_procedure_level();
+  } else if (level > 0) {
+    drop_level();  // a loop without SET OLDDO is a procedure level
   }
 }
 
