@@ -470,13 +470,6 @@ void scratch_open(std::int32_t& unit, const std::string& name) {
     open_error(unit, iostat, path);
 }
 
-void afile_hook(std::int32_t code, std::string_view name) {
-  std::int32_t unit = code;
-  AFILE(unit, name);
-}
-
-const bool afile_hooked = (afile_routine = &afile_hook, true);
-
 }  // namespace
 
 int AFILO(int unit, std::string_view name_in, rt::file_status status, rt::file_form form, int kind,

@@ -4,6 +4,7 @@
 // TITLE, FORMAT, TIMEFMT, AXISFMT, NAMEFMT, character definitions), echoes
 // the line and looks its keyword up.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,25 +30,6 @@ namespace {
 bool banner_flag = true;
 bool prev_banner_flag = true;
 word8 goto_label = make_word("");
-
-// Display order of the command menu: the first 77 entries by keyword.
-const char* const menu_order_words[77] = {
-    "ARIMA",    "AUTO",   "BAYES",    "BOX",      "CHECKOUT", "COEFFICI", "COMPRESS", "CONFIDEN",
-    "COPY",     "DELETE", "DEMONSTR", "DIAGNOSE", "DIMENSIO", "DISPLAY",  "DISTRIB",  "DLAGS",
-    "DO",       "DUMP",   "END",      "ENDIF",    "ENDO",     "EQ",       "EXECUTE",  "FCAST",
-    "FILE",     "FORMAT", "GENR",     "GEN1",     "GAMES",    "GLS",      "GOTO",     "HELP",
-    "IF",       "INDEX",  "INSTRUME", "LAGS",     "LAMBDA",   "LIST",     "LOGIT",    "SPREAD",
-    "MATRIX",   "MENU",   "MLE",      "NAMES",    "NLINEAR",  "OLSQ",     "PARM",     "PAUSE",
-    "PCOMPONE", "PLOTS",  "POOL",     "PRINT",    "PROBIT",   "READ",     "RENAME",   "RESTORE",
-    "RESTRICT", "REWIND", "ROBUST",   "SAMPLE",   "SAVE",     "SET",      "SIZE",     "SKIPIF",
-    "SMPL",     "SORT",   "STATS",    "STOP",     "SYSTEM",   "TABLES",   "TEST",     "TIME",
-    "TITLE",    "TOBIT",  "USER",     "WRITE",    "2SLS"};
-
-int slot_of(const char* word) {
-  for (int k = 0; k < n_keywords; ++k)
-    if (std::strcmp(command_words[k], word) == 0) return k + 1;
-  return 0;
-}
 
 bool menu_flagged(int k) {
   switch (k) {
@@ -78,9 +60,7 @@ bool menu_flagged(int k) {
 }
 
 void write_menu() {
-  std::vector<int> order;
-  for (const char* w : menu_order_words) order.push_back(slot_of(w));
-  for (int k = 78; k <= 120; ++k) order.push_back(k);
+  static constexpr std::array<int, n_menu_entries> order = menu_order();
   std::vector<std::string> lines{"", "", " "};
   std::string row;
   for (std::size_t i = 0; i < order.size(); ++i) {
