@@ -80,29 +80,30 @@ int& fetch_count() {
   return n;
 }
 
-// Option table shared in layout with WRITE and PRINT: 26 switches, 12
-// integers, 2 names.
-const char* const read_options[40] = {
-    "LIST",    "BYVAR", "BINARY",   "REWIND",   "ALL",      "SYMAT",    "TRIMAT",   "CHARSTR",
-    "CHARVAR", "EOF",   "NAMES",    "WIDE",     "NEWPAGE",  "NEWSHEET", "NEWLINE",  "BACKSPAC",
-    "SBINARY", "DIF",   "CLOSE",    "VOV",      "VOSKET",   "DB",       "        ", "APPEND",
-    "CRYPT",   "ASCII", "UNIT",     "BEG",      "END",      "OBS",      "COLS",     "COLB",
-    "COLE",    "ROWS",  "SKIPLINE", "SKIPROWS", "SKIPCOLS", "CHARVARS", "FORMAT",   "PLOTVAR"};
+// Option table: the switches shared with WRITE and PRINT, 12 integers, 2
+// names.
+constexpr option_table<26, 12, 0, 2> read_options{
+    switches,
+    {{"UNIT", "BEG", "END", "OBS", "COLS", "COLB", "COLE", "ROWS", "SKIPLINE", "SKIPROWS", "SKIPCOLS", "CHARVARS"}},
+    {},
+    {{"FORMAT", "PLOTVAR"}}};
 
-enum iv {
-  i_unit,
-  i_beg,
-  i_end,
-  i_obs,
-  i_cols,
-  i_colb,
-  i_cole,
-  i_rows,
-  i_skipline,
-  i_skiprows,
-  i_skipcols,
-  i_charvars
-};
+// Slot of an integer option in OPTCOM.IOPT (0-based).
+consteval int int_slot(std::string_view word) { return read_options.integers.position(word) - 1; }
+
+constexpr int i_unit = int_slot("UNIT"),
+              i_beg = int_slot("BEG"),
+              i_end = int_slot("END"),
+              i_obs = int_slot("OBS"),
+              i_cols = int_slot("COLS"),
+              i_colb = int_slot("COLB"),
+              i_cole = int_slot("COLE"),
+              i_rows = int_slot("ROWS"),
+              i_skipline = int_slot("SKIPLINE"),
+              i_skiprows = int_slot("SKIPROWS"),
+              i_skipcols = int_slot("SKIPCOLS"),
+              i_charvars = int_slot("CHARVARS");
+constexpr int n_format = read_options.names.position("FORMAT") - 1;
 
 // One listed target of the command.
 struct target {
@@ -147,7 +148,7 @@ class read_command {
   // Any FORMAT value but FREE (the word alone included) asks for the
   // current format.
   static bool format_asked() {
-    std::string_view fv = trimmed(text_of(OPTCOM.NOPT[0]));
+    std::string_view fv = trimmed(text_of(OPTCOM.NOPT[n_format]));
     return !fv.empty() && fv != "FREE";
   }
 
@@ -834,7 +835,7 @@ void read_command::run() {
     fail(" ...ERROR..SYNTAX ERROR IN SPECIFYING READ UNIT OR PARENTHESES", 3002);
     return;
   }
-  opt::begin(26, 12, 0, 2);
+  opt::begin(read_options);
   sw_set(s_rewind, true);
   sw_set(s_wide, on(OSCOM.OWIDE));
   const int listed = SCNCOM.NF - SCNCOM.NFPAR;

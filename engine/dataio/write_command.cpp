@@ -45,27 +45,29 @@ namespace {
 
 using namespace data_options;
 
-const char* const write_options[40] = {
-    "LIST",    "BYVAR", "BINARY",   "REWIND",   "ALL",      "SYMAT",    "TRIMAT",   "CHARSTR",
-    "CHARVAR", "EOF",   "NAMES",    "WIDE",     "NEWPAGE",  "NEWSHEET", "NEWLINE",  "BACKSPAC",
-    "SBINARY", "DIF",   "CLOSE",    "VOV",      "VOSKET",   "DB",       "        ", "APPEND",
-    "CRYPT",   "ASCII", "UNIT",     "BEG",      "END",      "OBS",      "COLS",     "COL1",
-    "COL1",    "ROWS",  "SKIPLINE", "SKIPROWS", "SKIPCOLS", "CHARVARS", "FORMAT",   "PLOTVAR"};
+constexpr option_table<26, 12, 0, 2> write_options{
+    switches,
+    {{"UNIT", "BEG", "END", "OBS", "COLS", "COL1", "COL1", "ROWS", "SKIPLINE", "SKIPROWS", "SKIPCOLS", "CHARVARS"}},
+    {},
+    {{"FORMAT", "PLOTVAR"}}};
 
-enum iv {
-  i_unit,
-  i_beg,
-  i_end,
-  i_obs,
-  i_cols,
-  i_col1,
-  i_col1b,
-  i_rows,
-  i_skipline,
-  i_skiprows,
-  i_skipcols,
-  i_charvars
-};
+// Slot of an integer option in OPTCOM.IOPT (0-based).
+consteval int int_slot(std::string_view word) { return write_options.integers.position(word) - 1; }
+
+constexpr int i_unit = int_slot("UNIT"),
+              i_beg = int_slot("BEG"),
+              i_end = int_slot("END"),
+              i_obs = int_slot("OBS"),
+              i_cols = int_slot("COLS"),
+              i_col1 = int_slot("COL1"),
+              i_col1b = i_col1 + 1,
+              i_rows = int_slot("ROWS"),
+              i_skipline = int_slot("SKIPLINE"),
+              i_skiprows = int_slot("SKIPROWS"),
+              i_skipcols = int_slot("SKIPCOLS"),
+              i_charvars = int_slot("CHARVARS");
+constexpr int n_format = write_options.names.position("FORMAT") - 1,
+              n_plotvar = write_options.names.position("PLOTVAR") - 1;
 
 constexpr int max_format_words = 62;
 constexpr int max_listed = 10000;
@@ -521,7 +523,7 @@ bool write_command::names_header() {
 // PLOTVAR (with a user format only): the plotted variable and its range
 // over BEG to END.
 bool write_command::plot_setup() {
-  const std::string plotvar = name_opt(1);
+  const std::string plotvar = name_opt(n_plotvar);
   if (plotvar.empty() || form_ != form::user_format) return true;
   plot_slot_ = NAMLOC(plotvar);
   if (plot_slot_ <= 0 || !data_store::has_storage(plot_slot_)) {
@@ -635,7 +637,7 @@ bool write_command::write_vosket() {
     h.sbinary = sw_on(s_sbinary);
     h.tab_or_comma = form_ == form::separated;
     h.format_in_force = form_ == form::user_format;
-    h.dump = name_opt(0) == "DUMP";
+    h.dump = name_opt(n_format) == "DUMP";
     h.free_form = !binary && !h.tab_or_comma && !h.format_in_force && !h.dump;
     h.type = it.type;
     h.length = it.length;
@@ -757,7 +759,7 @@ void write_command::run() {
     message(" ...ERROR..SYNTAX ERROR IN SPECIFYING WRITE UNIT OR PARENTHESES");
     return;
   }
-  opt::begin(26, 12, 0, 2);
+  opt::begin(write_options);
   const int listed = SCNCOM.NF - SCNCOM.NFPAR;
   sw_set(s_byvar, listed == 1 || on(OSCOM.OBYV));
   sw_set(s_rewind, !print_);
@@ -818,7 +820,7 @@ bool write_command::steps() {
 
   // Form.
   format_text_ = data_store::current_format();
-  const std::string f = name_opt(0);
+  const std::string f = name_opt(n_format);
   if (f == "********") {
     OSCOM.OFMT = T_;
     fmt_ = format_text_;

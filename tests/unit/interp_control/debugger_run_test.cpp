@@ -111,7 +111,8 @@ TEST(DebuggerRun, BreakpointHoldsTheRunAndAnswersRequests) {
 namespace {
 
 // Stop pressed while a loop runs: the poll of the command loop answers
-// "STOP RESET" after a few turns; the run is reset and the loop ends.
+// "STOP RESET" after a few turns; the run is reset (RESET runs) and the loop
+// ends.
 struct stopping_front_end {
   std::deque<std::string> lines;
   int polls_before_stop = 0;
@@ -145,8 +146,9 @@ TEST_P(StopRun, StopEndsARunningLoop) {
   ::setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
 
   stopping_front_end fe;
-  fe.lines = {GetParam(), "SAMPLE 1 1",   "DO #=1,5000", "GENR X#=#",
-              "ENDO",     "GENR AFTER=1", "NAMES"};
+  // The reset clears the sample, so the run sets it again before AFTER.
+  fe.lines = {GetParam(), "SAMPLE 1 1", "DO #=1,5000",  "GENR X#=#",
+              "ENDO",     "SAMPLE 1 1", "GENR AFTER=1", "NAMES"};
   fe.polls_before_stop = 20;
   VoskRegisterHandler(handle, stopping_handler, &fe);
   VoskSetCommandLine("");
@@ -156,13 +158,14 @@ TEST_P(StopRun, StopEndsARunningLoop) {
   fs::current_path(old_cwd);
   fs::remove_all(dir);
 
-  // The loop ended with the warning, the run went on (AFTER was made), and
-  // the loop never reached its last index.
+  // The loop ended with the warning, the run went on (AFTER was made), the
+  // loop never reached its last index and its variables went with the reset.
   bool warned = false, after = false;
   for (const std::string& l : fe.output) {
     if (l == " ...WARNING..EXECUTION OF DO LOOP TERMINATED") warned = true;
     if (l.find("AFTER") != std::string::npos) after = true;
     EXPECT_EQ(l.find("X5000"), std::string::npos);
+    EXPECT_EQ(l.find("X1"), std::string::npos) << "the reset removes the loop's variables";
   }
   EXPECT_TRUE(warned);
   EXPECT_TRUE(after);
