@@ -11,7 +11,8 @@
 // is found before them.
 namespace vk_command_numbers {
 enum command_number : int {
-#define VK_COMMAND(number, id, english, french, menu, cls, err, controller) cmd_##id = number,
+#define VK_COMMAND(number, id, english, french, menu, star, title, cls, err, controller) \
+  cmd_##id = number,
 #include "engine/core/command_catalogue.def"
 #undef VK_COMMAND
 };
@@ -32,11 +33,23 @@ enum class pass1 : char {
   P,  // no variable list
 };
 
+// When the MENU listing marks a command '*' (cannot be used now).
+enum class menu_star : char {
+  none,
+  always,
+  demo,      // during a demonstration run
+  novars,    // while no variable exists
+  notest,    // while no estimation has left test information
+  nosample,  // while no sample is set
+};
+
 struct command_facts {
   int number;
   const char* english;  // keyword; "xxxxxxxx" for a spare slot
   const char* french;   // French keyword; "" past the French table
   int menu;             // position in the MENU listing, 0 when not listed
+  menu_star star;
+  bool title;  // a pending TITLE is printed before the command's output
   pass1 cls;
   bool clears_err;  // $ERR := 0 before the controller runs
 };
@@ -44,11 +57,14 @@ struct command_facts {
 namespace catalogue_detail {
 inline constexpr bool clear = true;
 inline constexpr bool keep = false;
+inline constexpr bool title = true;
+inline constexpr bool plain = false;
 }  // namespace catalogue_detail
 
 inline constexpr std::array<command_facts, n_commands> command_catalogue{{
-#define VK_COMMAND(number, id, english, french, menu, cls, err, controller) \
-  {number, english, french, menu, pass1::cls, catalogue_detail::err},
+#define VK_COMMAND(number, id, english, french, menu, star, title, cls, err, controller) \
+  {number,           english,                  french,     menu, menu_star::star, \
+   catalogue_detail::title, pass1::cls, catalogue_detail::err},
 #include "engine/core/command_catalogue.def"
 #undef VK_COMMAND
 }};

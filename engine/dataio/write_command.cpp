@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
@@ -980,7 +981,7 @@ void list_read_variables(const std::vector<std::int32_t>& slots, int beg, int en
 }
 
 void WRITEX() {
-  write_command c(INPCOM.IKOD == 4 || INPCOM.IKOD == 51 ? INPCOM.IKOD : 5);
+  write_command c(INPCOM.IKOD == cmd_print || INPCOM.IKOD == cmd_list ? INPCOM.IKOD : cmd_write);
   c.run();
 }
 

@@ -357,7 +357,7 @@ void ordinary_open(std::int32_t& unit, const std::string& given) {
       inquire_error(unit, rc, name);
       return;
     }
-    if (INPCOM.IKOD == 78) {
+    if (INPCOM.IKOD == cmd_inquire) {
       inquire_report(name, q, rc);
       return;
     }

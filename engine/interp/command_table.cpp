@@ -19,7 +19,7 @@ namespace vk {
 
 namespace {
 const command_row rows[n_commands] = {
-#define VK_COMMAND(number, id, english, french, menu, cls, err, controller) \
+#define VK_COMMAND(number, id, english, french, menu, star, title, cls, err, controller) \
   {pass1::cls, &controller, catalogue_detail::err},
 #include "engine/core/command_catalogue.def"
 #undef VK_COMMAND

@@ -21,7 +21,8 @@ struct named_controller {
   const char* name;
 };
 constexpr named_controller catalogue_controllers[] = {
-#define VK_COMMAND(number, id, english, french, menu, cls, err, controller) {number, #controller},
+#define VK_COMMAND(number, id, english, french, menu, star, title, cls, err, controller) \
+  {number, #controller},
 #include "engine/core/command_catalogue.def"
 #undef VK_COMMAND
 };
