@@ -61,18 +61,19 @@ inline constexpr bool title = true;
 inline constexpr bool plain = false;
 }  // namespace catalogue_detail
 
+// clang-format off
 inline constexpr std::array<command_facts, n_commands> command_catalogue{{
 #define VK_COMMAND(number, id, english, french, menu, star, title, cls, err, controller) \
-  {number,           english,                  french,     menu, menu_star::star, \
-   catalogue_detail::title, pass1::cls, catalogue_detail::err},
+  {number, english, french, menu, menu_star::star, catalogue_detail::title, pass1::cls,  \
+   catalogue_detail::err},
 #include "engine/core/command_catalogue.def"
 #undef VK_COMMAND
 }};
+// clang-format on
 
 // The row of command number k, or nullptr outside 1..137.
 constexpr const command_facts* find_command(int k) {
-  return k >= 1 && k <= n_commands ? &command_catalogue[static_cast<std::size_t>(k - 1)]
-                                    : nullptr;
+  return k >= 1 && k <= n_commands ? &command_catalogue[static_cast<std::size_t>(k - 1)] : nullptr;
 }
 
 // Command numbers in the order of the MENU listing.

@@ -80,31 +80,6 @@ int& fetch_count() {
   return n;
 }
 
-// Option table: the switches shared with WRITE and PRINT, 12 integers, 2
-// names.
-constexpr option_table<26, 12, 0, 2> read_options{
-    switches,
-    {{"UNIT", "BEG", "END", "OBS", "COLS", "COLB", "COLE", "ROWS", "SKIPLINE", "SKIPROWS", "SKIPCOLS", "CHARVARS"}},
-    {},
-    {{"FORMAT", "PLOTVAR"}}};
-
-// Slot of an integer option in OPTCOM.IOPT (0-based).
-consteval int int_slot(std::string_view word) { return read_options.integers.position(word) - 1; }
-
-constexpr int i_unit = int_slot("UNIT"),
-              i_beg = int_slot("BEG"),
-              i_end = int_slot("END"),
-              i_obs = int_slot("OBS"),
-              i_cols = int_slot("COLS"),
-              i_colb = int_slot("COLB"),
-              i_cole = int_slot("COLE"),
-              i_rows = int_slot("ROWS"),
-              i_skipline = int_slot("SKIPLINE"),
-              i_skiprows = int_slot("SKIPROWS"),
-              i_skipcols = int_slot("SKIPCOLS"),
-              i_charvars = int_slot("CHARVARS");
-constexpr int n_format = read_options.names.position("FORMAT") - 1;
-
 // One listed target of the command.
 struct target {
   std::string name;
@@ -835,14 +810,14 @@ void read_command::run() {
     fail(" ...ERROR..SYNTAX ERROR IN SPECIFYING READ UNIT OR PARENTHESES", 3002);
     return;
   }
-  opt::begin(read_options);
+  opt::begin(read_table);
   sw_set(s_rewind, true);
   sw_set(s_wide, on(OSCOM.OWIDE));
   const int listed = SCNCOM.NF - SCNCOM.NFPAR;
   iopt(i_skiprows) = listed <= 0 ? 1 : 0;
   iopt(i_unit) = SCNCOM.NFPAR > 0 ? SCNCOM.INPAR : 5;
   if (SCNCOM.NOPS > 0) {
-    OPTION(read_options);
+    OPTION(read_table);
     if (on(OCOM.ODONT)) {
       fail(" ...ERROR..INCOMPATIBLE OPTIONS  ", 3003);
       return;
@@ -963,7 +938,7 @@ void read_command::run() {
     open_end_ = rr.open_end;
     // Columns to fill.
     const bool tri = sw_on(s_symat) || sw_on(s_trimat);
-    const int cols_opt = iopt(i_cols), colb = iopt(i_colb), cole = iopt(i_cole);
+    const int cols_opt = iopt(i_cols), colb = iopt(i_col_first), cole = iopt(i_col_last);
     colb_ = 1;
     cole_ = 1;
     if (tri) {

@@ -46,30 +46,6 @@ namespace {
 
 using namespace data_options;
 
-constexpr option_table<26, 12, 0, 2> write_options{
-    switches,
-    {{"UNIT", "BEG", "END", "OBS", "COLS", "COL1", "COL1", "ROWS", "SKIPLINE", "SKIPROWS", "SKIPCOLS", "CHARVARS"}},
-    {},
-    {{"FORMAT", "PLOTVAR"}}};
-
-// Slot of an integer option in OPTCOM.IOPT (0-based).
-consteval int int_slot(std::string_view word) { return write_options.integers.position(word) - 1; }
-
-constexpr int i_unit = int_slot("UNIT"),
-              i_beg = int_slot("BEG"),
-              i_end = int_slot("END"),
-              i_obs = int_slot("OBS"),
-              i_cols = int_slot("COLS"),
-              i_col1 = int_slot("COL1"),
-              i_col1b = i_col1 + 1,
-              i_rows = int_slot("ROWS"),
-              i_skipline = int_slot("SKIPLINE"),
-              i_skiprows = int_slot("SKIPROWS"),
-              i_skipcols = int_slot("SKIPCOLS"),
-              i_charvars = int_slot("CHARVARS");
-constexpr int n_format = write_options.names.position("FORMAT") - 1,
-              n_plotvar = write_options.names.position("PLOTVAR") - 1;
-
 constexpr int max_format_words = 62;
 constexpr int max_listed = 10000;
 constexpr int plot_width = 60;
@@ -760,7 +736,7 @@ void write_command::run() {
     message(" ...ERROR..SYNTAX ERROR IN SPECIFYING WRITE UNIT OR PARENTHESES");
     return;
   }
-  opt::begin(write_options);
+  opt::begin(write_table);
   const int listed = SCNCOM.NF - SCNCOM.NFPAR;
   sw_set(s_byvar, listed == 1 || on(OSCOM.OBYV));
   sw_set(s_rewind, !print_);
@@ -775,7 +751,7 @@ void write_command::run() {
       (fname.find(".DIF") != std::string::npos || fname.find(".dif") != std::string::npos ||
        fname.find(".Dif") != std::string::npos))
     sw_set(s_dif, true);
-  if (SCNCOM.NOPS > 0) OPTION(write_options);
+  if (SCNCOM.NOPS > 0) OPTION(write_table);
   if (on(OCOM.ODONT)) return;
   if (sw_on(s_db)) sw_set(s_vov, true);
   if (sw_on(s_ascii)) sw_set(s_byvar, true);

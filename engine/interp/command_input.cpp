@@ -324,8 +324,8 @@ restart:
     }
 
     if (!line_in_buffer) {
-      if (on(OSCOM.OTALK) && INPCOM.LKOD != cmd_voskedit && IOCOM.IN != IOCOM.L8 && IOCOM.IN != IOCOM.L82 &&
-          INPCOM.IKOD != cmd_execute) {
+      if (on(OSCOM.OTALK) && INPCOM.LKOD != cmd_voskedit && IOCOM.IN != IOCOM.L8 &&
+          IOCOM.IN != IOCOM.L82 && INPCOM.IKOD != cmd_execute) {
         if (on(OCOM.ODEMO) && prev_banner_flag)
           print_line(std::string(text_of(VTCOM.TITLE)).substr(0, 80));
         CMDPRMT();

@@ -140,7 +140,8 @@ bool FSUMS(std::string_view word, int column) {
       acc = &exp_digits;
       started = true;
       letter_here = true;
-    } else if (c == '.' || (c == ',' && on(FCOM.OCOMMA)) || (c == ';' && INPCOM.IKOD != cmd_matrix)) {
+    } else if (c == '.' || (c == ',' && on(FCOM.OCOMMA)) ||
+               (c == ';' && INPCOM.IKOD != cmd_matrix)) {
       if (point || exp_seen) return fsums_fail(field);
       point = true;
       acc = &frac_digits;

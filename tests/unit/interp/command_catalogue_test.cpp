@@ -70,7 +70,7 @@ TEST(CommandCatalogue, MenuOrder) {
   const struct {
     int position;
     int number;
-  } cases[] = {{1, cmd_arima}, {2, cmd_auto},    {40, cmd_spread}, {42, cmd_menu},
+  } cases[] = {{1, cmd_arima},   {2, cmd_auto},     {40, cmd_spread}, {42, cmd_menu},
                {77, cmd_twosls}, {78, cmd_inquire}, {120, 120}};
   for (const auto& c : cases) EXPECT_EQ(order[c.position - 1], c.number) << c.position;
 }
