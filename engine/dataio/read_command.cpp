@@ -579,7 +579,8 @@ bool read_command::read_matrix() {
       if (b != std::string::npos &&
           (line.compare(b, 4, "$END") == 0 || line.compare(b, 4, "$end") == 0))
         return static_cast<int>(rt::io_end);
-      return fmt.empty() ? rt::read_list(line, items) : rt::read(line, fmt, items);
+      return fmt.empty() ? rt::read_list(line, items)
+                         : READIT_format_line(line, fmt, DATCOM.LFMT, items);
     }
     return fmt.empty() ? rt::read_list(unit_, items) : rt::read(unit_, fmt, items);
   };

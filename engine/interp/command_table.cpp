@@ -1,6 +1,7 @@
 // The dispatch table, made from the command catalogue: one row per command
 // number (pass-1 class, pass-2 controller, $ERR cleared first). Commands
 // whose subsystem is not part of this build run not_available.
+#include "engine/commands/distrib/distrib.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/files/file_command.hpp"
@@ -9,6 +10,7 @@
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
+#include "engine/output/checkout.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/fcast_diagnose.hpp"
