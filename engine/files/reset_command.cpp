@@ -148,8 +148,4 @@ void RESET() {
   }
 }
 
-namespace {
-const bool reset_hooked = (set_reset_routine(&RESET), true);
-}  // namespace
-
 }  // namespace vk

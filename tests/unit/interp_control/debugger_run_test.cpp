@@ -164,14 +164,15 @@ std::vector<std::string> run_until_stop(std::deque<std::string> lines, int polls
   return fe.output;
 }
 
-// The loop ended with the warning, the run went on (AFTER was made), and the
-// loop never reached its last index.
+// The loop ended with the warning, the run went on (AFTER was made), the
+// loop never reached its last index and its variables went with the reset.
 void expect_loop_stopped(const std::vector<std::string>& output) {
   bool warned = false, after = false;
   for (const std::string& l : output) {
     if (l == " ...WARNING..EXECUTION OF DO LOOP TERMINATED") warned = true;
     if (l.find("AFTER") != std::string::npos) after = true;
     EXPECT_EQ(l.find("X5000"), std::string::npos);
+    EXPECT_EQ(l.find("X1"), std::string::npos) << "the reset removes the loop's variables";
   }
   EXPECT_TRUE(warned);
   EXPECT_TRUE(after);
@@ -206,14 +207,16 @@ TEST(StopPolls, DebugAddsAPollAfterEachLineIsRead) {
 TEST_P(StopRun, StopUnderDebugEndsARunningLoop) {
   const std::vector<std::string> output =
       run_until_stop({"SET DEBUG", GetParam(), "SAMPLE 1 1", "DO #=1,5000", "GENR X#=#", "ENDO",
-                      "GENR AFTER=1", "NAMES"},
+                      "SAMPLE 1 1", "GENR AFTER=1", "NAMES"},
                      21);
   expect_loop_stopped(output);
 }
 
 TEST_P(StopRun, StopEndsARunningLoop) {
-  const std::vector<std::string> output = run_until_stop(
-      {GetParam(), "SAMPLE 1 1", "DO #=1,5000", "GENR X#=#", "ENDO", "GENR AFTER=1", "NAMES"}, 20);
+  const std::vector<std::string> output =
+      run_until_stop({GetParam(), "SAMPLE 1 1", "DO #=1,5000", "GENR X#=#", "ENDO", "SAMPLE 1 1",
+                      "GENR AFTER=1", "NAMES"},
+                     20);
   expect_loop_stopped(output);
 }
 
