@@ -538,7 +538,9 @@ void AAA() {
       pending_delete();
       continue;
     }
-    if (stop_polled() && INPCOM.LOOP[0] != -32001) {
+    // The Stop answer may run RESET, which forgets the loop levels: whether a
+    // loop was running is taken before the poll.
+    if (bool in_loop = INPCOM.LOOP[0] != -32001; stop_polled() && in_loop) {
       end_do_loop(" ...WARNING..EXECUTION OF DO LOOP TERMINATED");
       continue;
     }
@@ -575,8 +577,9 @@ void AAA() {
     }
     const bool user_menu_word = k >= 112 && k <= 115;
     if (!user_menu_word && on(OSCOM.ODEB) && window_mode(MACOM.MOS)) {
+      const bool in_loop = INPCOM.LOOP[0] != -32001;
       if (stop_polled()) {
-        if (INPCOM.LOOP[0] != -32001) end_do_loop(" ...WARNING..EXECUTION OF DO LOOP TERMINATED");
+        if (in_loop) end_do_loop(" ...WARNING..EXECUTION OF DO LOOP TERMINATED");
         continue;
       }
       DEBUGIT();
