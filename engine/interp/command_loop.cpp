@@ -575,7 +575,7 @@ void AAA() {
         continue;
       }
     }
-    const bool user_menu_word = k >= 112 && k <= 115;
+    const bool user_menu_word = k >= cmd_vosket1 && k <= cmd_vosket4;
     if (!user_menu_word && on(OSCOM.ODEB) && window_mode(MACOM.MOS)) {
       const bool in_loop = INPCOM.LOOP[0] != -32001;
       if (stop_polled()) {
@@ -586,7 +586,7 @@ void AAA() {
     }
     const command_row& row = command_row_of(k);
     pass1 cls = row.cls;
-    if (user_menu_word) cls = k <= 113 ? pass1::L : pass1::P;
+    if (user_menu_word) cls = k <= cmd_vosket2 ? pass1::L : pass1::P;
     if (cls == pass1::D) {
       if (k >= 1 && k <= 137) {
         if (row.clear_err) set_err(0);
@@ -603,7 +603,7 @@ void AAA() {
     if (on(OCOM.OERR)) continue;
     if (on(OCOM.ODONT) && k != cmd_delete) continue;
     if (k < 1 || k > 137) continue;
-    if (on(OCOM.ODEMO) && (k == cmd_read || k == 36 || k == 68 || k == cmd_parm || k == cmd_size)) {
+    if (on(OCOM.ODEMO) && (k == cmd_read || k == cmd_rewind || k == cmd_user || k == cmd_parm || k == cmd_size)) {
       print_line(" ...ERROR..THIS COMMAND IS NOT AVAILABLE DURING A DEMO");
       continue;
     }

@@ -181,7 +181,7 @@ void abandon(std::string_view message, bool statement) {
 void skip_to_endo(int depth) {
   const logical error = OCOM.ODONT;  // kept off while a procedure supplies the lines
   OCOM.ODONT = F_;
-  INPCOM.LKOD = 13;
+  INPCOM.LKOD = cmd_do;
   OCOM.OPROC = T_;
   while (depth > 0) {
     INPUT();
@@ -215,7 +215,7 @@ void record_loop() {
     return;
   }
   OSCOM.OCC = F_;
-  INPCOM.LKOD = 13;
+  INPCOM.LKOD = cmd_do;
   OCOM.OPROC = T_;
   int level = 1;
   int total = 0;

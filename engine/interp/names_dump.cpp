@@ -763,7 +763,7 @@ void dump_command() {
 
 void DUMPIT() {
   trace_if("DUMPIT");
-  if (INPCOM.IKOD == 19) {
+  if (INPCOM.IKOD == cmd_names) {
     names_command();
   } else {
     dump_command();

@@ -131,7 +131,7 @@ bool record_body(std::vector<std::string>& lines) {
   // the lines; the flag is put back afterwards.
   const logical error = OCOM.ODONT;
   OCOM.ODONT = F_;
-  INPCOM.LKOD = 13;
+  INPCOM.LKOD = cmd_do;
   OCOM.OPROC = T_;
   bool ok = true;
   for (;;) {
