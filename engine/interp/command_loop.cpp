@@ -603,7 +603,8 @@ void AAA() {
     if (on(OCOM.OERR)) continue;
     if (on(OCOM.ODONT) && k != cmd_delete) continue;
     if (k < 1 || k > 137) continue;
-    if (on(OCOM.ODEMO) && (k == cmd_read || k == cmd_rewind || k == cmd_user || k == cmd_parm || k == cmd_size)) {
+    if (on(OCOM.ODEMO) &&
+        (k == cmd_read || k == cmd_rewind || k == cmd_user || k == cmd_parm || k == cmd_size)) {
       print_line(" ...ERROR..THIS COMMAND IS NOT AVAILABLE DURING A DEMO");
       continue;
     }
