@@ -22,9 +22,11 @@
 #include <iomanip>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/engine_script_run.hpp"
 #include "engine/core/entry.hpp"
 #include "engine/core/real.hpp"
 #include "platform/voskextern/voskextern.h"
@@ -59,37 +61,17 @@ fs::path make_file(long rows) {
 
 // The engine run itself (in the child): returns the wall time.
 double run_engine(const fs::path& data, long rows) {
-  fs::path dir = fs::temp_directory_path() / ("vk_read_bench_run_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
   // Work array for 11 series in either precision, with room to spare.
   long par_kb =
       static_cast<long>(rows) * columns * static_cast<long>(sizeof(vk::real)) * 2 / 1024 + 20480;
-  std::ofstream(dir / "b.vka") << "PARM " << par_kb << "\nREAD(" << data.string()
-                               << ") / NAMES EOF\nSTOP\n";
-  fs::path old = fs::current_path();
-  fs::current_path(dir);
-  VoskSetCommandLine("b.vka out.lst");
-  int saved = ::dup(1);
-  int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(out, 1);
-  auto t0 = std::chrono::steady_clock::now();
-  std::int32_t code = 167, handle = 0, size = 64;
-  vk::engine_entry(&code, &handle, &size);
-  auto t1 = std::chrono::steady_clock::now();
-  std::fflush(stdout);
-  ::dup2(saved, 1);
-  ::close(out);
-  ::close(saved);
-  std::ifstream lst("out.lst");
-  std::string line;
-  while (std::getline(lst, line))
+  std::ostringstream script;
+  script << "PARM " << par_kb << "\nREAD(" << data.string() << ") / NAMES EOF\nSTOP\n";
+  const vk::bench::script_run r = vk::bench::run_engine_script("vk_read_bench_run", script.str());
+  for (const std::string& line : r.listing)
     if (line.find("SAMPLE RANGE") != std::string::npos || line.find("ERROR") != std::string::npos)
       std::cout << "  " << (vk::quad_build ? "binary128" : "binary64") << " engine:" << line
                 << "\n";
-  fs::current_path(old);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  return std::chrono::duration<double>(t1 - t0).count();
+  return r.seconds;
 }
 
 struct figures {

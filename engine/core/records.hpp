@@ -163,6 +163,7 @@ struct iocom_t {
   std::int32_t L66 = 6;        // standard output unit
   std::int32_t MAXV6 = 210;    // output-buffer lines
   std::int32_t INLINE = -888;  // marker of an in-line file name in a READ/PRINT/WRITE list
+  std::int32_t KEYIN = 0;      // unit of the FILE KEYBOARD answers (0 none)
 };
 inline iocom_t IOCOM;
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/interp/terminal_lines.hpp"
 #include "engine/runtime/format_io.hpp"
 
 namespace vk {
@@ -52,8 +53,9 @@ int read_items(const series_request& req, std::span<const rt::item> items) {
     if (b != std::string::npos &&
         (line.compare(b, 4, "$END") == 0 || line.compare(b, 4, "$end") == 0))
       return rt::io_end;
-    return req.form == read_form::formatted ? rt::read(line, req.format, items)
-                                            : rt::read_list(line, items);
+    return req.form == read_form::formatted
+               ? READIT_format_line(line, req.format, DATCOM.LFMT, items)
+               : rt::read_list(line, items);
   }
   switch (req.form) {
     case read_form::free_form:

@@ -31,6 +31,7 @@ void program::reset(int limit) {
   new_target_pos = 0;
   uses_functions = uses_recode = no_equals = false;
   target_row = target_col = 0;
+  target_colon = false;
 }
 
 int NAMCHK(char c) {
@@ -351,7 +352,8 @@ bool compiler::scan_expression() {
         std::size_t open = nonblank_at(pos_);
         std::size_t after = nonblank_at(open + 1);
         const char sign = after < text_.size() ? text_[after] : '\0';
-        if (sign == '-' || sign == '+') {
+        // (In matrix mode a sign there belongs to a subscript: A(-1, 0).)
+        if (!matrix_ && (sign == '-' || sign == '+')) {
           // x(-n) reads as LAG(x, n); x(+n) as LAG(x, -n).
           if (!count_site(true)) return false;
           if (!push(-18) || !push(t_open) || !push(token) || !push(t_comma)) return false;
@@ -641,8 +643,10 @@ compiler::outcome compiler::statement(bool first) {
       std::string name = GENNAM(text_, pos_, false, &colflag);
       std::int64_t row = 0, col = 0;
       bool no_target = false;
+      bool colon = false;
       if (pos_ < text_.size() && (text_[pos_] == '(' || text_[pos_] == ':')) {
         const char opener = text_[pos_];
+        colon = opener == ':';
         const char nx = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0';
         if (NAMCHK(nx) == 1) {
           pos_ += 1;
@@ -710,6 +714,7 @@ compiler::outcome compiler::statement(bool first) {
         }
         p_.target_row = static_cast<int>(row);
         p_.target_col = static_cast<int>(col);
+        p_.target_colon = row > 0 && colon;
         // Operands name reference-list positions in matrix mode too, so a
         // column reference never has to be packed into a 32-bit operand.
         const int position = ref_position(ref);

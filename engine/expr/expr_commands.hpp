@@ -13,6 +13,9 @@ struct program;
 // the current sample, compiles the statement and runs it.
 void GENC();
 
+// The MATRIX command: the matrix flag on, then GENC.
+void MATRIXC();
+
 // The compiled code of the last expression command (its value array and
 // reference list), kept until the next one.
 expr::program& current_expression();

@@ -9,6 +9,7 @@
 #include "engine/expr/compiler.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/expr/interpreter.hpp"
+#include "engine/expr/matrix_run.hpp"
 #include "engine/expr/messages.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/variables.hpp"
@@ -139,7 +140,7 @@ void GENC() {
   }
   if (on(OCOM.OMAT)) {
     OCOM.OGENR = F_;
-    not_available();
+    if (!prog.code.empty()) MATRIX(prog);
     return done();
   }
   if (command == cmd_skipif) {

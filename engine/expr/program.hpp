@@ -55,6 +55,7 @@ struct program {
   bool uses_recode = false;
   bool no_equals = false;              // a statement without "=" (kind 6)
   int target_row = 0, target_col = 0;  // subscript pair written on the target
+  bool target_colon = false;           // the target was written name:column
 
   // Parameters (INTEGRAT's variable, EQ coefficients): name i at params[i-1],
   // value in slot N+1-i.

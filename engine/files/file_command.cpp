@@ -199,6 +199,7 @@ void named_file_service(std::int32_t code, const std::string& given) {
       was_screen = true;
     }
     if (q.unit == MACOM.INLOG) MACOM.INLOG = 0;
+    if (q.unit == IOCOM.KEYIN) IOCOM.KEYIN = 0;
     // The note goes to the output the run returns to.
     if (q.unit == 6) output_closed();
     if (code == code_close && on(OCOM.OPUT))
@@ -235,11 +236,11 @@ bool run_unit(int u) {
   // The screen-copy unit is the run's log file in the log-file mode.
   if (u == IOCOM.L86) return MACOM.MOS == mode_log;
   const std::int32_t own[] = {
-      IOCOM.IN,           IOCOM.INDATA,       IOCOM.L5,           IOCOM.L55,          IOCOM.L99,
-      IOCOM.L6,           IOCOM.L66,          IOCOM.L80,          IOCOM.L81,          IOCOM.L82,
-      IOCOM.L83,          IOCOM.L84,          IOCOM.L85,          IOCOM.L87,          IOCOM.L88,
-      IOCOM.L89,          IOCOM.L1,           IOCOM.L4,           IOCOM.LOUT,         MACOM.INLOG,
-      std::abs(IOCOM.L2), std::abs(IOCOM.L3), std::abs(IOCOM.L8), std::abs(IOCOM.L10)};
+      IOCOM.IN,    IOCOM.INDATA,       IOCOM.L5,           IOCOM.L55,          IOCOM.L99,
+      IOCOM.L6,    IOCOM.L66,          IOCOM.L80,          IOCOM.L81,          IOCOM.L82,
+      IOCOM.L83,   IOCOM.L84,          IOCOM.L85,          IOCOM.L87,          IOCOM.L88,
+      IOCOM.L89,   IOCOM.L1,           IOCOM.L4,           IOCOM.LOUT,         MACOM.INLOG,
+      IOCOM.KEYIN, std::abs(IOCOM.L2), std::abs(IOCOM.L3), std::abs(IOCOM.L8), std::abs(IOCOM.L10)};
   for (std::int32_t k : own)
     if (k != 0 && u == k) return true;
   return false;
@@ -324,9 +325,18 @@ void dump_block(int unit, const std::string& name) {
                    ed::L(!by_name.name.empty(), 3) + ed::I(by_name.unit, 5)});
 }
 
+// The keyboard unit reads the answers from a file that exists; a file still
+// to be made becomes the input log instead.
+bool keyboard_answers(const std::string& name) {
+  rt::inquiry q;
+  return rt::inquire(existing_name(name), q) == rt::io_ok && q.exists;
+}
+
 void ordinary_open(std::int32_t& unit, const std::string& given) {
-  const bool read_only = input_unit(unit) || unit == IOCOM.L82 || unit == IOCOM.L85 ||
-                         INPCOM.IKOD == cmd_read || AFFLAG.read_only;
+  const bool keyboard = unit == IOCOM.L85;
+  const bool read_only = input_unit(unit) || unit == IOCOM.L82 ||
+                         (keyboard && keyboard_answers(given)) || INPCOM.IKOD == cmd_read ||
+                         AFFLAG.read_only;
   // Only a file that is read is looked for without its case: a file written
   // or deleted is the one named exactly.
   const std::string name = read_only || unit == 0 ? existing_name(given) : given;
@@ -357,7 +367,7 @@ void ordinary_open(std::int32_t& unit, const std::string& given) {
       inquire_error(unit, rc, name);
       return;
     }
-    if (INPCOM.IKOD == 78) {
+    if (INPCOM.IKOD == cmd_inquire) {
       inquire_report(name, q, rc);
       return;
     }
@@ -376,7 +386,7 @@ void ordinary_open(std::int32_t& unit, const std::string& given) {
       if (unit == 0) return;
       std::vector<std::string> warn{" ...WARNING..FILE DOES NOT EXIST:" + pad_name(name, 0, 68),
                                     " " + pad_name(name, 68, 72), ""};
-      if (input_unit(unit) || INPCOM.IKOD == cmd_read || unit == IOCOM.L82 || unit == IOCOM.L85) {
+      if (input_unit(unit) || INPCOM.IKOD == cmd_read || unit == IOCOM.L82) {
         print_with_lout(warn);
         set_err(3001);
         return;
@@ -469,13 +479,6 @@ void scratch_open(std::int32_t& unit, const std::string& name) {
   if (AFILO(unit, path, rt::file_status::unknown, form, afilo_ordinary, iostat) != 0)
     open_error(unit, iostat, path);
 }
-
-void afile_hook(std::int32_t code, std::string_view name) {
-  std::int32_t unit = code;
-  AFILE(unit, name);
-}
-
-const bool afile_hooked = (afile_routine = &afile_hook, true);
 
 }  // namespace
 
@@ -618,18 +621,34 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
           break;
         }
         if (-code == 6) output_closed();
+        if (-code == MACOM.INLOG) MACOM.INLOG = 0;
+        if (-code == IOCOM.KEYIN) IOCOM.KEYIN = 0;
         // A scratch unit closed here is opened again on its next use.
         for (std::int32_t* s : {&IOCOM.L2, &IOCOM.L3, &IOCOM.L8, &IOCOM.L10})
           if (*s == -code) *s = code;
         if (on(OCOM.OPUT)) print_line(" UNIT" + ed::I(-code, 3) + " IS RELEASED");
         break;
       }
-      // KEYBOARD: the answers file (it must exist) is opened read only on
-      // its unit, which becomes the keyboard unit: the record reader takes
-      // the lines typed at the terminal from it until it ends.
-      if (code == code_keyboard) unit = IOCOM.L85;
+      // KEYBOARD: a file that exists is opened read only on the keyboard
+      // unit and answers in place of the terminal: the record reader takes
+      // the typed lines from it until it ends. A file that does not exist
+      // yet is made and becomes the input log: every record the reader
+      // takes is copied to it. The file being read is never written.
+      if (code == code_keyboard) {
+        unit = IOCOM.L85;
+        // Named again while it serves: it goes on as it was.
+        rt::inquiry same;
+        if (rt::inquire(existing_name(name), same) == rt::io_ok && same.opened &&
+            same.unit == IOCOM.L85 && (IOCOM.KEYIN != 0 || MACOM.INLOG != 0))
+          break;
+        const bool answers = keyboard_answers(name);
+        IOCOM.KEYIN = 0;
+        MACOM.INLOG = 0;
+        ordinary_open(unit, name);
+        if (rt::is_open(IOCOM.L85)) (answers ? IOCOM.KEYIN : MACOM.INLOG) = IOCOM.L85;
+        break;
+      }
       ordinary_open(unit, name);
-      if (code == code_keyboard && rt::is_open(IOCOM.L85)) MACOM.INLOG = IOCOM.L85;
       // In the windowed modes the output goes back to the front end when no
       // output file could be assigned.
       if (code == 6 && window_mode(MACOM.MOS) && !output_saved) OCOM.O6 = F_;

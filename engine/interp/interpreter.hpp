@@ -1,6 +1,7 @@
 // The command interpreter's routines that other parts of the engine call.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,11 +33,24 @@ void READIT_text(int unit, char* text, int n);
 // Free-format values: reads nmax values from the record (continuing over
 // records) into values[0..nmax-1]; text receives the last record.
 void READIT_values(int unit, char* text, int n, real* values, int nmax);
+// Formatted values: reads nmax values from one record with the format text
+// made of nwords 8-character words (more than 30 stop the run, code 110).
+// A format that asks for a further record meets the end of input (OEOF); a
+// value that does not convert sets OERR.
+void READIT_format(int unit, char* text, int n, real* values, int nmax,
+                   const std::array<char, 8>* words, int nwords);
 
 // Controller of a command that this build does not provide: prints
 // " ...ERROR..<word> COMMAND IS NOT AVAILABLE IN THIS BUILD", sets the error
 // flag and $ERR to command number x 1000 + 999.
 void not_available();
+
+// SPREAD: hands the command line to the platform service (operation 4);
+// prints nothing.
+void spread_block();
+// DELETX: deletes the variables of the scanned list (SCNCOM) and clears the
+// pending-delete flag; set by the subsystem that provides DELETE.
+extern void (*deletx_routine)();
 
 // Writes lines through the output buffer (in blocks of the buffer's size).
 void print_lines(const std::vector<std::string>& lines);

@@ -2,6 +2,7 @@
 // the DUMP command (the engine's records field by field, name lists for the
 // front end, an ASCII table, the start line, values of the engine's settings
 // key and words of the work array by address).
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -203,6 +204,141 @@ std::vector<std::string> with_header(std::string header, std::vector<std::string
   return lines;
 }
 
+// A character that cannot be shown on an output line (a control character,
+// a byte of a multi-byte code) shows as a dot.
+char shown(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 32 || u > 126 ? '.' : c;
+}
+std::string shown(std::string_view s) {
+  std::string t(s);
+  for (char& c : t) c = shown(c);
+  return t;
+}
+
+std::vector<std::string> reals(std::initializer_list<real> v, int w, int d) {
+  std::vector<std::string> out;
+  for (real x : v) out.push_back(ed::G(x, w, d));
+  return out;
+}
+
+// 8-character words, five to a line in 10 columns each (5A10).
+std::vector<std::string> word_rows(const word8* w, int n) {
+  std::vector<std::string> items;
+  for (int i = 0; i < n; ++i) items.push_back(ed::A(shown(text_of(w[i])), 10));
+  return rows_of(items, 5);
+}
+
+// Characters from..to (1-based) of a text field, cut to the field.
+std::string_view part(std::string_view field, std::size_t from, std::size_t len) {
+  if (from - 1 >= field.size()) return {};
+  return field.substr(from - 1, len);
+}
+
+// The scanner's character classes: letters, digits and the other printable
+// characters, as the lexical helpers sort them.
+std::vector<std::string> character_sets() {
+  std::string sets[3];
+  for (int c = 33; c <= 126; ++c) {
+    const int k = NAMCHK(static_cast<char>(c));
+    sets[k == 1 ? 0 : (k == 0 ? 1 : 2)].push_back(static_cast<char>(c));
+  }
+  return {" " + sets[0], " " + sets[1], " " + sets[2]};
+}
+
+void vcom_listing(std::vector<std::string>& lines) {
+  lines = character_sets();
+  const int len = std::min<int>(INPCOM.LENGTH, MACOM.LINMAX);
+  for (int c = 1; c <= len; c += 129)
+    lines.push_back(" " + shown(std::string_view(&VCOM.col(c), std::min(129, len - c + 1))));
+}
+
+void vlcom_listing(std::vector<std::string>& lines) {
+  for (auto& l : word_rows(VLCOM.VOPS, 200)) lines.push_back(l);
+  for (auto& l : word_rows(VLCOM.VOPS + 200, 150)) lines.push_back(l);
+  for (auto& l : word_rows(VLCOM.VNOPT, 40)) lines.push_back(l);
+  for (auto& l : word_rows(VLCOM.VTAIL, 4)) lines.push_back(l);
+}
+
+void vtcom_listing(std::vector<std::string>& lines) {
+  std::vector<std::string> words, results;
+  for (int k = 0; k < n_keywords; ++k) words.push_back(ed::A(command_words[k], 10));
+  for (int k = 0; k < 60; ++k) results.push_back(ed::A(result_names[k], 10));
+  lines = rows_of(words, 5);
+  for (auto& l : rows_of(results, 5)) lines.push_back(l);
+}
+
+void rancom_listing(std::vector<std::string>& lines) {
+  const auto& R = RANCOM;
+  lines = {" U1,R1,IW,II2,RM,IID,IKT,I127,IGAP,RMC,R3(532)",
+           ed::F(R.U1, 10, 5) + ed::F(R.R1, 10, 5) + ed::I(R.IW, 5) + ed::I(R.II2, 5) +
+               ed::F(R.RM, 10, 5) + ed::I(R.IID, 5) + ed::I(R.IKT, 5) + ed::I(R.I127, 5) +
+               ed::I(R.IGAP, 5) + ed::F(R.RMC, 10, 5)};
+  std::vector<std::string> r3;
+  for (real x : R.R3) r3.push_back(ed::F(x, 3, 0) + ".");  // F4.0
+  for (auto& l : rows_of(r3, 18, "")) lines.push_back(l);
+}
+
+void vplcom_listing(std::vector<std::string>& lines) {
+  const auto& P = VPLCOM;
+  lines = {
+      " VPLOT(60),VDOT,VPLOTX,VPLOTI,VPLOTB,V1CR,V1TAB,V1SP1,V1SP2,V1LF,V1GREK(16),ICR,ITAB,"
+      "ISP1,ISP2,ILF",
+      " " + shown(text_of(P.VPLOT))};
+  std::string singles = " ";
+  for (char c : {P.VDOT, P.VPLOTX, P.VPLOTI, P.VPLOTB, P.V1CR, P.V1TAB, P.V1SP1, P.V1SP2, P.V1LF})
+    singles += shown(c);
+  for (unsigned char c : P.V1GREK) singles += shown(static_cast<char>(c));
+  lines.push_back(singles);
+  std::string codes;
+  for (auto& c : ints({P.ICR, P.ITAB, P.ISP1, P.ISP2, P.ILF}, 5)) codes += c;
+  lines.push_back(codes);
+}
+
+void vticom_listing(std::vector<std::string>& lines) {
+  const auto& V = VTICOM;
+  // The SET CRYPT pass phrase is never shown, as DISPLAY keeps it hidden.
+  const word8 crypt = make_word(trimmed(text_of(V.VCRYPT)).empty() ? "" : "********");
+  std::string words = " ";
+  for (const word8* w :
+       {&V.VUSERW, &V.VCOEF, &V.VCOV, &crypt, &V.VGIF, &V.VIEEE, &V.VFORMAT, &V.VIDVAR})
+    words += shown(text_of(*w));
+  for (const word8& w : V.VSPARE) words += shown(text_of(w));
+  lines = {words};
+  for (const auto& path : V.VPATHS) lines.push_back(" " + shown(std::string_view(path, 78)));
+  lines.push_back(" " + shown(text_of(V.VPICT)));
+}
+
+void vtecom_listing(std::vector<std::string>& lines) {
+  const auto& V = VTECOM;
+  const struct {
+    const char* label;
+    std::string_view field;
+    std::size_t from, len;
+  } rows[] = {{"VTEMP:", text_of(V.VTEMP), 1, 120},    {"VER:", text_of(V.VER), 1, 24},
+              {"VPREF:", text_of(V.VPREF), 1, 72},     {"VPREF&", text_of(V.VPREF), 73, 72},
+              {"VSYS:", text_of(V.VSYS), 1, 72},       {"VUSER:", text_of(V.VUSER), 1, 8},
+              {"VPAREN:", text_of(V.VPAREN), 1, 72},   {"VPROC:", text_of(V.VPROC), 1, 72},
+              {"VPROC&", text_of(V.VPROC), 73, 72},    {"VGNU:", text_of(V.VGNU), 1, 64},
+              {"VFTPATH:", text_of(V.VFTPATH), 1, 64}, {"VWORD:", text_of(V.VWORD), 1, 8}};
+  lines = {" VTEMP,VER,VEND,VPREF,VSYS,VUSER,VPAREN,VPROC,VGNU,VFTPATH,VWORD"};
+  for (const auto& r : rows)
+    lines.push_back(std::string(" ") + r.label + shown(part(r.field, r.from, r.len)));
+}
+
+void optcom_listing(std::vector<std::string>& lines) {
+  const auto& O = OPTCOM;
+  std::vector<std::string> r, i;
+  for (real x : O.ROPT) r.push_back(ed::G(x, 13, 5));
+  for (std::int32_t k : O.IOPT) i.push_back(ed::I(k, 8));
+  lines = rows_of(r, 5, "");
+  for (auto& l : rows_of(i, 10)) lines.push_back(l);
+  std::string counts;
+  for (auto& c : ints({O.NSW, O.NINT, O.NREAL, O.NNAME}, 10)) counts += c;
+  lines.push_back(counts);
+  for (auto& l : rows_of(switches(O.LOPT, 48), 25)) lines.push_back(l);
+}
+
 // Lists one record. False when the name is not a record.
 bool record_dump(const std::string& w) {
   int r = 0;
@@ -279,6 +415,56 @@ bool record_dump(const std::string& w) {
           "OLDDO,ODB,OMSWRN,OUMIN,OCONT,OBYV,OXML,ODEB,OD52,OD53,OD54",
           switches(&OSCOM.OECHO, n_set_switches), 25);
       break;
+    case 7: {
+      const auto& S = SCNCOM;
+      std::string row = " ";
+      for (auto& v : ints({S.ISTART, S.NF, S.NOPS, S.NWORDS, S.NFPAR, S.INPAR, S.NEWV, S.ND}, 10))
+        row += v;
+      lines = {" ISTART,NF,NOPS,NWORDS,NFPAR,INPAR,NEWV,ND,ISC(7,19)", row};
+      for (const auto& column : S.ISC) {
+        row = " ";
+        for (std::int32_t v : column) row += ed::I(v, 10);
+        lines.push_back(row);
+      }
+      break;
+    }
+    case 9:
+      vcom_listing(lines);
+      break;
+    case 10:
+      vlcom_listing(lines);
+      break;
+    case 11:
+      vtcom_listing(lines);
+      break;
+    case 12: {
+      const auto& F = FCOM;
+      std::string row = ed::G(F.FVAL, 20, 8);
+      for (auto& v : ints({F.IVAL, F.IFRAC, F.IEND}, 10)) row += v;
+      for (logical b : {F.OPOINT, F.OMINUS, F.OPLUS, F.OXTRA, F.OCOMMA}) row += ed::L(on(b), 2);
+      lines = {row};
+      break;
+    }
+    case 13:
+      rancom_listing(lines);
+      break;
+    case 16:
+      vplcom_listing(lines);
+      break;
+    case 18:
+      vticom_listing(lines);
+      break;
+    case 21:
+      vtecom_listing(lines);
+      break;
+    case 22:
+      optcom_listing(lines);
+      break;
+    case 28: {
+      const auto& T = TIMC;
+      lines = rows_of(reals({T.T0, T.T1, T.T2, T.T3}, 13, 5), 5, "");
+      break;
+    }
     case 8: {
       const auto& M = MACOM;
       lines = with_header(
@@ -374,15 +560,15 @@ bool record_dump(const std::string& w) {
     }
     case 20: {
       const auto& X = XLSCOM;
-      std::vector<std::string> v;
-      for (real x : {X.SST, X.SSE, X.RAW, X.RSQR, X.SEPLOT, X.DF, X.XMAXL, X.DLAGV, X.RHO, X.RHO2,
-                     X.RIDG, X.SWT, X.ZZ, X.EXLIM, X.XMISS, X.SMALL, X.EPSNEG, X.XNAN})
-        v.push_back(ed::G(x, 13, 5));
-      lines = with_header(
+      lines = {
           " SST,SSE,RAW,RSQR,SEPLOT,DF,XMAXL,DLAGV,RHO,RHO2,RIDG,SWT,ZZ,EXLIM,XMISS,SMALL,EPSNEG,"
-          "XNAN",
-          v, 5);
-      for (std::size_t i = 1; i < lines.size(); ++i) lines[i] = lines[i].substr(1);
+          "XNAN"};
+      for (auto& l :
+           rows_of(reals({X.SST, X.SSE, X.RAW, X.RSQR, X.SEPLOT, X.DF, X.XMAXL, X.DLAGV, X.RHO,
+                          X.RHO2, X.RIDG, X.SWT, X.ZZ, X.EXLIM, X.XMISS, X.SMALL, X.EPSNEG, X.XNAN},
+                         13, 5),
+                   5, ""))
+        lines.push_back(l);
       break;
     }
     default:
@@ -582,7 +768,7 @@ void dump_command() {
 
 void DUMPIT() {
   trace_if("DUMPIT");
-  if (INPCOM.IKOD == 19) {
+  if (INPCOM.IKOD == cmd_names) {
     names_command();
   } else {
     dump_command();

@@ -191,6 +191,13 @@ void DGMULT(const real* a, const real* b, real* c, int m, int k, int n, int lda,
     print_line(" ...WARNING..MISSING OBSERVATIONS ON RIGHT SIDE SET TO ZERO");
 }
 
+void inversion_discontinued(int step, real magnitude) {
+  print_line("");
+  char head[32];
+  std::snprintf(head, sizeof head, " STEP%5d  PIVOT =", step);
+  print_line(std::string(head) + format_real(magnitude, 'G', 5, 12) + "  INVERSION DISCONTINUED");
+}
+
 void GJINV(int n, int lda, const real* a, real* pivots, int ldb, real* b, real& detmant,
            int& detexp, real& cond, int& missflag, const missing_rule& rule) {
   const real miss = missing_value();
@@ -210,13 +217,7 @@ void GJINV(int n, int lda, const real* a, real* pivots, int ldb, real* b, real& 
     }
   }
   auto fail = [&](int step, real magnitude) {
-    if (rule.print) {
-      print_line("");
-      char head[32];
-      std::snprintf(head, sizeof head, " STEP%5d  PIVOT =", step);
-      print_line(std::string(head) + format_real(magnitude, 'G', 5, 12) +
-                 "  INVERSION DISCONTINUED");
-    }
+    if (rule.print) inversion_discontinued(step, magnitude);
     detmant = 0;
     detexp = 0;
     cond = 0;
@@ -241,9 +242,11 @@ void GJINV(int n, int lda, const real* a, real* pivots, int ldb, real* b, real& 
       s1 += v * v;
       amax = vk::max(amax, vk::fabs(v));
     }
-  // A pivot at or below the rounding level of the matrix's largest element
-  // is numerically zero: the matrix is singular to working precision.
-  const real pivot_floor = machine().epsilon * amax;
+  // A pivot at or below the rounding that n elimination steps can leave in
+  // the matrix's largest element (n x epsilon x that element) is numerically
+  // zero: the matrix is singular to working precision. The test is relative,
+  // so a well-conditioned matrix of tiny elements still inverts.
+  const real pivot_floor = static_cast<real>(n) * machine().epsilon * amax;
   real mant = 1;
   int e = 0;
   for (int k = 1; k <= n; ++k) {

@@ -41,6 +41,10 @@ void DGMULT(const real* a, const real* b, real* c, int m, int k, int n, int lda,
 void GJINV(int n, int lda, const real* a, real* pivots, int ldb, real* b, real& detmant,
            int& detexp, real& cond, int& missflag, const missing_rule& rule);
 
+// The diagnostic of an inversion stopped at a pivot that is numerically
+// zero: an empty line, then the step and the pivot's magnitude.
+void inversion_discontinued(int step, real magnitude);
+
 // Copies between a full n by n array f and a packed lower triangle by rows
 // p (kinds 2: f to p, 3: p to symmetric f, 4: p to lower-triangular f), or
 // every stride-th element of a vector of length n (any other kind).

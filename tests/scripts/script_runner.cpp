@@ -1,7 +1,7 @@
 // Runs one command-language script through an engine library's console
 // entry and compares what the run printed with an expected file.
 //
-//   script_runner <engine.so> <entry> <script.vka> <expected> [--keep-banner]
+//   script_runner <engine.so> <entry> <script.vka> <expected> --prec=dp|qp [--keep-banner]
 //
 // The script is copied into a fresh private folder as in/<name>.vka and the
 // engine's command line is "in/<name>.vka out.lst" (or the line in a
@@ -13,7 +13,15 @@
 // --keep-banner is given, the start-up banner (up to the " Welcome to" line)
 // is dropped; the banner test keeps it.
 //
-// With VK_UPDATE_EXPECTED=1 the expected file is (re)written instead.
+// The expected file <name>.out is shared by both precisions: a line that
+// starts with "@dp|" is expected in the binary64 run only, one that starts
+// with "@qp|" in the binary128 run only (the tag is not part of the text);
+// other lines are expected in both. A file named <name>.dp.out or
+// <name>.qp.out belongs to one precision and is taken literally.
+//
+// An expected file "-" prints the run's text instead of comparing it. With
+// VK_ACTUAL_DIR set, the run's text is also written to
+// $VK_ACTUAL_DIR/<group>/<name>.<prec>.out (used by scripts/update-expected.py).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,19 +65,68 @@ std::vector<std::string> lines_of(const std::string& s) {
   return out;
 }
 
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The text one precision expects from a shared expected file, and for each
+// of its lines the line of the file it came from (1-based).
+struct expected_text {
+  std::string text;
+  std::vector<std::size_t> file_line;
+};
+
+expected_text expand(const std::string& file, const std::string& prec) {
+  const std::string own = "@" + prec + "|";
+  const std::string other = prec == "dp" ? "@qp|" : "@dp|";
+  expected_text e;
+  std::size_t n = 0;
+  for (std::size_t p = 0; p < file.size();) {
+    std::size_t end = file.find('\n', p);
+    end = end == std::string::npos ? file.size() : end + 1;
+    std::string line = file.substr(p, end - p);
+    p = end;
+    ++n;
+    if (line.rfind(other, 0) == 0) continue;
+    if (line.rfind(own, 0) == 0) line.erase(0, own.size());
+    e.text += line;
+    e.file_line.push_back(n);
+  }
+  return e;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::cerr
-        << "usage: script_runner <engine.so> <entry> <script.vka> <expected> [--keep-banner]\n";
+  bool keep_banner = false;
+  std::string prec;
+  for (int i = 5; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--keep-banner")
+      keep_banner = true;
+    else if (a == "--prec=dp" || a == "--prec=qp")
+      prec = a.substr(7);
+    else
+      prec = "?";
+  }
+  if (argc < 5 || (prec != "dp" && prec != "qp")) {
+    std::cerr << "usage: script_runner <engine.so> <entry> <script.vka> <expected|-> "
+                 "--prec=dp|qp [--keep-banner]\n";
+    return 2;
+  }
+  if (std::getenv("VK_UPDATE_EXPECTED") != nullptr) {
+    std::cerr << "VK_UPDATE_EXPECTED is no longer read: expected files are shared by both "
+                 "precisions; run scripts/update-expected.py\n";
     return 2;
   }
   const fs::path engine = fs::absolute(argv[1]);
   const std::string entry_name = argv[2];
   const fs::path script = fs::absolute(argv[3]);
-  const fs::path expected = fs::absolute(argv[4]);
-  const bool keep_banner = argc > 5 && std::string(argv[5]) == "--keep-banner";
+  const bool print_only = std::string(argv[4]) == "-";
+  const fs::path expected = print_only ? fs::path() : fs::absolute(argv[4]);
+  fs::path actual_dir;
+  if (const char* dir = std::getenv("VK_ACTUAL_DIR"); dir != nullptr && *dir != '\0')
+    actual_dir = fs::absolute(dir) / script.parent_path().filename();
 
   char tmpl[] = "/tmp/vkscript.XXXXXX";
   if (::mkdtemp(tmpl) == nullptr) {
@@ -154,17 +211,37 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(work);
 
-  if (const char* u = std::getenv("VK_UPDATE_EXPECTED"); u != nullptr && std::string(u) == "1") {
-    std::ofstream(expected, std::ios::binary) << text;
+  if (!actual_dir.empty()) {
+    fs::create_directories(actual_dir);
+    std::ofstream(actual_dir / (stem + "." + prec + ".out"), std::ios::binary) << text;
+  }
+  if (print_only) {
+    std::cout << text;
     return 0;
   }
-  std::string want = slurp(expected);
-  if (want == text) return 0;
-  std::vector<std::string> a = lines_of(text), b = lines_of(want);
+  if (!fs::exists(expected)) {
+    std::cerr << "no expected file " << expected.string()
+              << " (write it with scripts/update-expected.py)\n--- actual output ---\n"
+              << text;
+    return 1;
+  }
+  // A per-precision file is taken as it is; a shared one is read for this precision.
+  const std::string file = slurp(expected);
+  const std::string name = expected.filename().string();
+  expected_text want;
+  if (ends_with(name, ".dp.out") || ends_with(name, ".qp.out")) {
+    want.text = file;
+    for (std::size_t k = 1; k <= lines_of(file).size(); ++k) want.file_line.push_back(k);
+  } else {
+    want = expand(file, prec);
+  }
+  if (want.text == text) return 0;
+  std::vector<std::string> a = lines_of(text), b = lines_of(want.text);
   std::size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  std::cerr << "output differs from " << expected << " at line " << i + 1 << "\n";
-  std::cerr << "expected: " << (i < b.size() ? b[i] : "<end>") << "\n";
+  std::cerr << "output differs from " << expected.string() << " (" << prec << ") at line " << i + 1;
+  if (i < want.file_line.size()) std::cerr << " (line " << want.file_line[i] << " of the file)";
+  std::cerr << "\nexpected: " << (i < b.size() ? b[i] : "<end>") << "\n";
   std::cerr << "actual  : " << (i < a.size() ? a[i] : "<end>") << "\n";
   std::cerr << "--- actual output ---\n" << text;
   return 1;

@@ -104,7 +104,8 @@ TEST_F(TerminalEntry, ReadWithoutTalkStillAsksTheFrontEnd) {
 }
 
 // FILE KEYBOARD: the typed lines (commands and data) come from the file;
-// when it ends, the front end is asked again. A missing file is refused.
+// when it ends, the front end is asked again. A file that does not exist
+// becomes the input log until the answers file is named.
 TEST_F(TerminalEntry, KeyboardFileAnswersUntilItEnds) {
   std::ofstream(dir_ / "answers.txt") << "READ X Y\n7 8\n9 10\n";
   vk_test::front_end fe(handle);
@@ -120,10 +121,30 @@ TEST_F(TerminalEntry, KeyboardFileAnswersUntilItEnds) {
   EXPECT_NE(rows[1].find("9.000000 10.00000"), std::string::npos) << rows[1];
   EXPECT_NE(rows[2].find("11.00000 12.00000"), std::string::npos) << rows[2];
   // The used-up answers file was released and is left as it was.
+  EXPECT_EQ(vk::IOCOM.KEYIN, 0);
   EXPECT_EQ(vk::MACOM.INLOG, 0);
   std::ifstream in(dir_ / "answers.txt");
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(all, "READ X Y\n7 8\n9 10\n");
+  std::ifstream log(dir_ / "missing.txt");
+  std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(logged, "FILE KEYBOARD answers.txt \n");
+}
+
+// The input log in the window modes: each line of the front end as long as
+// the line request said (up to its end mark, so trailing blanks are kept,
+// the line tag too); "$END" ends the data and is not copied.
+TEST_F(TerminalEntry, InputLogKeepsTheFrontEndsLines) {
+  vk_test::front_end fe(handle);
+  fe.lines = {"FILE KEYBOARD typed.log", "READ X", "<00003>5,  ", "6", "$END",
+              "FILE CLOSE typed.log",    "PRINT X"};
+  run(fe);
+  std::ifstream in(dir_ / "typed.log");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "READ X \n<00003>5,   \n6 \nFILE CLOSE typed.log \n");
+  const std::vector<std::string> lines = shown(fe);
+  EXPECT_TRUE(has(lines, "...WARNING..FILE DOES NOT EXIST:typed.log"))
+      << ::testing::PrintToString(lines);
 }
 
 }  // namespace
