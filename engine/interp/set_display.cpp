@@ -9,6 +9,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_commands.hpp"
+#include "engine/estimation/estimation_result.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
@@ -269,6 +270,7 @@ void set_or_display() {
       SETVAL.KCOEFS = s + 4 * f;
       SETVAL.LCOEFS = l;
       SETVAL.NCOEFS = ADDCOM.LASADD + 1;
+      est::install_coefficients(SETVAL.KCOEFS, l);
     } else {
       print_line(" ...ERROR..ILLEGAL VARIABLE..." + w8(VTICOM.VCOEF));
     }
@@ -278,6 +280,7 @@ void set_or_display() {
     int t = 0;
     if (describe(VTICOM.VCOV, s, f, t, l, n) && t == vt_symmetric) {
       SETVAL.KCOVS = s + 4 * f;
+      est::install_covariance(SETVAL.KCOVS, l);
     } else {
       print_line(" ...ERROR..ILLEGAL VARIABLE..." + w8(VTICOM.VCOV));
     }
