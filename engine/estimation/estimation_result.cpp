@@ -1,5 +1,6 @@
 #include "engine/estimation/estimation_result.hpp"
 
+#include "engine/core/commands.hpp"
 #include "engine/core/records.hpp"
 #include "engine/regress/estimation.hpp"
 
@@ -9,20 +10,20 @@ namespace {
 // One row a family; a new estimator adds its row here.
 constexpr estimation_family families[] = {
     // command model      forecast               diagnose graphs finite population
-    {6, "OLSQ", forecast_kind::linear, true, true, true},
-    {91, "IMLS", forecast_kind::none, false, false, false},
-    {26, "AUTO", forecast_kind::none, false, false, false},
-    {29, "POOL", forecast_kind::none, false, false, false},
-    {30, "GLS", forecast_kind::none, false, false, false},
-    {43, "BOX", forecast_kind::none, false, false, false},
-    {44, "2SLS", forecast_kind::none, false, false, false},
-    {52, "NLINEAR", forecast_kind::none, false, false, false},
-    {53, "DLAG", forecast_kind::none, false, false, false},
-    {55, "PROBIT", forecast_kind::index, false, false, false},
-    {56, "LOGIT", forecast_kind::index, false, false, false},
-    {57, "TOBIT", forecast_kind::none, false, false, false},
-    {58, "MLE", forecast_kind::none, false, false, false},
-    {79, "HET", forecast_kind::none, false, false, false},
+    {cmd_olsq, "OLSQ", forecast_kind::linear, true, true, true},
+    {cmd_imls, "IMLS", forecast_kind::none, false, false, false},
+    {cmd_auto, "AUTO", forecast_kind::none, false, false, false},
+    {cmd_pool, "POOL", forecast_kind::none, false, false, false},
+    {cmd_gls, "GLS", forecast_kind::none, false, false, false},
+    {cmd_box, "BOX", forecast_kind::none, false, false, false},
+    {cmd_twosls, "2SLS", forecast_kind::none, false, false, false},
+    {cmd_nlinear, "NLINEAR", forecast_kind::none, false, false, false},
+    {cmd_dlags, "DLAG", forecast_kind::none, false, false, false},
+    {cmd_probit, "PROBIT", forecast_kind::index, false, false, false},
+    {cmd_logit, "LOGIT", forecast_kind::index, false, false, false},
+    {cmd_tobit, "TOBIT", forecast_kind::none, false, false, false},
+    {cmd_mle, "MLE", forecast_kind::none, false, false, false},
+    {cmd_hetero, "HET", forecast_kind::none, false, false, false},
 };
 
 estimation_result last;

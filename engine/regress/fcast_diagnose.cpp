@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -29,8 +30,6 @@
 
 namespace vk {
 namespace {
-
-constexpr int cmd_olsq = 6, cmd_fcast = 49, cmd_probit = 55, cmd_logit = 56;
 
 // 32 switches, 15 integers, 5 reals, 11 names.
 const char* const fcast_options[] = {

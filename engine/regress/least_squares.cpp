@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -37,7 +38,6 @@
 namespace vk {
 namespace {
 
-constexpr int cmd_olsq = 6;
 // Designs of more rows than this are first solved by the folding solve; when
 // the condition estimate of that solve stays below rotation_condition its
 // result is kept (its error, about condition^2 eps relative, stays far below

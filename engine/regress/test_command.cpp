@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/estimation_result.hpp"
@@ -24,10 +25,6 @@
 
 namespace vk {
 namespace {
-
-// Command numbers (END's, cmd_end, comes with the keyword table).
-constexpr int cmd_restrict = 14, cmd_test = 15, cmd_lambda = 20, cmd_stats = 27, cmd_box = 43,
-              cmd_dlags = 53, cmd_lags = 61;
 
 bool fail(const std::string& line, std::int32_t err) {
   print_line(line);
@@ -326,9 +323,5 @@ void TEST_command() {
   TESTH(testh_test, rs, v, b, false);
   INPCOM.IKOD = cmd_test;
 }
-
-namespace {
-const bool test_hooked = (test_routine = &TEST_command, true);
-}  // namespace
 
 }  // namespace vk

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -23,7 +24,6 @@
 namespace vk {
 namespace {
 
-constexpr int cmd_stats = 27;
 constexpr int res_n = 24;
 
 const char* const stats_options[] = {
