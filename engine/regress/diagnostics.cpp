@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
@@ -932,7 +933,7 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
            const diagnose_request& rq) {
   trace_if("FDIAG");
   const int N = static_cast<int>(e.size());
-  if ((INPCOM.LKOD != 6 || GENCOM.NR != 0) && on(OSCOM.OWARN))
+  if ((INPCOM.LKOD != cmd_olsq || GENCOM.NR != 0) && on(OSCOM.OWARN))
     print_line(" ...WARNING..DIAGNOSTIC TESTS MAY ONLY BE VALID FOR UNRESTRICTED OLS REGRESSIONS");
   std::vector<std::vector<real>> xc(static_cast<std::size_t>(K), std::vector<real>(N));
   for (int t = 0; t < N; ++t)
@@ -962,7 +963,7 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
   // Recursive residuals and the Chow tests.
   // After another estimator or under restrictions RECURSIV and CHOWTEST do
   // nothing; CHOWONE and MHET still run the recursive section.
-  const bool plain_ols = INPCOM.LKOD == 6 && GENCOM.NR == 0;
+  const bool plain_ols = INPCOM.LKOD == cmd_olsq && GENCOM.NR == 0;
   bool recursive = rq.recursive && plain_ols;
   const bool chow = (rq.chowtest && plain_ols) || rq.chowone != 0;
   diagnose_request r2 = rq;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/estimation_result.hpp"
@@ -263,8 +264,8 @@ static void residual_pass(const std::vector<real>& y, const std::vector<real>& e
     out(" ..FORECAST STD. ERRORS USE TORVE(1985, EQ. 8.3." + ed::I(fm->afcse ? 14 : 13, 2) + ")");
     out(" IGNORE FORECASTS AND STD. ERRORS BEFORE OBS. " + ed::I(fm->first_valid, 4));
   }
-  if (forecast && on(OCOM.OPUT) && !fm->coef_given && on(OSCOM.OWARN) && INPCOM.LKOD != 6 &&
-      (INPCOM.LKOD == 44 || !oc(oc_blup)))
+  if (forecast && on(OCOM.OPUT) && !fm->coef_given && on(OSCOM.OWARN) && INPCOM.LKOD != cmd_olsq &&
+      (INPCOM.LKOD == cmd_twosls || !oc(oc_blup)))
     out(" ...WARNING..FORECAST STD. ERRORS ONLY VALID FOR OLS");
   if (oc(oc_list) && on(OCOM.OPUT) && !on(OCOM.OCRY)) listing(y, e, fm);
   const real sig2 = see / nn, ebar = se / nn, m3 = s3 / nn, m4 = s4 / nn;

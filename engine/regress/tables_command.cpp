@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -246,7 +247,7 @@ void TABLEC() {
              "    ADJUSTED R-SQUARE =" + ed::F(res(res_adr2), 10, 5));
     out.line(x22 + " VARIANCE OF RESIDUALS = " + ed::F(res(res_sig2), 30, 5));
     out.line(x22 + " STANDARD ERROR OF RESIDUALS = " + ed::F(sqrt(fabs(res(res_sig2))), 24, 5));
-    if (INPCOM.LKOD == 6)
+    if (INPCOM.LKOD == cmd_olsq)
       out.line(x22 + " ANALYSIS OF VARIANCE: F(" +
                ed::I(static_cast<std::int64_t>(res(res_k)) - 1, 2) + "," +
                ed::I(static_cast<std::int64_t>(res(res_df)), 3) +
