@@ -36,6 +36,7 @@ CVOSKETWApp::~CVOSKETWApp() {
   CMainFrame* frame = frame_;
   frame_ = nullptr;
   delete frame;
+  state_.on_input = nullptr;
   bridge_.reset();
   if (!folders_.TempFolder.isEmpty()) QDir(folders_.TempFolder).removeRecursively();
   if (g_app == this) g_app = nullptr;
@@ -83,10 +84,17 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
 
   frame_ = new CMainFrame;
   messages_ = std::make_unique<CVOSKMessages>(state_, *frame_);
+  run_ = std::make_unique<RunController>(state_, *messages_);
+  run_->on_status = [this](const std::string& text) {
+    if (frame_) frame_->setEngineStatus(QString::fromStdString(text));
+  };
   state_.on_engine_state = [this](int) {
-    if (frame_) frame_->setEngineStatus(QString());
+    if (!frame_) return;
+    frame_->setEngineStatus(QString());
+    frame_->engineBecameIdle();
   };
   bridge_ = std::make_unique<EngineBridge>(*messages_);
+  state_.on_input = [bridge = bridge_.get()] { bridge->wake(); };
   const QByteArray geometry =
       QByteArray::fromBase64(profile_->getString("Settings", "WindowGeometry").toLatin1());
   if (geometry.isEmpty() || !frame_->restoreGeometry(geometry)) frame_->resize(1200, 800);
@@ -123,6 +131,12 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
 void CVOSKETWApp::ExitInstance() {
   if (state_.EngineState != 3) state_.setEngineState(3);
   StopEngine();
+}
+
+ActionRegistry& CVOSKETWApp::actions() { return frame_->actions(); }
+
+void CVOSKETWApp::flushEngineOutput() {
+  if (bridge_) bridge_->flushLines();
 }
 
 int CVOSKETWApp::engineHandle() const { return loader_ ? loader_->handle() : 0; }

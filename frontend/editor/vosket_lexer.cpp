@@ -453,7 +453,7 @@ void ColouriseVosketDoc(long start, long length, const WordLists& words, LexAcce
   sc.finish(end);
 }
 
-void FoldVosketDoc(long start, long length, LexAccessor& doc) {
+int FoldVosketDoc(long start, long length, LexAccessor& doc) {
   const long end = std::min(start + length, doc.length());
   const bool compact = doc.foldCompact();
   long line = doc.lineFromPosition(start);
@@ -484,8 +484,12 @@ void FoldVosketDoc(long start, long length, LexAccessor& doc) {
       visible = 0;
     }
   }
-  int flags = doc.levelAt(line) & ~kFoldNumberMask;
-  doc.setLevel(line, (level & kFoldNumberMask) | flags);
+  // The line the range ends in keeps its flags and gets the level at its
+  // start; a level that changes inside it belongs to the line after it,
+  // which is set when the line's end is styled.
+  const int flags = doc.levelAt(line) & ~kFoldNumberMask;
+  if ((level_start | flags) != doc.levelAt(line)) doc.setLevel(line, level_start | flags);
+  return level;
 }
 
 MemoryDocument::MemoryDocument(std::string text) : text_(std::move(text)) {
