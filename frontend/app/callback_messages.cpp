@@ -68,14 +68,21 @@ int engine_buffer_size(int msg) {
 }
 
 void RunState::setEngineState(int v) {
+  const bool changed = v != EngineState;
   EngineState = v;
   if ((v == 1 || v == 3) && on_engine_state) on_engine_state(v);
+  if (changed && on_change) on_change();
 }
 void RunState::setRunMode(int v) {
-  if (v != RunMode) PreviousRunMode = RunMode, RunMode = v;
+  if (v == RunMode) return;
+  PreviousRunMode = RunMode, RunMode = v;
+  if (on_change) on_change();
 }
 void RunState::setPendingAction(int v) {
-  if (v != PendingAction) PreviousPendingAction = PendingAction, PendingAction = v;
+  if (v != PendingAction) {
+    PreviousPendingAction = PendingAction, PendingAction = v;
+    if (on_change) on_change();
+  }
   inputChanged();
 }
 void RunState::setOutputMode(int v) {

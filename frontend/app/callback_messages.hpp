@@ -47,6 +47,9 @@ struct RunState {
   // Called whenever the engine has something new to ask for: queued input, a
   // stop, a changed pending action (the engine host wakes a waiting engine).
   std::function<void()> on_input;
+  // Called when EngineState, RunMode or PendingAction changes (the windows
+  // refresh the state of their commands).
+  std::function<void()> on_change;
   void inputChanged() const {
     if (on_input) on_input();
   }

@@ -129,9 +129,12 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     actions_->update();
   });
 
-  auto* timer = new QTimer(this);
-  connect(timer, &QTimer::timeout, this, &CMainFrame::updateCommandUI);
-  timer->start(150);
+  // Commands are refreshed when the run state, the focus or a document
+  // changes, never by polling: an idle program does no work.
+  update_timer_ = new QTimer(this);
+  update_timer_->setSingleShot(true);
+  update_timer_->setInterval(0);
+  connect(update_timer_, &QTimer::timeout, this, &CMainFrame::updateCommandUI);
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -388,12 +391,16 @@ void CMainFrame::updateCommandUI() {
     status2_->setText(RunController::kRunningText);
 }
 
+void CMainFrame::scheduleCommandUpdate() {
+  if (!update_timer_->isActive()) update_timer_->start();
+}
+
 void CMainFrame::engineBecameIdle() {
   // Everything the engine printed is shown before the idle state is.
   auto* app = CVOSKETWApp::instance();
   if (app && app->RunningView && app->RunningView->TextOutputView)
     app->RunningView->TextOutputView->flushPending();
-  QTimer::singleShot(0, this, &CMainFrame::updateCommandUI);
+  updateCommandUI();
 }
 
 DocumentCommands* CMainFrame::activeDocument() const {

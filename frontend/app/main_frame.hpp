@@ -15,6 +15,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QTreeWidget;
 class QAction;
+class QTimer;
 
 namespace vk::fe {
 
@@ -45,6 +46,8 @@ class CMainFrame : public QMainWindow, public HostSink {
   // The engine finished its work: the windows show all its output and the commands their state.
   void engineBecameIdle();
   void updateCommandUI();
+  // Refreshes the commands' state once the current event is handled.
+  void scheduleCommandUpdate();
 
   // Watch and Temporary Variables panes.
   QTreeWidget* watchList() const { return watch_; }
@@ -106,6 +109,7 @@ class CMainFrame : public QMainWindow, public HostSink {
   QLabel* status1_ = nullptr;
   QLabel* status2_ = nullptr;
   QLabel* status_pos_ = nullptr;
+  QTimer* update_timer_ = nullptr;
   QDockWidget* watch_dock_ = nullptr;
   QTreeWidget* watch_ = nullptr;
   QDockWidget* temp_dock_ = nullptr;

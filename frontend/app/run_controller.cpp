@@ -110,9 +110,16 @@ void RunController::stop(int line) {
     st_.StoppedByUser = true;
     st_.StoppedAtLine = line;
   }
+  const bool between_steps = phase() == RunPhase::BetweenSteps;
   messages_.RequestStop();
   if (st_.PendingAction == pending_action::HeldAtBreakpoint)
     st_.setPendingAction(pending_action::Normal);
+  if (between_steps) {
+    // The engine waits for the next step and will report nothing: the
+    // sequence ends here.
+    messages_.WriteCompletionLine();
+    st_.setRunMode(run_mode::None);
+  }
 }
 
 void RunController::endTalkMode() {

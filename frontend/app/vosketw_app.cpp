@@ -37,6 +37,8 @@ CVOSKETWApp::~CVOSKETWApp() {
   frame_ = nullptr;
   delete frame;
   state_.on_input = nullptr;
+  state_.on_change = nullptr;
+  state_.on_engine_state = nullptr;
   bridge_.reset();
   if (!folders_.TempFolder.isEmpty()) QDir(folders_.TempFolder).removeRecursively();
   if (g_app == this) g_app = nullptr;
@@ -87,6 +89,9 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   run_ = std::make_unique<RunController>(state_, *messages_);
   run_->on_status = [this](const std::string& text) {
     if (frame_) frame_->setEngineStatus(QString::fromStdString(text));
+  };
+  state_.on_change = [this] {
+    if (frame_) frame_->scheduleCommandUpdate();
   };
   state_.on_engine_state = [this](int) {
     if (!frame_) return;

@@ -39,6 +39,7 @@ class CVOSKETWOutView : public QPlainTextEdit, public DocumentCommands {
 
   // DocumentCommands: the output is read only, so Undo, Cut and Paste stay disabled.
   DocumentKind documentKind() const override { return DocumentKind::TextOutput; }
+  bool canPaste() const override { return false; }
   bool canCopy() const override { return textCursor().hasSelection(); }
   void copyCommand() override { copy(); }
   bool canSelectAll() const override { return !document()->isEmpty() || hasPending(); }

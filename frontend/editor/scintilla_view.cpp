@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QThread>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/utility.hpp"
@@ -95,8 +97,11 @@ void CScintillaView::SetUpEditor() {
   setFrameShape(QFrame::NoFrame);
   SendScintilla(SCI_SETHSCROLLBAR, 0L);
   // Ctrl+U and Ctrl+L are the Edit menu's upper and lower case, not the component's own keys.
-  SendScintilla(SCI_CLEARCMDKEY, static_cast<unsigned long>('U' + (SCMOD_CTRL << 16)));
-  SendScintilla(SCI_CLEARCMDKEY, static_cast<unsigned long>('L' + (SCMOD_CTRL << 16)));
+  for (int key : {int(Qt::CTRL | Qt::Key_U), int(Qt::CTRL | Qt::Key_L)})
+    if (QsciCommand* c = standardCommands()->boundTo(key)) {
+      if (c->key() == key) c->setKey(0);
+      if (c->alternateKey() == key) c->setAlternateKey(0);
+    }
 }
 
 void CScintillaView::setCapitalise(bool on) {
