@@ -73,6 +73,9 @@ class HostSink {
                              const std::string& message) = 0;
   virtual bool messagesContain(const std::string& text) const = 0;
   virtual void showMessagesPane() {}
+  virtual void clearMessages() {}
+  // A run is held at a breakpoint: ask the engine for the watched values.
+  virtual void requestVariableValues() {}
   virtual void showDebugPanes() {}
   virtual void setEngineStatus(const std::string& text) {}
   virtual void restartEngine() = 0;

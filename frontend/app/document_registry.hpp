@@ -61,6 +61,11 @@ class DocumentRegistry : public QObject {
   // How a new document of a kind is opened (the main frame registers the windows).
   void setOpener(DocumentKind kind, Opener opener) { openers_[kind] = std::move(opener); }
   QWidget* open(DocumentKind kind);
+  // Brings a document window to the front (the main frame registers how).
+  void setActivator(std::function<void(QWidget*)> activator) { activator_ = std::move(activator); }
+  void activate(QWidget* document) {
+    if (activator_ && document) activator_(document);
+  }
 
   // Every document window registers itself; it leaves when it is destroyed.
   void add(DocumentKind kind, QWidget* document);
@@ -72,6 +77,7 @@ class DocumentRegistry : public QObject {
 
  private:
   std::map<DocumentKind, Opener> openers_;
+  std::function<void(QWidget*)> activator_;
   std::vector<std::pair<DocumentKind, QPointer<QWidget>>> documents_;
 };
 

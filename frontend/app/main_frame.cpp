@@ -45,6 +45,9 @@ class CloseGuard : public QObject {
       event->ignore();
       return true;
     }
+    // Output asks whether to save its text; it closes whatever the answer.
+    if (auto* out = sub ? qobject_cast<CVOSKETWOutView*>(sub->widget()) : nullptr)
+      out->SaveModified();
     return false;
   }
 
@@ -118,6 +121,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   statusBar()->showMessage(tr("Ready"));
 
   createDebugPanes();
+  if (auto* app = CVOSKETWApp::instance()) {
+    app->documents().setOpener(DocumentKind::TextOutput, [this] { return NewTextOutputWindow(); });
+    app->documents().setActivator([this](QWidget* w) {
+      for (auto* sub : mdi_->subWindowList())
+        if (sub->widget() == w) mdi_->setActiveSubWindow(sub);
+    });
+  }
   actions_ = new ActionRegistry(this);
   createMenus();
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
@@ -495,20 +505,6 @@ CChildFrame* CMainFrame::activeScriptFrame() const {
   auto* app = CVOSKETWApp::instance();
   if (app && app->RunningView) return qobject_cast<CChildFrame*>(app->RunningView->parentWidget());
   return nullptr;
-}
-
-void CMainFrame::outputViewDestroyed(CVOSKETWOutView* view) {
-  auto* app = CVOSKETWApp::instance();
-  if (closing_ || !app) return;
-  for (auto* sub : mdi_->subWindowList()) {
-    auto* c = qobject_cast<CChildFrame*>(sub->widget());
-    if (!c || c->view()->TextOutputView != view) continue;
-    c->view()->TextOutputView = nullptr;
-    if (app->state().PendingAction == 0 && app->RunningView == c->view() &&
-        app->state().EngineState == 2)
-      c->OnStop();
-  }
-  if (app->state().EngineState == 2) app->RequestStop();
 }
 
 void CMainFrame::clearMessages() { messages_->clear(); }

@@ -59,8 +59,7 @@ class CMainFrame : public QMainWindow, public HostSink {
   QMdiArea* documentArea() const { return mdi_; }
   QTreeWidget* messagesList() const { return messages_; }
   QString engineStatusText() const { return status2_->text(); }
-  void outputViewDestroyed(CVOSKETWOutView* view);
-  void clearMessages();
+  void clearMessages() override;
   // Saves or discards every modified script; false when the user cancelled.
   bool SaveAllModified();
 
@@ -76,6 +75,7 @@ class CMainFrame : public QMainWindow, public HostSink {
                      const std::string& message) override;
   bool messagesContain(const std::string& text) const override;
   void showMessagesPane() override;
+  void requestVariableValues() override { requestWatchValues(); }
   void showDebugPanes() override;
   void setEngineStatus(const std::string& text) override;
   void restartEngine() override;

@@ -140,6 +140,8 @@ void CVOSKETWApp::ExitInstance() {
 
 ActionRegistry& CVOSKETWApp::actions() { return frame_->actions(); }
 
+HostSink* CVOSKETWApp::host() const { return frame_; }
+
 void CVOSKETWApp::flushEngineOutput() {
   if (bridge_) bridge_->flushLines();
 }

@@ -45,6 +45,8 @@ class CVOSKETWApp : public QObject {
   const Folders& folders() const { return folders_; }
   const OptionValues& options() const { return options_; }
   CMainFrame* mainFrame() const { return frame_; }
+  // The windows as the handlers and the documents see them (null before start-up).
+  HostSink* host() const;
 
   void StartEngine();
   void StopEngine();

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "frontend/app/action_registry.hpp"
-#include "frontend/app/main_frame.hpp"
+#include "frontend/app/document_registry.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/utility.hpp"
 #include "frontend/app/vosketw_app.hpp"
@@ -49,7 +49,7 @@ CChildFrame::CChildFrame(QWidget* parent) : QWidget(parent) {
   // The buttons are the program's commands: their keys work from the editor
   // and their state follows the run state, as in the Run menu.
   auto* app = CVOSKETWApp::instance();
-  if (app && app->mainFrame()) {
+  if (app && app->host()) {
     ActionRegistry& a = app->actions();
     const int groups[][3] = {{cmd::Run, cmd::Stop, 0},
                              {cmd::StepInto, cmd::RunToCursor, cmd::StepOverToCursor},
@@ -92,7 +92,8 @@ CVOSKETWOutView* CChildFrame::OpenOutputWindow() {
   app->RunningView = view_;
   app->state().setOutputMode(1);
   if (!view_->TextOutputView) {
-    auto* out = app->mainFrame()->NewTextOutputWindow();
+    auto* out = qobject_cast<CVOSKETWOutView*>(app->documents().open(DocumentKind::TextOutput));
+    if (!out) return nullptr;
     out->setTitle("Output:  " + shortTitle());
     view_->TextOutputView = out;
   }
@@ -126,7 +127,7 @@ void CChildFrame::showCurrentLine(int line) {
 }
 
 void CChildFrame::startMessages() {
-  auto* frame = CVOSKETWApp::instance()->mainFrame();
+  auto* frame = CVOSKETWApp::instance()->host();
   frame->clearMessages();
   frame->addMessageRow(
       -1, "",
@@ -164,8 +165,10 @@ void CChildFrame::OnRun() {
     }
   }
   auto* out = OpenOutputWindow();
+  if (!out) return;
   startMessages();
   out->OnClearAll();
+  app->documents().activate(out);  // the output window comes to the front
   run.resetCounts();
   StepLine = -1;
   run.sendLine("=?file input " + run_file.toStdString() + "   ");
@@ -190,7 +193,7 @@ void CChildFrame::OnStop() {
   }
   StepLine = -1;
   app->run().stop(line);
-  app->mainFrame()->showMessagesPane();
+  app->host()->showMessagesPane();
 }
 
 void CChildFrame::OnStepInto() {
@@ -213,6 +216,7 @@ void CChildFrame::OnStepInto() {
   }
   run.begin(run_mode::Stepping);
   auto* out = OpenOutputWindow();
+  if (!out) return;
   const int count = view_->lines();
   if (StepLine + 1 >= count || StepLine == -1) {
     out->OnClearAll();
@@ -261,6 +265,7 @@ void CChildFrame::stepToCursor(bool from_last_step) {
   if (!run.canStep()) return;
   run.begin(run_mode::Stepping);
   auto* out = OpenOutputWindow();
+  if (!out) return;
   const int count = view_->lines();
   const bool restart = StepLine + 1 >= count || StepLine == -1 || caret < StepLine;
   if (restart) {
@@ -296,13 +301,14 @@ void CChildFrame::ToggleTalkMode() {
   if (!run.canToggleTalkMode()) return;
   if (!saveOnRun()) return;
   app->RunningView = view_;
-  app->mainFrame()->clearMessages();
+  app->host()->clearMessages();
   OnStop();
   StepLine = -1;
   run.begin(run_mode::TalkMode);
   st.StoppedByUser = false;
   st.setOutputMode(1);
   auto* out = OpenOutputWindow();
+  if (!out) return;
   out->OnClearAll();
   run.replaceInput("=DUMP WELCOME\r\n=SET ECHO\r\n=SET NOOUTPUT\r\n=SET OUTPUT\r\n");
   view_->markerDeleteAll(CScintillaView::kCurrentLine);
@@ -356,7 +362,7 @@ void CChildFrame::RequestVariableValues(const std::string& tag) {
     view_->markerAdd(n - 1, CScintillaView::kBreakStop);
     view_->ensureLineVisible(n - 1);
   }
-  app->mainFrame()->requestWatchValues();
+  app->host()->requestVariableValues();
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {

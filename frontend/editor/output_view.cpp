@@ -11,7 +11,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 
-#include "frontend/app/main_frame.hpp"
+#include "frontend/editor/child_frame.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/utility.hpp"
 #include "frontend/app/vosketw_app.hpp"
@@ -41,8 +41,18 @@ CVOSKETWOutView::CVOSKETWOutView(QWidget* parent) : QPlainTextEdit(parent) {
 CVOSKETWOutView::~CVOSKETWOutView() {
   // The script whose output this was loses the link; its run is stopped.
   auto* app = CVOSKETWApp::instance();
-  if (!app) return;
-  if (auto* frame = app->mainFrame()) frame->outputViewDestroyed(this);
+  if (!app || !app->hasRunController() ||
+      app->state().EngineState == engine_state::ShuttingDown)
+    return;
+  for (QWidget* w : app->documents().documents(DocumentKind::Script)) {
+    auto* c = qobject_cast<CChildFrame*>(w);
+    if (!c || c->view()->TextOutputView != this) continue;
+    c->view()->TextOutputView = nullptr;
+    if (app->state().PendingAction == pending_action::Normal && app->RunningView == c->view() &&
+        app->state().EngineState == engine_state::Busy)
+      c->OnStop();
+  }
+  if (app->state().EngineState == engine_state::Busy) app->RequestStop();
 }
 
 void CVOSKETWOutView::ApplyOutputFormat() {
