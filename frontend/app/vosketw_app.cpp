@@ -84,6 +84,7 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   // A folder of this instance only, so two programs never run each other's scripts.
   folders_.TempFolder = make_private_temp_folder(temp_base);
 
+  LoadAutoComplete();
   frame_ = new CMainFrame;
   messages_ = std::make_unique<CVOSKMessages>(state_, *frame_);
   run_ = std::make_unique<RunController>(state_, *messages_);
@@ -136,6 +137,20 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
 void CVOSKETWApp::ExitInstance() {
   if (state_.EngineState != 3) state_.setEngineState(3);
   StopEngine();
+}
+
+void CVOSKETWApp::LoadAutoComplete() {
+  // The program's own AutoComplete.xml, else the user's copy, written from
+  // the command and option tables when there is none yet.
+  const QString own = QDir(folders_.ProgramFolder).filePath("AutoComplete.xml");
+  if (QFileInfo::exists(own) && autocomplete_.Load(own)) return;
+  const QString dir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                          .filePath("Quor/VOSKET11");
+  const QString user = QDir(dir).filePath("AutoComplete.xml");
+  if (QFileInfo::exists(user) && autocomplete_.Load(user)) return;
+  autocomplete_ = AutoCompleteDocument::FromWordTables();
+  QDir().mkpath(dir);
+  autocomplete_.Save(user);
 }
 
 ActionRegistry& CVOSKETWApp::actions() { return frame_->actions(); }

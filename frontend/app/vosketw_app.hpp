@@ -11,6 +11,7 @@
 #include "frontend/app/document_registry.hpp"
 #include "frontend/app/run_controller.hpp"
 #include "frontend/app/settings.hpp"
+#include "frontend/editor/autocomplete.hpp"
 
 namespace vk::fe {
 
@@ -39,6 +40,8 @@ class CVOSKETWApp : public QObject {
   bool hasRunController() const { return run_ != nullptr; }
   ActionRegistry& actions();
   DocumentRegistry& documents() { return documents_; }
+  // Commands, options and their descriptions for completion lists and call tips.
+  const AutoCompleteDocument& autoComplete() const { return autocomplete_; }
   // Hands the output lines still on their way from the engine to the windows.
   void flushEngineOutput();
   Profile& profile() { return *profile_; }
@@ -73,6 +76,8 @@ class CVOSKETWApp : public QObject {
   std::unique_ptr<CVOSKMessages> messages_;
   std::unique_ptr<RunController> run_;
   DocumentRegistry documents_;
+  AutoCompleteDocument autocomplete_;
+  void LoadAutoComplete();
   std::unique_ptr<EngineBridge> bridge_;
   std::unique_ptr<VOSKBase> loader_;
   OptionValues options_;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QThread>
 #include <Qsci/qscicommand.h>
@@ -13,6 +14,7 @@
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/utility.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/editor/command_text.hpp"
 #include "frontend/editor/editor_print.hpp"
 #include "frontend/editor/qsci_vosket_lexer.hpp"
 #include "frontend/editor/script_run.hpp"
@@ -27,6 +29,9 @@ CScintillaView::CScintillaView(QWidget* parent) : QsciScintilla(parent) {
           [this](int margin, int line, Qt::KeyboardModifiers) {
             if (margin == 1) ToggleBreakpoint(line);
           });
+  connect(this, &QsciScintilla::SCN_DWELLSTART, this,
+          [this](int position, int, int) { ShowCallTip(position); });
+  connect(this, &QsciScintilla::SCN_DWELLEND, this, [this](int, int, int) { CancelCallTip(); });
   if (auto* app = CVOSKETWApp::instance()) app->RunningView = this;
 }
 
@@ -464,5 +469,103 @@ int CScintillaView::currentLineNumber() {
 }
 
 int CScintillaView::currentPosition() { return static_cast<int>(SendScintilla(SCI_GETCURRENTPOS)); }
+
+}  // namespace vk::fe
+
+namespace vk::fe {
+
+// ---------------------------------------------------------------- completion and call tips
+
+std::string CScintillaView::commandAtCaret(int* first_line, int* last_line) {
+  int line, index;
+  getCursorPosition(&line, &index);
+  const auto lines = scriptLines();
+  const CommandRange r = CommandAt(lines, line);
+  if (first_line) *first_line = r.first_line;
+  if (last_line) *last_line = r.last_line;
+  return CommandText(lines, r);
+}
+
+bool CScintillaView::ShowOptionList() {
+  auto* app = CVOSKETWApp::instance();
+  if (!app || hasSelectedText() || !hasFocus()) return false;
+  int first = 0;
+  const std::string command = commandAtCaret(&first);
+  const auto slash = command.find('/');
+  if (slash == std::string::npos) return false;
+  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  const long start = SendScintilla(SCI_POSITIONFROMLINE, first);
+  if (start + static_cast<long>(slash) >= caret) return false;
+  std::string word = FirstWord(command);
+  for (auto& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (word.empty()) return false;
+  const std::string options = app->autoComplete().GetCommandOptions(word);
+  if (options.empty()) return false;
+  SendScintilla(SCI_AUTOCSETIGNORECASE, 1);
+  SendScintilla(SCI_AUTOCSHOW, 0UL, options.c_str());
+  return true;
+}
+
+void CScintillaView::ShowCommandList() {
+  auto* app = CVOSKETWApp::instance();
+  if (!app) return;
+  std::string names = app->autoComplete().GetCommandNames();
+  for (auto& c : names) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (names.empty()) return;
+  SendScintilla(SCI_AUTOCSETIGNORECASE, 1);
+  SendScintilla(SCI_AUTOCSHOW, 0UL, names.c_str());
+}
+
+void CScintillaView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier)) {
+    ShowCommandList();
+    return;  // the key is not passed on
+  }
+  QsciScintilla::keyPressEvent(event);
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) ShowOptionList();
+}
+
+bool CScintillaView::ShowCallTip(int position) {
+  auto* app = CVOSKETWApp::instance();
+  if (!app || position < 0) return false;
+  const long length = SendScintilla(SCI_GETLENGTH);
+  const long from = std::max<long>(0, position - 10), to = std::min<long>(length, position + 10);
+  const QByteArray around = bytes(static_cast<int>(from), static_cast<int>(to));
+  const std::string text(around.constData(), strnlen(around.constData(), around.size()));
+  auto stop = [](char c) { return std::string("\n\r ()*+-/=?|").find(c) != std::string::npos; };
+  long p = position - from;
+  if (p < 0 || p > static_cast<long>(text.size())) return false;
+  long a = p, b = p;
+  while (a > 0 && !stop(text[a - 1])) --a;
+  while (b < static_cast<long>(text.size()) && !stop(text[b])) ++b;
+  const std::string word = text.substr(a, b - a);
+  if (word.empty()) return false;
+  // A command word when only blanks, '=' and '?' stand before it on its line
+  // and its line starts the command.
+  const long word_pos = from + a;
+  const int line = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, word_pos));
+  const long line_start = SendScintilla(SCI_POSITIONFROMLINE, line);
+  const QByteArray before = bytes(static_cast<int>(line_start), static_cast<int>(word_pos));
+  bool leading = true;
+  for (char c : before)
+    if (c != ' ' && c != '=' && c != '?' && c != '\0' && c != '\t') leading = false;
+  const auto lines = scriptLines();
+  const CommandRange r = CommandAt(lines, line);
+  std::string description;
+  if (leading && r.first_line == line) {
+    description = app->autoComplete().GetCommandDescription(word);
+  } else {
+    description =
+        app->autoComplete().GetOptionDescription(FirstWord(CommandText(lines, r)), word);
+  }
+  if (description.empty()) return false;
+  SendScintilla(SCI_CALLTIPSHOW, static_cast<unsigned long>(position),
+                WrapCallTip(description).c_str());
+  return true;
+}
+
+void CScintillaView::CancelCallTip() {
+  if (SendScintilla(SCI_CALLTIPACTIVE)) SendScintilla(SCI_CALLTIPCANCEL);
+}
 
 }  // namespace vk::fe

@@ -81,6 +81,17 @@ class CScintillaView : public QsciScintilla, public DocumentCommands {
   void Untabify() { SendScintilla(SCI_BACKTAB); }
   void setCapitalise(bool on);
 
+  // Completion lists and call tips from the autocomplete document.
+  // After a blank typed behind the '/' of a command: its options.
+  bool ShowOptionList();
+  // Ctrl+Space: every command name.
+  void ShowCommandList();
+  // The description of the command or option word at a position.
+  bool ShowCallTip(int position);
+  void CancelCallTip();
+  // The command the caret's line belongs to.
+  std::string commandAtCaret(int* first_line = nullptr, int* last_line = nullptr);
+
   // DocumentCommands.
   DocumentKind documentKind() const override { return DocumentKind::Script; }
   bool canUndo() const override;
@@ -113,6 +124,7 @@ class CScintillaView : public QsciScintilla, public DocumentCommands {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void SetUpEditor();

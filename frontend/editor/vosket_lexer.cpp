@@ -272,6 +272,11 @@ const std::string& option_word_text() {
   return text;
 }
 
+std::vector<std::string> command_options(std::string_view lower_command) {
+  auto it = option_texts().find(lower_command);
+  return it == option_texts().end() ? std::vector<std::string>{} : split_words(it->second);
+}
+
 WordLists default_word_lists() {
   WordLists wl;
   wl.lists[0] = split_words(command_word_text());

@@ -54,6 +54,8 @@ struct WordLists {
 const std::string& command_word_text();
 const std::string& option_word_text();
 WordLists default_word_lists();
+// The option words of a command (lower case, in table order); empty when it has none.
+std::vector<std::string> command_options(std::string_view lower_command);
 
 bool IsWordChar(char c);
 bool IsAlnumAscii(char c);

@@ -8,6 +8,8 @@
 #include "frontend/app/line_reader.hpp"
 #include "frontend/app/run_controller.hpp"
 #include "frontend/app/watch_values.hpp"
+#include "frontend/editor/autocomplete.hpp"
+#include "frontend/editor/command_text.hpp"
 
 using namespace vk::fe;
 
@@ -200,4 +202,57 @@ TEST(LineReader, LinesEndsAndOverflow) {
   }
   CSAStringFile missing;
   EXPECT_FALSE(missing.Open(dir.filePath("none").toStdString()));
+}
+
+TEST(CommandText, CommandAtALineAndEditCommand) {
+  const std::vector<std::string> lines = {"OLS Y X &",    "/ &",     "RESTRICT", "SYSTEM 2 / OLS",
+                                          "  ols y1 x1", "OLS Y2 X2", "STAT Y",   "?=ols y x/list"};
+  struct Case {
+    int line, first, last;
+  };
+  for (const Case& c : {Case{0, 0, 2}, Case{1, 0, 2}, Case{2, 0, 2}, Case{3, 3, 5}, Case{6, 6, 6}}) {
+    const CommandRange r = CommandAt(lines, c.line);
+    EXPECT_EQ(r.first_line, c.first) << c.line;
+    EXPECT_EQ(r.last_line, c.last) << c.line;
+  }
+  const std::string text = CommandText(lines, CommandAt(lines, 1));
+  EXPECT_EQ(EditCommandTemplate(text), "OLS|Y|X|/|RESTRICT|");
+  EXPECT_EQ(FirstWord(text), "OLS");
+  EXPECT_EQ(FirstWord("?=ols y x/list"), "ols");
+  EXPECT_EQ(FirstWord("STAT"), "");
+  EXPECT_EQ(EditCommandTitle("ols"), "Ordinary Least Squares");
+  EXPECT_EQ(EditCommandTitle("2sls"), "Two Stage Least Squares");
+  EXPECT_EQ(EditCommandTitle("genr"), "");
+  EXPECT_TRUE(EditCommandEnabled("  ols y x"));
+  EXPECT_FALSE(EditCommandEnabled("?ols y x"));  // the menu's test keeps '?' and '='
+  EXPECT_FALSE(EditCommandEnabled("OLS"));       // no blank, '/' or line end: no word
+  // Call tips break at the first blank at index 60 or later; the new line starts with it.
+  const std::string d(58, 'a');
+  EXPECT_EQ(WrapCallTip(d + " bb ccccc" + std::string(60, 'e') + " z"),
+            d + " bb\n ccccc" + std::string(60, 'e') + "\n z");
+  EXPECT_EQ(WrapCallTip("short text"), "short text");
+}
+
+TEST(AutoComplete, WrittenFromTheTablesAndReadBack) {
+  const AutoCompleteDocument doc = AutoCompleteDocument::FromWordTables();
+  const std::string names = " " + doc.GetCommandNames() + " ";
+  for (const char* c : {" OLS ", " GENR ", " READ ", " ARIMA "})
+    EXPECT_NE(names.find(c), std::string::npos) << c;
+  const std::string ols = " " + doc.GetCommandOptions("ols") + " ";
+  EXPECT_NE(ols.find(" RESTRICT "), std::string::npos) << ols;
+  EXPECT_EQ(doc.GetCommandOptions("nosuch"), "");
+  QTemporaryDir dir;
+  const QString path = dir.filePath("AutoComplete.xml");
+  AutoCompleteDocument edited = doc;
+  edited.commands.front().description = "First command & its <text>";
+  edited.commands.front().options.push_back({"WEIGHT=", "Weights"});
+  ASSERT_TRUE(edited.Save(path));
+  AutoCompleteDocument back;
+  ASSERT_TRUE(back.Load(path));
+  EXPECT_EQ(back.GetCommandNames(), doc.GetCommandNames());
+  const std::string first = back.commands.front().name;
+  EXPECT_EQ(back.GetCommandDescription(first), "First command & its <text>");
+  EXPECT_EQ(back.GetOptionDescription(first, "weight"), "Weights");  // compared without "="
+  EXPECT_EQ(back.GetOptionDescription(first, "nosuch"), "");
+  EXPECT_FALSE(back.Load(dir.filePath("missing.xml")));
 }

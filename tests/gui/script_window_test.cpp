@@ -331,6 +331,22 @@ class ScriptWindowTest : public QObject {
     QCOMPARE(view->breakpointTags(), std::string());
   }
 
+  void completionListsFromTheAutocompleteDocument() {
+    auto* child = openScript("complete.vka", "");
+    auto* view = child->view();
+    // A blank after the slash lists the command's options; before it, nothing.
+    QTest::keyClicks(view, "ols y x ");
+    QVERIFY(!view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QTest::keyClicks(view, "/ ");
+    QVERIFY(view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    view->SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
+    // Ctrl+Space lists every command, and is not typed.
+    view->SendScintilla(QsciScintillaBase::SCI_NEWLINE);
+    QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QCOMPARE(view->text(), QString("ols y x / \n"));
+  }
+
   void idleEngineCostsNoCpu() {
     QTest::qWait(300);
     // A plain event loop (QTest::qWait itself polls every few milliseconds).
