@@ -367,6 +367,13 @@ void CMainFrame::createMenus() {
                        on_script([](CScintillaView* v) { v->GoToBreakpoint(false); }),
                        has_script));
   run->addSeparator();
+  run->addAction(a.add(
+      cmd::ConsoleSession, tr("&Console Session"), {}, [this] { OnConsoleSession(); },
+      [app] {
+        auto* p = app();
+        return p && p->state().EngineState == engine_state::Idle &&
+               p->state().PendingAction != pending_action::ConsoleOpen;
+      }));
   run->addAction(a.add(cmd::TalkMode, tr("&Talk Mode"), {}, on_frame(&CChildFrame::ToggleTalkMode),
                        with_frame(run_rule(&RunController::canToggleTalkMode)),
                        run_rule(&RunController::talkModeOn)));
@@ -498,6 +505,34 @@ CVOSKETWOutView* CMainFrame::NewTextOutputWindow() {
   return out;
 }
 
+CVOSKETWOutView* CMainFrame::OnConsoleSession() {
+  auto* app = CVOSKETWApp::instance();
+  auto& st = app->state();
+  if (st.PendingAction == pending_action::ConsoleOpen || console_) {
+    show_message(this, QMessageBox::Information, "Only one Console session is permitted.");
+    return nullptr;
+  }
+  st.setPendingAction(pending_action::ConsoleOpen);
+  st.setRunMode(run_mode::ConsoleSession);
+  app->run().sendLine("=?RESET ");
+  auto* out = new CVOSKETWOutView;
+  out->setConsole(true);
+  addDocument(out, "Console");
+  out->setTitle("Console");
+  // The console options' colours and font size.
+  const auto& o = app->options();
+  QPalette pal = out->palette();
+  pal.setColor(QPalette::Base, QColor(o.ConsoleBackColour.toLower()));
+  pal.setColor(QPalette::Text, QColor(o.ConsoleFontColour.toLower()));
+  out->setPalette(pal);
+  QFont f = out->font();
+  if (o.ConsoleFontSize.toInt() > 0) f.setPointSize(o.ConsoleFontSize.toInt());
+  out->setFont(f);
+  out->setFocus();
+  console_ = out;
+  return out;
+}
+
 CChildFrame* CMainFrame::activeScriptFrame() const {
   auto* sub = mdi_->activeSubWindow();
   if (sub)
@@ -548,6 +583,11 @@ void CMainFrame::OnEngineException() {
 
 bool CMainFrame::appendOutput(int pending_action, int, const std::string& text, int, bool) {
   auto* app = CVOSKETWApp::instance();
+  if (pending_action == pending_action::ConsoleOpen) {
+    if (!console_) return false;
+    console_->appendText(QString::fromLocal8Bit(text.data(), static_cast<int>(text.size())));
+    return true;
+  }
   if (pending_action != 0 && pending_action != 2) return false;
   if (!app->RunningView || !app->RunningView->TextOutputView) return false;
   app->RunningView->TextOutputView->appendText(

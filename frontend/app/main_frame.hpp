@@ -33,6 +33,9 @@ class CMainFrame : public QMainWindow, public HostSink {
   CChildFrame* OnFileNewScript();
   CChildFrame* OpenScript(const QString& path);  // nullptr when it cannot be read
   CVOSKETWOutView* NewTextOutputWindow();
+  // A console session: the engine's input and output in one window.
+  CVOSKETWOutView* OnConsoleSession();
+  CVOSKETWOutView* consoleView() const { return console_; }
   // The script frame the run commands act on: the active script window, else
   // the script of the current run.
   CChildFrame* activeScriptFrame() const;
@@ -110,6 +113,7 @@ class CMainFrame : public QMainWindow, public HostSink {
   QLabel* status2_ = nullptr;
   QLabel* status_pos_ = nullptr;
   QTimer* update_timer_ = nullptr;
+  QPointer<CVOSKETWOutView> console_;
   QDockWidget* watch_dock_ = nullptr;
   QTreeWidget* watch_ = nullptr;
   QDockWidget* temp_dock_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTextBlock>
 
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/app/message_box.hpp"
@@ -44,6 +45,13 @@ CVOSKETWOutView::~CVOSKETWOutView() {
   if (!app || !app->hasRunController() ||
       app->state().EngineState == engine_state::ShuttingDown)
     return;
+  if (console_) {
+    // The console session ends with its window.
+    if (app->state().PendingAction != pending_action::Normal)
+      app->state().setPendingAction(pending_action::Normal);
+    app->state().setRunMode(run_mode::None);
+    return;
+  }
   for (QWidget* w : app->documents().documents(DocumentKind::Script)) {
     auto* c = qobject_cast<CChildFrame*>(w);
     if (!c || c->view()->TextOutputView != this) continue;
@@ -95,7 +103,35 @@ void CVOSKETWOutView::onScrolled(int value) {
   follow_ = value >= verticalScrollBar()->maximum();
 }
 
+void CVOSKETWOutView::setConsole(bool on) {
+  console_ = on;
+  setReadOnly(!on);
+  setTextInteractionFlags(on ? Qt::TextEditorInteraction
+                             : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void CVOSKETWOutView::OnEndInput() {
+  auto* app = CVOSKETWApp::instance();
+  if (app && app->hasRunController() &&
+      app->state().PendingAction == pending_action::ConsoleOpen)
+    app->run().sendLine("$END    ");
+}
+
 void CVOSKETWOutView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_D && event->modifiers() == Qt::ControlModifier) {
+    OnEndInput();
+    return;
+  }
+  if (console_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    // The caret's line goes to the engine (at most one engine line), then the
+    // break is typed.
+    auto* app = CVOSKETWApp::instance();
+    const QString line = textCursor().block().text().left(129);
+    if (app && app->hasRunController()) app->run().sendLine(line.toStdString());
+    QTextCursor c = textCursor();
+    c.movePosition(QTextCursor::EndOfBlock);
+    setTextCursor(c);
+  }
   QPlainTextEdit::keyPressEvent(event);
   if (event->matches(QKeySequence::MoveToStartOfDocument)) {
     verticalScrollBar()->setValue(0);

@@ -37,9 +37,18 @@ class CVOSKETWOutView : public QPlainTextEdit, public DocumentCommands {
   // Asks whether to save modified output; closing always goes on.
   void SaveModified();
 
+  // The console window of a console session: the user types commands into it;
+  // Return hands the caret's line to the engine, Ctrl+D ends the engine's input.
+  void setConsole(bool on);
+  bool isConsole() const { return console_; }
+  void OnEndInput();
+
   // DocumentCommands: the output is read only, so Undo, Cut and Paste stay disabled.
-  DocumentKind documentKind() const override { return DocumentKind::TextOutput; }
-  bool canPaste() const override { return false; }
+  DocumentKind documentKind() const override {
+    return console_ ? DocumentKind::Console : DocumentKind::TextOutput;
+  }
+  bool canPaste() const override { return console_ && QPlainTextEdit::canPaste(); }
+  void pasteCommand() override { paste(); }
   bool canCopy() const override { return textCursor().hasSelection(); }
   void copyCommand() override { copy(); }
   bool canSelectAll() const override { return !document()->isEmpty() || hasPending(); }
@@ -67,6 +76,7 @@ class CVOSKETWOutView : public QPlainTextEdit, public DocumentCommands {
   bool follow_ = true;
   bool modified_ = false;
   bool appending_ = false;
+  bool console_ = false;
 };
 
 }  // namespace vk::fe

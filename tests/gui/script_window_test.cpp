@@ -347,6 +347,25 @@ class ScriptWindowTest : public QObject {
     QCOMPARE(view->text(), QString("ols y x / \n"));
   }
 
+  void consoleSessionTakesTypedCommands() {
+    auto* console = frame()->OnConsoleSession();
+    QVERIFY(console);
+    QCOMPARE(app_->run().phase(), RunPhase::ConsoleSession);
+    QVERIFY(!frame()->OnConsoleSession());  // only one session
+    QCOMPARE(messages_.back(), QString("Only one Console session is permitted."));
+    QTest::qWaitFor([&] { return app_->state().LineBuffer.empty(); }, 5000);
+    console->setFocus();
+    QTest::keyClicks(console, "DISPLAY ECHO");
+    QTest::keyClick(console, Qt::Key_Return);
+    QVERIFY2(QTest::qWaitFor([&] { return console->toPlainText().contains("ECHO     "); }, 10000),
+             qPrintable(console->toPlainText()));
+    // Closing the console ends the session.
+    for (auto* sub : frame()->documentArea()->subWindowList())
+      if (sub->widget() == console) sub->close();
+    QTest::qWait(20);
+    QCOMPARE(app_->state().PendingAction, 0);
+  }
+
   void idleEngineCostsNoCpu() {
     QTest::qWait(300);
     // A plain event loop (QTest::qWait itself polls every few milliseconds).
@@ -376,6 +395,8 @@ class OutputWindowTest : public QObject {
  private slots:
   void followsTheEndOnlyUntilTheUserScrollsAway() {
     CVOSKETWOutView out;
+    out.setTitle("Output:  demo.vka");
+    QCOMPARE(out.windowTitle(), QString("Output:  demo.vka"));
     out.resize(400, 200);
     out.show();
     QVERIFY(QTest::qWaitForWindowExposed(&out));
@@ -384,6 +405,7 @@ class OutputWindowTest : public QObject {
     // Many appends are shown in one piece at the next repaint.
     for (int i = 0; i < 50; ++i) out.appendText(chunk);
     QCOMPARE(out.document()->blockCount(), 1);
+    QCOMPARE(out.windowTitle(), QString("Output:  demo.vka*"));  // the modified mark
     QVERIFY(QTest::qWaitFor([&] { return !out.hasPending(); }, 2000));
     QCOMPARE(out.document()->blockCount(), 50 * 200 + 1);
     auto* bar = out.verticalScrollBar();
