@@ -159,11 +159,11 @@ void CVOSKETWOutView::setTitle(const QString& t) {
 }
 
 void CVOSKETWOutView::SetModifiedFlag(bool modified) {
-  if (modified == modified_ && windowTitle().endsWith('*') == modified) return;
   modified_ = modified;
   // While modified, the title ends with '*'.
   QString shown = title_;
   if (modified_ && !shown.isEmpty() && !shown.endsWith('*')) shown += '*';
+  if (shown == windowTitle()) return;
   setWindowTitle(shown);
   if (parentWidget()) parentWidget()->setWindowTitle(shown);
 }
