@@ -58,7 +58,8 @@ int CSAStringFile::ReadLine(char* buffer, std::uint32_t capacity) {
       if (stored + 1 == capacity) {
         // Too long: this piece is a line of its own; the rest follows.
         char text[160];
-        std::snprintf(text, sizeof text, "m_pBuffer overflow in line %u (line length over %d chars)",
+        std::snprintf(text, sizeof text,
+                      "m_pBuffer overflow in line %u (line length over %d chars)",
                       static_cast<unsigned>(line_count_ + 1), static_cast<int>(maximum_));
         message_ = text;
         if (on_overflow) on_overflow(message_);
@@ -67,7 +68,8 @@ int CSAStringFile::ReadLine(char* buffer, std::uint32_t capacity) {
         return line_count_;
       }
       if (c == '\r' || c == '\n') {
-        if (index_ + 1 < block_length_ && (block_[index_ + 1] == '\r' || block_[index_ + 1] == '\n')) {
+        if (index_ + 1 < block_length_ &&
+            (block_[index_ + 1] == '\r' || block_[index_ + 1] == '\n')) {
           ++index_;
           if (stored == 0) ++line_count_;  // an empty line
         }

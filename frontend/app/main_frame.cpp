@@ -12,9 +12,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -22,8 +22,8 @@
 
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/trace_log.hpp"
-#include "frontend/app/watch_values.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/watch_values.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/editor_print.hpp"
 #include "frontend/editor/find_dialog.hpp"
@@ -193,8 +193,8 @@ void CMainFrame::createMenus() {
   };
 
   auto* file = menuBar()->addMenu(tr("&File"));
-  file->addAction(a.add(cmd::FileNew, tr("&New Script"), QKeySequence::New,
-                        [this] { OnFileNewScript(); }));
+  file->addAction(
+      a.add(cmd::FileNew, tr("&New Script"), QKeySequence::New, [this] { OnFileNewScript(); }));
   a.action(cmd::FileNew)->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
   file->addAction(a.add(cmd::FileOpen, tr("&Open..."), QKeySequence::Open, [this] { openFile(); }));
   a.action(cmd::FileOpen)->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
@@ -262,16 +262,16 @@ void CMainFrame::createMenus() {
   edit->addAction(a.add(cmd::EditFind, tr("&Find..."), QKeySequence(Qt::CTRL | Qt::Key_F),
                         on_script([](CScintillaView* v) { OpenFindDialog(v, false); }),
                         script_has_text));
-  edit->addAction(a.add(
-      cmd::EditFindNext, tr("Find &Next"), QKeySequence(Qt::Key_F3),
-      on_script([](CScintillaView* v) {
-        v->FindNext(v->search.LastFindText, v->search.SearchDown, v->search.MatchCase,
-                    v->search.WholeWord, v->search.RegularExpression);
-      }),
-      [this] {
-        auto* v = activeScriptView();
-        return v && v->length() > 0 && !v->search.LastFindText.isEmpty();
-      }));
+  edit->addAction(a.add(cmd::EditFindNext, tr("Find &Next"), QKeySequence(Qt::Key_F3),
+                        on_script([](CScintillaView* v) {
+                          v->FindNext(v->search.LastFindText, v->search.SearchDown,
+                                      v->search.MatchCase, v->search.WholeWord,
+                                      v->search.RegularExpression);
+                        }),
+                        [this] {
+                          auto* v = activeScriptView();
+                          return v && v->length() > 0 && !v->search.LastFindText.isEmpty();
+                        }));
   edit->addAction(a.add(cmd::EditReplace, tr("R&eplace..."), QKeySequence(Qt::CTRL | Qt::Key_H),
                         on_script([](CScintillaView* v) { OpenFindDialog(v, true); }),
                         script_has_text));
@@ -291,8 +291,7 @@ void CMainFrame::createMenus() {
                             on_script([](CScintillaView* v) { v->CommentOut(); }),
                             script_has_text));
   advanced->addAction(a.add(cmd::CommentIn, tr("Comment &In"), {},
-                            on_script([](CScintillaView* v) { v->CommentIn(); }),
-                            script_has_text));
+                            on_script([](CScintillaView* v) { v->CommentIn(); }), script_has_text));
   advanced->addAction(a.add(
       cmd::Uppercase, tr("Make Selection &Uppercase"), QKeySequence(Qt::CTRL | Qt::Key_U),
       on_script([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_UPPERCASE); }),
@@ -310,26 +309,27 @@ void CMainFrame::createMenus() {
   for (const MarginItem& m : {MarginItem{cmd::LineNumbers, "Line Numbers", 0, 36},
                               MarginItem{cmd::FoldingMargin, "Folding Margin", 2, 14},
                               MarginItem{cmd::BreakpointMargin, "Breakpoint Margin", 1, 18}})
-    editor_view->addAction(a.add(
-        m.id, tr(m.text), {},
-        on_script([m](CScintillaView* v) { v->toggleMargin(m.margin, m.width); }), has_script,
-        [this, m] {
-          auto* v = activeScriptView();
-          return v && v->marginShown(m.margin);
-        }));
-  editor_view->addAction(a.add(
-      cmd::Whitespace, tr("Whitespace"), {}, on_script([](CScintillaView* v) {
-        v->setWhitespaceVisibility(v->whitespaceVisibility() == QsciScintilla::WsInvisible
-                                       ? QsciScintilla::WsVisible
-                                       : QsciScintilla::WsInvisible);
-      }),
-      has_script, [this] {
-        auto* v = activeScriptView();
-        return v && v->whitespaceVisibility() != QsciScintilla::WsInvisible;
-      }));
+    editor_view->addAction(a.add(m.id, tr(m.text), {}, on_script([m](CScintillaView* v) {
+                                   v->toggleMargin(m.margin, m.width);
+                                 }),
+                                 has_script, [this, m] {
+                                   auto* v = activeScriptView();
+                                   return v && v->marginShown(m.margin);
+                                 }));
+  editor_view->addAction(
+      a.add(cmd::Whitespace, tr("Whitespace"), {}, on_script([](CScintillaView* v) {
+              v->setWhitespaceVisibility(v->whitespaceVisibility() == QsciScintilla::WsInvisible
+                                             ? QsciScintilla::WsVisible
+                                             : QsciScintilla::WsInvisible);
+            }),
+            has_script, [this] {
+              auto* v = activeScriptView();
+              return v && v->whitespaceVisibility() != QsciScintilla::WsInvisible;
+            }));
 
   auto* run = menuBar()->addMenu(tr("&Run"));
-  run->addAction(a.add(cmd::Run, tr("&Run"), QKeySequence(Qt::Key_F5), on_frame(&CChildFrame::OnRun),
+  run->addAction(a.add(cmd::Run, tr("&Run"), QKeySequence(Qt::Key_F5),
+                       on_frame(&CChildFrame::OnRun),
                        with_frame(run_rule(&RunController::canRun))));
   a.action(cmd::Run)->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
   run->addAction(a.add(cmd::Stop, tr("&Stop"), QKeySequence(Qt::CTRL | Qt::Key_F5),
@@ -364,8 +364,7 @@ void CMainFrame::createMenus() {
   run->addAction(a.add(cmd::NextBreakpoint, tr("Find &Next Breakpoint"), {},
                        on_script([](CScintillaView* v) { v->GoToBreakpoint(true); }), has_script));
   run->addAction(a.add(cmd::PreviousBreakpoint, tr("Find &Previous Breakpoint"), {},
-                       on_script([](CScintillaView* v) { v->GoToBreakpoint(false); }),
-                       has_script));
+                       on_script([](CScintillaView* v) { v->GoToBreakpoint(false); }), has_script));
   run->addSeparator();
   run->addAction(a.add(
       cmd::ConsoleSession, tr("&Console Session"), {}, [this] { OnConsoleSession(); },
@@ -456,8 +455,7 @@ QMdiSubWindow* CMainFrame::addDocument(QWidget* widget, const QString& title) {
   auto* app = CVOSKETWApp::instance();
   if (auto* c = qobject_cast<CChildFrame*>(widget)) {
     if (app) app->documents().add(DocumentKind::Script, c);
-    connect(c->view(), &QsciScintilla::cursorPositionChanged, this,
-            &CMainFrame::showCaretPosition);
+    connect(c->view(), &QsciScintilla::cursorPositionChanged, this, &CMainFrame::showCaretPosition);
     connect(c->view(), &QsciScintilla::selectionChanged, actions_, &ActionRegistry::update);
     connect(c->view(), &QsciScintilla::modificationChanged, actions_, &ActionRegistry::update);
   } else if (auto* d = dynamic_cast<DocumentCommands*>(widget)) {
@@ -653,8 +651,7 @@ void CMainFrame::createDebugPanes() {
     ensureEmptyWatchRow();
     // While a run is held the engine answers at once.
     auto* app = CVOSKETWApp::instance();
-    if (app && app->state().PendingAction == pending_action::HeldAtBreakpoint)
-      requestWatchValues();
+    if (app && app->state().PendingAction == pending_action::HeldAtBreakpoint) requestWatchValues();
   });
 
   temp_dock_ = new QDockWidget(tr("Temp"), this);
@@ -710,7 +707,8 @@ void CMainFrame::fillVariablePanes() {
   if (!st.WatchReplies.empty()) {
     const VariableAnswer temp = ReadVariableAnswer(st.WatchReplies.front());
     if (temp.name == "$TEMVAR")
-      for (int k = 0; k < static_cast<int>(temp.values.size()) && k < temp_->topLevelItemCount(); ++k)
+      for (int k = 0; k < static_cast<int>(temp.values.size()) && k < temp_->topLevelItemCount();
+           ++k)
         temp_->topLevelItem(k)->setText(1, QString::fromStdString(TempValueText(temp.values[k])));
   }
   // Watched names: the element rows of the last fill go first.
@@ -738,8 +736,9 @@ void CMainFrame::fillVariablePanes() {
       continue;
     }
     for (std::size_t k = 0; k < a.values.size(); ++k)
-      new QTreeWidgetItem(row, {QString(), QString(),
-                                QString("[%1] %2").arg(k + 1).arg(QString::fromStdString(a.values[k]))});
+      new QTreeWidgetItem(row,
+                          {QString(), QString(),
+                           QString("[%1] %2").arg(k + 1).arg(QString::fromStdString(a.values[k]))});
     row->setExpanded(true);
   }
   st.WatchReplies.clear();

@@ -54,8 +54,7 @@ bool RunController::canStop() const {
   if (st_.RunMode == run_mode::Stepping) return true;
   if (st_.PendingAction == pending_action::Normal)
     return st_.EngineState == engine_state::Busy && st_.RunMode != run_mode::TalkMode;
-  return st_.PendingAction == pending_action::HeldAtBreakpoint &&
-         st_.RunMode != run_mode::TalkMode;
+  return st_.PendingAction == pending_action::HeldAtBreakpoint && st_.RunMode != run_mode::TalkMode;
 }
 
 bool RunController::canStep() const {
@@ -64,14 +63,12 @@ bool RunController::canStep() const {
 }
 
 bool RunController::canToggleTalkMode() const {
-  return st_.RunMode == run_mode::TalkMode ||
-         (st_.PendingAction != pending_action::ConsoleOpen &&
-          st_.EngineState == engine_state::Idle);
+  return st_.RunMode == run_mode::TalkMode || (st_.PendingAction != pending_action::ConsoleOpen &&
+                                               st_.EngineState == engine_state::Idle);
 }
 
 bool RunController::editingGuarded() const {
-  return st_.RunMode == run_mode::Stepping ||
-         st_.PendingAction == pending_action::HeldAtBreakpoint;
+  return st_.RunMode == run_mode::Stepping || st_.PendingAction == pending_action::HeldAtBreakpoint;
 }
 
 bool RunController::resumeIfHeld() {

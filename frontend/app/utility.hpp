@@ -36,7 +36,7 @@ QString CopyFileUnique(const QString& source, const QString& target, bool make_u
 bool RunProcessAndWait(const QString& program, const QStringList& arguments);
 qint64 GetFileSize(const QString& path);  // 0 when there is no such file
 QStringList GetFileNames(const QStringList& paths);
-QByteArray ReadTextFile(const QString& path);  // every byte; empty when unreadable
+QByteArray ReadTextFile(const QString& path);                // every byte; empty when unreadable
 void ReadFileBytes(const QString& path, QByteArray& bytes);  // appends every byte
 // Opens the path with the desktop's default program.
 bool OpenWithShell(const QString& path);

@@ -26,7 +26,7 @@ class AutoCompleteDocument {
   bool Save(const QString& path) const;
 
   // CVOSKETWApp::GetCommandNames and the rest, upper-case names.
-  std::string GetCommandNames() const;                      // blank-separated
+  std::string GetCommandNames() const;                              // blank-separated
   std::string GetCommandOptions(const std::string& command) const;  // blank-separated
   std::string GetCommandDescription(const std::string& command) const;
   // The option is compared without its "=".

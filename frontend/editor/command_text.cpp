@@ -48,8 +48,7 @@ const struct {
 CommandRange CommandAt(const std::vector<std::string>& lines, int line) {
   CommandRange r{line, line};
   if (lines.empty() || line < 0 || line >= static_cast<int>(lines.size())) return r;
-  while (r.first_line > 0 && lines[r.first_line - 1].find('&') != std::string::npos)
-    --r.first_line;
+  while (r.first_line > 0 && lines[r.first_line - 1].find('&') != std::string::npos) --r.first_line;
   bool system = false;
   for (int l = line; l < static_cast<int>(lines.size()); ++l) {
     r.last_line = l;

@@ -108,10 +108,10 @@ void FindReplaceDialog::replaceAll() {
 void FindReplaceDialog::moveOffSelection() {
   if (!isVisible()) return;
   const long pos = view_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-  const int x = static_cast<int>(
-      view_->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos));
-  const int y = static_cast<int>(
-      view_->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos));
+  const int x =
+      static_cast<int>(view_->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos));
+  const int y =
+      static_cast<int>(view_->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos));
   const QPoint p = view_->viewport()->mapToGlobal(QPoint(x, y));
   const QRect r = frameGeometry();
   if (!r.contains(p)) return;
@@ -149,17 +149,17 @@ FindReplaceDialog* OpenFindDialog(CScintillaView* view, bool replace) {
 
 void OnGoToLine(CScintillaView* view) {
   bool ok = false;
-  const int n = QInputDialog::getInt(view, QObject::tr("Go To Line"), QObject::tr("Line number:"),
-                                     view->currentLineNumber(), 1, std::max(1, view->lines()), 1,
-                                     &ok);
+  const int n =
+      QInputDialog::getInt(view, QObject::tr("Go To Line"), QObject::tr("Line number:"),
+                           view->currentLineNumber(), 1, std::max(1, view->lines()), 1, &ok);
   if (ok) view->GoToLine(n);
 }
 
 void OnGoToCharacter(CScintillaView* view) {
   bool ok = false;
-  const int n = QInputDialog::getInt(view, QObject::tr("Go To Character"),
-                                     QObject::tr("Character position:"), view->currentPosition(),
-                                     0, std::max(0, view->length()), 1, &ok);
+  const int n =
+      QInputDialog::getInt(view, QObject::tr("Go To Character"), QObject::tr("Character position:"),
+                           view->currentPosition(), 0, std::max(0, view->length()), 1, &ok);
   if (ok) view->GoToCharacter(n);
 }
 

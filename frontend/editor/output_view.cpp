@@ -12,10 +12,10 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
-#include "frontend/editor/child_frame.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/utility.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 
 namespace vk::fe {
@@ -42,8 +42,7 @@ CVOSKETWOutView::CVOSKETWOutView(QWidget* parent) : QPlainTextEdit(parent) {
 CVOSKETWOutView::~CVOSKETWOutView() {
   // The script whose output this was loses the link; its run is stopped.
   auto* app = CVOSKETWApp::instance();
-  if (!app || !app->hasRunController() ||
-      app->state().EngineState == engine_state::ShuttingDown)
+  if (!app || !app->hasRunController() || app->state().EngineState == engine_state::ShuttingDown)
     return;
   if (console_) {
     // The console session ends with its window.
@@ -112,8 +111,7 @@ void CVOSKETWOutView::setConsole(bool on) {
 
 void CVOSKETWOutView::OnEndInput() {
   auto* app = CVOSKETWApp::instance();
-  if (app && app->hasRunController() &&
-      app->state().PendingAction == pending_action::ConsoleOpen)
+  if (app && app->hasRunController() && app->state().PendingAction == pending_action::ConsoleOpen)
     app->run().sendLine("$END    ");
 }
 
@@ -194,10 +192,10 @@ void CVOSKETWOutView::SaveModified() {
   if (!modified_) return;
   auto* app = CVOSKETWApp::instance();
   const bool console = app && app->state().PendingAction == 1;
-  const int quiet = !app                 ? 1
-                    : console            ? app->profile().getInt("Options\\Console", "HideMessages", 9999)
-                                         : app->profile().getInt("Options\\Environment",
-                                                                 "SuppressSaveChanges", 0);
+  const int quiet = !app ? 1
+                    : console
+                        ? app->profile().getInt("Options\\Console", "HideMessages", 9999)
+                        : app->profile().getInt("Options\\Environment", "SuppressSaveChanges", 0);
   if (quiet == 1) return;
   const auto answer = show_message(this, QMessageBox::Question, "Save changes to: " + title_,
                                    QMessageBox::Yes | QMessageBox::No);

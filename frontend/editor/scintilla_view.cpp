@@ -1,5 +1,8 @@
 #include "frontend/editor/scintilla_view.hpp"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -8,8 +11,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QThread>
-#include <Qsci/qscicommand.h>
-#include <Qsci/qscicommandset.h>
 
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/utility.hpp"
@@ -354,7 +355,8 @@ bool CScintillaView::searchOnce(const QString& text, bool down, bool match_case,
   if (start != end_sel) {
     // From one character after (or before) the selection's start, so the same
     // match is not found again.
-    from = down ? SendScintilla(SCI_POSITIONAFTER, start) : SendScintilla(SCI_POSITIONBEFORE, start);
+    from =
+        down ? SendScintilla(SCI_POSITIONAFTER, start) : SendScintilla(SCI_POSITIONBEFORE, start);
     if (!down && from == start) from = -1;
   } else {
     from = SendScintilla(SCI_GETCURRENTPOS);
@@ -555,8 +557,7 @@ bool CScintillaView::ShowCallTip(int position) {
   if (leading && r.first_line == line) {
     description = app->autoComplete().GetCommandDescription(word);
   } else {
-    description =
-        app->autoComplete().GetOptionDescription(FirstWord(CommandText(lines, r)), word);
+    description = app->autoComplete().GetOptionDescription(FirstWord(CommandText(lines, r)), word);
   }
   if (description.empty()) return false;
   SendScintilla(SCI_CALLTIPSHOW, static_cast<unsigned long>(position),

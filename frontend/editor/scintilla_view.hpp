@@ -56,7 +56,7 @@ class CScintillaView : public QsciScintilla, public DocumentCommands {
   void ToggleBreakpoint(int line);  // Add / Remove Breakpoint on a line
   void OnToggleBreakpoint();        // ... on the caret's line
   void OnRemoveAllBreakpoints();
-  bool breakpointChecked();         // the caret's line carries marker 0 and no other marker
+  bool breakpointChecked();  // the caret's line carries marker 0 and no other marker
   void RebuildBreakpointTags();
   // Moves the caret to the next or previous breakpoint line (wrapping round).
   void GoToBreakpoint(bool next);
@@ -70,7 +70,7 @@ class CScintillaView : public QsciScintilla, public DocumentCommands {
   bool Replace(const QString& text, const QString& with, bool down, bool match_case,
                bool whole_word, bool regexp);
   int ReplaceAll(const QString& text, const QString& with, bool match_case, bool whole_word,
-                 bool regexp);  // the number of replacements
+                 bool regexp);     // the number of replacements
   void GoToLine(int line_number);  // 1-based; the line is shown with three lines above it
   void GoToCharacter(int position);
   int currentLineNumber();  // 1-based

@@ -167,7 +167,8 @@ TEST(LineReader, LinesEndsAndOverflow) {
       {"empty file", "", {}},
       {"lone carriage returns", "A\rB\r", {{"A", 1}, {"B", 2}}},
       {"line feeds", "A\nB\n", {{"A", 1}, {"B", 2}}},
-      {"line across blocks", std::string(10, 'x') + "\r\n" + std::string(10, 'y') + "\r\n",
+      {"line across blocks",
+       std::string(10, 'x') + "\r\n" + std::string(10, 'y') + "\r\n",
        {{std::string(10, 'x'), 1}, {std::string(10, 'y'), 2}}},
   };
   for (const Case& c : cases) {
@@ -205,12 +206,13 @@ TEST(LineReader, LinesEndsAndOverflow) {
 }
 
 TEST(CommandText, CommandAtALineAndEditCommand) {
-  const std::vector<std::string> lines = {"OLS Y X &",    "/ &",     "RESTRICT", "SYSTEM 2 / OLS",
+  const std::vector<std::string> lines = {"OLS Y X &",   "/ &",       "RESTRICT", "SYSTEM 2 / OLS",
                                           "  ols y1 x1", "OLS Y2 X2", "STAT Y",   "?=ols y x/list"};
   struct Case {
     int line, first, last;
   };
-  for (const Case& c : {Case{0, 0, 2}, Case{1, 0, 2}, Case{2, 0, 2}, Case{3, 3, 5}, Case{6, 6, 6}}) {
+  for (const Case& c :
+       {Case{0, 0, 2}, Case{1, 0, 2}, Case{2, 0, 2}, Case{3, 3, 5}, Case{6, 6, 6}}) {
     const CommandRange r = CommandAt(lines, c.line);
     EXPECT_EQ(r.first_line, c.first) << c.line;
     EXPECT_EQ(r.last_line, c.last) << c.line;

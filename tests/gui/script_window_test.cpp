@@ -83,11 +83,11 @@ class ScriptWindowTest : public QObject {
     QVERIFY(home_.isValid());
     qputenv("HOME", home_.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
-    set_message_observer([this](QMessageBox::Icon, const QString& text,
-                                QMessageBox::StandardButtons) {
-      messages_ << text;
-      return QMessageBox::No;
-    });
+    set_message_observer(
+        [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+          messages_ << text;
+          return QMessageBox::No;
+        });
   }
 
   void init() {
@@ -200,7 +200,8 @@ class ScriptWindowTest : public QObject {
     child->view()->setSelection(0, 0, 0, 3);
     a.update();
     QVERIFY(a.action(cmd::EditCut)->isEnabled() && a.action(cmd::EditCopy)->isEnabled());
-    QTest::keyClick(child->view(), Qt::Key_U, Qt::ControlModifier);  // uppercase, not the component's lowercase
+    QTest::keyClick(child->view(), Qt::Key_U,
+                    Qt::ControlModifier);  // uppercase, not the component's lowercase
     QCOMPARE(child->view()->text(0), QString("OLS Y X\n"));
     QTest::keyClick(child->view(), Qt::Key_L, Qt::ControlModifier);
     QCOMPARE(child->view()->text(0), QString("ols Y X\n"));
@@ -251,8 +252,8 @@ class ScriptWindowTest : public QObject {
     steps->OnStepInto();
     QVERIFY(QTest::qWaitFor([&] { return idle(); }, 10000));
     steps->OnStop();
-    QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Stopped by the user"); },
-                            10000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return frame()->messagesContain("Stopped by the user"); }, 10000));
     QVERIFY2(frame()->messagesContain("Stopped by the user at line 2"),
              qPrintable(all_rows(frame()->messagesList())));
   }
@@ -287,14 +288,14 @@ class ScriptWindowTest : public QObject {
   }
 
   void breakpointInTheMarginHoldsTheRunAndFillsTheWatchPane() {
-    auto* child = openScript("bp.vka",
-                             "SAMPLE 1 3\nGENR X=5\nGENR Y=7\nSET ECHO\nPRINT X\nDISPLAY ECHO\n");
+    auto* child =
+        openScript("bp.vka", "SAMPLE 1 3\nGENR X=5\nGENR Y=7\nSET ECHO\nPRINT X\nDISPLAY ECHO\n");
     QVERIFY(child);
     auto* view = child->view();
     // A click in the breakpoint margin on line 5.
     const long pos = view->positionFromLineIndex(4, 0);
-    const int y = static_cast<int>(
-        view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos));
+    const int y =
+        static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos));
     const int x = view->marginWidth(0) + view->marginWidth(1) / 2;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(x, y + 4));
     QVERIFY(view->markersAtLine(4) & 1u);

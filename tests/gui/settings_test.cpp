@@ -2,8 +2,6 @@
 #include "frontend/app/settings.hpp"
 
 #include <gtest/gtest.h>
-
-#include <memory>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -12,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "frontend/app/trace_log.hpp"
@@ -222,8 +221,7 @@ TEST(Utility, SearchPathAndCopyRoutines) {
   EXPECT_EQ(GetFileSize(QDir(dst).filePath("none.txt")), 0);
   EXPECT_EQ(CopyFileUnique(QDir(src).filePath("one.txt"), QDir(dst).filePath("a.txt"), true),
             QDir(dst).filePath("a_1.txt"));
-  EXPECT_EQ(CopyFileUnique(QDir(src).filePath("none.txt"), QDir(dst).filePath("z.txt"), false),
-            "");
+  EXPECT_EQ(CopyFileUnique(QDir(src).filePath("none.txt"), QDir(dst).filePath("z.txt"), false), "");
   QByteArray bytes = "x";
   ReadFileBytes(QDir(dst).filePath("a_1.txt"), bytes);
   EXPECT_EQ(bytes, QByteArray("x1"));
