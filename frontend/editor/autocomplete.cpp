@@ -7,20 +7,16 @@
 #include <algorithm>
 #include <cctype>
 
+#include "frontend/app/line_wrap.hpp"
 #include "frontend/editor/vosket_lexer.hpp"
 
 namespace vk::fe {
 
 namespace {
 
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string without_equals(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), '='), s.end());
-  return upper(s);
+  return upper_ascii(s);
 }
 
 }  // namespace
@@ -30,8 +26,8 @@ AutoCompleteDocument AutoCompleteDocument::FromWordTables() {
   const WordLists words = default_word_lists();
   for (const std::string& c : words.lists[0]) {
     Command cmd;
-    cmd.name = upper(c);
-    for (const std::string& o : command_options(c)) cmd.options.push_back({upper(o), {}});
+    cmd.name = upper_ascii(c);
+    for (const std::string& o : command_options(c)) cmd.options.push_back({upper_ascii(o), {}});
     doc.commands.push_back(std::move(cmd));
   }
   return doc;
@@ -46,12 +42,12 @@ bool AutoCompleteDocument::Load(const QString& path) {
     if (xml.readNext() != QXmlStreamReader::StartElement) continue;
     if (xml.name() == QLatin1String("Command")) {
       Command c;
-      c.name = upper(xml.attributes().value("name").toString().toStdString());
+      c.name = upper_ascii(xml.attributes().value("name").toString().toStdString());
       c.description = xml.attributes().value("description").toString().toStdString();
       loaded.push_back(std::move(c));
     } else if (xml.name() == QLatin1String("Option") && !loaded.empty()) {
       loaded.back().options.push_back(
-          {upper(xml.attributes().value("name").toString().toStdString()),
+          {upper_ascii(xml.attributes().value("name").toString().toStdString()),
            xml.attributes().value("description").toString().toStdString()});
     }
   }
@@ -85,7 +81,7 @@ bool AutoCompleteDocument::Save(const QString& path) const {
 }
 
 const AutoCompleteDocument::Command* AutoCompleteDocument::find(const std::string& command) const {
-  const std::string u = upper(command);
+  const std::string u = upper_ascii(command);
   for (const Command& c : commands)
     if (c.name == u) return &c;
   return nullptr;

@@ -8,16 +8,6 @@ namespace vk::fe {
 
 namespace {
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 const struct {
   const char* word;
   const char* title;
@@ -52,10 +42,10 @@ CommandRange CommandAt(const std::vector<std::string>& lines, int line) {
   bool system = false;
   for (int l = line; l < static_cast<int>(lines.size()); ++l) {
     r.last_line = l;
-    if (lower(lines[l]).find("system ") != std::string::npos) system = true;
+    if (lower_ascii(lines[l]).find("system ") != std::string::npos) system = true;
     if (l + 1 >= static_cast<int>(lines.size())) break;
     if (lines[l].find('&') != std::string::npos) continue;
-    if (system && lower(trim(lines[l + 1])).find("ols ") != std::string::npos) continue;
+    if (system && lower_ascii(trim(lines[l + 1])).find("ols ") != std::string::npos) continue;
     break;
   }
   return r;
@@ -88,7 +78,7 @@ std::string EditCommandTemplate(const std::string& command_text) {
 }
 
 std::string EditCommandTitle(const std::string& first_word) {
-  const std::string u = upper(first_word);
+  const std::string u = upper_ascii(first_word);
   for (const auto& a : kAnalyses)
     if (u == a.word) return a.title;
   return {};
@@ -99,7 +89,7 @@ bool EditCommandEnabled(const std::string& first_line) {
   while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.erase(t.begin());
   const auto e = t.find_first_of(" /\r\n");
   if (e == std::string::npos) return false;
-  return !EditCommandTitle(trim(upper(t.substr(0, e)))).empty();
+  return !EditCommandTitle(trim(upper_ascii(t.substr(0, e)))).empty();
 }
 
 std::string WrapCallTip(const std::string& description) {

@@ -390,44 +390,42 @@ bool CScintillaView::selectionMatches(const QString& text, bool match_case, bool
   return sel.compare(text, match_case ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 
-bool CScintillaView::FindNext(const QString& text, bool down, bool match_case, bool whole_word,
-                              bool regexp) {
+void CScintillaView::rememberSearch(const QString& text, const QString* with, bool down,
+                                    bool match_case, bool whole_word, bool regexp) {
   search.LastFindText = text;
+  if (with) search.LastReplaceText = *with;
   search.SearchDown = down;
   search.MatchCase = match_case;
   search.WholeWord = whole_word;
   search.RegularExpression = regexp;
-  if (searchOnce(text, down, match_case, whole_word, regexp)) return true;
+}
+
+bool CScintillaView::searchAgain(const QString& text) {
+  if (searchOnce(text, search.SearchDown, search.MatchCase, search.WholeWord,
+                 search.RegularExpression))
+    return true;
   search.Restart = true;
   QApplication::beep();
   emit textNotFound();
   return false;
+}
+
+bool CScintillaView::FindNext(const QString& text, bool down, bool match_case, bool whole_word,
+                              bool regexp) {
+  rememberSearch(text, nullptr, down, match_case, whole_word, regexp);
+  return searchAgain(text);
 }
 
 bool CScintillaView::Replace(const QString& text, const QString& with, bool down, bool match_case,
                              bool whole_word, bool regexp) {
-  search.LastFindText = text;
-  search.LastReplaceText = with;
-  search.SearchDown = down;
-  search.MatchCase = match_case;
-  search.WholeWord = whole_word;
-  search.RegularExpression = regexp;
+  rememberSearch(text, &with, down, match_case, whole_word, regexp);
   if (selectionMatches(text, match_case, regexp)) replaceSelectedText(with);
-  if (searchOnce(text, down, match_case, whole_word, regexp)) return true;
-  search.Restart = true;
-  QApplication::beep();
-  emit textNotFound();
-  return false;
+  return searchAgain(text);
 }
 
 int CScintillaView::ReplaceAll(const QString& text, const QString& with, bool match_case,
                                bool whole_word, bool regexp) {
-  search.LastFindText = text;
-  search.LastReplaceText = with;
-  search.SearchDown = true;
-  search.MatchCase = match_case;
-  search.WholeWord = whole_word;
-  search.RegularExpression = regexp;
+  rememberSearch(text, &with, true, match_case, whole_word, regexp);
   int count = 0;
   if (!selectionMatches(text, match_case, regexp) &&
       !searchOnce(text, true, match_case, whole_word, regexp)) {

@@ -131,6 +131,10 @@ class CScintillaView : public QsciScintilla, public DocumentCommands {
   void updateModifiedMark(bool modified);
   bool searchOnce(const QString& text, bool down, bool match_case, bool whole_word, bool regexp);
   bool selectionMatches(const QString& text, bool match_case, bool regexp);
+  void rememberSearch(const QString& text, const QString* with, bool down, bool match_case,
+                      bool whole_word, bool regexp);
+  // Searches once with the stored state; beeps when nothing is found.
+  bool searchAgain(const QString& text);
 
   QsciLexerVosket* lexer_ = nullptr;
   QString path_;
