@@ -87,6 +87,7 @@ void RunController::begin(int mode) {
   st_.setRunMode(mode);
   st_.StopBuffer.clear();
   st_.StoppedByUser = false;
+  st_.CurrentLineTag.clear();  // line tags of an earlier run name no line of this one
 }
 
 void RunController::sendLine(const std::string& line) {

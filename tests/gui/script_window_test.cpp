@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "frontend/editor/find_dialog.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
+#include "frontend/editor/vosket_lexer.hpp"
 
 using namespace vk::fe;
 
@@ -205,6 +207,39 @@ class ScriptWindowTest : public QObject {
     QCOMPARE(child->view()->text(0), QString("OLS Y X\n"));
     QTest::keyClick(child->view(), Qt::Key_L, Qt::ControlModifier);
     QCOMPARE(child->view()->text(0), QString("ols Y X\n"));
+
+    // The context menu greys what cannot act: no selection, nothing to redo.
+    child->view()->setCursorPosition(2, 0);
+    QMap<QString, bool> enabled;
+    QTimer::singleShot(100, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : menu->actions())
+          if (!a->isSeparator()) enabled[a->text()] = a->isEnabled();
+        menu->close();
+      }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            child->view()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(child->view()->viewport(), &event);
+    QVERIFY2(!enabled.isEmpty(), "no context menu");
+    QCOMPARE(enabled.value("&Undo"), true);
+    QCOMPARE(enabled.value("&Redo"), false);
+    QCOMPARE(enabled.value("Cu&t"), false);
+    QCOMPARE(enabled.value("&Copy"), false);
+    QCOMPARE(enabled.value("Select A&ll"), true);
+  }
+
+  void capitaliseShowsCommandWordsInUpperCase() {
+    app_->profile().setInt("Options\\Editor", "Capitalise", 1);
+    CScintillaView view;
+    QCOMPARE(view.SendScintilla(QsciScintillaBase::SCI_STYLEGETCASE, kStyleCommand),
+             long(QsciScintillaBase::SC_CASE_UPPER));
+    QCOMPARE(view.SendScintilla(QsciScintillaBase::SCI_STYLEGETCASE, kStyleOption),
+             long(QsciScintillaBase::SC_CASE_UPPER));
+    app_->profile().setInt("Options\\Editor", "Capitalise", 0);
+    CScintillaView plain;
+    QCOMPARE(plain.SendScintilla(QsciScintillaBase::SCI_STYLEGETCASE, kStyleCommand),
+             long(QsciScintillaBase::SC_CASE_MIXED));
   }
 
   void talkModeKeepsItsLines() {
