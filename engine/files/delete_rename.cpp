@@ -29,6 +29,13 @@ bool blank_slot(std::int32_t s) {
   return std::all_of(n, n + name_len, [](char c) { return c == ' '; });
 }
 
+// Every slot of the table is empty.
+bool table_empty() {
+  for (std::int32_t s = 1; s <= DATCOM.NVARS; ++s)
+    if (!blank_slot(s)) return false;
+  return true;
+}
+
 std::int64_t stride_of(std::int32_t s) {
   if (!data_store::has_storage(s)) return 0;
   return static_cast<std::int64_t>(WK(KADD(s)));
@@ -68,7 +75,6 @@ void empty_work_array(bool clear_table) {
   DATCOM.LSKIP = 0;
   DATCOM.NSKIP = 0;
   OSCOM.OSKIP = F_;
-  if (!on(OCOM.ODEL)) OUTBUF();
   OCOM.ODEL = F_;
   DATCOM.NDL = 0;
 }
@@ -104,7 +110,7 @@ void delete_listed() {
   }
   if (DATCOM.LSKIP == 0) OSCOM.OSKIP = F_;
   if (!on(OSCOM.OSKIP)) DATCOM.NSKIP = 0;
-  if (DATCOM.NVARS == 0 || DATCOM.NDL == DATCOM.NVARS)
+  if (table_empty())
     empty_work_array(true);
   else
     OCOM.ODEL = F_;
@@ -126,43 +132,6 @@ bool is_character(std::int32_t s) {
 
 }  // namespace
 
-void DELETX() {
-  trace_if("DELETX");
-  ADDCOM.KTEST = 0;
-  if (SCNCOM.NF > 0) {
-    delete_listed();
-    return;
-  }
-  const std::string w = upper(std::string(trimmed(text_of(VLCOM.arg(1)))));
-  const bool nested = INPCOM.LOOP[0] != -32001 || procedure_level() > 0;
-  if (w == "ALL" && !nested) {
-    empty_work_array(true);
-    return;
-  }
-  const std::int32_t nvars0 = DATCOM.NVARS;
-  if (w == "ALL") {
-    delete_walk([](std::int32_t s) {
-      const std::string n = upper(std::string(trimmed(vname_of(s).substr(0, 8))));
-      return n == "FORMAT$" || data_store::type_of(s) != 5;
-    });
-    empty_work_array(DATCOM.NVARS == 0 || DATCOM.NDL == DATCOM.NVARS);
-    return;
-  }
-  if (w == "ALL_") {
-    delete_walk([](std::int32_t s) { return vname_of(s).substr(0, 8).find('_') != std::string_view::npos; });
-  } else if (w == "ALLDATA") {
-    delete_walk([](std::int32_t s) { return !is_character(s); });
-  } else {
-    OCOM.ODEL = F_;
-    return;
-  }
-  if (DATCOM.LSKIP == 0) OSCOM.OSKIP = F_;
-  if (DATCOM.NVARS == 0 || DATCOM.NDL == nvars0)
-    empty_work_array(true);
-  else
-    OCOM.ODEL = F_;
-}
-
 namespace {
 
 // Argument words of the command line, whole (not cut to 8 characters).
@@ -181,6 +150,47 @@ std::vector<std::string> line_words() {
   if (!cur.empty()) words.push_back(cur);
   return words;
 }
+
+}  // namespace
+
+void DELETX() {
+  trace_if("DELETX");
+  ADDCOM.KTEST = 0;
+  if (SCNCOM.NF > 0) {
+    delete_listed();
+    return;
+  }
+  const std::vector<std::string> words = line_words();
+  const std::string w = words.empty() ? std::string() : upper(words[0]);
+  const bool nested = INPCOM.LOOP[0] != -32001 || procedure_level() > 0;
+  if (w == "ALL" && !nested) {
+    empty_work_array(true);
+    return;
+  }
+  if (w == "ALL") {
+    delete_walk([](std::int32_t s) {
+      const std::string n = upper(std::string(trimmed(vname_of(s).substr(0, 8))));
+      return n == "FORMAT$" || data_store::type_of(s) != 5;
+    });
+    empty_work_array(table_empty());
+    return;
+  }
+  if (w == "ALL_") {
+    delete_walk([](std::int32_t s) { return vname_of(s).substr(0, 8).find('_') != std::string_view::npos; });
+  } else if (w == "ALLDATA") {
+    delete_walk([](std::int32_t s) { return !is_character(s); });
+  } else {
+    OCOM.ODEL = F_;
+    return;
+  }
+  if (DATCOM.LSKIP == 0) OSCOM.OSKIP = F_;
+  if (table_empty())
+    empty_work_array(true);
+  else
+    OCOM.ODEL = F_;
+}
+
+namespace {
 
 void rename_error(const std::string& line) {
   print_line(line);

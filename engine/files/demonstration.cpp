@@ -1,6 +1,8 @@
 // DEMONSTRATION: a guided tour of the demonstration file, section by
 // section, with the built-in consumption data set.
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -41,9 +43,15 @@ const demo_series demo_data[] = {
       VK_R(59.7), VK_R(59.5), VK_R(61.3)}},
 };
 
+// Unit on which the demonstration file was last opened (RESET may have
+// renumbered L4 while the file stayed open there).
+int demo_unit = 0;
+
 // Opens the demonstration file on L4 from the help and demonstration folder.
 void open_demonstration_file() {
+  if (demo_unit > 0) rt::close(demo_unit);
   IOCOM.L4 = std::abs(IOCOM.L4);
+  demo_unit = IOCOM.L4;
   OCOM.ODEMO = T_;
   char kept[sizeof VTECOM.VPREF];
   std::memcpy(kept, VTECOM.VPREF, sizeof kept);

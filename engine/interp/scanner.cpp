@@ -114,6 +114,10 @@ std::int32_t scanner::lookup_or_create(const std::string& name8) {
   }
   bool may_create = create_ && !(ikod_ == cmd_copy && list_names_ == 1);
   if (!may_create) {
+    // DELETE's keywords are read by DELETE itself.
+    if (ikod_ == cmd_delete && list_names_ == 1 &&
+        (u == make_word("ALL") || u == make_word("ALL_") || u == make_word("ALLDATA")))
+      return 0;
     bool quiet = ikod_ == cmd_delete && !on(OCOM.OPUT);
     std::string msg = " ...ERROR..VARIABLE " + name8 + " DOES NOT EXIST.";
     if (ikod_ == cmd_delete) {
