@@ -1,3 +1,4 @@
+#include "engine/dataio/data_bank.hpp"
 #include "engine/interp/scanner.hpp"
 
 #include <string>
@@ -108,6 +109,11 @@ std::int32_t scanner::lookup_or_create(const std::string& name8) {
   std::int32_t k = NAMLOC(name8);
   ++list_names_;
   if (k != 0) return k;
+  // Under SET DB a name not in the table comes from its data bank (READ
+  // reads the bank itself; DELETE does not load what it removes).
+  if (on(OSCOM.ODB) && ikod_ != cmd_read && ikod_ != cmd_delete &&
+      (k = load_data_bank_variable(name8)) > 0)
+    return k;
   word8 u = upper_word(name8);
   for (int r = 0; r < n_reserved_names; ++r) {
     if (make_word(reserved_names[r]) == u) return DATCOM.MAXVAR + r + 1;
