@@ -242,7 +242,8 @@ std::int32_t read_data_bank(const std::string& path, const std::string& name,
       read_failure(fail_line);
       return 0;
     }
-    print_line("  .DB FILE CONTAINS OBSERVATIONS FROM " + ed::I(first, 4) + " TO " + ed::I(last, 5));
+    print_line("  .DB FILE CONTAINS OBSERVATIONS FROM " + ed::I(first, 4) + " TO " +
+               ed::I(last, 5));
     count = last - first + 1;
   } else {
     long long t = 0;
@@ -307,9 +308,8 @@ namespace {
 
 // The integers of the whole state, in file order.
 std::vector<std::int32_t*> state_integers() {
-  return {&DATCOM.MAXOB,  &DATCOM.NOBS,   &DATCOM.IBEG,   &DATCOM.IEND,
-          &DATCOM.JBEG,   &DATCOM.JEND,   &DATCOM.ITIME1, &DATCOM.ITIME2,
-          &DATCOM.ITIME3, &LODCOM.MBEG,   &LODCOM.MEND,   &LODCOM.NOB};
+  return {&DATCOM.MAXOB,  &DATCOM.NOBS,   &DATCOM.IBEG,   &DATCOM.IEND, &DATCOM.JBEG, &DATCOM.JEND,
+          &DATCOM.ITIME1, &DATCOM.ITIME2, &DATCOM.ITIME3, &LODCOM.MBEG, &LODCOM.MEND, &LODCOM.NOB};
 }
 
 logical* switches() { return &OSCOM.OECHO; }

@@ -20,9 +20,9 @@
 #include <optional>
 #include <span>
 
-#include "engine/dataio/data_bank.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/dataio/data_bank.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/dataio/data_options.hpp"
 #include "engine/dataio/data_store.hpp"

@@ -18,10 +18,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/dataio/data_bank.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/dataio/data_bank.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/dataio/data_options.hpp"
 #include "engine/dataio/data_store.hpp"

@@ -24,15 +24,37 @@ namespace vk {
 namespace {
 
 const char* const convert_options[] = {
-    "FSPLIT",   "LIST",     "REWIND",   "TOPC",     "TOCDC",    "REUSE",    "TOMAC",
-    "DELCOM",   "TOSUN",    "TOUNIX",   "DELETECR", "LCUC",     "CLOSE",    "ADDCR",
-    "SCAN",     "CHANGE",   "MSFLAHEY", "DELTAB",   "INSERT",   "LONGVERS", "LONGMAIL",
-    "LABELCON", "TOQUAD",   "FROMSPSS", "ADDQUOTE", "INUNIT",   "OUTUNIT",  "LINES",
-    "BEG",      "END",      "LABELROW", "SKIPLINE", "SUFFIX",   "ACCESS",   "FORM"};
+    "FSPLIT",   "LIST",   "REWIND",   "TOPC",     "TOCDC",  "REUSE",    "TOMAC",
+    "DELCOM",   "TOSUN",  "TOUNIX",   "DELETECR", "LCUC",   "CLOSE",    "ADDCR",
+    "SCAN",     "CHANGE", "MSFLAHEY", "DELTAB",   "INSERT", "LONGVERS", "LONGMAIL",
+    "LABELCON", "TOQUAD", "FROMSPSS", "ADDQUOTE", "INUNIT", "OUTUNIT",  "LINES",
+    "BEG",      "END",    "LABELROW", "SKIPLINE", "SUFFIX", "ACCESS",   "FORM"};
 enum {
-  s_fsplit = 1, s_list, s_rewind, s_topc, s_tocdc, s_reuse, s_tomac, s_delcom, s_tosun,
-  s_tounix, s_deletecr, s_lcuc, s_close, s_addcr, s_scan, s_change, s_msflahey, s_deltab,
-  s_insert, s_longvers, s_longmail, s_labelcon, s_toquad, s_fromspss, s_addquote
+  s_fsplit = 1,
+  s_list,
+  s_rewind,
+  s_topc,
+  s_tocdc,
+  s_reuse,
+  s_tomac,
+  s_delcom,
+  s_tosun,
+  s_tounix,
+  s_deletecr,
+  s_lcuc,
+  s_close,
+  s_addcr,
+  s_scan,
+  s_change,
+  s_msflahey,
+  s_deltab,
+  s_insert,
+  s_longvers,
+  s_longmail,
+  s_labelcon,
+  s_toquad,
+  s_fromspss,
+  s_addquote
 };
 enum { i_inunit = 1, i_outunit, i_lines, i_beg, i_end, i_labelrow, i_skipline };
 enum { n_suffix = 1, n_access, n_form };
@@ -89,22 +111,25 @@ std::string marked_text(const std::string& prompt) {
 
 bool open_file(int unit, const std::string& name, rt::file_status status, bool unformatted) {
   std::int32_t iostat = 0;
-  return AFILO(unit, name, status, unformatted ? rt::file_form::unformatted : rt::file_form::formatted,
-               afilo_ordinary, iostat) == 0;
+  return AFILO(unit, name, status,
+               unformatted ? rt::file_form::unformatted : rt::file_form::formatted, afilo_ordinary,
+               iostat) == 0;
 }
 
 void tocdc(std::string& l) {
-  const char* pairs[][2] = {{"REAL*8", "REAL  "},       {"REAL*4", "REAL  "},
-                            {"INTEGER*4", "INTEGER  "}, {"INTEGER*2", "INTEGER  "},
+  const char* pairs[][2] = {{"REAL*8", "REAL  "},
+                            {"REAL*4", "REAL  "},
+                            {"INTEGER*4", "INTEGER  "},
+                            {"INTEGER*2", "INTEGER  "},
                             {"DOUBLE PRECISION", "REAL            "},
                             {"3D-15", "3E-15"}};
   for (auto& p : pairs) replace_first(l, p[0], p[1]);
   for (int k = 0; k < 11; ++k) replace_first(l, "D0", "E0");
-  const char* more[][2] = {{"1D-", "1E-"},    {"1D1", "1E1"},     {"1D2", "1E2"},
-                           {"1D3", "1E3"},    {"DSQRT", " SQRT"}, {"DLOG", " LOG"},
-                           {"DEXP", " EXP"},  {"DMAX", "AMAX"},   {"DMOD", "AMOD"},
-                           {"DABS", " ABS"},  {"DSIN", " SIN"},   {"DTAN", " TAN"},
-                           {"DCOS", " COS"},  {"DACOS", " ACOS"}, {"DATAN", " ATAN"},
+  const char* more[][2] = {{"1D-", "1E-"},     {"1D1", "1E1"},     {"1D2", "1E2"},
+                           {"1D3", "1E3"},     {"DSQRT", " SQRT"}, {"DLOG", " LOG"},
+                           {"DEXP", " EXP"},   {"DMAX", "AMAX"},   {"DMOD", "AMOD"},
+                           {"DABS", " ABS"},   {"DSIN", " SIN"},   {"DTAN", " TAN"},
+                           {"DCOS", " COS"},   {"DACOS", " ACOS"}, {"DATAN", " ATAN"},
                            {"DSIGN", " SIGN"}, {"DMIN", "AMIN"}};
   for (auto& p : more) replace_first(l, p[0], p[1]);
 }
@@ -152,8 +177,8 @@ void converter::split_file(const std::string& line, bool& verbatim, bool& stop) 
   o.status = sw(s_reuse) ? rt::file_status::unknown : rt::file_status::new_file;
   const int rc = rt::open(out, file, o);
   if (rc != rt::io_ok) {
-    print_line(" ...ERROR..FILE NOT USED IT ALREADY EXISTS:" + pad(file, 12) + " ERROR=" +
-               ed::I(rc, 5));
+    print_line(" ...ERROR..FILE NOT USED IT ALREADY EXISTS:" + pad(file, 12) +
+               " ERROR=" + ed::I(rc, 5));
     if (!rt::is_open(out)) {
       print_line(" ...ERROR..NO OUTPUT FILE AVAILABLE, CONVERSION STOPPED");
       stop = true;
@@ -290,11 +315,11 @@ void converter::batch() {
     for (int k = 0; k < 999 && rt::read_record(in, rec) == rt::io_ok; ++k) {
       rec = pad(rec, 54).substr(0, 54);
       const std::string tag = rec.substr(0, 4);
-      if (sw(s_longvers) && tag == "VOSK")
-        rt::write_record(out, " " + ed::I(n, 5) + " " + rec);
+      if (sw(s_longvers) && tag == "VOSK") rt::write_record(out, " " + ed::I(n, 5) + " " + rec);
       if (!sw(s_longmail)) continue;
       if (tag == "NAMR") {
-        for (int r = 3; r <= rows; ++r) label[static_cast<std::size_t>(r - 1)] = std::string(40, ' ');
+        for (int r = 3; r <= rows; ++r)
+          label[static_cast<std::size_t>(r - 1)] = std::string(40, ' ');
       } else if (tag == "CITY" && rows >= 6) {
         label[5] = pad(rec.substr(14, 15), 40);
       } else if (tag == "STAT" && rows >= 6) {
@@ -337,7 +362,8 @@ void CONVER() {
     rt::close(87);
     std::int32_t iostat = 0;
     if (AFILO(87, name, rt::file_status::old_file,
-              c.unformatted && !sw(s_msflahey) ? rt::file_form::unformatted : rt::file_form::formatted,
+              c.unformatted && !sw(s_msflahey) ? rt::file_form::unformatted
+                                               : rt::file_form::formatted,
               afilo_read, iostat) != 0)
       return;
   }

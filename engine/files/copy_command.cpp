@@ -162,7 +162,8 @@ void COPY() {
     }
   }
   // Skipped observations of the source rows.
-  const int skip = (on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) ? data_store::skip_slot() : 0;
+  const int skip =
+      (on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) ? data_store::skip_slot() : 0;
   std::int64_t nskip = 0;
   std::int64_t flags = 0;
   if (skip != 0) {

@@ -176,7 +176,9 @@ void DELETX() {
     return;
   }
   if (w == "ALL_") {
-    delete_walk([](std::int32_t s) { return vname_of(s).substr(0, 8).find('_') != std::string_view::npos; });
+    delete_walk([](std::int32_t s) {
+      return vname_of(s).substr(0, 8).find('_') != std::string_view::npos;
+    });
   } else if (w == "ALLDATA") {
     delete_walk([](std::int32_t s) { return !is_character(s); });
   } else {
@@ -212,8 +214,7 @@ void RENAMX() {
     }
     std::error_code ec;
     std::filesystem::rename(words[0], words[1], ec);
-    if (ec)
-      report_error(" ...ERROR..FILE " + words[0] + " NOT RENAMED: " + ec.message(), 31001);
+    if (ec) report_error(" ...ERROR..FILE " + words[0] + " NOT RENAMED: " + ec.message(), 31001);
     return;
   }
   for (std::size_t i = 0; i + 1 < words.size(); i += 2) {

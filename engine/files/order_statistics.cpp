@@ -37,7 +37,9 @@ order_statistics order_statistics_of(const real* values, std::int64_t n, bool sk
   }
   shell_sort_rows(x.data(), N, N, 1, 1, 1);
   // x(k), 1-based, clamped to the first and last value.
-  auto xv = [&](std::int64_t k) { return x[static_cast<std::size_t>(std::clamp<std::int64_t>(k, 1, N) - 1)]; };
+  auto xv = [&](std::int64_t k) {
+    return x[static_cast<std::size_t>(std::clamp<std::int64_t>(k, 1, N) - 1)];
+  };
 
   const std::int64_t m1 = (N + 1) / 2;
   s.median = N % 2 == 0 ? (xv(m1) + xv(m1 + 1)) / 2 : xv(m1);
@@ -89,8 +91,8 @@ std::vector<std::string> order_statistics_lines(const order_statistics& s, bool 
   }
   lines.push_back(" MEDIAN = " + ed::G(s.median, 13, 5));
   lines.push_back(" LOWER 25%=" + ed::G(s.lower_quartile, 13, 5) +
-                  " UPPER 25%=" + ed::G(s.upper_quartile, 13, 5) + " INTERQUARTILE RANGE=" +
-                  ed::G(s.upper_quartile - s.lower_quartile, 11, 4));
+                  " UPPER 25%=" + ed::G(s.upper_quartile, 13, 5) +
+                  " INTERQUARTILE RANGE=" + ed::G(s.upper_quartile - s.lower_quartile, 11, 4));
   if (s.mode_count < 2) {
     lines.push_back(" MODE NOT APPLICABLE");
   } else {

@@ -50,8 +50,8 @@ void SORTD() {
   LODCOM.NOB = static_cast<std::int32_t>(mend - mbeg + 1);
   // Observations of the range in use (skipped ones keep their place).
   std::vector<std::int64_t> used;
-  const bool skipping = (on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) &&
-                        data_store::skip_slot() != 0;
+  const bool skipping =
+      (on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) && data_store::skip_slot() != 0;
   for (std::int64_t t = mbeg; t <= mend; ++t)
     if (!skipping || data_store::skip_flag(static_cast<int>(t)) <= 0) used.push_back(t);
   DATCOM.NSKIP = static_cast<std::int32_t>(LODCOM.NOB - static_cast<std::int64_t>(used.size()));
@@ -86,10 +86,12 @@ void SORTD() {
   }
   const bool descend = sw(s_descend);
   if (descend)
-    for (std::int64_t i = 0; i < nob; ++i) m[static_cast<std::size_t>(i)] = -m[static_cast<std::size_t>(i)];
+    for (std::int64_t i = 0; i < nob; ++i)
+      m[static_cast<std::size_t>(i)] = -m[static_cast<std::size_t>(i)];
   shell_sort_rows(m.data(), nob, nob, 1, k, 1);
   if (descend)
-    for (std::int64_t i = 0; i < nob; ++i) m[static_cast<std::size_t>(i)] = -m[static_cast<std::size_t>(i)];
+    for (std::int64_t i = 0; i < nob; ++i)
+      m[static_cast<std::size_t>(i)] = -m[static_cast<std::size_t>(i)];
   if (listing) {
     std::vector<std::string> lines;
     for (std::int64_t i = 0; i < nob; ++i) {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/dataio/data_bank.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/dataio/data_bank.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"

@@ -43,24 +43,24 @@ const command_row rows[137] = {
     {pass1::P, DIMEN, true},               //  22 DIMENSIO
     {pass1::P, DUMPIT, false},             //  23 DUMP
     {pass1::D, ENDO_block, false},         //  24 ENDO
-    {pass1::L, DELETX, false},      //  25 DELETE
+    {pass1::L, DELETX, false},             //  25 DELETE
     {pass1::L, not_available, true},       //  26 AUTO
     {pass1::L, STATS, true},               //  27 STATS
     {pass1::L, not_available, true},       //  28 PLOTS
     {pass1::L, not_available, true},       //  29 POOL
     {pass1::L, not_available, true},       //  30 GLS
-    {pass1::P, RENAMX, false},      //  31 RENAME
+    {pass1::P, RENAMX, false},             //  31 RENAME
     {pass1::P, SAVEX, false},              //  32 COMPRESS
     {pass1::D, nothing_block, false},      //  33 TITLE
     {pass1::P, SMPL, true},                //  34 TIME
-    {pass1::L, SORTD, true},       //  35 SORT
+    {pass1::L, SORTD, true},               //  35 SORT
     {pass1::P, rewind_block, false},       //  36 REWIND
     {pass1::P, not_available, false},      //  37 GAMES
     {pass1::P, CHECK, false},              //  38 CHECKOUT
     {pass1::D, MATRIXC, false},            //  39 MATRIX
     {pass1::D, GENC, false},               //  40 GEN1
     {pass1::L, DISTR, true},               //  41 DISTRIB
-    {pass1::N, COPY, true},       //  42 COPY
+    {pass1::N, COPY, true},                //  42 COPY
     {pass1::L, not_available, true},       //  43 BOX
     {pass1::L, not_available, true},       //  44 2SLS
     {pass1::L, SAVEX, false},              //  45 SAVE
@@ -84,7 +84,7 @@ const command_row rows[137] = {
     {pass1::P, SETDIS, false},             //  63 FILE
     {pass1::P, size_block, false},         //  64 SIZE
     {pass1::L, not_available, true},       //  65 PCOMPONE
-    {pass1::P, DEMONS, false},      //  66 DEMONSTR
+    {pass1::P, DEMONS, false},             //  66 DEMONSTR
     {pass1::D, pause_block, false},        //  67 PAUSE
     {pass1::L, not_available, true},       //  68 USER
     {pass1::L, FCAST, false},              //  69 DIAGNOSE
@@ -111,7 +111,7 @@ const command_row rows[137] = {
     {pass1::P, stop_block, false},         //  90 EXIT
     {pass1::L, IMLS, true},                //  91 IMLS
     {pass1::L, not_available, true},       //  92 COINTEGR
-    {pass1::P, CONVER, false},      //  93 CONVERT
+    {pass1::P, CONVER, false},             //  93 CONVERT
     {pass1::D, GENC, false},               //  94 IF1
     {pass1::L, not_available, true},       //  95 LP
     {pass1::L, not_available, true},       //  96 NONPAR

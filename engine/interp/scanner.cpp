@@ -1,4 +1,3 @@
-#include "engine/dataio/data_bank.hpp"
 #include "engine/interp/scanner.hpp"
 
 #include <string>
@@ -6,6 +5,7 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/dataio/data_bank.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/variables.hpp"

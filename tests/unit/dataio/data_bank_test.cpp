@@ -47,7 +47,8 @@ class DataBank : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   std::int32_t series(const char* name, std::vector<real> v) {
-    const std::int32_t s = data_store::create(name, vt_data, static_cast<std::int64_t>(v.size()), 1, 0);
+    const std::int32_t s =
+        data_store::create(name, vt_data, static_cast<std::int64_t>(v.size()), 1, 0);
     data_store::set_range(s, 1, v.data(), static_cast<std::int64_t>(v.size()));
     return s;
   }
@@ -113,7 +114,8 @@ TEST_F(DataBank, DatedHeadersAndObservationNumbers) {
 }
 
 TEST_F(DataBank, ADatedFileSetsTheCalendarWhenNoneIsInForce) {
-  std::ofstream(dir_ / "A.DB") << "\"cCREATED BY VOSKET FOR  VARIABLE: A\"\n   -12\n 1995.03\n 1995.05\n 7\n 8\n 9\n";
+  std::ofstream(dir_ / "A.DB")
+      << "\"cCREATED BY VOSKET FOR  VARIABLE: A\"\n   -12\n 1995.03\n 1995.05\n 7\n 8\n 9\n";
   const std::int32_t a = load_data_bank_variable("A");
   EXPECT_EQ(a, 0);  // SET DB is off: no look-up
   OSCOM.ODB = T_;
@@ -134,7 +136,7 @@ TEST_F(DataBank, BadFilesLoadNothing) {
     const char* text;
     const char* line;
   } cases[] = {
-      {"\"c\n         1\n         4\n 1\n 2\n", "AT LINE   2"},     // two values short
+      {"\"c\n         1\n         4\n 1\n 2\n", "AT LINE   2"},      // two values short
       {"\"c\n         1\n         3\n 1\n x\n 3\n", "AT LINE   2"},  // a bad value
       {"\"c\n   -4\n 1990.1\n", "AT LINE   3"},                      // no end date
       {"\"c\n         0\n         2\n 6 4\n", "AT LINE   2"},        // 6 values, 4 columns
