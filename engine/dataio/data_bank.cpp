@@ -19,19 +19,6 @@ namespace vk {
 
 namespace {
 
-struct described {
-  std::int64_t start = 0, spacing = 1, length = 0, columns = 1;
-  int type = 0;
-};
-
-described describe(std::int32_t slot) {
-  described d;
-  std::int32_t ref = slot;
-  INFO(ref, d.start, d.spacing, d.type, d.length, d.columns);
-  if (d.columns < 1) d.columns = 1;
-  return d;
-}
-
 std::string name_of(std::int32_t slot) { return std::string(trimmed(vname_of(slot))); }
 
 bool dated() { return DATCOM.ITIME2 > 0 && DATCOM.ITIME3 > 0; }
@@ -97,14 +84,15 @@ std::string result_line(const std::vector<std::string>& items) {
 
 std::vector<std::string> data_bank_lines(std::int32_t slot, bool whole) {
   std::vector<std::string> lines;
-  const described d = describe(slot);
+  const int type = data_store::type_of(slot);
+  const std::int64_t length = data_store::length_of(slot);
   lines.push_back("\"cCREATED BY VOSKET FOR  VARIABLE: " + name_of(slot) + "\"");
-  auto value = [&](std::int64_t i) { return WK(d.start + (3 + i) * d.spacing); };
-  if (d.type == vt_data || d.type == 6) {
-    std::int64_t first = 1, last = d.length;
+  auto value = [&](std::int64_t i) { return data_store::get(slot, i); };
+  if (type == vt_data || type == 6) {
+    std::int64_t first = 1, last = length;
     if (!whole) {
       first = std::max<std::int64_t>(DATCOM.IBEG, 1);
-      last = DATCOM.IEND < 1 ? d.length : std::min<std::int64_t>(DATCOM.IEND, d.length);
+      last = DATCOM.IEND < 1 ? length : std::min<std::int64_t>(DATCOM.IEND, length);
     }
     if (dated()) {
       long long y1, p1, y2, p2;
@@ -117,12 +105,15 @@ std::vector<std::string> data_bank_lines(std::int32_t slot, bool whole) {
       lines.push_back(ed::I(first, 10));
       lines.push_back(ed::I(last, 10));
     }
-    for (std::int64_t i = first; i <= last; ++i) lines.push_back(" " + format_roundtrip(value(i)));
+    for (std::int64_t i = first; i <= last; ++i)
+      lines.push_back(std::string(" ").append(format_roundtrip(value(i))));
   } else {
     lines.push_back(ed::I(0, 10));
-    lines.push_back(ed::I(d.type, 10));
-    lines.push_back(" " + std::to_string(d.length) + " " + std::to_string(d.columns));
-    for (std::int64_t i = 1; i <= d.length; ++i) lines.push_back(" " + format_roundtrip(value(i)));
+    lines.push_back(ed::I(type, 10));
+    lines.push_back(std::string(" ").append(std::to_string(length)) + " " +
+                    std::to_string(data_store::columns_of(slot)));
+    for (std::int64_t i = 1; i <= length; ++i)
+      lines.push_back(std::string(" ").append(format_roundtrip(value(i))));
   }
   return lines;
 }
@@ -163,7 +154,7 @@ std::int32_t read_data_bank(const std::string& path, const std::string& name,
       read_failure(20);
       return 0;
     }
-    shown.push_back(" " + lines[k].substr(1));
+    shown.push_back(std::string(" ").append(lines[k], 1));
     ++k;
   }
   print_lines(shown);
@@ -182,6 +173,8 @@ std::int32_t read_data_bank(const std::string& path, const std::string& name,
   int type = vt_data;
   long long first = 0, last = 0, count = 0, columns = 1;
   int fail_line = comments + 1;
+  // A dated file read while no TIME setting is in force brings its calendar.
+  int new_y0 = 0, new_p0 = 0, new_f = 0;
   if (n < 0) {
     fail_line = comments + 2;
     const int f = static_cast<int>(-n);
@@ -195,16 +188,14 @@ std::int32_t read_data_bank(const std::string& path, const std::string& name,
                  "  .DB FILE CONTAINS DATA FROM " + ed::I(y1, 4) + "." + ed::I(p1, 3) + " TO " +
                      ed::I(y2, 4) + "." + ed::I(p2, 3)});
     int y0 = DATCOM.ITIME1, p0 = DATCOM.ITIME2;
-    if (!dated()) {
-      if (p1 < 1) {
-        report_error(" ...ERROR..DB FILE INCONSISTENT WITH TIME COMMAND", INPCOM.IKOD * 1000 + 23);
-        return 0;
-      }
-      y0 = static_cast<int>(y1);
-      p0 = static_cast<int>(p1);
-    } else if (DATCOM.ITIME3 != f) {
+    if ((!dated() && p1 < 1) || (dated() && DATCOM.ITIME3 != f)) {
       report_error(" ...ERROR..DB FILE INCONSISTENT WITH TIME COMMAND", INPCOM.IKOD * 1000 + 23);
       return 0;
+    }
+    if (!dated()) {
+      new_y0 = y0 = static_cast<int>(y1);
+      new_p0 = p0 = static_cast<int>(p1);
+      new_f = f;
     }
     first = p1 + f * (y1 - y0) - p0 + 1;
     last = p2 + f * (y2 - y0) - p0 + 1;
@@ -213,30 +204,7 @@ std::int32_t read_data_bank(const std::string& path, const std::string& name,
       read_failure(fail_line);
       return 0;
     }
-    std::vector<real> values;
-    for (long long i = 0; i < count; ++i) {
-      real v = 0;
-      if (!next(l) || !number_of(l, v)) {
-        read_failure(fail_line);
-        return 0;
-      }
-      values.push_back(v);
-    }
-    // The file's calendar becomes the TIME setting once the file has read.
-    if (!dated()) {
-      DATCOM.ITIME1 = y0;
-      DATCOM.ITIME2 = p0;
-      DATCOM.ITIME3 = f;
-    }
-    const std::int32_t slot = data_store::create(name, type, last, 1, placeholder);
-    if (slot <= 0) return 0;
-    for (long long i = 1; i < first; ++i) data_store::set(slot, i, XLSCOM.XMISS);
-    data_store::set_range(slot, first, values.data(), count);
-    if (DATCOM.IEND < 0 || DATCOM.IEND > last) DATCOM.IEND = static_cast<std::int32_t>(last);
-    if (DATCOM.IBEG < 1) DATCOM.IBEG = 1;
-    return slot;
-  }
-  if (n > 0) {
+  } else if (n > 0) {
     first = n;
     if (!next(l) || !integer_of(l, last) || last < first) {
       read_failure(fail_line);
@@ -282,6 +250,11 @@ std::int32_t read_data_bank(const std::string& path, const std::string& name,
   }
   const std::int32_t slot = data_store::create(name, type, last, columns, placeholder);
   if (slot <= 0) return 0;
+  if (new_f > 0) {
+    DATCOM.ITIME1 = new_y0;
+    DATCOM.ITIME2 = new_p0;
+    DATCOM.ITIME3 = new_f;
+  }
   for (long long i = 1; i < first; ++i) data_store::set(slot, i, XLSCOM.XMISS);
   data_store::set_range(slot, first, values.data(), count);
   if (type == vt_data) {

@@ -315,7 +315,8 @@ void converter::batch() {
     for (int k = 0; k < 999 && rt::read_record(in, rec) == rt::io_ok; ++k) {
       rec = pad(rec, 54).substr(0, 54);
       const std::string tag = rec.substr(0, 4);
-      if (sw(s_longvers) && tag == "VOSK") rt::write_record(out, " " + ed::I(n, 5) + " " + rec);
+      if (sw(s_longvers) && tag == "VOSK")
+        rt::write_record(out, std::string(" ").append(ed::I(n, 5)) + " " + rec);
       if (!sw(s_longmail)) continue;
       if (tag == "NAMR") {
         for (int r = 3; r <= rows; ++r)

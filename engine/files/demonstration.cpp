@@ -102,7 +102,7 @@ void DEMONS() {
     std::string head = rec.substr(0, 8);
     head.resize(8, ' ');
     if (head == "$END    ") break;
-    if (on(OCOM.OPUT)) print_line(" " + rec.substr(0, 78));
+    if (on(OCOM.OPUT)) print_line(std::string(" ").append(rec, 0, 78));
   }
 }
 

@@ -81,7 +81,7 @@ std::vector<std::string> order_statistics_lines(const order_statistics& s, bool 
   std::vector<std::string> lines;
   if (frequencies)
     for (const frequency_row& f : s.frequencies)
-      lines.push_back(" " + ed::G(f.value, 18, 8) + ed::I(f.run, 10) + "   " +
+      lines.push_back(std::string(" ").append(ed::G(f.value, 18, 8)) + ed::I(f.run, 10) + "   " +
                       ed::F(f.fraction, 12, 5) + ed::F(f.cumulative, 12, 5) +
                       ed::F(f.remaining, 12, 5));
   if (!medians) return lines;
