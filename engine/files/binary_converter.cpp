@@ -10,7 +10,6 @@
 #include "engine/core/records.hpp"
 #include "engine/files/files_commands.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
@@ -74,9 +73,5 @@ void BINCNV() {
                    std::to_string(records) + " OF THE MICROSOFT FILE",
                93000 + 3);
 }
-
-namespace {
-const bool bincnv_hooked = (set_binary_conversion_routine(&BINCNV), true);
-}  // namespace
 
 }  // namespace vk

@@ -11,6 +11,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
@@ -221,7 +222,7 @@ void TABLEC() {
   if (on(OCOM.OPUT)) {
     for (int i = 1; i <= K - 1; ++i) {
       const std::int32_t e = ESTINFO.refs[static_cast<std::size_t>(i - 1)];
-      if (e > -9000) continue;
+      if (!est::is_lagged_code(e)) continue;
       int last = i;
       while (last + 1 <= K && ESTINFO.refs[static_cast<std::size_t>(last)] == e) ++last;
       real s = 0, w = 0;
