@@ -398,6 +398,10 @@ void CONVER() {
     print_line(" NO FILE ASSIGNED TO UNIT " + ed::I(c.in, 2));
     return;
   }
+  if (!sw(s_scan) && !sw(s_fsplit) && !rt::is_open(c.out)) {
+    print_line(" NO FILE ASSIGNED TO UNIT " + ed::I(c.out, 2));
+    return;
+  }
   print_line(" CONVERSION OF FILE:" + pad(q.name, 50));
   c.run();
   if (sw(s_close)) {
