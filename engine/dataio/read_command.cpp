@@ -22,6 +22,7 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/dataio/data_bank.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/dataio/data_options.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -839,7 +840,22 @@ void read_command::run() {
     return;
   }
   if (sw_on(s_vov)) {
-    fail(" ...ERROR..ONE-VARIABLE DATA BANKS ARE NOT AVAILABLE IN THIS BUILD", 3019);
+    // One data bank a listed variable, named after the file in parentheses
+    // when one is given.
+    const std::string prefix = SCNCOM.NFPAR > 0 && SCNCOM.INPAR == IOCOM.L88
+                                   ? std::string(trimmed(text_of(SCNCOM.VBRAK)))
+                                   : std::string();
+    for (int k = SCNCOM.NFPAR + 1; k <= SCNCOM.NF; ++k) {
+      const std::int32_t ref = VLIST(k);
+      if (ref <= 0 || ref > DATCOM.NVARS) continue;
+      const std::string name(trimmed(vname_of(ref)));
+      const std::string path = data_bank_path(name, prefix);
+      if (!std::filesystem::exists(path)) {
+        fail(" ...ERROR..DATA BANK " + path + " DOES NOT EXIST", 3001);
+        return;
+      }
+      if (read_data_bank(path, name, data_store::has_storage(ref) ? 0 : ref) <= 0) return;
+    }
     return;
   }
   if (SCNCOM.NFPAR > 0 && SCNCOM.INPAR != IOCOM.L88 && iopt(i_unit) != SCNCOM.INPAR) {

@@ -22,6 +22,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/dataio/data_bank.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/dataio/data_options.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -167,6 +168,7 @@ class write_command {
 
  private:
   bool steps();
+  void write_data_banks();
   bool screen() const { return unit_ == 0; }
   // A message line on the screen, after the lines already paged.
   void message(std::string_view text) {
@@ -757,13 +759,34 @@ void write_command::run() {
   if (sw_on(s_ascii)) sw_set(s_byvar, true);
   if (!print_ && window_mode(MACOM.MOS)) sw_set(s_byvar, false);
   if (sw_on(s_vov)) {
-    message(" ...ERROR..ONE-VARIABLE DATA BANKS ARE NOT AVAILABLE IN THIS BUILD");
-    OCOM.ODONT = T_;
+    write_data_banks();
     return;
   }
   if (sw_on(s_vosket)) sw_set(s_byvar, true);
   steps();
   finish();
+}
+
+// One data bank a listed variable: PRINT shows its text, WRITE writes its
+// file (named after the file in parentheses, when one is given).
+void write_command::write_data_banks() {
+  const std::string prefix = SCNCOM.NFPAR > 0 && SCNCOM.INPAR == IOCOM.L88
+                                 ? std::string(trimmed(text_of(SCNCOM.VBRAK)))
+                                 : std::string();
+  for (int k = SCNCOM.NFPAR + 1; k <= SCNCOM.NF; ++k) {
+    std::int32_t ref = VLIST(k);
+    if (ref > 2 * DATCOM.MAXVAR) {
+      int c = 0;
+      ref = SPLITN(ref, c);
+    }
+    if (ref <= 0 || ref > DATCOM.NVARS || !data_store::has_storage(ref)) continue;
+    if (print_) {
+      print_lines(data_bank_lines(ref, false));
+    } else if (!write_data_bank(ref, prefix, false)) {
+      OCOM.ODONT = T_;
+      return;
+    }
+  }
 }
 
 // Steps from the unit to the data; false when the command ended early.

@@ -7,6 +7,7 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/dataio/data_bank.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/do_parse.hpp"
@@ -214,9 +215,7 @@ void stop_block() {
     }
   }
   if (w == "DB      ") OSCOM.ODB = T_;
-  if (on(OSCOM.ODB)) {
-    print_line(" ...ERROR..DATA BANKS ARE NOT AVAILABLE IN THIS BUILD");
-  }
+  if (on(OSCOM.ODB)) write_data_banks_at_stop();
   return_from_loop = true;
 }
 
@@ -522,6 +521,7 @@ void AAA() {
     }
   } else if (!(INPCOM.LINES > 0)) {
     run_setup();
+    read_whole_state_at_start();
   }
   (void)enter_loop;
 

@@ -5,6 +5,7 @@
 #include "engine/dataio/data_commands.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/files/file_command.hpp"
+#include "engine/files/files_commands.hpp"
 #include "engine/files/reset_command.hpp"
 #include "engine/files/sample_commands.hpp"
 #include "engine/interp/controllers.hpp"
@@ -44,6 +45,8 @@ void install_controllers() {
   savex_routine = &SAVEX;
   test_routine = &TEST_command;
   set_reset_routine(&RESET);
+  set_binary_conversion_routine(&BINCNV);
+  deletx_routine = &DELETX;
 }
 
 }  // namespace vk

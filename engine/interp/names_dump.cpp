@@ -122,7 +122,6 @@ void names_command() {
     return;
   }
   if (on(OCOM.OPUT)) print_line(" VARIABLE    TYPE            LENGTH  COLUMNS");
-  if (on(OSCOM.ODB)) print_line(" ...NOTE..DATA BANKS ARE NOT AVAILABLE IN THIS BUILD");
   const std::string w1(trimmed(text_of(VLCOM.arg(1))));
   std::string want = w1;
   for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -5,6 +5,7 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/dataio/data_bank.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/variables.hpp"
@@ -108,12 +109,21 @@ std::int32_t scanner::lookup_or_create(const std::string& name8) {
   std::int32_t k = NAMLOC(name8);
   ++list_names_;
   if (k != 0) return k;
+  // Under SET DB a name not in the table comes from its data bank (READ
+  // reads the bank itself; DELETE does not load what it removes).
+  if (on(OSCOM.ODB) && ikod_ != cmd_read && ikod_ != cmd_delete &&
+      (k = load_data_bank_variable(name8)) > 0)
+    return k;
   word8 u = upper_word(name8);
   for (int r = 0; r < n_reserved_names; ++r) {
     if (make_word(reserved_names[r]) == u) return DATCOM.MAXVAR + r + 1;
   }
   bool may_create = create_ && !(ikod_ == cmd_copy && list_names_ == 1);
   if (!may_create) {
+    // DELETE's keywords are read by DELETE itself.
+    if (ikod_ == cmd_delete && list_names_ == 1 &&
+        (u == make_word("ALL") || u == make_word("ALL_") || u == make_word("ALLDATA")))
+      return 0;
     bool quiet = ikod_ == cmd_delete && !on(OCOM.OPUT);
     std::string msg = " ...ERROR..VARIABLE " + name8 + " DOES NOT EXIST.";
     if (ikod_ == cmd_delete) {
