@@ -73,11 +73,17 @@ bool is_title_command(int k) {
   return k != cmd_olsq || INPCOM.LKOD != cmd_system;
 }
 
+// The title printed before the current command, and the line count then.
+std::string printed_title;
+std::int32_t printed_title_line = -1;
+
 void print_title(char cc) {
   if (on(OCOM.OPROC) || !on(OCOM.OPUT)) return;
   if (LENBLK(text_of(VTCOM.TITLE), 15) <= 1) return;
   char first = cc != ' ' ? cc : (on(OSCOM.OCC) ? '1' : ' ');
   print_lines({std::string(1, first) + std::string(text_of(VTCOM.TITLE)), ""});
+  printed_title = std::string(text_of(VTCOM.TITLE));
+  printed_title_line = INPCOM.LINES;
   set_text(VTCOM.TITLE, "");
 }
 
@@ -674,6 +680,11 @@ restart:
     }
     goto restart;
   }
+}
+
+std::string current_title() {
+  if (LENBLK(text_of(VTCOM.TITLE), 15) > 1) return std::string(text_of(VTCOM.TITLE));
+  return printed_title_line == INPCOM.LINES ? printed_title : std::string();
 }
 
 }  // namespace vk

@@ -52,6 +52,10 @@ void spread_block();
 // pending-delete flag; set by the subsystem that provides DELETE.
 extern void (*deletx_routine)();
 
+// The title of the running command: the title buffer, or the title the
+// command reader printed (and cleared) before this command's output.
+std::string current_title();
+
 // Writes lines through the output buffer (in blocks of the buffer's size).
 void print_lines(const std::vector<std::string>& lines);
 // Writes an error line, sets the error flag and $ERR.

@@ -37,10 +37,23 @@ std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
+// "C000.GNU" onward; past 999 the number takes more digits, so that no
+// file of the run is overwritten by a later one.
 std::string numbered(char lead, int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%c%03d.GNU", lead, n % 1000);
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%c%03d.GNU", lead, n);
   return buf;
+}
+// Six picture characters for the next picture: characters 5 to 10 of a
+// random real written with 10 positions and 7 decimals.
+std::string picture_name() {
+  std::string r(10, ' ');
+  std::int32_t code = 25;
+  MACDEP(code, r);
+  std::string six = r.size() >= 10 ? r.substr(4, 6) : std::string();
+  for (char& c : six)
+    if (c == ' ') c = '0';
+  return six.size() == 6 ? "GN" + six : std::string("GN456789");
 }
 std::string folder() { return std::string(trimmed(text_of(VTECOM.VPREF))); }
 // Free-form line: one leading blank.
@@ -94,6 +107,23 @@ void run_gnuplot(const std::string& name, const std::string& port) {
 
 std::string gnuplot_path(const std::string& name) { return folder() + name; }
 
+std::string gnuplot_string(std::string_view text) {
+  std::string s = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"')
+      s += std::string("\\") + c;
+    else if (c == '`')
+      s += "\\140";
+    else if (static_cast<unsigned char>(c) < 32 || c == 127)
+      s += ' ';
+    else
+      s += c;
+  }
+  return s + "\"";
+}
+
+const std::string& gnuplot_command_file() { return PD.command_file; }
+
 void plotgx_reset() { PD = plot_driver{}; }
 
 void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2,
@@ -137,12 +167,14 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
         line("set term postscript");
         if (output == "plot") line("set output \"GNU.ps\" ");
       } else if (device == "gif" || device == "png" || device == "jpg") {
-        // gnuplot 5 draws png in colour by default and rejects "color".
+        // gnuplot 5 draws png in colour by default and rejects "color"; its
+        // terminal for jpg pictures is called jpeg.
         line(device == "gif"   ? "set term gif small"
              : device == "png" ? "set term png small"
-                               : "set term jpg small");
+                               : "set term jpeg small");
+        PD.picture = picture_name();
         std::string pic = PD.picture + "." + device;
-        line("set output \"" + (html ? pic : gnuplot_path(pic)) + "\"");
+        line("set output " + gnuplot_string(html ? pic : gnuplot_path(pic)));
         line(wide ? "set size 1.0,1.0" : "set size 0.5,0.5");
         line("set noxtics");
         return;
@@ -150,7 +182,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
         line("set term " + device);
       }
     }
-    if (!output.empty() && output != "plot") line("set output \"" + trim(name1) + "\"");
+    if (!output.empty() && output != "plot") line("set output " + gnuplot_string(trim(name1)));
     return;
   }
   // ops 1 and 3: finish the command file.
@@ -170,7 +202,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
     std::string f = folder();
     for (char& c : f)
       if (c == '\\') c = '/';
-    line("load \"" + f + PD.command_file + "\"");
+    line("load " + gnuplot_string(f + PD.command_file));
   }
   rt::close(IOCOM.L84);
   if (op == 1) run_gnuplot(PD.command_file, name3);

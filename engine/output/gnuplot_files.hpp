@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vk {
 
@@ -26,5 +27,14 @@ void plotgx_reset();
 
 // Path of a gnuplot file: the gnuplot folder (the file prefix) and the name.
 std::string gnuplot_path(const std::string& name);
+
+// text as a double-quoted gnuplot string that shows it as it stands: a
+// backslash or a double quote cannot end the string and a backquote cannot
+// run a command (gnuplot substitutes backquoted text in double quotes);
+// control characters become blanks.
+std::string gnuplot_string(std::string_view text);
+
+// Name of the current (last opened) command file.
+const std::string& gnuplot_command_file();
 
 }  // namespace vk

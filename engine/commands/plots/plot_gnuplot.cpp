@@ -1,0 +1,125 @@
+// The gnuplot files of a PLOT, GRAPH or CONFIDENCE picture: the head and
+// plot lines of the command file and the rows of the data file.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/commands/plots/plot_record.hpp"
+#include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/output/gnuplot_files.hpp"
+#include "engine/runtime/units.hpp"
+
+namespace vk::plots {
+namespace {
+
+void command_line(const std::string& text) { rt::write_record(IOCOM.L84, " " + text); }
+
+// A name in 8 columns as a gnuplot string.
+std::string label(const std::string& name) { return gnuplot_string(ed::A(name, 8)); }
+
+// Writes the picture's rows, each value in a 20-column field, at most 50
+// to a line; the region points of CONFIDENCE are set apart by lines holding
+// one blank.
+void write_rows(const plot_data& d) {
+  const plot_record& p = record();
+  const std::size_t n = d.x.size();
+  const std::size_t corners = p.tplot ? 4 : 0, middle = p.middle ? 1 : 0;
+  const std::size_t boundary = n >= corners + middle ? n - corners - middle : n;
+  auto row = [&](std::size_t i) {
+    std::string text;
+    int count = 0;
+    auto put = [&](real v) {
+      if (count == 50) {
+        rt::write_record(IOCOM.L83, text);
+        text.clear();
+        count = 0;
+      }
+      text += data_field(v);
+      ++count;
+    };
+    if (!p.time) put(d.x[i]);
+    for (const auto& s : d.series) put(s[i]);
+    rt::write_record(IOCOM.L83, text);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((middle != 0 || corners != 0) && i == boundary) rt::write_record(IOCOM.L83, " ");
+    if (middle != 0 && corners != 0 && i == boundary + 1) rt::write_record(IOCOM.L83, " ");
+    row(i);
+  }
+  if (middle != 0 && corners == 0 && n > 0) rt::write_record(IOCOM.L83, " ");
+  // The rectangle is closed by its first corner.
+  if (corners != 0 && n >= corners) row(n - corners);
+}
+
+}  // namespace
+
+std::string data_field(real v) {
+  std::string f = ed::F(v, 20, 5);
+  if (f.find('*') == std::string::npos) return f;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%20.12g", static_cast<double>(v));
+  return buf;
+}
+
+void PLOTGN(const plot_data& d, std::size_t k, int style) {
+  trace_if("PLOTGN");
+  plot_record& p = record();
+  const std::size_t nseries = d.series.size();
+  const bool first = !p.same || k == 1;
+  const bool points = style >= 0 && ((p.dash && !p.lineonly) ? true : p.line);
+  std::int32_t status = p.hold ? 1 : 0;
+  std::string data = p.datafile;
+  if (first) {
+    // Every picture gets its own data file with all of its rows.
+    PLOTGX(2, status, data, data, data, data);
+    PLOTGX(0, status, p.output, p.device, p.port, p.commfile, p.append, p.wide);
+    write_rows(d);
+    p.datafile = "DATA.GNU";
+    p.last_data = data;
+    command_line("# VOSKET COMMAND:" + ed::A(p.command, 8));
+    const std::size_t rows = d.x.size() + (p.middle ? 1 : 0) + (p.tplot ? 2 : 0);
+    command_line("set samples" + ed::I(static_cast<std::int64_t>(rows), 8));
+    if (!p.axis) command_line("set nozeroaxis");
+    if (!on(OCOM.ODEMO)) {
+      std::string title = current_title().substr(0, 64);
+      while (!title.empty() && (title.back() == ' ' || title.back() == '\0')) title.pop_back();
+      command_line("set title " + gnuplot_string(title));
+    }
+    command_line(p.key && !p.tplot ? "set key" : "set key off");
+    command_line("set xlabel " + label(d.xname));
+    command_line("set ylabel");
+    if (!p.same || nseries == 1) command_line("set ylabel " + label(d.names[k - 1]));
+  }
+  // The plot line: file and columns in fixed places, then title and style.
+  std::string folder = gnuplot_path("");
+  for (char& c : folder)
+    if (c == '\\') c = '/';
+  std::string ln = " plot  " + gnuplot_string(folder + ed::A(p.last_data, 8)) + " using     ";
+  if (p.time) {
+    ln += " " + ed::I(static_cast<std::int64_t>(k), 2) + "  ";
+  } else {
+    ln += " 1:      " + ed::I(static_cast<std::int64_t>(k) + 1, 2) + "  ";
+  }
+  std::string style_field(13, ' ');
+  if (points)
+    style_field = " w linespoint";
+  else if (style == 0 || p.lineonly)
+    style_field = " w lines     ";
+  ln += " lw 2 title " + label(d.names[k - 1]) + " " + style_field;
+  const bool more = p.same && k < nseries;
+  ln += more ? ",\\" : "  ";
+  if (!first) ln.replace(1, 4, "    ");
+  rt::write_record(IOCOM.L84, ln);
+  if (more) return;
+  rt::close(IOCOM.L83);
+  if (!p.axis) command_line("set zeroaxis");
+  if (on(OSCOM.OHTM) || on(OCOM.OHTML))
+    command_line("quit ");
+  else if (on(OCOM.OGPAUS))
+    command_line("pause -1 ");
+  PLOTGX(1, status, p.output, p.device, p.port, p.commfile, p.append, p.wide);
+}
+
+}  // namespace vk::plots
