@@ -18,8 +18,7 @@ constexpr real integer_limit = 214748364;
 
 // The step values a range is widened to, times a power of ten.
 real simple_step(real t) {
-  static const real steps[] = {1,         VK_R(1.25), VK_R(1.5), 2, 3, 4, 5, 6,
-                               VK_R(7.5), 8,          10};
+  static const real steps[] = {1, VK_R(1.25), VK_R(1.5), 2, 3, 4, 5, 6, VK_R(7.5), 8, 10};
   for (real m : steps)
     if (m >= t) return m;
   return 10;

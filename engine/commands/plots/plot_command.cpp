@@ -34,13 +34,12 @@ using plots::plot_data;
 using plots::plot_record;
 
 constexpr option_table plot_options{
-    option_group<38>{{"LINE",     "AXIS",     "SAME",    "WIDE",     "ALTERNAT", "TIME",
-                      "FULLAXIS", "GRAPHICS", "HOLD",    "BLANK",    "NEWPAGE",  "HISTOGRA",
-                      "RANGE",    "LINEONLY", "NOTE",    "DASH",     "SCALE",    "PRETTY",
-                      "MIDDLE",   "TPLOT",    "DUMP",    "ALL",      "COUNT",    "FPLOT",
-                      "xxxxxxx",  "EGA",      "xxxxxxx", "RMAL",     "PRINT",    "PAUSE",
-                      "GOAWAY",   "VGA",      "GNUPLOT", "THREE",    "KEY",      "APPEND",
-                      "FPLOT90",  "GIF"}},
+    option_group<38>{{"LINE",     "AXIS",    "SAME",   "WIDE",    "ALTERNAT", "TIME",    "FULLAXIS",
+                      "GRAPHICS", "HOLD",    "BLANK",  "NEWPAGE", "HISTOGRA", "RANGE",   "LINEONLY",
+                      "NOTE",     "DASH",    "SCALE",  "PRETTY",  "MIDDLE",   "TPLOT",   "DUMP",
+                      "ALL",      "COUNT",   "FPLOT",  "xxxxxxx", "EGA",      "xxxxxxx", "RMAL",
+                      "PRINT",    "PAUSE",   "GOAWAY", "VGA",     "GNUPLOT",  "THREE",   "KEY",
+                      "APPEND",   "FPLOT90", "GIF"}},
     option_group<10>{{"BEG", "END", "POINTS", "LENGTH", "HEIGHT", "GROUPS", "DATAUNIT", "MODE",
                       "PALETT", "COLOR"}},
     option_group<14>{{"XMIN", "XMAX", "YMIN", "YMAX", "SYMSIZE", "FCRITICA", "DF", "TCRITICA",
@@ -137,6 +136,8 @@ void take_options(plot_record& p, bool gnuplot) {
 
 // Draws a loaded picture: ranges, then each series by the chosen route.
 void draw(plot_data& d, bool gnuplot, bool confidence) {
+  // Screen graphics (EGA, VGA and their kin) draw nothing here.
+  const bool screen = sw(S("GRAPHICS")) && !gnuplot;
   plot_record& p = plots::record();
   const std::size_t ns = d.series.size();
   if (ns == 1) p.same = true;
@@ -144,9 +145,10 @@ void draw(plot_data& d, bool gnuplot, bool confidence) {
   const bool yrange = !(given(ropt(R("YMIN"))) && given(ropt(R("YMAX"))));
   if (p.blank && sw(S("NEWPAGE"))) print_line("1");
   if (!xrange && !yrange) p.pretty = false;
-  if (on(OCOM.OPUT)) print_line(" " + ed::I(static_cast<std::int64_t>(d.x.size()), 9) + " OBSERVATIONS");
+  if (on(OCOM.OPUT))
+    print_line(" " + ed::I(static_cast<std::int64_t>(d.x.size()), 9) + " OBSERVATIONS");
   const std::string symbols = ed::A(opt::nopt(N("SYMBOL")), 8);
-  if (!gnuplot && on(OCOM.OPUT) && !confidence) {
+  if (!gnuplot && !screen && on(OCOM.OPUT) && !confidence) {
     for (std::size_t k = 0; k < ns; ++k)
       print_line(std::string(20, ' ') + symbols[k % 8] + "=" + ed::A(d.names[k], 8));
     print_line(std::string(20, ' ') + "M=MULTIPLE POINT");
@@ -171,7 +173,7 @@ void draw(plot_data& d, bool gnuplot, bool confidence) {
       first = false;
     }
   }
-  if (!gnuplot) {
+  if (!gnuplot && !screen) {
     const bool same = p.same;
     for (std::size_t k = 0; k < ns; ++k) {
       if ((k == 0 || !same) && p.blank) p.blank_page();
@@ -192,6 +194,7 @@ void draw(plot_data& d, bool gnuplot, bool confidence) {
   if (p.lineonly) print_line(" ...NOTE..NO SYMBOLS WILL BE PLOTTED, LINE ONLY");
   if (sw(S("ALTERNAT"))) print_line(" ...NOTE..COLORS WILL BE ALTERNATED");
   if (!p.blank) print_line(" ...NOTE..PLOT WILL BE IMPOSED ON PREVIOUS PLOT");
+  if (screen) return;
   for (std::size_t k = 1; k <= ns; ++k) {
     const int style = p.lineonly ? 0 : p.line ? static_cast<int>(k) : -static_cast<int>(k);
     plots::PLOTGN(d, k, style);
@@ -201,8 +204,8 @@ void draw(plot_data& d, bool gnuplot, bool confidence) {
 // Sets the defaults of the option table for the running command.
 void defaults(bool confidence, bool after_stats) {
   opt::begin(plot_options);
-  for (int k : {S("AXIS"), S("SAME"), S("BLANK"), S("SCALE"), S("PRETTY"), S("COUNT"), S("RMAL"),
-                S("KEY")})
+  for (int k :
+       {S("AXIS"), S("SAME"), S("BLANK"), S("SCALE"), S("PRETTY"), S("COUNT"), S("RMAL"), S("KEY")})
     opt::set_sw(k, true);
   opt::set_sw(S("WIDE"), on(OSCOM.OWIDE));
   opt::set_sw(S("GRAPHICS"), INPCOM.IKOD == cmd_graph);
@@ -281,10 +284,6 @@ void plot_command() {
     report_error(" ...ERROR..OPTION THREE IS NOT AVAILABLE IN THIS BUILD", cmd_plots * 1000 + 999);
     return;
   }
-  if (sw(S("GRAPHICS")) && !gnuplot) {
-    print_line(" ...NOTE..VOSKET WILL NOW MAKE A PLOT FOR YOU");
-    return;
-  }
   if (on(OSCOM.OSCAN)) return;
   std::vector<est::list_ref> cols = est::decode_list(&VLIST(1), &VLAG(1), nf);
   plot_record& p = plots::record();
@@ -320,7 +319,8 @@ void confidence_command() {
   if (!slash) SCNCOM.NOPS = 0;
   const int nwords = SCNCOM.NWORDS - SCNCOM.NOPS;
   std::vector<std::string> names;
-  for (int k = 1; k <= nwords; ++k) names.push_back(upper(std::string(trimmed(text_of(VLCOM.arg(k))))));
+  for (int k = 1; k <= nwords; ++k)
+    names.push_back(upper(std::string(trimmed(text_of(VLCOM.arg(k))))));
   // The option words move to the front for OPTION.
   for (int k = 1; k <= SCNCOM.NOPS; ++k) VLCOM.arg(k) = VLCOM.arg(nwords + k);
   if (SCNCOM.NOPS > 0) OPTION(plot_options);
@@ -349,8 +349,9 @@ void confidence_command() {
     tlo = VK_R(1.645);
     fhi = VK_R(2.995);
     flo = VK_R(2.3);
-    print_lines({"", " CONFIDENCE INTERVALS BASED ON NORMAL DISTRIBUTION WITH",
-                 " CRITICAL VALUES=" + ed::F(VK_R(1.96), 8, 3) + " AND" + ed::F(VK_R(1.645), 8, 3)});
+    print_lines(
+        {"", " CONFIDENCE INTERVALS BASED ON NORMAL DISTRIBUTION WITH",
+         " CRITICAL VALUES=" + ed::F(VK_R(1.96), 8, 3) + " AND" + ed::F(VK_R(1.645), 8, 3)});
   } else if (given(tcrit)) {
     print_lines({"", " CONFIDENCE INTERVALS BASED ON T-DISTRIBUTION WITH" + ed::I(d, 4) + " D.F.",
                  "      - T CRITICAL VALUE =" + ed::F(thi, 8, 3)});
@@ -395,8 +396,7 @@ void confidence_command() {
         }
       }
       if (c.index < 0) {
-        if (on(OSCOM.ODMMP))
-          print_line(" " + ed::A(c.name, 8) + ed::I(est_r.ncoef, 5));
+        if (on(OSCOM.ODMMP)) print_line(" " + ed::A(c.name, 8) + ed::I(est_r.ncoef, 5));
         invalid();
         return;
       }
@@ -408,9 +408,9 @@ void confidence_command() {
       print_line("  " + ed::A(c.name, 8) + ed::G(c.b - thi * s, 13, 5) + ed::G(c.b, 13, 5) +
                  ed::G(c.b + thi * s, 13, 5) + ed::G(s, 13, 5));
     else
-      print_line(" " + ed::A(c.name, 8) + ed::G(c.b - thi * s, 12, 4) + ed::G(c.b - tlo * s, 12, 4) +
-                 ed::G(c.b, 13, 5) + ed::G(c.b + tlo * s, 12, 4) + ed::G(c.b + thi * s, 12, 4) +
-                 ed::F(s, 10, 3));
+      print_line(" " + ed::A(c.name, 8) + ed::G(c.b - thi * s, 12, 4) +
+                 ed::G(c.b - tlo * s, 12, 4) + ed::G(c.b, 13, 5) + ed::G(c.b + tlo * s, 12, 4) +
+                 ed::G(c.b + thi * s, 12, 4) + ed::F(s, 10, 3));
     coefs.push_back(c);
   }
   if (names.size() != 2 || coefs.size() != 2 || !sw(S("FPLOT"))) return;
@@ -431,8 +431,8 @@ void confidence_command() {
   if (normal)
     print_line(" USING CHI-SQUARE DISTRIBUTION WITH CRITICAL VALUE=" + ed::F(crit, 8, 3));
   else
-    print_line("  USING F DISTRIBUTION WITH 2 AND" + ed::I(d, 5) + " D.F.     F-VALUE =" +
-               ed::F(F, 8, 3));
+    print_line("  USING F DISTRIBUTION WITH 2 AND" + ed::I(d, 5) +
+               " D.F.     F-VALUE =" + ed::F(F, 8, 3));
   // Boundary: for each first coordinate the two second coordinates where
   // the quadratic form with the inverse covariance equals crit.
   const int half = points / 2;
@@ -455,7 +455,8 @@ void confidence_command() {
     pd.series[0].push_back(a);
     pd.x.push_back(b);
   };
-  for (int i = 0; i < half; ++i) add(x1[static_cast<std::size_t>(i)], upper_v[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < half; ++i)
+    add(x1[static_cast<std::size_t>(i)], upper_v[static_cast<std::size_t>(i)]);
   for (int i = half - 1; i >= 0; --i)
     add(x1[static_cast<std::size_t>(i)], lower_v[static_cast<std::size_t>(i)]);
   const int unit = iopt(I("DATAUNIT"));

@@ -96,7 +96,13 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
   std::string folder = gnuplot_path("");
   for (char& c : folder)
     if (c == '\\') c = '/';
-  std::string ln = " plot  " + gnuplot_string(folder + ed::A(p.last_data, 8)) + " using     ";
+  // The name keeps its 8 columns outside the quotes, so a short name
+  // names its file without trailing blanks.
+  std::string data_name = p.last_data;
+  while (!data_name.empty() && data_name.back() == ' ') data_name.pop_back();
+  std::string quoted = gnuplot_string(folder + data_name);
+  if (quoted.size() < folder.size() + 10) quoted.resize(folder.size() + 10, ' ');
+  std::string ln = " plot  " + quoted + " using     ";
   if (p.time) {
     ln += " " + ed::I(static_cast<std::int64_t>(k), 2) + "  ";
   } else {
