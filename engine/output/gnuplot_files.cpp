@@ -44,17 +44,6 @@ std::string numbered(char lead, int n) {
   std::snprintf(buf, sizeof buf, "%c%03d.GNU", lead, n);
   return buf;
 }
-// Six picture characters for the next picture: characters 5 to 10 of a
-// random real written with 10 positions and 7 decimals.
-std::string picture_name() {
-  std::string r(10, ' ');
-  std::int32_t code = 25;
-  MACDEP(code, r);
-  std::string six = r.size() >= 10 ? r.substr(4, 6) : std::string();
-  for (char& c : six)
-    if (c == ' ') c = '0';
-  return six.size() == 6 ? "GN" + six : std::string("GN456789");
-}
 std::string folder() { return std::string(trimmed(text_of(VTECOM.VPREF))); }
 // Free-form line: one leading blank.
 void line(std::string_view text) { rt::write_record(IOCOM.L84, " " + std::string(text)); }
@@ -122,8 +111,6 @@ std::string gnuplot_string(std::string_view text) {
   return s + "\"";
 }
 
-const std::string& gnuplot_command_file() { return PD.command_file; }
-
 void plotgx_reset() { PD = plot_driver{}; }
 
 void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2,
@@ -172,7 +159,6 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
         line(device == "gif"   ? "set term gif small"
              : device == "png" ? "set term png small"
                                : "set term jpeg small");
-        PD.picture = picture_name();
         std::string pic = PD.picture + "." + device;
         line("set output " + gnuplot_string(html ? pic : gnuplot_path(pic)));
         line(wide ? "set size 1.0,1.0" : "set size 0.5,0.5");

@@ -34,7 +34,4 @@ std::string gnuplot_path(const std::string& name);
 // control characters become blanks.
 std::string gnuplot_string(std::string_view text);
 
-// Name of the current (last opened) command file.
-const std::string& gnuplot_command_file();
-
 }  // namespace vk

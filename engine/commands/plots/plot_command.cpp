@@ -275,11 +275,6 @@ void plot_command() {
     report_error(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..WEIGHT  ", err_weight);
     return;
   }
-  if (sw(S("HISTOGRA"))) {
-    report_error(" ...ERROR..OPTION HISTOGRA IS NOT AVAILABLE IN THIS BUILD",
-                 cmd_plots * 1000 + 999);
-    return;
-  }
   if (sw(S("THREE"))) {
     report_error(" ...ERROR..OPTION THREE IS NOT AVAILABLE IN THIS BUILD", cmd_plots * 1000 + 999);
     return;
@@ -288,6 +283,11 @@ void plot_command() {
   std::vector<est::list_ref> cols = est::decode_list(&VLIST(1), &VLAG(1), nf);
   plot_record& p = plots::record();
   take_options(p, gnuplot);
+  const bool histogram = sw(S("HISTOGRA"));
+  p.histogram = histogram;
+  if (histogram) p.time = true;
+  est::list_ref wref;
+  if (!weight.empty()) wref = est::decode_ref(NAMLOC(upper(weight)), 0);
   plot_data d;
   const bool time = p.time;
   const std::size_t ns = time ? cols.size() : cols.size() - 1;
@@ -300,6 +300,30 @@ void plot_command() {
     d.x.push_back(time ? static_cast<real>(t) : (cols.back().value_at(t, v) ? v : XLSCOM.XMISS));
     for (std::size_t k = 0; k < ns; ++k)
       d.series[k].push_back(cols[k].value_at(t, v) ? v : XLSCOM.XMISS);
+  }
+  if (histogram) {
+    plots::histogram_options h;
+    h.groups = iopt(I("GROUPS"));
+    h.range = sw(S("RANGE"));
+    h.count = sw(S("COUNT"));
+    h.alternate = sw(S("ALTERNAT"));
+    h.gnuplot = gnuplot;
+    h.xmin = ropt(R("XMIN"));
+    h.xmax = ropt(R("XMAX"));
+    h.xmin_given = given(h.xmin);
+    h.xmax_given = given(h.xmax);
+    h.weight_name = upper(weight);
+    if (!weight.empty())
+      for (std::int64_t t = beg; t <= end; ++t) {
+        if (est::skipped_observation(t)) continue;
+        real v = 0;
+        h.weight.push_back(wref.value_at(t, v) ? v : VK_R(0.0));
+      }
+    if (p.blank && sw(S("NEWPAGE"))) print_line("1");
+    if (on(OCOM.OPUT))
+      print_line(" " + ed::I(static_cast<std::int64_t>(d.x.size()), 9) + " OBSERVATIONS");
+    plots::PLOTHS(d, h);
+    return;
   }
   draw(d, gnuplot, false);
 }

@@ -39,7 +39,7 @@ void write_rows(const plot_data& d) {
       text += data_field(v);
       ++count;
     };
-    if (!p.time) put(d.x[i]);
+    if (!p.time || p.histogram) put(d.x[i]);
     for (const auto& s : d.series) put(s[i]);
     rt::write_record(IOCOM.L83, text);
   };
@@ -87,10 +87,11 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
       while (!title.empty() && (title.back() == ' ' || title.back() == '\0')) title.pop_back();
       command_line("set title " + gnuplot_string(title));
     }
-    command_line(p.key && !p.tplot ? "set key" : "set key off");
+    command_line(p.key && !p.tplot && !p.histogram ? "set key" : "set key off");
     command_line("set xlabel " + label(d.xname));
     command_line("set ylabel");
     if (!p.same || nseries == 1) command_line("set ylabel " + label(d.names[k - 1]));
+    if (p.histogram) command_line("set ylabel \"frequency\"");
   }
   // The plot line: file and columns in fixed places, then title and style.
   std::string folder = gnuplot_path("");
@@ -103,7 +104,7 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
   std::string quoted = gnuplot_string(folder + data_name);
   if (quoted.size() < folder.size() + 10) quoted.resize(folder.size() + 10, ' ');
   std::string ln = " plot  " + quoted + " using     ";
-  if (p.time) {
+  if (p.time && !p.histogram) {
     ln += " " + ed::I(static_cast<std::int64_t>(k), 2) + "  ";
   } else {
     ln += " 1:      " + ed::I(static_cast<std::int64_t>(k) + 1, 2) + "  ";
@@ -111,6 +112,8 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
   std::string style_field(13, ' ');
   if (points)
     style_field = " w linespoint";
+  else if (p.histogram)
+    style_field = " w boxes     ";
   else if (style == 0 || p.lineonly)
     style_field = " w lines     ";
   ln += " lw 2 title " + label(d.names[k - 1]) + " " + style_field;

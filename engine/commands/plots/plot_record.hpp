@@ -19,7 +19,7 @@ struct plot_record {
   real xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   bool same = true, hold = false, time = false, pretty = true, tplot = false, middle = false;
   bool blank = true, axis = true, key = true, line = false, lineonly = false, dash = false;
-  bool append = false, dump = false, wide = false;
+  bool append = false, dump = false, wide = false, histogram = false;
   std::array<std::string, page_lines> page;
   // gnuplot: OUTPUT=, DEVICE=, PORT=, COMMFILE=, DATAFILE= and the command word.
   std::string output, device, port, commfile, datafile, command;
@@ -54,6 +54,20 @@ void PLOTPR(const plot_data& d, std::size_t k, char c);
 // code is 0 for lines only, positive for lines with points, negative for
 // points. The first series opens the files, the last one finishes them.
 void PLOTGN(const plot_data& d, std::size_t k, int style);
+
+// Histogram settings of PLOTHS.
+struct histogram_options {
+  int groups = 6;
+  bool range = false, count = true, alternate = false, gnuplot = false;
+  real xmin = 0, xmax = 0;  // the given range ends
+  bool xmin_given = false, xmax_given = false;
+  std::vector<real> weight;  // one weight per row; empty without WEIGHT
+  std::string weight_name;
+};
+
+// PLOTHS: a histogram of every series of d (the first only with gnuplot,
+// which draws its group totals as boxes).
+void PLOTHS(const plot_data& d, const histogram_options& h);
 
 // A value in a 20-column data field: F20.5, or %g form when it does not fit.
 std::string data_field(real v);
