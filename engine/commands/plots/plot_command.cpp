@@ -195,7 +195,7 @@ void draw(plot_data& d, bool gnuplot, bool confidence) {
   if (sw(S("ALTERNAT"))) print_line(" ...NOTE..COLORS WILL BE ALTERNATED");
   if (!p.blank) print_line(" ...NOTE..PLOT WILL BE IMPOSED ON PREVIOUS PLOT");
   if (screen) return;
-  for (std::size_t k = 1; k <= ns; ++k) {
+  for (std::size_t k = 1; k <= (p.three ? 1 : ns); ++k) {
     const int style = p.lineonly ? 0 : p.line ? static_cast<int>(k) : -static_cast<int>(k);
     plots::PLOTGN(d, k, style);
   }
@@ -275,21 +275,25 @@ void plot_command() {
     report_error(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..WEIGHT  ", err_weight);
     return;
   }
-  if (sw(S("THREE"))) {
-    report_error(" ...ERROR..OPTION THREE IS NOT AVAILABLE IN THIS BUILD", cmd_plots * 1000 + 999);
-    return;
-  }
   if (on(OSCOM.OSCAN)) return;
   std::vector<est::list_ref> cols = est::decode_list(&VLIST(1), &VLAG(1), nf);
   plot_record& p = plots::record();
   take_options(p, gnuplot);
   const bool histogram = sw(S("HISTOGRA"));
+  // THREE draws the first three variables; with fewer the graph is a plain one.
+  p.three = gnuplot && !histogram && sw(S("THREE")) && nf >= 3;
+  if (p.three) p.time = false;
   p.histogram = histogram;
   if (histogram) p.time = true;
   est::list_ref wref;
   if (!weight.empty()) wref = est::decode_ref(NAMLOC(upper(weight)), 0);
   plot_data d;
   const bool time = p.time;
+  if (p.three) {
+    // Horizontal, vertical and depth: the 1st, 2nd and 3rd listed.
+    cols.resize(3);
+    std::rotate(cols.begin(), cols.begin() + 1, cols.end());
+  }
   const std::size_t ns = time ? cols.size() : cols.size() - 1;
   d.series.resize(ns);
   for (std::size_t k = 0; k < ns; ++k) d.names.push_back(cols[k].name8());

@@ -67,7 +67,10 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
   trace_if("PLOTGN");
   plot_record& p = record();
   const std::size_t nseries = d.series.size();
-  const bool first = !p.same || k == 1;
+  // A three-dimensional graph is one series: the 1st, 2nd and 3rd variables
+  // are the horizontal, vertical and depth coordinates.
+  const bool same = p.same && !p.three;
+  const bool first = !same || k == 1;
   const bool points = style >= 0 && ((p.dash && !p.lineonly) ? true : p.line);
   std::int32_t status = p.hold ? 1 : 0;
   std::string data = p.datafile;
@@ -79,7 +82,8 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
     p.datafile = "DATA.GNU";
     p.last_data = data;
     command_line("# VOSKET COMMAND:" + ed::A(p.command, 8));
-    const std::size_t rows = d.x.size() + (p.middle ? 1 : 0) + (p.tplot ? 2 : 0);
+    std::size_t rows = d.x.size() + (p.middle ? 1 : 0) + (p.tplot ? 2 : 0);
+    if (p.three) rows /= 2;
     command_line("set samples" + ed::I(static_cast<std::int64_t>(rows), 8));
     if (!p.axis) command_line("set nozeroaxis");
     if (!on(OCOM.ODEMO)) {
@@ -87,10 +91,15 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
       while (!title.empty() && (title.back() == ' ' || title.back() == '\0')) title.pop_back();
       command_line("set title " + gnuplot_string(title));
     }
-    command_line(p.key && !p.tplot && !p.histogram ? "set key" : "set key off");
+    if (p.three) {
+      for (const char* l : {"set key off", "set parametric", "set isosamples 2"}) command_line(l);
+      command_line("set zlabel " + label(d.names[1]));
+    } else {
+      command_line(p.key && !p.tplot && !p.histogram ? "set key" : "set key off");
+    }
     command_line("set xlabel " + label(d.xname));
     command_line("set ylabel");
-    if (!p.same || nseries == 1) command_line("set ylabel " + label(d.names[k - 1]));
+    if (!same || nseries == 1) command_line("set ylabel " + label(d.names[k - 1]));
     if (p.histogram) command_line("set ylabel \"frequency\"");
   }
   // The plot line: file and columns in fixed places, then title and style.
@@ -104,7 +113,11 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
   std::string quoted = gnuplot_string(folder + data_name);
   if (quoted.size() < folder.size() + 10) quoted.resize(folder.size() + 10, ' ');
   std::string ln = " plot  " + quoted + " using     ";
-  if (p.time && !p.histogram) {
+  if (p.three) {
+    ln.replace(1, 5, "splot");
+    ln.replace(ln.size() - 11, 11, std::string(11, ' '));
+    ln += " ";
+  } else if (p.time && !p.histogram) {
     ln += " " + ed::I(static_cast<std::int64_t>(k), 2) + "  ";
   } else {
     ln += " 1:      " + ed::I(static_cast<std::int64_t>(k) + 1, 2) + "  ";
@@ -117,8 +130,8 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
   else if (style == 0 || p.lineonly)
     style_field = " w lines     ";
   ln += " lw 2 title " + label(d.names[k - 1]) + " " + style_field;
-  const bool more = p.same && k < nseries;
-  ln += more ? ",\\" : "  ";
+  const bool more = same && k < nseries;
+  if (!p.three) ln += more ? ",\\" : "  ";
   if (!first) ln.replace(1, 4, "    ");
   rt::write_record(IOCOM.L84, ln);
   if (more) return;

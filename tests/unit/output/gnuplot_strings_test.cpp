@@ -1,7 +1,6 @@
 // Strings written into gnuplot command files, read back by gnuplot itself,
 // and the simple axis ranges of the character plots.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,7 +37,8 @@ TEST(GnuplotStrings, QuotesBackquotesAndBackslashesAreEscaped) {
 // backquoted command.
 TEST(GnuplotStrings, GnuplotReadsTheTextBack) {
   if (std::system("gnuplot --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no gnuplot";
-  const fs::path dir = fs::temp_directory_path() / ("vk_gnuplot_strings_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("vk_gnuplot_strings_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path script = dir / "strings.gp", out = dir / "out.txt";
   {
