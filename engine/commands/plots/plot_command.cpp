@@ -22,6 +22,7 @@
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
 #include "engine/runtime/units.hpp"
 
 namespace vk {
@@ -275,7 +276,18 @@ void plot_command() {
     report_error(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..WEIGHT  ", err_weight);
     return;
   }
-  if (on(OSCOM.OSCAN)) return;
+  // Workspace: the listed variables (and the weight) for every observation.
+  std::int64_t nobs = 0;
+  for (std::int64_t t = beg; t <= end; ++t)
+    if (!est::skipped_observation(t)) ++nobs;
+  const std::int64_t columns = nf + (weight.empty() ? 0 : 1);
+  ADDCOM.NEED = ADDCOM.LASADD + columns * nobs + (sw(S("HISTOGRA")) ? nobs : 0);
+  if (ADDCOM.NEED > ADDCOM.MAXADD) {
+    NOCORE();
+    return;
+  }
+  PARMSG();
+  if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
   std::vector<est::list_ref> cols = est::decode_list(&VLIST(1), &VLAG(1), nf);
   plot_record& p = plots::record();
   take_options(p, gnuplot);

@@ -74,13 +74,17 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
   const bool points = style >= 0 && ((p.dash && !p.lineonly) ? true : p.line);
   std::int32_t status = p.hold ? 1 : 0;
   std::string data = p.datafile;
+  // NOBLANK continues a picture that HOLD kept open.
+  const bool overlay = !p.blank && p.held;
   if (first) {
     // Every picture gets its own data file with all of its rows.
     PLOTGX(2, status, data, data, data, data);
-    PLOTGX(0, status, p.output, p.device, p.port, p.commfile, p.append, p.wide);
+    if (!overlay) PLOTGX(0, status, p.output, p.device, p.port, p.commfile, p.append, p.wide);
     write_rows(d);
     p.datafile = "DATA.GNU";
     p.last_data = data;
+  }
+  if (first && !overlay) {
     command_line("# VOSKET COMMAND:" + ed::A(p.command, 8));
     std::size_t rows = d.x.size() + (p.middle ? 1 : 0) + (p.tplot ? 2 : 0);
     if (p.three) rows /= 2;
@@ -131,11 +135,14 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
     style_field = " w lines     ";
   ln += " lw 2 title " + label(d.names[k - 1]) + " " + style_field;
   const bool more = same && k < nseries;
-  if (!p.three) ln += more ? ",\\" : "  ";
-  if (!first) ln.replace(1, 4, "    ");
+  if (!p.three) ln += more || p.hold ? ",\\" : "  ";
+  if (!first || overlay) ln.replace(1, 4, "    ");
   rt::write_record(IOCOM.L84, ln);
   if (more) return;
   rt::close(IOCOM.L83);
+  // HOLD keeps the command file open: the next plot's lines continue it.
+  p.held = p.hold && !p.three;
+  if (p.held) return;
   if (!p.axis) command_line("set zeroaxis");
   if (on(OSCOM.OHTM) || on(OCOM.OHTML))
     command_line("quit ");
