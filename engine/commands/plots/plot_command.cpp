@@ -132,6 +132,7 @@ void take_options(plot_record& p, bool gnuplot) {
   p.port = opt::nopt(N("PORT"));
   p.commfile = opt::nopt(N("COMMFILE"));
   p.datafile = opt::nopt(N("DATAFILE"));
+  p.time_axis = !name_value(N("TIMEFMT")).empty() || !name_value(N("AXISFMT")).empty();
   p.command = INPCOM.IKOD == cmd_plots ? "PLOT" : INPCOM.IKOD == cmd_graph ? "GRAPH" : "CONFIDEN";
 }
 

@@ -53,6 +53,21 @@ void write_rows(const plot_data& d) {
   if (corners != 0 && n >= corners) row(n - corners);
 }
 
+// The formats of the TIMEFMT and AXISFMT commands for a time axis.
+void time_axis_lines() {
+  auto text = [](const char* t, std::size_t n) {
+    std::string s(t, n);
+    for (int i = 0; i < 2 && !s.empty() && s.front() == ' '; ++i) s.erase(0, 1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+  };
+  const std::string timefmt = text(VTICOM.VTIMEF, sizeof VTICOM.VTIMEF);
+  const std::string axisfmt = text(VTICOM.VAXISF, sizeof VTICOM.VAXISF);
+  if (!timefmt.empty()) rt::write_record(IOCOM.L84, "set timefmt " + gnuplot_string(timefmt));
+  if (!axisfmt.empty()) rt::write_record(IOCOM.L84, "set format x " + gnuplot_string(axisfmt));
+  command_line("set xdata time");
+}
+
 }  // namespace
 
 std::string data_field(real v) {
@@ -79,7 +94,10 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
   if (first) {
     // Every picture gets its own data file with all of its rows.
     PLOTGX(2, status, data, data, data, data);
-    if (!overlay) PLOTGX(0, status, p.output, p.device, p.port, p.commfile, p.append, p.wide);
+    if (!overlay) {
+      PLOTGX(0, status, p.output, p.device, p.port, p.commfile, p.append, p.wide);
+      if (p.time_axis) time_axis_lines();
+    }
     write_rows(d);
     p.datafile = "DATA.GNU";
     p.last_data = data;

@@ -20,8 +20,9 @@ struct plot_record {
   bool same = true, hold = false, time = false, pretty = true, tplot = false, middle = false;
   bool blank = true, axis = true, key = true, line = false, lineonly = false, dash = false;
   bool append = false, dump = false, wide = false, histogram = false;
-  bool three = false;  // a three-dimensional gnuplot graph
-  bool held = false;   // a gnuplot command file kept open by HOLD
+  bool three = false;      // a three-dimensional gnuplot graph
+  bool held = false;       // a gnuplot command file kept open by HOLD
+  bool time_axis = false;  // TIMEFMT= or AXISFMT= given: a gnuplot time axis
   std::array<std::string, page_lines> page;
   // gnuplot: OUTPUT=, DEVICE=, PORT=, COMMFILE=, DATAFILE= and the command word.
   std::string output, device, port, commfile, datafile, command;
