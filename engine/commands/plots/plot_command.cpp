@@ -123,8 +123,9 @@ void take_options(plot_record& p, bool gnuplot) {
   p.dump = sw(S("DUMP"));
   p.wide = sw(S("WIDE"));
   const int div = gnuplot ? 1 : (p.wide ? 1 : 2);
-  p.width = static_cast<int>(8 * std::min(10.0, static_cast<double>(iopt(I("LENGTH"))) / div));
-  p.height = static_cast<int>(4 * std::min(10.0, static_cast<double>(iopt(I("HEIGHT"))) / div));
+  const real ten = 10;
+  p.width = static_cast<int>(8 * std::min(ten, static_cast<real>(iopt(I("LENGTH"))) / div));
+  p.height = static_cast<int>(4 * std::min(ten, static_cast<real>(iopt(I("HEIGHT"))) / div));
   p.width = std::clamp(p.width, 10, plots::page_columns);
   p.height = std::clamp(p.height, 2, plots::page_lines);
   p.output = opt::nopt(N("OUTPUT"));

@@ -1,7 +1,6 @@
 // The gnuplot files of a PLOT, GRAPH or CONFIDENCE picture: the head and
 // plot lines of the command file and the rows of the data file.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "engine/commands/plots/plot_record.hpp"
@@ -73,9 +72,7 @@ void time_axis_lines() {
 std::string data_field(real v) {
   std::string f = ed::F(v, 20, 5);
   if (f.find('*') == std::string::npos) return f;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%20.12g", static_cast<double>(v));
-  return buf;
+  return ed::G(v, 20, 12);
 }
 
 void PLOTGN(const plot_data& d, std::size_t k, int style) {

@@ -72,7 +72,7 @@ struct histogram_options {
 // which draws its group totals as boxes).
 void PLOTHS(const plot_data& d, const histogram_options& h);
 
-// A value in a 20-column data field: F20.5, or %g form when it does not fit.
+// A value in a 20-column data field: F20.5, or G20.12 when it does not fit.
 std::string data_field(real v);
 
 }  // namespace vk::plots
