@@ -122,6 +122,8 @@ void take_options(plot_record& p, bool gnuplot) {
   p.append = sw(S("APPEND"));
   p.dump = sw(S("DUMP"));
   p.wide = sw(S("WIDE"));
+  p.histogram = false;
+  p.three = false;
   const int div = gnuplot ? 1 : (p.wide ? 1 : 2);
   const real ten = 10;
   p.width = static_cast<int>(8 * std::min(ten, static_cast<real>(iopt(I("LENGTH"))) / div));
