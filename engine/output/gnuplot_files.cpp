@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
+#include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/macdep.hpp"
@@ -20,6 +22,7 @@ struct plot_driver {
   bool run = false;
   std::string command_file;  // name of the current command file
   std::string picture = "GN456789";
+  std::string web_command, web_name;  // the recent-plots page's entry
 };
 plot_driver PD;
 
@@ -92,7 +95,56 @@ void run_gnuplot(const std::string& name, const std::string& port) {
   if (start < pending.size()) print_line(" " + pending.substr(start));
 }
 
+// The recent-plots page of the web mode (SET HTML or output to an HTML
+// file): the picture line in the output and a link on "myplots.htm".
+void web_page(int op) {
+  if (!(on(OSCOM.OHTM) || on(OCOM.OHTML))) return;
+  std::string format = lower(trim(std::string(text_of(VTICOM.VGIF))));
+  if (format.empty()) format = "png";
+  std::string slashed = folder();
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  std::string full = PD.picture + "." + format;
+  if (!on(OCOM.OHTML) && !slashed.empty()) full = slashed + full;
+  // Names go into HTML attributes and text: markup characters are escaped.
+  auto html = [](const std::string& t) {
+    std::string s;
+    for (char c : t) {
+      if (c == '&')
+        s += "&amp;";
+      else if (c == '<')
+        s += "&lt;";
+      else if (c == '>')
+        s += "&gt;";
+      else if (c == '"')
+        s += "&quot;";
+      else
+        s += c;
+    }
+    return s;
+  };
+  if (on(OSCOM.OGRAPH) && op != 4) print_line(" <IMG SRC=\"" + html(full) + "\">");
+  const std::string page = slashed + "myplots.htm";
+  const bool existed = std::filesystem::exists(page);
+  rt::open_options o;
+  o.position = rt::file_position::append;
+  rt::open(IOCOM.L84, page, o);
+  if (!existed) {
+    line("<HTML>");
+    line("LIST OF RECENT PLOTS<br>");
+  }
+  line("<a href=\"" + html(full) + "\">");
+  line(html(PD.web_command + " " + PD.web_name) + "</A><BR>");
+  rt::close(IOCOM.L84);
+  PD.web_command = PD.web_name = std::string();
+}
+
 }  // namespace
+
+void set_web_page_entry(std::string_view command, std::string_view name) {
+  PD.web_command = ed::A(command, 8);
+  PD.web_name = ed::A(name, 60);
+}
 
 std::string gnuplot_path(const std::string& name) { return folder() + name; }
 
@@ -120,6 +172,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
   if (op == 4) {
     PD.run = true;
     run_gnuplot(trim(name4), name3);
+    web_page(op);
     return;
   }
   const std::string commfile = trim(name4).empty() ? "COMM.GNU" : trim(name4);
@@ -192,6 +245,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
   }
   rt::close(IOCOM.L84);
   if (op == 1) run_gnuplot(PD.command_file, name3);
+  web_page(op);
 }
 
 }  // namespace vk

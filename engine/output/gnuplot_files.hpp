@@ -28,6 +28,10 @@ void plotgx_reset();
 // Path of a gnuplot file: the gnuplot folder (the file prefix) and the name.
 std::string gnuplot_path(const std::string& name);
 
+// The command word and plotted name the next finished graph adds to the
+// recent-plots page of the web mode.
+void set_web_page_entry(std::string_view command, std::string_view name);
+
 // text as a double-quoted gnuplot string that shows it as it stands: a
 // backslash or a double quote cannot end the string and a backquote cannot
 // run a command (gnuplot substitutes backquoted text in double quotes);

@@ -245,8 +245,12 @@ bool route(int listed) {
   if (sw(S("GNUPLOT")) && (on(OSCOM.OHTM) || on(OCOM.OHTML))) opt::set_sw(S("GIF"), true);
   if (sw(S("GIF"))) {
     opt::set_sw(S("GNUPLOT"), true);
-    set_text(OPTCOM.NOPT[N("DEVICE") - 1], "png");
-    set_text(OPTCOM.NOPT[N("OUTPUT") - 1], "GNU.png");
+    // The picture format of SET GIF.
+    std::string format = std::string(trimmed(text_of(VTICOM.VGIF)));
+    for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (format.empty()) format = "png";
+    set_text(OPTCOM.NOPT[N("DEVICE") - 1], format);
+    set_text(OPTCOM.NOPT[N("OUTPUT") - 1], ("GNU." + format).substr(0, 8));
   }
   std::string device = upper(name_value(N("DEVICE")));
   set_text(OPTCOM.NOPT[N("DEVICE") - 1], device);

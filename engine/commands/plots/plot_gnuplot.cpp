@@ -163,6 +163,7 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
     command_line("quit ");
   else if (on(OCOM.OGPAUS))
     command_line("pause -1 ");
+  set_web_page_entry(p.command, d.names[0]);
   PLOTGX(1, status, p.output, p.device, p.port, p.commfile, p.append, p.wide);
 }
 
