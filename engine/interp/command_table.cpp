@@ -2,6 +2,7 @@
 // controller, $ERR cleared first). Commands whose subsystem is not part of
 // this build run not_available.
 #include "engine/commands/distrib/distrib.hpp"
+#include "engine/commands/optim/optim.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/files/file_command.hpp"
@@ -112,7 +113,7 @@ const command_row rows[137] = {
     {pass1::L, not_available, true},       //  92 COINTEGR
     {pass1::P, not_available, false},      //  93 CONVERT
     {pass1::D, GENC, false},               //  94 IF1
-    {pass1::L, not_available, true},       //  95 LP
+    {pass1::L, LINC, true},                //  95 LP
     {pass1::L, not_available, true},       //  96 NONPAR
     {pass1::L, nothing_block, false},      //  97 xxxxxxxx
     {pass1::L, not_available, true},       //  98 GME
@@ -134,7 +135,7 @@ const command_row rows[137] = {
     {pass1::P, not_available, true},       // 114 vosket3
     {pass1::P, not_available, true},       // 115 vosket4
     {pass1::L, not_available, true},       // 116 NAMEFMT
-    {pass1::L, not_available, true},       // 117 QP
+    {pass1::L, QPCON, true},               // 117 QP
     {pass1::L, else_block, false},         // 118 ELSE
     {pass1::L, not_available, true},       // 119 PLS
     {pass1::L, nothing_block, false},      // 120 xxxxxxxx
