@@ -102,6 +102,18 @@ const real big_bound = VK_R(1e12);
 // Index lines of the active constraints, five to a line.
 void print_int_reals(const vec& v) { print_all(value_lines(v.data(), static_cast<std::int64_t>(v.size()), 5, 17, 7, " ")); }
 
+// Variable indices, five to a line.
+void print_indices(const vec& idx) {
+  std::string line = " ";
+  for (std::size_t k = 0; k < idx.size(); ++k) {
+    line += ed::I(static_cast<std::int64_t>(idx[k]), 4);
+    if (k % 5 == 4 || k + 1 == idx.size()) {
+      print_line(line);
+      line = " ";
+    }
+  }
+}
+
 // QPACTV: the active rows of A (bounds left out) with their multipliers.
 int QPACTV(const powell_result& r, int m, vec& ifact, vec& lagrange, bool print) {
   int kept = 0;
@@ -226,11 +238,11 @@ void QPSEQ(const qp_state& st, const vec& c, const vec& Q, const vec& A, const v
   if (st.warn) {
     if (!lower.empty()) {
       print_line(" ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIESON THE LOWER BOUND FOR VARIABLES WITH THE FOLLOWING INDICES:");
-      print_all(value_lines(lower.data(), static_cast<std::int64_t>(lower.size()), 5, 4, 0, " "));
+      print_indices(lower);
     }
     if (!upper.empty()) {
       print_line(" ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIESON THE UPPER BOUND FOR VARIABLES WITH THE FOLLOWING INDICES:");
-      print_all(value_lines(upper.data(), static_cast<std::int64_t>(upper.size()), 5, 4, 0, " "));
+      print_indices(upper);
     }
     if (!lower.empty() || !upper.empty())
       print_line(" ...NOTE..CONSIDER ALTERING THE BOUNDS BY USING OPTIONS UPPER, LOWER, UPSCAL OR LOWSCAL.");
