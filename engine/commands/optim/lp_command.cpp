@@ -26,10 +26,10 @@ constexpr int err_infeasible = 95010, err_degenerate = 95011, err_no_alternative
 constexpr int res_val = 27;
 const real eps = VK_R(1e-8);
 
-const char* const lp_options[] = {"MINIMIZE", "PITER",  "DUMP",   "MAX",    "OPT5",   "OPT6",  "OPT7",
-                                  "OPT8",     "OPT9",   "OPT10",  "BEG",    "END",    "ITER",  "NVARS",
-                                  "NCONS",    "XOPT1",  "XOPT2",  "XOPT3",  "XOPT4",  "XOPT5", "PRIMAL",
-                                  "DUAL",     "PSLACK", "DSLACK", "VOPT5"};
+const char* const lp_options[] = {
+    "MINIMIZE", "PITER", "DUMP",   "MAX",  "OPT5",   "OPT6",   "OPT7",  "OPT8",  "OPT9",
+    "OPT10",    "BEG",   "END",    "ITER", "NVARS",  "NCONS",  "XOPT1", "XOPT2", "XOPT3",
+    "XOPT4",    "XOPT5", "PRIMAL", "DUAL", "PSLACK", "DSLACK", "VOPT5"};
 enum : int { s_minimize = 1, s_piter, s_dump, s_max };
 enum : int { i_beg = 1, i_end, i_iter, i_nvars, i_ncons };
 enum : int { n_primal = 1, n_dual, n_pslack, n_dslack };
@@ -59,11 +59,15 @@ struct simplex {
     for (int i = 1; i <= nc + 1; ++i) T(i, nv + 2) = T(i, s);
     const int rows = nc + 1, cols = nv + 1, ld = nc + 2;
     real* base = t.data();
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= rows; ++i) {
-      const real ci = base[(nv + 1) * ld + (i - 1)];
-      for (int k = 1; k <= cols; ++k)
-        base[(k - 1) * ld + (i - 1)] -= (base[(k - 1) * ld + (nc + 1)] * ci) / p;
+    // Column by column (contiguous in storage); each column is written by
+    // one thread and reads only the saved row and column. A team pays off
+    // only on a large tableau: starting one costs more than a small update.
+#pragma omp parallel for schedule(static) if (static_cast <long long>(rows) * cols > 250000)
+    for (int k = 1; k <= cols; ++k) {
+      real* col = base + static_cast<std::ptrdiff_t>(k - 1) * ld;
+      const real rk = col[nc + 1];
+      const real* saved = base + static_cast<std::ptrdiff_t>(nv + 1) * ld;
+      for (int i = 0; i < rows; ++i) col[i] -= (rk * saved[i]) / p;
     }
     for (int k = 1; k <= nv + 1; ++k) T(r, k) = T(nc + 2, k) / p;
     for (int i = 1; i <= nc + 1; ++i) T(i, s) = -(T(i, nv + 2) / p);
@@ -97,7 +101,8 @@ struct simplex {
 
 void print_vector(const std::string& title, const std::vector<real>& v) {
   if (!title.empty()) print_line(title);
-  optim::print_all(optim::value_lines(v.data(), static_cast<std::int64_t>(v.size()), 6, 13, 5, " "));
+  optim::print_all(
+      optim::value_lines(v.data(), static_cast<std::int64_t>(v.size()), 6, 13, 5, " "));
 }
 
 // The two phases, the solution and its checks. Writes $VAL, $ERR and, on an
@@ -199,7 +204,8 @@ void LINP(simplex& s, const std::vector<real>& c_user, const std::vector<real>& 
       }
       const std::vector<real>* vecs[4] = {&primal, &dual, &pslack, &dslack};
       for (int k = 0; k < 4; ++k)
-        if (!outputs[std::size_t(k)].empty()) optim::store_vector(outputs[std::size_t(k)], *vecs[k]);
+        if (!outputs[std::size_t(k)].empty())
+          optim::store_vector(outputs[std::size_t(k)], *vecs[k]);
       if (nc >= 1) {
         int r = 1;
         for (int i = 2; i <= nc; ++i)
@@ -227,7 +233,9 @@ void LINP(simplex& s, const std::vector<real>& c_user, const std::vector<real>& 
       }
     if (r == 0) {
       if (alternative) {
-        print_line(" ...WARNING..DESPITE THE ZERO IN THE Z ROW, THERE IS NO OTHER OPTIMAL FEASIBLE SOLUTION");
+        print_line(
+            " ...WARNING..DESPITE THE ZERO IN THE Z ROW, THERE IS NO OTHER OPTIMAL FEASIBLE "
+            "SOLUTION");
         set_err(err_no_alternative);
       } else {
         print_line(" ...WARNING..NO POSITIVE PIVOT AVAILABLE - PROBLEM IS UNBOUNDED");
@@ -321,7 +329,8 @@ void LINC() {
   const std::int64_t sizes[4] = {nv, nc, nc, nv};
   for (int k = 1; k <= 4; ++k) {
     outputs[std::size_t(k - 1)] = opt::nopt(k);
-    if (!outputs[std::size_t(k - 1)].empty() && !optim::create_vector(outputs[std::size_t(k - 1)], sizes[k - 1]))
+    if (!outputs[std::size_t(k - 1)].empty() &&
+        !optim::create_vector(outputs[std::size_t(k - 1)], sizes[k - 1]))
       return;
   }
   if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;

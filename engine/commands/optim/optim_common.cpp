@@ -16,7 +16,8 @@ bool describe(std::int32_t ref, var_view& v) {
   v.ref = ref;
   std::int32_t r = ref;
   INFO(r, v.start, v.spacing, v.type, v.length, v.cols);
-  if (v.start <= 0 || v.spacing <= 0 || v.type < vt_data || v.type >= vt_char || v.length < 1) return false;
+  if (v.start <= 0 || v.spacing <= 0 || v.type < vt_data || v.type >= vt_char || v.length < 1)
+    return false;
   if (v.cols < 1) v.cols = 1;
   return true;
 }

@@ -46,7 +46,8 @@ void QPPMAT(const vec& a, int rows, int cols) {
   print_line(ed::I(rows, 5) + " BY " + ed::I(cols, 5) + " MATRIX");
   for (int i = 0; i < rows; ++i) {
     vec row;
-    for (int j = 0; j < cols; ++j) row.push_back(a[std::size_t(j) * std::size_t(rows) + std::size_t(i)]);
+    for (int j = 0; j < cols; ++j)
+      row.push_back(a[std::size_t(j) * std::size_t(rows) + std::size_t(i)]);
     print_all(value_lines(row.data(), cols, 5, 17, 7, " "));
   }
 }
@@ -76,10 +77,12 @@ real QPOBJ(const vec& Q, const vec& c, const vec& x, real tol, bool min, bool pr
 
 void QPITER(const qp_state& st) {
   std::vector<std::string> lines{
-      " ...ERROR..MAXIMUM NUMBER OF ITERATIONS HAS BEEN REACHED. CONSIDER INCREASING VALUE OF OPTION ITER."};
+      " ...ERROR..MAXIMUM NUMBER OF ITERATIONS HAS BEEN REACHED. CONSIDER INCREASING VALUE OF "
+      "OPTION ITER."};
   if (static_cast<real>(st.iter_limit) != st.default_limit)
-    lines.push_back(" ...NOTE..MAXIMUM NUMBER OF ITERATIONS CURRENTLY SET TO USER-DEFINED VALUE = " +
-                    ed::I(st.iter_limit, 8));
+    lines.push_back(
+        " ...NOTE..MAXIMUM NUMBER OF ITERATIONS CURRENTLY SET TO USER-DEFINED VALUE = " +
+        ed::I(st.iter_limit, 8));
   else
     lines.push_back(" ...NOTE..MAXIMUM NUMBER OF ITERATIONS CURRENTLY SET TO DEFAULT VALUE = " +
                     ed::I(static_cast<std::int64_t>(st.default_limit), 8));
@@ -88,11 +91,11 @@ void QPITER(const qp_state& st) {
 
 namespace {
 
-const char* const qp_options[] = {
-    "MIN",    "UNCONSTR", "DUMP",    "OPT4",   "CHOLSPEC", "NEGDEF", "PDUAL",    "OPT8",
-    "OPT9",   "OPT10",    "IOPT1",   "IOPT2",  "ITER",     "MEQ",    "IOPT5",    "IOPT6",
-    "CONV",   "LOWSCAL",  "UPSCAL",  "ZEROTOL", "DIAGR",   "PRIMAL", "DUAL",     "LOWER",
-    "UPPER",  "METHOD",   "IFACT",   "LAGRANGE"};
+const char* const qp_options[] = {"MIN",    "UNCONSTR", "DUMP",  "OPT4",    "CHOLSPEC", "NEGDEF",
+                                  "PDUAL",  "OPT8",     "OPT9",  "OPT10",   "IOPT1",    "IOPT2",
+                                  "ITER",   "MEQ",      "IOPT5", "IOPT6",   "CONV",     "LOWSCAL",
+                                  "UPSCAL", "ZEROTOL",  "DIAGR", "PRIMAL",  "DUAL",     "LOWER",
+                                  "UPPER",  "METHOD",   "IFACT", "LAGRANGE"};
 enum : int { s_min = 1, s_unconstr, s_dump, s_cholspec = 5, s_negdef, s_pdual };
 enum : int { i_beg = 1, i_end, i_iter, i_meq };
 enum : int { r_conv = 1, r_lowscal, r_upscal, r_zerotol, r_diagr };
@@ -100,7 +103,9 @@ enum : int { n_primal = 1, n_dual, n_lower, n_upper, n_method, n_ifact, n_lagran
 const real big_bound = VK_R(1e12);
 
 // Index lines of the active constraints, five to a line.
-void print_int_reals(const vec& v) { print_all(value_lines(v.data(), static_cast<std::int64_t>(v.size()), 5, 17, 7, " ")); }
+void print_int_reals(const vec& v) {
+  print_all(value_lines(v.data(), static_cast<std::int64_t>(v.size()), 5, 17, 7, " "));
+}
 
 // Variable indices, five to a line.
 void print_indices(const vec& idx) {
@@ -144,12 +149,14 @@ int QPACTV(const powell_result& r, int m, vec& ifact, vec& lagrange, bool print)
 // The POWELL method. Q is the problem's matrix (negated for a maximisation;
 // with CHOLSPEC the lower triangle holds L).
 void QPSEQ(const qp_state& st, const vec& c, const vec& Q, const vec& A, const vec& b, int n, int m,
-           int meq, vec& primal, const vec& xl, const vec& xu, vec& ifact, vec& lagrange, real diagr) {
+           int meq, vec& primal, const vec& xl, const vec& xu, vec& ifact, vec& lagrange,
+           real diagr) {
   trace_if("QPSEQ");
   if (st.dump) print_line(" STARTING POWELL METHOD");
   if (st.print) {
     print_line(" NUMBER OF VARIABLES=" + ed::I(n, 5));
-    print_line(" TOTAL NUMBER OF CONSTRAINTS=" + ed::I(m, 5) + ", NUMBER OF EQUALITY CONSTRAINTS=" + ed::I(meq, 5));
+    print_line(" TOTAL NUMBER OF CONSTRAINTS=" + ed::I(m, 5) +
+               ", NUMBER OF EQUALITY CONSTRAINTS=" + ed::I(meq, 5));
   }
   vec G(Q.size(), VK_R(0.0));
   const real r2 = sqrt(VK_R(2.0));
@@ -159,12 +166,15 @@ void QPSEQ(const qp_state& st, const vec& c, const vec& Q, const vec& A, const v
   } else {
     // sqrt(2) L' in the upper triangle, and L L' for the objective.
     for (int i = 0; i < n; ++i)
-      for (int j = i; j < n; ++j) G[std::size_t(j) * std::size_t(n) + std::size_t(i)] = r2 * Q[std::size_t(i) * std::size_t(n) + std::size_t(j)];
+      for (int j = i; j < n; ++j)
+        G[std::size_t(j) * std::size_t(n) + std::size_t(i)] =
+            r2 * Q[std::size_t(i) * std::size_t(n) + std::size_t(j)];
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) {
         real s = 0;
         for (int t = 0; t <= std::min(i, j); ++t)
-          s += Q[std::size_t(t) * std::size_t(n) + std::size_t(i)] * Q[std::size_t(t) * std::size_t(n) + std::size_t(j)];
+          s += Q[std::size_t(t) * std::size_t(n) + std::size_t(i)] *
+               Q[std::size_t(t) * std::size_t(n) + std::size_t(j)];
         quad[std::size_t(j) * std::size_t(n) + std::size_t(i)] = s;
       }
   }
@@ -179,16 +189,21 @@ void QPSEQ(const qp_state& st, const vec& c, const vec& Q, const vec& A, const v
     const real dl = r.delta / 2;
     if (!st.negdef) {
       qp_fail(st,
-              {" ...ERROR..QUADRATIC MATRIX Q IS NOT POSITIVE DEFINITE. PLEASE CHECK INPUT OR SPECIFY OPTION NEGDEF."},
+              {" ...ERROR..QUADRATIC MATRIX Q IS NOT POSITIVE DEFINITE. PLEASE CHECK INPUT OR "
+               "SPECIFY OPTION NEGDEF."},
               qp_err_negdef);
       return;
     }
     const std::string name = st.min ? "Q " : "-Q";
-    qp_note(st, " ...WARNING.." + name + " WAS FORCED TO BE POSITIVE DEFINITE BY ADDING DELTA TIMES THE IDENTITY MATRIX.");
+    qp_note(st,
+            " ...WARNING.." + name +
+                " WAS FORCED TO BE POSITIVE DEFINITE BY ADDING DELTA TIMES THE IDENTITY MATRIX.");
     qp_note(st, " I.E. QMODIFIED = " + name + " + DELTA*I, WHERE DELTA = " + ed::G(dl, 13, 7));
-    qp_note(st, " ...NOTE..DELTA IS AT MOST " + ed::G(diagr, 13, 7) + " TIMES THE LEAST VALUE REQUIRED TO MAKE " + name +
-                    " POSITIVE DEFINITE.");
-    qp_note(st, " ...NOTE..THIS CAN BE CHANGED BY USING OPTION DIAGR=.PLEASE SEE THE VOSKET MANUAL FOR MORE INFORMATION.");
+    qp_note(st, " ...NOTE..DELTA IS AT MOST " + ed::G(diagr, 13, 7) +
+                    " TIMES THE LEAST VALUE REQUIRED TO MAKE " + name + " POSITIVE DEFINITE.");
+    qp_note(st,
+            " ...NOTE..THIS CAN BE CHANGED BY USING OPTION DIAGR=.PLEASE SEE THE VOSKET MANUAL FOR "
+            "MORE INFORMATION.");
     TEMCOM.at(res_t3) = dl;
     // The objective of the raised problem.
     for (int i = 0; i < n; ++i) quad[std::size_t(i) * std::size_t(n) + std::size_t(i)] += dl;
@@ -211,9 +226,11 @@ void QPSEQ(const qp_state& st, const vec& c, const vec& Q, const vec& A, const v
       for (int a : r.active) lines.push_back(" " + ed::I(a, 13));
       qp_fail(st, lines, qp_err_inconsistent);
     } else {
-      std::vector<std::string> lines{" ...ERROR..POWELL METHOD TERMINATED UNEXPECTEDLY WITHOUT FINDING A SOLUTION.",
-                                     " ...NOTE..PLEASE CHECK INPUTS, OTHERWISE TRY METHOD=STEP IF APPROPRIATE."};
-      if (st.dump) lines.push_back(" ...NOTE..POWELL ALGORITHM RETURNED NEGATIVE CONSTRAINT INDICES.");
+      std::vector<std::string> lines{
+          " ...ERROR..POWELL METHOD TERMINATED UNEXPECTEDLY WITHOUT FINDING A SOLUTION.",
+          " ...NOTE..PLEASE CHECK INPUTS, OTHERWISE TRY METHOD=STEP IF APPROPRIATE."};
+      if (st.dump)
+        lines.push_back(" ...NOTE..POWELL ALGORITHM RETURNED NEGATIVE CONSTRAINT INDICES.");
       qp_fail(st, lines, qp_err_bound_conflict);
     }
     for (real& v : primal) v = missing;
@@ -237,22 +254,28 @@ void QPSEQ(const qp_state& st, const vec& c, const vec& Q, const vec& A, const v
   }
   if (st.warn) {
     if (!lower.empty()) {
-      print_line(" ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIESON THE LOWER BOUND FOR VARIABLES WITH THE FOLLOWING INDICES:");
+      print_line(
+          " ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIESON THE LOWER BOUND FOR VARIABLES "
+          "WITH THE FOLLOWING INDICES:");
       print_indices(lower);
     }
     if (!upper.empty()) {
-      print_line(" ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIESON THE UPPER BOUND FOR VARIABLES WITH THE FOLLOWING INDICES:");
+      print_line(
+          " ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIESON THE UPPER BOUND FOR VARIABLES "
+          "WITH THE FOLLOWING INDICES:");
       print_indices(upper);
     }
     if (!lower.empty() || !upper.empty())
-      print_line(" ...NOTE..CONSIDER ALTERING THE BOUNDS BY USING OPTIONS UPPER, LOWER, UPSCAL OR LOWSCAL.");
+      print_line(
+          " ...NOTE..CONSIDER ALTERING THE BOUNDS BY USING OPTIONS UPPER, LOWER, UPSCAL OR "
+          "LOWSCAL.");
   }
 }
 
 // The dual problem in the multipliers of A x >= b (solver form): minimise
 // l'Dl + d'l over l >= 0 with D = A Q^-1 A' / 4, d = -(b + A Q^-1 c / 2).
-void QPDUAL(const qp_state& st, const vec& c, const vec& Q, const vec& A, const vec& b, int n, int m,
-            vec& lambda) {
+void QPDUAL(const qp_state& st, const vec& c, const vec& Q, const vec& A, const vec& b, int n,
+            int m, vec& lambda) {
   trace_if("QPDUAL");
   if (st.dump) {
     print_line(" ");
@@ -260,16 +283,21 @@ void QPDUAL(const qp_state& st, const vec& c, const vec& Q, const vec& A, const 
     print_line(" *************************USES STEP METHOD*************************");
     print_line(" ");
   }
-  vec Qi(static_cast<std::size_t>(n) * static_cast<std::size_t>(n)), piv(static_cast<std::size_t>(n));
+  vec Qi(static_cast<std::size_t>(n) * static_cast<std::size_t>(n)),
+      piv(static_cast<std::size_t>(n));
   real dm = 0, cond = 0;
   int de = 0, miss = 0;
   missing_rule rule;
   GJINV(n, n, Q.data(), piv.data(), n, Qi.data(), dm, de, cond, miss, rule);
-  vec AQ(static_cast<std::size_t>(m) * static_cast<std::size_t>(n)), At(static_cast<std::size_t>(n) * static_cast<std::size_t>(m)),
-      D(static_cast<std::size_t>(m) * static_cast<std::size_t>(m)), v(static_cast<std::size_t>(m)), d(static_cast<std::size_t>(m));
+  vec AQ(static_cast<std::size_t>(m) * static_cast<std::size_t>(n)),
+      At(static_cast<std::size_t>(n) * static_cast<std::size_t>(m)),
+      D(static_cast<std::size_t>(m) * static_cast<std::size_t>(m)), v(static_cast<std::size_t>(m)),
+      d(static_cast<std::size_t>(m));
   DGMULT(A.data(), Qi.data(), AQ.data(), m, n, n, m, n, m, miss, rule);
   for (int i = 0; i < m; ++i)
-    for (int j = 0; j < n; ++j) At[std::size_t(i) * std::size_t(n) + std::size_t(j)] = A[std::size_t(j) * std::size_t(m) + std::size_t(i)];
+    for (int j = 0; j < n; ++j)
+      At[std::size_t(i) * std::size_t(n) + std::size_t(j)] =
+          A[std::size_t(j) * std::size_t(m) + std::size_t(i)];
   DGMULT(AQ.data(), At.data(), D.data(), m, n, m, m, n, m, miss, rule);
   for (real& e : D) e *= VK_R(0.25);
   if (st.dump) {
@@ -277,7 +305,8 @@ void QPDUAL(const qp_state& st, const vec& c, const vec& Q, const vec& A, const 
     QPPMAT(D, m, m);
   }
   DGMULT(AQ.data(), c.data(), v.data(), m, n, 1, m, n, m, miss, rule);
-  for (int i = 0; i < m; ++i) d[std::size_t(i)] = -(VK_R(0.5) * v[std::size_t(i)] + b[std::size_t(i)]);
+  for (int i = 0; i < m; ++i)
+    d[std::size_t(i)] = -(VK_R(0.5) * v[std::size_t(i)] + b[std::size_t(i)]);
   if (st.dump) {
     print_line(" THE VECTOR IN THE OBJECTIVE FUNCTION OF THE DUAL PROBLEM (IN MINIMIZATION FORM)");
     QPPVEC(d);
@@ -297,7 +326,9 @@ void QPDUAL(const qp_state& st, const vec& c, const vec& Q, const vec& A, const 
   }
   TEMCOM.at(res_val) = val;
   if (rc == qp_err_not_pd) {
-    qp_fail(st, {" ...ERROR..THE DUAL QUADRATIC MATRIX IS NOT POSITIVE DEFINITE, SO DUAL SOLUTION CANNOT BE CALCULATED."},
+    qp_fail(st,
+            {" ...ERROR..THE DUAL QUADRATIC MATRIX IS NOT POSITIVE DEFINITE, SO DUAL SOLUTION "
+             "CANNOT BE CALCULATED."},
             qp_err_dual_not_pd);
     return;
   }
@@ -305,7 +336,8 @@ void QPDUAL(const qp_state& st, const vec& c, const vec& Q, const vec& A, const 
     // No solution was reached: the dual values are marked missing rather
     // than left as they were.
     qp_fail(st,
-            {" ...ERROR..MAXIMUM NUMBER OF ITERATIONS HAS BEEN REACHED WHILST TRYING TO SOLVE THE DUAL PROBLEM.",
+            {" ...ERROR..MAXIMUM NUMBER OF ITERATIONS HAS BEEN REACHED WHILST TRYING TO SOLVE THE "
+             "DUAL PROBLEM.",
              " ...NOTE..CONSIDER INCREASING VALUE OF OPTION ITER."},
             qp_err_iterations);
     for (real& l : lambda) l = XLSCOM.XMISS;
@@ -349,12 +381,15 @@ void QPCON() {
   INPCOM.LKOD = 117;
   auto fail = [&](std::vector<std::string> lines, int code) { qp_fail(st, lines, code); };
   if (st.negdef && st.cholspec)
-    return fail({" ...ERROR..OPTION CHOLSPEC IS NOT AVAILABLE WHEN ONEGDEF IS SPECIFIED."}, qp_err_chol_negdef);
+    return fail({" ...ERROR..OPTION CHOLSPEC IS NOT AVAILABLE WHEN ONEGDEF IS SPECIFIED."},
+                qp_err_chol_negdef);
   if (st.cholspec && !st.min)
-    return fail({" ...ERROR..OPTION CHOLSPEC IS ONLY AVAILABLE FOR MINIMIZATION PROBLEMS. PLEASE REFORMULATE PROBLEM AND "
+    return fail({" ...ERROR..OPTION CHOLSPEC IS ONLY AVAILABLE FOR MINIMIZATION PROBLEMS. PLEASE "
+                 "REFORMULATE PROBLEM AND "
                  "SPECIFY OPTION MIN."},
                 qp_err_chol_max);
-  if (st.warn || st.dump) print_line(st.min ? " ...NOTE..MINIMIZATION  PROBLEM " : " ...NOTE..MAXIMIZATION  PROBLEM ");
+  if (st.warn || st.dump)
+    print_line(st.min ? " ...NOTE..MINIMIZATION  PROBLEM " : " ...NOTE..MAXIMIZATION  PROBLEM ");
   // Method.
   std::string method = opt::nopt(n_method);
   bool step = false;
@@ -371,10 +406,13 @@ void QPCON() {
   }
   const int meq = opt::iopt(i_meq);
   if (meq > 0 && step) {
-    qp_note(st, " ...WARNING..EQUALITY CONSTRAINTS HAVE BEEN INDICATED BY OPTION MEQ>0. STEP METHOD CANNOT BE USED. USING POWELL METHOD.");
+    qp_note(st,
+            " ...WARNING..EQUALITY CONSTRAINTS HAVE BEEN INDICATED BY OPTION MEQ>0. STEP METHOD "
+            "CANNOT BE USED. USING POWELL METHOD.");
     step = false;
   } else if (meq < 0) {
-    return fail({" ...ERROR..OPTION MEQ MUST BE A NON-NEGATIVE INTEGER. PLEASE CHECK INPUT."}, qp_err_meq);
+    return fail({" ...ERROR..OPTION MEQ MUST BE A NON-NEGATIVE INTEGER. PLEASE CHECK INPUT."},
+                qp_err_meq);
   }
   const std::string lower_name = opt::nopt(n_lower), upper_name = opt::nopt(n_upper);
   const real lowscal = opt::ropt(r_lowscal), upscal = opt::ropt(r_upscal);
@@ -385,44 +423,51 @@ void QPCON() {
   } else if (step) {
     step_checked = true;
     if (lowscal != 0 && lowscal != -big_bound) {
-      qp_note(st, " ...WARNING..STEP METHOD DOES NOT SUPPORT A NON-ZERO VALUE OF LOWSCAL. USING POWELL METHOD.");
+      qp_note(st,
+              " ...WARNING..STEP METHOD DOES NOT SUPPORT A NON-ZERO VALUE OF LOWSCAL. USING POWELL "
+              "METHOD.");
       step = false;
     }
     if (!lower_name.empty())
       return fail({" ...ERROR..STEP METHOD DOES NOT SUPPORT THE OPTION LOWER.",
-                   " ...NOTE..USE STEP METHOD FOR NON-NEGATIVE SOLUTIONS. USE POWELL METHOD FOR PROBLEMS WITH LOWER AND "
+                   " ...NOTE..USE STEP METHOD FOR NON-NEGATIVE SOLUTIONS. USE POWELL METHOD FOR "
+                   "PROBLEMS WITH LOWER AND "
                    "UPPER BOUNDS."},
                   qp_err_step_lower);
   }
   if (!step && !step_checked) {
     if (upper_name.empty() && upscal == big_bound)
-      qp_note(st, " ...WARNING..NO UPPER BOUNDS HAVE BEEN SPECIFIED. USING DEFAULT VALUE FOR ALL VARIABLES = " +
-                      ed::G(big_bound, 14, 7));
+      qp_note(st,
+              " ...WARNING..NO UPPER BOUNDS HAVE BEEN SPECIFIED. USING DEFAULT VALUE FOR ALL "
+              "VARIABLES = " +
+                  ed::G(big_bound, 14, 7));
     if (lower_name.empty() && lowscal == -big_bound)
-      qp_note(st, " ...WARNING..NO LOWER BOUNDS HAVE BEEN SPECIFIED. USING DEFAULT VALUE FOR ALL VARIABLES = " +
-                      ed::G(-big_bound, 14, 7));
+      qp_note(st,
+              " ...WARNING..NO LOWER BOUNDS HAVE BEEN SPECIFIED. USING DEFAULT VALUE FOR ALL "
+              "VARIABLES = " +
+                  ed::G(-big_bound, 14, 7));
   }
-  const real conv = opt::ropt(r_conv), zerotol = opt::ropt(r_zerotol);
-  if (conv > 0) {
-    st.conv = conv;
-    qp_note(st, " ...NOTE..USER-DEFINED VALUE OF OPTION CONV IS BEING USED, CONV = " + ed::G(conv, 14, 7));
-  } else if (conv < 0) {
-    return fail({" ...ERROR..CONV= CANNOT BE NEGATIVE. PLEASE CHECK INPUT."}, qp_err_conv);
-  } else {
-    st.conv = VK_R(1e-6);
-    qp_note(st, " ...NOTE..DEFAULT VALUE OF OPTION CONV IS BEING USED,  CONV = " + ed::G(st.conv, 14, 7));
-  }
-  if (zerotol > 0) {
-    st.zerotol = zerotol;
-    qp_note(st, " ...NOTE..USER-DEFINED VALUE OF OPTION ZEROTOL IS BEING USED, ZEROTOL = " + ed::G(zerotol, 14, 7));
-  } else if (zerotol < 0) {
-    return fail({" ...ERROR..ZEROTOL= CANNOT BE NEGATIVE. PLEASE CHECK INPUT."}, qp_err_zerotol);
-  } else {
-    st.zerotol = VK_R(1e-12);
-    qp_note(st, " ...NOTE..DEFAULT VALUE OF OPTION ZEROTOL IS BEING USED, ZEROTOL = " + ed::G(st.zerotol, 14, 7));
-  }
+  // CONV and ZEROTOL: a positive value is taken, 0 gives the default, a
+  // negative one is refused. The default note keeps its own spacing.
+  auto tolerance = [&](real given, real preset, const std::string& word,
+                       const std::string& default_gap, int code, real& into) {
+    if (given < 0) {
+      fail({" ...ERROR.." + word + "= CANNOT BE NEGATIVE. PLEASE CHECK INPUT."}, code);
+      return false;
+    }
+    into = given > 0 ? given : preset;
+    qp_note(st, std::string(" ...NOTE..") + (given > 0 ? "USER-DEFINED" : "DEFAULT") +
+                    " VALUE OF OPTION " + word + " IS BEING USED," +
+                    (given > 0 ? " " : default_gap) + word + " = " + ed::G(into, 14, 7));
+    return true;
+  };
+  if (!tolerance(opt::ropt(r_conv), VK_R(1e-6), "CONV", "  ", qp_err_conv, st.conv)) return;
+  if (!tolerance(opt::ropt(r_zerotol), VK_R(1e-12), "ZEROTOL", " ", qp_err_zerotol, st.zerotol))
+    return;
   bool pdual = opt::sw(s_pdual);
-  if (!pdual) qp_note(st, " ...NOTE..OPTION NOPDUAL HAS BEEN SPECIFIED. DUAL SOLUTION WILL NOT BE CALCULATED.");
+  if (!pdual)
+    qp_note(st,
+            " ...NOTE..OPTION NOPDUAL HAS BEEN SPECIFIED. DUAL SOLUTION WILL NOT BE CALCULATED.");
   for (int k = 1; k <= 7; ++k)
     if (opt::nopt(k) == "********" && k != n_method) {
       fail({" ...ERROR..BAD OR NO SPECIFICATION OF " + ed::A(qp_options[20 + k], 8)}, qp_err_spec);
@@ -467,27 +512,36 @@ void QPCON() {
   if (qv.type == vt_data && q_rows != q_cols)
     return fail({" ...ERROR..Q MUST BE A SQUARE MATRIX. PLEASE CHECK INPUT."}, qp_err_square);
   if (q_cols != n)
-    return fail({" ...ERROR..MATRIX Q AND VECTOR C DO NOT HAVE CONSISTENT DIMENSIONS. PLEASE CHECK INPUTS."}, qp_err_q_c);
+    return fail({" ...ERROR..MATRIX Q AND VECTOR C DO NOT HAVE CONSISTENT DIMENSIONS. PLEASE CHECK "
+                 "INPUTS."},
+                qp_err_q_c);
   int m = 0;
   if (!unconstr) {
     if (av.type == vt_symmetric || av.type == vt_triangle || av.cols != n)
-      return fail({" ...ERROR..NUMBER OF COLUMNS IN MATRICES Q & A ARE NOT CONSISTENT. PLEASE CHECK INPUTS."}, qp_err_q_a);
+      return fail({" ...ERROR..NUMBER OF COLUMNS IN MATRICES Q & A ARE NOT CONSISTENT. PLEASE "
+                   "CHECK INPUTS."},
+                  qp_err_q_a);
     m = static_cast<int>(av.rows());
     if (bv.cols > 1 || bv.type == vt_symmetric || bv.type == vt_triangle)
       return fail({" ...ERROR..MATRIX B HAS TOO MANY COLUMNS. PLEASE CHECK INPUT."}, qp_err_b_cols);
     if (bv.length != m)
-      return fail({" ...ERROR..NUMBER OF ROWS IN MATRIX A AND VECTOR B ARE NOT CONSISTENT. PLEASE CHECK INPUTS."},
+      return fail({" ...ERROR..NUMBER OF ROWS IN MATRIX A AND VECTOR B ARE NOT CONSISTENT. PLEASE "
+                   "CHECK INPUTS."},
                   qp_err_a_b);
     if (m < meq)
-      return fail({" ...ERROR..MEQ IS GREATER THAN THE NUMBER OF ROWS IN CONSTRAINT MATRIX A. PLEASE CHECK INPUTS."},
+      return fail({" ...ERROR..MEQ IS GREATER THAN THE NUMBER OF ROWS IN CONSTRAINT MATRIX A. "
+                   "PLEASE CHECK INPUTS."},
                   qp_err_meq_rows);
     if (m > n && step) {
-      qp_note(st, " ...WARNING..NUMBER OF CONSTRAINTS IN MATRIX A IS GREATER THAN NUMBER OF VARIABLES.");
+      qp_note(
+          st,
+          " ...WARNING..NUMBER OF CONSTRAINTS IN MATRIX A IS GREATER THAN NUMBER OF VARIABLES.");
       qp_note(st, " STEP METHOD CANNOT BE USED. USING POWELL METHOD.");
       step = false;
     }
   } else if (meq > 0) {
-    return fail({" ...ERROR..MEQ IS GREATER THAN THE NUMBER OF ROWS IN CONSTRAINT MATRIX A. PLEASE CHECK INPUTS."},
+    return fail({" ...ERROR..MEQ IS GREATER THAN THE NUMBER OF ROWS IN CONSTRAINT MATRIX A. PLEASE "
+                 "CHECK INPUTS."},
                 qp_err_meq_rows);
   }
   // Copies of the problem, before any output variable moves the inputs.
@@ -510,18 +564,24 @@ void QPCON() {
   if (!st.cholspec) {
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < i; ++j)
-        if (!(Q[std::size_t(j) * std::size_t(n) + std::size_t(i)] == Q[std::size_t(i) * std::size_t(n) + std::size_t(j)]))
-          return fail({" ...ERROR..MATRIX Q MUST BE SYMMETRIC. PLEASE CHECK INPUT."}, qp_err_symmetric);
+        if (!(Q[std::size_t(j) * std::size_t(n) + std::size_t(i)] ==
+              Q[std::size_t(i) * std::size_t(n) + std::size_t(j)]))
+          return fail({" ...ERROR..MATRIX Q MUST BE SYMMETRIC. PLEASE CHECK INPUT."},
+                      qp_err_symmetric);
   } else {
     qp_note(st, " ...WARNING..OPTION CHOLSPEC HAS BEEN SPECIFIED.");
-    qp_note(st, " ...NOTE..LOWER TRIANGULAR PART OF INPUT MATRIX Q MUST CONTAIN THE CHOLESKY DECOMPOSITION OF THE "
-                "ORIGINAL QUADRATIC MATRIX.");
+    qp_note(st,
+            " ...NOTE..LOWER TRIANGULAR PART OF INPUT MATRIX Q MUST CONTAIN THE CHOLESKY "
+            "DECOMPOSITION OF THE "
+            "ORIGINAL QUADRATIC MATRIX.");
   }
   bool all_zero = true;
   for (real v : Q)
     if (!(v == 0)) all_zero = false;
   if (all_zero)
-    return fail({" ...ERROR...Q IS A ZERO MATRIX. IF THE OBJECTIVE FUNCTION IS LINEAR, USE THE LP COMMAND."}, qp_err_zero);
+    return fail({" ...ERROR...Q IS A ZERO MATRIX. IF THE OBJECTIVE FUNCTION IS LINEAR, USE THE LP "
+                 "COMMAND."},
+                qp_err_zero);
   if (st.dump && m >= 1) {
     print_line(" CONSTRAINT COEFFICIENTS (MATRIX A)");
     vec user(A.size());
@@ -543,35 +603,44 @@ void QPCON() {
       if (names[k].empty()) continue;
       var_view bvw;
       if (NAMLOC(names[k]) <= 0 || !describe(NAMLOC(names[k]), bvw))
-        return fail({std::string(" ...ERROR..") + which[k] + "= VARIABLE DOES NOT EXIST"}, qp_err_bound_missing);
+        return fail({std::string(" ...ERROR..") + which[k] + "= VARIABLE DOES NOT EXIST"},
+                    qp_err_bound_missing);
       if (scal_given[k])
-        qp_note(st, std::string(" ...WARNING..BOTH ") + (k == 0 ? "LOWSCAL AND LOWER" : "UPSCAL AND UPPER") +
-                        " OPTIONS HAVE BEEN SPECIFIED. " + (k == 0 ? "LOWSCAL" : "UPSCAL") + " OPTION IS BEING IGNORED.");
+        qp_note(st, std::string(" ...WARNING..BOTH ") +
+                        (k == 0 ? "LOWSCAL AND LOWER" : "UPSCAL AND UPPER") +
+                        " OPTIONS HAVE BEEN SPECIFIED. " + (k == 0 ? "LOWSCAL" : "UPSCAL") +
+                        " OPTION IS BEING IGNORED.");
       if (bvw.length != n || bvw.cols != 1 || bvw.type > vt_matrix)
-        return fail({std::string(" ...ERROR..") + which[k] + " BOUND VECTOR HAS INCORRECT DIMENSIONS. " + which[k] +
-                     " SHOULD BE A N X 1 VECTOR. PLEASE CHECK INPUT."},
-                    qp_err_bound_shape);
+        return fail(
+            {std::string(" ...ERROR..") + which[k] + " BOUND VECTOR HAS INCORRECT DIMENSIONS. " +
+             which[k] + " SHOULD BE A N X 1 VECTOR. PLEASE CHECK INPUT."},
+            qp_err_bound_shape);
       for (int i = 0; i < n; ++i) (*targets[k])[std::size_t(i)] = bvw.at(i);
     }
   }
   // Iteration limit.
   st.default_limit = static_cast<real>(40 * (n + m));
   const int iter = opt::iopt(i_iter);
-  if (iter < 0) return fail({" ...ERROR..OPTION ITER MUST NOT BE NEGATIVE. PLEASE CHECK INPUT."}, qp_err_iter_negative);
+  if (iter < 0)
+    return fail({" ...ERROR..OPTION ITER MUST NOT BE NEGATIVE. PLEASE CHECK INPUT."},
+                qp_err_iter_negative);
   st.iter_limit = iter == 0 ? 40 * (n + m) : iter;
   // Output variables.
-  const std::string out_names[4] = {opt::nopt(n_primal), opt::nopt(n_dual), opt::nopt(n_ifact), opt::nopt(n_lagrange)};
+  const std::string out_names[4] = {opt::nopt(n_primal), opt::nopt(n_dual), opt::nopt(n_ifact),
+                                    opt::nopt(n_lagrange)};
   const int out_sizes[4] = {n, m, m, m};
   for (int k = 0; k < 4; ++k)
     if (!out_names[k].empty() && !create_vector(out_names[k], out_sizes[k])) return;
   if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
   vec primal(static_cast<std::size_t>(n), VK_R(0.0)), dual(static_cast<std::size_t>(m), VK_R(0.0)),
-      ifact(static_cast<std::size_t>(m), VK_R(0.0)), lagrange(static_cast<std::size_t>(m), VK_R(0.0));
+      ifact(static_cast<std::size_t>(m), VK_R(0.0)),
+      lagrange(static_cast<std::size_t>(m), VK_R(0.0));
   // The named outputs start from their current values (kept on failure).
   auto load = [&](const std::string& name, vec& v) {
     var_view w;
     if (!name.empty() && describe(NAMLOC(name), w))
-      for (std::size_t i = 0; i < v.size() && std::int64_t(i) < w.length; ++i) v[i] = w.at(std::int64_t(i));
+      for (std::size_t i = 0; i < v.size() && std::int64_t(i) < w.length; ++i)
+        v[i] = w.at(std::int64_t(i));
   };
   load(out_names[0], primal);
   load(out_names[1], dual);
@@ -587,18 +656,28 @@ void QPCON() {
   }
   bool ok = TEMCOM.at(res_err) == 0;
   if (ok && pdual) {
-    const bool bounded = !upper_name.empty() || upscal != big_bound || lowscal != -big_bound || !lower_name.empty();
+    const bool bounded =
+        !upper_name.empty() || upscal != big_bound || lowscal != -big_bound || !lower_name.empty();
     if (st.cholspec)
-      qp_note(st, " ...WARNING..THE DUAL SOLUTION WILL NOT BE CALCULATED IF OPTION CHOLSPEC IS SPECIFIED.");
+      qp_note(
+          st,
+          " ...WARNING..THE DUAL SOLUTION WILL NOT BE CALCULATED IF OPTION CHOLSPEC IS SPECIFIED.");
     else if (meq > 0)
-      qp_note(st, " ...WARNING..THE DUAL SOLUTION WILL NOT BE CALCULATED IF THERE ARE EQUALITY CONSTRAINTS IN THE PRIMAL PROBLEM.");
+      qp_note(st,
+              " ...WARNING..THE DUAL SOLUTION WILL NOT BE CALCULATED IF THERE ARE EQUALITY "
+              "CONSTRAINTS IN THE PRIMAL PROBLEM.");
     else if (bounded)
-      qp_note(st, " ...WARNING..THE DUAL SOLUTION WILL NOT BE CALCULATED IF THE PRIMAL PROBLEM HAS BOUNDS.");
+      qp_note(st,
+              " ...WARNING..THE DUAL SOLUTION WILL NOT BE CALCULATED IF THE PRIMAL PROBLEM HAS "
+              "BOUNDS.");
     else if (m == 0)
-      qp_note(st, " ...WARNING..THE DUAL PROBLEM DOES NOT EXIST FOR UNCONSTRAINED PRIMAL PROBLEMS.");
+      qp_note(st,
+              " ...WARNING..THE DUAL PROBLEM DOES NOT EXIST FOR UNCONSTRAINED PRIMAL PROBLEMS.");
     else if (st.negdef)
-      qp_note(st, " ...WARNING..OPTION NEGDEF HAS BEEN SPECIFIED. THE DUAL PROBLEM WILL NOT BE SOLVED IF THE PRIMAL PROBLEM "
-                  "IS NOT CONVEX.");
+      qp_note(st,
+              " ...WARNING..OPTION NEGDEF HAS BEEN SPECIFIED. THE DUAL PROBLEM WILL NOT BE SOLVED "
+              "IF THE PRIMAL PROBLEM "
+              "IS NOT CONVEX.");
     else
       QPDUAL(st, c, Q, A, b, n, m, dual);
   }

@@ -25,9 +25,9 @@ struct kernel {
   const real* b;
   const real* xl;
   const real* xu;
-  std::vector<real> J;    // n by n, column-major
-  std::vector<real> R;    // n by n, upper triangle used (column-major)
-  std::vector<real> rlen; // reciprocal lengths of the rows of A (0 for a zero row)
+  std::vector<real> J;     // n by n, column-major
+  std::vector<real> R;     // n by n, upper triangle used (column-major)
+  std::vector<real> rlen;  // reciprocal lengths of the rows of A (0 for a zero row)
 
   real& j_(int i, int k) { return J[std::size_t(k * n + i)]; }
   real& r_(int i, int k) { return R[std::size_t(k * n + i)]; }
@@ -36,7 +36,8 @@ struct kernel {
   real normal(int k, std::vector<real>& v) const {
     std::fill(v.begin(), v.end(), VK_R(0.0));
     if (k <= m) {
-      for (int i = 0; i < n; ++i) v[std::size_t(i)] = A[std::size_t(i) * std::size_t(m) + std::size_t(k - 1)];
+      for (int i = 0; i < n; ++i)
+        v[std::size_t(i)] = A[std::size_t(i) * std::size_t(m) + std::size_t(k - 1)];
       return b[k - 1];
     }
     if (k <= m + n) {
@@ -167,16 +168,17 @@ powell_result QPPOWL(int n, int m, int e, const real* A, const real* b, const re
   };
   (void)gx;
   // Unconstrained minimum x = -J J' g.
-  std::vector<real> x(static_cast<std::size_t>(n), VK_R(0.0)), d(static_cast<std::size_t>(n)), z(static_cast<std::size_t>(n)),
-      np(static_cast<std::size_t>(n)), rv(static_cast<std::size_t>(n));
+  std::vector<real> x(static_cast<std::size_t>(n), VK_R(0.0)), d(static_cast<std::size_t>(n)),
+      z(static_cast<std::size_t>(n)), np(static_cast<std::size_t>(n)),
+      rv(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) {
     real s = 0;
     for (int i = 0; i < n; ++i) s += k.j_(i, j) * g[i];
     for (int i = 0; i < n; ++i) x[std::size_t(i)] -= k.j_(i, j) * s;
   }
-  std::vector<int> act;       // active constraints
-  std::vector<real> u;        // their multipliers (for the signed normals)
-  std::vector<real> sgn;      // +1, or -1 for an equality entered from above
+  std::vector<int> act;   // active constraints
+  std::vector<real> u;    // their multipliers (for the signed normals)
+  std::vector<real> sgn;  // +1, or -1 for an equality entered from above
   std::vector<char> is_active(std::size_t(m + 2 * n + 1), 0);
   const real inf = VK_R(1e300) * VK_R(1e300);
   int iterations = 0;
@@ -291,8 +293,8 @@ powell_result QPPOWL(int n, int m, int e, const real* A, const real* b, const re
         znorm += z[std::size_t(i)] * z[std::size_t(i)];
         nnorm += np[std::size_t(i)] * np[std::size_t(i)];
       }
-      const bool independent = q < n && significant(zn, zt) && zt > eps &&
-                               significant(zn, sqrt(znorm * nnorm));
+      const bool independent =
+          q < n && significant(zn, zt) && zt > eps && significant(zn, sqrt(znorm * nnorm));
       real t1 = inf;
       int l = -1;
       for (int j = 0; j < q; ++j) {

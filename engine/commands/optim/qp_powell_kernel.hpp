@@ -12,11 +12,11 @@
 namespace vk::optim {
 
 struct powell_result {
-  std::vector<real> x;       // solution (n)
-  std::vector<int> active;   // active constraint indices: 1..m rows, m+i lower, m+n+i upper bound
-  std::vector<real> u;       // their multipliers
-  int status = 0;            // 0 solved, 1 iteration limit, -k constraint k inconsistent
-  real delta = 0;            // multiple of the identity added to G
+  std::vector<real> x;      // solution (n)
+  std::vector<int> active;  // active constraint indices: 1..m rows, m+i lower, m+n+i upper bound
+  std::vector<real> u;      // their multipliers
+  int status = 0;           // 0 solved, 1 iteration limit, -k constraint k inconsistent
+  real delta = 0;           // multiple of the identity added to G
 };
 
 // A: m by n column-major; G: n by n column-major, unchanged on return. With

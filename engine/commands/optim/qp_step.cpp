@@ -33,7 +33,8 @@ bool ls_subset(int n, const vec& y, const vec& Z, const std::vector<int>& P, vec
   for (int j = 0; j < p; ++j) {
     for (int i = 0; i <= j; ++i) {
       real sum = 0;
-      for (int t = 0; t < n; ++t) sum += Z[at(t, P[std::size_t(i)], n)] * Z[at(t, P[std::size_t(j)], n)];
+      for (int t = 0; t < n; ++t)
+        sum += Z[at(t, P[std::size_t(i)], n)] * Z[at(t, P[std::size_t(j)], n)];
       a[std::size_t(j) * std::size_t(j + 1) / 2 + std::size_t(i)] = sum;
     }
     real sum = 0;
@@ -291,9 +292,11 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
   if (!factored) {
     const std::string name = st.min ? "Q " : "-Q";
     qp_fail(st,
-            {" ...ERROR..QUADRATIC MATRIX " + name + " MUST BE POSITIVE DEFINITE TO USE THE STEP METHOD FOR A " +
+            {" ...ERROR..QUADRATIC MATRIX " + name +
+                 " MUST BE POSITIVE DEFINITE TO USE THE STEP METHOD FOR A " +
                  (st.min ? "MIN" : "MAX") + "IMISATION PROBLEM.",
-             " ...NOTE..IF " + name + " IS NEGATIVE DEFINITE, SPECIFY THE NEGDEF OPTION AND USE THE POWELL METHOD.",
+             " ...NOTE..IF " + name +
+                 " IS NEGATIVE DEFINITE, SPECIFY THE NEGDEF OPTION AND USE THE POWELL METHOD.",
              " ...NOTE..PLEASE SEE THE VOSKET MANUAL FOR MORE INFORMATION."},
             qp_err_not_pd);
     return qp_err_not_pd;
@@ -417,7 +420,9 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
           for (int j = 0; j < R && regular; ++j) {
             int piv = j;
             for (int q = j + 1; q < R; ++q)
-              if (fabs(S[at(rows[std::size_t(q)], j, R)]) > fabs(S[at(rows[std::size_t(piv)], j, R)])) piv = q;
+              if (fabs(S[at(rows[std::size_t(q)], j, R)]) >
+                  fabs(S[at(rows[std::size_t(piv)], j, R)]))
+                piv = q;
             if (fabs(S[at(rows[std::size_t(piv)], j, R)]) <= st.zerotol) {
               regular = false;
               break;
@@ -425,7 +430,8 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
             std::swap(rows[std::size_t(j)], rows[std::size_t(piv)]);
             for (int q = j + 1; q < R; ++q) {
               const real f = S[at(rows[std::size_t(q)], j, R)] / S[at(rows[std::size_t(j)], j, R)];
-              for (int t = j; t <= n; ++t) S[at(rows[std::size_t(q)], t, R)] -= f * S[at(rows[std::size_t(j)], t, R)];
+              for (int t = j; t <= n; ++t)
+                S[at(rows[std::size_t(q)], t, R)] -= f * S[at(rows[std::size_t(j)], t, R)];
             }
           }
           if (!regular) continue;
@@ -436,7 +442,8 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
             vec Zr(std::size_t(n) * std::size_t(n + 1));
             for (int t = 0; t < n; ++t) Zr[at(t, 0, n)] = Y[std::size_t(t)];
             for (int col = 0; col < n; ++col)
-              for (int t = 0; t < n; ++t) Zr[at(t, col + 1, n)] = X[at(t, order[std::size_t(col)] - 1, n)];
+              for (int t = 0; t < n; ++t)
+                Zr[at(t, col + 1, n)] = X[at(t, order[std::size_t(col)] - 1, n)];
             for (int i = 0; i < R; ++i) {
               const real p = S[at(rows[std::size_t(i)], i, R)];
 #pragma omp parallel for schedule(static)
@@ -447,7 +454,8 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
               const real f = S[at(rows[std::size_t(i)], n, R)] / p;
               for (int t = 0; t < n; ++t) Zr[at(t, 0, n)] -= f * Zr[at(t, i + 1, n)];
             }
-            vec yr(Zr.begin(), Zr.begin() + n), Zf(Zr.begin() + std::ptrdiff_t(n) * (R + 1), Zr.end());
+            vec yr(Zr.begin(), Zr.begin() + n),
+                Zf(Zr.begin() + std::ptrdiff_t(n) * (R + 1), Zr.end());
             free_coef.assign(std::size_t(n - R), VK_R(0.0001));
             const int rc = QPNLMN(n, n - R, yr, Zf, free_coef, st);
             if (rc != 0) {
@@ -457,10 +465,12 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
           }
           // Back substitution for the substituted coefficients.
           vec bt(static_cast<std::size_t>(n));
-          for (int t = 0; t < n - R; ++t) bt[std::size_t(order[std::size_t(R + t)] - 1)] = free_coef[std::size_t(t)];
+          for (int t = 0; t < n - R; ++t)
+            bt[std::size_t(order[std::size_t(R + t)] - 1)] = free_coef[std::size_t(t)];
           for (int j = R - 1; j >= 0; --j) {
             real s = S[at(rows[std::size_t(j)], n, R)];
-            for (int t = j + 1; t < n; ++t) s -= S[at(rows[std::size_t(j)], t, R)] * bt[std::size_t(order[std::size_t(t)] - 1)];
+            for (int t = j + 1; t < n; ++t)
+              s -= S[at(rows[std::size_t(j)], t, R)] * bt[std::size_t(order[std::size_t(t)] - 1)];
             bt[std::size_t(order[std::size_t(j)] - 1)] = s / S[at(rows[std::size_t(j)], j, R)];
           }
           for (real v : bt)
