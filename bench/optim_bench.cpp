@@ -37,8 +37,7 @@ timings run_engine(int n, int k) {
     << "MATRIX X = NOR(" << 2 * k << "," << k << ")\nMATRIX Q = X'*X/" << 2 * k << "+IDEN(" << k
     << ")\nMATRIX Q = (Q+Q')/2\nMATRIX QC = NOR(" << k << ",1)\nMATRIX QA = UNI(" << m << "," << k
     << ")\nMATRIX QB = UNI(" << m << ",1)-3\nSET TIMER\n";
-  for (int i = 0; i < repeats; ++i)
-    s << "LP C A B / ITER=1000000\nQP QC Q QA QB / MIN NOPDUAL\n";
+  for (int i = 0; i < repeats; ++i) s << "LP C A B / ITER=1000000\nQP QC Q QA QB / MIN NOPDUAL\n";
   s << "STOP\n";
   const vk::bench::script_run r = vk::bench::run_engine_script("vk_optim_bench", s.str());
   double* pending = nullptr;
@@ -92,8 +91,8 @@ int main(int argc, char** argv) {
   timings r;
   const bool have_r = run_r(n, k, r);
   std::cout << "LP " << n << " by " << n << ", QP " << k << " variables and " << k / 2
-            << " constraints, " << (vk::quad_build ? "binary128" : "binary64") << " engine, best of "
-            << repeats << " (seconds)\n";
+            << " constraints, " << (vk::quad_build ? "binary128" : "binary64")
+            << " engine, best of " << repeats << " (seconds)\n";
   std::cout << std::fixed << std::setprecision(4);
   auto row = [&](const char* what, const char* rname, double ours, double theirs) {
     std::cout << "  " << std::left << std::setw(6) << what << std::right << std::setw(10) << ours;

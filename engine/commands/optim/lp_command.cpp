@@ -250,11 +250,13 @@ void LINP(simplex& s, const std::vector<real>& c_user, const std::vector<real>& 
         best = s.T(i, nv + 1) / s.T(i, col);
         r = i;
       }
-    if (alternative && out) {
-      print_line(" ...WARNING..THERE ARE MULTIPLE SOLUTIONS TO THIS ");
-      print_line(" PROBLEM, AN ALTERNATIVE SOLUTION FOLLOWS:");
-      print_line(" ");
-      set_err(err_alternative);
+    if (alternative) {
+      if (out) {
+        print_line(" ...WARNING..THERE ARE MULTIPLE SOLUTIONS TO THIS ");
+        print_line(" PROBLEM, AN ALTERNATIVE SOLUTION FOLLOWS:");
+        print_line(" ");
+      }
+      set_err(err_alternative);  // whatever the output switch
     }
     s.pivot(r, col);
     if (s.piter && out) s.print_tableau();
