@@ -88,13 +88,14 @@ TEST(PowellKernel, DiagonalIncreaseAndIterationLimit) {
   EXPECT_LT(diff(r.x[1], 1), 1e-9);
   EXPECT_EQ(G[3], 0);
   // Two constraints to add but one iteration allowed.
-  auto lim = solve(2, 2, 0, {1, 0, 0, 1}, {1, 1}, {0, 0}, {1, 0, 0, 1}, {-big, -big}, {big, big}, 1);
+  auto lim =
+      solve(2, 2, 0, {1, 0, 0, 1}, {1, 1}, {0, 0}, {1, 0, 0, 1}, {-big, -big}, {big, big}, 1);
   EXPECT_EQ(lim.status, 1);
 }
 
 TEST(SquaredCoefficientLeastSquares, MatchesNnls) {
-  const vec Z{1,   2,   0.5, 3,   1.5, 2.5, 0.2, 1,   0.3, 1,   2,   0.7, 1.1, 0.4, 2.2, 1.6,
-              2,   0.1, 1.3, 0.9, 0.6, 1.8, 1.2, 0.4, 1.2, 1.9, 0.8, 2.6, 1.4, 2.1, 0.5, 1.1};
+  const vec Z{1, 2,   0.5, 3,   1.5, 2.5, 0.2, 1,   0.3, 1,   2,   0.7, 1.1, 0.4, 2.2, 1.6,
+              2, 0.1, 1.3, 0.9, 0.6, 1.8, 1.2, 0.4, 1.2, 1.9, 0.8, 2.6, 1.4, 2.1, 0.5, 1.1};
   const vec y{3.1, 1.2, 4.0, 2.2, 1.9, 2.8, 3.3, 1.0};
   vk::optim::qp_state st;
   st.iter_limit = 480;
@@ -102,7 +103,8 @@ TEST(SquaredCoefficientLeastSquares, MatchesNnls) {
   vec theta{VK_R(-0.2223471415), VK_R(0.7027081380), VK_R(1.4239170252), VK_R(0.3359133361)};
   ASSERT_EQ(vk::optim::QPNLMN(8, 4, y, Z, theta, st), 0);
   const vec expected{0, VK_R(0.73920248243), VK_R(1.44601502511), VK_R(0.06512594427)};
-  for (int j = 0; j < 4; ++j) EXPECT_LT(diff(theta[std::size_t(j)], expected[std::size_t(j)]), 1e-10) << j;
+  for (int j = 0; j < 4; ++j)
+    EXPECT_LT(diff(theta[std::size_t(j)], expected[std::size_t(j)]), 1e-10) << j;
   // A small iteration limit stops the minimiser with 52027.
   st.iter_limit = 1;
   vec start{VK_R(0.0001), VK_R(0.0001), VK_R(0.0001), VK_R(0.0001)};
