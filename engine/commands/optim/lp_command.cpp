@@ -188,13 +188,16 @@ void LINP(simplex& s, const std::vector<real>& c_user, const std::vector<real>& 
       TEMCOM.at(res_val) = v;
       std::vector<real> primal(std::size_t(nv), 0), dslack(std::size_t(nv), 0),
           dual(std::size_t(nc), 0), pslack(std::size_t(nc), 0);
+      // (+ 0 turns a negative zero into zero.)
       for (int i = 1; i <= nc; ++i) {
         const int l = s.row_label[std::size_t(i - 1)];
-        (l <= nv ? primal[std::size_t(l - 1)] : pslack[std::size_t(l - nv - 1)]) = s.T(i, nv + 1);
+        (l <= nv ? primal[std::size_t(l - 1)] : pslack[std::size_t(l - nv - 1)]) =
+            s.T(i, nv + 1) + VK_R(0.0);
       }
       for (int k = 1; k <= nv; ++k) {
         const int l = s.col_label[std::size_t(k - 1)];
-        (l <= nv ? dslack[std::size_t(l - 1)] : dual[std::size_t(l - nv - 1)]) = s.T(nc + 1, k);
+        (l <= nv ? dslack[std::size_t(l - 1)] : dual[std::size_t(l - nv - 1)]) =
+            s.T(nc + 1, k) + VK_R(0.0);
       }
       if (out) {
         print_vector(" PRIMAL SOLUTION", primal);

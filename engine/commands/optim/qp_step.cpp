@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/optim/optim_common.hpp"
 #include "engine/commands/optim/qp_internal.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
@@ -171,6 +172,35 @@ bool add_member(std::vector<std::vector<int>>& list, std::vector<int> member, lo
   return true;
 }
 
+// A new list would pass its bound K: the error, and under DUMP its sizes.
+int list_overflow(const qp_state& st, int R, std::size_t k, long long K) {
+  std::vector<std::string> lines{
+      " ...ERROR..STEP METHOD CANNOT CONVERGE. PLEASE CHECK INPUTS, OTHERWISE TRY METHOD=POWELL."};
+  if (st.dump) {
+    lines.push_back(" ...NOTE..THE SIZE OF SET K_" + ed::I(R + 1, 3) + " IS " +
+                    ed::I(static_cast<std::int64_t>(k), 8));
+    lines.push_back(
+        " ...NOTE..MAXIMUM ALLOWED SET SIZE IN STEP METHOD IS SET TO NCON*(NCON-1)*(NCON-2) = " +
+        ed::I(K, 13));
+  }
+  qp_fail(st, lines, qp_err_step_size);
+  return qp_err_step_size;
+}
+
+// DUMP listings: a vector one number to a line, a heading line before it.
+void dump_column(const std::string& title, const vec& v, bool with_size) {
+  print_line(" ");
+  print_line(title);
+  if (with_size) print_line(ed::I(static_cast<std::int64_t>(v.size()), 5) + " BY 1 VECTOR");
+  for (real x : v) print_line(" " + ed::G(x, 17, 7));
+}
+
+std::string int_fields(const std::vector<int>& v, int w) {
+  std::string t;
+  for (int x : v) t += ed::I(x, w);
+  return t;
+}
+
 }  // namespace
 
 int QPNLMN(int n, int k, const vec& y, const vec& Z, vec& theta, const qp_state& st) {
@@ -306,7 +336,7 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
   for (int i = 0; i < n; ++i) {
     real s = -c[std::size_t(i)] / 2;
     for (int j = 0; j < i; ++j) s -= L[at(i, j, n)] * Y[std::size_t(j)];
-    Y[std::size_t(i)] = s / L[at(i, i, n)];
+    Y[std::size_t(i)] = s / L[at(i, i, n)] + VK_R(0.0);  // no negative zero
   }
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) X[at(i, j, n)] = L[at(j, i, n)];
@@ -315,12 +345,14 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
   for (int i = n - 1; i >= 0; --i) {
     real s = Y[std::size_t(i)];
     for (int j = i + 1; j < n; ++j) s -= L[at(j, i, n)] * beta[std::size_t(j)];
-    beta[std::size_t(i)] = s / L[at(i, i, n)];
+    beta[std::size_t(i)] = s / L[at(i, i, n)] + VK_R(0.0);
   }
   if (st.dump) {
     print_line(" ");
-    print_line(" INTERMEDIATE BETA* IN LS PROBLEM");
-    QPPVEC(beta);
+    print_line(" X in LS problem");
+    QPPMAT(X, n, n);
+    dump_column(" Y in LS problem", Y, true);
+    dump_column(" INTERMEDIATE BETA* IN LS PROBLEM", beta, true);
   }
   if (std::any_of(beta.begin(), beta.end(), [](real v) { return v < 0; })) {
     const int rc = QPNLMN(n, n, Y, X, beta, st);
@@ -391,18 +423,28 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
     std::vector<std::vector<int>> list, next;
     for (int i = 0; i < m; ++i)
       if (r[std::size_t(i)] < 0) list.push_back({i + 1});
+    if (st.dump) {
+      dump_column(" BETA* IN UNCONSTRAINED NON-NEGATIVE LS PROBLEM", beta, true);
+      dump_column(" A BETA* - C = ", r, false);
+      print_line(" ");
+      print_line(" K1 HAS" + ed::I(static_cast<std::int64_t>(list.size()), 5) + " ELEMENTS");
+      for (const auto& mem : list) print_line(" " + ed::G(mem[0], 17, 7));
+      print_line(" ");
+    }
     if (list.empty()) {
       accept(beta);
       solved = true;
     }
-    const std::string too_many =
-        " ...ERROR..STEP METHOD CANNOT CONVERGE. PLEASE CHECK INPUTS, OTHERWISE TRY METHOD=POWELL.";
     for (int R = 1; !solved; ++R) {
       next.clear();
       for (const auto& member : list) {
         std::vector<int> ir(static_cast<std::size_t>(R), 0);
         bool non_negative = false, spawned = false;
         while (!spawned && QPCOMB(ir, R, n)) {
+          if (st.dump) {
+            print_line(" R = " + ed::I(R, 5) + " : {IR} = " + int_fields(member, 5));
+            print_line(ed::I(R, 5) + " COEFFICIENTS TO BE SUBSTITUTED:" + int_fields(ir, 5));
+          }
           std::vector<int> order(ir.begin(), ir.end());
           for (int j = 1; j <= n; ++j)
             if (std::find(ir.begin(), ir.end(), j) == ir.end()) order.push_back(j);
@@ -478,9 +520,11 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
               report_ls_failure(st, qp_err_infinite);
               return qp_err_infinite;
             }
+          if (st.dump) dump_column(" BETA^(i1,..,iR) = ", bt, false);
           if (std::any_of(bt.begin(), bt.end(), [](real v) { return v < 0; })) continue;
           non_negative = true;
           r = residuals(bt);
+          if (st.dump) dump_column(" A BETA* - C = ", r, false);
           bool feasible = true;
           for (real v : r)
             if (v < -st.zerotol) feasible = false;
@@ -497,23 +541,26 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
             if (in || (!feasible ? r[std::size_t(i)] >= -st.zerotol : false)) continue;
             std::vector<int> grown = member;
             grown.push_back(i + 1);
-            if (!add_member(next, grown, K)) {
-              qp_fail(st, {too_many}, qp_err_step_size);
-              return qp_err_step_size;
-            }
+            if (!add_member(next, grown, K)) return list_overflow(st, R, next.size() + 1, K);
           }
           spawned = true;
         }
         if (solved) break;
         if (!non_negative) {
+          if (st.dump) {
+            print_line(" A NON-NEGATIVE SOLUTION WAS NOT FOUND FOR THIS MEMBER OF K_R:");
+            const vec numbers(member.begin(), member.end());
+            for (const auto& l : value_lines(
+                     numbers.data(), static_cast<std::int64_t>(numbers.size()), 5, 17, 7, " "))
+              print_line(l);
+            print_line(" ALL APPROPRIATE ELEMENTS ADDED TO K_(R+1).");
+            print_line(" ");
+          }
           for (int j = 1; j <= m; ++j) {
             if (std::find(member.begin(), member.end(), j) != member.end()) continue;
             std::vector<int> grown = member;
             grown.push_back(j);
-            if (!add_member(next, grown, K)) {
-              qp_fail(st, {too_many}, qp_err_step_size);
-              return qp_err_step_size;
-            }
+            if (!add_member(next, grown, K)) return list_overflow(st, R, next.size() + 1, K);
           }
         }
       }
@@ -522,6 +569,12 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
         qp_fail(st, {" ...ERROR..STEP METHOD WAS UNABLE TO FIND A SOLUTION TO THIS PROBLEM."},
                 qp_err_step_none);
         return qp_err_step_none;
+      }
+      if (st.dump) {
+        print_line(" ");
+        print_line(" K_" + ed::I(R + 1, 2) + " HAS " +
+                   ed::I(static_cast<std::int64_t>(next.size()), 5) + " ELEMENTS");
+        for (const auto& mem : next) print_line(" " + int_fields(mem, 17));
       }
       list.swap(next);
     }
