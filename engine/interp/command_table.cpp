@@ -2,6 +2,8 @@
 // controller, $ERR cleared first). Commands whose subsystem is not part of
 // this build run not_available.
 #include "engine/commands/distrib/distrib.hpp"
+#include "engine/commands/finance/finance.hpp"
+#include "engine/commands/games/games.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/files/file_command.hpp"
@@ -54,7 +56,7 @@ const command_row rows[137] = {
     {pass1::P, SMPL, true},                //  34 TIME
     {pass1::L, not_available, true},       //  35 SORT
     {pass1::P, rewind_block, false},       //  36 REWIND
-    {pass1::P, not_available, false},      //  37 GAMES
+    {pass1::P, GAMCON, false},             //  37 GAMES
     {pass1::P, CHECK, false},              //  38 CHECKOUT
     {pass1::D, MATRIXC, false},            //  39 MATRIX
     {pass1::D, GENC, false},               //  40 GEN1
@@ -120,10 +122,10 @@ const command_row rows[137] = {
     {pass1::P, download_block, false},     // 100 DOWNLOAD
     {pass1::L, not_available, false},      // 101 VAR
     {pass1::L, not_available, false},      // 102 FUZZY
-    {pass1::L, not_available, false},      // 103 CALLOPTI
-    {pass1::L, not_available, false},      // 104 PUTOPTIO
-    {pass1::L, not_available, false},      // 105 PORTFOLI
-    {pass1::L, not_available, false},      // 106 STOCKGRA
+    {pass1::L, FINCON, false},             // 103 CALLOPTI
+    {pass1::L, FINCON, false},             // 104 PUTOPTIO
+    {pass1::L, PORCON, false},             // 105 PORTFOLI
+    {pass1::L, TECHON, false},             // 106 STOCKGRA
     {pass1::D, format_block, false},       // 107 TIMEFMT
     {pass1::D, format_block, false},       // 108 AXISFMT
     {pass1::L, not_available, true},       // 109 GRAPH
