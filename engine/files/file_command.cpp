@@ -7,6 +7,8 @@
 // same folder is used; files written or deleted are named exactly.
 #include "engine/files/file_command.hpp"
 
+#include "engine/commands/games/games.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -617,8 +619,8 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
       break;
     default:
       if (code >= code_demo_first && code <= code_demo_last) {
-        report_error(" ...ERROR..THE PRIMES AND KEYS DEMONSTRATION IS NOT AVAILABLE IN THIS BUILD",
-                     cmd_file * 1000 + 999);
+        std::int32_t demo = code;
+        RSADEM(demo);
         break;
       }
       if (code < 0) {
