@@ -26,6 +26,7 @@ struct game_rules {
 const game_rules keno{"KENO", 80, 0, 20}, lotto{"LOTTO", 49, 6, 6}, extra{"EXTRA", 99, 4, 4};
 
 // Stop is polled this often during a long simulation.
+constexpr int cmd_games = 37;
 constexpr std::int64_t stop_poll_games = 100000;
 constexpr std::int64_t jackpot_games = 999999999;
 
@@ -137,11 +138,13 @@ void GAMCON() {
   for (std::size_t i = 0; i < picks.size(); ++i) {
     if (picks[i] > N) {
       print_line(" ...ERROR..ILLEGAL NUMBER " + std::to_string(picks[i]));
+      set_err(cmd_games * 1000 + 1);
       return;
     }
     for (std::size_t j = 0; j < i; ++j)
       if (picks[j] == picks[i]) {
         print_line(" SAME NUMBERS PICKED:" + ed::I(picks[i], 5) + ed::I(picks[i], 5));
+        set_err(cmd_games * 1000 + 2);
         return;
       }
   }
@@ -154,6 +157,7 @@ void GAMCON() {
     games = static_cast<std::int64_t>(v[0]);
     if (on(OSCOM.OHTM) && games > 100000) {
       print_line(" TOO MANY GAMES FOR THIS MACHINE, LIMIT IS 100000");
+      set_err(cmd_games * 1000 + 3);
       return;
     }
   }
