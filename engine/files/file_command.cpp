@@ -7,8 +7,6 @@
 // same folder is used; files written or deleted are named exactly.
 #include "engine/files/file_command.hpp"
 
-#include "engine/commands/games/games.hpp"
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/games/games.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/files/remote_fetch.hpp"

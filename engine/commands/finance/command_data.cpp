@@ -93,8 +93,8 @@ bool load_list(std::int64_t beg, std::int64_t end, const std::vector<std::int32_
     const std::int64_t nrow = length / columns;
     for (std::int64_t i = 0; i < d.n; ++i) {
       const std::int64_t t = rows[static_cast<std::size_t>(i)];
-      d.at(i, j) = t >= 1 && t <= nrow ? WK(start + (3 + (column - 1) * nrow + t) * spacing)
-                                       : XLSCOM.XMISS;
+      d.at(i, j) =
+          t >= 1 && t <= nrow ? WK(start + (3 + (column - 1) * nrow + t) * spacing) : XLSCOM.XMISS;
     }
   }
   return true;

@@ -30,13 +30,12 @@ using opt::set_sw;
 using opt::sw;
 
 const char* const option_words[] = {
-    "MAX",      "CONSTANT", "DUMP",     "EQUALJUM", "xxx",      "AMERICAN", "ASIAN",
-    "BLACKSCH", "IMPVOL",   "xxxx",     "DN",       "LIST",     "xxxxx",    "xxxxxx",
-    "xxxxxxx",  "xxxxxxxx", "BEG",      "END",      "IOPT3",    "IOPT4",    "IOPT5",
-    "XOPT1",    "XOPT2",    "XOPT3",    "XOPT4",    "XOPT5",    "MODEL",    "TIME",
-    "xxxxxxxx", "RISKFREE", "NUMTIME",  "UPWARD",   "DOWNWARD", "STRIKEPR", "DIVIDEND",
-    "SIGMA",    "OPTIONPR", "PREDICTP", "PREDICTV", "BARRIER",  "xxxxxxx",  "xxxxxx",
-    "xxxxx"};
+    "MAX",      "CONSTANT", "DUMP",     "EQUALJUM", "xxx",      "AMERICAN", "ASIAN",    "BLACKSCH",
+    "IMPVOL",   "xxxx",     "DN",       "LIST",     "xxxxx",    "xxxxxx",   "xxxxxxx",  "xxxxxxxx",
+    "BEG",      "END",      "IOPT3",    "IOPT4",    "IOPT5",    "XOPT1",    "XOPT2",    "XOPT3",
+    "XOPT4",    "XOPT5",    "MODEL",    "TIME",     "xxxxxxxx", "RISKFREE", "NUMTIME",  "UPWARD",
+    "DOWNWARD", "STRIKEPR", "DIVIDEND", "SIGMA",    "OPTIONPR", "PREDICTP", "PREDICTV", "BARRIER",
+    "xxxxxxx",  "xxxxxx",   "xxxxx"};
 constexpr int n_sw = 16, n_int = 5, n_real = 5, n_name = 17;
 enum : int { s_max = 1, s_dump = 3, s_equaljum = 4, s_american = 6, s_blacksch = 8, s_impvol = 9 };
 enum : int { i_beg = 1, i_end = 2 };
@@ -124,8 +123,8 @@ real binomial(const contract& c, bool additive, bool dump_steps) {
     up = exp(dx);
     down = exp(-dx);
     if (dump_steps)
-      for (int i = 0; i < n; ++i) print_line(" DXU DXD " + format_real(dx, 'g', 10) + " " +
-                                             format_real(-dx, 'g', 10));
+      for (int i = 0; i < n; ++i)
+        print_line(" DXU DXD " + format_real(dx, 'g', 10) + " " + format_real(-dx, 'g', 10));
   } else {
     up = c.u;
     down = c.d;
@@ -133,7 +132,9 @@ real binomial(const contract& c, bool additive, bool dump_steps) {
   }
   const real pd = 1 - pu;
   const real disc = exp(-c.r * dt);
-  auto price_at = [&](int level, int j) { return c.S * pow(up, real(j)) * pow(down, real(level - j)); };
+  auto price_at = [&](int level, int j) {
+    return c.S * pow(up, real(j)) * pow(down, real(level - j));
+  };
   std::vector<real> v(static_cast<std::size_t>(n) + 1);
   for (int j = 0; j <= n; ++j) {
     const real st = price_at(n, j);
@@ -182,9 +183,8 @@ void FINCON() {
     }
   auto given = [](int k) { return !finance::name_option(k).empty(); };
   const bool impvol = sw(s_impvol);
-  if ((impvol && !given(n_optionpr)) ||
-      !(given(n_sigma) || (impvol && !given(n_numtime)) ||
-        (given(n_upward) && given(n_downward)))) {
+  if ((impvol && !given(n_optionpr)) || !(given(n_sigma) || (impvol && !given(n_numtime)) ||
+                                          (given(n_upward) && given(n_downward)))) {
     fail(" ...ERROR..INCOMPATIBLE OPTIONS", cmd * 1000 + e_incompatible);
     return;
   }

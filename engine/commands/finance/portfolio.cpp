@@ -36,11 +36,11 @@ using opt::sw;
 
 constexpr int cmd_portfolio = 105;
 const char* const option_words[] = {
-    "MAX",      "CONSTANT", "DUMP",    "GRAPHFRO", "GRAPHDAT", "GRAPHLIN", "EQUALWEI", "WIDE",
-    "xxxxxx",   "xxxxx",    "DN",      "LIST",     "INRATES",  "WEIGHTS",  "SHARES",   "PFRONTIE",
-    "BEG",      "END",      "IOPT3",   "IOPT4",    "IOPT5",    "XOPT1",    "XOPT2",    "XOPT3",
-    "XOPT4",    "XOPT5",    "MODEL",   "RISKS",    "RETURNS",  "RISKFREE", "xxxxxxx",  "xxxxxx",
-    "xxxxxxxx", "xxxxxxxx", "DIVIDEND", "xxxxx",   "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxx",
+    "MAX",      "CONSTANT", "DUMP",     "GRAPHFRO", "GRAPHDAT", "GRAPHLIN", "EQUALWEI", "WIDE",
+    "xxxxxx",   "xxxxx",    "DN",       "LIST",     "INRATES",  "WEIGHTS",  "SHARES",   "PFRONTIE",
+    "BEG",      "END",      "IOPT3",    "IOPT4",    "IOPT5",    "XOPT1",    "XOPT2",    "XOPT3",
+    "XOPT4",    "XOPT5",    "MODEL",    "RISKS",    "RETURNS",  "RISKFREE", "xxxxxxx",  "xxxxxx",
+    "xxxxxxxx", "xxxxxxxx", "DIVIDEND", "xxxxx",    "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxx",
     "xxxxxxx",  "xxxxx",    "INDEX"};
 constexpr int n_sw = 16, n_int = 5, n_real = 5, n_name = 17;
 enum : int {
@@ -118,7 +118,8 @@ void portfolio_chart(const chart_values& c, bool frontier, bool assets, bool lin
   auto file = [](const std::string& name) {
     return finance::gnuplot_quoted(finance::gnuplot_data_path(name));
   };
-  rec(assets ? "set title \"Plot of Portfolio Data\" " : "set title \"Plot of Portfolio Frontier\" ");
+  rec(assets ? "set title \"Plot of Portfolio Data\" "
+             : "set title \"Plot of Portfolio Frontier\" ");
   rec("set xrange [0:" + finance::gnuplot_number(c.max_sd) + "]");
   rec("set yrange [" + finance::gnuplot_number(c.min_mean) + ":" +
       finance::gnuplot_number(c.max_mean) + "]");
@@ -132,8 +133,7 @@ void portfolio_chart(const chart_values& c, bool frontier, bool assets, bool lin
       rec(finance::gnuplot_number(c.returns[200 + j]));
     }
   if (frontier)
-    rec("plot " + file(f_front) +
-        (assets || line ? " lw 2 notitle, \\" : " lw 2 notitle "));
+    rec("plot " + file(f_front) + (assets || line ? " lw 2 notitle, \\" : " lw 2 notitle "));
   if (assets)
     rec((frontier ? "      " : "plot  ") + file(f_assets) + " lw 2 with points notitle, \\");
   if (line)
@@ -272,7 +272,8 @@ void PORCON() {
     for (int j = 0; j < k; ++j) cols.push_back(j);
     if (has_index) cols.push_back(m - 1);
     for (int j : cols)
-      for (std::int64_t t = N - 1; t >= 1; --t) d.at(t, j) = (d.at(t, j) / d.at(t - 1, j) - 1) * 100;
+      for (std::int64_t t = N - 1; t >= 1; --t)
+        d.at(t, j) = (d.at(t, j) / d.at(t - 1, j) - 1) * 100;
   }
   if (sw(s_list) && put)
     for (std::int64_t t = Q; t <= N; ++t) {
@@ -383,8 +384,8 @@ void PORCON() {
     return;
   }
   if (sw(s_dump) && put)
-    finance::print_symmetric(" INVERSE COVARIANCE MAT",
-                             S, std::vector<std::string>(names8.begin(), names8.begin() + k));
+    finance::print_symmetric(" INVERSE COVARIANCE MAT", S,
+                             std::vector<std::string>(names8.begin(), names8.begin() + k));
   std::vector<real> u(k, 0), v(k, 0), g(k, 0);
   for (int i = 1; i <= k; ++i)
     for (int j = 1; j <= k; ++j) {
@@ -428,8 +429,8 @@ void PORCON() {
     }
     print_line(" PORTFOLIO WEIGHTS");
     for (int j = 0; j < k; ++j) {
-      std::string line = " " + names8[j] + " " + g13(u[j] / C) + "     " + g13(v[j] / A) +
-                         "     " + g13(g[j]) + "     ";
+      std::string line = " " + names8[j] + " " + g13(u[j] / C) + "     " + g13(v[j] / A) + "     " +
+                         g13(g[j]) + "     ";
       if (actual) line += g13(w[j]) + "     ";
       print_line(line);
     }

@@ -32,11 +32,11 @@ using opt::sw;
 
 constexpr int cmd_stockgraph = 106;
 const char* const option_words[] = {
-    "MAX",      "CONSTANT", "DUMP",     "WIDE",     "GRAPHDAT", "xxxxx",    "SOMA",     "xxxxx",
-    "GRAPHMA",  "EMA",      "DN",       "LIST",     "GRAPHMAC", "GRAPHVOL", "xxxxxxx",  "xxxxxxxx",
-    "BEG",      "END",      "MASHORT",  "MALONG",   "MAMACD",   "BOLLINGE", "XOPT2",    "XOPT3",
-    "XOPT4",    "XOPT5",    "MODEL",    "TIMEFMT",  "AXISFMT",  "OUTPUT",   "DEVICE",   "PORT",
-    "COMMFILE", "DATAFILE", "DIVIDEND", "xxxxx",    "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxx",
+    "MAX",      "CONSTANT", "DUMP",     "WIDE",    "GRAPHDAT", "xxxxx",    "SOMA",     "xxxxx",
+    "GRAPHMA",  "EMA",      "DN",       "LIST",    "GRAPHMAC", "GRAPHVOL", "xxxxxxx",  "xxxxxxxx",
+    "BEG",      "END",      "MASHORT",  "MALONG",  "MAMACD",   "BOLLINGE", "XOPT2",    "XOPT3",
+    "XOPT4",    "XOPT5",    "MODEL",    "TIMEFMT", "AXISFMT",  "OUTPUT",   "DEVICE",   "PORT",
+    "COMMFILE", "DATAFILE", "DIVIDEND", "xxxxx",   "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxx",
     "xxxxxxx",  "xxxxx",    "INDEX"};
 constexpr int n_sw = 16, n_int = 5, n_real = 5, n_name = 17;
 enum : int {
@@ -53,7 +53,14 @@ enum : int {
 };
 enum : int { i_beg = 1, i_end, i_mashort, i_malong, i_mamacd };
 enum : int { r_bollinge = 1 };
-enum : int { n_timefmt = 2, n_axisfmt = 3, n_output = 4, n_commfile = 7, n_datafile = 8, n_index = 17 };
+enum : int {
+  n_timefmt = 2,
+  n_axisfmt = 3,
+  n_output = 4,
+  n_commfile = 7,
+  n_datafile = 8,
+  n_index = 17
+};
 enum : int { e_rhs = 1, e_type = 3 };
 
 // Values of one observation.
@@ -132,8 +139,8 @@ void TECHON() {
     graphvol = true;
   }
   const bool chart = sw(s_graphdat) || sw(s_graphmac) || graphvol;
-  const std::string name8 = m > 0 ? std::string(trimmed(finance::entry_name(d.refs[price_col], 8)))
-                                  : std::string();
+  const std::string name8 =
+      m > 0 ? std::string(trimmed(finance::entry_name(d.refs[price_col], 8))) : std::string();
   const int p = iopt(i_mashort), plong = iopt(i_malong), pmacd = iopt(i_mamacd);
   const bool boll = ropt(r_bollinge) > VK_R(-99999.0);
   real kb = 0;
@@ -154,9 +161,13 @@ void TECHON() {
     print_line(" STOCK TECHNICAL ANALYSIS - " + ed::I(N, 10) + " OBSERVATIONS");
     if (p > 0) {
       print_line("     USING " + ed::I(p, 4) + " PERIOD " +
-                 ed::A(ema ? "EXPONENTIAL " : soma ? "SECOND ORDER" : "FIRST ORDER ", 12) +
+                 ed::A(ema    ? "EXPONENTIAL "
+                       : soma ? "SECOND ORDER"
+                              : "FIRST ORDER ",
+                       12) +
                  " MOVING AVERAGE");
-      if (boll) print_line("     USING " + ed::F(kb, 4, 1) + " STANDARD DEVIATIONS FOR BOLLINGER BANDS");
+      if (boll)
+        print_line("     USING " + ed::F(kb, 4, 1) + " STANDARD DEVIATIONS FOR BOLLINGER BANDS");
     }
     if (sw(s_graphmac)) {
       print_line(" MOVING AVERAGE CONVERGENCE-DIVERGENCE CALCULATION:");
@@ -171,8 +182,9 @@ void TECHON() {
   }
   const bool list = sw(s_list) && put;
   if (list)
-    print_line(boll ? "       OB     PRICE     LOWER     MEAN      UPPER     STDEV      %B       WIDTH"
-                    : "       OB     PRICE     MEAN      STDEV");
+    print_line(
+        boll ? "       OB     PRICE     LOWER     MEAN      UPPER     STDEV      %B       WIDTH"
+             : "       OB     PRICE     MEAN      STDEV");
   row prev{};
   for (std::int64_t t = 1; t <= N; ++t) {
     row r{};

@@ -99,11 +99,15 @@ void GAMCON() {
     OSCOM.ORANST = T_;
   }
   const std::string w1 = arg_word(1), w2 = arg_word(2), w3 = arg_word(3);
-  const game_rules* g = w1 == "KENO" ? &keno : w1 == "LOTTO" ? &lotto : w1 == "EXTRA" ? &extra : nullptr;
+  const game_rules* g = w1 == "KENO"    ? &keno
+                        : w1 == "LOTTO" ? &lotto
+                        : w1 == "EXTRA" ? &extra
+                                        : nullptr;
   if (g == nullptr) {
     print_lines({" WOULD YOU PREFER A GAME OF CHESS, KENO, LOTTO, OR EXTRA?", ""});
     const std::string a = answer_line();
-    const char c = a.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(a[0])));
+    const char c =
+        a.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(a[0])));
     g = c == 'K' ? &keno : c == 'L' ? &lotto : c == 'E' ? &extra : nullptr;
     if (g == nullptr) {
       joke_dialogue();
@@ -194,7 +198,8 @@ void GAMCON() {
         }
       }
     }
-    if (game <= 15 || listing) print_line(" " + ed::I(hits, 3) + " HITS: NUMS:" + ints_line(drawn, 3));
+    if (game <= 15 || listing)
+      print_line(" " + ed::I(hits, 3) + " HITS: NUMS:" + ints_line(drawn, 3));
     if (hits == D) {
       print_line(" JACKPOT IN GAME NO." + ed::I(game, 15) + " HITS=" + ed::I(hits, 5));
       if (w3 == "JACKPOT") stop = true;
@@ -208,24 +213,23 @@ void GAMCON() {
   auto odds = [](real p) { return p == 0 ? VK_R(0.0) : 1 / p; };
   for (int k = 0; k <= m; ++k) {
     const std::int64_t c = k <= D ? table[static_cast<std::size_t>(k)] : 0;
-    print_line(" HITS" + ed::I(k, 3) + " TOTAL=" + ed::I(c, 10) + " PROB=" + ed::F(prob(c), 15, 12) +
-               " ODDS=" + ed::F(odds(prob(c)), 18, 1));
+    print_line(" HITS" + ed::I(k, 3) + " TOTAL=" + ed::I(c, 10) +
+               " PROB=" + ed::F(prob(c), 15, 12) + " ODDS=" + ed::F(odds(prob(c)), 18, 1));
   }
   auto P = [&](int k) { return prob(table[static_cast<std::size_t>(k)]); };
   if (g == &lotto) {
     const real pb = prob(bonus_games);
     print_line(" 5+BONUS TOTAL=" + ed::I(bonus_games, 10) + " PROB=" + ed::F(pb, 15, 12) +
                " ODDS=" + ed::F(odds(pb), 18, 1));
-    const real bc49 =
-        2 * (10 * P(3) + 50 * P(4) + 500 * P(5) + 1000000 * P(6) + 50000 * pb);
-    print_line(" EXPECTED VALUE OF BC49 $1 GAME =" + ed::F(bc49, 6, 2) + " TRUE=" +
-               ed::F(VK_R(0.651538770023458), 6, 2));
+    const real bc49 = 2 * (10 * P(3) + 50 * P(4) + 500 * P(5) + 1000000 * P(6) + 50000 * pb);
+    print_line(" EXPECTED VALUE OF BC49 $1 GAME =" + ed::F(bc49, 6, 2) +
+               " TRUE=" + ed::F(VK_R(0.651538770023458), 6, 2));
     const real v649 = 10 * P(3) + VK_R(68.5) * P(4) + 2231 * P(5) + 2054763 * P(6) + 308214 * pb;
     print_line(" EXPECTED VALUE OF 6/49 $1 GAME =" + ed::F(v649, 6, 2));
   } else if (g == &extra) {
     const real v = P(1) + 10 * P(2) + 1000 * P(3) + 500000 * P(4);
-    print_line(" EXPECTED VALUE OF EXTRA $1 GAME =" + ed::F(v, 6, 2) + " TRUE=" +
-               ed::F(VK_R(0.4517538679067271), 6, 2));
+    print_line(" EXPECTED VALUE OF EXTRA $1 GAME =" + ed::F(v, 6, 2) +
+               " TRUE=" + ed::F(VK_R(0.4517538679067271), 6, 2));
   }
 }
 
