@@ -9,7 +9,6 @@
 #include "engine/files/sample_commands.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/variables.hpp"
-#include "engine/output/gnuplot_files.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk::finance {
@@ -26,6 +25,17 @@ std::string name_option(int k) {
 }
 
 bool lacks_value(int k) { return text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8); }
+
+bool right_hand_sides_given(const char* const* words, int cmd, std::initializer_list<int> exempt) {
+  const int first_name = OPTCOM.NSW + OPTCOM.NINT + OPTCOM.NREAL;
+  for (int k = 1; k <= OPTCOM.NNAME; ++k) {
+    if (!lacks_value(k) || std::find(exempt.begin(), exempt.end(), k) != exempt.end()) continue;
+    fail(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." + std::string(words[first_name + k - 1]),
+         cmd * 1000 + 1);
+    return false;
+  }
+  return true;
+}
 
 std::int64_t skipped_in(std::int64_t beg, std::int64_t end) {
   if (!(on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) || data_store::skip_slot() == 0)
@@ -125,21 +135,10 @@ real element_or_last(std::int32_t slot, std::int64_t i) {
   return data_store::get(slot, std::min(i, n));
 }
 
-std::string gnuplot_quoted(const std::string& text) {
-  std::string s = "\"";
-  for (char c : text) {
-    if (c == '\\' || c == '"') s += '\\';
-    s += c;
-  }
-  return s + "\"";
-}
-
 std::string gnuplot_number(real x) {
   std::string s = format_real(x, 'g', 10);
   return s;
 }
-
-std::string gnuplot_data_path(const std::string& name) { return gnuplot_path(name); }
 
 }  // namespace vk::finance
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ void fail(const std::string& line, std::int32_t err);
 // without a right-hand side.
 std::string name_option(int k);
 bool lacks_value(int k);
+// Name options written without a right-hand side (those listed in exempt
+// aside): prints " ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." with the
+// option word of the table, sets $ERR to cmd * 1000 + 1 and returns false.
+bool right_hand_sides_given(const char* const* words, int cmd,
+                            std::initializer_list<int> exempt = {});
 
 // The variable list's rows over the command range beg..end, skipped
 // observations left out: an n-by-m column-major matrix (matrices expanded
@@ -47,13 +53,8 @@ std::int32_t data_variable(const std::string& name);
 real element_or_last(std::int32_t slot, std::int64_t i);
 std::int64_t rows_of(std::int32_t slot);
 
-// A double-quoted gnuplot string holding text (backslashes and quotes
-// escaped).
-std::string gnuplot_quoted(const std::string& text);
 // A number for a gnuplot command record (ten significant digits).
 std::string gnuplot_number(real x);
-// The path under which a command file names a gnuplot data file.
-std::string gnuplot_data_path(const std::string& name);
 
 }  // namespace vk::finance
 

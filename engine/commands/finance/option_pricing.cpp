@@ -53,7 +53,7 @@ enum : int {
   n_predictv,
   n_barrier
 };
-enum : int { e_rhs = 1, e_incompatible = 2, e_type = 3, e_american = 4, e_impvol = 5 };
+enum : int { e_incompatible = 2, e_type = 3, e_american = 4, e_impvol = 5 };
 
 const real not_computed = VK_R(-99999.0);
 
@@ -174,13 +174,7 @@ void FINCON() {
     OPTION(option_words);
     if (on(OCOM.ODONT)) return;
   }
-  for (int k = 1; k <= n_name; ++k)
-    if (finance::lacks_value(k)) {
-      fail(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." +
-               std::string(option_words[n_sw + n_int + n_real + k - 1]),
-           cmd * 1000 + e_rhs);
-      return;
-    }
+  if (!finance::right_hand_sides_given(option_words, cmd)) return;
   auto given = [](int k) { return !finance::name_option(k).empty(); };
   const bool impvol = sw(s_impvol);
   if ((impvol && !given(n_optionpr)) || !(given(n_sigma) || (impvol && !given(n_numtime)) ||

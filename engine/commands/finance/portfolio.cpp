@@ -61,7 +61,7 @@ enum : int {
 };
 enum : int { i_beg = 1, i_end = 2 };
 enum : int { n_risks = 2, n_returns = 3, n_riskfree = 4, n_dividend = 9, n_index = 17 };
-enum : int { e_rhs = 1, e_incompatible = 2, e_type = 3, e_index = 4, e_invert = 5 };
+enum : int { e_incompatible = 2, e_type = 3, e_index = 4, e_invert = 5 };
 
 std::string word_of(int k) { return option_words[n_sw + n_int + n_real + k - 1]; }
 std::string g13(real x) { return ed::G(x, 13, 5); }
@@ -115,9 +115,7 @@ void portfolio_chart(const chart_values& c, bool frontier, bool assets, bool lin
     rt::close(IOCOM.L83);
   }
   auto rec = [](const std::string& text) { rt::write_record(IOCOM.L84, " " + text); };
-  auto file = [](const std::string& name) {
-    return finance::gnuplot_quoted(finance::gnuplot_data_path(name));
-  };
+  auto file = [](const std::string& name) { return gnuplot_quoted(gnuplot_path(name)); };
   rec(assets ? "set title \"Plot of Portfolio Data\" "
              : "set title \"Plot of Portfolio Frontier\" ");
   rec("set xrange [0:" + finance::gnuplot_number(c.max_sd) + "]");
@@ -128,7 +126,7 @@ void portfolio_chart(const chart_values& c, bool frontier, bool assets, bool lin
   rec("set style data lines");
   if (assets)
     for (int j = 1; j <= c.k; ++j) {
-      rec("set label " + finance::gnuplot_quoted(c.names[j - 1]) + " at " +
+      rec("set label " + gnuplot_quoted(c.names[j - 1]) + " at " +
           finance::gnuplot_number(c.risks[200 + j]) + ",\\");
       rec(finance::gnuplot_number(c.returns[200 + j]));
     }
@@ -162,11 +160,7 @@ void PORCON() {
     if (on(OCOM.ODONT)) return;
   }
   if (sw(s_graphlin)) set_sw(s_graphfro, true);
-  for (int k = 1; k <= n_name; ++k)
-    if (finance::lacks_value(k)) {
-      fail(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." + word_of(k), cmd * 1000 + e_rhs);
-      return;
-    }
+  if (!finance::right_hand_sides_given(option_words, cmd)) return;
   OLSCOM(oc_max) = lg(sw(s_max));
   OLSCOM(oc_dump) = lg(sw(s_dump));
   OLSCOM(oc_dn) = lg(sw(s_dn));

@@ -61,7 +61,7 @@ enum : int {
   n_datafile = 8,
   n_index = 17
 };
-enum : int { e_rhs = 1, e_type = 3 };
+enum : int { e_type = 3 };
 
 // Values of one observation.
 struct row {
@@ -93,13 +93,7 @@ void TECHON() {
     if (on(OCOM.ODONT)) return;
   }
   if (sw(s_graphma)) set_sw(s_graphdat, true);
-  for (int k = 1; k <= n_name; ++k)
-    if (k != n_timefmt && k != n_axisfmt && finance::lacks_value(k)) {
-      fail(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." +
-               std::string(option_words[n_sw + n_int + n_real + k - 1]),
-           cmd * 1000 + e_rhs);
-      return;
-    }
+  if (!finance::right_hand_sides_given(option_words, cmd, {n_timefmt, n_axisfmt})) return;
   OLSCOM(oc_max) = lg(sw(s_max));
   OLSCOM(oc_dump) = lg(sw(s_dump));
   INPCOM.LKOD = cmd;
@@ -253,8 +247,8 @@ void TECHON() {
   status = 0;
   PLOTGX(0, status, output, device, port, commfile, false, sw(s_wide));
   auto rec = [](const std::string& text) { rt::write_record(IOCOM.L84, " " + text); };
-  const std::string file = finance::gnuplot_quoted(finance::gnuplot_data_path(data_name));
-  const std::string name = finance::gnuplot_quoted(name8);
+  const std::string file = gnuplot_quoted(gnuplot_path(data_name));
+  const std::string name = gnuplot_quoted(name8);
   const bool multi = graphvol || sw(s_graphmac);
   const int mode = MACOM.MOS;
   rec(bars ? "set style data financebars" : "set style data lines");
@@ -294,7 +288,7 @@ void TECHON() {
   }
   if (time_col < 0) rec("set xlabel \"TIME    \"");
   rec("set ylabel " + name);
-  rec("set title " + finance::gnuplot_quoted("Plot of " + name8));
+  rec("set title " + gnuplot_quoted("Plot of " + name8));
   const std::string ma_title = ema ? "EMA     " : soma ? "SOMA    " : "MOVAVE  ";
   if (boll) {
     rec("plot " + file + (bars ? " using 1:11:12:13:2 lw 2 title " : " using 1:2 lw 2 title ") +

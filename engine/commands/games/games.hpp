@@ -6,6 +6,10 @@
 
 namespace vk {
 
+// Starts the engine's random stream from SET RANSEED (or the clock) unless
+// it runs already (SET RANFIX), and leaves it running for later commands.
+void start_random_stream();
+
 // Controller of GAMES (37).
 void GAMCON();
 

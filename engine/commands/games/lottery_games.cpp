@@ -88,16 +88,18 @@ std::string ints_line(const std::vector<int>& v, int w) {
 
 }  // namespace
 
+void start_random_stream() {
+  if (on(OSCOM.ORANST)) return;
+  std::int32_t seed = GENCOM.LSEED;
+  if (seed == 0) seed = static_cast<std::int32_t>(CLOCKMS());
+  GENCOM.LSEED = seed;
+  expr::seed_stream(seed);
+  OSCOM.ORANST = T_;
+}
+
 void GAMCON() {
   trace_if("GAMCON");
-  // Random start: the RANSEED value or the clock, kept for later commands.
-  if (!on(OSCOM.ORANST)) {
-    std::int32_t seed = GENCOM.LSEED;
-    if (seed == 0) seed = static_cast<std::int32_t>(CLOCKMS());
-    GENCOM.LSEED = seed;
-    expr::seed_stream(seed);
-    OSCOM.ORANST = T_;
-  }
+  start_random_stream();
   const std::string w1 = arg_word(1), w2 = arg_word(2), w3 = arg_word(3);
   const game_rules* g = w1 == "KENO"    ? &keno
                         : w1 == "LOTTO" ? &lotto

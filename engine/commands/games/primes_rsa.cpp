@@ -12,7 +12,6 @@
 #include "engine/expr/random_draws.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
-#include "engine/output/utilities.hpp"
 
 namespace vk {
 namespace {
@@ -108,13 +107,7 @@ void prime_check() {
 // MAKEKEY: a demonstration key pair from two random primes below about 1000.
 void make_key() {
   print_line(" ...NOTE..A DEMONSTRATION OF THE RSA METHOD WITH TINY KEYS, NOT ENCRYPTION");
-  if (!on(OSCOM.ORANST)) {
-    std::int32_t seed = GENCOM.LSEED;
-    if (seed == 0) seed = static_cast<std::int32_t>(CLOCKMS());
-    GENCOM.LSEED = seed;
-    expr::seed_stream(seed);
-    OSCOM.ORANST = T_;
-  }
+  start_random_stream();
   auto start = []() {
     std::int64_t p = static_cast<std::int64_t>(1000 * expr::next_uniform());
     return p % 2 == 0 ? p + 1 : p;

@@ -14,12 +14,12 @@ TEST(PrimeArithmetic, ModularPowers) {
     std::int64_t m, e, n, want;
   };
   // The last two need more than 64 bits for their products (python pow).
-  for (const row& r : std::vector<row>{{2, 10, 1000, 24},
-                                       {7, 1, 5, 2},
-                                       {97, 5, 8881, 97LL * 97 * 97 * 97 * 97 % 8881},
-                                       {123456789, 65537, 4294967291LL, 3923696565LL},
-                                       {987654321987LL, 1000003, 9223372036854775783LL,
-                                        2251772932582466737LL}})
+  for (const row& r :
+       std::vector<row>{{2, 10, 1000, 24},
+                        {7, 1, 5, 2},
+                        {97, 5, 8881, 97LL * 97 * 97 * 97 * 97 % 8881},
+                        {123456789, 65537, 4294967291LL, 3923696565LL},
+                        {987654321987LL, 1000003, 9223372036854775783LL, 2251772932582466737LL}})
     EXPECT_EQ(vk::MODPOW(r.m, r.e, r.n), r.want) << r.m << "^" << r.e << " mod " << r.n;
 }
 
