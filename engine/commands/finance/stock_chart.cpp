@@ -185,12 +185,12 @@ void TECHON() {
     auto P = [&](std::int64_t s) { return d.at(s - 1, price_col); };
     r.price = P(t);
     r.time = time_col >= 0 ? static_cast<std::int64_t>(d.at(t - 1, time_col)) : t;
-    const std::int64_t w = p == 0 ? t : std::min<std::int64_t>(t, p);
+    const std::int64_t w = p <= 0 ? t : std::min<std::int64_t>(t, p);
     real sum = 0;
     for (std::int64_t j = 0; j < w; ++j) sum += P(t - j);
     const real simple = sum / w;
     if (ema) {
-      const real a = p == 0 ? VK_R(2.0) / (1 + t) : VK_R(2.0) / (1 + p);
+      const real a = p <= 0 ? VK_R(2.0) / (1 + t) : VK_R(2.0) / (1 + p);
       r.ma = t == 1 ? r.price : (1 - a) * prev.ma + a * r.price;
     } else if (soma) {
       real s = 0;
