@@ -20,6 +20,11 @@ print(cov(r))
 cat("minvar weights", u / C, "mean", A / C, "var", 1 / C, "\n")
 cat("tangency weights", v / A, "mean", B / A, "var", 1 / C + (C / D) * (B / A - A / C)^2, "\n")
 cat("zero-return weights", (B * u - A * v) / D, "var", 1 / C + (C / D) * (A / C)^2, "\n")
+ww <- c(0.25, 0.25, 0.5)
+cat("weights 1 1 2 mean", sum(ww * mu), "var", t(ww) %*% S %*% ww, "\n")
+mv <- sweep(as.matrix(p[-1, 1:3]), 2, c(1, 1, 2), "*"); mv <- mv / rowSums(mv)
+wm <- colMeans(mv)
+cat("market-value weights", wm, "mean", sum(wm * mu), "var", t(wm) %*% S %*% wm, "\n")
 cat("equal weights mean", sum(w * mu), "var", t(w) %*% S %*% w, "\n")
 # Output:
 #            A       B       C       M
@@ -37,4 +42,6 @@ cat("equal weights mean", sum(w * mu), "var", t(w) %*% S %*% w, "\n")
 # minvar weights 0.225081 0.249114 0.525805 mean 1.75182 var 0.0160911
 # tangency weights 0.2256 0.248779 0.525621 mean 1.75274 var 0.0160995
 # zero-return weights -0.770539 0.891588 0.87895 var 30.8497
+# weights 1 1 2 mean 1.79328 var 0.0373501
+# market-value weights 0.0809452 0.151949 0.767105 mean 1.52505 var 1.0348
 # equal weights mean 1.92055 var 0.631645
