@@ -61,7 +61,7 @@ enum : int {
 };
 enum : int { i_beg = 1, i_end = 2 };
 enum : int { n_risks = 2, n_returns = 3, n_riskfree = 4, n_dividend = 9, n_index = 17 };
-enum : int { e_incompatible = 2, e_type = 3, e_index = 4, e_invert = 5 };
+enum : int { e_incompatible = 2, e_type = 3, e_index = 4, e_invert = 5, e_list = 6 };
 
 std::string word_of(int k) { return option_words[n_sw + n_int + n_real + k - 1]; }
 std::string g13(real x) { return ed::G(x, 13, 5); }
@@ -214,6 +214,10 @@ void PORCON() {
   const int m = d.m;
   const bool has_index = !extra.empty();
   const int listed = m - (has_index ? 1 : 0);
+  if (listed < 1) {
+    fail(" ...ERROR..INSUFFICIENT NUMBER OF VARIABLES SPECIFIED", cmd * 1000 + e_list);
+    return;
+  }
   const int L = listed;
   const int k = weights || shares ? L / 2 : L;
   const bool actual = equal || weights || shares;
