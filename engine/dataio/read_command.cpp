@@ -80,30 +80,6 @@ int& fetch_count() {
   return n;
 }
 
-// Option table shared in layout with WRITE and PRINT: 26 switches, 12
-// integers, 2 names.
-const char* const read_options[40] = {
-    "LIST",    "BYVAR", "BINARY",   "REWIND",   "ALL",      "SYMAT",    "TRIMAT",   "CHARSTR",
-    "CHARVAR", "EOF",   "NAMES",    "WIDE",     "NEWPAGE",  "NEWSHEET", "NEWLINE",  "BACKSPAC",
-    "SBINARY", "DIF",   "CLOSE",    "VOV",      "VOSKET",   "DB",       "        ", "APPEND",
-    "CRYPT",   "ASCII", "UNIT",     "BEG",      "END",      "OBS",      "COLS",     "COLB",
-    "COLE",    "ROWS",  "SKIPLINE", "SKIPROWS", "SKIPCOLS", "CHARVARS", "FORMAT",   "PLOTVAR"};
-
-enum iv {
-  i_unit,
-  i_beg,
-  i_end,
-  i_obs,
-  i_cols,
-  i_colb,
-  i_cole,
-  i_rows,
-  i_skipline,
-  i_skiprows,
-  i_skipcols,
-  i_charvars
-};
-
 // One listed target of the command.
 struct target {
   std::string name;
@@ -147,7 +123,7 @@ class read_command {
   // Any FORMAT value but FREE (the word alone included) asks for the
   // current format.
   static bool format_asked() {
-    std::string_view fv = trimmed(text_of(OPTCOM.NOPT[0]));
+    std::string_view fv = trimmed(text_of(OPTCOM.NOPT[n_format]));
     return !fv.empty() && fv != "FREE";
   }
 
@@ -835,14 +811,14 @@ void read_command::run() {
     fail(" ...ERROR..SYNTAX ERROR IN SPECIFYING READ UNIT OR PARENTHESES", 3002);
     return;
   }
-  opt::begin(26, 12, 0, 2);
+  opt::begin(read_table);
   sw_set(s_rewind, true);
   sw_set(s_wide, on(OSCOM.OWIDE));
   const int listed = SCNCOM.NF - SCNCOM.NFPAR;
   iopt(i_skiprows) = listed <= 0 ? 1 : 0;
   iopt(i_unit) = SCNCOM.NFPAR > 0 ? SCNCOM.INPAR : 5;
   if (SCNCOM.NOPS > 0) {
-    OPTION(read_options);
+    OPTION(read_table);
     if (on(OCOM.ODONT)) {
       fail(" ...ERROR..INCOMPATIBLE OPTIONS  ", 3003);
       return;
@@ -963,7 +939,7 @@ void read_command::run() {
     open_end_ = rr.open_end;
     // Columns to fill.
     const bool tri = sw_on(s_symat) || sw_on(s_trimat);
-    const int cols_opt = iopt(i_cols), colb = iopt(i_colb), cole = iopt(i_cole);
+    const int cols_opt = iopt(i_cols), colb = iopt(i_col_first), cole = iopt(i_col_last);
     colb_ = 1;
     cole_ = 1;
     if (tri) {

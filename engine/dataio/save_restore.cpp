@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
@@ -29,7 +30,6 @@
 namespace vk {
 namespace {
 
-constexpr int cmd_compress = 32, cmd_save = 45, cmd_restore = 46, cmd_parm = 48, cmd_size = 64;
 constexpr int record_bytes = name_len + 7 * 4;
 
 struct kept_variable {
@@ -585,10 +585,5 @@ void SAVEX() {
   }
   trace_if(".SAVEX");
 }
-
-namespace {
-// PARM and SIZE reach SAVEX through the command loop's hook.
-const bool savex_hooked = (savex_routine = &SAVEX, true);
-}  // namespace
 
 }  // namespace vk

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
@@ -44,28 +45,6 @@ namespace vk {
 namespace {
 
 using namespace data_options;
-
-const char* const write_options[40] = {
-    "LIST",    "BYVAR", "BINARY",   "REWIND",   "ALL",      "SYMAT",    "TRIMAT",   "CHARSTR",
-    "CHARVAR", "EOF",   "NAMES",    "WIDE",     "NEWPAGE",  "NEWSHEET", "NEWLINE",  "BACKSPAC",
-    "SBINARY", "DIF",   "CLOSE",    "VOV",      "VOSKET",   "DB",       "        ", "APPEND",
-    "CRYPT",   "ASCII", "UNIT",     "BEG",      "END",      "OBS",      "COLS",     "COL1",
-    "COL1",    "ROWS",  "SKIPLINE", "SKIPROWS", "SKIPCOLS", "CHARVARS", "FORMAT",   "PLOTVAR"};
-
-enum iv {
-  i_unit,
-  i_beg,
-  i_end,
-  i_obs,
-  i_cols,
-  i_col1,
-  i_col1b,
-  i_rows,
-  i_skipline,
-  i_skiprows,
-  i_skipcols,
-  i_charvars
-};
 
 constexpr int max_format_words = 62;
 constexpr int max_listed = 10000;
@@ -521,7 +500,7 @@ bool write_command::names_header() {
 // PLOTVAR (with a user format only): the plotted variable and its range
 // over BEG to END.
 bool write_command::plot_setup() {
-  const std::string plotvar = name_opt(1);
+  const std::string plotvar = name_opt(n_plotvar);
   if (plotvar.empty() || form_ != form::user_format) return true;
   plot_slot_ = NAMLOC(plotvar);
   if (plot_slot_ <= 0 || !data_store::has_storage(plot_slot_)) {
@@ -635,7 +614,7 @@ bool write_command::write_vosket() {
     h.sbinary = sw_on(s_sbinary);
     h.tab_or_comma = form_ == form::separated;
     h.format_in_force = form_ == form::user_format;
-    h.dump = name_opt(0) == "DUMP";
+    h.dump = name_opt(n_format) == "DUMP";
     h.free_form = !binary && !h.tab_or_comma && !h.format_in_force && !h.dump;
     h.type = it.type;
     h.length = it.length;
@@ -757,7 +736,7 @@ void write_command::run() {
     message(" ...ERROR..SYNTAX ERROR IN SPECIFYING WRITE UNIT OR PARENTHESES");
     return;
   }
-  opt::begin(26, 12, 0, 2);
+  opt::begin(write_table);
   const int listed = SCNCOM.NF - SCNCOM.NFPAR;
   sw_set(s_byvar, listed == 1 || on(OSCOM.OBYV));
   sw_set(s_rewind, !print_);
@@ -772,7 +751,7 @@ void write_command::run() {
       (fname.find(".DIF") != std::string::npos || fname.find(".dif") != std::string::npos ||
        fname.find(".Dif") != std::string::npos))
     sw_set(s_dif, true);
-  if (SCNCOM.NOPS > 0) OPTION(write_options);
+  if (SCNCOM.NOPS > 0) OPTION(write_table);
   if (on(OCOM.ODONT)) return;
   if (sw_on(s_db)) sw_set(s_vov, true);
   if (sw_on(s_ascii)) sw_set(s_byvar, true);
@@ -818,7 +797,7 @@ bool write_command::steps() {
 
   // Form.
   format_text_ = data_store::current_format();
-  const std::string f = name_opt(0);
+  const std::string f = name_opt(n_format);
   if (f == "********") {
     OSCOM.OFMT = T_;
     fmt_ = format_text_;
@@ -978,7 +957,7 @@ void list_read_variables(const std::vector<std::int32_t>& slots, int beg, int en
 }
 
 void WRITEX() {
-  write_command c(INPCOM.IKOD == 4 || INPCOM.IKOD == 51 ? INPCOM.IKOD : 5);
+  write_command c(INPCOM.IKOD == cmd_print || INPCOM.IKOD == cmd_list ? INPCOM.IKOD : cmd_write);
   c.run();
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/core/commands.hpp"
+
 namespace vk::expr {
 
 // Opcodes (the place in the 69-entry operator table).
@@ -73,21 +75,6 @@ enum end_kind : int {
   kind_endif = 5,
   kind_print = 6,  // statement without "="
 };
-
-// Command numbers the expression subsystem tells apart.
-inline constexpr int cmd_genr = 2;
-inline constexpr int cmd_if = 10;
-inline constexpr int cmd_skipif = 11;
-inline constexpr int cmd_restrict = 14;
-inline constexpr int cmd_test = 15;
-inline constexpr int cmd_matrix = 39;
-inline constexpr int cmd_gen1 = 40;
-inline constexpr int cmd_nlinear = 52;
-inline constexpr int cmd_eq = 59;
-inline constexpr int cmd_endif = 62;
-inline constexpr int cmd_derivati = 85;
-inline constexpr int cmd_integrat = 86;
-inline constexpr int cmd_if1 = 94;
 
 struct op_info {
   const char* name;  // four-character name printed in messages

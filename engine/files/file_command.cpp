@@ -368,7 +368,7 @@ void ordinary_open(std::int32_t& unit, const std::string& given) {
       inquire_error(unit, rc, name);
       return;
     }
-    if (INPCOM.IKOD == 78) {
+    if (INPCOM.IKOD == cmd_inquire) {
       inquire_report(name, q, rc);
       return;
     }
@@ -480,13 +480,6 @@ void scratch_open(std::int32_t& unit, const std::string& name) {
   if (AFILO(unit, path, rt::file_status::unknown, form, afilo_ordinary, iostat) != 0)
     open_error(unit, iostat, path);
 }
-
-void afile_hook(std::int32_t code, std::string_view name) {
-  std::int32_t unit = code;
-  AFILE(unit, name);
-}
-
-const bool afile_hooked = (afile_routine = &afile_hook, true);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "engine/core/records.hpp"
 #include "engine/files/file_command.hpp"
 #include "engine/interp/interpreter.hpp"
+#include "engine/interp/loops.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/runtime/units.hpp"
 
@@ -19,9 +20,10 @@ namespace {
 
 void close_files() {
   // The unit the commands themselves come from stays open: closing it would
-  // end the script that holds the RESET.
+  // end the script that holds the RESET (the main unit too, to which a loop
+  // being replayed returns).
   auto keep_close = [](int u) {
-    if (u != IOCOM.IN && u != IOCOM.INDATA) rt::close(u, rt::close_status::keep);
+    if (u != IOCOM.IN && u != IOCOM.INDATA && u != IOCOM.L5) rt::close(u, rt::close_status::keep);
   };
   for (int u = 11; u <= 49; ++u) keep_close(u);
   keep_close(91);
@@ -30,11 +32,14 @@ void close_files() {
   rt::close(92, rt::close_status::remove);
   rt::close(88, rt::close_status::keep);
   rt::close(93, rt::close_status::remove);
-  rt::close(98, rt::close_status::remove);
   // The scratch files just removed are opened anew on their next use.
   IOCOM.L2 = -92;
   IOCOM.L3 = -93;
-  IOCOM.L8 = -98;
+  // A loop being replayed (RESET CLOSE inside it) keeps its scratch file.
+  if (IOCOM.IN != IOCOM.L8) {
+    rt::close(98, rt::close_status::remove);
+    IOCOM.L8 = -98;
+  }
 }
 
 void full_reset() {
@@ -45,6 +50,9 @@ void full_reset() {
     MACDEP(op, t);
     OCOM.OPRO = lg(trimmed(t) == "Multiple");
   }
+  // Loop and procedure levels end with the variables that hold them.
+  forget_loops();
+  INPCOM.LINES = 0;
   SCNCOM.NWORDS = 0;
   SCNCOM.NF = 0;
   SCNCOM.NOPS = 0;
@@ -139,9 +147,5 @@ void RESET() {
     MACDEP(op, text);
   }
 }
-
-namespace {
-const bool reset_hooked = (set_reset_routine(&RESET), true);
-}  // namespace
 
 }  // namespace vk

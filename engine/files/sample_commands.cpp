@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -17,13 +18,7 @@
 namespace vk {
 namespace {
 
-constexpr int cmd_sample = 12;
-constexpr int cmd_time = 34;
 constexpr int res_n = 24;
-constexpr int cmd_imls = 91;
-constexpr int cmd_read = 3;
-constexpr int cmd_fcast = 49;
-constexpr int cmd_nlinear = 52;
 constexpr real skipmiss_flag = 9;
 
 std::string word_text(int k) {

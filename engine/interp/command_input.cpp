@@ -4,6 +4,7 @@
 // TITLE, FORMAT, TIMEFMT, AXISFMT, NAMEFMT, character definitions), echoes
 // the line and looks its keyword up.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,57 +31,26 @@ bool banner_flag = true;
 bool prev_banner_flag = true;
 word8 goto_label = make_word("");
 
-// Display order of the command menu: the first 77 entries by keyword.
-const char* const menu_order_words[77] = {
-    "ARIMA",    "AUTO",   "BAYES",    "BOX",      "CHECKOUT", "COEFFICI", "COMPRESS", "CONFIDEN",
-    "COPY",     "DELETE", "DEMONSTR", "DIAGNOSE", "DIMENSIO", "DISPLAY",  "DISTRIB",  "DLAGS",
-    "DO",       "DUMP",   "END",      "ENDIF",    "ENDO",     "EQ",       "EXECUTE",  "FCAST",
-    "FILE",     "FORMAT", "GENR",     "GEN1",     "GAMES",    "GLS",      "GOTO",     "HELP",
-    "IF",       "INDEX",  "INSTRUME", "LAGS",     "LAMBDA",   "LIST",     "LOGIT",    "SPREAD",
-    "MATRIX",   "MENU",   "MLE",      "NAMES",    "NLINEAR",  "OLSQ",     "PARM",     "PAUSE",
-    "PCOMPONE", "PLOTS",  "POOL",     "PRINT",    "PROBIT",   "READ",     "RENAME",   "RESTORE",
-    "RESTRICT", "REWIND", "ROBUST",   "SAMPLE",   "SAVE",     "SET",      "SIZE",     "SKIPIF",
-    "SMPL",     "SORT",   "STATS",    "STOP",     "SYSTEM",   "TABLES",   "TEST",     "TIME",
-    "TITLE",    "TOBIT",  "USER",     "WRITE",    "2SLS"};
-
-int slot_of(const char* word) {
-  for (int k = 0; k < n_keywords; ++k)
-    if (std::strcmp(command_words[k], word) == 0) return k + 1;
-  return 0;
-}
-
 bool menu_flagged(int k) {
-  switch (k) {
-    case 16:
-    case 47:
-    case 68:
-    case 71:
-    case 73:
+  switch (find_command(k)->star) {
+    case menu_star::always:
       return true;
-    default:
+    case menu_star::demo:
+      return on(OCOM.ODEMO);
+    case menu_star::novars:
+      return DATCOM.NVARS == 0;
+    case menu_star::notest:
+      return ADDCOM.KTEST <= 0;
+    case menu_star::nosample:
+      return DATCOM.IEND < 0;
+    case menu_star::none:
       break;
   }
-  if (on(OCOM.ODEMO)) {
-    if (k == 3 || k == 5 || k == 36 || k == 45 || k == 46) return true;
-  } else if (k == 45) {
-    return true;
-  }
-  if (DATCOM.NVARS == 0) {
-    if (k == 6 || (k >= 24 && k <= 31) || k == 35 || (k >= 42 && k <= 45) || (k >= 50 && k <= 58) ||
-        k == 65 || k == 70 || k == 72 || k == 77 || k == 79)
-      return true;
-  }
-  if (ADDCOM.KTEST <= 0) {
-    if (k == 14 || k == 15 || k == 20 || k == 59 || k == 60 || k == 61 || k == 69) return true;
-  }
-  if (DATCOM.IEND < 0 && k == 2) return true;
   return false;
 }
 
 void write_menu() {
-  std::vector<int> order;
-  for (const char* w : menu_order_words) order.push_back(slot_of(w));
-  for (int k = 78; k <= 120; ++k) order.push_back(k);
+  static constexpr std::array<int, n_menu_entries> order = menu_order();
   std::vector<std::string> lines{"", "", " "};
   std::string row;
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -98,11 +68,9 @@ void write_menu() {
 }
 
 bool is_title_command(int k) {
-  static const int list[] = {26, 28, 29, 30,  38,  43,  44,  49,  50,  52,  53,  55,
-                             56, 57, 58, 65,  70,  72,  74,  75,  77,  79,  91,  92,
-                             96, 98, 99, 100, 101, 102, 103, 104, 105, 106, 109, 110};
-  if (k == 6) return INPCOM.LKOD != 50;
-  return std::find(std::begin(list), std::end(list), k) != std::end(list);
+  const command_facts* c = find_command(k);
+  if (c == nullptr || !c->title) return false;
+  return k != cmd_olsq || INPCOM.LKOD != cmd_system;
 }
 
 void print_title(char cc) {
@@ -332,7 +300,7 @@ void INPUT() {
 restart:
   MACOM.ILINE = 0;
   int unrecognised = 0;
-  const bool do_open_at_entry = INPCOM.LKOD == 13;
+  const bool do_open_at_entry = INPCOM.LKOD == cmd_do;
 
   for (;;) {  // step 6: one physical line (plus its continuations)
     int start = 1;
@@ -356,8 +324,8 @@ restart:
     }
 
     if (!line_in_buffer) {
-      if (on(OSCOM.OTALK) && INPCOM.LKOD != 88 && IOCOM.IN != IOCOM.L8 && IOCOM.IN != IOCOM.L82 &&
-          INPCOM.IKOD != 16) {
+      if (on(OSCOM.OTALK) && INPCOM.LKOD != cmd_voskedit && IOCOM.IN != IOCOM.L8 &&
+          IOCOM.IN != IOCOM.L82 && INPCOM.IKOD != cmd_execute) {
         if (on(OCOM.ODEMO) && prev_banner_flag)
           print_line(std::string(text_of(VTCOM.TITLE)).substr(0, 80));
         CMDPRMT();
@@ -449,11 +417,11 @@ restart:
               break;
             }
             INPCOM.LENGTH = MACOM.IRECW;
-            INPCOM.IKOD = 1;
+            INPCOM.IKOD = cmd_menu;
             comment = true;
             break;
           } else if (c == ':') {
-            INPCOM.IKOD = 1;
+            INPCOM.IKOD = cmd_menu;
             comment = true;
             char d1 = VCOM.col(2), d2 = VCOM.col(3);
             if (NAMCHK(d1) == 0 && NAMCHK(d2) == 0 && VCOM.col(4) == ':' && !on(OCOM.OPROC) &&
@@ -570,7 +538,7 @@ restart:
                     std::int32_t code = 19;
                     MACDEP(code, t2);
                   }
-                  if (INPCOM.LKOD != 88) {
+                  if (INPCOM.LKOD != cmd_voskedit) {
                     print_line(" ...ERROR..UNKNOWN COMMAND..." + std::string(text_of(word)));
                     if (!on(OSCOM.OTALK)) {
                       print_line(" ...WARNING..CHECK OUTPUT CAREFULLY");
@@ -592,7 +560,7 @@ restart:
               if (INPCOM.IKOD == cmd_do) INPCOM.IKOD = cmd_procedur;
               if (INPCOM.IKOD == cmd_endo) INPCOM.IKOD = cmd_procend;
             }
-            if (INPCOM.LKOD != 88) {
+            if (INPCOM.LKOD != cmd_voskedit) {
               if (INPCOM.IKOD == cmd_menu) {
                 if (on(OSCOM.OECHO) || on(OSCOM.OSCR)) echo(cc, false, start, last);
                 write_menu();
@@ -617,11 +585,11 @@ restart:
         }
       }
       // Step 26.
-      if (INPCOM.IKOD == 1) {
+      if (INPCOM.IKOD == cmd_menu) {
         restart_line = true;
         break;
       }
-      if (INPCOM.LKOD == 88) {
+      if (INPCOM.LKOD == cmd_voskedit) {
         if (INPCOM.IKOD == cmd_voskedit) INPCOM.LKOD = 1;
         restart_line = true;
         break;

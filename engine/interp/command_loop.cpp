@@ -9,6 +9,7 @@
 #include "engine/core/records.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/interp/controllers.hpp"
+#include "engine/interp/do_parse.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"
@@ -26,6 +27,7 @@ extern const char* const reserved_names[n_reserved_names];
 void (*afile_routine)(std::int32_t, std::string_view) = nullptr;
 void (*savex_routine)() = nullptr;
 void (*test_routine)() = nullptr;
+void (*deletx_routine)() = nullptr;
 
 namespace {
 bool return_from_loop = false;  // set by blocks that end AAA
@@ -116,10 +118,18 @@ void end_block() {
   }
 }
 
+namespace {
+// The mark GENC leaves in GENCOM.LHS when an ENDIF condition held.
+constexpr std::int32_t endif_condition_held = -12345;
+}  // namespace
+
 void endif_block() {
   std::string_view line(VCOM.line, static_cast<std::size_t>(INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0));
   if (line.find('(') != std::string_view::npos) {
-    GENC();  // conditional exit of a DO loop
+    // Conditional exit: a condition that holds ends the running loop.
+    const bool replaying = replaying_recorded_loop();
+    GENC();
+    if (GENCOM.LHS == endif_condition_held && !on(OCOM.ODONT)) leave_loop_on_endif(replaying);
     return;
   }
   OCOM.ONOTIF = F_;
@@ -147,6 +157,11 @@ void rewind_block() {
 
 void pause_block() {
   if (on(OSCOM.OTERM)) PAUSEM(1);
+}
+
+void spread_block() {
+  std::int32_t code = 4;
+  MACDEP(code, VCOM.line, 1);
 }
 
 void reset_block() {
@@ -385,10 +400,24 @@ void run_setup() {
   TEMCOM.at(res_pi) = num::pi();
 }
 
+// Scan mode or Stop: the running loop ends, and with it every procedure
+// level that loops.
 void end_do_loop(std::string_view why) {
+  if (replaying_recorded_loop()) leave_recorded_loop();
   for (auto& l : INPCOM.LOOP) l = -32001;
   IOCOM.IN = IOCOM.L5;
   print_line(why);
+}
+
+// The pending-delete turn: the variables of the list still held by the
+// scanner are deleted before the next line is read.
+void pending_delete() {
+  if (deletx_routine != nullptr) {
+    deletx_routine();
+  } else {
+    print_line(" ...ERROR..DELETE COMMAND IS NOT AVAILABLE IN THIS BUILD");
+  }
+  OCOM.ODEL = F_;
 }
 
 // End of input. Returns true when the loop must return.
@@ -460,6 +489,11 @@ bool end_of_input() {
   return false;
 }
 
+// A DO or PROCEDURE that failed, or that met scan mode, ends the run.
+bool do_ends_run(int k) {
+  return (k == cmd_do || k == cmd_procedur) && (on(OSCOM.OSCAN) || on(OCOM.ODONT));
+}
+
 bool stop_polled() {
   if (!window_mode(MACOM.MOS)) return false;
   std::string t(130, ' ');
@@ -501,13 +535,16 @@ void AAA() {
     if (on(OSCOM.OSCAN) && INPCOM.LOOP[0] != -32001 && IOCOM.IN == IOCOM.L8)
       end_do_loop(" ...WARNING..EXECUTION OF DO LOOP TERMINATED");
     if (on(OCOM.ODEL)) {
-      OCOM.ODEL = F_;
+      pending_delete();
       continue;
     }
-    if (stop_polled() && INPCOM.LOOP[0] != -32001) {
+    // The Stop answer may run RESET, which forgets the loop levels: whether a
+    // loop was running is taken before the poll.
+    if (bool in_loop = INPCOM.LOOP[0] != -32001; stop_polled() && in_loop) {
       end_do_loop(" ...WARNING..EXECUTION OF DO LOOP TERMINATED");
       continue;
     }
+    if (on(OSCOM.ODEB) && window_mode(MACOM.MOS)) DEBUGIT();
     INPUT();
     if (on(OSCOM.OTIM)) {
       std::int32_t ms = 0, cpu = 0;
@@ -538,15 +575,24 @@ void AAA() {
         continue;
       }
     }
+    const bool user_menu_word = k >= cmd_vosket1 && k <= cmd_vosket4;
+    if (!user_menu_word && on(OSCOM.ODEB) && window_mode(MACOM.MOS)) {
+      const bool in_loop = INPCOM.LOOP[0] != -32001;
+      if (stop_polled()) {
+        if (in_loop) end_do_loop(" ...WARNING..EXECUTION OF DO LOOP TERMINATED");
+        continue;
+      }
+      DEBUGIT();
+    }
     const command_row& row = command_row_of(k);
     pass1 cls = row.cls;
-    if (k >= 112 && k <= 115) cls = k <= 113 ? pass1::L : pass1::P;
+    if (user_menu_word) cls = k <= cmd_vosket2 ? pass1::L : pass1::P;
     if (cls == pass1::D) {
       if (k >= 1 && k <= 137) {
         if (row.clear_err) set_err(0);
         row.run();
       }
-      if (return_from_loop) break;
+      if (return_from_loop || do_ends_run(k)) break;
       continue;
     }
     OCOM.OTNUM = lg(cls == pass1::L || cls == pass1::N);
@@ -557,13 +603,14 @@ void AAA() {
     if (on(OCOM.OERR)) continue;
     if (on(OCOM.ODONT) && k != cmd_delete) continue;
     if (k < 1 || k > 137) continue;
-    if (on(OCOM.ODEMO) && (k == cmd_read || k == 36 || k == 68 || k == cmd_parm || k == cmd_size)) {
+    if (on(OCOM.ODEMO) &&
+        (k == cmd_read || k == cmd_rewind || k == cmd_user || k == cmd_parm || k == cmd_size)) {
       print_line(" ...ERROR..THIS COMMAND IS NOT AVAILABLE DURING A DEMO");
       continue;
     }
     if (row.clear_err) set_err(0);
     row.run();
-    if (return_from_loop) break;
+    if (return_from_loop || do_ends_run(k)) break;
   }
   trace_if(".AAA");
 }

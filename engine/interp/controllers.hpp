@@ -1,23 +1,19 @@
-// The command table: for every command number its pass-1 class, its pass-2
-// controller and whether $ERR is cleared before the controller runs.
+// The dispatch table: for every command number its pass-1 class, its pass-2
+// controller and whether $ERR is cleared before the controller runs, all
+// taken from the command catalogue (engine/core/command_catalogue.def).
 // Controllers of commands that this build does not provide are
-// not_available. A subsystem that provides a command puts its controller in
-// the command's row of command_table.cpp.
+// not_available. A subsystem that provides a command names its controller
+// in the command's catalogue row.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "engine/core/commands.hpp"
+
 namespace vk {
 
 using controller = void (*)();
-
-enum class pass1 : char {
-  D,  // dispatched at once, no scan, no error-flag test
-  L,  // variable list
-  N,  // variable list that may name new variables
-  P,  // no variable list
-};
 
 struct command_row {
   pass1 cls;
@@ -46,13 +42,18 @@ void nothing_block();      // sub-commands and spare slots
 void format_block();       // FORMAT/TIMEFMT/AXISFMT reaching the loop
 void result_area_block();  // 136, 137
 
-// Routines of other subsystems that blocks of the interpreter call; a
-// subsystem that provides one sets the pointer at load time.
+// Routines of other subsystems that blocks of the interpreter call through a
+// pointer; install_controllers() sets them (and the reset routine of the
+// output layer) before every run, so an engine that links the dispatch table
+// has every one of them.
 // AFILE(code, name): FILE command words.
 extern void (*afile_routine)(std::int32_t code, std::string_view name);
 // SAVEX: the shared workspace block (COMPRESS, SAVE, RESTORE, PARM, SIZE).
 extern void (*savex_routine)();
 // TEST with the coefficient area of the last estimation.
 extern void (*test_routine)();
+
+// Points the routines above at the controllers this engine is built with.
+void install_controllers();
 
 }  // namespace vk

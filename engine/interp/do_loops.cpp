@@ -157,12 +157,23 @@ void finish_recording() {
   OSCOM.OCC = saved_cc;
 }
 
-void abandon(std::string_view message) {
+// A DO line that cannot start its loop: in batch runs the rest of the run
+// is only scanned.
+void statement_error(std::string_view message) {
+  report_error(message, cmd_do * 1000 + 1);
+  if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
+}
+
+void abandon(std::string_view message, bool statement) {
   finish_recording();
   levels[0].symbol = levels[1].symbol = ' ';
   INPCOM.LOOP[0] = INPCOM.LOOP[1] = no_index;
   restore_procedure_loop_word();
-  report_error(message, cmd_do * 1000 + 1);
+  if (statement) {
+    statement_error(message);
+  } else {
+    report_error(message, cmd_do * 1000 + 1);
+  }
 }
 
 // Reads on to the ENDO that closes the loop whose DO line failed, so that
@@ -170,7 +181,7 @@ void abandon(std::string_view message) {
 void skip_to_endo(int depth) {
   const logical error = OCOM.ODONT;  // kept off while a procedure supplies the lines
   OCOM.ODONT = F_;
-  INPCOM.LKOD = 13;
+  INPCOM.LKOD = cmd_do;
   OCOM.OPROC = T_;
   while (depth > 0) {
     INPUT();
@@ -192,7 +203,7 @@ void record_loop() {
   if (!parse_level(1)) {
     INPCOM.LOOP[0] = no_index;
     restore_procedure_loop_word();
-    report_error(" ...ERROR..SYNTAX ERROR IN DO STATEMENT", cmd_do * 1000 + 1);
+    statement_error(" ...ERROR..SYNTAX ERROR IN DO STATEMENT");
     skip_to_endo(1);
     return;
   }
@@ -204,7 +215,7 @@ void record_loop() {
     return;
   }
   OSCOM.OCC = F_;
-  INPCOM.LKOD = 13;
+  INPCOM.LKOD = cmd_do;
   OCOM.OPROC = T_;
   int level = 1;
   int total = 0;
@@ -212,20 +223,20 @@ void record_loop() {
   for (;;) {
     INPUT();
     if (on(OCOM.OEOF)) {
-      abandon(" ...ERROR..NO ENDO COMMAND FOUND IN DO LOOP");
+      abandon(" ...ERROR..NO ENDO COMMAND FOUND IN DO LOOP", false);
       return;
     }
     const int k = INPCOM.IKOD;
     const std::string line = current_line();
     if (k == cmd_do) {
       if (level == 2) {
-        abandon(" ...ERROR..MORE THAN 2 NESTED DO LOOPS NOT PERMITTED");
+        abandon(" ...ERROR..MORE THAN 2 NESTED DO LOOPS NOT PERMITTED", true);
         skip_to_endo(3);
         return;
       }
       total += write_line(line);
       if (!parse_level(2)) {
-        abandon(" ...ERROR..SYNTAX ERROR IN DO STATEMENT");
+        abandon(" ...ERROR..SYNTAX ERROR IN DO STATEMENT", true);
         skip_to_endo(2);
         return;
       }
@@ -282,7 +293,7 @@ void start_inner() {
 // ---------------------------------------------------------------------------
 
 void oldstyle_do() {
-  if (IOCOM.IN == IOCOM.L8 && INPCOM.LOOP[0] != no_index) {
+  if (replaying_recorded_loop()) {
     start_inner();
     return;
   }
@@ -290,7 +301,7 @@ void oldstyle_do() {
 }
 
 void ENDO_block() {
-  if (IOCOM.IN != IOCOM.L8 || INPCOM.LOOP[0] == no_index) return;
+  if (!replaying_recorded_loop()) return;
   trace_if("DOEND");
   std::string rec;
   if (rt::read_record(IOCOM.L8, rec) != rt::io_ok) return;
@@ -352,19 +363,26 @@ void ENDO_block() {
     TEMCOM.at(res_do + 1) = not_computed_value();
     return;
   }
+  if (comlen > 0) saved_comlen = comlen;
+  leave_recorded_loop();
+}
+
+void leave_recorded_loop() {
   levels[0].symbol = levels[1].symbol = ' ';
   INPCOM.LOOP[0] = INPCOM.LOOP[1] = no_index;
   TEMCOM.at(res_do) = not_computed_value();
   TEMCOM.at(res_do + 1) = not_computed_value();
-  IOCOM.IN = IOCOM.L5;
+  if (IOCOM.IN == IOCOM.L8) IOCOM.IN = IOCOM.L5;
   OCOM.OREADO = F_;
-  MACOM.IRECW = comlen > 0 ? comlen : saved_comlen;
+  MACOM.IRECW = saved_comlen;
   restore_procedure_loop_word();
 }
 
+bool replaying_recorded_loop() { return IOCOM.IN == IOCOM.L8 && INPCOM.LOOP[0] != no_index; }
+
 // Symbols and index texts of the DO levels being replayed.
 int oldstyle_symbols(char* symbols, std::string* texts) {
-  if (IOCOM.IN != IOCOM.L8 || INPCOM.LOOP[0] == no_index) return 0;
+  if (!replaying_recorded_loop()) return 0;
   int n = TEMCOM.at(res_do + 1) != not_computed_value() ? 2 : 1;
   for (int i = 0; i < n; ++i) {
     symbols[i] = levels[i].symbol;
@@ -374,6 +392,7 @@ int oldstyle_symbols(char* symbols, std::string* texts) {
 }
 
 void clear_oldstyle_loops() {
+  if (replaying_recorded_loop()) leave_recorded_loop();
   levels[0] = do_level{};
   levels[1] = do_level{};
 }

@@ -35,6 +35,9 @@ bool loop_symbol(char c);
 void oldstyle_do();
 int oldstyle_symbols(char* symbols, std::string* texts);
 void clear_oldstyle_loops();
+// Ends the recorded loop at once, both levels: no index, $DO and $DO2 not
+// defined, input back on the main unit, the command width restored.
+void leave_recorded_loop();
 // Puts a running looping procedure's index back into the first DO state
 // word after a recorded loop inside it has ended.
 void restore_procedure_loop_word();

@@ -6,6 +6,7 @@
 #include "engine/core/entry.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
@@ -31,6 +32,7 @@ void close_run_units() {
 void run(std::int32_t* code, std::int32_t* handle, std::int32_t* word_size) {
   std::int32_t precision = quad_build ? 1 : 0;
   try {
+    install_controllers();
     STARTUP(*code, *handle, precision, *word_size);
   } catch (const engine_exit& e) {
     try {

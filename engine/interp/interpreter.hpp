@@ -45,6 +45,13 @@ void READIT_format(int unit, char* text, int n, real* values, int nmax,
 // flag and $ERR to command number x 1000 + 999.
 void not_available();
 
+// SPREAD: hands the command line to the platform service (operation 4);
+// prints nothing.
+void spread_block();
+// DELETX: deletes the variables of the scanned list (SCNCOM) and clears the
+// pending-delete flag; set by the subsystem that provides DELETE.
+extern void (*deletx_routine)();
+
 // Writes lines through the output buffer (in blocks of the buffer's size).
 void print_lines(const std::vector<std::string>& lines);
 // Writes an error line, sets the error flag and $ERR.

@@ -1,6 +1,7 @@
 #include "engine/interp/lexical.hpp"
 
 #include <string>
+#include <utility>
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/real_format.hpp"
@@ -9,41 +10,23 @@
 
 namespace vk {
 
-const char* const command_words[n_keywords] = {
-    "MENU",     "GENR",     "READ",     "PRINT",    "WRITE",    "OLSQ",     "SET",      "DISPLAY",
-    "STOP",     "IF",       "SKIPIF",   "SAMPLE",   "DO",       "RESTRICT", "TEST",     "EXECUTE",
-    "END",      "HELP",     "NAMES",    "LAMBDA",   "FORMAT",   "DIMENSIO", "DUMP",     "ENDO",
-    "DELETE",   "AUTO",     "STATS",    "PLOTS",    "POOL",     "GLS",      "RENAME",   "COMPRESS",
-    "TITLE",    "TIME",     "SORT",     "REWIND",   "GAMES",    "CHECKOUT", "MATRIX",   "GEN1",
-    "DISTRIB",  "COPY",     "BOX",      "2SLS",     "SAVE",     "RESTORE",  "SPREAD",   "PARM",
-    "FCAST",    "SYSTEM",   "LIST",     "NLINEAR",  "DLAGS",    "INDEX",    "PROBIT",   "LOGIT",
-    "TOBIT",    "MLE",      "EQ",       "COEFFICI", "LAGS",     "ENDIF",    "FILE",     "SIZE",
-    "PCOMPONE", "DEMONSTR", "PAUSE",    "USER",     "DIAGNOSE", "INSTRUME", "TABLES",   "ARIMA",
-    "GOTO",     "BAYES",    "CONFIDEN", "SMPL",     "ROBUST",   "INQUIRE",  "HETERO",   "PROCEDUR",
-    "PROCEND",  "ENDOGENO", "EXOGENOU", "LAGGED",   "DERIVATI", "INTEGRAT", "IDENTITY", "VOSKEDIT",
-    "QUIT",     "EXIT",     "IMLS",     "COINTEGR", "CONVERT",  "IF1",      "LP",       "NONPAR",
-    "xxxxxxxx", "GME",      "FLS",      "DOWNLOAD", "VAR",      "FUZZY",    "CALLOPTI", "PUTOPTIO",
-    "PORTFOLI", "STOCKGRA", "TIMEFMT",  "AXISFMT",  "GRAPH",    "SMOOTH",   "RESET",    "vosket1",
-    "vosket2",  "vosket3",  "vosket4",  "NAMEFMT",  "QP",       "ELSE",     "PLS",      "xxxxxxxx",
-    "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx",
-    "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx"};
+namespace {
+static_assert(n_keywords <= n_commands && n_french_words <= n_keywords);
 
-const char* const french_words[n_french_words] = {
-    "FRANCA",   "GENR",     "LIS",      "ECRIS",    "IMPRIME",  "MCO",      "OUVRE",    "VISUEL",
-    "ARRETE",   "SI",       "SAUTESI",  "PRENDS",   "FAIS",     "RESTR",    "TESTE",    "EXEC",
-    "FIN",      "AIDE",     "NOMS",     "CHOIX",    "FORMAT",   "DIM",      "DEVERSE",  "FFIN",
-    "SUPPRIME", "AUTO",     "STATS",    "TRACE",    "MELE",     "MCG",      "RENOMME",  "COMPRIME",
-    "TITRE",    "CHRONO",   "CLASSE",   "REBOBINE", "MONDIAL",  "VERIFIE",  "MATRICE",  "GEN1",
-    "DISTRIB",  "COPIE",    "BOX",      "2MC",      "GARDE",    "RETABLIS", "SPREAD",   "PAR",
-    "PREVOIS",  "SYSTEME",  "LISTE",    "NLIN",     "MRE",      "INDICES",  "PROBLA",   "LOGLA",
-    "TOBLA",    "EMV",      "EQ",       "COEF",     "LAGS",     "FINSI",    "FICHIER",  "NOMBRE",
-    "COMPR",    "DEMO",     "PAUSE",    "USAGER",   "DIAGNOSE", "INSTRUME", "TABLEAUX", "ARIMA",
-    "VA",       "BAYES",    "CONFIANC", "SMPL",     "ROBUSTE",  "INQUIRE",  "HETERO",   "PROCEDUR",
-    "PROCFIN",  "ENDOGENO", "EXOGENOU", "LAGGED",   "DERIVEES", "INTEGRAT", "IDENTITY", "VOSKEDIT",
-    "QUIT",     "EXIT",     "IMLS",     "COINT",    "CONVERT",  "IF1",      "PLI",      "NONPAR",
-    "xxxxxxxx", "GME",      "FLS",      "DOWNLOAD", "VAR",      "FUZZY",    "OPTACHAT", "OPTVENTE",
-    "PORTFOLI", "GRAPHACT", "TIMEFMT",  "AXISFMT",  "GRAPHIQU", "LISSER",   "xxxxxxxx", "xxxxxxxx",
-    "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx"};
+template <std::size_t... I>
+constexpr std::array<const char*, sizeof...(I)> english_words(std::index_sequence<I...>) {
+  return {command_catalogue[I].english...};
+}
+template <std::size_t... I>
+constexpr std::array<const char*, sizeof...(I)> french_words_of(std::index_sequence<I...>) {
+  return {command_catalogue[I].french...};
+}
+}  // namespace
+
+constinit const std::array<const char*, n_keywords> command_words =
+    english_words(std::make_index_sequence<n_keywords>{});
+constinit const std::array<const char*, n_french_words> french_words =
+    french_words_of(std::make_index_sequence<n_french_words>{});
 
 word8 upper_word(std::string_view w) {
   word8 r = make_word(w);
@@ -157,7 +140,8 @@ bool FSUMS(std::string_view word, int column) {
       acc = &exp_digits;
       started = true;
       letter_here = true;
-    } else if (c == '.' || (c == ',' && on(FCOM.OCOMMA)) || (c == ';' && INPCOM.IKOD != 39)) {
+    } else if (c == '.' || (c == ',' && on(FCOM.OCOMMA)) ||
+               (c == ';' && INPCOM.IKOD != cmd_matrix)) {
       if (point || exp_seen) return fsums_fail(field);
       point = true;
       acc = &frac_digits;

@@ -2,66 +2,21 @@
 // small lexical routines the command reader and the scanners share.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/records.hpp"
 
 namespace vk {
 
 // Command table: slot k (1-based) is command number k; "xxxxxxxx" is a
 // spare slot; the four user-menu slots are lower case and never match.
-extern const char* const command_words[n_keywords];
-// French command words, slot-parallel to the command table (120 slots).
-inline constexpr int n_french_words = 120;
-extern const char* const french_words[n_french_words];
-
-// Command numbers used by name across the engine.
-enum command_number : int {
-  cmd_menu = 1,
-  cmd_genr = 2,
-  cmd_read = 3,
-  cmd_print = 4,
-  cmd_write = 5,
-  cmd_olsq = 6,
-  cmd_set = 7,
-  cmd_display = 8,
-  cmd_stop = 9,
-  cmd_if = 10,
-  cmd_skipif = 11,
-  cmd_sample = 12,
-  cmd_do = 13,
-  cmd_execute = 16,
-  cmd_end = 17,
-  cmd_format = 21,
-  cmd_dimensio = 22,
-  cmd_endo = 24,
-  cmd_delete = 25,
-  cmd_pool = 29,
-  cmd_title = 33,
-  cmd_matrix = 39,
-  cmd_copy = 42,
-  cmd_parm = 48,
-  cmd_list = 51,
-  cmd_endif = 62,
-  cmd_file = 63,
-  cmd_size = 64,
-  cmd_goto = 73,
-  cmd_confiden = 75,
-  cmd_procedur = 80,
-  cmd_procend = 81,
-  cmd_integrat = 86,
-  cmd_voskedit = 88,
-  cmd_quit = 89,
-  cmd_exit = 90,
-  cmd_download = 100,
-  cmd_timefmt = 107,
-  cmd_axisfmt = 108,
-  cmd_reset = 111,
-  cmd_namefmt = 116,
-  cmd_qp = 117,
-  cmd_else = 118,
-};
+// Made from the command catalogue.
+extern const std::array<const char*, n_keywords> command_words;
+// French command words, slot-parallel to the command table.
+extern const std::array<const char*, n_french_words> french_words;
 
 // Replaces a French command word (8 characters, in place) by its English
 // command word; other words stay as they are.

@@ -39,9 +39,21 @@ bool procedure_file_pending();
 // Script debugger: works on the command line (VCOM, INPCOM.LENGTH).
 void DEBUGIT();
 
+// A true ENDIF(condition): ends the running loop. A recorded loop (SET
+// OLDDO) ends with both its levels; otherwise the innermost procedure level
+// ends, which is the loop itself when the ENDIF is in a loop's body.
+// replaying: the ENDIF line came from a recorded loop.
+void leave_loop_on_endif(bool replaying);
+// True while the body of a recorded loop is being replayed.
+bool replaying_recorded_loop();
+
 // Procedure levels in use (0 when none runs).
 int procedure_level();
-// Resets loop and procedure state (RESET, new run).
+// Forgets every loop and procedure level (RESET) without touching
+// variables or the sample; a procedure file being read stays pending.
+void forget_loops();
+// forget_loops, and also the pending procedure file and the count of
+// invalid EXECUTE names (Stop in the debugger).
 void clear_loops();
 
 }  // namespace vk

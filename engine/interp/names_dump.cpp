@@ -15,6 +15,7 @@
 #include "engine/interp/variables.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/regress/estimation.hpp"
 
 namespace vk {
 
@@ -512,6 +513,10 @@ bool record_dump(const std::string& w) {
     case 30:
       data_listing();
       return true;
+    case 23:
+      // The estimation control record: words 1 to 25 as switches.
+      lines = rows_of(switches(OLSCOM.W, 25), 25);
+      break;
     case 24: {
       const auto& G = GENCOM;
       lines = with_header(
@@ -763,7 +768,7 @@ void dump_command() {
 
 void DUMPIT() {
   trace_if("DUMPIT");
-  if (INPCOM.IKOD == 19) {
+  if (INPCOM.IKOD == cmd_names) {
     names_command();
   } else {
     dump_command();

@@ -166,7 +166,7 @@ void OPTION(const word8* table) {
   const int nsw = OPTCOM.NSW, nint = OPTCOM.NINT, nreal = OPTCOM.NREAL, nname = OPTCOM.NNAME;
   const int n = nsw + nint + nreal + nname;
   std::vector<word8> t(table, table + n);
-  const bool display = INPCOM.IKOD == 8;
+  const bool display = INPCOM.IKOD == cmd_display;
   const bool dump = on(OSCOM.ODMMP);
   const int nops = SCNCOM.NOPS;
   const word8 eq = make_word("=");

@@ -5,16 +5,74 @@
 // without a value (or not given); eight blanks mean given with "NO".
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/core/records.hpp"
 
 namespace vk {
 
+// One group of an option table (switches, integers, reals or names): its
+// words in order. position() gives a word's 1-based place at compile time
+// and does not compile for a word the group lacks, so the numbers a
+// controller reads follow the table instead of being kept beside it.
+template <std::size_t N>
+struct option_group {
+  std::array<const char*, N> words;
+
+  consteval int position(std::string_view word) const {
+    for (std::size_t k = 0; k < N; ++k)
+      if (std::string_view(words[k]) == word) return static_cast<int>(k) + 1;
+    throw "option word not in this group";
+  }
+  // Every slot filled with a word of at most 8 characters.
+  consteval bool complete() const {
+    for (const char* w : words)
+      if (w == nullptr || std::string_view(w).size() > 8) return false;
+    return true;
+  }
+};
+
+// An option table made from its four groups: the counts OPTION needs are
+// those of the groups, so the table cannot hold more or fewer words than
+// the counts say.
+template <std::size_t NSW, std::size_t NINT, std::size_t NREAL, std::size_t NNAME>
+struct option_table {
+  static constexpr int n_sw = NSW, n_int = NINT, n_real = NREAL, n_name = NNAME;
+  option_group<NSW> switches;
+  option_group<NINT> integers;
+  option_group<NREAL> reals;
+  option_group<NNAME> names;
+  std::array<const char*, NSW + NINT + NREAL + NNAME> words;
+
+  consteval option_table(const option_group<NSW>& sw, const option_group<NINT>& in,
+                         const option_group<NREAL>& re, const option_group<NNAME>& nm)
+      : switches(sw), integers(in), reals(re), names(nm), words{} {
+    if (!sw.complete() || !in.complete() || !re.complete() || !nm.complete())
+      throw "option table with an empty or overlong word";
+    std::size_t k = 0;
+    for (const char* w : sw.words) words[k++] = w;
+    for (const char* w : in.words) words[k++] = w;
+    for (const char* w : re.words) words[k++] = w;
+    for (const char* w : nm.words) words[k++] = w;
+  }
+};
+
 // table: NSW + NINT + NREAL + NNAME words (up to 8 characters each).
 void OPTION(const char* const* table);
 // The same for a table of 8-character words.
 void OPTION(const word8* table);
+// The same for a table made from its groups.
+template <std::size_t A, std::size_t B, std::size_t C, std::size_t D>
+void OPTION(const option_table<A, B, C, D>& table) {
+  OPTCOM.NSW = table.n_sw;
+  OPTCOM.NINT = table.n_int;
+  OPTCOM.NREAL = table.n_real;
+  OPTCOM.NNAME = table.n_name;
+  OPTION(table.words.data());
+}
 
 // Writes " AVAILABLE OPTIONS ARE:" and the words, five to a line.
 void list_option_words(const char* const* table, int n);
@@ -34,6 +92,11 @@ inline void begin(int n_sw, int n_int, int n_real, int n_name) {
   for (auto& i : OPTCOM.IOPT) i = 0;
   for (int k = 0; k < n_real; ++k) OPTCOM.ROPT[k] = 0;
   for (int k = 0; k < n_name; ++k) set_text(OPTCOM.NOPT[k], "");
+}
+// The same, with the counts of a table.
+template <std::size_t A, std::size_t B, std::size_t C, std::size_t D>
+void begin(const option_table<A, B, C, D>& t) {
+  begin(t.n_sw, t.n_int, t.n_real, t.n_name);
 }
 inline bool sw(int k) { return on(OPTCOM.LOPT[k - 1]); }
 inline void set_sw(int k, bool v) { OPTCOM.LOPT[k - 1] = lg(v); }

@@ -131,7 +131,7 @@ bool record_body(std::vector<std::string>& lines) {
   // the lines; the flag is put back afterwards.
   const logical error = OCOM.ODONT;
   OCOM.ODONT = F_;
-  INPCOM.LKOD = 13;
+  INPCOM.LKOD = cmd_do;
   OCOM.OPROC = T_;
   bool ok = true;
   for (;;) {
@@ -181,6 +181,16 @@ void drop_level() {
   }
   p = proc_level{};
   --level;
+  mark_loop_word();
+}
+
+// Every level ends without its end-of-level work: used when the run state
+// under the levels is gone (RESET, Stop, a procedure text deleted).
+void forget_levels() {
+  for (; level > 0; --level) {
+    set_level_result(level, not_computed_value());
+    levels[level] = proc_level{};
+  }
   mark_loop_word();
 }
 
@@ -244,7 +254,12 @@ bool line_is_do() {
          (p + 2 >= line.size() || NAMCHK(line[p + 2]) < 0);
 }
 
-void syntax_error() { report_error(" ...ERROR..SYNTAX ERROR IN DO STATEMENT", cmd_do * 1000 + 1); }
+// A loop line that cannot start its loop: in batch runs the rest of the run
+// is only scanned.
+void syntax_error() {
+  report_error(" ...ERROR..SYNTAX ERROR IN DO STATEMENT", cmd_do * 1000 + 1);
+  if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
+}
 
 }  // namespace
 
@@ -254,16 +269,30 @@ void restore_procedure_loop_word() { mark_loop_word(); }
 
 bool procedure_file_pending() { return file_pending; }
 
-void clear_loops() {
-  while (level > 0) drop_level();
+void forget_loops() {
   clear_oldstyle_loops();
+  forget_levels();
   for (auto& l : INPCOM.LOOP) l = no_index;
+  loop_word_ours = false;
+}
+
+void clear_loops() {
+  forget_loops();
   file_pending = false;
   invalid_exec_count = 0;
 }
 
-void DO_block() {
-  trace_if("DO");
+void leave_loop_on_endif(bool replaying) {
+  if (replaying) {
+    leave_recorded_loop();
+  } else if (level > 0) {
+    drop_level();  // a loop without SET OLDDO is a procedure level
+  }
+}
+
+namespace {
+
+void do_command() {
   if (INPCOM.IKOD == cmd_do) {
     oldstyle_do();
     return;
@@ -332,6 +361,15 @@ void DO_block() {
   make_current_level_loop(spec);
 }
 
+}  // namespace
+
+void DO_block() {
+  trace_if("DO");
+  do_command();
+  // SET CONTINUE: a failing DO or PROCEDURE does not end the run.
+  if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
+}
+
 bool EXECS_next_line() {
   if (level == 0 || IOCOM.IN == IOCOM.L8) return false;
   if (loop_word_ours && INPCOM.LOOP[0] == no_index) {
@@ -348,12 +386,9 @@ bool EXECS_next_line() {
   if (p.exhausted) return false;
   std::int64_t start, words;
   if (!text_of_variable(p.name, start, words)) {
-    // The text is gone (the run was reset, for example by Stop): every
-    // level ends; the sample the reset left stays.
-    for (; level > 0; --level) {
-      set_level_result(level, not_computed_value());
-      levels[level] = proc_level{};
-    }
+    // The text is gone (deleted by the procedure itself): every level ends;
+    // the sample it left stays.
+    forget_levels();
     return false;
   }
   std::string line;

@@ -1,12 +1,15 @@
 // SETDIS: the SET and DISPLAY commands over the SET table, and the FILE
 // command's word table.
 #include <cctype>
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_commands.hpp"
+#include "engine/estimation/estimation_result.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
@@ -41,47 +44,95 @@ void keep_full_crypt_phrase() {
 
 namespace {
 
-const char* const set_words[n_set_words] = {
-    "ECHO",     "BATCH",    "TERMINAL", "FLUSH",    "FTN77",    "DUMP",     "TRACE",    "ZUL",
-    "SCAN",     "TESTVER",  "TALK",     "DELETE",   "MAX",      "ALL",      "FULL",     "FMT*",
-    "LONG",     "TIMER",    "OPTIONS",  "OUTPUT",   "SKIP",     "SAMPLE",   "FRENCH",   "RANFIX",
-    "LASTCOM",  "DOECHO",   "WARN",     "HTML",     "DISK",     "NORM",     "BACKWARD", "CC",
-    "PAUSE",    "LCUC",     "GRAPHICS", "BANKSCAN", "WIDE",     "SCREEN",   "COLOR",    "WARNSKIP",
-    "STATUS",   "JAPANESE", "SKIPMISS", "OLDDO",    "DB",       "WARNMISS", "UMINUS",   "CONTINUE",
-    "BYVAR",    "XML",      "DEBUG",    "OD52",     "OD53",     "OD54",     "READUNIT", "WRITEUNI",
-    "INUNIT",   "OUTUNIT",  "COMLEN",   "MAXCOLON", "RANSEED",  "MACLOAD",  "RANLEVEL", "CPUTIME",
-    "MISSVALU", "RCPUTIME", "FORMAT",   "READFILE", "WRITEFIL", "IDVAR",    "USER",     "BANKNAME",
-    "BANKTYPE", "BANKFORM", "COEFFICI", "COVARIAN", "IEEE",     "CRYPT",    "GIF"};
+// The SET table: 54 switches (OSCOM in the same order), 9 integers, 3 reals
+// and 13 names.
+constexpr option_table<54, 9, 3, 13> set_table{
+    {{"ECHO",    "BATCH",    "TERMINAL", "FLUSH",    "FTN77", "DUMP",     "TRACE",    "ZUL",
+      "SCAN",    "TESTVER",  "TALK",     "DELETE",   "MAX",   "ALL",      "FULL",     "FMT*",
+      "LONG",    "TIMER",    "OPTIONS",  "OUTPUT",   "SKIP",  "SAMPLE",   "FRENCH",   "RANFIX",
+      "LASTCOM", "DOECHO",   "WARN",     "HTML",     "DISK",  "NORM",     "BACKWARD", "CC",
+      "PAUSE",   "LCUC",     "GRAPHICS", "BANKSCAN", "WIDE",  "SCREEN",   "COLOR",    "WARNSKIP",
+      "STATUS",  "JAPANESE", "SKIPMISS", "OLDDO",    "DB",    "WARNMISS", "UMINUS",   "CONTINUE",
+      "BYVAR",   "XML",      "DEBUG",    "OD52",     "OD53",  "OD54"}},
+    {{"READUNIT", "WRITEUNI", "INUNIT", "OUTUNIT", "COMLEN", "MAXCOLON", "RANSEED", "MACLOAD",
+      "RANLEVEL"}},
+    {{"CPUTIME", "MISSVALU", "RCPUTIME"}},
+    {{"FORMAT", "READFILE", "WRITEFIL", "IDVAR", "USER", "BANKNAME", "BANKTYPE", "BANKFORM",
+      "COEFFICI", "COVARIAN", "IEEE", "CRYPT", "GIF"}}};
+static_assert(set_table.words.size() == n_set_words && set_table.n_sw == n_set_switches);
+
+// SET switch k is OSCOM word k: every switch word sits where its field does.
+struct switch_field {
+  const char* word;
+  std::size_t offset;
+};
+constexpr switch_field oscom_fields[] = {
+    {"ECHO", offsetof(oscom_t, OECHO)},      {"BATCH", offsetof(oscom_t, OBAT)},
+    {"TERMINAL", offsetof(oscom_t, OTERM)},  {"FLUSH", offsetof(oscom_t, OFLUSH)},
+    {"FTN77", offsetof(oscom_t, OKOD)},      {"DUMP", offsetof(oscom_t, ODMMP)},
+    {"TRACE", offsetof(oscom_t, OTRACE)},    {"ZUL", offsetof(oscom_t, OZUL)},
+    {"SCAN", offsetof(oscom_t, OSCAN)},      {"TESTVER", offsetof(oscom_t, OVER)},
+    {"TALK", offsetof(oscom_t, OTALK)},      {"DELETE", offsetof(oscom_t, ODELL)},
+    {"MAX", offsetof(oscom_t, OMXX)},        {"ALL", offsetof(oscom_t, OALL)},
+    {"FULL", offsetof(oscom_t, OFULL)},      {"FMT*", offsetof(oscom_t, OFMT)},
+    {"LONG", offsetof(oscom_t, OLONG)},      {"TIMER", offsetof(oscom_t, OTIM)},
+    {"OPTIONS", offsetof(oscom_t, OOPT)},    {"OUTPUT", offsetof(oscom_t, OOPUT)},
+    {"SKIP", offsetof(oscom_t, OSKIP)},      {"SAMPLE", offsetof(oscom_t, OSMPL)},
+    {"FRENCH", offsetof(oscom_t, OFREN)},    {"RANFIX", offsetof(oscom_t, ORANST)},
+    {"LASTCOM", offsetof(oscom_t, OLCOM)},   {"DOECHO", offsetof(oscom_t, ODECHO)},
+    {"WARN", offsetof(oscom_t, OWARN)},      {"HTML", offsetof(oscom_t, OHTM)},
+    {"DISK", offsetof(oscom_t, ODISK)},      {"NORM", offsetof(oscom_t, ONWT)},
+    {"BACKWARD", offsetof(oscom_t, OBACK)},  {"CC", offsetof(oscom_t, OCC)},
+    {"PAUSE", offsetof(oscom_t, OPAUSE)},    {"LCUC", offsetof(oscom_t, OLC)},
+    {"GRAPHICS", offsetof(oscom_t, OGRAPH)}, {"BANKSCAN", offsetof(oscom_t, OBAN)},
+    {"WIDE", offsetof(oscom_t, OWIDE)},      {"SCREEN", offsetof(oscom_t, OSCR)},
+    {"COLOR", offsetof(oscom_t, OCOLOR)},    {"WARNSKIP", offsetof(oscom_t, OSKWRN)},
+    {"STATUS", offsetof(oscom_t, OSTA)},     {"JAPANESE", offsetof(oscom_t, OJAP)},
+    {"SKIPMISS", offsetof(oscom_t, OSMISS)}, {"OLDDO", offsetof(oscom_t, OLDDO)},
+    {"DB", offsetof(oscom_t, ODB)},          {"WARNMISS", offsetof(oscom_t, OMSWRN)},
+    {"UMINUS", offsetof(oscom_t, OUMIN)},    {"CONTINUE", offsetof(oscom_t, OCONT)},
+    {"BYVAR", offsetof(oscom_t, OBYV)},      {"XML", offsetof(oscom_t, OXML)},
+    {"DEBUG", offsetof(oscom_t, ODEB)},      {"OD52", offsetof(oscom_t, OD52)},
+    {"OD53", offsetof(oscom_t, OD53)},       {"OD54", offsetof(oscom_t, OD54)},
+};
+consteval bool switches_follow_oscom() {
+  if (std::size(oscom_fields) != n_set_switches) return false;
+  for (const switch_field& f : oscom_fields)
+    if (static_cast<std::size_t>(set_table.switches.position(f.word) - 1) !=
+        f.offset / sizeof(logical))
+      return false;
+  return true;
+}
+static_assert(switches_follow_oscom(), "SET switch words out of step with OSCOM");
 
 constexpr int ranlevel_constants[6] = {22, 60, 63, 127, 153, 532};
 
-enum int_slot {
-  i_readunit,
-  i_writeuni,
-  i_inunit,
-  i_outunit,
-  i_comlen,
-  i_maxcolon,
-  i_ranseed,
-  i_macload,
-  i_ranlevel
-};
-enum real_slot { r_cputime, r_missvalu, r_rcputime };
-enum name_slot {
-  n_format,
-  n_readfile,
-  n_writefil,
-  n_idvar,
-  n_user,
-  n_bankname,
-  n_banktype,
-  n_bankform,
-  n_coeffici,
-  n_covarian,
-  n_ieee,
-  n_crypt,
-  n_gif
-};
+// Slots of the value options in OPTCOM (0-based).
+constexpr int i_readunit = set_table.integers.position("READUNIT") - 1,
+              i_writeuni = set_table.integers.position("WRITEUNI") - 1,
+              i_inunit = set_table.integers.position("INUNIT") - 1,
+              i_outunit = set_table.integers.position("OUTUNIT") - 1,
+              i_comlen = set_table.integers.position("COMLEN") - 1,
+              i_maxcolon = set_table.integers.position("MAXCOLON") - 1,
+              i_ranseed = set_table.integers.position("RANSEED") - 1,
+              i_macload = set_table.integers.position("MACLOAD") - 1,
+              i_ranlevel = set_table.integers.position("RANLEVEL") - 1;
+constexpr int r_cputime = set_table.reals.position("CPUTIME") - 1,
+              r_missvalu = set_table.reals.position("MISSVALU") - 1,
+              r_rcputime = set_table.reals.position("RCPUTIME") - 1;
+constexpr int n_format = set_table.names.position("FORMAT") - 1,
+              n_readfile = set_table.names.position("READFILE") - 1,
+              n_writefil = set_table.names.position("WRITEFIL") - 1,
+              n_idvar = set_table.names.position("IDVAR") - 1,
+              n_user = set_table.names.position("USER") - 1,
+              n_bankname = set_table.names.position("BANKNAME") - 1,
+              n_banktype = set_table.names.position("BANKTYPE") - 1,
+              n_bankform = set_table.names.position("BANKFORM") - 1,
+              n_coeffici = set_table.names.position("COEFFICI") - 1,
+              n_covarian = set_table.names.position("COVARIAN") - 1,
+              n_ieee = set_table.names.position("IEEE") - 1,
+              n_crypt = set_table.names.position("CRYPT") - 1,
+              n_gif = set_table.names.position("GIF") - 1;
 
 std::string w8(const word8& w) { return std::string(text_of(w)); }
 bool blank(const word8& w) { return w == make_word(""); }
@@ -97,14 +148,14 @@ void timer_times(real& cpu, real& rcpu) {
 void set_or_display() {
   const bool display = INPCOM.IKOD == cmd_display;
   if (SCNCOM.NOPS == 0) {
-    list_option_words(set_words, n_set_words);
+    list_option_words(set_table.words.data(), n_set_words);
     return;
   }
   for (int k = 0; k < n_set_switches; ++k) OPTCOM.LOPT[k] = oscom_word(k);
-  OPTCOM.NSW = 54;
-  OPTCOM.NINT = 9;
-  OPTCOM.NREAL = 3;
-  OPTCOM.NNAME = 13;
+  OPTCOM.NSW = set_table.n_sw;
+  OPTCOM.NINT = set_table.n_int;
+  OPTCOM.NREAL = set_table.n_real;
+  OPTCOM.NNAME = set_table.n_name;
   OPTCOM.IOPT[i_readunit] = IOCOM.INDATA;
   OPTCOM.IOPT[i_writeuni] = IOCOM.L7;
   OPTCOM.IOPT[i_inunit] = IOCOM.L5;
@@ -131,7 +182,7 @@ void set_or_display() {
   OPTCOM.NOPT[n_gif] = VTICOM.VGIF;
   const std::int32_t old_seed = GENCOM.LSEED;
 
-  OPTION(set_words);
+  OPTION(set_table);
 
   VTICOM.VUSERW = OPTCOM.NOPT[n_user];
   VTICOM.VCOEF = OPTCOM.NOPT[n_coeffici];
@@ -219,6 +270,7 @@ void set_or_display() {
       SETVAL.KCOEFS = s + 4 * f;
       SETVAL.LCOEFS = l;
       SETVAL.NCOEFS = ADDCOM.LASADD + 1;
+      est::install_coefficients(SETVAL.KCOEFS, l);
     } else {
       print_line(" ...ERROR..ILLEGAL VARIABLE..." + w8(VTICOM.VCOEF));
     }
@@ -228,6 +280,7 @@ void set_or_display() {
     int t = 0;
     if (describe(VTICOM.VCOV, s, f, t, l, n) && t == vt_symmetric) {
       SETVAL.KCOVS = s + 4 * f;
+      est::install_covariance(SETVAL.KCOVS, l);
     } else {
       print_line(" ...ERROR..ILLEGAL VARIABLE..." + w8(VTICOM.VCOV));
     }

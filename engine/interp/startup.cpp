@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/engine_exit.hpp"
@@ -239,7 +240,7 @@ void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
       // Step 16.
       MACOM.NAR = static_cast<std::int64_t>(MACOM.NBYTES) * reals;
       // Step 17.
-      if (INPCOM.IKOD != 48 && INPCOM.IKOD != 64) {
+      if (INPCOM.IKOD != cmd_parm && INPCOM.IKOD != cmd_size) {
         INPCOM.IBAT = 0;
         bool file_input = input_file || start_file_used;
         if (!on(OSCOM.OHTM)) {
@@ -270,7 +271,7 @@ void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
           named_message("SET_SIZE=" + ed::I(DATCOM.MAXVAR, 7));
         }
         AAA();
-        if (INPCOM.IKOD != 100) break;
+        if (INPCOM.IKOD != cmd_download) break;
         print_line(" DOWNLOAD COMMAND IS NOW REPLACED BY WEB PATCHES");
       }
       // Step 20.
@@ -281,7 +282,7 @@ void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
         print_line(" UNIT 6 IS ASSIGNED TO:" + std::string(text_of(VTICOM.VOUT6)).substr(0, 40));
       }
       // Step 22.
-      if (INPCOM.IKOD == 9) {
+      if (INPCOM.IKOD == cmd_stop) {
         CASECV(VLCOM.arg(1).data(), 8, 8);
         std::string w(text_of(VLCOM.arg(1)));
         if (w == "RESET   ") {

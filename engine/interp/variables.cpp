@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
@@ -34,7 +35,7 @@ std::int64_t word_as_int(real x) { return static_cast<std::int64_t>(x); }
 real fill_value(const std::string& uname) {
   if (uname.compare(0, 5, "SKIP$") == 0 && uname.find_first_not_of(' ', 5) == std::string::npos)
     return 0;
-  if (INPCOM.IKOD == 22) return -VK_R(0.0);
+  if (INPCOM.IKOD == cmd_dimensio) return -VK_R(0.0);
   return XLSCOM.XMISS;
 }
 

@@ -6,19 +6,21 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/voskextern/engine_messages.h"
+
 namespace vk {
 
-inline constexpr std::int32_t WM_ENGINE_PUTLINE = 0x464;
-inline constexpr std::int32_t WM_ENGINE_GETLINE = 0x496;
-inline constexpr std::int32_t WM_ENGINE_STOPPOLL = 0x4C8;
-inline constexpr std::int32_t WM_ENGINE_STATUS = 0x4FF;
-inline constexpr std::int32_t WM_ENGINE_GETMSG = 0x55E;
-inline constexpr std::int32_t WM_ENGINE_PUTMSG = 0x568;
-inline constexpr std::int32_t WM_ENGINE_LINETAG = 0x5C2;
-inline constexpr std::int32_t WM_ENGINE_NEXTNAME = 0x5C6;
-inline constexpr std::int32_t WM_ENGINE_PUTDATA = 0x5CC;
+using msg::WM_ENGINE_GETLINE;
+using msg::WM_ENGINE_GETMSG;
+using msg::WM_ENGINE_LINETAG;
+using msg::WM_ENGINE_NEXTNAME;
+using msg::WM_ENGINE_PUTDATA;
+using msg::WM_ENGINE_PUTLINE;
+using msg::WM_ENGINE_PUTMSG;
+using msg::WM_ENGINE_STATUS;
+using msg::WM_ENGINE_STOPPOLL;
 
-inline constexpr int callback_text_width = 130;
+using msg::callback_text_width;
 
 // A of a WM_ENGINE_GETLINE message that asks the front end only to show the
 // output gathered so far (the flush under SET FLUSH, MACDEP operation 14):

@@ -524,7 +524,15 @@ void MACDEP(std::int32_t& code, char* text, int len) {
       if (window) wait_for_continue(t.view().substr(0, std::min(t.len, 7)));
       return;
     case 3:
-      if (binary_conversion_routine != nullptr) binary_conversion_routine();
+      // The converter comes with the files subsystem; without it the caller
+      // is told plainly instead of going on as if the file were converted.
+      if (binary_conversion_routine != nullptr) {
+        binary_conversion_routine();
+      } else {
+        print_line(" ...ERROR..BINARY FILE CONVERSION IS NOT AVAILABLE IN THIS BUILD");
+        OCOM.ODONT = T_;
+        set_err(INPCOM.IKOD * 1000 + 999);
+      }
       return;
     case 7: {
       std::string path = t.trimmed_text();

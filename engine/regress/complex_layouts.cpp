@@ -6,12 +6,14 @@
 
 #include <algorithm>
 
+#include "engine/estimation/list_ref.hpp"
+
 namespace vk {
 namespace {
 
-// A list entry below -9000 is a lagged variable; its lag word carries the
+// A lagged variable's lag word carries the
 // polynomial degree in its middle digits.
-bool lagged(std::int32_t ref) { return ref <= -9000; }
+bool lagged(std::int32_t ref) { return est::is_lagged_code(ref); }
 int degree_of(std::int32_t lagword) { return static_cast<int>((lagword / 10000) % 1000); }
 
 }  // namespace

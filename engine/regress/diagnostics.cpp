@@ -9,9 +9,11 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/estimation/least_squares_core.hpp"
 #include "engine/expr/random_draws.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
@@ -30,33 +32,43 @@ void out(const std::string& s) {
   if (on(OCOM.OPUT)) print_line(s);
 }
 
-// Residual sum of squares of dep on the columns (each N reals) by modified
-// Gram-Schmidt; false when the columns are (numerically) dependent.
-bool aux_ssr(std::vector<std::vector<real>> cols, std::vector<real> dep, real& ssr) {
-  // A column whose remaining norm falls below this share of its original
-  // norm is taken as dependent on the earlier ones: sqrt(epsilon) keeps
-  // about half the digits of the build, ample for test statistics.
-  const real tol = sqrt(machine().epsilon);
-  for (std::size_t j = 0; j < cols.size(); ++j) {
-    real n0 = 0;
-    for (real x : cols[j]) n0 += x * x;
-    for (std::size_t i = 0; i < j; ++i) {
-      real d = 0;
-      for (std::size_t t = 0; t < dep.size(); ++t) d += cols[i][t] * cols[j][t];
-      for (std::size_t t = 0; t < dep.size(); ++t) cols[j][t] -= d * cols[i][t];
-    }
-    real n1 = 0;
-    for (real x : cols[j]) n1 += x * x;
-    if (!(n1 > 0) || sqrt(n1) <= tol * sqrt(n0)) return false;
-    const real s = 1 / sqrt(n1);
-    for (real& x : cols[j]) x *= s;
-    real d = 0;
-    for (std::size_t t = 0; t < dep.size(); ++t) d += cols[j][t] * dep[t];
-    for (std::size_t t = 0; t < dep.size(); ++t) dep[t] -= d * cols[j][t];
-  }
-  ssr = 0;
-  for (real x : dep) ssr += x * x;
+// The data matrix of an auxiliary regression: the columns (each N reals),
+// then dep.
+est::data_matrix aux_matrix(const std::vector<std::vector<real>>& cols,
+                            const std::vector<real>& dep, std::vector<int>& xcols) {
+  const std::int64_t n = static_cast<std::int64_t>(dep.size());
+  const int p = static_cast<int>(cols.size());
+  std::vector<real> m(static_cast<std::size_t>(n) * (p + 1));
+  for (int j = 0; j < p; ++j)
+    std::copy(cols[static_cast<std::size_t>(j)].begin(), cols[static_cast<std::size_t>(j)].end(),
+              m.begin() + static_cast<std::ptrdiff_t>(j) * n);
+  std::copy(dep.begin(), dep.end(), m.begin() + static_cast<std::ptrdiff_t>(p) * n);
+  est::data_matrix X;
+  X.adopt(std::move(m), n, p + 1);
+  xcols.resize(static_cast<std::size_t>(p));
+  for (int j = 0; j < p; ++j) xcols[static_cast<std::size_t>(j)] = j + 1;
+  return X;
+}
+
+// Residual sum of squares of dep on the columns, refitted through the
+// least-squares core. A column that depends on the earlier ones is left
+// out; kept counts the columns that stay.
+bool aux_fit(const std::vector<std::vector<real>>& cols, const std::vector<real>& dep, real& ssr,
+             int& kept) {
+  const int p = static_cast<int>(cols.size());
+  std::vector<int> xcols;
+  est::data_matrix X = aux_matrix(cols, dep, xcols);
+  const est::ls_fit fit = est::LSREG(X, xcols, p + 1, true);
+  kept = static_cast<int>(fit.kept.size());
+  if (fit.status != est::ls_status::ok) return false;
+  ssr = fit.sse;
   return true;
+}
+
+// The same when every column must stay: false when one depends on the others.
+bool aux_ssr(const std::vector<std::vector<real>>& cols, const std::vector<real>& dep, real& ssr) {
+  int kept = 0;
+  return aux_fit(cols, dep, ssr, kept) && kept == static_cast<int>(cols.size());
 }
 
 real pchi(real x, int df) {
@@ -254,12 +266,17 @@ void heteroskedasticity(const std::vector<std::vector<real>>& xc, int K, const s
     std::vector<std::vector<real>> cols(xc);
     if (w.q >= pn) cols.insert(cols.end(), sq.begin(), sq.end());
     if (w.q > pn) cols.insert(cols.end(), cross.begin(), cross.end());
-    const int df = K - 1 + w.q;
     std::string head = std::string(" E**2 ON ") + w.label + " (WHITE) TEST:";
     if (w.q == 0) head.replace(19, 7, 7, ' ');  // the plain regression on X is not White's
     out(head);
+    // Squares and cross products that duplicate a column (the square of a
+    // 0/1 dummy) are left out, and only the columns kept count in the
+    // degrees of freedom.
     real rr = 0;
-    if (aux_ssr(cols, s, rr)) {
+    int kept = 0;
+    const bool fitted = w.q == 0 ? aux_ssr(cols, s, rr) : (aux_fit(cols, s, rr, kept) && kept >= K);
+    const int df = (w.q == 0 ? K : kept) - 1;
+    if (fitted) {
       const real koen = ssts != 0 ? n * (1 - rr / ssts) : 0;
       const real bpg = (N > 0 && sse > 0) ? (ssts - rr) / (2 * (sse / n) * (sse / n)) : 0;
       out(std::string(11, ' ') + "KOENKER(R2):" + std::string(8, ' ') +
@@ -482,29 +499,17 @@ void pinkse_test(const std::vector<real>& e) {
   out(" PINKSE INDEPENDENCE TEST CHI-SQUARE(1) C=" + ed::G(c, 13, 5));
 }
 
-// Least-squares coefficients of dep on the columns by the normal equations;
-// false when their cross products are not positive definite.
+// Least-squares coefficients of dep on the columns by the normal equations
+// of the least-squares core; false when their cross products are singular.
 bool fit_coef(const std::vector<std::vector<real>>& cols, const std::vector<real>& dep,
               std::vector<real>& b, real& ssr) {
-  const int K = static_cast<int>(cols.size()), N = static_cast<int>(dep.size());
-  std::vector<real> a(static_cast<std::size_t>(K) * (K + 1) / 2);
-  b.assign(static_cast<std::size_t>(K), 0);
-  for (int j = 1; j <= K; ++j) {
-    for (int i = 1; i <= j; ++i) {
-      real s = 0;
-      for (int t = 0; t < N; ++t) s += cols[i - 1][t] * cols[j - 1][t];
-      a[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = s;
-    }
-    for (int t = 0; t < N; ++t) b[j - 1] += cols[j - 1][t] * dep[t];
-  }
-  int fault = 0;
-  if (PCHSLV(a.data(), K, b.data(), fault) != 0) return false;
-  ssr = 0;
-  for (int t = 0; t < N; ++t) {
-    real r = dep[t];
-    for (int j = 0; j < K; ++j) r -= b[j] * cols[j][t];
-    ssr += r * r;
-  }
+  std::vector<int> xcols;
+  est::data_matrix X = aux_matrix(cols, dep, xcols);
+  est::ls_fit fit = est::LSREG_normal(X, xcols, static_cast<int>(cols.size()) + 1);
+  if (fit.status != est::ls_status::ok) return false;
+  b = std::move(fit.b);
+  std::vector<real> yv, e;
+  ssr = est::YHATS(X, xcols, static_cast<int>(cols.size()) + 1, b, yv, e);
   return true;
 }
 
@@ -928,7 +933,7 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
            const diagnose_request& rq) {
   trace_if("FDIAG");
   const int N = static_cast<int>(e.size());
-  if ((INPCOM.LKOD != 6 || GENCOM.NR != 0) && on(OSCOM.OWARN))
+  if ((INPCOM.LKOD != cmd_olsq || GENCOM.NR != 0) && on(OSCOM.OWARN))
     print_line(" ...WARNING..DIAGNOSTIC TESTS MAY ONLY BE VALID FOR UNRESTRICTED OLS REGRESSIONS");
   std::vector<std::vector<real>> xc(static_cast<std::size_t>(K), std::vector<real>(N));
   for (int t = 0; t < N; ++t)
@@ -958,7 +963,7 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
   // Recursive residuals and the Chow tests.
   // After another estimator or under restrictions RECURSIV and CHOWTEST do
   // nothing; CHOWONE and MHET still run the recursive section.
-  const bool plain_ols = INPCOM.LKOD == 6 && GENCOM.NR == 0;
+  const bool plain_ols = INPCOM.LKOD == cmd_olsq && GENCOM.NR == 0;
   bool recursive = rq.recursive && plain_ols;
   const bool chow = (rq.chowtest && plain_ols) || rq.chowone != 0;
   diagnose_request r2 = rq;

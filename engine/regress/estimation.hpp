@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/records.hpp"
+#include "engine/estimation/estimation_result.hpp"
 
 namespace vk {
 
@@ -90,18 +91,9 @@ enum result_slot : int {
 inline constexpr int result_na = -9999999;
 inline void set_result(int slot, real v) { TEMCOM.at(slot) = v; }
 
-// Settings of the current estimation that the printers read besides OLSCOM.
-struct estimation_info {
-  int command = 6;                 // the estimation command
-  int ncoef = 0;                   // K
-  int nobs = 0;                    // observations used
-  std::vector<std::int32_t> refs;  // list references of the coefficients, then the dependent
-  std::vector<std::int32_t> lags;  // their lag words
-  std::int32_t npop = 0;           // NPOP= (OLSQ)
-  bool weighted = false;
-  std::vector<int> obs;    // observation number of each row used
-  std::int32_t idvar = 0;  // identifier variable of the residual listing (IDVAR=)
-};
+// Settings of the current estimation that the printers read besides OLSCOM
+// (the description part of the published estimation result).
+using est::estimation_info;
 inline estimation_info ESTINFO;
 
 // The first 8 characters of the name of a list reference.

@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/data_matrix.hpp"
+#include "engine/estimation/estimation_result.hpp"
+#include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
@@ -26,18 +30,6 @@
 
 namespace vk {
 namespace {
-
-constexpr int cmd_olsq = 6, cmd_fcast = 49, cmd_probit = 55, cmd_logit = 56;
-
-// Estimation family named by MODEL= (upper case); 0 for an unknown word.
-int model_family(const std::string& word) {
-  static const std::pair<const char*, int> families[] = {
-      {"AUTO", 26}, {"BOX", 43},     {"PROBIT", 55}, {"LOGIT", 56}, {"TOBIT", 57}, {"GLS", 30},
-      {"2SLS", 44}, {"NLINEAR", 52}, {"DLAG", 53},   {"POOL", 29},  {"MLE", 58},   {"HET", 79}};
-  for (const auto& [w, code] : families)
-    if (word == w) return code;
-  return 0;
-}
 
 // 32 switches, 15 integers, 5 reals, 11 names.
 const char* const fcast_options[] = {
@@ -127,32 +119,6 @@ void out(const std::string& s) {
   if (on(OCOM.OPUT)) print_line(s);
 }
 
-// Value of list reference ref (lag word lagword) at observation t.
-bool value_at(std::int32_t ref, std::int32_t lagword, std::int64_t t, real& x) {
-  if (ref == DATCOM.MAXVAR + 1) {
-    x = 1;
-    return true;
-  }
-  std::int32_t r = ref <= -9000 ? -ref - 9000 : ref;
-  const std::int64_t tt = ref <= -9000 ? t - lagword % 10000 : t;
-  std::int64_t col = 1;
-  if (ref > 2 * DATCOM.MAXVAR) {
-    int c;
-    r = SPLITN(ref, c);
-    col = c;
-  }
-  if (tt < 1 || r <= 0 || r > DATCOM.NVARS || !data_store::has_storage(r)) return false;
-  const std::int64_t rows = data_store::length_of(r) / std::max(1, data_store::columns_of(r));
-  if (tt > rows) return false;
-  x = data_store::get(r, (col - 1) * rows + tt);
-  return true;
-}
-
-bool skipped(std::int64_t t) {
-  if (!(on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) || DATCOM.LSKIP == 0) return false;
-  return data_store::skip_flag(static_cast<int>(t)) > 0;
-}
-
 // An output variable named by option k: must exist and hold mend values.
 bool output_slot(int k, std::int64_t mend, std::int32_t& slot) {
   slot = 0;
@@ -227,13 +193,16 @@ void FCAST() {
     return;
   }
   // Model family: the last estimation, or OLSQ for a list with COEF=.
-  int family = given_coef ? cmd_olsq : INPCOM.LKOD;
+  const est::estimation_family* family = est::family_of(given_coef ? cmd_olsq : INPCOM.LKOD);
   std::string model = nopt(n_model);
   CASECV(model, static_cast<int>(model.size()));
-  if (!model.empty()) family = model_family(model);
+  if (!model.empty()) family = est::family_named(model);
   // Probit and logit predict a probability from the linear index.
-  const bool index_model = family == cmd_probit || family == cmd_logit;
-  if (family != cmd_olsq && !(index_model && command == cmd_fcast)) {
+  const bool index_model = family != nullptr && family->forecast == est::forecast_kind::index;
+  const bool available =
+      family != nullptr &&
+      (command == cmd_fcast ? family->forecast != est::forecast_kind::none : family->diagnose);
+  if (!available) {
     const std::string what = command == cmd_fcast ? "FCAST" : "DIAGNOSE";
     fail(" ...ERROR.." + what + " IS NOT AVAILABLE FOR THIS MODEL IN THIS BUILD",
          command * 1000 + 999);
@@ -249,7 +218,7 @@ void FCAST() {
       lags.push_back(VLAG(i));
     }
     if (sw(s_constant)) {
-      refs.push_back(DATCOM.MAXVAR + 1);
+      refs.push_back(est::constant_code());
       lags.push_back(0);
     }
     K = static_cast<int>(refs.size());
@@ -287,10 +256,18 @@ void FCAST() {
     }
     for (int j = 1; j <= K; ++j) b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
   } else {
-    for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
-    v.resize(static_cast<std::size_t>(K) * (K + 1) / 2);
-    for (std::size_t j = 0; j < v.size(); ++j)
-      v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
+    const est::estimation_result& last = est::last_estimation();
+    if (static_cast<int>(last.b.size()) >= K && last.v.size() >= b.size() * (b.size() + 1) / 2) {
+      std::copy(last.b.begin(), last.b.begin() + K, b.begin());
+      v.assign(last.v.begin(),
+               last.v.begin() + static_cast<std::ptrdiff_t>(b.size() * (b.size() + 1) / 2));
+    } else {
+      // An estimation of a family that keeps its results in the work array only.
+      for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
+      v.resize(static_cast<std::size_t>(K) * (K + 1) / 2);
+      for (std::size_t j = 0; j < v.size(); ++j)
+        v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
+    }
   }
   // Range.
   int maxlag = 0;
@@ -298,33 +275,51 @@ void FCAST() {
   LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);
   LODCOM.MBEG = iopt(i_beg) + (on(OSCOM.ODELL) ? maxlag : 0);
   iopt(i_estend) = std::max<std::int32_t>(LODCOM.MBEG, iopt(i_estend));
+  // The listed variables must cover the range; under SKIPMISS their missing
+  // values are flagged (the dependent variable's are not looked for).
+  if (LODCOM.MBEG < 1) LODCOM.MBEG = 1;
+  if (!est::check_sample(refs)) {
+    DATCOM.NVARS = nvars0;
+    return;
+  }
+  const std::vector<est::list_ref> cols =
+      est::decode_list(refs.data(), lags.data(), static_cast<int>(refs.size()));
   std::vector<int> obs;
   std::vector<std::int64_t> missing;  // left out under SKIPMISS: outputs get the missing code
-  std::vector<real> X;                // row-major: K regressors then y
   const bool skipmiss = on(OSCOM.OSMISS);
   for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
-    if (t < 1) continue;
-    if (skipped(t)) {
+    if (est::skipped_observation(t)) {
       if (skipmiss && data_store::skip_flag(static_cast<int>(t)) == 9) missing.push_back(t);
       continue;
     }
-    std::vector<real> row(static_cast<std::size_t>(K + 1));
-    bool ok = true;
-    for (int j = 0; j <= K && ok; ++j)
-      ok = value_at(refs[static_cast<std::size_t>(j)], lags[static_cast<std::size_t>(j)], t,
-                    row[static_cast<std::size_t>(j)]);
+    bool ok = true, hole = false;
+    for (const est::list_ref& r : cols) {
+      real x = 0;
+      ok = r.value_at(t, x);
+      if (!ok) break;
+      hole = hole || x == XLSCOM.XMISS;
+    }
     if (!ok) {
-      fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + ref_name8(refs[0]), 49007, false);
+      fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + cols.front().name8(), 49007,
+           false);
       DATCOM.NVARS = nvars0;
       return;
     }
-    if (skipmiss && std::find(row.begin(), row.end(), XLSCOM.XMISS) != row.end()) {
+    if (skipmiss && hole) {
       missing.push_back(t);
       continue;
     }
     obs.push_back(static_cast<int>(t));
-    X.insert(X.end(), row.begin(), row.end());
   }
+  // The data matrix (regressors, then the dependent variable), taken row
+  // by row below.
+  est::data_matrix dm;
+  if (!dm.LOADTT(cols, obs, 0)) return;
+  std::vector<real> X(obs.size() * static_cast<std::size_t>(K + 1));
+  for (std::size_t i = 0; i < obs.size(); ++i)
+    for (int j = 0; j <= K; ++j)
+      X[i * static_cast<std::size_t>(K + 1) + static_cast<std::size_t>(j)] =
+          dm.at(static_cast<std::int64_t>(i) + 1, j + 1);
   const int nob = static_cast<int>(obs.size());
   LODCOM.NOB = nob;
   if (nob < 1) {
@@ -356,7 +351,7 @@ void FCAST() {
       ncol = n + 7;
       bool has_const = false;
       for (int j = 0; j < K; ++j)
-        has_const = has_const || refs[static_cast<std::size_t>(j)] == DATCOM.MAXVAR + 1;
+        has_const = has_const || refs[static_cast<std::size_t>(j)] == est::constant_code();
       const std::int64_t k = has_const ? K - 1 : K;
       if (sw(s_whitetes) && (sw(s_heterosc) || sw(s_max))) ncol += (k + k * k) / 2;
     }
@@ -454,7 +449,7 @@ void FCAST() {
       // and the error measures score the probability.
       index[i] = p;
       sse += p * p;
-      p = family == cmd_probit ? CDFNOR(p) : 1 / (1 + exp(std::min(-p, XLSCOM.EXLIM)));
+      p = family->command == cmd_probit ? CDFNOR(p) : 1 / (1 + exp(std::min(-p, XLSCOM.EXLIM)));
     } else {
       sse += (x[K] - p) * (x[K] - p);
     }
@@ -524,7 +519,7 @@ void FCAST() {
         R[static_cast<std::size_t>(i) * K + j] = X[static_cast<std::size_t>(i) * (K + 1) + j];
     bool has_const = false;
     for (int j = 0; j < K; ++j)
-      has_const = has_const || refs[static_cast<std::size_t>(j)] == DATCOM.MAXVAR + 1;
+      has_const = has_const || refs[static_cast<std::size_t>(j)] == est::constant_code();
     FDIAG(R, K, y, e, v, has_const, rq);
     INPCOM.IKOD = command;
     return;

@@ -8,13 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/data_matrix.hpp"
+#include "engine/estimation/estimation_result.hpp"
+#include "engine/estimation/least_squares_core.hpp"
+#include "engine/estimation/list_ref.hpp"
+#include "engine/files/sample_commands.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/scanner.hpp"
 #include "engine/interp/variables.hpp"
+#include "engine/numlib/distributions.hpp"
 #include "engine/numlib/householder_ls.hpp"
 #include "engine/numlib/regression_kernels.hpp"
 #include "engine/output/outbuf.hpp"
@@ -31,7 +38,12 @@
 namespace vk {
 namespace {
 
-constexpr int cmd_olsq = 6;
+// Designs of more rows than this are first solved by the folding solve; when
+// the condition estimate of that solve stays below rotation_condition its
+// result is kept (its error, about condition^2 eps relative, stays far below
+// the printed digits), otherwise the refined Householder solve follows.
+constexpr int rotation_rows = 10000;
+constexpr real rotation_condition = 1000;
 
 // Option table: 39 switches, 7 integers, 9 reals, 19 names.
 const char* const ols_options[] = {
@@ -126,39 +138,6 @@ void fail(const std::string& line, std::int32_t err) {
   if (err != 0) set_err(err);
 }
 
-// Value of list reference ref at observation t; false when it is not
-// available (before the start of the data or beyond its end).
-bool value_at(std::int32_t ref, std::int32_t lagword, std::int64_t t, real& x) {
-  if (ref == DATCOM.MAXVAR + 1) {
-    x = 1;
-    return true;
-  }
-  std::int64_t lag = lagword % 10000;
-  std::int32_t r = ref;
-  if (ref <= -9000) r = -ref - 9000;
-  std::int64_t tt = ref <= -9000 ? t - lag : t;
-  if (tt < 1) return false;
-  std::int64_t start, spacing, length, columns;
-  int type;
-  INFO(r, start, spacing, type, length, columns);
-  if (r <= 0 || spacing == 0) return false;
-  std::int64_t rows = columns > 0 ? length / columns : length;
-  std::int64_t col = 1;
-  if (ref > 2 * DATCOM.MAXVAR) {
-    int c;
-    SPLITN(ref, c);
-    col = c;
-  }
-  if (tt > rows) return false;
-  x = WK(start + (3 + (col - 1) * rows + tt) * spacing);
-  return true;
-}
-
-bool skipped(std::int64_t t) {
-  if (!(on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) || DATCOM.LSKIP == 0) return false;
-  return data_store::skip_flag(static_cast<int>(t)) > 0;
-}
-
 // Creates an output variable; returns its slot (0 on failure).
 std::int32_t make_output(int name_option, int type, std::int64_t length, std::int64_t columns) {
   if (!given(name_option)) return 0;
@@ -179,19 +158,7 @@ struct wide_guard {
 
 }  // namespace
 
-std::string ref_name8(std::int32_t ref) {
-  std::int32_t v = ref;
-  if (ref <= -9000)
-    v = -ref - 9000;
-  else if (ref > 2 * DATCOM.MAXVAR) {
-    int c;
-    v = SPLITN(ref, c);
-  } else if (ref >= -50 && ref <= -41) {
-    v = DATCOM.MAXVAR - ref - 39;
-  }
-  if (v <= 0) return "        ";
-  return std::string(vname_of(v).substr(0, 8));
-}
+std::string ref_name8(std::int32_t ref) { return est::decode_ref(ref, 0).name8(); }
 
 namespace {
 
@@ -256,7 +223,7 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
       std::copy(g.begin(), g.begin() + nob, dst);
       nbar[j - 1] = 1;
       nvar[j - 1] = 0;
-      nlist[j - 1] = DATCOM.MAXVAR + 1;
+      nlist[j - 1] = est::constant_code();
       nlag[j - 1] = 0;
     } else {
       std::copy(col(o), col(o) + nob, dst);
@@ -372,6 +339,7 @@ void ols_command(int k) {
   std::string method = nopt(n_method);
   CASECV(method, 1);
   if (sw(s_recursiv)) method = "NORMAL";
+  if (given(n_incoef)) method = "NORMAL";
   if (stepwise) method = "NORMAL";
   OLSCOM(oc_append) = lg(sw(s_append));
   OLSCOM(oc_gnuplot) = lg(sw(s_gnuplot));
@@ -409,7 +377,7 @@ void ols_command(int k) {
       {sw(s_dlrx) && (k == 2 || sw(s_pilags) || hh || iopt(i_autcov) != 0 || sw(s_influenc) ||
                       sw(s_dfbetas) || given(n_hatdiag)),
        "DLRX"},
-      {XLSCOM.RIDG != 0, "RIDGE"},
+      {k == 2 && XLSCOM.RIDG != 0, "RIDGE"},
       {k == 2 && wslot_given, "WEIGHT"},
       {k == 2 && sw(s_hetcov), "HETCOV"},
       {k == 2 && sw(s_pilags), "PILAGS"},
@@ -418,8 +386,12 @@ void ols_command(int k) {
       {k == 2 && hh, "METHOD"},
       {k == 2 && (sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)), "INFLUENC"},
       {given(n_pcinform), "PCINFORM"},
-      {given(n_incoef), "INCOEFFI"},
-      {method != "GS" && method != "NORMAL" && method != "HH", "METHOD"}};
+      {k == 2 && (given(n_incoef) || given(n_incovar)), "INCOEFFI"}};
+  // A solution method the command does not know is refused.
+  if (method != "GS" && method != "NORMAL" && method != "HH") {
+    fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..METHOD", 6011);
+    return;
+  }
 
   // The list: regressors, constant, dependent variable last.
   // A complex regression takes its series in pairs, the dependent pair first.
@@ -472,7 +444,7 @@ void ols_command(int k) {
       }
   }
   for (int d = 0; d < k; ++d) {
-    VLIST(SCNCOM.NF - k + 1 + d) = DATCOM.MAXVAR + 1;
+    VLIST(SCNCOM.NF - k + 1 + d) = est::constant_code();
     VLAG(SCNCOM.NF - k + 1 + d) = 0;
   }
   LODCOM.OFORCE = lg(!sw(s_constant));
@@ -489,7 +461,7 @@ void ols_command(int k) {
   int nf = SCNCOM.NF;
   // In stepwise mode the constant is a coefficient without a list entry; a
   // complex regression solves for every column but the dependent pair.
-  int K = nf - k + (stepwise && sw(s_constant) ? 1 : 0) - (dlrx ? ncand : 0);
+  int K = 0;
   if (on(OSCOM.ODELL)) iopt(i_beg) += maxlag;
   std::int32_t wslot = 0;
   if (given(n_weight)) {
@@ -550,43 +522,30 @@ void ols_command(int k) {
          6014);
     return;
   }
-  // Every listed variable must exist and hold data over the sample.
-  for (int i = 1; i <= nf + (wslot > 0 ? 1 : 0); ++i) {
-    std::int32_t ref = i <= nf ? VLIST(i) : wslot;
-    if (ref == DATCOM.MAXVAR + 1) continue;
-    std::int32_t r = ref <= -9000 ? -ref - 9000 : ref;
-    if (ref > 2 * DATCOM.MAXVAR) {
-      int c;
-      r = SPLITN(ref, c);
-    }
-    if (r <= 0 || r > DATCOM.NVARS || !data_store::has_storage(r) ||
-        data_store::length_of(r) == 0) {
-      fail(" ...ERROR..THERE IS NO DATA ON VARIABLE " + ref_name8(ref), 6014);
-      return;
-    }
-    std::int64_t rows = data_store::length_of(r) / std::max(1, data_store::columns_of(r));
-    if (rows < LODCOM.MEND) {
-      fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + ref_name8(ref), 6014);
+  // Matrix variables stand for their columns; the sample is checked against
+  // every listed variable, and missing values are flagged or reported.
+  if (k == 1 && !stepwise && !dlrx && !est::expand_list_columns(nf)) return;
+  K = nf - k + (stepwise && sw(s_constant) ? 1 : 0) - (dlrx ? ncand : 0);
+  {
+    std::vector<std::int32_t> checked(&VLIST(1), &VLIST(1) + nf);
+    if (wslot > 0) checked.push_back(wslot);
+    if (!est::check_sample(checked)) return;
+  }
+  // Rows of the sample in use: skipped observations left out; lags that
+  // reach before the data or hit the missing code drop their row.
+  std::vector<est::list_ref> cols = est::decode_list(&VLIST(1), &VLAG(1), nf);
+  if (wslot > 0) cols.push_back(est::decode_ref(wslot, 0));
+  for (const est::list_ref& r : cols) {
+    if (r.is_constant() || r.kind == est::ref_kind::result) continue;
+    if (r.slot <= 0 || r.slot > DATCOM.NVARS || !data_store::has_storage(r.slot) ||
+        data_store::length_of(r.slot) == 0) {
+      fail(" ...ERROR..THERE IS NO DATA ON VARIABLE " + r.name8(), 6014);
       return;
     }
   }
-  // Rows of the sample, lags that reach before the data or hit the missing
-  // code drop their row.
-  std::vector<int> rows;
-  int dropped = 0;
-  for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
-    if (skipped(t)) continue;
-    bool ok = true;
-    for (int j = 1; j <= nf && ok; ++j) {
-      if (VLIST(j) > -9000) continue;
-      real x;
-      if (!value_at(VLIST(j), VLAG(j), t, x) || x == xmiss) ok = false;
-    }
-    if (ok)
-      rows.push_back(static_cast<int>(t));
-    else
-      ++dropped;
-  }
+  est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
+  std::vector<int> rows = std::move(in_use.obs);
+  const int dropped = in_use.dropped;
   if (dropped > 0 && on(OCOM.OPUT))
     print_line(" ...WARNING.." + ed::I(dropped, 5) +
                " OBSERVATIONS DROPPED: LAGGED VALUES NOT AVAILABLE");
@@ -669,6 +628,15 @@ void ols_command(int k) {
     ADDCOM.KWT = 0;
     return;
   }
+  // Rows of the data matrix the work array has room for. A plain fit whose
+  // matrix is taller is solved block by block from the scratch file; the
+  // other options need every row at hand.
+  const bool blockable = k == 1 && wslot == 0 && !stepwise && !dlrx && method != "HH" &&
+                         !sw(s_pilags) && !sw(s_hetcov) && !sw(s_recursiv) && !sw(s_influenc) &&
+                         !sw(s_dfbetas) && !given(n_hatdiag);
+  const std::int64_t matrix_cols = nf + 1;
+  std::int64_t room = (ADDCOM.MAXADD - ADDCOM.NEED - extra) / matrix_cols;
+  if (!blockable || room > nob) room = 0;
   PARMSG();
   INPCOM.LKOD = cmd;
 
@@ -676,7 +644,7 @@ void ols_command(int k) {
   if (wslot > 0) {
     for (int t : rows) {
       real x = 0;
-      value_at(wslot, 0, t, x);
+      cols.back().value_at(t, x);
       if (x < 0 && !(on(OSCOM.OSMISS) && x == xmiss)) {
         fail(" ...ERROR..NEGATIVE WEIGHT IN OBSERVATION " + ed::I(t, 5), 6020);
         ADDCOM.KWT = 0;
@@ -686,28 +654,43 @@ void ols_command(int k) {
   }
   // ---- estimation -------------------------------------------------------
   if (on(OCOM.OPUT)) {
-    print_line("  OLS ESTIMATION ");
+    print_line(std::string(k == 2 ? " IMLS " : "  OLS ") + "ESTIMATION ");
     print_line(" " + ed::I(nob, 9) + " OBSERVATIONS     DEPENDENT VARIABLE= " + ref_name8(dep));
+    if (XLSCOM.RIDG != 0) {
+      print_line("");
+      print_line("  ESTIMATING RIDGE REGRESSION FOR K=" + ed::F(XLSCOM.RIDG, 11, 8));
+    }
     print_line(" ...NOTE..SAMPLE RANGE SET TO:" + ed::I(LODCOM.MBEG, 7) + "," +
                ed::I(LODCOM.MEND, 7));
   }
-  // Columns 1..K regressors, K+1 dependent; weights aside.
-  std::vector<real> X(static_cast<std::size_t>(nob + 1) * nf, 0);
+  // Columns 1..K regressors, K+1 dependent; weights aside. The matrix is
+  // built in the room the work array has left; taller than that, it goes
+  // through the scratch file in blocks.
+  est::data_matrix dm;
+  {
+    std::vector<est::list_ref> load(cols.begin(), cols.begin() + nf);
+    // The complex constant is (1, 0): its imaginary half loads as zeros.
+    if (k == 2)
+      for (int j = 2; j <= nf; j += 2)
+        if (load[static_cast<std::size_t>(j - 1)].is_constant())
+          load[static_cast<std::size_t>(j - 1)] = est::decode_ref(0, 0);
+    if (!dm.LOADTT(load, rows, room, nob + 1)) {
+      ADDCOM.KWT = 0;
+      return;
+    }
+  }
+  const bool blocked = dm.blocked();
+  std::vector<real> X;
+  if (!blocked) X = std::move(dm.memory());
   auto Xat = [&](int i, int j) -> real& {
     return X[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
   };
   std::vector<real> w(nob, 1);
-  for (int i = 1; i <= nrows; ++i) {
-    for (int j = 1; j <= nf; ++j) {
+  if (wslot > 0) {
+    const est::list_ref& wr = cols.back();
+    for (int i = 1; i <= nrows; ++i) {
       real x = 0;
-      value_at(VLIST(j), VLAG(j), rows[i - 1], x);
-      // The complex constant is (1, 0).
-      if (k == 2 && j % 2 == 0 && VLIST(j) == DATCOM.MAXVAR + 1) x = 0;
-      Xat(i, j) = x;
-    }
-    if (wslot > 0) {
-      real x = 0;
-      value_at(wslot, 0, rows[i - 1], x);
+      wr.value_at(rows[i - 1], x);
       w[i - 1] = x;
     }
   }
@@ -778,7 +761,12 @@ void ols_command(int k) {
   }
   // Means and sums of squared deviations (weighted when weights are given).
   std::vector<real> xbar(nf + 1, 0), xvar(nf + 1, 0);
-  for (int j = 1; j <= nf; ++j) {
+  if (blocked) {
+    est::AVES(dm, nf, xbar, xvar);
+    xbar.resize(nf + 1, 0);
+    xvar.resize(nf + 1, 0);
+  }
+  for (int j = 1; j <= nf && !blocked; ++j) {
     real s = 0;
     for (int i = 1; i <= nob; ++i) s += w[i - 1] * Xat(i, j);
     real m = swt > 0 ? s / swt : 0;
@@ -788,7 +776,12 @@ void ols_command(int k) {
     xvar[j - 1] = d;
   }
   std::vector<real> yobs(nob);
-  for (int i = 1; i <= nob; ++i) yobs[i - 1] = Xat(i, nf);
+  if (blocked)
+    dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
+      for (std::int64_t i = 1; i <= n; ++i) yobs[first + i - 2] = blk.at(i, nf);
+    });
+  else
+    for (int i = 1; i <= nob; ++i) yobs[i - 1] = Xat(i, nf);
   if (wslot > 0) {
     if (sw(s_normaliz)) {
       real ratio = swt / zz;
@@ -816,7 +809,7 @@ void ols_command(int k) {
     if (dummy)
       print_line(" ...WARNING..DEPENDENT VARIABLE IS DUMMY VARIABLE ...TRY LOGIT or PROBIT");
     for (int j = 1; j < nf; ++j)
-      if (xvar[j - 1] == 0 && VLIST(j) != DATCOM.MAXVAR + 1)
+      if (xvar[j - 1] == 0 && VLIST(j) != est::constant_code())
         print_line(" ...WARNING..VARIABLE " + ref_name8(VLIST(j)) + " IS A CONSTANT");
   }
   // Polynomial inverse lags: the regression runs on the inverse-lag columns
@@ -882,13 +875,92 @@ void ols_command(int k) {
     yobs.assign(nob, 0);
     for (int i = 1; i <= nob; ++i) yobs[i - 1] = Xat(i, nf);
   }
-  // Copy of the (weighted) regressors for the fitted values.
-  std::vector<real> X0(X);
+  // A regressor that is a linear combination of the earlier ones ends the
+  // command with one warning naming it.
+  auto collinear = [&](int column) {
+    fail(" ...WARNING..THIS USUALLY INDICATES PERFECT MULTICOLLINEARITY WITH VARIABLE " +
+             ref_name8(VLIST(column)),
+         6017);
+    est::withdraw();
+    ADDCOM.KWT = 0;
+    if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
+  };
+  std::vector<int> regressors(static_cast<std::size_t>(K));
+  for (int j = 1; j <= K; ++j) regressors[static_cast<std::size_t>(j - 1)] = j;
+  // A tall, well-conditioned design is solved by the folding solve in one pass
+  // over the rows: the Gram-Schmidt check and the refined Householder solve
+  // below cost a copy of the matrix and, per refinement step, n K products
+  // in extended precision, which buy nothing when the condition estimate is
+  // small.
+  est::ls_fit rotation;
+  bool rotated = false;
+  if (method == "GS" && !stepwise && !hh && !blocked && !dlrx && k == 1 && !sw(s_dump) &&
+      nob > rotation_rows) {
+    est::data_matrix view;
+    view.adopt(std::move(X), nob + 1, nf);
+    rotation = est::LSREG(view, regressors, nf);
+    X = std::move(view.memory());
+    if (rotation.status == est::ls_status::collinear) {
+      collinear(rotation.collinear);
+      return;
+    }
+    rotated = rotation.status == est::ls_status::ok && rotation.condition < rotation_condition;
+  }
+  // Copy of the (weighted) regressors for the fitted values, where the
+  // solve overwrites the matrix.
+  std::vector<real> X0;
+  if (rotated)
+    X0 = std::move(X);
+  else
+    X0 = X;
   auto X0at = [&](int i, int j) {
     return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
   };
   std::vector<real> b, v;
-  if (stepwise) {
+  // The coefficients and covariance of a solve of the road; false after a
+  // collinear regressor.
+  auto take = [&](est::ls_fit fit) {
+    if (fit.status == est::ls_status::collinear) {
+      collinear(fit.collinear);
+      return false;
+    }
+    b = std::move(fit.b);
+    v = nob == K ? std::vector<real>(npk, 0) : std::move(fit.v);
+    return true;
+  };
+  if (rotated) {
+    take(std::move(rotation));
+  } else if (method == "NORMAL" && !stepwise) {
+    // The normal equations; a ridge regression with a constant term is
+    // solved about the means. Coefficients given by INCOEFFI are kept and
+    // only their covariance is computed.
+    est::normal_options no;
+    no.ridge = XLSCOM.RIDG;
+    int cpos = 0;
+    for (int j = 1; j <= K; ++j)
+      if (VLIST(j) == est::constant_code()) cpos = j;
+    if (no.ridge != 0 && cpos > 0 && !on(LODCOM.OFORCE)) {
+      no.constant = cpos;
+      no.means = &xbar;
+      no.count = zz;
+    }
+    std::vector<real> fixed;
+    if (given(n_incoef)) {
+      const std::int32_t slot = NAMLOC(nopt(n_incoef));
+      if (slot <= 0 || !data_store::has_storage(slot) || data_store::length_of(slot) < K) {
+        fail(" ...ERROR..VARIABLE " + ed::A(nopt(n_incoef), 8) + " IS NOT VALID", 6016);
+        ADDCOM.KWT = 0;
+        return;
+      }
+      for (int j = 1; j <= K; ++j) fixed.push_back(data_store::get(slot, j));
+      no.fixed = &fixed;
+    }
+    est::data_matrix kept;
+    if (!blocked) kept.adopt(std::vector<real>(X0), nob + 1, nf);
+    if (!take(est::LSREG_normal(blocked ? dm : kept, regressors, nf, no))) return;
+  } else if (blocked) {
+    if (!take(est::LSREG(dm, regressors, nf))) return;
+  } else if (stepwise) {
     // The F tests count the observations that carry weight (the replicated
     // count under REPLICAT), as the degrees of freedom of the final fit do.
     std::vector<real> g(nob);
@@ -951,28 +1023,25 @@ void ols_command(int k) {
         kept(i, j) = fit.x[static_cast<std::size_t>(j - 1) * nob + i - 1];
     for (int i = 1; i <= nob; ++i) kept(i, nf) = fit.y[i - 1];
   } else {
+    // The Gram-Schmidt pass checks the rank.
     int fault = 0;
-    GSREG(X.data(), nob + 1, nf, nob + 1, true, fault);
+    GSREG(X.data(), nob + 1, nf, nob + 1, false, fault);
     if (fault != 0) {
       if (fault == 999) {
         set_err(6014);
         OCOM.ODONT = T_;
+        est::withdraw();
+        ADDCOM.KWT = 0;
+        if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
       } else {
-        fail(" ...ERROR..THIS USUALLY INDICATES PERFECT MULTICOLLINEARITY WITH VARIABLE " +
-                 ref_name8(VLIST(std::abs(fault))),
-             6017);
+        collinear(std::abs(fault));
       }
-      ADDCOM.KTEST = 0;
-      ADDCOM.KWT = 0;
-      if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
       return;
     }
+    // The solved data matrix under the DUMP option, ten values to a line.
+    if (sw(s_dump)) est::dump_rows(X.data(), nob + 1, nf, nob + 1, 10);
     b.assign(K, 0);
     v.assign(npk, 0);
-    for (int j = 1; j <= K; ++j) b[j - 1] = Xat(nob, j);
-    for (int j = 1; j <= K; ++j)
-      for (int i = 1; i <= j; ++i)
-        v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = nob == K ? 0 : Xat(i, j);
     // The Gram-Schmidt pass has checked the rank. The estimates themselves
     // come from the Householder solve with iterative refinement, which keeps
     // the certified digits on ill-conditioned designs (high-degree
@@ -1000,7 +1069,17 @@ void ols_command(int k) {
       HHLSM(a.data(), nob, K, K, yv.data(), r.data(), ok, w1.data(), dw, alpha.data(), bh.data(),
             wk.data(), pivot.data(), covp.data(), ev.data(), opt, hsse);
       XLSCOM.SSE = sse_saved;
-      if (ok) {
+      if (!ok) {
+        // The folding solve of the road, on the kept data.
+        est::data_matrix kept;
+        kept.adopt(std::vector<real>(X0), nob + 1, nf);
+        est::ls_fit fit = est::LSREG(kept, regressors, nf);
+        ok = fit.status == est::ls_status::ok;
+        if (ok) {
+          b = fit.b;
+          if (nob > K) v = fit.v;
+        }
+      } else {
         for (int j = 1; j <= K; ++j) b[j - 1] = ldexp(bh[j - 1], -scale[j - 1]);
         if (nob > K)
           for (int j = 1; j <= K; ++j)
@@ -1016,7 +1095,22 @@ void ols_command(int k) {
     recursive_coefficients(X0, nob + 1, nob, K, nf, rows.front());
   // The polynomial-lag restrictions and the RESTRICT lines up to END,
   // imposed on b and its covariance.
-  if ((sw(s_restrict) || on(OLSCOM(oc_dlflag))) && !impose_restrictions(b, v, sw(s_restrict))) {
+  // The Gram-Schmidt fit keeps its unrestricted sum of squares for the F
+  // test on the restrictions.
+  const bool restricted = sw(s_restrict) || on(OLSCOM(oc_dlflag));
+  real sse_free = -1;
+  if (restricted && method == "GS") {
+    std::vector<real> yf, ef;
+    if (blocked) {
+      sse_free = est::YHATS(dm, regressors, nf, b, yf, ef);
+    } else {
+      est::data_matrix kept;
+      kept.adopt(std::vector<real>(X0), nob + 1, nf);
+      sse_free = est::YHATS(kept, regressors, nf, b, yf, ef);
+    }
+  }
+  if (sw(s_restrict) && on(OSCOM.OTALK)) print_line(" ENTER RESTRICT COMMANDS, THEN TYPE END");
+  if (restricted && !impose_restrictions(b, v, sw(s_restrict))) {
     ADDCOM.KWT = 0;
     return;
   }
@@ -1024,7 +1118,9 @@ void ols_command(int k) {
   // covariance when asked for.
   std::vector<real> e(nob);
   real sse = 0;
-  for (int i = 1; i <= nob; ++i) {
+  std::vector<real> yfit;
+  if (blocked) sse = est::YHATS(dm, regressors, nf, b, yfit, e);
+  for (int i = 1; i <= nob && !blocked; ++i) {
     real p = 0;
     for (int j = 1; j <= K; ++j) p += b[j - 1] * X0at(i, j);
     real r = X0at(i, nf) - p;  // weighted residual
@@ -1085,7 +1181,7 @@ void ols_command(int k) {
       yout[i] = yobs[i];
       eout[i] = e[i] / s;
     } else {
-      yout[i] = X0at(i + 1, nf);
+      yout[i] = blocked ? yfit[i] : X0at(i + 1, nf);
       eout[i] = e[i];
     }
   }
@@ -1114,18 +1210,47 @@ void ols_command(int k) {
       xvar[j - 1] = d;
     }
   }
-  // Results record.
+  // A covariance matrix given by INCOVARI replaces the estimated one.
+  if (given(n_incovar)) {
+    const std::int32_t slot = NAMLOC(nopt(n_incovar));
+    if (slot <= 0 || !data_store::has_storage(slot) || data_store::type_of(slot) != vt_symmetric ||
+        data_store::length_of(slot) < npk) {
+      fail(" ...ERROR..VARIABLE " + ed::A(nopt(n_incovar), 8) + " IS NOT VALID", 6016);
+      ADDCOM.KWT = 0;
+      return;
+    }
+    for (std::int64_t j = 1; j <= npk; ++j)
+      v[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
+    OLSCOM(oc_mulsig) = F_;
+  }
+  // The estimation result.
   if (sw(s_replicat)) zz = swt;
-  XLSCOM.SSE = sse;
-  XLSCOM.SST = xvar[nf - 1];
-  XLSCOM.RAW = XLSCOM.SST + (sw(s_normaliz) ? zz : swt) * xbar[nf - 1] * xbar[nf - 1];
-  XLSCOM.ZZ = zz;
-  XLSCOM.SWT = swt;
-  XLSCOM.DF = sw(s_dn) ? zz : zz - K + GENCOM.NR;
-  if (ropt(r_insig2) > 0) XLSCOM.SSE = ropt(r_insig2) * XLSCOM.DF;
-  XLSCOM.SEPLOT = XLSCOM.DF > 0 ? sqrt(fabs(XLSCOM.SSE / XLSCOM.DF)) : VK_R(1.0);
-  OLSCOM(oc_rsq) = T_;
-  if (sw(s_auxrsqr) && !stepwise && !on(LODCOM.OFORCE) && on(OCOM.OPUT)) {
+  est::estimation_result res;
+  res.command = cmd;
+  res.ncoef = K;
+  res.sse = sse;
+  res.sst = xvar[nf - 1];
+  res.raw = res.sst + (sw(s_normaliz) ? zz : swt) * xbar[nf - 1] * xbar[nf - 1];
+  res.zz = zz;
+  res.swt = swt;
+  res.df = sw(s_dn) ? zz : zz - K + GENCOM.NR;
+  if (ropt(r_insig2) > 0) res.sse = ropt(r_insig2) * res.df;
+  res.seplot = res.df > 0 ? sqrt(fabs(res.sse / res.df)) : VK_R(1.0);
+  for (int j = 1; j <= nf; ++j) {
+    res.refs.push_back(VLIST(j));
+    res.lags.push_back(VLAG(j));
+  }
+  res.npop = iopt(i_npop);
+  res.weighted = wslot > 0;
+  res.obs = rows;
+  res.idvar = kid;
+  res.b = b;
+  res.v = v;
+  res.y = yout;
+  res.e = eout;
+  est::publish(std::move(res));
+  if (sw(s_auxrsqr) && !stepwise && XLSCOM.RIDG == 0 && GENCOM.NR <= 0 && !on(LODCOM.OFORCE) &&
+      on(OCOM.OPUT)) {
     for (int j = 1; j <= K; ++j) {
       real r = v[static_cast<std::size_t>(j) * (j + 1) / 2 - 1] * xvar[j - 1];
       if (r != 0) r = 1 - 1 / r;
@@ -1133,18 +1258,15 @@ void ols_command(int k) {
                  " ON OTHER INDEPENDENT VARIABLES =" + ed::F(r, 9, 4));
     }
   }
-  ESTINFO = {};
-  ESTINFO.command = cmd;
-  ESTINFO.ncoef = K;
-  ESTINFO.nobs = nob;
-  for (int j = 1; j <= nf; ++j) {
-    ESTINFO.refs.push_back(VLIST(j));
-    ESTINFO.lags.push_back(VLAG(j));
+  if (on(OCOM.OPUT) && restricted && sse_free >= 0 && GENCOM.NR != 0) {
+    const int q = GENCOM.NR;
+    const int d = static_cast<int>(zz - K);
+    const real f = ((sse - sse_free) / q) / (sse_free / d);
+    const real p = FPROB(f, static_cast<real>(q), static_cast<real>(d));
+    set_result(rs_pval, p);
+    print_line(" F TEST ON RESTRICTIONS=" + ed::G(f, 13, 5) + " WITH" + ed::I(q, 5) + " AND" +
+               ed::I(d, 5) + " DF  P-VALUE=" + ed::F(p, 8, 5));
   }
-  ESTINFO.npop = iopt(i_npop);
-  ESTINFO.weighted = wslot > 0;
-  ESTINFO.obs = rows;
-  ESTINFO.idvar = kid;
   // The exact statistic stays in $DW unless the residual statistics
   // replace it.
   const real dw_exact = TEMCOM.at(rs_dw);
@@ -1161,9 +1283,8 @@ void ols_command(int k) {
     influence_statistics(xr, K, rows, eout, xtx_inverse, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc),
                          sw(s_dfbetas), khat);
   }
-  // Coefficients and their covariance stay in the work array for TEST.
-  for (int j = 0; j < K; ++j) WK(ADDCOM.KCOEF + j) = b[j];
-  for (std::int64_t j = 0; j < npk; ++j) WK(ADDCOM.KCOV + j) = v[j];
+  // Coefficients and their covariance, as printed, stay for TEST.
+  est::keep_coefficients(b, v);
   // Saved series: the missing code where no row was used.
   for (std::int64_t t = 1; t <= mend * halves; ++t) {
     store(kres, t, xmiss);

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/estimation_result.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
@@ -136,7 +138,8 @@ void listing(const std::vector<real>& y, const std::vector<real>& e, const forec
 
 // The residual plot and the actual-versus-fitted plot through gnuplot.
 void graphs(const std::vector<real>& y, const std::vector<real>& e) {
-  if (ESTINFO.command != 6) {
+  const est::estimation_family* family = est::family_of(ESTINFO.command);
+  if (family == nullptr || !family->graphs) {
     out(" GRAPH OPTION NOT AVAILABLE");
     return;
   }
@@ -195,8 +198,33 @@ static void residual_pass(const std::vector<real>& y, const std::vector<real>& e
   real sdd = 0, slag = 0, spct = 0, see1 = 0, sdy = 0;
   int npos = 0, nzero = 0, nneg = 0, runs = 1;
   int hist[60] = {};
+  // Antilogs of observed and predicted values (models in logarithms) and the
+  // Hall-Pagan sums (LM with DUMP) over x = ln(yhat^2).
+  const bool antilog = oc(oc_loglog) || oc(oc_loglin);
+  real ay = 0, ayy2 = 0, ap = 0, app2 = 0, ayp = 0;
+  bool hall_pagan = oc(oc_lm) && oc(oc_dump);
+  real hx = 0, hxx = 0, hxe = 0;
+  const auto clamp = [](real v) { return std::min(std::max(v, -XLSCOM.EXLIM), XLSCOM.EXLIM); };
   for (int i = 0; i < n; ++i) {
     real r = e[i], yy = y[i], p = y[i] - e[i];
+    if (antilog) {
+      const real Y = exp(clamp(yy)), P = exp(clamp(p));
+      ay += Y;
+      ayy2 += Y * Y;
+      ap += P;
+      app2 += P * P;
+      ayp += Y * P;
+    }
+    if (hall_pagan) {
+      if (p == 0) {
+        hall_pagan = false;
+      } else {
+        const real x = log(p * p);
+        hx += x;
+        hxx += x * x;
+        hxe += x * r * r;
+      }
+    }
     se += r;
     see += r * r;
     s3 += r * r * r;
@@ -236,8 +264,8 @@ static void residual_pass(const std::vector<real>& y, const std::vector<real>& e
     out(" ..FORECAST STD. ERRORS USE TORVE(1985, EQ. 8.3." + ed::I(fm->afcse ? 14 : 13, 2) + ")");
     out(" IGNORE FORECASTS AND STD. ERRORS BEFORE OBS. " + ed::I(fm->first_valid, 4));
   }
-  if (forecast && on(OCOM.OPUT) && !fm->coef_given && on(OSCOM.OWARN) && INPCOM.LKOD != 6 &&
-      (INPCOM.LKOD == 44 || !oc(oc_blup)))
+  if (forecast && on(OCOM.OPUT) && !fm->coef_given && on(OSCOM.OWARN) && INPCOM.LKOD != cmd_olsq &&
+      (INPCOM.LKOD == cmd_twosls || !oc(oc_blup)))
     out(" ...WARNING..FORECAST STD. ERRORS ONLY VALID FOR OLS");
   if (oc(oc_list) && on(OCOM.OPUT) && !on(OCOM.OCRY)) listing(y, e, fm);
   const real sig2 = see / nn, ebar = se / nn, m3 = s3 / nn, m4 = s4 / nn;
@@ -252,6 +280,15 @@ static void residual_pass(const std::vector<real>& y, const std::vector<real>& e
   real ayy = syy - nn * ym * ym, app = spp - nn * pm * pm, cyp = syp - nn * ym * pm;
   real r2op = (n > 1 && ayy * app > 0) ? cyp * cyp / (ayy * app) : 0;
   set_result(rs_r2op, r2op);
+  real r2an = 0;
+  if (antilog && n > 1) {
+    const real my = ay / nn, mp = ap / nn;
+    const real a1 = ayy2 - nn * my * my, a2 = app2 - nn * mp * mp, c = ayp - nn * my * mp;
+    if (a1 * a2 > 0) {
+      r2an = c * c / (a1 * a2);
+      set_result(rs_r2an, r2an);
+    }
+  }
   set_result(rs_dw, dw);
   set_result(rs_rho, rho);
 
@@ -272,6 +309,7 @@ static void residual_pass(const std::vector<real>& y, const std::vector<real>& e
     }
     out(" SUM OF ABSOLUTE ERRORS=" + ed::G(sabs, 13, 5));
     out(" R-SQUARE BETWEEN OBSERVED AND PREDICTED =" + ed::F(r2op, 7, 4));
+    if (antilog) out(" R-SQUARE BETWEEN ANTILOGS OBSERVED AND PREDICTED =" + ed::F(r2an, 7, 4));
     if (npos * nneg != 0) {
       real r = npos + nneg, a = 2 * real(npos) * nneg;
       if (r > 1) {
@@ -362,7 +400,22 @@ static void residual_pass(const std::vector<real>& y, const std::vector<real>& e
     out(" JARQUE-BERA NORMALITY TEST- CHI-SQUARE(2 DF)=" + ed::F(jb, 10, 4) +
         " P-VALUE=" + ed::F(PCHI(jb, 2, fault), 6, 3));
   }
-  if (!oc(oc_gf)) return;
+  real fault_hp = 0;
+  const auto hall_pagan_test = [&]() {
+    if (!hall_pagan) return;
+    const real xm = hx / nn;
+    const real q = (s4 - nn * sig2 * sig2) * (hxx - nn * xm * xm);
+    const real d = hxe - nn * sig2 * xm;
+    const real hp = q > 0 ? nn * d * d / q : nn * r2op;
+    out("");
+    out(" HALL-PAGAN ASYMPTOTIC LM HETEROSKEDASTICITY TEST");
+    out(" CHI-SQUARE =" + ed::F(hp, 10, 4) + " WITH" + ed::I(1, 3) + " DEGREES OF FREEDOM," +
+        " P-VALUE=" + ed::F(PCHI(hp, 1, fault_hp), 6, 3));
+  };
+  if (!oc(oc_gf)) {
+    hall_pagan_test();
+    return;
+  }
   const int U = groups_from(static_cast<int>(kp), LODCOM.NOB);
   const int per = 60 / U;
   std::vector<real> O(U, 0), E(U, 0);
@@ -397,6 +450,7 @@ static void residual_pass(const std::vector<real>& y, const std::vector<real>& e
   real chir = static_cast<real>(chi);
   out(" CHI-SQUARE =" + ed::F(chir, 10, 4) + " WITH" + ed::I(gdf, 3) + " DEGREES OF FREEDOM," +
       " P-VALUE=" + ed::F(PCHI(chir, gdf, fault), 6, 3));
+  hall_pagan_test();
 }
 
 void OLSRES(const std::vector<real>& y, const std::vector<real>& e) {

@@ -10,6 +10,8 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/estimation_result.hpp"
+#include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
@@ -139,7 +141,8 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
   }
   const real sighat2 = N > 0 ? sse / N : 0;
   real sigma2 = oc(oc_dn) ? sighat2 : s2;
-  if (ESTINFO.command == 6 && ESTINFO.npop > 0) {
+  const est::estimation_family* family = est::family_of(ESTINFO.command);
+  if (family != nullptr && family->finite_population && ESTINFO.npop > 0) {
     real c = 1 - N / ESTINFO.npop;
     print_line(" NP=" + ed::I(ESTINFO.npop, 20));
     print_line(" FINITE POPULATION CORRECTION=" + ed::G(c, 13, 5));
@@ -271,7 +274,7 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
     int h = 1;
     while (h < K) {
       const std::int32_t r = ESTINFO.refs[h - 1];
-      if (r > -9000) {
+      if (!est::is_lagged_code(r)) {
         ++h;
         continue;
       }
@@ -367,14 +370,14 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
     real t = se > 0 ? bi / se : no_stat;
     std::int32_t r = ESTINFO.refs[i - 1];
     bool reserved = r >= -50 && r <= -41;
-    if (r <= -9000 || r > 2 * DATCOM.MAXVAR || reserved) special = true;
+    if (est::is_lagged_code(r) || r > 2 * DATCOM.MAXVAR || reserved) special = true;
     real rho = (se > 0 && dfres > 0) ? t / sqrt(t * t + dfres) : (t < 0 ? -1 : 1);
     real z = sdy != 0 && xvar[i - 1] != 0 ? sqrt(fabs(xvar[i - 1])) * bi / sdy : 0;
     real el = 0;
     if (ybar != 0) {
       real yb = (oc(oc_loglog) || oc(oc_loglin) || oc(oc_loginv)) ? 1 : ybar;
       real xb = xbar[i - 1];
-      if ((oc(oc_lininv) || oc(oc_loginv)) && r != DATCOM.MAXVAR + 1) xb = -xb;
+      if ((oc(oc_lininv) || oc(oc_loginv)) && r != est::constant_code()) xb = -xb;
       if (oc(oc_loglog) || oc(oc_linlog)) xb = 1;
       el = xb * bi / yb;
     }

@@ -7,6 +7,7 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
@@ -305,7 +306,7 @@ void STEPW(std::vector<real>& a, std::vector<real>& m, std::vector<real>& d,
   list = list2;
   n = nk - 1;
   if (prm.constant) {
-    idx[static_cast<std::size_t>(n)] = DATCOM.MAXVAR + 1;
+    idx[static_cast<std::size_t>(n)] = est::constant_code();
     GENCOM.NPARM = n + 1;
   } else {
     GENCOM.NPARM = n;

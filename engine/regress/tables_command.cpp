@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
@@ -221,7 +223,7 @@ void TABLEC() {
   if (on(OCOM.OPUT)) {
     for (int i = 1; i <= K - 1; ++i) {
       const std::int32_t e = ESTINFO.refs[static_cast<std::size_t>(i - 1)];
-      if (e > -9000) continue;
+      if (!est::is_lagged_code(e)) continue;
       int last = i;
       while (last + 1 <= K && ESTINFO.refs[static_cast<std::size_t>(last)] == e) ++last;
       real s = 0, w = 0;
@@ -245,7 +247,7 @@ void TABLEC() {
              "    ADJUSTED R-SQUARE =" + ed::F(res(res_adr2), 10, 5));
     out.line(x22 + " VARIANCE OF RESIDUALS = " + ed::F(res(res_sig2), 30, 5));
     out.line(x22 + " STANDARD ERROR OF RESIDUALS = " + ed::F(sqrt(fabs(res(res_sig2))), 24, 5));
-    if (INPCOM.LKOD == 6)
+    if (INPCOM.LKOD == cmd_olsq)
       out.line(x22 + " ANALYSIS OF VARIANCE: F(" +
                ed::I(static_cast<std::int64_t>(res(res_k)) - 1, 2) + "," +
                ed::I(static_cast<std::int64_t>(res(res_df)), 3) +

@@ -6,8 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/estimation/estimation_result.hpp"
+#include "engine/estimation/list_ref.hpp"
 #include "engine/expr/compiler.hpp"
 #include "engine/expr/derivative_code.hpp"
 #include "engine/expr/interpreter.hpp"
@@ -22,10 +25,6 @@
 
 namespace vk {
 namespace {
-
-// Command numbers (END's, cmd_end, comes with the keyword table).
-constexpr int cmd_restrict = 14, cmd_test = 15, cmd_lambda = 20, cmd_stats = 27, cmd_box = 43,
-              cmd_dlags = 53, cmd_lags = 61;
 
 bool fail(const std::string& line, std::int32_t err) {
   print_line(line);
@@ -75,7 +74,7 @@ bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
   const std::string_view line(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0)));
   int jconst = 0;
   for (int j = 1; j <= K; ++j)
-    if (refs[j - 1] == DATCOM.MAXVAR + 1) jconst = j;
+    if (refs[j - 1] == est::constant_code()) jconst = j;
   expr::program prog;
   prog.reset(DATCOM.MAXVAR);
   prog.params.clear();
@@ -304,8 +303,16 @@ void TEST_command() {
   }
   std::vector<real> b(static_cast<std::size_t>(K));
   std::vector<real> v(static_cast<std::size_t>(K) * (K + 1) / 2);
-  for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
-  for (std::size_t j = 0; j < v.size(); ++j) v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
+  const est::estimation_result& last = est::last_estimation();
+  if (last.command != 0 && last.b.size() == b.size() && last.v.size() == v.size()) {
+    b = last.b;
+    v = last.v;
+  } else {
+    // An estimation of a family that keeps its results in the work array only.
+    for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
+    for (std::size_t j = 0; j < v.size(); ++j)
+      v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
+  }
   // The coefficients' entries first, then any further entries of the
   // estimation's list (LAMBDA and LAGS lines may name them).
   std::vector<std::int32_t> refs(ESTINFO.refs.begin(), ESTINFO.refs.end());
@@ -316,9 +323,5 @@ void TEST_command() {
   TESTH(testh_test, rs, v, b, false);
   INPCOM.IKOD = cmd_test;
 }
-
-namespace {
-const bool test_hooked = (test_routine = &TEST_command, true);
-}  // namespace
 
 }  // namespace vk

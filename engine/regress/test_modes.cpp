@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
@@ -17,8 +18,6 @@
 
 namespace vk {
 namespace {
-
-constexpr int cmd_test = 15, cmd_stats = 27;
 
 // Estimations whose polynomial distributed lags are imposed as
 // restrictions: OLSQ, AUTO, POOL, GLS and BOX.

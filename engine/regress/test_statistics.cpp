@@ -12,6 +12,7 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/estimation/least_squares_core.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
@@ -132,6 +133,10 @@ bool TESTH(int mode, int K, int Q, real* a, int ld, real* bm, real* v, real* c, 
         for (int k = 1; k <= K; ++k) s += A(j, k) * A(Q + i, k);
         B(i, j) = s;
       }
+    if (on(OSCOM.ODMMP)) {
+      const std::vector<real> rvr(bm, bm + static_cast<std::size_t>(Q) * (Q + 1) / 2);
+      est::MDUMP(rvr, Q, est::mdump_plain, {}, " TEST COVAR MATRIX      ");
+    }
     if (Q == 2) {
       set_result(res_val1, c[0]);
       set_result(res_val2, c[1]);

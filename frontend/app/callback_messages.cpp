@@ -68,14 +68,22 @@ int engine_buffer_size(int msg) {
 }
 
 void RunState::setEngineState(int v) {
+  const bool changed = v != EngineState;
   EngineState = v;
   if ((v == 1 || v == 3) && on_engine_state) on_engine_state(v);
+  if (changed && on_change) on_change();
 }
 void RunState::setRunMode(int v) {
-  if (v != RunMode) PreviousRunMode = RunMode, RunMode = v;
+  if (v == RunMode) return;
+  PreviousRunMode = RunMode, RunMode = v;
+  if (on_change) on_change();
 }
 void RunState::setPendingAction(int v) {
-  if (v != PendingAction) PreviousPendingAction = PendingAction, PendingAction = v;
+  if (v != PendingAction) {
+    PreviousPendingAction = PendingAction, PendingAction = v;
+    if (on_change) on_change();
+  }
+  inputChanged();
 }
 void RunState::setOutputMode(int v) {
   if (v != OutputMode) PreviousOutputMode = OutputMode, OutputMode = v;
@@ -132,6 +140,7 @@ void CVOSKMessages::QueueInput(const std::string& lines) {
   st_.PendingInput += lines;
   if (!lines.empty() && (lines.size() < 2 || lines.compare(lines.size() - 2, 2, "\r\n") != 0))
     st_.PendingInput += "\r\n";
+  st_.inputChanged();
 }
 
 int CVOSKMessages::ShowGatheredOutput() {
@@ -175,7 +184,10 @@ int CVOSKMessages::GetLine(std::string& buf) {
   return 1;
 }
 
-void CVOSKMessages::RequestStop() { st_.StopBuffer = st_.StopText.substr(0, 129); }
+void CVOSKMessages::RequestStop() {
+  st_.StopBuffer = st_.StopText.substr(0, 129);
+  st_.inputChanged();
+}
 
 int CVOSKMessages::GetStopRequest(std::string& buf) {
   if (st_.StopBuffer.empty()) return 0;
@@ -372,6 +384,13 @@ int CVOSKMessages::AddMessageToList(const std::string& line, int cls) {
 void CVOSKMessages::WriteCompletionLine() {
   if (st_.EngineState == 0) return;
   sink_.addMessageRow(-1, "", "");
+  if (st_.StoppedByUser) {
+    st_.StoppedByUser = false;
+    sink_.addMessageRow(-1, st_.StoppedAtLine > 0 ? std::to_string(st_.StoppedAtLine) : "",
+                        st_.StoppedAtLine > 0
+                            ? " Stopped by the user at line " + std::to_string(st_.StoppedAtLine)
+                            : " Stopped by the user");
+  }
   sink_.addMessageRow(-1, "",
                       " Completed - (" + std::to_string(st_.ErrorCount) + ") error(s), (" +
                           std::to_string(st_.WarningCount) + ") warning(s)");
@@ -409,11 +428,20 @@ int CVOSKMessages::PutLine(const std::string& raw) {
   if (mode != 1) {
     if ((mode == 8 || mode == 11) && contains(line, "CURRENT WORKING DIRECTORY IS")) return 1;
     if (mode == 3 || mode == 4 || mode == 11) {
-      if (contains(line, "TYPE COMMAND")) return 1;
+      if (contains(line, "TYPE COMMAND")) {
+        // Between steps the engine's prompt makes the front end idle again
+        // (the step sequence itself goes on: RunMode stays 3).
+        if (mode == 3 && st_.PendingInput.empty() && st_.LineBuffer.empty() &&
+            st_.EngineState == 2) {
+          FlushCompleteLines(true);
+          st_.setEngineState(1);
+        }
+        return 1;
+      }
       if (line.empty()) line = " ";
     }
     st_.OutputBuffer += line;
-    if (mode != 4) st_.OutputBuffer += "\r\n";
+    st_.OutputBuffer += "\r\n";
     ++st_.OutputLineCount;
   }
   if (st_.StartupMode == 1 ||

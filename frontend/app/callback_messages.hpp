@@ -8,19 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/voskextern/engine_messages.h"
+
 namespace vk::fe {
 
-enum EngineMessage : int {
-  WM_ENGINE_PUTLINE = 0x464,
-  WM_ENGINE_GETLINE = 0x496,
-  WM_ENGINE_STOPPOLL = 0x4C8,
-  WM_ENGINE_STATUS = 0x4FF,
-  WM_ENGINE_GETMSG = 0x55E,
-  WM_ENGINE_PUTMSG = 0x568,
-  WM_ENGINE_LINETAG = 0x5C2,
-  WM_ENGINE_NEXTNAME = 0x5C6,
-  WM_ENGINE_PUTDATA = 0x5CC,
-};
+using namespace vk::msg;  // the message numbers, shared with the engine
 
 // Writable size of the engine's buffer for each request.
 int engine_buffer_size(int msg);
@@ -37,6 +29,8 @@ struct RunState {
   std::string LineBuffer;    // the next line handed over as it stands (at most 129 characters)
   std::string StopBuffer;    // the stop text while a stop is pending
   std::string StopText = "STOP RESET";
+  bool StoppedByUser = false;  // the current work was stopped by the user
+  int StoppedAtLine = 0;       // the script line it was stopped at (1-based, 0 unknown)
   std::string OutputBuffer;
   int OutputLineCount = 0;
   int LastLineNumber = 0, WarningCount = 0, ErrorCount = 0;
@@ -50,6 +44,15 @@ struct RunState {
   int HideGraph = 0;
 
   std::function<void(int)> on_engine_state;  // status pane 2 is cleared on 1 and 3
+  // Called whenever the engine has something new to ask for: queued input, a
+  // stop, a changed pending action (the engine host wakes a waiting engine).
+  std::function<void()> on_input;
+  // Called when EngineState, RunMode or PendingAction changes (the windows
+  // refresh the state of their commands).
+  std::function<void()> on_change;
+  void inputChanged() const {
+    if (on_input) on_input();
+  }
 
   void setEngineState(int v);
   void setRunMode(int v);
@@ -70,6 +73,9 @@ class HostSink {
                              const std::string& message) = 0;
   virtual bool messagesContain(const std::string& text) const = 0;
   virtual void showMessagesPane() {}
+  virtual void clearMessages() {}
+  // A run is held at a breakpoint: ask the engine for the watched values.
+  virtual void requestVariableValues() {}
   virtual void showDebugPanes() {}
   virtual void setEngineStatus(const std::string& text) {}
   virtual void restartEngine() = 0;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "frontend/app/callback_messages.hpp"
 #include "platform/voskextern/voskextern.h"
@@ -152,6 +153,20 @@ struct EngineBridge::Shared {
   CVOSKMessages* handlers = nullptr;
   std::set<std::int32_t> retiring;
   std::map<std::int32_t, long> requests;
+  // Output lines on their way to the UI thread: the engine does not wait for
+  // each one; the UI thread takes them in batches, always before any request
+  // that needs an answer, so the order of lines and requests is kept.
+  std::vector<std::pair<std::int32_t, std::string>> lines;
+  bool drain_posted = false;
+  std::condition_variable room;  // the engine waits here while too many lines queue up
+  // Raised whenever the front end has something new for the engine (a line,
+  // a stop, a changed run state): an engine that found nothing waits for it.
+  std::uint64_t input_epoch = 0;
+  std::condition_variable input;
+  // Set by wake(): a stop poll goes to the UI thread only when something
+  // changed since the last one; otherwise "no stop" is answered here, so a
+  // busy loop does not wait for the UI thread once per command.
+  std::atomic<bool> changed{true};
 };
 
 namespace {
@@ -223,10 +238,79 @@ void write_back(int msg, const std::string& reply, char* text) {
   }
 }
 
+// Lines queued beyond this make the engine wait for the UI thread.
+constexpr std::size_t kMaxQueuedLines = 20000;
+// Longest wait of an engine that found no input; the front end normally wakes it at once.
+constexpr auto kIdleWait = std::chrono::milliseconds(250);
+
+// Hands the queued output lines to the handlers (UI thread).
+void drain_lines(const std::shared_ptr<EngineBridge::Shared>& shared) {
+  std::vector<std::pair<std::int32_t, std::string>> lines;
+  CVOSKMessages* handlers;
+  {
+    std::lock_guard<std::mutex> lock(shared->m);
+    lines.swap(shared->lines);
+    shared->drain_posted = false;
+    handlers = shared->handlers;
+  }
+  shared->room.notify_all();
+  if (!handlers) return;
+  for (auto& [handle, text] : lines) {
+    {
+      std::lock_guard<std::mutex> lock(shared->m);
+      if (shared->retiring.count(handle) || !shared->bridge) continue;
+    }
+    handlers->handle(WM_ENGINE_PUTLINE, text);
+  }
+}
+
+// An output line: queued for the UI thread; the engine goes on at once.
+void queue_line(const std::shared_ptr<EngineBridge::Shared>& shared, std::int32_t handle,
+                std::string text) {
+  std::unique_lock<std::mutex> lock(shared->m);
+  ++shared->requests[handle];
+  if (!shared->bridge || shared->retiring.count(handle)) return;
+  shared->room.wait_for(lock, std::chrono::seconds(5), [&] {
+    return shared->lines.size() < kMaxQueuedLines || !shared->bridge ||
+           shared->retiring.count(handle) > 0;
+  });
+  if (!shared->bridge || shared->retiring.count(handle)) return;
+  shared->lines.emplace_back(handle, std::move(text));
+  if (shared->drain_posted) return;
+  shared->drain_posted = true;
+  std::weak_ptr<EngineBridge::Shared> weak = shared;
+  QMetaObject::invokeMethod(
+      shared->bridge,
+      [weak] {
+        if (auto s = weak.lock()) drain_lines(s);
+      },
+      Qt::QueuedConnection);
+}
+
 void forward(void* ctx, std::int32_t handle, std::int32_t msg, std::int32_t* a, std::int32_t* b,
              char* text) {
   auto* session = static_cast<Session*>(ctx);
   auto shared = session->shared;
+  if (msg == WM_ENGINE_PUTLINE && text) {
+    queue_line(shared, handle, std::string(text, readable_size(msg, a, text)));
+    if (b) *b = 1;
+    return;
+  }
+  if (msg == WM_ENGINE_STOPPOLL && !shared->changed.exchange(false)) {
+    std::lock_guard<std::mutex> lock(shared->m);
+    ++shared->requests[handle];
+    const bool retiring = !shared->bridge || shared->retiring.count(handle) > 0;
+    if (!retiring) {
+      if (b) *b = 0;
+      return;
+    }
+    shared->changed = true;  // answered below, as for any retiring session
+  }
+  std::uint64_t epoch;
+  {
+    std::lock_guard<std::mutex> lock(shared->m);
+    epoch = shared->input_epoch;
+  }
   auto req = std::make_shared<Request>();
   req->msg = msg;
   // The engine's flushes ask for a line they will not read (A = -1): such a
@@ -250,6 +334,7 @@ void forward(void* ctx, std::int32_t handle, std::int32_t msg, std::int32_t* a, 
               if (req->done) return;  // answered on the engine thread meanwhile
               text = req->text;
             }
+            drain_lines(shared);  // the lines sent before this request come first
             bool retire;
             {
               std::lock_guard<std::mutex> l(shared->m);
@@ -284,10 +369,15 @@ void forward(void* ctx, std::int32_t handle, std::int32_t msg, std::int32_t* a, 
   }
   if (text && !show_only) write_back(msg, req->text, text);
   if (b) *b = req->result;
-  // An input or stop request that found nothing: pace the engine's polling
-  // here, on its own thread.
-  if ((msg == WM_ENGINE_GETLINE || msg == WM_ENGINE_NEXTNAME) && req->text == before)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // An input or name request that found nothing: the engine sleeps on its own
+  // thread until the front end has something new for it.
+  if ((msg == WM_ENGINE_GETLINE || msg == WM_ENGINE_NEXTNAME) && !show_only &&
+      req->text == before) {
+    std::unique_lock<std::mutex> lock(shared->m);
+    shared->input.wait_for(lock, kIdleWait, [&] {
+      return shared->input_epoch != epoch || !shared->bridge || shared->retiring.count(handle) > 0;
+    });
+  }
 }
 
 std::atomic<std::int32_t> next_handle{1000};
@@ -301,11 +391,27 @@ EngineBridge::EngineBridge(CVOSKMessages& handlers, QObject* parent)
 }
 
 EngineBridge::~EngineBridge() {
-  std::lock_guard<std::mutex> lock(shared_->m);
-  shared_->bridge = nullptr;
-  shared_->handlers = nullptr;
-  // Session records of threads that may still run are left in place.
+  {
+    std::lock_guard<std::mutex> lock(shared_->m);
+    shared_->bridge = nullptr;
+    shared_->handlers = nullptr;
+    shared_->lines.clear();
+    // Session records of threads that may still run are left in place.
+  }
+  shared_->input.notify_all();
+  shared_->room.notify_all();
 }
+
+void EngineBridge::wake() {
+  shared_->changed = true;
+  {
+    std::lock_guard<std::mutex> lock(shared_->m);
+    ++shared_->input_epoch;
+  }
+  shared_->input.notify_all();
+}
+
+void EngineBridge::flushLines() { drain_lines(shared_); }
 
 std::int32_t EngineBridge::openSession() {
   const std::int32_t handle = ++next_handle;
@@ -320,8 +426,13 @@ std::int32_t EngineBridge::openSession() {
 }
 
 void EngineBridge::retire(std::int32_t handle) {
-  std::lock_guard<std::mutex> lock(shared_->m);
-  shared_->retiring.insert(handle);
+  {
+    std::lock_guard<std::mutex> lock(shared_->m);
+    shared_->retiring.insert(handle);
+  }
+  shared_->changed = true;
+  shared_->input.notify_all();
+  shared_->room.notify_all();
 }
 
 void EngineBridge::closeSession(std::int32_t handle) {

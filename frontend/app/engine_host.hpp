@@ -17,18 +17,14 @@
 #include <string>
 #include <thread>
 
+#include "platform/voskextern/engine_messages.h"
+
 namespace vk::fe {
 
 class CVOSKMessages;
 
-// Loader notifications (posted to the main frame as 0x1788 + code).
-enum LoaderNotification : int {
-  WM_ENGINE_LOADFAILED = 0x1788,
-  WM_ENGINE_NOENTRY = 0x1789,
-  WM_ENGINE_STARTED = 0x178A,
-  WM_ENGINE_RETURNED = 0x178B,
-  WM_ENGINE_EXCEPTION = 0x178C,
-};
+// Loader notifications are posted to the main frame as WM_ENGINE_LOADFAILED + code
+// (engine_messages.h).
 
 // Folders searched for the engine libraries: the program's folder, then the
 // build's engine folder (so the program runs from the build tree).
@@ -102,6 +98,11 @@ class EngineBridge : public QObject {
   void closeSession(std::int32_t handle);
   // Number of requests the session has sent (0: the engine never spoke).
   long requestCount(std::int32_t handle) const;
+  // The front end has new input, a stop or a changed run state: an engine
+  // waiting for input asks again at once (any thread).
+  void wake();
+  // Hands the output lines still queued to the handlers (UI thread).
+  void flushLines();
 
   struct Shared;
 

@@ -1,5 +1,7 @@
 #include "frontend/app/line_wrap.hpp"
 
+#include <cctype>
+
 namespace vk::fe {
 
 std::vector<std::string> split_long_line(std::string_view text, std::size_t width) {
@@ -40,6 +42,16 @@ std::string trim(std::string_view s) {
   while (!s.empty() && ws(s.front())) s.remove_prefix(1);
   while (!s.empty() && ws(s.back())) s.remove_suffix(1);
   return std::string(s);
+}
+
+std::string upper_ascii(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string lower_ascii(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
 }
 
 }  // namespace vk::fe

@@ -17,5 +17,8 @@ std::vector<std::string> split_long_line(std::string_view text, std::size_t widt
 std::string wrap_with_continuation(std::string_view text, std::size_t width);
 
 std::string trim(std::string_view s);
+// ASCII letters changed to upper or lower case.
+std::string upper_ascii(std::string s);
+std::string lower_ascii(std::string s);
 
 }  // namespace vk::fe

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -22,8 +23,10 @@
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/trace_log.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/watch_values.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/editor_print.hpp"
+#include "frontend/editor/find_dialog.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 
@@ -42,6 +45,9 @@ class CloseGuard : public QObject {
       event->ignore();
       return true;
     }
+    // Output asks whether to save its text; it closes whatever the answer.
+    if (auto* out = sub ? qobject_cast<CVOSKETWOutView*>(sub->widget()) : nullptr)
+      out->SaveModified();
     return false;
   }
 
@@ -107,45 +113,109 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   status1_ = new QLabel(QStringLiteral("VOSKET 11.5.0"), this);
   status2_ = new QLabel(this);
   status2_->setMinimumWidth(100);
+  status_pos_ = new QLabel(this);
+  status_pos_->setMinimumWidth(110);
   statusBar()->addPermanentWidget(status1_, 1);
   statusBar()->addPermanentWidget(status2_);
+  statusBar()->addPermanentWidget(status_pos_);
   statusBar()->showMessage(tr("Ready"));
 
+  createDebugPanes();
+  if (auto* app = CVOSKETWApp::instance()) {
+    app->documents().setOpener(DocumentKind::TextOutput, [this] { return NewTextOutputWindow(); });
+    app->documents().setActivator([this](QWidget* w) {
+      for (auto* sub : mdi_->subWindowList())
+        if (sub->widget() == w) mdi_->setActiveSubWindow(sub);
+    });
+  }
+  actions_ = new ActionRegistry(this);
   createMenus();
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
+    showCaretPosition();
+    actions_->update();
+  });
+  connect(qApp, &QApplication::focusChanged, this, [this] {
+    showCaretPosition();
+    actions_->update();
+  });
 
-  auto* timer = new QTimer(this);
-  connect(timer, &QTimer::timeout, this, &CMainFrame::updateCommandUI);
-  timer->start(150);
+  // Commands are refreshed when the run state, the focus or a document
+  // changes, never by polling: an idle program does no work.
+  update_timer_ = new QTimer(this);
+  update_timer_->setSingleShot(true);
+  update_timer_->setInterval(0);
+  connect(update_timer_, &QTimer::timeout, this, &CMainFrame::updateCommandUI);
 }
 
 CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::createMenus() {
+  ActionRegistry& a = *actions_;
+  auto* app = CVOSKETWApp::instance;
+  // Rules on the run state; false until the program has its run controller.
+  auto run_rule = [app](bool (RunController::*rule)() const) {
+    return [app, rule] {
+      auto* p = app();
+      return p && p->hasRunController() && (p->run().*rule)();
+    };
+  };
+  // Edit and File commands act on the document that has the focus.
+  auto doc_rule = [this](bool (DocumentCommands::*rule)() const) {
+    return [this, rule] {
+      auto* d = activeDocument();
+      return d && (d->*rule)();
+    };
+  };
+  auto on_doc = [this](auto fn) {
+    return [this, fn] {
+      if (auto* d = activeDocument()) fn(d);
+    };
+  };
+  // Script-only Edit commands.
+  auto has_script = [this] { return activeScriptView() != nullptr; };
+  auto script_has_text = [this] {
+    auto* v = activeScriptView();
+    return v && v->length() > 0;
+  };
+  auto on_script = [this](auto fn) {
+    return [this, fn] {
+      if (auto* v = activeScriptView()) fn(v);
+    };
+  };
+  // Run commands act on the active script window (or the running script).
+  auto on_frame = [this](void (CChildFrame::*fn)()) {
+    return [this, fn] {
+      if (auto* f = activeScriptFrame()) (f->*fn)();
+    };
+  };
+  auto with_frame = [this](std::function<bool()> rule) {
+    return [this, rule] { return activeScriptFrame() != nullptr && rule(); };
+  };
+
   auto* file = menuBar()->addMenu(tr("&File"));
-  file->addAction(style()->standardIcon(QStyle::SP_FileIcon), tr("&New Script"), QKeySequence::New,
-                  this, [this] { OnFileNewScript(); });
-  file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), tr("&Open..."),
-                  QKeySequence::Open, this, &CMainFrame::openFile);
-  file->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), tr("&Save"),
-                  QKeySequence::Save, this, [this] {
-                    if (auto* f = activeScriptFrame()) f->view()->Save();
-                  });
-  file->addAction(tr("Save &As..."), this, [this] {
-    if (auto* f = activeScriptFrame()) f->view()->SaveAs();
-  });
+  file->addAction(
+      a.add(cmd::FileNew, tr("&New Script"), QKeySequence::New, [this] { OnFileNewScript(); }));
+  a.action(cmd::FileNew)->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+  file->addAction(a.add(cmd::FileOpen, tr("&Open..."), QKeySequence::Open, [this] { openFile(); }));
+  a.action(cmd::FileOpen)->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+  file->addAction(a.add(cmd::FileSave, tr("&Save"), QKeySequence::Save,
+                        on_doc([](DocumentCommands* d) { d->saveCommand(); }),
+                        doc_rule(&DocumentCommands::canSave)));
+  a.action(cmd::FileSave)->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  file->addAction(a.add(cmd::FileSaveAs, tr("Save &As..."), {},
+                        on_doc([](DocumentCommands* d) { d->saveAsCommand(); }),
+                        doc_rule(&DocumentCommands::canSave)));
   file->addSeparator();
-  file->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), tr("&Print..."),
-                  QKeySequence::Print, this, [this] {
-                    if (auto* f = activeScriptFrame()) {
-                      auto* sub = mdi_->activeSubWindow();
-                      const QString title =
-                          sub && sub->widget() == f ? sub->windowTitle() : QString();
-                      PrintScript(f->view(), true, title, f->view()->path());
-                    }
-                  });
+  file->addAction(a.add(cmd::FilePrint, tr("&Print..."), QKeySequence::Print,
+                        on_doc([this](DocumentCommands* d) {
+                          auto* sub = mdi_->activeSubWindow();
+                          d->printCommand(sub ? sub->windowTitle() : d->documentTitle());
+                        }),
+                        doc_rule(&DocumentCommands::canPrint)));
   file->addSeparator();
-  file->addAction(tr("&Close"), QKeySequence::Close, this,
-                  [this] { mdi_->closeActiveSubWindow(); });
+  file->addAction(a.add(
+      cmd::FileClose, tr("&Close"), QKeySequence::Close, [this] { mdi_->closeActiveSubWindow(); },
+      [this] { return mdi_->activeSubWindow() != nullptr; }));
   file->addSeparator();
   auto* recent = file->addMenu(tr("Recent &Files"));
   connect(recent, &QMenu::aboutToShow, this, [this, recent] {
@@ -163,82 +233,155 @@ void CMainFrame::createMenus() {
     recent->setEnabled(!files.isEmpty());
   });
   file->addSeparator();
-  file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
+  file->addAction(a.add(cmd::AppExit, tr("E&xit"), QKeySequence::Quit, [this] { close(); }));
 
   auto* edit = menuBar()->addMenu(tr("&Edit"));
-  auto on_view = [this](auto fn) {
-    return [this, fn] {
-      if (auto* f = activeScriptFrame()) fn(f->view());
-    };
-  };
-  edit->addAction(tr("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), this,
-                  on_view([](CScintillaView* v) { v->undo(); }));
-  edit->addAction(tr("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y), this,
-                  on_view([](CScintillaView* v) { v->redo(); }));
+  edit->addAction(a.add(cmd::EditUndo, tr("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+                        on_doc([](DocumentCommands* d) { d->undoCommand(); }),
+                        doc_rule(&DocumentCommands::canUndo)));
+  edit->addAction(a.add(cmd::EditRedo, tr("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                        on_doc([](DocumentCommands* d) { d->redoCommand(); }),
+                        doc_rule(&DocumentCommands::canRedo)));
   edit->addSeparator();
-  edit->addAction(tr("Cu&t"), QKeySequence::Cut, this,
-                  on_view([](CScintillaView* v) { v->cut(); }));
-  edit->addAction(tr("&Copy"), QKeySequence::Copy, this,
-                  on_view([](CScintillaView* v) { v->copy(); }));
-  edit->addAction(tr("&Paste"), QKeySequence::Paste, this,
-                  on_view([](CScintillaView* v) { v->paste(); }));
-  edit->addAction(tr("Select &All"), QKeySequence::SelectAll, this,
-                  on_view([](CScintillaView* v) { v->selectAll(); }));
-  edit->addAction(tr("C&lear All"), this, on_view([](CScintillaView* v) { v->clear(); }));
+  edit->addAction(a.add(cmd::EditCut, tr("Cu&t"), QKeySequence::Cut,
+                        on_doc([](DocumentCommands* d) { d->cutCommand(); }),
+                        doc_rule(&DocumentCommands::canCut)));
+  edit->addAction(a.add(cmd::EditCopy, tr("&Copy"), QKeySequence::Copy,
+                        on_doc([](DocumentCommands* d) { d->copyCommand(); }),
+                        doc_rule(&DocumentCommands::canCopy)));
+  edit->addAction(a.add(cmd::EditPaste, tr("&Paste"), QKeySequence::Paste,
+                        on_doc([](DocumentCommands* d) { d->pasteCommand(); }),
+                        doc_rule(&DocumentCommands::canPaste)));
+  edit->addAction(a.add(cmd::EditSelectAll, tr("Select &All"), QKeySequence::SelectAll,
+                        on_doc([](DocumentCommands* d) { d->selectAllCommand(); }),
+                        doc_rule(&DocumentCommands::canSelectAll)));
+  edit->addAction(a.add(cmd::EditClearAll, tr("C&lear All"), {},
+                        on_doc([](DocumentCommands* d) { d->clearAllCommand(); }),
+                        doc_rule(&DocumentCommands::canClearAll)));
+  edit->addSeparator();
+  edit->addAction(a.add(cmd::EditFind, tr("&Find..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+                        on_script([](CScintillaView* v) { OpenFindDialog(v, false); }),
+                        script_has_text));
+  edit->addAction(a.add(cmd::EditFindNext, tr("Find &Next"), QKeySequence(Qt::Key_F3),
+                        on_script([](CScintillaView* v) {
+                          v->FindNext(v->search.LastFindText, v->search.SearchDown,
+                                      v->search.MatchCase, v->search.WholeWord,
+                                      v->search.RegularExpression);
+                        }),
+                        [this] {
+                          auto* v = activeScriptView();
+                          return v && v->length() > 0 && !v->search.LastFindText.isEmpty();
+                        }));
+  edit->addAction(a.add(cmd::EditReplace, tr("R&eplace..."), QKeySequence(Qt::CTRL | Qt::Key_H),
+                        on_script([](CScintillaView* v) { OpenFindDialog(v, true); }),
+                        script_has_text));
+  auto* go_to = edit->addMenu(tr("&Go to"));
+  go_to->addAction(a.add(cmd::GoToLine, tr("&Line..."), {},
+                         on_script([](CScintillaView* v) { OnGoToLine(v); }), script_has_text));
+  go_to->addAction(a.add(cmd::GoToCharacter, tr("&Character..."), {},
+                         on_script([](CScintillaView* v) { OnGoToCharacter(v); }),
+                         script_has_text));
   edit->addSeparator();
   auto* advanced = edit->addMenu(tr("Ad&vanced"));
-  advanced->addAction(tr("Comment &Out"), this,
-                      on_view([](CScintillaView* v) { v->CommentOut(); }));
-  advanced->addAction(tr("Comment &In"), this, on_view([](CScintillaView* v) { v->CommentIn(); }));
-  advanced->addAction(
-      tr("Make Selection &Uppercase"), QKeySequence(Qt::CTRL | Qt::Key_U), this,
-      on_view([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_UPPERCASE); }));
-  advanced->addAction(
-      tr("Make Selection &Lowercase"), QKeySequence(Qt::CTRL | Qt::Key_L), this,
-      on_view([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_LOWERCASE); }));
+  advanced->addAction(a.add(cmd::Tabify, tr("&Tabify Selection"), {},
+                            on_script([](CScintillaView* v) { v->Tabify(); }), script_has_text));
+  advanced->addAction(a.add(cmd::Untabify, tr("U&ntabify Selection"), {},
+                            on_script([](CScintillaView* v) { v->Untabify(); }), script_has_text));
+  advanced->addAction(a.add(cmd::CommentOut, tr("Comment &Out"), {},
+                            on_script([](CScintillaView* v) { v->CommentOut(); }),
+                            script_has_text));
+  advanced->addAction(a.add(cmd::CommentIn, tr("Comment &In"), {},
+                            on_script([](CScintillaView* v) { v->CommentIn(); }), script_has_text));
+  advanced->addAction(a.add(
+      cmd::Uppercase, tr("Make Selection &Uppercase"), QKeySequence(Qt::CTRL | Qt::Key_U),
+      on_script([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_UPPERCASE); }),
+      script_has_text));
+  advanced->addAction(a.add(
+      cmd::Lowercase, tr("Make Selection &Lowercase"), QKeySequence(Qt::CTRL | Qt::Key_L),
+      on_script([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_LOWERCASE); }),
+      script_has_text));
   auto* editor_view = edit->addMenu(tr("&View"));
   struct MarginItem {
+    int id;
     const char* text;
     int margin, width;
   };
-  for (const MarginItem& m :
-       {MarginItem{"Line Numbers", 0, 36}, MarginItem{"Folding Margin", 2, 14},
-        MarginItem{"Breakpoint Margin", 1, 18}}) {
-    auto* a = editor_view->addAction(
-        tr(m.text), this, on_view([m](CScintillaView* v) { v->toggleMargin(m.margin, m.width); }));
-    a->setCheckable(true);
-    connect(editor_view, &QMenu::aboutToShow, a, [this, a, m] {
-      auto* f = activeScriptFrame();
-      a->setChecked(f && f->view()->marginShown(m.margin));
-    });
-  }
-  auto* ws = editor_view->addAction(
-      tr("Whitespace"), this, on_view([](CScintillaView* v) {
-        v->setWhitespaceVisibility(v->whitespaceVisibility() == QsciScintilla::WsInvisible
-                                       ? QsciScintilla::WsVisible
-                                       : QsciScintilla::WsInvisible);
-      }));
-  ws->setCheckable(true);
-  connect(editor_view, &QMenu::aboutToShow, ws, [this, ws] {
-    auto* f = activeScriptFrame();
-    ws->setChecked(f && f->view()->whitespaceVisibility() != QsciScintilla::WsInvisible);
-  });
+  for (const MarginItem& m : {MarginItem{cmd::LineNumbers, "Line Numbers", 0, 36},
+                              MarginItem{cmd::FoldingMargin, "Folding Margin", 2, 14},
+                              MarginItem{cmd::BreakpointMargin, "Breakpoint Margin", 1, 18}})
+    editor_view->addAction(a.add(m.id, tr(m.text), {}, on_script([m](CScintillaView* v) {
+                                   v->toggleMargin(m.margin, m.width);
+                                 }),
+                                 has_script, [this, m] {
+                                   auto* v = activeScriptView();
+                                   return v && v->marginShown(m.margin);
+                                 }));
+  editor_view->addAction(
+      a.add(cmd::Whitespace, tr("Whitespace"), {}, on_script([](CScintillaView* v) {
+              v->setWhitespaceVisibility(v->whitespaceVisibility() == QsciScintilla::WsInvisible
+                                             ? QsciScintilla::WsVisible
+                                             : QsciScintilla::WsInvisible);
+            }),
+            has_script, [this] {
+              auto* v = activeScriptView();
+              return v && v->whitespaceVisibility() != QsciScintilla::WsInvisible;
+            }));
 
   auto* run = menuBar()->addMenu(tr("&Run"));
-  run_action_ =
-      run->addAction(style()->standardIcon(QStyle::SP_MediaPlay), tr("&Run"), this, [this] {
-        if (auto* f = activeScriptFrame()) f->OnRun();
-      });
-  stop_action_ =
-      run->addAction(style()->standardIcon(QStyle::SP_MediaStop), tr("&Stop"), this, [this] {
-        if (auto* f = activeScriptFrame()) f->OnStop();
-      });
-  run->addAction(tr("Step &Into"), this, [this] {
-    if (auto* f = activeScriptFrame()) f->OnStepInto();
-  });
+  run->addAction(a.add(cmd::Run, tr("&Run"), QKeySequence(Qt::Key_F5),
+                       on_frame(&CChildFrame::OnRun),
+                       with_frame(run_rule(&RunController::canRun))));
+  a.action(cmd::Run)->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  run->addAction(a.add(cmd::Stop, tr("&Stop"), QKeySequence(Qt::CTRL | Qt::Key_F5),
+                       on_frame(&CChildFrame::OnStop),
+                       with_frame(run_rule(&RunController::canStop))));
+  a.action(cmd::Stop)->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+  run->addSeparator();
+  run->addAction(a.add(cmd::StepInto, tr("Step &Into"), QKeySequence(Qt::Key_F6),
+                       on_frame(&CChildFrame::OnStepInto),
+                       with_frame(run_rule(&RunController::canStep))));
+  a.action(cmd::StepInto)->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+  run->addAction(a.add(cmd::RunToCursor, tr("Run to &Cursor"), QKeySequence(Qt::Key_F7),
+                       on_frame(&CChildFrame::OnRunToCursor),
+                       with_frame(run_rule(&RunController::canStep))));
+  a.action(cmd::RunToCursor)->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+  run->addAction(a.add(cmd::StepOverToCursor, tr("Step &Over to Cursor"), QKeySequence(Qt::Key_F8),
+                       on_frame(&CChildFrame::OnStepOverToCursor),
+                       with_frame(run_rule(&RunController::canStep))));
+  a.action(cmd::StepOverToCursor)->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+  run->addSeparator();
+  run->addAction(a.add(cmd::ToggleBreakpoint, tr("Add / Remove &Breakpoint"), {},
+                       on_script([](CScintillaView* v) { v->OnToggleBreakpoint(); }), has_script,
+                       [this] {
+                         auto* v = activeScriptView();
+                         return v && v->breakpointChecked();
+                       }));
+  a.action(cmd::ToggleBreakpoint)->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+  run->addAction(a.add(cmd::RemoveAllBreakpoints, tr("Remove &All Breakpoints"), {},
+                       on_script([](CScintillaView* v) { v->OnRemoveAllBreakpoints(); }),
+                       has_script));
+  a.action(cmd::RemoveAllBreakpoints)->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+  run->addAction(a.add(cmd::NextBreakpoint, tr("Find &Next Breakpoint"), {},
+                       on_script([](CScintillaView* v) { v->GoToBreakpoint(true); }), has_script));
+  run->addAction(a.add(cmd::PreviousBreakpoint, tr("Find &Previous Breakpoint"), {},
+                       on_script([](CScintillaView* v) { v->GoToBreakpoint(false); }), has_script));
+  run->addSeparator();
+  run->addAction(a.add(
+      cmd::ConsoleSession, tr("&Console Session"), {}, [this] { OnConsoleSession(); },
+      [app] {
+        auto* p = app();
+        return p && p->state().EngineState == engine_state::Idle &&
+               p->state().PendingAction != pending_action::ConsoleOpen;
+      }));
+  run->addAction(a.add(cmd::TalkMode, tr("&Talk Mode"), {}, on_frame(&CChildFrame::ToggleTalkMode),
+                       with_frame(run_rule(&RunController::canToggleTalkMode)),
+                       run_rule(&RunController::talkModeOn)));
+  a.action(cmd::TalkMode)->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
 
   auto* view = menuBar()->addMenu(tr("&View"));
   view->addAction(messages_dock_->toggleViewAction());
+  view->addAction(watch_dock_->toggleViewAction());
+  view->addAction(temp_dock_->toggleViewAction());
 
   auto* window = menuBar()->addMenu(tr("&Window"));
   window->addAction(tr("&Cascade"), mdi_, &QMdiArea::cascadeSubWindows);
@@ -251,19 +394,56 @@ void CMainFrame::createMenus() {
                  tr("VOSKET 11.5.0\nStatistics and econometrics.\n\nEngine: %1")
                      .arg(CVOSKETWApp::instance()->EngineType == 5 ? "binary128" : "binary64"));
   });
+  // Menus show the state of the moment they open.
+  for (QMenu* m : {file, edit, run})
+    connect(m, &QMenu::aboutToShow, actions_, &ActionRegistry::update);
 }
 
 void CMainFrame::updateCommandUI() {
   auto* app = CVOSKETWApp::instance();
   if (!app) return;
-  const auto& st = app->state();
-  auto* frame = activeScriptFrame();
-  run_action_->setEnabled(frame && (st.EngineState == 1 || st.PendingAction == 2));
-  stop_action_->setEnabled(frame &&
-                           (st.EngineState == 2 || st.PendingAction == 2 || st.RunMode == 3));
-  for (auto* sub : mdi_->subWindowList())
-    if (auto* c = qobject_cast<CChildFrame*>(sub->widget())) c->updateCommands();
-  if (st.EngineState == 2 && status2_->text().isEmpty()) status2_->setText("Running...");
+  actions_->update();
+  if (app->state().EngineState == 2 && status2_->text().isEmpty())
+    status2_->setText(RunController::kRunningText);
+}
+
+void CMainFrame::scheduleCommandUpdate() {
+  if (!update_timer_->isActive()) update_timer_->start();
+}
+
+void CMainFrame::engineBecameIdle() {
+  // Everything the engine printed is shown before the idle state is.
+  auto* app = CVOSKETWApp::instance();
+  if (app && app->RunningView && app->RunningView->TextOutputView)
+    app->RunningView->TextOutputView->flushPending();
+  updateCommandUI();
+}
+
+DocumentCommands* CMainFrame::activeDocument() const {
+  // The focus decides; the active document window only when the focus is
+  // outside the documents (a pane, the menu).
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && mdi_->isAncestorOf(focus))
+    if (auto* d = document_commands_of(focus)) return d;
+  auto* sub = mdi_->activeSubWindow();
+  if (!sub || !sub->widget()) return nullptr;
+  if (auto* c = qobject_cast<CChildFrame*>(sub->widget())) return c->view();
+  return document_commands_of(sub->widget());
+}
+
+CScintillaView* CMainFrame::activeScriptView() const {
+  return dynamic_cast<CScintillaView*>(activeDocument());
+}
+
+void CMainFrame::showCaretPosition() {
+  auto* v = activeScriptView();
+  if (!v) {
+    status_pos_->clear();
+    return;
+  }
+  int line, index;
+  v->getCursorPosition(&line, &index);
+  status_pos_->setText(tr("Ln %1, Col %2").arg(line + 1).arg(index + 1));
 }
 
 QMdiSubWindow* CMainFrame::addDocument(QWidget* widget, const QString& title) {
@@ -272,6 +452,15 @@ QMdiSubWindow* CMainFrame::addDocument(QWidget* widget, const QString& title) {
   sub->setWindowTitle(title);
   sub->installEventFilter(new CloseGuard(this, &closing_));
   sub->show();
+  auto* app = CVOSKETWApp::instance();
+  if (auto* c = qobject_cast<CChildFrame*>(widget)) {
+    if (app) app->documents().add(DocumentKind::Script, c);
+    connect(c->view(), &QsciScintilla::cursorPositionChanged, this, &CMainFrame::showCaretPosition);
+    connect(c->view(), &QsciScintilla::selectionChanged, actions_, &ActionRegistry::update);
+    connect(c->view(), &QsciScintilla::modificationChanged, actions_, &ActionRegistry::update);
+  } else if (auto* d = dynamic_cast<DocumentCommands*>(widget)) {
+    if (app) app->documents().add(d->documentKind(), widget);
+  }
   return sub;
 }
 
@@ -314,6 +503,34 @@ CVOSKETWOutView* CMainFrame::NewTextOutputWindow() {
   return out;
 }
 
+CVOSKETWOutView* CMainFrame::OnConsoleSession() {
+  auto* app = CVOSKETWApp::instance();
+  auto& st = app->state();
+  if (st.PendingAction == pending_action::ConsoleOpen || console_) {
+    show_message(this, QMessageBox::Information, "Only one Console session is permitted.");
+    return nullptr;
+  }
+  st.setPendingAction(pending_action::ConsoleOpen);
+  st.setRunMode(run_mode::ConsoleSession);
+  app->run().sendLine("=?RESET ");
+  auto* out = new CVOSKETWOutView;
+  out->setConsole(true);
+  addDocument(out, "Console");
+  out->setTitle("Console");
+  // The console options' colours and font size.
+  const auto& o = app->options();
+  QPalette pal = out->palette();
+  pal.setColor(QPalette::Base, QColor(o.ConsoleBackColour.toLower()));
+  pal.setColor(QPalette::Text, QColor(o.ConsoleFontColour.toLower()));
+  out->setPalette(pal);
+  QFont f = out->font();
+  if (o.ConsoleFontSize.toInt() > 0) f.setPointSize(o.ConsoleFontSize.toInt());
+  out->setFont(f);
+  out->setFocus();
+  console_ = out;
+  return out;
+}
+
 CChildFrame* CMainFrame::activeScriptFrame() const {
   auto* sub = mdi_->activeSubWindow();
   if (sub)
@@ -321,20 +538,6 @@ CChildFrame* CMainFrame::activeScriptFrame() const {
   auto* app = CVOSKETWApp::instance();
   if (app && app->RunningView) return qobject_cast<CChildFrame*>(app->RunningView->parentWidget());
   return nullptr;
-}
-
-void CMainFrame::outputViewDestroyed(CVOSKETWOutView* view) {
-  auto* app = CVOSKETWApp::instance();
-  if (closing_ || !app) return;
-  for (auto* sub : mdi_->subWindowList()) {
-    auto* c = qobject_cast<CChildFrame*>(sub->widget());
-    if (!c || c->view()->TextOutputView != view) continue;
-    c->view()->TextOutputView = nullptr;
-    if (app->state().PendingAction == 0 && app->RunningView == c->view() &&
-        app->state().EngineState == 2)
-      c->OnStop();
-  }
-  if (app->state().EngineState == 2) app->RequestStop();
 }
 
 void CMainFrame::clearMessages() { messages_->clear(); }
@@ -378,6 +581,11 @@ void CMainFrame::OnEngineException() {
 
 bool CMainFrame::appendOutput(int pending_action, int, const std::string& text, int, bool) {
   auto* app = CVOSKETWApp::instance();
+  if (pending_action == pending_action::ConsoleOpen) {
+    if (!console_) return false;
+    console_->appendText(QString::fromLocal8Bit(text.data(), static_cast<int>(text.size())));
+    return true;
+  }
   if (pending_action != 0 && pending_action != 2) return false;
   if (!app->RunningView || !app->RunningView->TextOutputView) return false;
   app->RunningView->TextOutputView->appendText(
@@ -422,17 +630,131 @@ void CMainFrame::openExternal(const std::string& target) {
   QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
 }
 
+void CMainFrame::createDebugPanes() {
+  watch_dock_ = new QDockWidget(tr("Watch"), this);
+  watch_dock_->setObjectName("WatchPane");
+  watch_dock_->setToolTip(tr("Watch variables when debugging"));
+  watch_ = new QTreeWidget(watch_dock_);
+  watch_->setColumnCount(3);
+  watch_->setHeaderLabels({tr("Name"), tr("Length"), tr("Value")});
+  watch_->header()->setStretchLastSection(true);
+  watch_->setColumnWidth(0, 160);
+  watch_->setColumnWidth(1, 60);
+  watch_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+  watch_dock_->setWidget(watch_);
+  addDockWidget(Qt::BottomDockWidgetArea, watch_dock_);
+  tabifyDockWidget(messages_dock_, watch_dock_);
+  ensureEmptyWatchRow();
+  connect(watch_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    if (column != 0 || item->parent()) return;
+    ensureEmptyWatchRow();
+    // While a run is held the engine answers at once.
+    auto* app = CVOSKETWApp::instance();
+    if (app && app->state().PendingAction == pending_action::HeldAtBreakpoint) requestWatchValues();
+  });
+
+  temp_dock_ = new QDockWidget(tr("Temp"), this);
+  temp_dock_->setObjectName("TempPane");
+  temp_dock_->setToolTip(tr("View Temporary Variables when debugging"));
+  temp_ = new QTreeWidget(temp_dock_);
+  temp_->setColumnCount(2);
+  temp_->setHeaderLabels({tr("Name"), tr("Value")});
+  temp_->setRootIsDecorated(false);
+  for (int k = 1; k <= 80; ++k) new QTreeWidgetItem(temp_, {QString("$%1").arg(k), QString()});
+  temp_dock_->setWidget(temp_);
+  addDockWidget(Qt::BottomDockWidgetArea, temp_dock_);
+  tabifyDockWidget(messages_dock_, temp_dock_);
+  messages_dock_->raise();
+}
+
+void CMainFrame::ensureEmptyWatchRow() {
+  const int n = watch_->topLevelItemCount();
+  if (n > 0 && watch_->topLevelItem(n - 1)->text(0).trimmed().isEmpty()) return;
+  QSignalBlocker block(watch_);
+  auto* item = new QTreeWidgetItem(watch_, {QString(), QString(), QString()});
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+}
+
+void CMainFrame::addWatch(const QString& name) {
+  const int n = watch_->topLevelItemCount();
+  watch_->topLevelItem(n - 1)->setText(0, name);  // the empty last row takes it
+}
+
+void CMainFrame::requestWatchValues() {
+  auto* app = CVOSKETWApp::instance();
+  watch_dock_->show();
+  watch_dock_->raise();
+  std::vector<std::string> names;
+  for (int i = 0; i < watch_->topLevelItemCount(); ++i)
+    names.push_back(watch_->topLevelItem(i)->text(0).trimmed().toStdString());
+  QueueVariableRequests(app->state(), names);
+}
+
+void CMainFrame::breakpointReached() {
+  auto* app = CVOSKETWApp::instance();
+  auto* v = app->RunningView.data();
+  auto* frame = v ? qobject_cast<CChildFrame*>(v->parentWidget()) : nullptr;
+  if (frame) frame->RequestVariableValues(app->state().BreakTag);
+}
+
+void CMainFrame::namesDone() { fillVariablePanes(); }
+
+void CMainFrame::fillVariablePanes() {
+  auto& st = CVOSKETWApp::instance()->state();
+  QSignalBlocker block(watch_);
+  // Temporary variables: the values of the first request, in the engine's order.
+  if (!st.WatchReplies.empty()) {
+    const VariableAnswer temp = ReadVariableAnswer(st.WatchReplies.front());
+    if (temp.name == "$TEMVAR")
+      for (int k = 0; k < static_cast<int>(temp.values.size()) && k < temp_->topLevelItemCount();
+           ++k)
+        temp_->topLevelItem(k)->setText(1, QString::fromStdString(TempValueText(temp.values[k])));
+  }
+  // Watched names: the element rows of the last fill go first.
+  for (int i = 0; i < watch_->topLevelItemCount(); ++i) {
+    auto* item = watch_->topLevelItem(i);
+    qDeleteAll(item->takeChildren());
+  }
+  for (const std::string& request : st.WatchReplies) {
+    const VariableAnswer a = ReadVariableAnswer(request);
+    QTreeWidgetItem* row = nullptr;
+    for (int i = watch_->topLevelItemCount() - 1; i >= 0 && !row; --i)
+      if (watch_->topLevelItem(i)->text(0).trimmed().toStdString() == a.name)
+        row = watch_->topLevelItem(i);
+    if (!row) continue;
+    if (!a.answered) break;  // no answer: nothing after it is filled either
+    if (!a.found) {
+      row->setText(1, QString());
+      row->setText(2, tr("Variable not found"));
+      continue;
+    }
+    row->setText(1, QString::fromStdString(a.length));
+    row->setText(2, QString());
+    if (a.single()) {
+      if (!a.values.empty()) row->setText(2, QString::fromStdString(a.values.front()));
+      continue;
+    }
+    for (std::size_t k = 0; k < a.values.size(); ++k)
+      new QTreeWidgetItem(row,
+                          {QString(), QString(),
+                           QString("[%1] %2").arg(k + 1).arg(QString::fromStdString(a.values[k]))});
+    row->setExpanded(true);
+  }
+  st.WatchReplies.clear();
+}
+
 bool CMainFrame::hasRunningView() const { return CVOSKETWApp::instance()->RunningView != nullptr; }
 
 std::string CMainFrame::breakpointTags() const {
   auto* v = CVOSKETWApp::instance()->RunningView.data();
-  return v ? v->BreakpointTags : std::string();
+  return v ? v->breakpointTags() : std::string();
 }
 
 bool CMainFrame::stepReachedEnd() const {
   auto* v = CVOSKETWApp::instance()->RunningView.data();
   auto* frame = v ? qobject_cast<CChildFrame*>(v->parentWidget()) : nullptr;
-  return frame && frame->StepLine + 1 >= static_cast<int>(v->scriptLines().size());
+  return frame && frame->StepLine + 1 >= v->lines();
 }
 
 void CMainFrame::beep() { QApplication::beep(); }

@@ -6,13 +6,16 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "frontend/app/action_registry.hpp"
 #include "frontend/app/callback_messages.hpp"
+#include "frontend/app/document_registry.hpp"
 
 class QDockWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QTreeWidget;
 class QAction;
+class QTimer;
 
 namespace vk::fe {
 
@@ -30,12 +33,36 @@ class CMainFrame : public QMainWindow, public HostSink {
   CChildFrame* OnFileNewScript();
   CChildFrame* OpenScript(const QString& path);  // nullptr when it cannot be read
   CVOSKETWOutView* NewTextOutputWindow();
+  // A console session: the engine's input and output in one window.
+  CVOSKETWOutView* OnConsoleSession();
+  CVOSKETWOutView* consoleView() const { return console_; }
+  // The script frame the run commands act on: the active script window, else
+  // the script of the current run.
   CChildFrame* activeScriptFrame() const;
+  // The document the Edit and File commands act on: the one with the focus,
+  // else the active document window; nullptr when there is none.
+  DocumentCommands* activeDocument() const;
+  // The script view the script-only Edit commands act on (only when a script has the focus).
+  CScintillaView* activeScriptView() const;
+  ActionRegistry& actions() { return *actions_; }
+  QString caretPositionText() const { return status_pos_->text(); }
+  // The engine finished its work: the windows show all its output and the commands their state.
+  void engineBecameIdle();
+  void updateCommandUI();
+  // Refreshes the commands' state once the current event is handled.
+  void scheduleCommandUpdate();
+
+  // Watch and Temporary Variables panes.
+  QTreeWidget* watchList() const { return watch_; }
+  QTreeWidget* tempList() const { return temp_; }
+  // Adds a name to the watch list (asks the engine at once while a run is held).
+  void addWatch(const QString& name);
+  // Asks the engine for the temporary variables and the watched names.
+  void requestWatchValues();
   QMdiArea* documentArea() const { return mdi_; }
   QTreeWidget* messagesList() const { return messages_; }
   QString engineStatusText() const { return status2_->text(); }
-  void outputViewDestroyed(CVOSKETWOutView* view);
-  void clearMessages();
+  void clearMessages() override;
   // Saves or discards every modified script; false when the user cancelled.
   bool SaveAllModified();
 
@@ -51,6 +78,7 @@ class CMainFrame : public QMainWindow, public HostSink {
                      const std::string& message) override;
   bool messagesContain(const std::string& text) const override;
   void showMessagesPane() override;
+  void requestVariableValues() override { requestWatchValues(); }
   void showDebugPanes() override;
   void setEngineStatus(const std::string& text) override;
   void restartEngine() override;
@@ -58,6 +86,8 @@ class CMainFrame : public QMainWindow, public HostSink {
   void endApplication() override;
   void openExternal(const std::string& target) override;
   bool hasRunningView() const override;
+  void breakpointReached() override;
+  void namesDone() override;
   std::string breakpointTags() const override;
   bool stepReachedEnd() const override;
   void beep() override;
@@ -72,8 +102,8 @@ class CMainFrame : public QMainWindow, public HostSink {
 
  private:
   void createMenus();
-  void updateCommandUI();
   void openFile();
+  void showCaretPosition();
   QMdiSubWindow* addDocument(QWidget* widget, const QString& title);
 
   QMdiArea* mdi_ = nullptr;
@@ -81,8 +111,17 @@ class CMainFrame : public QMainWindow, public HostSink {
   QTreeWidget* messages_ = nullptr;
   QLabel* status1_ = nullptr;
   QLabel* status2_ = nullptr;
-  QAction* run_action_ = nullptr;
-  QAction* stop_action_ = nullptr;
+  QLabel* status_pos_ = nullptr;
+  QTimer* update_timer_ = nullptr;
+  QPointer<CVOSKETWOutView> console_;
+  QDockWidget* watch_dock_ = nullptr;
+  QTreeWidget* watch_ = nullptr;
+  QDockWidget* temp_dock_ = nullptr;
+  QTreeWidget* temp_ = nullptr;
+  void createDebugPanes();
+  void fillVariablePanes();
+  void ensureEmptyWatchRow();
+  ActionRegistry* actions_ = nullptr;
   int new_script_count_ = 0;
   bool closing_ = false;
 };

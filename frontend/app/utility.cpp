@@ -1,6 +1,11 @@
 #include "frontend/app/utility.hpp"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -79,6 +84,114 @@ bool WriteTextFile(const QString& path, const QByteArray& bytes) {
     return false;
   }
   return f.commit();
+}
+
+void SplitStringInto(const QString& text, QChar delimiter, QStringList& list) {
+  list += SplitString(text, delimiter);
+}
+
+QString& TrimRight(QString& text) {
+  int n = text.size();
+  while (n > 0 && text[n - 1].isSpace()) --n;
+  text.truncate(n);
+  return text;
+}
+
+QString& TrimString(QString& text) {
+  text = text.trimmed();
+  return text;
+}
+
+bool ComparePaths(const QString& a, const QString& b) {
+  return QFileInfo(a).path().compare(QFileInfo(b).path(), Qt::CaseInsensitive) == 0;
+}
+
+int CopyFileList(const QStringList& sources, const QStringList& targets,
+                 const QString& source_folder, const QString& target_folder) {
+  if (sources.size() != targets.size()) return -1;
+  int copied = 0;
+  for (int i = 0; i < sources.size(); ++i) {
+    const QString to = QDir(target_folder).filePath(targets[i]);
+    QFile::remove(to);
+    if (!QFile::copy(QDir(source_folder).filePath(sources[i]), to)) return -1;
+    ++copied;
+  }
+  return copied;
+}
+
+QString CopyFileUnique(const QString& source, const QString& target, bool make_unique) {
+  QString to = target;
+  if (make_unique) {
+    QStringList used;
+    to = MakeUniqueFileName(target, true, used);
+    if (to.isEmpty()) return {};
+  }
+  QFile::remove(to);
+  return QFile::copy(source, to) ? to : QString();
+}
+
+bool RunProcessAndWait(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  QEventLoop loop;
+  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart) loop.quit();
+  });
+  process.start(program, arguments);
+  if (!process.waitForStarted(-1)) return false;
+  // Waits for the program or an event, whichever comes first: no spinning.
+  if (process.state() != QProcess::NotRunning) loop.exec();
+  return true;
+}
+
+qint64 GetFileSize(const QString& path) {
+  QFileInfo info(path);
+  return info.exists() && info.isFile() ? info.size() : 0;
+}
+
+QStringList GetFileNames(const QStringList& paths) {
+  QStringList out;
+  for (const QString& p : paths) out << QFileInfo(p).fileName();
+  return out;
+}
+
+QByteArray ReadTextFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void ReadFileBytes(const QString& path, QByteArray& bytes) { bytes += ReadTextFile(path); }
+
+bool OpenWithShell(const QString& path) {
+  return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+}
+
+bool ContainsNoCase(const QStringList& list, const QString& text) {
+  return list.contains(text, Qt::CaseInsensitive);
+}
+
+int FindNoCase(const QString& text, const QString& pattern, int start) {
+  if (text.isEmpty() || pattern.isEmpty() || pattern.size() > text.size()) return -1;
+  return static_cast<int>(text.indexOf(pattern, start, Qt::CaseInsensitive));
+}
+
+int ReverseFindText(const QString& text, const QString& pattern, int start) {
+  if (pattern.isEmpty()) return -1;
+  const int within = start - 1 >= text.size() ? static_cast<int>(text.size()) : start - 1;
+  if (within < pattern.size()) return -1;
+  const int p = static_cast<int>(text.left(within).lastIndexOf(pattern));
+  return p < 0 ? -1 : p + 1;
+}
+
+int ReverseFindNoCase(const QString& text, const QString& pattern, int start) {
+  if (text.isEmpty() || pattern.isEmpty() || pattern.size() > text.size()) return -1;
+  return ReverseFindText(text.toLower(), pattern.toLower(), start);
+}
+
+QString ReplaceAll(const QString& text, const QString& from, const QString& to) {
+  if (from.isEmpty()) return text;
+  QString out = text;
+  return out.replace(from, to);
 }
 
 }  // namespace vk::fe

@@ -36,6 +36,9 @@ CVOSKETWApp::~CVOSKETWApp() {
   CMainFrame* frame = frame_;
   frame_ = nullptr;
   delete frame;
+  state_.on_input = nullptr;
+  state_.on_change = nullptr;
+  state_.on_engine_state = nullptr;
   bridge_.reset();
   if (!folders_.TempFolder.isEmpty()) QDir(folders_.TempFolder).removeRecursively();
   if (g_app == this) g_app = nullptr;
@@ -81,12 +84,23 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   // A folder of this instance only, so two programs never run each other's scripts.
   folders_.TempFolder = make_private_temp_folder(temp_base);
 
+  LoadAutoComplete();
   frame_ = new CMainFrame;
   messages_ = std::make_unique<CVOSKMessages>(state_, *frame_);
+  run_ = std::make_unique<RunController>(state_, *messages_);
+  run_->on_status = [this](const std::string& text) {
+    if (frame_) frame_->setEngineStatus(QString::fromStdString(text));
+  };
+  state_.on_change = [this] {
+    if (frame_) frame_->scheduleCommandUpdate();
+  };
   state_.on_engine_state = [this](int) {
-    if (frame_) frame_->setEngineStatus(QString());
+    if (!frame_) return;
+    frame_->setEngineStatus(QString());
+    frame_->engineBecameIdle();
   };
   bridge_ = std::make_unique<EngineBridge>(*messages_);
+  state_.on_input = [bridge = bridge_.get()] { bridge->wake(); };
   const QByteArray geometry =
       QByteArray::fromBase64(profile_->getString("Settings", "WindowGeometry").toLatin1());
   if (geometry.isEmpty() || !frame_->restoreGeometry(geometry)) frame_->resize(1200, 800);
@@ -123,6 +137,28 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
 void CVOSKETWApp::ExitInstance() {
   if (state_.EngineState != 3) state_.setEngineState(3);
   StopEngine();
+}
+
+void CVOSKETWApp::LoadAutoComplete() {
+  // The program's own AutoComplete.xml, else the user's copy, written from
+  // the command and option tables when there is none yet.
+  const QString own = QDir(folders_.ProgramFolder).filePath("AutoComplete.xml");
+  if (QFileInfo::exists(own) && autocomplete_.Load(own)) return;
+  const QString dir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                          .filePath("Quor/VOSKET11");
+  const QString user = QDir(dir).filePath("AutoComplete.xml");
+  if (QFileInfo::exists(user) && autocomplete_.Load(user)) return;
+  autocomplete_ = AutoCompleteDocument::FromWordTables();
+  QDir().mkpath(dir);
+  autocomplete_.Save(user);
+}
+
+ActionRegistry& CVOSKETWApp::actions() { return frame_->actions(); }
+
+HostSink* CVOSKETWApp::host() const { return frame_; }
+
+void CVOSKETWApp::flushEngineOutput() {
+  if (bridge_) bridge_->flushLines();
 }
 
 int CVOSKETWApp::engineHandle() const { return loader_ ? loader_->handle() : 0; }

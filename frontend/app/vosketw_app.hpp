@@ -8,10 +8,14 @@
 #include <memory>
 
 #include "frontend/app/callback_messages.hpp"
+#include "frontend/app/document_registry.hpp"
+#include "frontend/app/run_controller.hpp"
 #include "frontend/app/settings.hpp"
+#include "frontend/editor/autocomplete.hpp"
 
 namespace vk::fe {
 
+class ActionRegistry;
 class CMainFrame;
 class CScintillaView;
 class EngineBridge;
@@ -31,10 +35,21 @@ class CVOSKETWApp : public QObject {
 
   RunState& state() { return state_; }
   CVOSKMessages& messages() { return *messages_; }
+  // Run control, commands and documents: what every window uses.
+  RunController& run() { return *run_; }
+  bool hasRunController() const { return run_ != nullptr; }
+  ActionRegistry& actions();
+  DocumentRegistry& documents() { return documents_; }
+  // Commands, options and their descriptions for completion lists and call tips.
+  const AutoCompleteDocument& autoComplete() const { return autocomplete_; }
+  // Hands the output lines still on their way from the engine to the windows.
+  void flushEngineOutput();
   Profile& profile() { return *profile_; }
   const Folders& folders() const { return folders_; }
   const OptionValues& options() const { return options_; }
   CMainFrame* mainFrame() const { return frame_; }
+  // The windows as the handlers and the documents see them (null before start-up).
+  HostSink* host() const;
 
   void StartEngine();
   void StopEngine();
@@ -59,6 +74,10 @@ class CVOSKETWApp : public QObject {
   RunState state_;
   std::unique_ptr<Profile> profile_;
   std::unique_ptr<CVOSKMessages> messages_;
+  std::unique_ptr<RunController> run_;
+  DocumentRegistry documents_;
+  AutoCompleteDocument autocomplete_;
+  void LoadAutoComplete();
   std::unique_ptr<EngineBridge> bridge_;
   std::unique_ptr<VOSKBase> loader_;
   OptionValues options_;

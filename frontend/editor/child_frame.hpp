@@ -1,16 +1,19 @@
 // The script window: a toolbar with the run commands above the script view.
+// The run logic is the run controller's; this window turns the script's lines
+// into engine input and shows where the run stands.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
+#include <string>
 
-class QAction;
 class QToolBar;
 
 namespace vk::fe {
 
 class CScintillaView;
 class CVOSKETWOutView;
+struct PreparedScript;
 
 class CChildFrame : public QWidget {
   Q_OBJECT
@@ -26,9 +29,11 @@ class CChildFrame : public QWidget {
   // Talk mode: each Enter sends the line just finished to the engine.
   void ToggleTalkMode();
   void OnCharAdded(int ch);
-  void updateCommands();  // enables the commands by the run state
   // Asks before the window closes (a running script, unsaved changes); false: keep it.
   bool queryClose();
+  // The run is held at a breakpoint (the engine reported the line tag): shows
+  // the line and asks for the variable values.
+  void RequestVariableValues(const std::string& tag);
 
   int StepLine = -1;
 
@@ -38,21 +43,17 @@ class CChildFrame : public QWidget {
  private:
   // Makes sure the script has an output window; returns it.
   CVOSKETWOutView* OpenOutputWindow();
-  bool prepareRun();
-  void startRunState(int run_mode);
+  PreparedScript prepare(int first, int end, bool startup);
+  // Sends the caret's command, from the line after the last step when
+  // from_last_step (Run to Cursor), else only that command (Step Over to Cursor).
+  void stepToCursor(bool from_last_step);
+  bool saveOnRun();
+  void showCurrentLine(int line);
+  void startMessages();
   QString shortTitle() const;
 
   CScintillaView* view_ = nullptr;
   QToolBar* toolbar_ = nullptr;
-  QAction* run_ = nullptr;
-  QAction* stop_ = nullptr;
-  QAction* step_ = nullptr;
-  QAction* run_to_cursor_ = nullptr;
-  QAction* step_over_ = nullptr;
-  QAction* talk_ = nullptr;
-  // Shared by Run to Cursor and Step Over to Cursor: sends the caret's command,
-  // from `range_start` when the sequence goes on.
-  void stepToCursor(bool from_last_step);
 };
 
 }  // namespace vk::fe

@@ -1,64 +1,221 @@
 #include "frontend/editor/output_view.hpp"
 
+#include <malloc.h>
+
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScrollBar>
+#include <QTextBlock>
 
-#include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/utility.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 
 namespace vk::fe {
 
+namespace {
+// Output arrives faster than a screen shows it: gather it for this long.
+constexpr int kFlushIntervalMs = 40;
+}  // namespace
+
 CVOSKETWOutView::CVOSKETWOutView(QWidget* parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
+  // The caret keys (Ctrl+Home, Ctrl+End, Page Up ...) move through the output.
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setFrameShape(QFrame::NoFrame);
+  setUndoRedoEnabled(false);  // output is never undone; an undo stack would double the memory
   ApplyOutputFormat();
+  flush_timer_.setSingleShot(true);
+  flush_timer_.setInterval(kFlushIntervalMs);
+  connect(&flush_timer_, &QTimer::timeout, this, &CVOSKETWOutView::flushPending);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CVOSKETWOutView::onScrolled);
 }
 
 CVOSKETWOutView::~CVOSKETWOutView() {
   // The script whose output this was loses the link; its run is stopped.
   auto* app = CVOSKETWApp::instance();
-  if (!app) return;
-  if (auto* frame = app->mainFrame()) frame->outputViewDestroyed(this);
+  if (!app || !app->hasRunController() || app->state().EngineState == engine_state::ShuttingDown)
+    return;
+  if (console_) {
+    // The console session ends with its window.
+    if (app->state().PendingAction != pending_action::Normal)
+      app->state().setPendingAction(pending_action::Normal);
+    app->state().setRunMode(run_mode::None);
+    return;
+  }
+  for (QWidget* w : app->documents().documents(DocumentKind::Script)) {
+    auto* c = qobject_cast<CChildFrame*>(w);
+    if (!c || c->view()->TextOutputView != this) continue;
+    c->view()->TextOutputView = nullptr;
+    if (app->state().PendingAction == pending_action::Normal && app->RunningView == c->view() &&
+        app->state().EngineState == engine_state::Busy)
+      c->OnStop();
+  }
+  if (app->state().EngineState == engine_state::Busy) app->RequestStop();
 }
 
 void CVOSKETWOutView::ApplyOutputFormat() {
   QFont f(QStringLiteral("Courier New"), 10);
   f.setStyleHint(QFont::TypeWriter);
   setFont(f);
-  setTabStopDistance(QFontMetricsF(f).horizontalAdvance(' ') * 4);
+  // Tab stops every 0.2 inch.
+  setTabStopDistance(logicalDpiX() * 0.2);
 }
 
 void CVOSKETWOutView::appendText(const QString& text) {
+  if (text.isEmpty()) return;
+  pending_ += text;
+  SetModifiedFlag(true);
+  if (!flush_timer_.isActive()) flush_timer_.start();
+}
+
+void CVOSKETWOutView::flushPending() {
+  flush_timer_.stop();
+  if (pending_.isEmpty()) return;
+  QString t;
+  t.swap(pending_);
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  auto* bar = verticalScrollBar();
+  const int keep = bar->value();
+  appending_ = true;
   QTextCursor c(document());
   c.movePosition(QTextCursor::End);
-  QString t = text;
-  t.replace("\r\n", "\n");
   c.insertText(t);
-  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  if (follow_)
+    bar->setValue(bar->maximum());
+  else
+    bar->setValue(keep);
+  appending_ = false;
+}
+
+void CVOSKETWOutView::onScrolled(int value) {
+  if (appending_) return;
+  // The user's own scrolling decides whether the view follows the end.
+  follow_ = value >= verticalScrollBar()->maximum();
+}
+
+void CVOSKETWOutView::setConsole(bool on) {
+  console_ = on;
+  setReadOnly(!on);
+  setTextInteractionFlags(on ? Qt::TextEditorInteraction
+                             : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void CVOSKETWOutView::OnEndInput() {
+  auto* app = CVOSKETWApp::instance();
+  if (app && app->hasRunController() && app->state().PendingAction == pending_action::ConsoleOpen)
+    app->run().sendLine("$END    ");
+}
+
+void CVOSKETWOutView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_D && event->modifiers() == Qt::ControlModifier) {
+    OnEndInput();
+    return;
+  }
+  if (console_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    // The caret's line goes to the engine (at most one engine line), then the
+    // break is typed.
+    auto* app = CVOSKETWApp::instance();
+    const QString line = textCursor().block().text().left(129);
+    if (app && app->hasRunController()) app->run().sendLine(line.toStdString());
+    QTextCursor c = textCursor();
+    c.movePosition(QTextCursor::EndOfBlock);
+    setTextCursor(c);
+  }
+  QPlainTextEdit::keyPressEvent(event);
+  if (event->matches(QKeySequence::MoveToStartOfDocument)) {
+    verticalScrollBar()->setValue(0);
+    follow_ = verticalScrollBar()->maximum() == 0;
+  } else if (event->matches(QKeySequence::MoveToEndOfDocument)) {
+    flushPending();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    follow_ = true;
+  }
+}
+
+void CVOSKETWOutView::OnClearAll() {
+  flush_timer_.stop();
+  pending_ = QString();
+  clear();
+  ApplyOutputFormat();
+  follow_ = true;
+  // Hand the freed blocks of a long output back to the system.
+  malloc_trim(0);
 }
 
 void CVOSKETWOutView::setTitle(const QString& t) {
   title_ = t;
-  setWindowTitle(t);
-  if (parentWidget()) parentWidget()->setWindowTitle(t);
+  SetModifiedFlag(modified_);
+}
+
+void CVOSKETWOutView::SetModifiedFlag(bool modified) {
+  modified_ = modified;
+  // While modified, the title ends with '*'.
+  QString shown = title_;
+  if (modified_ && !shown.isEmpty() && !shown.endsWith('*')) shown += '*';
+  if (shown == windowTitle()) return;
+  setWindowTitle(shown);
+  if (parentWidget()) parentWidget()->setWindowTitle(shown);
+}
+
+bool CVOSKETWOutView::OnFileSave() {
+  if (path_.isEmpty()) return SaveAs();
+  flushPending();
+  if (!WriteTextFile(path_, toPlainText().toLocal8Bit())) {
+    show_message(this, QMessageBox::Critical, tr("Could not write %1.").arg(path_));
+    return false;
+  }
+  SetModifiedFlag(false);
+  if (auto* app = CVOSKETWApp::instance()) AddToRecentFileList(app->profile(), path_);
+  return true;
 }
 
 bool CVOSKETWOutView::SaveAs() {
   QString stem = title_.section(':', -1).trimmed();
+  if (stem.contains('.')) stem = stem.section('.', 0, 0);
   const QString path = QFileDialog::getSaveFileName(this, tr("Save Output As..."), stem + ".out",
                                                     tr("VOSKET Output (*.out)"));
   if (path.isEmpty()) return false;
-  if (!WriteTextFile(path, toPlainText().toUtf8())) {
-    show_message(this, QMessageBox::Critical, tr("Could not write %1.").arg(path));
-    return false;
-  }
-  path_ = path;
+  path_ = QFileInfo(path).absoluteFilePath();
+  return OnFileSave();
+}
+
+void CVOSKETWOutView::SaveModified() {
+  if (!modified_) return;
+  auto* app = CVOSKETWApp::instance();
+  const bool console = app && app->state().PendingAction == 1;
+  const int quiet = !app ? 1
+                    : console
+                        ? app->profile().getInt("Options\\Console", "HideMessages", 9999)
+                        : app->profile().getInt("Options\\Environment", "SuppressSaveChanges", 0);
+  if (quiet == 1) return;
+  const auto answer = show_message(this, QMessageBox::Question, "Save changes to: " + title_,
+                                   QMessageBox::Yes | QMessageBox::No);
+  if (answer == QMessageBox::Yes) OnFileSave();
+}
+
+void CVOSKETWOutView::selectAllCommand() {
+  flushPending();
+  selectAll();
+}
+
+bool CVOSKETWOutView::printCommand(const QString& title) {
+  flushPending();
+  QPrinter printer;
+  printer.setDocName(title.isEmpty() ? title_ : title);
+  // Half-inch margins on each side.
+  printer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  print(&printer);
   return true;
 }
 
@@ -68,12 +225,8 @@ void CVOSKETWOutView::contextMenuEvent(QContextMenuEvent* event) {
       ->setEnabled(textCursor().hasSelection());
   menu.addSeparator();
   menu.addAction(tr("Select A&ll"), QKeySequence::SelectAll, this, &QPlainTextEdit::selectAll);
-  menu.addAction(tr("C&lear All"), this,
-                 [this] {
-                   clear();
-                   ApplyOutputFormat();
-                 })
-      ->setEnabled(!document()->isEmpty());
+  menu.addAction(tr("C&lear All"), this, &CVOSKETWOutView::OnClearAll)
+      ->setEnabled(!document()->isEmpty() || hasPending());
   menu.addAction(tr("Save Output &As..."), this, [this] { SaveAs(); });
   menu.exec(event->globalPos());
 }

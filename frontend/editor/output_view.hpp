@@ -3,28 +3,80 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTimer>
+
+#include "frontend/app/document_registry.hpp"
 
 namespace vk::fe {
 
 class CScintillaView;
 
-class CVOSKETWOutView : public QPlainTextEdit {
+class CVOSKETWOutView : public QPlainTextEdit, public DocumentCommands {
   Q_OBJECT
  public:
   explicit CVOSKETWOutView(QWidget* parent = nullptr);
   ~CVOSKETWOutView() override;
-  void appendText(const QString& text);  // inserts at the end, as the engine's lines arrive
+  // Queues text for the end of the window; queued text is shown in one piece
+  // at the next repaint (or by flushPending).
+  void appendText(const QString& text);
+  void flushPending();
+  bool hasPending() const { return !pending_.isEmpty(); }
+  // Whether the view follows the end of the text as output arrives: true
+  // until the user scrolls away from the end, again once they scroll back.
+  bool followsEnd() const { return follow_; }
   void ApplyOutputFormat();
+  // Clear All: empties the text and gives its memory back.
+  void OnClearAll();
   QString title() const { return title_; }
   void setTitle(const QString& t);
-  bool SaveAs();  // plain text
+  bool OnFileSave();  // Save: to the known path, else Save As
+  bool SaveAs();      // plain text
+  QString path() const { return path_; }
+  bool isModified() const { return modified_; }
+  void SetModifiedFlag(bool modified);
+  // Asks whether to save modified output; closing always goes on.
+  void SaveModified();
+
+  // The console window of a console session: the user types commands into it;
+  // Return hands the caret's line to the engine, Ctrl+D ends the engine's input.
+  void setConsole(bool on);
+  bool isConsole() const { return console_; }
+  void OnEndInput();
+
+  // DocumentCommands: the output is read only, so Undo, Cut and Paste stay disabled.
+  DocumentKind documentKind() const override {
+    return console_ ? DocumentKind::Console : DocumentKind::TextOutput;
+  }
+  bool canPaste() const override { return console_ && QPlainTextEdit::canPaste(); }
+  void pasteCommand() override { paste(); }
+  bool canCopy() const override { return textCursor().hasSelection(); }
+  void copyCommand() override { copy(); }
+  bool canSelectAll() const override { return !document()->isEmpty() || hasPending(); }
+  void selectAllCommand() override;
+  bool canClearAll() const override { return !document()->isEmpty() || hasPending(); }
+  void clearAllCommand() override { OnClearAll(); }
+  bool canSave() const override { return true; }
+  bool saveCommand() override { return OnFileSave(); }
+  bool saveAsCommand() override { return SaveAs(); }
+  bool canPrint() const override { return true; }
+  bool printCommand(const QString& title) override;
+  QString documentTitle() const override { return title_; }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void onScrolled(int value);
+
   QString title_;
   QString path_;
+  QString pending_;
+  QTimer flush_timer_;
+  bool follow_ = true;
+  bool modified_ = false;
+  bool appending_ = false;
+  bool console_ = false;
 };
 
 }  // namespace vk::fe

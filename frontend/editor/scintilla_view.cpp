@@ -1,20 +1,38 @@
 #include "frontend/editor/scintilla_view.hpp"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QThread>
 
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/utility.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/editor/command_text.hpp"
+#include "frontend/editor/editor_print.hpp"
 #include "frontend/editor/qsci_vosket_lexer.hpp"
+#include "frontend/editor/script_run.hpp"
 
 namespace vk::fe {
 
 CScintillaView::CScintillaView(QWidget* parent) : QsciScintilla(parent) {
   SetUpEditor();
   connect(this, &QsciScintilla::modificationChanged, this, &CScintillaView::updateModifiedMark);
+  // A click in the breakpoint margin toggles the breakpoint of that line.
+  connect(this, &QsciScintilla::marginClicked, this,
+          [this](int margin, int line, Qt::KeyboardModifiers) {
+            if (margin == 1) ToggleBreakpoint(line);
+          });
+  connect(this, &QsciScintilla::SCN_DWELLSTART, this,
+          [this](int position, int, int) { ShowCallTip(position); });
+  connect(this, &QsciScintilla::SCN_DWELLEND, this, [this](int, int, int) { CancelCallTip(); });
   if (auto* app = CVOSKETWApp::instance()) app->RunningView = this;
 }
 
@@ -30,8 +48,8 @@ void CScintillaView::SetUpEditor() {
   };
   setUtf8(false);
   lexer_ = new QsciLexerVosket(this);
-  lexer_->setCapitalise(profile_int("Capitalise", 0) == 1);
   setLexer(lexer_);
+  setCapitalise(profile_int("Capitalise", 0) == 1);
   setAutoCompletionSource(QsciScintilla::AcsNone);
   SendScintilla(SCI_AUTOCSETMAXHEIGHT, 12);
   SendScintilla(SCI_AUTOCSETMAXWIDTH, 40);
@@ -56,6 +74,7 @@ void CScintillaView::SetUpEditor() {
   setMarginType(1, QsciScintilla::SymbolMargin);
   setMarginWidth(1, profile_int("Breakpoints", 9999) == 1 ? 0 : 18);
   setMarginMarkerMask(1, 0x1FFFFFF);
+  setMarginSensitivity(1, true);
   setFolding(QsciScintilla::BoxedTreeFoldStyle, 2);
   setMarginWidth(2, profile_int("Folding", 9999) == 1 ? 0 : 14);
   setFoldMarginColors(QColor(255, 255, 255), QColor(255, 255, 255));
@@ -67,7 +86,10 @@ void CScintillaView::SetUpEditor() {
   markerDefine(QsciScintilla::Circle, kBreakpoint);
   setMarkerForegroundColor(QColor(229, 20, 0), kBreakpoint);
   setMarkerBackgroundColor(QColor(229, 20, 0), kBreakpoint);
-  markerDefine(QsciScintilla::Invisible, kCurrentLine);
+  // The current line of a step or of talk mode shows an arrow in the
+  // breakpoint margin, so the user sees which line runs next.
+  markerDefine(QsciScintilla::RightArrow, kCurrentLine);
+  setMarkerForegroundColor(QColor(128, 96, 0), kCurrentLine);
   setMarkerBackgroundColor(QColor(255, 216, 0), kCurrentLine);
   markerDefine(QsciScintilla::Background, kBreakStop);
   setMarkerBackgroundColor(QColor(255, 216, 0), kBreakStop);
@@ -80,6 +102,19 @@ void CScintillaView::SetUpEditor() {
   setCallTipsBackgroundColor(QColor(230, 230, 210));
   setFrameShape(QFrame::NoFrame);
   SendScintilla(SCI_SETHSCROLLBAR, 0L);
+  // Ctrl+U and Ctrl+L are the Edit menu's upper and lower case, not the component's own keys.
+  for (int key : {int(Qt::CTRL | Qt::Key_U), int(Qt::CTRL | Qt::Key_L)})
+    if (QsciCommand* c = standardCommands()->boundTo(key)) {
+      if (c->key() == key) c->setKey(0);
+      if (c->alternateKey() == key) c->setAlternateKey(0);
+    }
+}
+
+void CScintillaView::setCapitalise(bool on) {
+  // Command and option words are shown in upper case; the text keeps its case.
+  lexer_->setCapitalise(on);
+  for (int style : {kStyleCommand, kStyleOption, kStyleOther})
+    SendScintilla(SCI_STYLESETCASE, style, on ? SC_CASE_UPPER : SC_CASE_MIXED);
 }
 
 std::vector<std::string> CScintillaView::scriptLines() const {
@@ -199,6 +234,337 @@ bool CScintillaView::SaveModified() {
   if (answer == QMessageBox::Cancel) return false;
   if (answer == QMessageBox::Yes) return Save();
   return true;
+}
+
+}  // namespace vk::fe
+
+namespace vk::fe {
+
+// ---------------------------------------------------------------- edit commands
+
+bool CScintillaView::canUndo() const {
+  return const_cast<CScintillaView*>(this)->SendScintilla(SCI_CANUNDO) != 0;
+}
+void CScintillaView::undoCommand() {
+  if (canUndo()) undo();
+}
+bool CScintillaView::canRedo() const {
+  return const_cast<CScintillaView*>(this)->SendScintilla(SCI_CANREDO) != 0;
+}
+void CScintillaView::redoCommand() {
+  if (canRedo()) redo();
+}
+bool CScintillaView::canPaste() const {
+  return const_cast<CScintillaView*>(this)->SendScintilla(SCI_CANPASTE) != 0;
+}
+
+bool CScintillaView::printCommand(const QString& title) {
+  return PrintScript(this, true, title, path_);
+}
+
+void CScintillaView::contextMenuEvent(QContextMenuEvent* event) {
+  // The Edit menu's items, greyed by what they can do here.
+  QMenu menu(this);
+  menu.addAction(tr("&Undo"), this, &CScintillaView::undoCommand)->setEnabled(canUndo());
+  menu.addAction(tr("&Redo"), this, &CScintillaView::redoCommand)->setEnabled(canRedo());
+  menu.addSeparator();
+  menu.addAction(tr("Cu&t"), this, &CScintillaView::cutCommand)->setEnabled(canCut());
+  menu.addAction(tr("&Copy"), this, &CScintillaView::copyCommand)->setEnabled(canCopy());
+  menu.addAction(tr("&Paste"), this, &CScintillaView::pasteCommand)->setEnabled(canPaste());
+  menu.addSeparator();
+  menu.addAction(tr("Select A&ll"), this, &CScintillaView::selectAllCommand)
+      ->setEnabled(canSelectAll());
+  menu.addAction(tr("C&lear All"), this, &CScintillaView::clearAllCommand)
+      ->setEnabled(canClearAll());
+  menu.addSeparator();
+  menu.addAction(tr("Add / Remove &Breakpoint"), this, &CScintillaView::OnToggleBreakpoint);
+  menu.exec(event->globalPos());
+}
+
+// ---------------------------------------------------------------- breakpoints
+
+void CScintillaView::ToggleBreakpoint(int line) {
+  if (line < 0 || line >= lines()) return;
+  if (markersAtLine(line) & (1u << kBreakpoint)) {
+    markerDelete(line, kBreakpoint);
+  } else {
+    if (marginWidth(1) == 0) setMarginWidth(1, 18);
+    markerAdd(line, kBreakpoint);
+  }
+  RebuildBreakpointTags();
+}
+
+void CScintillaView::OnToggleBreakpoint() {
+  int line, index;
+  getCursorPosition(&line, &index);
+  ToggleBreakpoint(line);
+}
+
+void CScintillaView::OnRemoveAllBreakpoints() {
+  markerDeleteAll(kBreakpoint);
+  std::lock_guard<std::mutex> lock(BreakpointLock);
+  BreakpointTags.clear();
+}
+
+bool CScintillaView::breakpointChecked() {
+  int line, index;
+  getCursorPosition(&line, &index);
+  return markersAtLine(line) == (1u << kBreakpoint);
+}
+
+void CScintillaView::RebuildBreakpointTags() {
+  std::string tags;
+  for (int line = markerFindNext(0, 1u << kBreakpoint); line >= 0;
+       line = markerFindNext(line + 1, 1u << kBreakpoint))
+    tags += line_tag(line + 1);
+  std::lock_guard<std::mutex> lock(BreakpointLock);
+  BreakpointTags = tags;
+}
+
+void CScintillaView::GoToBreakpoint(bool next) {
+  int line, index;
+  getCursorPosition(&line, &index);
+  const unsigned mask = 1u << kBreakpoint;
+  int found = next ? markerFindNext(line + 1, mask) : markerFindPrevious(line - 1, mask);
+  if (found < 0) found = next ? markerFindNext(0, mask) : markerFindPrevious(lines() - 1, mask);
+  if (found < 0) return;
+  setCursorPosition(found, 0);
+  ensureLineVisible(found);
+}
+
+std::string CScintillaView::breakpointTags() const {
+  std::lock_guard<std::mutex> lock(const_cast<CScintillaView*>(this)->BreakpointLock);
+  return BreakpointTags;
+}
+
+void CScintillaView::setBreakpointTags(const std::string& tags) {
+  std::lock_guard<std::mutex> lock(BreakpointLock);
+  BreakpointTags = tags;
+}
+
+// ---------------------------------------------------------------- find, replace, go to
+
+bool CScintillaView::searchOnce(const QString& text, bool down, bool match_case, bool whole_word,
+                                bool regexp) {
+  if (text.isEmpty()) return false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const long start = SendScintilla(SCI_GETSELECTIONSTART);
+  const long end_sel = SendScintilla(SCI_GETSELECTIONEND);
+  const long length = SendScintilla(SCI_GETLENGTH);
+  long from, to;
+  if (start != end_sel) {
+    // From one character after (or before) the selection's start, so the same
+    // match is not found again.
+    from =
+        down ? SendScintilla(SCI_POSITIONAFTER, start) : SendScintilla(SCI_POSITIONBEFORE, start);
+    if (!down && from == start) from = -1;
+  } else {
+    from = SendScintilla(SCI_GETCURRENTPOS);
+  }
+  to = down ? length : 0;
+  int flags = 0;
+  if (match_case) flags |= SCFIND_MATCHCASE;
+  if (whole_word) flags |= SCFIND_WHOLEWORD;
+  if (regexp) flags |= SCFIND_REGEXP | SCFIND_POSIX;
+  bool found = false;
+  if (from >= 0) {
+    const QByteArray needle = text.toLocal8Bit();
+    SendScintilla(SCI_SETTARGETRANGE, from, to);
+    SendScintilla(SCI_SETSEARCHFLAGS, flags);
+    const long pos = SendScintilla(SCI_SEARCHINTARGET, needle.size(), needle.constData());
+    if (pos >= 0) {
+      const long tstart = SendScintilla(SCI_GETTARGETSTART);
+      const long tend = SendScintilla(SCI_GETTARGETEND);
+      SendScintilla(SCI_SETSEL, tstart, tend);
+      found = true;
+    }
+  }
+  QApplication::restoreOverrideCursor();
+  return found;
+}
+
+bool CScintillaView::selectionMatches(const QString& text, bool match_case, bool regexp) {
+  if (regexp) return hasSelectedText();
+  const QString sel = selectedText();
+  if (sel.size() != text.size()) return false;
+  return sel.compare(text, match_case ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+}
+
+void CScintillaView::rememberSearch(const QString& text, const QString* with, bool down,
+                                    bool match_case, bool whole_word, bool regexp) {
+  search.LastFindText = text;
+  if (with) search.LastReplaceText = *with;
+  search.SearchDown = down;
+  search.MatchCase = match_case;
+  search.WholeWord = whole_word;
+  search.RegularExpression = regexp;
+}
+
+bool CScintillaView::searchAgain(const QString& text) {
+  if (searchOnce(text, search.SearchDown, search.MatchCase, search.WholeWord,
+                 search.RegularExpression))
+    return true;
+  search.Restart = true;
+  QApplication::beep();
+  emit textNotFound();
+  return false;
+}
+
+bool CScintillaView::FindNext(const QString& text, bool down, bool match_case, bool whole_word,
+                              bool regexp) {
+  rememberSearch(text, nullptr, down, match_case, whole_word, regexp);
+  return searchAgain(text);
+}
+
+bool CScintillaView::Replace(const QString& text, const QString& with, bool down, bool match_case,
+                             bool whole_word, bool regexp) {
+  rememberSearch(text, &with, down, match_case, whole_word, regexp);
+  if (selectionMatches(text, match_case, regexp)) replaceSelectedText(with);
+  return searchAgain(text);
+}
+
+int CScintillaView::ReplaceAll(const QString& text, const QString& with, bool match_case,
+                               bool whole_word, bool regexp) {
+  rememberSearch(text, &with, true, match_case, whole_word, regexp);
+  int count = 0;
+  if (!selectionMatches(text, match_case, regexp) &&
+      !searchOnce(text, true, match_case, whole_word, regexp)) {
+    search.Restart = true;
+    QApplication::beep();
+    emit textNotFound();
+    return 0;
+  }
+  SendScintilla(SCI_HIDESELECTION, 1);
+  beginUndoAction();
+  do {
+    replaceSelectedText(with);
+    ++count;
+    // The next search starts after the replacement, so a replacement that
+    // contains the searched text is not found again.
+    const long after = SendScintilla(SCI_GETCURRENTPOS);
+    SendScintilla(SCI_SETSEL, after, after);
+  } while (searchOnce(text, true, match_case, whole_word, regexp));
+  endUndoAction();
+  search.Restart = true;
+  QApplication::beep();
+  SendScintilla(SCI_HIDESELECTION, 0L);
+  return count;
+}
+
+void CScintillaView::GoToLine(int line_number) {
+  const int target = std::max(0, line_number - 4);
+  SendScintilla(SCI_GOTOLINE, target);
+  setFocus();
+}
+
+void CScintillaView::GoToCharacter(int position) {
+  SendScintilla(SCI_GOTOPOS, std::max(0, position));
+  setFocus();
+}
+
+int CScintillaView::currentLineNumber() {
+  int line, index;
+  getCursorPosition(&line, &index);
+  return line + 1;
+}
+
+int CScintillaView::currentPosition() { return static_cast<int>(SendScintilla(SCI_GETCURRENTPOS)); }
+
+}  // namespace vk::fe
+
+namespace vk::fe {
+
+// ---------------------------------------------------------------- completion and call tips
+
+std::string CScintillaView::commandAtCaret(int* first_line, int* last_line) {
+  int line, index;
+  getCursorPosition(&line, &index);
+  const auto lines = scriptLines();
+  const CommandRange r = CommandAt(lines, line);
+  if (first_line) *first_line = r.first_line;
+  if (last_line) *last_line = r.last_line;
+  return CommandText(lines, r);
+}
+
+bool CScintillaView::ShowOptionList() {
+  auto* app = CVOSKETWApp::instance();
+  if (!app || hasSelectedText() || !hasFocus()) return false;
+  int first = 0;
+  const std::string command = commandAtCaret(&first);
+  const auto slash = command.find('/');
+  if (slash == std::string::npos) return false;
+  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  const long start = SendScintilla(SCI_POSITIONFROMLINE, first);
+  if (start + static_cast<long>(slash) >= caret) return false;
+  std::string word = FirstWord(command);
+  for (auto& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (word.empty()) return false;
+  const std::string options = app->autoComplete().GetCommandOptions(word);
+  if (options.empty()) return false;
+  SendScintilla(SCI_AUTOCSETIGNORECASE, 1);
+  SendScintilla(SCI_AUTOCSHOW, 0UL, options.c_str());
+  return true;
+}
+
+void CScintillaView::ShowCommandList() {
+  auto* app = CVOSKETWApp::instance();
+  if (!app) return;
+  std::string names = app->autoComplete().GetCommandNames();
+  for (auto& c : names) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (names.empty()) return;
+  SendScintilla(SCI_AUTOCSETIGNORECASE, 1);
+  SendScintilla(SCI_AUTOCSHOW, 0UL, names.c_str());
+}
+
+void CScintillaView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier)) {
+    ShowCommandList();
+    return;  // the key is not passed on
+  }
+  QsciScintilla::keyPressEvent(event);
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) ShowOptionList();
+}
+
+bool CScintillaView::ShowCallTip(int position) {
+  auto* app = CVOSKETWApp::instance();
+  if (!app || position < 0) return false;
+  const long length = SendScintilla(SCI_GETLENGTH);
+  const long from = std::max<long>(0, position - 10), to = std::min<long>(length, position + 10);
+  const QByteArray around = bytes(static_cast<int>(from), static_cast<int>(to));
+  const std::string text(around.constData(), strnlen(around.constData(), around.size()));
+  auto stop = [](char c) { return std::string("\n\r ()*+-/=?|").find(c) != std::string::npos; };
+  long p = position - from;
+  if (p < 0 || p > static_cast<long>(text.size())) return false;
+  long a = p, b = p;
+  while (a > 0 && !stop(text[a - 1])) --a;
+  while (b < static_cast<long>(text.size()) && !stop(text[b])) ++b;
+  const std::string word = text.substr(a, b - a);
+  if (word.empty()) return false;
+  // A command word when only blanks, '=' and '?' stand before it on its line
+  // and its line starts the command.
+  const long word_pos = from + a;
+  const int line = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, word_pos));
+  const long line_start = SendScintilla(SCI_POSITIONFROMLINE, line);
+  const QByteArray before = bytes(static_cast<int>(line_start), static_cast<int>(word_pos));
+  bool leading = true;
+  for (char c : before)
+    if (c != ' ' && c != '=' && c != '?' && c != '\0' && c != '\t') leading = false;
+  const auto lines = scriptLines();
+  const CommandRange r = CommandAt(lines, line);
+  std::string description;
+  if (leading && r.first_line == line) {
+    description = app->autoComplete().GetCommandDescription(word);
+  } else {
+    description = app->autoComplete().GetOptionDescription(FirstWord(CommandText(lines, r)), word);
+  }
+  if (description.empty()) return false;
+  SendScintilla(SCI_CALLTIPSHOW, static_cast<unsigned long>(position),
+                WrapCallTip(description).c_str());
+  return true;
+}
+
+void CScintillaView::CancelCallTip() {
+  if (SendScintilla(SCI_CALLTIPACTIVE)) SendScintilla(SCI_CALLTIPCANCEL);
 }
 
 }  // namespace vk::fe

@@ -5,15 +5,25 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QPointer>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "frontend/app/document_registry.hpp"
 
 namespace vk::fe {
 
 class CVOSKETWOutView;
 class QsciLexerVosket;
 
-class CScintillaView : public QsciScintilla {
+// The search state of Find, Replace and Find Next.
+struct SearchState {
+  QString LastFindText, LastReplaceText;
+  bool MatchCase = false, SearchDown = true, WholeWord = false, RegularExpression = false;
+  bool Restart = true;
+};
+
+class CScintillaView : public QsciScintilla, public DocumentCommands {
   Q_OBJECT
  public:
   // Editor markers.
@@ -42,15 +52,89 @@ class CScintillaView : public QsciScintilla {
 
   std::vector<std::string> scriptLines() const;  // the editor lines without their line ends
 
+  // Breakpoints (marker 0) and the tags of their lines.
+  void ToggleBreakpoint(int line);  // Add / Remove Breakpoint on a line
+  void OnToggleBreakpoint();        // ... on the caret's line
+  void OnRemoveAllBreakpoints();
+  bool breakpointChecked();  // the caret's line carries marker 0 and no other marker
+  void RebuildBreakpointTags();
+  // Moves the caret to the next or previous breakpoint line (wrapping round).
+  void GoToBreakpoint(bool next);
+  std::string breakpointTags() const;
+  void setBreakpointTags(const std::string& tags);
+  std::mutex BreakpointLock;
+
+  // Find, replace and go-to.
+  SearchState search;
+  bool FindNext(const QString& text, bool down, bool match_case, bool whole_word, bool regexp);
+  bool Replace(const QString& text, const QString& with, bool down, bool match_case,
+               bool whole_word, bool regexp);
+  int ReplaceAll(const QString& text, const QString& with, bool match_case, bool whole_word,
+                 bool regexp);     // the number of replacements
+  void GoToLine(int line_number);  // 1-based; the line is shown with three lines above it
+  void GoToCharacter(int position);
+  int currentLineNumber();  // 1-based
+  int currentPosition();
+
+  // Edit menu items that need more than the component.
+  void Tabify() { SendScintilla(SCI_TAB); }
+  void Untabify() { SendScintilla(SCI_BACKTAB); }
+  void setCapitalise(bool on);
+
+  // Completion lists and call tips from the autocomplete document.
+  // After a blank typed behind the '/' of a command: its options.
+  bool ShowOptionList();
+  // Ctrl+Space: every command name.
+  void ShowCommandList();
+  // The description of the command or option word at a position.
+  bool ShowCallTip(int position);
+  void CancelCallTip();
+  // The command the caret's line belongs to.
+  std::string commandAtCaret(int* first_line = nullptr, int* last_line = nullptr);
+
+  // DocumentCommands.
+  DocumentKind documentKind() const override { return DocumentKind::Script; }
+  bool canUndo() const override;
+  void undoCommand() override;
+  bool canRedo() const override;
+  void redoCommand() override;
+  bool canCut() const override { return hasSelectedText(); }
+  void cutCommand() override { cut(); }
+  bool canCopy() const override { return hasSelectedText(); }
+  void copyCommand() override { copy(); }
+  bool canPaste() const override;
+  void pasteCommand() override { paste(); }
+  bool canSelectAll() const override { return length() > 0; }
+  void selectAllCommand() override { selectAll(); }
+  bool canClearAll() const override { return length() > 0; }
+  void clearAllCommand() override { SendScintilla(SCI_CLEARALL); }
+  bool canSave() const override { return true; }
+  bool saveCommand() override { return Save(); }
+  bool saveAsCommand() override { return SaveAs(); }
+  bool canPrint() const override { return true; }
+  bool printCommand(const QString& title) override;
+  QString documentTitle() const override { return title_; }
+
   std::string BreakpointTags;  // tags of the breakpoint lines, in line order
   QPointer<CVOSKETWOutView> TextOutputView;
 
  signals:
   void titleChanged(const QString& title);
+  void textNotFound();
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void SetUpEditor();
   void updateModifiedMark(bool modified);
+  bool searchOnce(const QString& text, bool down, bool match_case, bool whole_word, bool regexp);
+  bool selectionMatches(const QString& text, bool match_case, bool regexp);
+  void rememberSearch(const QString& text, const QString* with, bool down, bool match_case,
+                      bool whole_word, bool regexp);
+  // Searches once with the stored state; beeps when nothing is found.
+  bool searchAgain(const QString& text);
 
   QsciLexerVosket* lexer_ = nullptr;
   QString path_;

@@ -272,6 +272,11 @@ const std::string& option_word_text() {
   return text;
 }
 
+std::vector<std::string> command_options(std::string_view lower_command) {
+  auto it = option_texts().find(lower_command);
+  return it == option_texts().end() ? std::vector<std::string>{} : split_words(it->second);
+}
+
 WordLists default_word_lists() {
   WordLists wl;
   wl.lists[0] = split_words(command_word_text());
@@ -453,7 +458,7 @@ void ColouriseVosketDoc(long start, long length, const WordLists& words, LexAcce
   sc.finish(end);
 }
 
-void FoldVosketDoc(long start, long length, LexAccessor& doc) {
+int FoldVosketDoc(long start, long length, LexAccessor& doc) {
   const long end = std::min(start + length, doc.length());
   const bool compact = doc.foldCompact();
   long line = doc.lineFromPosition(start);
@@ -484,8 +489,12 @@ void FoldVosketDoc(long start, long length, LexAccessor& doc) {
       visible = 0;
     }
   }
-  int flags = doc.levelAt(line) & ~kFoldNumberMask;
-  doc.setLevel(line, (level & kFoldNumberMask) | flags);
+  // The line the range ends in keeps its flags and gets the level at its
+  // start; a level that changes inside it belongs to the line after it,
+  // which is set when the line's end is styled.
+  const int flags = doc.levelAt(line) & ~kFoldNumberMask;
+  if ((level_start | flags) != doc.levelAt(line)) doc.setLevel(line, level_start | flags);
+  return level;
 }
 
 MemoryDocument::MemoryDocument(std::string text) : text_(std::move(text)) {

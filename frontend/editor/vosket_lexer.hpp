@@ -54,6 +54,8 @@ struct WordLists {
 const std::string& command_word_text();
 const std::string& option_word_text();
 WordLists default_word_lists();
+// The option words of a command (lower case, in table order); empty when it has none.
+std::vector<std::string> command_options(std::string_view lower_command);
 
 bool IsWordChar(char c);
 bool IsAlnumAscii(char c);
@@ -64,8 +66,9 @@ int FoldLevelChange(std::string_view lower_word);
 // Styles [start, start + length), widening the start back to the line of the
 // nearest earlier command keyword.
 void ColouriseVosketDoc(long start, long length, const WordLists& words, LexAccessor& doc);
-// Sets the fold levels of the lines of [start, start + length) from the stored styles.
-void FoldVosketDoc(long start, long length, LexAccessor& doc);
+// Sets the fold levels of the lines of [start, start + length) from the stored
+// styles; returns the level reached at the end of the range.
+int FoldVosketDoc(long start, long length, LexAccessor& doc);
 
 // An in-memory document: used headless (tests, run-file preparation).
 class MemoryDocument : public LexAccessor {

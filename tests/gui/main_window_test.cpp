@@ -193,13 +193,13 @@ class MainWindowTest : public QObject {
       QFAIL("engine not ready");
     }
     QString script;
-    for (int i = 0; i < 3000; ++i) script += "DISPLAY ECHO\n";
+    for (int i = 0; i < 60000; ++i) script += "DISPLAY ECHO\n";
     script += "NOSUCHCOMMAND\n";
     auto* frame = app.mainFrame()->OpenScript(writeScript("long.vka", script));
     QVERIFY(frame);
     frame->OnRun();
     QCOMPARE(app.state().EngineState, 2);
-    QTest::qWait(150);
+    QTest::qWait(100);
     frame->OnStop();
     QVERIFY2(QTest::qWaitFor([&] { return app.state().EngineState == 1; }, 20000),
              qPrintable(all_rows(app.mainFrame()->messagesList())));

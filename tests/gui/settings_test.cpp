@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "frontend/app/trace_log.hpp"
@@ -182,6 +183,56 @@ TEST(Utility, TextAndFileRoutines) {
   ASSERT_TRUE(now.open(QIODevice::ReadOnly));
   EXPECT_EQ(now.readAll(), QByteArray("STAT Y\n"));
   EXPECT_FALSE(WriteTextFile(QDir(dir.path()).filePath("no/such/folder/x.vka"), "A"));
+}
+
+TEST(Utility, SearchPathAndCopyRoutines) {
+  QStringList pieces{"x"};
+  SplitStringInto("a;b", ';', pieces);
+  EXPECT_EQ(pieces, (QStringList{"x", "a", "b"}));
+  QString t = "  a b \t\n";
+  EXPECT_EQ(TrimRight(t), "  a b");
+  EXPECT_EQ(TrimString(t), "a b");
+  EXPECT_TRUE(ComparePaths("/Data/Sub/one.vka", "/data/sub/TWO.txt"));
+  EXPECT_FALSE(ComparePaths("/data/a/x", "/data/b/x"));
+  EXPECT_EQ(FindNoCase("/d/PLOT.GNU", ".gnu", 0), 7);
+  EXPECT_EQ(FindNoCase("ab", "abc", 0), -1);
+  EXPECT_EQ(FindNoCase("", "a", 0), -1);
+  // The last occurrence within the first start - 1 characters, plus 1.
+  EXPECT_EQ(ReverseFindText("a/b/c", "/", 100), 4);
+  EXPECT_EQ(ReverseFindText("a/b/c", "/", 4), 2);
+  EXPECT_EQ(ReverseFindText("abc", "x", 10), -1);
+  EXPECT_EQ(ReverseFindNoCase("A/B/C", "b", 100), 3);
+  EXPECT_EQ(ReplaceAll("aaa", "aa", "b"), "ba");
+  EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");
+  EXPECT_TRUE(ContainsNoCase({"One", "Two"}, "two"));
+  EXPECT_EQ(GetFileNames({"/a/b.txt", "c.gnu"}), (QStringList{"b.txt", "c.gnu"}));
+
+  QTemporaryDir dir;
+  const QString src = dir.path(), dst = QDir(dir.path()).filePath("out");
+  QDir().mkpath(dst);
+  ASSERT_TRUE(WriteTextFile(QDir(src).filePath("one.txt"), "1"));
+  ASSERT_TRUE(WriteTextFile(QDir(src).filePath("two.txt"), "22"));
+  EXPECT_EQ(CopyFileList({"one.txt", "two.txt"}, {"a.txt"}, src, dst), -1);
+  EXPECT_EQ(CopyFileList({}, {}, src, dst), 0);
+  EXPECT_EQ(CopyFileList({"one.txt", "two.txt"}, {"a.txt", "b.txt"}, src, dst), 2);
+  EXPECT_EQ(CopyFileList({"two.txt"}, {"a.txt"}, src, dst), 1);  // replaces
+  EXPECT_EQ(ReadTextFile(QDir(dst).filePath("a.txt")), QByteArray("22"));
+  EXPECT_EQ(GetFileSize(QDir(dst).filePath("a.txt")), 2);
+  EXPECT_EQ(GetFileSize(QDir(dst).filePath("none.txt")), 0);
+  EXPECT_EQ(CopyFileUnique(QDir(src).filePath("one.txt"), QDir(dst).filePath("a.txt"), true),
+            QDir(dst).filePath("a_1.txt"));
+  EXPECT_EQ(CopyFileUnique(QDir(src).filePath("none.txt"), QDir(dst).filePath("z.txt"), false), "");
+  QByteArray bytes = "x";
+  ReadFileBytes(QDir(dst).filePath("a_1.txt"), bytes);
+  EXPECT_EQ(bytes, QByteArray("x1"));
+  EXPECT_TRUE(ReadTextFile(QDir(dst).filePath("none")).isEmpty());
+
+  int argc = 0;
+  std::unique_ptr<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, nullptr);
+  EXPECT_FALSE(RunProcessAndWait(QDir(dir.path()).filePath("no-such-program"), {}));
+  EXPECT_TRUE(RunProcessAndWait("/bin/sh", {"-c", "echo x > " + QDir(dst).filePath("ran.txt")}));
+  EXPECT_EQ(ReadTextFile(QDir(dst).filePath("ran.txt")), QByteArray("x\n"));
 }
 
 TEST(VersionCheck, OffWithoutAHostAndOnlyOverHttps) {

@@ -10,6 +10,7 @@
 
 #include "engine/commands/distrib/distrib.hpp"
 #include "engine/commands/distrib/distribution_catalogue.hpp"
+#include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
@@ -25,7 +26,6 @@ namespace {
 
 using namespace distrib;
 
-constexpr int cmd_distrib = 41;
 constexpr int err_unknown = cmd_distrib * 1000 + 1;
 constexpr int err_inverse = cmd_distrib * 1000 + 3;
 constexpr int err_vector = cmd_distrib * 1000 + 5;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
@@ -18,7 +19,6 @@ namespace vk::distrib {
 
 namespace {
 
-constexpr int cmd_distrib = 41;
 constexpr int err_parameters = cmd_distrib * 1000 + 2;
 constexpr int err_noncentral = cmd_distrib * 1000 + 4;
 

@@ -9,6 +9,7 @@
 
 #include "engine/commands/finance/command_data.hpp"
 #include "engine/commands/finance/finance.hpp"
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
@@ -163,7 +164,7 @@ std::string blanks_for_stars(std::string s) {
 void FINCON() {
   trace_if("FINCON");
   const int cmd = INPCOM.IKOD;
-  const bool call = cmd != 104;
+  const bool call = cmd != cmd_putoptio;
   INPCOM.LKOD = cmd;
   opt::begin(n_sw, n_int, n_real, n_name);
   set_sw(2, true);

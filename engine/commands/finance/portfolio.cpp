@@ -10,6 +10,7 @@
 
 #include "engine/commands/finance/command_data.hpp"
 #include "engine/commands/finance/finance.hpp"
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
@@ -34,7 +35,6 @@ using opt::iopt;
 using opt::set_sw;
 using opt::sw;
 
-constexpr int cmd_portfolio = 105;
 const char* const option_words[] = {
     "MAX",      "CONSTANT", "DUMP",     "GRAPHFRO", "GRAPHDAT", "GRAPHLIN", "EQUALWEI", "WIDE",
     "xxxxxx",   "xxxxx",    "DN",       "LIST",     "INRATES",  "WEIGHTS",  "SHARES",   "PFRONTIE",
@@ -147,7 +147,7 @@ void portfolio_chart(const chart_values& c, bool frontier, bool assets, bool lin
 
 void PORCON() {
   trace_if("PORCON");
-  const int cmd = cmd_portfolio;
+  const int cmd = cmd_portfoli;
   INPCOM.LKOD = cmd;
   opt::begin(n_sw, n_int, n_real, n_name);
   set_sw(s_constant, true);

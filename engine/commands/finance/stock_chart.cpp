@@ -8,6 +8,7 @@
 
 #include "engine/commands/finance/command_data.hpp"
 #include "engine/commands/finance/finance.hpp"
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -30,7 +31,6 @@ using opt::ropt;
 using opt::set_sw;
 using opt::sw;
 
-constexpr int cmd_stockgraph = 106;
 const char* const option_words[] = {
     "MAX",      "CONSTANT", "DUMP",     "WIDE",    "GRAPHDAT", "xxxxx",    "SOMA",     "xxxxx",
     "GRAPHMA",  "EMA",      "DN",       "LIST",    "GRAPHMAC", "GRAPHVOL", "xxxxxxx",  "xxxxxxxx",
@@ -74,7 +74,7 @@ struct row {
 
 void TECHON() {
   trace_if("TECHON");
-  const int cmd = cmd_stockgraph;
+  const int cmd = cmd_stockgra;
   opt::begin(n_sw, n_int, n_real, n_name);
   set_sw(2, true);
   set_sw(s_dump, on(OSCOM.ODMMP));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/commands/games/games.hpp"
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/expr/random_draws.hpp"
@@ -26,7 +27,6 @@ struct game_rules {
 const game_rules keno{"KENO", 80, 0, 20}, lotto{"LOTTO", 49, 6, 6}, extra{"EXTRA", 99, 4, 4};
 
 // Stop is polled this often during a long simulation.
-constexpr int cmd_games = 37;
 constexpr std::int64_t stop_poll_games = 100000;
 constexpr std::int64_t jackpot_games = 999999999;
 

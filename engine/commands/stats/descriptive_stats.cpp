@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/data_matrix.hpp"
+#include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/scanner.hpp"
@@ -21,7 +24,6 @@
 namespace vk {
 namespace {
 
-constexpr int cmd_stats = 27;
 constexpr int res_n = 24;
 
 const char* const stats_options[] = {
@@ -165,8 +167,12 @@ void STATS() {
     for (std::int32_t s = 1; s <= DATCOM.NVARS; ++s) list.push_back({s, 0});
     if (list.empty()) return;
   } else {
-    for (int k = 1; k <= SCNCOM.NF; ++k)
-      list.push_back({VLIST(k), VLIST(k) <= -9000 ? VLAG(k) : 0});
+    for (int k = 1; k <= SCNCOM.NF; ++k) {
+      const est::list_ref r = est::decode_ref(VLIST(k), VLAG(k));
+      if (r.kind == est::ref_kind::result || r.is_constant()) continue;
+      list.push_back(
+          {r.kind == est::ref_kind::column ? VLIST(k) : r.slot, static_cast<std::int32_t>(r.lag)});
+    }
   }
   // Sample.
   std::int64_t beg = iopt(i_beg) < 1 ? 1 : iopt(i_beg);
@@ -175,27 +181,16 @@ void STATS() {
   LODCOM.MBEG = static_cast<std::int32_t>(beg);
   LODCOM.MEND = static_cast<std::int32_t>(std::min<std::int64_t>(end, 2000000000));
   LODCOM.NOB = static_cast<std::int32_t>(end - beg + 1);
-  const bool skipping_set = on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS);
-  bool skipping = false;
-  if (skipping_set && DATCOM.LSKIP != 0) {
-    // Marks left by missing-value skipping are cleared first.
+  // Marks left by missing-value skipping are cleared first.
+  if ((on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) && DATCOM.LSKIP != 0)
     data_store::clear_missing_marks();
-    for (std::int64_t t = beg; t <= std::min<std::int64_t>(end, 100000000); ++t)
-      if (data_store::skip_flag(static_cast<int>(t)) > 0) {
-        skipping = true;
-        break;
-      }
-  }
   // Expand matrices into their columns.
   std::vector<column_ref> entries;
   for (auto [ref, lag] : list) {
-    std::int32_t slot = ref <= -9000 ? -ref - 9000 : ref;
-    std::int64_t col = 1;
-    if (ref > 2 * DATCOM.MAXVAR) {
-      int c;
-      slot = SPLITN(ref, c);
-      col = c;
-      entries.push_back({slot, col, lag % 10000});
+    const est::list_ref r = est::decode_ref(ref, 0);
+    const std::int32_t slot = r.slot;
+    if (r.kind == est::ref_kind::column) {
+      entries.push_back({slot, r.column, lag});
       continue;
     }
     if (slot <= 0 || slot > DATCOM.NVARS) continue;
@@ -207,9 +202,9 @@ void STATS() {
     if (!data_store::has_storage(slot)) continue;
     described d = describe(slot);
     if (sw(s_matrix) || d.type == vt_data || d.type >= vt_char) {
-      entries.push_back({slot, sw(s_matrix) ? 0 : 1, lag % 10000});
+      entries.push_back({slot, sw(s_matrix) ? 0 : 1, lag});
     } else {
-      for (std::int64_t c = 1; c <= d.columns; ++c) entries.push_back({slot, c, lag % 10000});
+      for (std::int64_t c = 1; c <= d.columns; ++c) entries.push_back({slot, c, lag});
     }
   }
   const std::int64_t nv = static_cast<std::int64_t>(entries.size());
@@ -283,17 +278,21 @@ void STATS() {
     // Values of the entry (all columns together under MATRIX).
     std::vector<real> xs, ws;
     const std::int64_t c1 = en.col == 0 ? 1 : en.col, c2 = en.col == 0 ? d.columns : en.col;
-    for (std::int64_t c = c1; c <= c2; ++c)
+    est::list_ref xr = est::decode_ref(en.slot, 0), wr = est::decode_ref(wslot, 0);
+    wr.column = wcol;
+    for (std::int64_t c = c1; c <= c2; ++c) {
+      xr.column = c;
       for (std::int64_t t = beg; t <= last - en.lag; ++t) {
-        real x = WK(d.start + (3 + (c - 1) * rows + t) * d.spacing);
+        real x = 0;
+        if (!xr.value_at(t, x)) continue;
         if (on(OSCOM.OSMISS) && x == xmiss) continue;
-        if (skipping && data_store::skip_flag(static_cast<int>(t)) > 0) continue;
+        if (est::skipped_observation(t)) continue;
         real w = 1;
-        if (wslot > 0)
-          w = WK(wd.start + (3 + (wcol - 1) * (wd.length / wd.columns) + t) * wd.spacing);
+        if (wslot > 0) wr.value_at(t, w);
         xs.push_back(x);
         ws.push_back(w);
       }
+    }
     const std::int64_t n = static_cast<std::int64_t>(xs.size());
     // Sums with compensation, so that long series of close values keep
     // their digits.

@@ -31,7 +31,7 @@ class CompilerTest : public ExprFixture {
 TEST_F(CompilerTest, AssignmentLayoutMatchesTheCodeFormat) {
   // Y = A + B * 2 with Y new: references (Y, A, B); N = 10000 puts the first
   // temporary at 10002 and the first constant at 16002.
-  ASSERT_TRUE(compile(expr::cmd_genr, "Y = A + B * 2"));
+  ASSERT_TRUE(compile(vk::cmd_genr, "Y = A + B * 2"));
   EXPECT_EQ(prog.code,
             (std::vector<std::int32_t>{4, 3, 16002, 10002, 2, 2, 10002, 10003, 14, 0, 1, 0}));
   EXPECT_EQ(prog.refs, (std::vector<std::int64_t>{0, DATCOM.NVARS + 1, NAMLOC("A"), NAMLOC("B")}));
@@ -41,7 +41,7 @@ TEST_F(CompilerTest, AssignmentLayoutMatchesTheCodeFormat) {
 }
 
 TEST_F(CompilerTest, IfConditionThenAssignment) {
-  ASSERT_TRUE(compile(expr::cmd_if, "(X .GT. 0) Y = 1"));
+  ASSERT_TRUE(compile(vk::cmd_if, "(X .GT. 0) Y = 1"));
   EXPECT_EQ(prog.code, (std::vector<std::int32_t>{40, 1, 16002, 10002, 14, 0, -10, 2, 7, 0, 16003,
                                                   10002, 14, 0, 2, 0}));
   EXPECT_EQ(prog.v[16002], 0);
@@ -49,7 +49,7 @@ TEST_F(CompilerTest, IfConditionThenAssignment) {
 }
 
 TEST_F(CompilerTest, RepeatedLiteralSharesOneConstant) {
-  ASSERT_TRUE(compile(expr::cmd_genr, "Y = 2 + A * 2 + 2"));
+  ASSERT_TRUE(compile(vk::cmd_genr, "Y = 2 + A * 2 + 2"));
   EXPECT_EQ(prog.const_top, prog.first_const());
 }
 
@@ -78,7 +78,7 @@ TEST_F(CompilerTest, OperatorPrioritiesAndForms) {
   };
   for (const layout_case& c : cases) {
     SCOPED_TRACE(c.text);
-    ASSERT_TRUE(compile(expr::cmd_genr, c.text));
+    ASSERT_TRUE(compile(vk::cmd_genr, c.text));
     std::vector<std::int32_t> ops;
     for (int s = 1; s < prog.steps(); ++s) ops.push_back(prog.at(s).opcode);
     EXPECT_EQ(ops, c.opcodes);
@@ -88,16 +88,16 @@ TEST_F(CompilerTest, OperatorPrioritiesAndForms) {
 
 TEST_F(CompilerTest, UnaryMinusPriorityFollowsSetUminus) {
   OSCOM.OUMIN = T_;
-  ASSERT_TRUE(compile(expr::cmd_genr, "Y = -A**2"));
+  ASSERT_TRUE(compile(vk::cmd_genr, "Y = -A**2"));
   EXPECT_EQ(prog.at(1).opcode, 6);
   EXPECT_EQ(prog.at(2).opcode, 8);
-  ASSERT_TRUE(compile(expr::cmd_genr, "Y = A * -B"));  // still a sign, not a broken stack
+  ASSERT_TRUE(compile(vk::cmd_genr, "Y = A * -B"));  // still a sign, not a broken stack
   EXPECT_EQ(prog.at(1).opcode, 8);
   EXPECT_EQ(prog.at(2).opcode, 4);
 }
 
 TEST_F(CompilerTest, LagFormsCountSites) {
-  ASSERT_TRUE(compile(expr::cmd_genr, "Y = A(-1) + LAG(B, 2) + SUM(A)"));
+  ASSERT_TRUE(compile(vk::cmd_genr, "Y = A(-1) + LAG(B, 2) + SUM(A)"));
   EXPECT_EQ(prog.nlag, 2);
   EXPECT_EQ(prog.nsum, 1);
 }
@@ -111,16 +111,16 @@ struct error_case {
 TEST_F(CompilerTest, ErrorsSetTheirCodes) {
   TEMCOM.at(10) = VK_R(-9999999.0);
   const error_case cases[] = {
-      {expr::cmd_genr, "Y = A - -B", 2003},  // two signs in a row
-      {expr::cmd_genr, "Y = A B", 2003},
-      {expr::cmd_genr, "Y = NOSUCH + 1", 2003},
-      {expr::cmd_genr, "Y = (A + 1", 2001},
-      {expr::cmd_genr, "Y = A + 1)", 2001},
-      {expr::cmd_genr, "Y = $R2 + 1", 2002},
-      {expr::cmd_genr, "Y = $NOPE + 1", 2003},
-      {expr::cmd_genr, "Y = A +", 2003},
-      {expr::cmd_genr, "Y = A = B", 2003},
-      {expr::cmd_if, "", 2003},
+      {vk::cmd_genr, "Y = A - -B", 2003},  // two signs in a row
+      {vk::cmd_genr, "Y = A B", 2003},
+      {vk::cmd_genr, "Y = NOSUCH + 1", 2003},
+      {vk::cmd_genr, "Y = (A + 1", 2001},
+      {vk::cmd_genr, "Y = A + 1)", 2001},
+      {vk::cmd_genr, "Y = $R2 + 1", 2002},
+      {vk::cmd_genr, "Y = $NOPE + 1", 2003},
+      {vk::cmd_genr, "Y = A +", 2003},
+      {vk::cmd_genr, "Y = A = B", 2003},
+      {vk::cmd_if, "", 2003},
   };
   for (const error_case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -129,13 +129,13 @@ TEST_F(CompilerTest, ErrorsSetTheirCodes) {
     EXPECT_TRUE(on(OCOM.ODONT));
     EXPECT_EQ(TEMCOM.at(res_err), c.err);
   }
-  EXPECT_TRUE(compile(expr::cmd_genr, ""));  // nothing to compile, no error
+  EXPECT_TRUE(compile(vk::cmd_genr, ""));  // nothing to compile, no error
   EXPECT_TRUE(prog.code.empty());
   captured();
 }
 
 TEST_F(CompilerTest, SyntaxErrorMarksTheColumn) {
-  EXPECT_FALSE(compile(expr::cmd_genr, "Y = A B"));
+  EXPECT_FALSE(compile(vk::cmd_genr, "Y = A B"));
   const auto lines = captured();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "      $");
@@ -145,7 +145,7 @@ TEST_F(CompilerTest, SyntaxErrorMarksTheColumn) {
 TEST_F(CompilerTest, LongNamesStayDistinct) {
   make_var("GROWTH_RATE_A", {1, 1, 1, 1, 1});
   make_var("GROWTH_RATE_B", {2, 2, 2, 2, 2});
-  ASSERT_TRUE(compile(expr::cmd_genr, "GROWTH_RATE_TOTAL = GROWTH_RATE_A + GROWTH_RATE_B"));
+  ASSERT_TRUE(compile(vk::cmd_genr, "GROWTH_RATE_TOTAL = GROWTH_RATE_A + GROWTH_RATE_B"));
   EXPECT_EQ(prog.new_target, "GROWTH_RATE_TOTAL");
   EXPECT_EQ(prog.ref_count(), 3);
   EXPECT_NE(prog.refs[2], prog.refs[3]);
@@ -153,7 +153,7 @@ TEST_F(CompilerTest, LongNamesStayDistinct) {
 
 TEST_F(CompilerTest, ColumnReferencesHoldAnyColumn) {
   // A column beyond the old 32-bit packing (slot x M + column) still fits.
-  ASSERT_TRUE(compile(expr::cmd_genr, "Y = A:123456789"));
+  ASSERT_TRUE(compile(vk::cmd_genr, "Y = A:123456789"));
   const std::int64_t ref = prog.refs[2];
   EXPECT_EQ(expr::ref_slot(ref), NAMLOC("A"));
   EXPECT_EQ(expr::ref_column(ref), 123456789);

@@ -90,6 +90,18 @@ TEST_F(EntryRun, SecondCallStartsAFreshRun) {
   EXPECT_NE(two.find("Welcome to"), std::string::npos);
 }
 
+// RESET is a controller the command loop reaches through the catalogue's
+// install step: in this test program it clears the variables as it does in
+// the shipped library.
+TEST_F(EntryRun, ResetRunsInTheLinkedEngine) {
+  write(dir_ / "r.vka", "SMPL 1 3\nGENR X=1\nRESET\nPRINT X\nSTOP\n");
+  std::int32_t code = 167;
+  run(code, "r.vka r.lst");
+  EXPECT_EQ(code, 16);
+  std::string out = slurp(dir_ / "r.lst");
+  EXPECT_NE(out.find("|_PRINT X\n ...ERROR..VARIABLE X DOES NOT EXIST."), std::string::npos) << out;
+}
+
 TEST_F(EntryRun, StartFileFromTheConfigurationFolder) {
   write(dir_ / "cfg" / "vosket" / "config.vka", "DISPLAY TALK ECHO\n");
   std::int32_t code = 167;

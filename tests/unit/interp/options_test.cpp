@@ -31,6 +31,29 @@ void run_options(const std::string& words) {
   OPTION(table);
 }
 
+// The same table made from its groups: positions are found from the words.
+constexpr option_table<2, 4, 1, 1> grouped{
+    {{"RSTAT", "NORMALIZ"}}, {{"BEG", "END", "FROWS", "FROWS"}}, {{"CONV"}}, {{"PREDICT"}}};
+static_assert(grouped.switches.position("NORMALIZ") == 2);
+static_assert(grouped.integers.position("FROWS") == 3);
+static_assert(grouped.names.position("PREDICT") == 1);
+
+TEST(OptionTable, CountsAndWordsComeFromTheGroups) {
+  test::fresh_run();
+  test::scan("OLSQ Y / RSTAT END=7 FROWS=3 4 CONV=0.5 PREDICT=YHAT", 6, false);
+  opt::begin(grouped);
+  OPTION(grouped);
+  ASSERT_FALSE(on(OCOM.ODONT));
+  EXPECT_EQ(OPTCOM.NSW + OPTCOM.NINT + OPTCOM.NREAL + OPTCOM.NNAME, 8);
+  EXPECT_TRUE(opt::sw(grouped.switches.position("RSTAT")));
+  EXPECT_FALSE(opt::sw(grouped.switches.position("NORMALIZ")));
+  EXPECT_EQ(opt::iopt(grouped.integers.position("END")), 7);
+  EXPECT_EQ(opt::iopt(grouped.integers.position("FROWS")), 3);
+  EXPECT_EQ(opt::iopt(grouped.integers.position("FROWS") + 1), 4);
+  EXPECT_EQ(opt::ropt(grouped.reals.position("CONV")), VK_R(0.5));
+  EXPECT_EQ(opt::nopt(grouped.names.position("PREDICT")), "YHAT");
+}
+
 TEST(Option, SwitchesNoPrefixAndAbbreviation) {
   struct row {
     const char* words;

@@ -115,6 +115,7 @@ namespace {
 struct stopping_front_end {
   std::deque<std::string> lines;
   int polls_before_stop = 0;
+  int polls = 0;
   std::vector<std::string> output;
 };
 
@@ -122,6 +123,7 @@ void stopping_handler(void* context, std::int32_t, std::int32_t msg, std::int32_
                       char* text) {
   auto& fe = *static_cast<stopping_front_end*>(context);
   if (msg == vk::WM_ENGINE_PUTLINE) fe.output.emplace_back(text, ::strnlen(text, 130));
+  if (msg == vk::WM_ENGINE_STOPPOLL) ++fe.polls;
   if (msg == vk::WM_ENGINE_STOPPOLL && --fe.polls_before_stop == 0)
     std::memcpy(text, "STOP RESET", 10);
   if (msg == vk::WM_ENGINE_GETLINE && *a != vk::no_line_wanted) {
@@ -134,9 +136,13 @@ void stopping_handler(void* context, std::int32_t, std::int32_t msg, std::int32_
 
 class StopRun : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(StopRun, StopEndsARunningLoop) {
+// Runs the lines through a window-mode run whose front end answers Stop at
+// the given poll; returns what the run printed.
+std::vector<std::string> run_until_stop(std::deque<std::string> lines, int polls_before_stop,
+                                        int* polls = nullptr) {
+  std::vector<std::string> none;
   char tmpl[] = "/tmp/vkstop.XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  if (::mkdtemp(tmpl) == nullptr) return none;
   const fs::path dir = tmpl;
   const fs::path old_cwd = fs::current_path();
   fs::current_path(dir);
@@ -145,9 +151,8 @@ TEST_P(StopRun, StopEndsARunningLoop) {
   ::setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
 
   stopping_front_end fe;
-  fe.lines = {GetParam(), "SAMPLE 1 1",   "DO #=1,5000", "GENR X#=#",
-              "ENDO",     "GENR AFTER=1", "NAMES"};
-  fe.polls_before_stop = 20;
+  fe.lines = std::move(lines);
+  fe.polls_before_stop = polls_before_stop;
   VoskRegisterHandler(handle, stopping_handler, &fe);
   VoskSetCommandLine("");
   std::int32_t code = 337, h = handle, size = 64;
@@ -155,17 +160,64 @@ TEST_P(StopRun, StopEndsARunningLoop) {
   VoskUnregisterHandler(handle);
   fs::current_path(old_cwd);
   fs::remove_all(dir);
+  if (polls != nullptr) *polls = fe.polls;
+  return fe.output;
+}
 
-  // The loop ended with the warning, the run went on (AFTER was made), and
-  // the loop never reached its last index.
+// The loop ended with the warning, the run went on (AFTER was made), the
+// loop never reached its last index and its variables went with the reset.
+void expect_loop_stopped(const std::vector<std::string>& output) {
   bool warned = false, after = false;
-  for (const std::string& l : fe.output) {
+  for (const std::string& l : output) {
     if (l == " ...WARNING..EXECUTION OF DO LOOP TERMINATED") warned = true;
     if (l.find("AFTER") != std::string::npos) after = true;
     EXPECT_EQ(l.find("X5000"), std::string::npos);
+    EXPECT_EQ(l.find("X1"), std::string::npos) << "the reset removes the loop's variables";
   }
   EXPECT_TRUE(warned);
   EXPECT_TRUE(after);
+}
+
+// Under SET DEBUG the command loop hands the line to the debugger before it
+// reads the next one and again after reading it, besides the call made by
+// the input routine: three calls a turn (the developer trace of SET ZUL
+// shows each).
+TEST(StopPolls, DebugHandsEachLineToTheDebuggerFromTheCommandLoop) {
+  const std::vector<std::string> output =
+      run_until_stop({"SET ZUL", "SET DEBUG", "SAMPLE 1 1", "GENR A=1"}, -1);
+  int calls = 0;
+  for (const std::string& l : output)
+    if (l == " ENTERING DEBUGIT") ++calls;
+  // The turns after SET DEBUG: SAMPLE, GENR and the closing STOP.
+  EXPECT_GE(calls, 3 * 3);
+}
+
+// Under SET DEBUG the command loop polls for Stop a second time in each turn,
+// after the line is read and before it runs.
+TEST(StopPolls, DebugAddsAPollAfterEachLineIsRead) {
+  int plain = 0, debug = 0;
+  run_until_stop({"SET NODEBUG", "SAMPLE 1 1", "GENR A=1"}, -1, &plain);
+  run_until_stop({"SET DEBUG", "SAMPLE 1 1", "GENR A=1"}, -1, &debug);
+  // The turns after SET DEBUG: SAMPLE, GENR and the closing STOP.
+  EXPECT_EQ(debug - plain, 3);
+}
+
+// Under SET DEBUG the Stop may come at the poll after a line is read (an
+// odd poll here): the loop ends as well.
+TEST_P(StopRun, StopUnderDebugEndsARunningLoop) {
+  const std::vector<std::string> output =
+      run_until_stop({"SET DEBUG", GetParam(), "SAMPLE 1 1", "DO #=1,5000", "GENR X#=#", "ENDO",
+                      "SAMPLE 1 1", "GENR AFTER=1", "NAMES"},
+                     21);
+  expect_loop_stopped(output);
+}
+
+TEST_P(StopRun, StopEndsARunningLoop) {
+  const std::vector<std::string> output =
+      run_until_stop({GetParam(), "SAMPLE 1 1", "DO #=1,5000", "GENR X#=#", "ENDO", "SAMPLE 1 1",
+                      "GENR AFTER=1", "NAMES"},
+                     20);
+  expect_loop_stopped(output);
 }
 
 INSTANTIATE_TEST_SUITE_P(LoopForms, StopRun, ::testing::Values("SET OLDDO", "SET NOOLDDO"));

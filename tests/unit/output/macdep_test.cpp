@@ -253,6 +253,33 @@ TEST_F(MacdepTest, SmallOperations) {
   for (const std::string& l : lines) EXPECT_EQ(l, " ...ERROR.ILLEGAL IND IN MACDEP");
 }
 
+int conversions = 0;
+void count_conversion() { ++conversions; }
+
+TEST_F(MacdepTest, BinaryConversionRunsTheConverterOrSaysItIsMissing) {
+  auto screen = open_unit(6, "screen.out");
+  vk::INPCOM.IKOD = 63;
+  std::string text = padded("DATA.BIN", 30);
+  std::int32_t code = 3;
+  vk::set_binary_conversion_routine(nullptr);
+  vk::MACDEP(code, text);
+  EXPECT_TRUE(vk::on(vk::OCOM.ODONT));
+  EXPECT_EQ(vk::TEMCOM.at(vk::res_err), 63999);
+  std::vector<std::string> lines = unit_lines(6, screen);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], " ...ERROR..BINARY FILE CONVERSION IS NOT AVAILABLE IN THIS BUILD");
+
+  vk::OCOM.ODONT = vk::F_;
+  vk::set_binary_conversion_routine(&count_conversion);
+  code = 3;
+  vk::MACDEP(code, text);
+  vk::set_binary_conversion_routine(nullptr);
+  EXPECT_EQ(conversions, 1);
+  EXPECT_FALSE(vk::on(vk::OCOM.ODONT));
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(unit_lines(6, screen).size(), 1u);
+}
+
 TEST_F(MacdepTest, CloseAndDeleteByNameAndByUnit) {
   fs::path a = open_unit(41, "a.dat");
   vk::rt::write_record(41, "x");

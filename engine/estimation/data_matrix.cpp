@@ -1,0 +1,180 @@
+#include "engine/estimation/data_matrix.hpp"
+
+#include <algorithm>
+#include <span>
+
+#include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/dataio/data_store.hpp"
+#include "engine/estimation/least_squares_core.hpp"
+#include "engine/files/sample_commands.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/variables.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/private_temp.hpp"
+#include "engine/output/stops.hpp"
+#include "engine/output/utilities.hpp"
+#include "engine/runtime/format_io.hpp"
+#include "engine/runtime/units.hpp"
+
+namespace vk::est {
+namespace {
+
+// XXIT codes of a failed read of the scratch file.
+constexpr std::int32_t stop_read_error = 20, stop_empty_file = 30;
+
+}  // namespace
+
+int open_scratch(std::int32_t& unit_word, const char* name, int spare) {
+  const std::string path = private_temp_file(name);
+  int unit = unit_word < 0 ? -unit_word : unit_word;
+  if (unit == 0) unit = spare;
+  rt::inquiry q;
+  if (rt::inquire(unit, q) == rt::io_ok && q.opened && q.name != path) unit = spare;
+  if (!rt::is_open(unit) || rt::inquire(unit, q) != rt::io_ok || q.name != path) {
+    rt::open_options o;
+    o.form = rt::file_form::unformatted;
+    o.status = rt::file_status::unknown;
+    if (rt::open(unit, path, o) != rt::io_ok) return 0;
+  }
+  unit_word = unit;
+  if (rt::rewind(unit) != rt::io_ok) return 0;
+  return unit;
+}
+
+bool check_sample(const std::vector<std::int32_t>& list) {
+  if (DATCOM.MAXOB < DATCOM.IEND) DATCOM.MAXOB = DATCOM.IEND;
+  CKSMPL(list.data(), static_cast<std::int32_t>(list.size()));
+  return !on(OCOM.ODONT);
+}
+
+bool skipped_observation(std::int64_t t) {
+  if (!(on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) || DATCOM.LSKIP == 0) return false;
+  return data_store::skip_flag(static_cast<int>(t)) > 0;
+}
+
+sample_rows rows_in_use(const std::vector<list_ref>& cols, std::int64_t mbeg, std::int64_t mend) {
+  sample_rows s;
+  for (std::int64_t t = mbeg; t <= mend; ++t) {
+    if (skipped_observation(t)) continue;
+    bool ok = true;
+    for (const list_ref& r : cols) {
+      if (r.kind != ref_kind::lagged) continue;
+      real x = 0;
+      if (!r.value_at(t, x) || x == XLSCOM.XMISS) {
+        ok = false;
+        break;
+      }
+    }
+    if (ok)
+      s.obs.push_back(static_cast<int>(t));
+    else
+      ++s.dropped;
+  }
+  return s;
+}
+
+std::int64_t data_matrix::rows_of(int b) const {
+  if (b < blocks_) return block_rows_;
+  return rows_ - static_cast<std::int64_t>(blocks_ - 1) * block_rows_;
+}
+
+void data_matrix::adopt(std::vector<real>&& values, std::int64_t rows, std::int64_t cols) {
+  rows_ = rows;
+  cols_ = cols;
+  block_rows_ = rows;
+  blocks_ = 1;
+  current_ = 1;
+  buf_ = std::move(values);
+}
+
+bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<int>& obs,
+                         std::int64_t room, std::int64_t ld) {
+  trace_if("LOADTT");
+  rows_ = static_cast<std::int64_t>(obs.size());
+  cols_ = static_cast<std::int64_t>(cols.size());
+  block_rows_ = room > 0 && room < rows_ ? room : std::max<std::int64_t>(rows_, 1);
+  blocks_ = static_cast<int>((rows_ + block_rows_ - 1) / block_rows_);
+  if (blocks_ < 1) blocks_ = 1;
+  if (blocks_ == 1 && ld > block_rows_) block_rows_ = ld;
+  buf_.assign(static_cast<std::size_t>(block_rows_ * cols_), 0);
+  unit_ = 0;
+  if (blocked()) {
+    unit_ = open_scratch(IOCOM.L2, "VOSK_2", vosk2_spare_unit);
+    if (unit_ == 0) {
+      print_line(" ...ERROR..SCRATCH FILE VOSK_2 CANNOT BE WRITTEN");
+      OCOM.ODONT = T_;
+      return false;
+    }
+  }
+  const bool warn = on(OSCOM.OSMISS) && on(OSCOM.OMSWRN);
+  std::int64_t first = 0;
+  for (int b = 1; b <= blocks_; ++b) {
+    const std::int64_t n = rows_of(b);
+    if (blocked()) std::fill(buf_.begin(), buf_.end(), VK_R(0.0));
+    for (std::int64_t j = 0; j < cols_; ++j) {
+      const list_ref& r = cols[static_cast<std::size_t>(j)];
+      real* col = buf_.data() + j * block_rows_;
+      if (r.is_constant()) {
+        std::fill(col, col + n, VK_R(1.0));
+        continue;
+      }
+      for (std::int64_t i = 0; i < n; ++i) {
+        real x = 0;
+        const int t = obs[static_cast<std::size_t>(first + i)];
+        r.value_at(t, x);
+        if (on(LODCOM.OZER) && r.type > vt_triangle) x = 0;
+        if (warn && x == XLSCOM.XMISS)
+          print_line(" ...WARNING..MISSING DATA DETECTED IN OBS " + ed::I(t, 5));
+        col[i] = x;
+      }
+    }
+    if (on(OSCOM.ODMMP) && !on(OCOM.OCRY)) {
+      print_line(" DUMP OF DATA MATRIX- ROWS=" + ed::I(n, 5) + " COLS=" + ed::I(cols_, 4) +
+                 " INLIST=");
+      std::string line;
+      for (std::size_t j = 0; j < cols.size(); ++j) {
+        line += ed::I(cols[j].code, 13);
+        if ((j + 1) % 6 == 0 || j + 1 == cols.size()) {
+          print_line(line);
+          line.clear();
+        }
+      }
+      dump_rows(buf_.data(), n, cols_, block_rows_, 6);
+    }
+    if (blocked()) {
+      const std::span<const real> rec(buf_.data(), buf_.size());
+      if (rt::write_unformatted(unit_, {rt::item(rec)}) != rt::io_ok) {
+        print_line(" ...ERROR..SCRATCH FILE VOSK_2 CANNOT BE WRITTEN");
+        OCOM.ODONT = T_;
+        return false;
+      }
+    }
+    first += n;
+  }
+  LODCOM.OZER = F_;
+  current_ = blocked() ? 0 : 1;
+  if (blocked()) {
+    rt::endfile(unit_);
+    rt::rewind(unit_);
+  }
+  return true;
+}
+
+int data_matrix::LOADZ() {
+  trace_if("LOADZ");
+  if (!blocked()) return 1;
+  const std::span<real> rec(buf_.data(), buf_.size());
+  int rc = rt::read_unformatted(unit_, {rt::item(rec)});
+  if (rc == rt::io_end) {
+    rt::rewind(unit_);
+    rc = rt::read_unformatted(unit_, {rt::item(rec)});
+    if (rc == rt::io_end) XXIT(stop_empty_file);
+    current_ = 0;
+  }
+  if (rc != rt::io_ok) XXIT(stop_read_error);
+  current_ = current_ % blocks_ + 1;
+  return current_;
+}
+
+}  // namespace vk::est

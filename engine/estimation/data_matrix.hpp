@@ -1,0 +1,92 @@
+// The estimation data matrix: LOADTT turns a decoded variable list and the
+// observations in use into a column-major matrix; when it is taller than the
+// room the caller has, it is built in blocks written to "VOSK_2" in the run's
+// private folder, and LOADZ reads them back one at a time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/real.hpp"
+#include "engine/estimation/list_ref.hpp"
+
+namespace vk::est {
+
+// The observations of the command range MBEG..MEND that an estimation uses:
+// observations flagged in SKIP$ (under SET SKIP, SAMPLE or SKIPMISS) are
+// left out; an observation where a lagged entry reaches before its data or
+// hits the missing-value code is dropped and counted.
+struct sample_rows {
+  std::vector<int> obs;
+  int dropped = 0;
+};
+sample_rows rows_in_use(const std::vector<list_ref>& cols, std::int64_t mbeg, std::int64_t mend);
+
+// CKSMPL for an estimation's list (the command range in LODCOM): SKIP$ is
+// sized to the longest sample set in the run first, so that missing values
+// anywhere in the range get their flags. False when it set the error flag.
+bool check_sample(const std::vector<std::int32_t>& list);
+
+// Opens the scratch file name (in the run's private folder) unformatted and
+// rewound on the unit held in unit_word, or on spare when that unit serves
+// another file; unit_word then holds the unit. 0 when it cannot be opened.
+inline constexpr int vosk2_spare_unit = 92, vosk3_spare_unit = 93;
+int open_scratch(std::int32_t& unit_word, const char* name, int spare);
+
+// True when observation t is left out by the SKIP$ flags.
+bool skipped_observation(std::int64_t t);
+
+class data_matrix {
+ public:
+  // LOADTT: column j of row i is cols[j] at observation obs[i] (0 where the
+  // value is not available; 1 for the constant). room is the number of rows
+  // the caller has space for (0 or less: all). False, with the error flag
+  // set, when the scratch file cannot be written. In memory the matrix gets
+  // a leading dimension of at least ld rows (rows past the data hold 0).
+  bool LOADTT(const std::vector<list_ref>& cols, const std::vector<int>& obs, std::int64_t room,
+              std::int64_t ld = 0);
+  // Builds the matrix from values already at hand (rows x cols, leading
+  // dimension rows), in memory.
+  void adopt(std::vector<real>&& values, std::int64_t rows, std::int64_t cols);
+
+  std::int64_t rows() const { return rows_; }
+  std::int64_t cols() const { return cols_; }
+  std::int64_t block_rows() const { return block_rows_; }
+  int blocks() const { return blocks_; }
+  bool blocked() const { return blocks_ > 1; }
+  // Rows of block b (1-based).
+  std::int64_t rows_of(int b) const;
+
+  // LOADZ: the next block into the buffer (block 1 again after the last);
+  // returns its number. In memory there is one block, always present.
+  int LOADZ();
+  // The current block, leading dimension block_rows().
+  const real* data() const { return buf_.data(); }
+  real* data() { return buf_.data(); }
+  real at(std::int64_t i, std::int64_t j) const {
+    return buf_[static_cast<std::size_t>((j - 1) * block_rows_ + (i - 1))];
+  }
+  // The whole matrix when it is in memory.
+  std::vector<real>& memory() { return buf_; }
+  const std::vector<real>& memory() const { return buf_; }
+
+  // Visits each block in order: f(block, first row (1-based), rows in it).
+  template <class F>
+  void for_each_block(F&& f) {
+    std::int64_t first = 1;
+    for (int b = 1; b <= blocks_; ++b) {
+      if (blocked()) LOADZ();
+      const std::int64_t n = rows_of(b);
+      f(*this, first, n);
+      first += n;
+    }
+  }
+
+ private:
+  std::int64_t rows_ = 0, cols_ = 0, block_rows_ = 0;
+  int blocks_ = 0, current_ = 0;
+  int unit_ = 0;
+  std::vector<real> buf_;
+};
+
+}  // namespace vk::est

@@ -1,0 +1,98 @@
+#include "engine/estimation/estimation_result.hpp"
+
+#include "engine/core/commands.hpp"
+#include "engine/core/records.hpp"
+#include "engine/regress/estimation.hpp"
+
+namespace vk::est {
+namespace {
+
+// One row a family; a new estimator adds its row here.
+constexpr estimation_family families[] = {
+    // command model      forecast               diagnose graphs finite population
+    {cmd_olsq, "OLSQ", forecast_kind::linear, true, true, true},
+    {cmd_imls, "IMLS", forecast_kind::none, false, false, false},
+    {cmd_auto, "AUTO", forecast_kind::none, false, false, false},
+    {cmd_pool, "POOL", forecast_kind::none, false, false, false},
+    {cmd_gls, "GLS", forecast_kind::none, false, false, false},
+    {cmd_box, "BOX", forecast_kind::none, false, false, false},
+    {cmd_twosls, "2SLS", forecast_kind::none, false, false, false},
+    {cmd_nlinear, "NLINEAR", forecast_kind::none, false, false, false},
+    {cmd_dlags, "DLAG", forecast_kind::none, false, false, false},
+    {cmd_probit, "PROBIT", forecast_kind::index, false, false, false},
+    {cmd_logit, "LOGIT", forecast_kind::index, false, false, false},
+    {cmd_tobit, "TOBIT", forecast_kind::none, false, false, false},
+    {cmd_mle, "MLE", forecast_kind::none, false, false, false},
+    {cmd_hetero, "HET", forecast_kind::none, false, false, false},
+};
+
+estimation_result last;
+
+}  // namespace
+
+const estimation_family* family_of(int command) {
+  for (const auto& f : families)
+    if (f.command == command) return &f;
+  return nullptr;
+}
+
+const estimation_family* family_named(const std::string& model) {
+  for (const auto& f : families)
+    if (model == f.model) return &f;
+  return nullptr;
+}
+
+const estimation_result& last_estimation() { return last; }
+
+void keep_coefficients(const std::vector<real>& b, const std::vector<real>& v) {
+  for (std::size_t j = 0; j < b.size() && ADDCOM.KCOEF > 0; ++j)
+    WK(ADDCOM.KCOEF + static_cast<std::int64_t>(j)) = b[j];
+  for (std::size_t j = 0; j < v.size() && ADDCOM.KCOV > 0; ++j)
+    WK(ADDCOM.KCOV + static_cast<std::int64_t>(j)) = v[j];
+  last.b = b;
+  last.v = v;
+}
+
+void publish(estimation_result r) {
+  const int K = r.ncoef;
+  keep_coefficients(r.b, r.v);
+  XLSCOM.SSE = r.sse;
+  XLSCOM.SST = r.sst;
+  XLSCOM.RAW = r.raw;
+  XLSCOM.DF = r.df;
+  XLSCOM.SEPLOT = r.seplot;
+  XLSCOM.ZZ = r.zz;
+  XLSCOM.SWT = r.swt;
+  GENCOM.NPARM = K;
+  INPCOM.LKOD = r.command;
+  OLSCOM(oc_rsq) = T_;
+  r.nobs = static_cast<int>(r.obs.size());
+  ESTINFO = r;
+  last = std::move(r);
+}
+
+bool install_coefficients(std::int64_t first, std::int64_t length) {
+  const std::int64_t K = last.ncoef;
+  if (last.command == 0 || ADDCOM.KTEST == 0 || K < 1 || length < K) return false;
+  std::vector<real> b(static_cast<std::size_t>(K));
+  for (std::int64_t j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(first + j);
+  last.b = std::move(b);
+  return true;
+}
+
+bool install_covariance(std::int64_t first, std::int64_t length) {
+  const std::int64_t K = last.ncoef, np = K * (K + 1) / 2;
+  if (last.command == 0 || ADDCOM.KTEST == 0 || K < 1 || length < np) return false;
+  std::vector<real> v(static_cast<std::size_t>(np));
+  for (std::int64_t j = 0; j < np; ++j) v[static_cast<std::size_t>(j)] = WK(first + j);
+  // The matrix given is the covariance itself: TEST takes it as it is.
+  last.v = std::move(v);
+  return true;
+}
+
+void withdraw() {
+  last = {};
+  ADDCOM.KTEST = 0;
+}
+
+}  // namespace vk::est

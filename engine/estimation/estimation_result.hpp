@@ -1,0 +1,82 @@
+// The result of the last estimation, read-only for everything after it,
+// and the table of estimation families. An estimator fills one result and
+// hands it to publish(), which leaves it in the shared words (LKOD, KTEST,
+// KCOEF, KCOV, NPARM, XLSCOM, OLSCOM) for the printers, TEST, FCAST,
+// DIAGNOSE and TABLES.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/real.hpp"
+
+namespace vk {
+
+namespace est {
+
+// What the commands after an estimation may do with it.
+enum class forecast_kind { none, linear, index };
+
+struct estimation_family {
+  int command;             // the estimation command's number (LKOD)
+  const char* model;       // its word for FCAST MODEL=
+  forecast_kind forecast;  // FCAST predicts the linear combination, or a probability from it
+  bool diagnose;           // DIAGNOSE refits it by least squares
+  bool graphs;             // the residual printer draws its gnuplot graphs
+  bool finite_population;  // NPOP= applies a finite-population correction
+};
+
+// The family of an estimation command; nullptr when it has none.
+const estimation_family* family_of(int command);
+// The family named by a MODEL= word (upper case); nullptr for an unknown word.
+const estimation_family* family_named(const std::string& model);
+
+// What the printers read of an estimation besides OLSCOM.
+struct estimation_info {
+  int command = 6;                 // the estimation command
+  int ncoef = 0;                   // K
+  int nobs = 0;                    // observations used
+  std::vector<std::int32_t> refs;  // list codes of the coefficients, then the dependent
+  std::vector<std::int32_t> lags;  // their lag words
+  std::int32_t npop = 0;           // NPOP= (OLSQ)
+  bool weighted = false;
+  std::vector<int> obs;    // observation number of each row used
+  std::int32_t idvar = 0;  // identifier variable of the residual listing (IDVAR=)
+};
+
+struct estimation_result : estimation_info {
+  std::vector<real> b;     // K coefficients
+  std::vector<real> v;     // packed covariance, K(K + 1)/2
+  std::vector<real> y, e;  // observed values and residuals of the rows used
+  real sse = 0, sst = 0, raw = 0, df = 0, seplot = 0, zz = 0, swt = 0, xmaxl = 0;
+};
+
+// The last estimation published (command 0 before any).
+const estimation_result& last_estimation();
+
+// Publishes r as the last estimation: the coefficients and covariance into
+// the work array at KCOEF and KCOV (positions the estimator laid out), the
+// fit words of XLSCOM, NPARM, LKOD, the R-square word of OLSCOM and the
+// description the printers read.
+void publish(estimation_result r);
+
+// The coefficients and covariance as the printer leaves them (the
+// covariance scaled by the variance of the estimate when it scales it):
+// kept in the result and in the work array at KCOEF and KCOV.
+void keep_coefficients(const std::vector<real>& b, const std::vector<real>& v);
+
+// SET COEFFICIENT= and COVARIANCE=: the vector (length values from work
+// word first) or the packed symmetric matrix (from work word first) takes
+// the place of the last estimation's coefficients or covariance in its
+// result, so that TEST works on them (the variables the estimation saved
+// are left as they are). False when there is no estimation to install them in
+// or the vector is shorter than its coefficients.
+bool install_coefficients(std::int64_t first, std::int64_t length);
+bool install_covariance(std::int64_t first, std::int64_t length);
+
+// Forgets the last estimation (TEST and FCAST refuse until the next one).
+void withdraw();
+
+}  // namespace est
+}  // namespace vk

@@ -1,0 +1,433 @@
+#include "engine/estimation/least_squares_core.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "engine/core/constants.hpp"
+#include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/runtime/format_io.hpp"
+
+namespace vk::est {
+namespace {
+
+// Packed upper triangle by columns, (i, j) with i <= j, 1-based.
+inline std::size_t packed(int i, int j) {
+  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
+}
+
+// The triangular factor of [X y], built from rows by plane rotations (one
+// row) or reflections (many rows).
+struct triangle {
+  int n = 0;  // columns, the dependent one last
+  std::vector<real> r;
+  explicit triangle(int cols) : n(cols), r(static_cast<std::size_t>(cols) * cols, 0) {}
+  real& at(int i, int j) { return r[static_cast<std::size_t>(j) * n + i]; }  // 0-based
+  // Folds one row z (n values, overwritten) into the factor.
+  void fold(real* z) {
+    for (int j = 0; j < n; ++j) {
+      const real c0 = z[j];
+      if (c0 == 0) continue;
+      const real a = at(j, j);
+      const real h = sqrt(a * a + c0 * c0);
+      const real c = a / h, s = c0 / h;
+      at(j, j) = h;
+      for (int k = j + 1; k < n; ++k) {
+        const real t = at(j, k);
+        at(j, k) = c * t + s * z[k];
+        z[k] = c * z[k] - s * t;
+      }
+    }
+  }
+  // Folds m rows at once (w: m by n, column-major, overwritten): one
+  // Householder reflection a column over the triangle's diagonal element
+  // and the m new values, applied to the columns after it.
+  void fold_rows(real* w, std::int64_t m) {
+    for (int j = 0; j < n; ++j) {
+      real* bj = w + static_cast<std::size_t>(j) * m;
+      real sig = 0;
+      for (std::int64_t i = 0; i < m; ++i) sig += bj[i] * bj[i];
+      if (sig == 0) continue;
+      const real a = at(j, j);
+      const real norm = sqrt(a * a + sig);
+      const real alpha = a >= 0 ? -norm : norm;
+      const real v0 = a - alpha;
+      const real tau = 2 / (v0 * v0 + sig);
+      for (int c = j + 1; c < n; ++c) {
+        real* bc = w + static_cast<std::size_t>(c) * m;
+        real s = v0 * at(j, c);
+        for (std::int64_t i = 0; i < m; ++i) s += bj[i] * bc[i];
+        const real f = tau * s;
+        at(j, c) -= f * v0;
+        for (std::int64_t i = 0; i < m; ++i) bc[i] -= f * bj[i];
+      }
+      at(j, j) = alpha;
+    }
+  }
+};
+
+// Rows folded into the triangle at once.
+constexpr std::int64_t fold_rows_at_once = 256;
+
+// A column is taken as dependent on the earlier ones when what is left of
+// its squared norm after them is a few rounding units (squared) of the
+// whole: 20 eps^2, about 1e-30 in binary64, scaling with the build's
+// precision (the Gram-Schmidt rank test uses the same ratio).
+real strict_ratio() { return 20 * machine().epsilon * machine().epsilon; }
+// Auxiliary regressions drop a column whose remaining norm is below
+// sqrt(eps) of its own (squared: eps): exact duplicates such as the square
+// of a 0/1 dummy leave only rounding noise, far below this.
+real drop_ratio() { return machine().epsilon; }
+
+// Solves the triangle of m regressors and the dependent column m: b, the
+// packed (R'R)^-1 and the sum of squares.
+void solve(triangle& t, int m, ls_fit& fit) {
+  fit.b.assign(static_cast<std::size_t>(m), 0);
+  for (int i = m - 1; i >= 0; --i) {
+    real s = t.at(i, m);
+    for (int k = i + 1; k < m; ++k) s -= t.at(i, k) * fit.b[static_cast<std::size_t>(k)];
+    fit.b[static_cast<std::size_t>(i)] = s / t.at(i, i);
+  }
+  const real rr = t.at(m, m);
+  fit.sse = rr * rr;
+  // Rinv (upper), then V = Rinv Rinv'.
+  std::vector<real> ri(static_cast<std::size_t>(m) * m, 0);
+  auto RI = [&](int i, int j) -> real& { return ri[static_cast<std::size_t>(j) * m + i]; };
+  for (int j = 0; j < m; ++j) {
+    RI(j, j) = 1 / t.at(j, j);
+    for (int i = j - 1; i >= 0; --i) {
+      real s = 0;
+      for (int k = i + 1; k <= j; ++k) s += t.at(i, k) * RI(k, j);
+      RI(i, j) = -s / t.at(i, i);
+    }
+  }
+  fit.v.assign(static_cast<std::size_t>(m) * (m + 1) / 2, 0);
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i <= j; ++i) {
+      real s = 0;
+      for (int k = j; k < m; ++k) s += RI(i, k) * RI(j, k);
+      fit.v[packed(i + 1, j + 1)] = s;
+    }
+}
+
+}  // namespace
+
+ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_collinear) {
+  trace_if("LSREG");
+  ls_fit fit;
+  const int p = static_cast<int>(xcols.size());
+  fit.rows = X.rows();
+  triangle t(p + 1);
+  std::vector<real> norm(static_cast<std::size_t>(p), 0);
+  std::vector<real> w(static_cast<std::size_t>(fold_rows_at_once * (p + 1)));
+  X.for_each_block([&](data_matrix& blk, std::int64_t, std::int64_t n) {
+    const std::int64_t ld = blk.block_rows();
+    const real* d = blk.data();
+    for (std::int64_t i0 = 0; i0 < n; i0 += fold_rows_at_once) {
+      const std::int64_t m = std::min(fold_rows_at_once, n - i0);
+      for (int j = 0; j <= p; ++j) {
+        const int c = j < p ? xcols[static_cast<std::size_t>(j)] : ycol;
+        const real* src = d + (c - 1) * ld + i0;
+        real* dst = w.data() + static_cast<std::size_t>(j) * m;
+        std::copy(src, src + m, dst);
+        if (j < p)
+          for (std::int64_t i = 0; i < m; ++i) norm[static_cast<std::size_t>(j)] += dst[i] * dst[i];
+      }
+      t.fold_rows(w.data(), m);
+    }
+  });
+  const real ratio = drop_collinear ? drop_ratio() : strict_ratio();
+  for (int j = 0; j < p; ++j) {
+    const real rjj = t.at(j, j);
+    if (norm[static_cast<std::size_t>(j)] > 0 &&
+        rjj * rjj > ratio * norm[static_cast<std::size_t>(j)]) {
+      fit.kept.push_back(j);
+      fit.condition = std::max(fit.condition, sqrt(norm[static_cast<std::size_t>(j)]) / fabs(rjj));
+    } else if (!drop_collinear) {
+      fit.status = ls_status::collinear;
+      fit.collinear = j + 1;
+      return fit;
+    }
+  }
+  const int m = static_cast<int>(fit.kept.size());
+  if (fit.rows < m) {
+    fit.status = ls_status::too_few_rows;
+    return fit;
+  }
+  if (m < p) {
+    // Fold the rows of the factor, restricted to the kept columns, into a
+    // triangle of their own.
+    triangle u(m + 1);
+    std::vector<real> w(static_cast<std::size_t>(m + 1));
+    for (int i = 0; i <= p; ++i) {
+      for (int k = 0; k < m; ++k)
+        w[static_cast<std::size_t>(k)] = t.at(i, fit.kept[static_cast<std::size_t>(k)]);
+      w[static_cast<std::size_t>(m)] = t.at(i, p);
+      u.fold(w.data());
+    }
+    solve(u, m, fit);
+  } else {
+    solve(t, m, fit);
+  }
+  for (int& k : fit.kept) k = xcols[static_cast<std::size_t>(k)];
+  return fit;
+}
+
+ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol,
+                    const normal_options& o) {
+  trace_if("LSREG");
+  ls_fit fit;
+  fit.rows = X.rows();
+  const int p_all = static_cast<int>(xcols.size());
+  const bool centred = o.constant > 0 && o.means != nullptr;
+  // The columns fitted (the constant left out in the centred mode), then y.
+  std::vector<int> cols;
+  std::vector<real> m;
+  for (int j = 0; j < p_all; ++j) {
+    if (centred && j + 1 == o.constant) continue;
+    cols.push_back(xcols[static_cast<std::size_t>(j)]);
+  }
+  const int p = static_cast<int>(cols.size());
+  cols.push_back(ycol);
+  const int ccol = centred ? xcols[static_cast<std::size_t>(o.constant - 1)] : 0;
+  for (int c : cols) m.push_back(centred ? (*o.means)[static_cast<std::size_t>(c - 1)] : VK_R(0.0));
+  const int n = p + 1;
+  std::vector<real> a(static_cast<std::size_t>(n) * n, 0);
+  auto A = [&](int i, int j) -> real& { return a[static_cast<std::size_t>(j) * n + i]; };
+  std::vector<real> dev;
+  X.for_each_block([&](data_matrix& blk, std::int64_t, std::int64_t rows) {
+    const std::int64_t ld = blk.block_rows();
+    const real* d = blk.data();
+    dev.assign(static_cast<std::size_t>(rows) * n, 0);
+    for (int j = 0; j < n; ++j) {
+      const real* cj = d + (cols[static_cast<std::size_t>(j)] - 1) * ld;
+      const real* cc = centred ? d + (ccol - 1) * ld : nullptr;
+      real* out = dev.data() + static_cast<std::size_t>(j) * rows;
+      for (std::int64_t r = 0; r < rows; ++r)
+        out[r] = centred ? cj[r] - m[static_cast<std::size_t>(j)] * cc[r] : cj[r];
+    }
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i <= j; ++i) {
+        const real* ci = dev.data() + static_cast<std::size_t>(i) * rows;
+        const real* cj = dev.data() + static_cast<std::size_t>(j) * rows;
+        real s = 0;
+        for (std::int64_t r = 0; r < rows; ++r) s += ci[r] * cj[r];
+        A(i, j) += s;
+      }
+  });
+  // S: the unscaled cross products of the regressors.
+  std::vector<real> S(static_cast<std::size_t>(p) * p);
+  for (int j = 0; j < p; ++j)
+    for (int i = 0; i < p; ++i) S[static_cast<std::size_t>(j) * p + i] = i <= j ? A(i, j) : A(j, i);
+  for (int j = 0; j < p; ++j) A(j, j) *= 1 + o.ridge;
+  // Cholesky factor U'U, in place in a triangle with y's column beside it.
+  triangle t(n);
+  for (int j = 0; j < p; ++j) {
+    real d = A(j, j);
+    for (int k = 0; k < j; ++k) d -= t.at(k, j) * t.at(k, j);
+    if (!(A(j, j) > 0) || !(d > strict_ratio() * A(j, j))) {
+      fit.status = ls_status::collinear;
+      int at = 0;
+      for (int c = 0; c < p_all; ++c)
+        if (xcols[static_cast<std::size_t>(c)] == cols[static_cast<std::size_t>(j)]) at = c + 1;
+      fit.collinear = at;
+      return fit;
+    }
+    t.at(j, j) = sqrt(d);
+    for (int i = j + 1; i <= p; ++i) {
+      real s = A(j, i);
+      for (int k = 0; k < j; ++k) s -= t.at(k, j) * t.at(k, i);
+      t.at(j, i) = s / t.at(j, j);
+    }
+  }
+  t.at(p, p) = 1;
+  ls_fit core;
+  solve(t, p, core);
+  std::vector<real> b = core.b, v = core.v;  // v: the inverse of the (scaled) matrix
+  auto V = [&](int i, int j) { return v[i <= j ? packed(i + 1, j + 1) : packed(j + 1, i + 1)]; };
+  if (o.ridge != 0) {
+    std::vector<real> vsv(v.size());
+    for (int j = 0; j < p; ++j)
+      for (int i = 0; i <= j; ++i) {
+        real s = 0;
+        for (int k = 0; k < p; ++k)
+          for (int l = 0; l < p; ++l)
+            s += V(i, k) * S[static_cast<std::size_t>(l) * p + k] * V(l, j);
+        vsv[packed(i + 1, j + 1)] = s;
+      }
+    v = std::move(vsv);
+  }
+  // The coefficients in the order of xcols.
+  fit.b.assign(static_cast<std::size_t>(p_all), 0);
+  fit.v.assign(static_cast<std::size_t>(p_all) * (p_all + 1) / 2, 0);
+  std::vector<int> at(static_cast<std::size_t>(p_all), -1);  // position among the fitted columns
+  for (int c = 0, q = 0; c < p_all; ++c)
+    if (!(centred && c + 1 == o.constant)) at[static_cast<std::size_t>(c)] = q++;
+  for (int c = 0; c < p_all; ++c) {
+    const int q = at[static_cast<std::size_t>(c)];
+    if (q >= 0) fit.b[static_cast<std::size_t>(c)] = b[static_cast<std::size_t>(q)];
+  }
+  if (o.fixed != nullptr)
+    for (int c = 0; c < p_all && c < static_cast<int>(o.fixed->size()); ++c)
+      fit.b[static_cast<std::size_t>(c)] = (*o.fixed)[static_cast<std::size_t>(c)];
+  for (int c2 = 0; c2 < p_all; ++c2)
+    for (int c1 = 0; c1 <= c2; ++c1) {
+      const int q1 = at[static_cast<std::size_t>(c1)], q2 = at[static_cast<std::size_t>(c2)];
+      if (q1 >= 0 && q2 >= 0) fit.v[packed(c1 + 1, c2 + 1)] = V(q1, q2);
+    }
+  if (centred) {
+    // The intercept b0 = ybar - sum b_j xbar_j; its covariance column is
+    // -V xbar and its variance xbar' V xbar + 1/n.
+    std::vector<real> xb(static_cast<std::size_t>(p));
+    for (int q = 0; q < p; ++q) xb[static_cast<std::size_t>(q)] = m[static_cast<std::size_t>(q)];
+    const int c0 = o.constant - 1;
+    if (o.fixed == nullptr) {
+      real b0 = m[static_cast<std::size_t>(p)];
+      for (int q = 0; q < p; ++q)
+        b0 -= b[static_cast<std::size_t>(q)] * xb[static_cast<std::size_t>(q)];
+      fit.b[static_cast<std::size_t>(c0)] = b0;
+    }
+    real quad = 0;
+    for (int c = 0; c < p_all; ++c) {
+      const int q = at[static_cast<std::size_t>(c)];
+      if (q < 0) continue;
+      real s = 0;
+      for (int l = 0; l < p; ++l) s += V(q, l) * xb[static_cast<std::size_t>(l)];
+      fit.v[c <= c0 ? packed(c + 1, c0 + 1) : packed(c0 + 1, c + 1)] = -s;
+      quad += xb[static_cast<std::size_t>(q)] * s;
+    }
+    fit.v[packed(c0 + 1, c0 + 1)] = quad + (o.count > 0 ? 1 / o.count : VK_R(0.0));
+  }
+  for (int c : xcols) fit.kept.push_back(c);
+  return fit;
+}
+
+void AVES(data_matrix& X, int ncols, std::vector<real>& xbar, std::vector<real>& xvar,
+          const std::vector<real>& w) {
+  trace_if("AVES");
+  xbar.assign(static_cast<std::size_t>(ncols), 0);
+  xvar.assign(static_cast<std::size_t>(ncols), 0);
+  // Blocks are combined by the pairwise update of means and deviation sums,
+  // so a blocked matrix gives the values of one pass over all rows.
+  real wsum = 0;
+  X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
+    const std::int64_t ld = blk.block_rows();
+    real wb = 0;
+    for (std::int64_t i = 0; i < n; ++i)
+      wb += w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)];
+    if (wb == 0) return;
+    for (int j = 0; j < ncols; ++j) {
+      const real* c = blk.data() + j * ld;
+      real s = 0;
+      for (std::int64_t i = 0; i < n; ++i)
+        s += (w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)]) * c[i];
+      const real m = s / wb;
+      real d = 0;
+      for (std::int64_t i = 0; i < n; ++i)
+        d += (w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)]) * (c[i] - m) * (c[i] - m);
+      const real delta = m - xbar[static_cast<std::size_t>(j)];
+      const real tot = wsum + wb;
+      xvar[static_cast<std::size_t>(j)] += d + delta * delta * wsum * wb / tot;
+      xbar[static_cast<std::size_t>(j)] += delta * wb / tot;
+    }
+    wsum += wb;
+  });
+}
+
+real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::vector<real>& b,
+           std::vector<real>& y, std::vector<real>& e) {
+  trace_if("YHATS");
+  y.assign(static_cast<std::size_t>(X.rows()), 0);
+  e.assign(static_cast<std::size_t>(X.rows()), 0);
+  real sse = 0;
+  // Blocked data leave their observed values and residuals on "VOSK_3", one
+  // record a block: the block's rows of y, then of e.
+  const int unit = X.blocked() ? open_scratch(IOCOM.L3, "VOSK_3", vosk3_spare_unit) : 0;
+  std::vector<real> rec;
+  X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
+    const std::int64_t ld = blk.block_rows();
+    const real* d = blk.data();
+    for (std::int64_t i = 0; i < n; ++i) {
+      real p = 0;
+      for (std::size_t j = 0; j < xcols.size(); ++j) p += b[j] * d[(xcols[j] - 1) * ld + i];
+      const real yi = d[(ycol - 1) * ld + i];
+      const std::size_t at = static_cast<std::size_t>(first - 1 + i);
+      y[at] = yi;
+      e[at] = yi - p;
+      sse += e[at] * e[at];
+    }
+    if (unit != 0) {
+      rec.assign(y.begin() + first - 1, y.begin() + first - 1 + n);
+      rec.insert(rec.end(), e.begin() + first - 1, e.begin() + first - 1 + n);
+      rt::write_unformatted(unit, {rt::item(std::span<const real>(rec.data(), rec.size()))});
+    }
+  });
+  if (unit != 0) {
+    rt::endfile(unit);
+    rt::rewind(unit);
+  }
+  return sse;
+}
+
+void MDUMP(const std::vector<real>& a, int n, int mode, const std::vector<std::int32_t>& list,
+           const std::string& title) {
+  trace_if("MDUMP");
+  const auto field24 = [](const std::string& t) {
+    const std::string f = t.substr(0, 24);
+    return std::string(24 - f.size(), ' ') + f;
+  };
+  print_line("");
+  print_line(mode >= 0 ? " ITERATION" + ed::I(mode, 5) + field24(title) : field24(title));
+  const bool wide = on(OSCOM.OWIDE), labelled = mode == mdump_labelled;
+  const int per = labelled ? (wide ? 8 : 5) : (wide ? 10 : 5);
+  bool names_line = labelled;
+  for (int i = 1; i <= n; ++i) {
+    std::string label;
+    if (labelled) {
+      const std::int32_t code =
+          i <= static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i - 1)] : 0;
+      const list_ref r = decode_ref(code, 0);
+      if (r.kind == ref_kind::lagged || r.kind == ref_kind::column) names_line = false;
+      label = " " + r.name8();
+    }
+    std::string line = labelled ? label : (wide ? "" : " ");
+    for (int j = 1; j <= i; ++j) {
+      line += ed::G(a[packed(j, i)], 13, 5);
+      if (j % per == 0 && j < i) {
+        print_line(line);
+        line = labelled ? std::string(9, ' ') : (wide ? "" : " ");
+      }
+    }
+    print_line(line);
+  }
+  if (names_line && n > 0) {
+    std::string line(9, ' ');
+    for (int i = 1; i <= n; ++i) {
+      line += "     " + decode_ref(list[static_cast<std::size_t>(i - 1)], 0).name8();
+      if (i % per == 0 && i < n) {
+        print_line(line);
+        line = std::string(9, ' ');
+      }
+    }
+    print_line(line);
+  }
+}
+
+void dump_rows(const real* x, std::int64_t rows, std::int64_t cols, std::int64_t ld, int per) {
+  if (on(OCOM.OCRY)) return;
+  for (std::int64_t i = 0; i < rows; ++i) {
+    std::string line = " ";
+    for (std::int64_t j = 0; j < cols; ++j) {
+      line += ed::G(x[j * ld + i], 13, 5);
+      if ((j + 1) % per == 0 || j + 1 == cols) {
+        print_line(line);
+        line = " ";
+      }
+    }
+  }
+}
+
+}  // namespace vk::est

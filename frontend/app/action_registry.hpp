@@ -1,0 +1,98 @@
+// The action registry: every menu item and key of the program is one entry,
+// found by its command id. Menus, toolbars and keys are built from the
+// entries; each entry says when it is enabled and checked, so the menus grey
+// items the same way wherever they appear. Windows of any folder register and
+// find their commands here and never reach into the main frame.
+#pragma once
+
+#include <QAction>
+#include <QKeySequence>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+
+class QWidget;
+
+namespace vk::fe {
+
+// Command ids.
+namespace cmd {
+inline constexpr int FileNew = 57600;
+inline constexpr int FileOpen = 57601;
+inline constexpr int FileClose = 57602;
+inline constexpr int FileSave = 57603;
+inline constexpr int FileSaveAs = 57604;
+inline constexpr int FilePrint = 57607;
+inline constexpr int FilePrintPreview = 57609;
+inline constexpr int AppExit = 57665;
+inline constexpr int EditClearAll = 57633;
+inline constexpr int EditCopy = 57634;
+inline constexpr int EditCut = 57635;
+inline constexpr int EditFind = 57636;
+inline constexpr int EditPaste = 57637;
+inline constexpr int EditFindNext = 57640;
+inline constexpr int EditReplace = 57641;
+inline constexpr int EditSelectAll = 57642;
+inline constexpr int EditUndo = 57643;
+inline constexpr int EditRedo = 57644;
+inline constexpr int GoToLine = 55142;
+inline constexpr int GoToCharacter = 55143;
+inline constexpr int EditCommand = 55126;
+inline constexpr int Tabify = 55062;
+inline constexpr int Untabify = 55061;
+inline constexpr int CommentOut = 55124;
+inline constexpr int CommentIn = 55125;
+inline constexpr int Uppercase = 55283;
+inline constexpr int Lowercase = 55284;
+inline constexpr int LineNumbers = 55154;
+inline constexpr int FoldingMargin = 55152;
+inline constexpr int BreakpointMargin = 55153;
+inline constexpr int Whitespace = 55175;
+inline constexpr int Run = 55025;
+inline constexpr int Stop = 55029;
+inline constexpr int StepInto = 55097;
+inline constexpr int StepOverToCursor = 55098;
+inline constexpr int RunToCursor = 55099;
+inline constexpr int TalkMode = 55024;
+inline constexpr int ToggleBreakpoint = 55170;
+inline constexpr int RemoveAllBreakpoints = 55169;
+inline constexpr int NextBreakpoint = 55167;
+inline constexpr int PreviousBreakpoint = 55168;
+inline constexpr int UseFormattedOutput = 55182;
+inline constexpr int CreateSnapshot = 55498;
+inline constexpr int ConsoleSession = 55129;
+inline constexpr int EndInput = 5074;
+}  // namespace cmd
+
+class ActionRegistry : public QObject {
+  Q_OBJECT
+ public:
+  using Rule = std::function<bool()>;
+
+  // owner: the window whose keys reach the actions (the main window).
+  explicit ActionRegistry(QWidget* owner);
+
+  // Registers a command; the same id registered again replaces the handler and rules.
+  QAction* add(int id, const QString& text, const QKeySequence& key, std::function<void()> handler,
+               Rule enabled = {}, Rule checked = {});
+  QAction* action(int id) const;
+  bool contains(int id) const { return entries_.count(id) > 0; }
+  // Runs a command as the menu would: nothing when it is disabled now.
+  bool trigger(int id);
+  // Applies the enabled and checked rules to every action.
+  void update();
+
+ private:
+  struct Entry {
+    QPointer<QAction> action;
+    std::function<void()> handler;
+    Rule enabled, checked;
+  };
+  void apply(Entry& e);
+
+  QWidget* owner_;
+  std::map<int, Entry> entries_;
+};
+
+}  // namespace vk::fe
