@@ -57,12 +57,3 @@ std::int64_t rows_of(std::int32_t slot);
 std::string gnuplot_number(real x);
 
 }  // namespace vk::finance
-
-namespace vk::finance {
-
-// Prints a symmetric matrix (packed upper triangle by columns) as a lower
-// triangle under the title, rows and footer named by names.
-void print_symmetric(const std::string& title, const std::vector<real>& packed,
-                     const std::vector<std::string>& names);
-
-}  // namespace vk::finance

@@ -15,6 +15,7 @@
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/least_squares_core.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/options.hpp"
@@ -349,7 +350,7 @@ void PORCON() {
   }
   std::vector<real> cov(cp);
   for (real& v : cov) v /= divisor;
-  if (put) finance::print_symmetric(" COVARIANCE MATRIX", cov, names8);
+  if (put) est::MDUMP(cov, m, est::mdump_labelled, d.refs, " COVARIANCE MATRIX");
   if (divisor <= 1) {
     publish();
     return;
@@ -381,9 +382,7 @@ void PORCON() {
     publish();
     return;
   }
-  if (sw(s_dump) && put)
-    finance::print_symmetric(" INVERSE COVARIANCE MAT", S,
-                             std::vector<std::string>(names8.begin(), names8.begin() + k));
+  if (sw(s_dump) && put) est::MDUMP(S, k, est::mdump_labelled, d.refs, " INVERSE COVARIANCE MAT");
   std::vector<real> u(k, 0), v(k, 0), g(k, 0);
   for (int i = 1; i <= k; ++i)
     for (int j = 1; j <= k; ++j) {
