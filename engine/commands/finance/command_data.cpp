@@ -25,7 +25,9 @@ std::string name_option(int k) {
   return s == "********" ? std::string() : s;
 }
 
+namespace {
 bool lacks_value(int k) { return text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8); }
+}  // namespace
 
 bool right_hand_sides_given(const char* const* words, int cmd, std::initializer_list<int> exempt) {
   const int first_name = OPTCOM.NSW + OPTCOM.NINT + OPTCOM.NREAL;
@@ -36,15 +38,6 @@ bool right_hand_sides_given(const char* const* words, int cmd, std::initializer_
     return false;
   }
   return true;
-}
-
-std::int64_t skipped_in(std::int64_t beg, std::int64_t end) {
-  if (!(on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) || data_store::skip_slot() == 0)
-    return 0;
-  std::int64_t k = 0;
-  for (std::int64_t t = beg; t <= end; ++t)
-    if (data_store::skip_flag(static_cast<int>(t)) > 0) ++k;
-  return k;
 }
 
 bool load_list(std::int64_t beg, std::int64_t end, const std::vector<std::int32_t>& extra,

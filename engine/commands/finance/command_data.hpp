@@ -14,10 +14,8 @@ namespace vk::finance {
 // Prints the line, sets the error flag and $ERR.
 void fail(const std::string& line, std::int32_t err);
 
-// The name option k as given ("" when blank); true when it was written
-// without a right-hand side.
+// The name option k as given ("" when blank or written without a value).
 std::string name_option(int k);
-bool lacks_value(int k);
 // Name options written without a right-hand side (those listed in exempt
 // aside): prints " ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." with the
 // option word of the table, sets $ERR to cmd * 1000 + 1 and returns false.
@@ -35,13 +33,10 @@ struct list_data {
   real& at(std::int64_t t, int j) { return x[static_cast<std::size_t>(j) * n + t]; }
 };
 
-// Range and list checks (CKSMPL, CKNF), then the rows. The list is
+// Range and list checks (CKSMPL, CKNF), then the rows (LOADTT). The list is
 // VLIST(1..nf) plus the extra entries. False (error flag set) on failure.
 bool load_list(std::int64_t beg, std::int64_t end, const std::vector<std::int32_t>& extra,
                list_data& d);
-
-// Number of the observations beg..end that SKIP$ flags while skipping is on.
-std::int64_t skipped_in(std::int64_t beg, std::int64_t end);
 
 // 24-character and 8-character names of a list entry.
 std::string entry_name(std::int32_t ref, std::size_t width);
