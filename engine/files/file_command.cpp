@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/games/games.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/files/remote_fetch.hpp"
@@ -610,8 +611,8 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
       break;
     default:
       if (code >= code_demo_first && code <= code_demo_last) {
-        report_error(" ...ERROR..THE PRIMES AND KEYS DEMONSTRATION IS NOT AVAILABLE IN THIS BUILD",
-                     cmd_file * 1000 + 999);
+        std::int32_t demo = code;
+        RSADEM(demo);
         break;
       }
       if (code < 0) {

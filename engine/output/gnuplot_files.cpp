@@ -94,6 +94,15 @@ void run_gnuplot(const std::string& name, const std::string& port) {
 
 std::string gnuplot_path(const std::string& name) { return folder() + name; }
 
+std::string gnuplot_quoted(const std::string& text) {
+  std::string s = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') s += '\\';
+    s += c;
+  }
+  return s + "\"";
+}
+
 void plotgx_reset() { PD = plot_driver{}; }
 
 void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2,
@@ -142,7 +151,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
              : device == "png" ? "set term png small"
                                : "set term jpg small");
         std::string pic = PD.picture + "." + device;
-        line("set output \"" + (html ? pic : gnuplot_path(pic)) + "\"");
+        line("set output " + gnuplot_quoted(html ? pic : gnuplot_path(pic)));
         line(wide ? "set size 1.0,1.0" : "set size 0.5,0.5");
         line("set noxtics");
         return;
@@ -170,7 +179,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
     std::string f = folder();
     for (char& c : f)
       if (c == '\\') c = '/';
-    line("load \"" + f + PD.command_file + "\"");
+    line("load " + gnuplot_quoted(f + PD.command_file));
   }
   rt::close(IOCOM.L84);
   if (op == 1) run_gnuplot(PD.command_file, name3);

@@ -27,4 +27,8 @@ void plotgx_reset();
 // Path of a gnuplot file: the gnuplot folder (the file prefix) and the name.
 std::string gnuplot_path(const std::string& name);
 
+// A double-quoted gnuplot string holding text, its backslashes and double
+// quotes escaped (paths and names written into command files).
+std::string gnuplot_quoted(const std::string& text);
+
 }  // namespace vk
