@@ -75,10 +75,11 @@ void format_note() {
   print_line(std::string(trimmed(line)));
 }
 
-int& fetch_count() {
-  static int n = 0;
-  return n;
-}
+struct fetch_state {
+  int n = 0;
+};
+run_record<fetch_state> fetches;
+int& fetch_count() { return fetches.n; }
 
 // One listed target of the command.
 struct target {

@@ -36,9 +36,16 @@ constexpr int max_user_unit = 99999;
 
 // The unit the output went to before FILE OUTPUT took it, and whether it
 // was then redirected; FILE CLOSE of the output file puts both back.
-std::int32_t saved_l6 = 0;
-logical saved_o6 = F_;
-bool output_saved = false;
+struct output_save_state {
+  std::int32_t saved_l6 = 0;
+  logical saved_o6 = F_;
+  bool output_saved = false;
+};
+run_record<output_save_state> output_save;
+std::int32_t& saved_l6 = output_save.saved_l6;
+logical& saved_o6 = output_save.saved_o6;
+bool& output_saved = output_save.output_saved;
+const bool afflag_reset = reset_with_records(AFFLAG);
 
 std::string field_text(const char* data, std::size_t n) {
   return std::string(trimmed(std::string_view(data, n)));

@@ -24,14 +24,21 @@ namespace vk {
 
 extern const char* const reserved_names[n_reserved_names];
 
+// Routines of other layers, installed by install_controllers() before every
+// run; wiring, not run state.
 void (*afile_routine)(std::int32_t, std::string_view) = nullptr;
 void (*savex_routine)() = nullptr;
 void (*test_routine)() = nullptr;
 void (*deletx_routine)() = nullptr;
 
 namespace {
-bool return_from_loop = false;  // set by blocks that end AAA
-bool procedure_file = false;    // EXECUTE turned into a procedure file
+struct loop_state {
+  bool return_from_loop = false;  // set by blocks that end AAA
+  bool procedure_file = false;    // EXECUTE turned into a procedure file
+};
+run_record<loop_state> loop_run;
+bool& return_from_loop = loop_run.return_from_loop;
+bool& procedure_file = loop_run.procedure_file;
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -21,7 +21,7 @@ struct plot_driver {
   std::string command_file;  // name of the current command file
   std::string picture = "GN456789";
 };
-plot_driver PD;
+run_record<plot_driver> PD;
 
 std::string trim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
