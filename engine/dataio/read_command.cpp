@@ -41,6 +41,7 @@
 #include "engine/output/stops.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk {
 namespace {
@@ -236,7 +237,7 @@ bool read_command::open_source() {
     temp_plain_ = dest;
     path = dest;
   }
-  if (!std::filesystem::exists(path)) {
+  if (!std::filesystem::exists(rt::in_work_folder(path))) {
     print_line(" ...WARNING..FILE DOES NOT EXIST:" + name);
     set_err(3001);
     OCOM.ODONT = T_;
@@ -751,7 +752,7 @@ bool read_command::read_vosket_files() {
   for (auto& t : targets_) {
     std::optional<std::string> p = edf_path(folder_, t.name);
     if (!p) return fail(" ...ERROR..INVALID VARIABLE NAME FOR A DATA FILE: " + t.name, 3018);
-    if (!std::filesystem::exists(*p)) {
+    if (!std::filesystem::exists(rt::in_work_folder(*p))) {
       print_line(" ...WARNING..FILE DOES NOT EXIST:" + *p);
       return fail("", 3001);
     }

@@ -23,6 +23,7 @@
 #include "engine/interp/startup.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk {
 
@@ -312,9 +313,9 @@ void remote_file(const std::string& url, bool binary) {
   rt::inquiry old;
   if (rt::inquire(dest, old) == rt::io_ok && old.exists) {
     if (old.opened) rt::close(old.unit);
-    std::remove(dest.c_str());
+    std::remove(rt::in_work_folder(dest).c_str());
   }
-  fetch_result r = fetch_remote(url, dest, binary);
+  fetch_result r = fetch_remote(url, rt::in_work_folder(dest), binary);
   if (!r.ok) {
     report_error(" ...ERROR..REMOTE FILE NOT FETCHED: " + r.message, cmd_file * 1000 + 45);
     return;
@@ -380,7 +381,7 @@ void ordinary_open(std::int32_t& unit, const std::string& given) {
     }
     if (output_unit(unit) && unit == 6 && q.exists) {
       if (q.opened) rt::close(q.unit, rt::close_status::keep);
-      if (std::remove(name.c_str()) != 0) {
+      if (std::remove(rt::in_work_folder(name).c_str()) != 0) {
         close_error(unit, rt::err_system);
         return;
       }

@@ -32,6 +32,7 @@
 #include "engine/output/syscmd.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/runtime/format_io.hpp"
+#include "engine/runtime/work_folder.hpp"
 #include "platform/voskextern/voskextern.h"
 
 namespace vk {
@@ -99,11 +100,7 @@ void op_current_directory(text_field& t) {
     print_line(" PATH:" + full);
     return;
   }
-  char drive[1];
-  char dir[4096];
-  XDRIVE(drive, 1);
-  XCURDR(drive, dir, sizeof dir);
-  std::string current(trimmed(std::string_view(dir, sizeof dir)));
+  std::string current = rt::work_folder();
   t.set(current);
   if (word == "PLOTGNU" || word == "FILEWRITE") return;
   if (word == "PWD") {
@@ -116,8 +113,7 @@ void op_current_directory(text_field& t) {
 void op_change_directory(text_field& t) {
   undouble_backslash(t);
   std::string dir = t.trimmed_text();
-  std::int32_t status = 0;
-  XSETDR(dir, status);
+  std::int32_t status = rt::change_work_folder(dir) ? 1 : 0;
   std::size_t a = static_cast<std::size_t>(LENTRM(t.view()));
   if (on(OCOM.OPUT) && a > 0 && status == 0) {
     outbuf_writer out;
@@ -433,7 +429,7 @@ std::vector<std::string> directory_listing(std::string_view pattern) {
   std::vector<std::string> lines;
   std::error_code ec;
   std::string given(trimmed(pattern));
-  fs::path target = given.empty() ? fs::path(".") : fs::path(given);
+  fs::path target(rt::in_work_folder(given.empty() ? "." : given));
   fs::path folder;
   std::string match = "*";
   if (fs::is_directory(target, ec)) {

@@ -13,6 +13,7 @@
 
 #include "engine/core/run_record.hpp"
 #include "engine/runtime/unit_io.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk::rt {
 
@@ -349,7 +350,7 @@ int open(int unit, std::string_view file, const open_options& options) {
       t[unit] = u;
       return io_ok;
     }
-    std::string name(file);
+    std::string name = in_work_folder(file);
     if (name.empty()) return err_open_failed;
     struct stat st {};
     bool exists = ::stat(name.c_str(), &st) == 0;
@@ -542,8 +543,8 @@ int inquire(int unit, inquiry& result) {
 int inquire(std::string_view file, inquiry& result) {
   try {
     result = inquiry{};
-    std::string name(file);
-    result.name = name;
+    result.name = std::string(file);
+    std::string name = in_work_folder(file);
     struct stat st {};
     if (name.empty() || ::stat(name.c_str(), &st) != 0) return io_ok;
     result.exists = true;
