@@ -3,7 +3,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/numlib/distributions.hpp"
 
 namespace vk {

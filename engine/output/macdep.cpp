@@ -26,7 +26,7 @@
 
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/callbacks.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/syscmd.hpp"

@@ -8,7 +8,7 @@
 
 #include "engine/core/engine_exit.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/callbacks.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
