@@ -41,10 +41,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Routines of higher layers, installed before every run; wiring, not run
+// state.
 engine_hook reset_routine = nullptr;
 engine_hook binary_conversion_routine = nullptr;
-user_command_flags user_commands[last_user_slot - first_user_slot + 1];
-user_menu_entry user_menus[5];
+// A zero word is blanked on first use.
+struct user_definitions {
+  user_command_flags commands[last_user_slot - first_user_slot + 1];
+  user_menu_entry menus[5];
+};
+run_record<user_definitions> user_run;
+auto& user_commands = user_run.commands;
+auto& user_menus = user_run.menus;
 
 // The caller's text: len blank-padded characters.
 struct text_field {
