@@ -49,5 +49,4 @@ void spread_block();
 // pending-delete flag; set by the subsystem that provides DELETE.
 extern void (*deletx_routine)();
 
-
 }  // namespace vk

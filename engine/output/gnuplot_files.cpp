@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "engine/core/records.hpp"
-#include "engine/output/messages.hpp"
 #include "engine/output/macdep.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/syscmd.hpp"
 #include "engine/runtime/units.hpp"

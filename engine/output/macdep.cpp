@@ -26,8 +26,8 @@
 
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/output/messages.hpp"
 #include "engine/output/callbacks.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/syscmd.hpp"
 #include "engine/output/utilities.hpp"

@@ -14,7 +14,7 @@ namespace {
 // as it ends (remove_private_temp_dir), and a folder left by a run that
 // stopped before that step is still removed by the next one.
 std::string folder;
-}
+}  // namespace
 
 const std::string& private_temp_dir() {
   if (!folder.empty() && std::filesystem::is_directory(folder)) return folder;

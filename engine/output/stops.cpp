@@ -8,9 +8,9 @@
 
 #include "engine/core/engine_exit.hpp"
 #include "engine/core/records.hpp"
-#include "engine/output/messages.hpp"
 #include "engine/output/callbacks.hpp"
 #include "engine/output/macdep.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/units.hpp"
 

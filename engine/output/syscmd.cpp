@@ -23,8 +23,8 @@
 #include <system_error>
 
 #include "engine/core/records.hpp"
-#include "engine/output/messages.hpp"
 #include "engine/output/macdep.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/runtime/work_folder.hpp"

@@ -183,49 +183,49 @@ int main(int argc, char** argv) {
   }
   // One run of the entry; returns the compared text.
   auto run_once = [&] {
-  VoskSetCommandLine(line.c_str());
+    VoskSetCommandLine(line.c_str());
 
-  // Empty standard input; standard output into a file.
-  std::fflush(stdout);
-  int saved_out = ::dup(1);
-  int saved_in = ::dup(0);
-  int null_in = ::open("/dev/null", O_RDONLY);
-  int out_fd = ::open((work / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(null_in, 0);
-  ::dup2(out_fd, 1);
-  std::int32_t code = 167, handle = 0, size = 64;
-  entry(&code, &handle, &size);
-  std::fflush(stdout);
-  ::dup2(saved_out, 1);
-  ::dup2(saved_in, 0);
-  ::close(out_fd);
-  ::close(null_in);
+    // Empty standard input; standard output into a file.
+    std::fflush(stdout);
+    int saved_out = ::dup(1);
+    int saved_in = ::dup(0);
+    int null_in = ::open("/dev/null", O_RDONLY);
+    int out_fd = ::open((work / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(null_in, 0);
+    ::dup2(out_fd, 1);
+    std::int32_t code = 167, handle = 0, size = 64;
+    entry(&code, &handle, &size);
+    std::fflush(stdout);
+    ::dup2(saved_out, 1);
+    ::dup2(saved_in, 0);
+    ::close(out_fd);
+    ::close(null_in);
 
-  std::string text = slurp(work / "stdout.txt");
-  // Files the run made in its folder (the output file).
-  std::vector<fs::path> made;
-  for (const auto& e : fs::directory_iterator(work)) {
-    std::string n = e.path().filename().string();
-    if (e.is_regular_file() && n != "stdout.txt") made.push_back(e.path());
-  }
-  std::sort(made.begin(), made.end());
-  for (const fs::path& p : made) text += "=== " + p.filename().string() + " ===\n" + slurp(p);
-  text += "=== code word: " + std::to_string(code) + " ===\n";
-  text = std::regex_replace(text, std::regex(R"( DATE:\d\d/\d\d/\d{4} TIME:\d\d:\d\d)"),
-                            " DATE:<date> TIME:<time>");
-  replace_all(text, work.string(), "<work>");
-  if (!keep_banner) {
-    std::vector<std::string> ls = lines_of(text);
-    std::string kept;
-    bool in_banner = false;
-    for (const std::string& l : ls) {
-      if (l.rfind(" *****", 0) == 0 && !in_banner) in_banner = true;
-      if (!in_banner) kept += l + "\n";
-      if (in_banner && l.rfind(" Welcome to", 0) == 0) in_banner = false;
+    std::string text = slurp(work / "stdout.txt");
+    // Files the run made in its folder (the output file).
+    std::vector<fs::path> made;
+    for (const auto& e : fs::directory_iterator(work)) {
+      std::string n = e.path().filename().string();
+      if (e.is_regular_file() && n != "stdout.txt") made.push_back(e.path());
     }
-    text = kept;
-  }
-  return text;
+    std::sort(made.begin(), made.end());
+    for (const fs::path& p : made) text += "=== " + p.filename().string() + " ===\n" + slurp(p);
+    text += "=== code word: " + std::to_string(code) + " ===\n";
+    text = std::regex_replace(text, std::regex(R"( DATE:\d\d/\d\d/\d{4} TIME:\d\d:\d\d)"),
+                              " DATE:<date> TIME:<time>");
+    replace_all(text, work.string(), "<work>");
+    if (!keep_banner) {
+      std::vector<std::string> ls = lines_of(text);
+      std::string kept;
+      bool in_banner = false;
+      for (const std::string& l : ls) {
+        if (l.rfind(" *****", 0) == 0 && !in_banner) in_banner = true;
+        if (!in_banner) kept += l + "\n";
+        if (in_banner && l.rfind(" Welcome to", 0) == 0) in_banner = false;
+      }
+      text = kept;
+    }
+    return text;
   };
   std::string text = run_once();
   if (twice) {
