@@ -24,6 +24,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk {
 
@@ -229,7 +230,8 @@ std::string procedure_file_for(const std::string& name) {
   std::string dir(trimmed(std::string_view(VTECOM.VPROC, 64)));
   const std::string want = upper(name), want_prc = want + ".PRC";
   std::error_code ec;
-  for (const std::string& d : {dir, std::string(".")}) {
+  for (const std::string& given : {dir, std::string(".")}) {
+    const std::string d = rt::in_work_folder(given);
     if (d.empty() || !fs::is_directory(d, ec)) continue;
     std::string plain, prc;
     for (const auto& e : fs::directory_iterator(d, ec)) {

@@ -222,8 +222,9 @@ TEST_F(EntryRun, WindowModeWithoutFrontEndEndsTheRun) {
 // process's directory stays, and relative names follow the engine's folder.
 TEST_F(EntryRun, SecondRunOfAScriptPrintsTheSame) {
   fs::create_directories(dir_ / "sub");
+  write(dir_ / "sub" / "SHOWIT.PRC", "PRINT X\n");
   write(dir_ / "twice.vka",
-        "SMPL 1 3\nGENR X=TIME(0)\nFILE CD sub\nFILE 11 made.txt\nWRITE(11) X\n"
+        "SMPL 1 3\nGENR X=TIME(0)\nFILE CD sub\nEXEC SHOWIT\nFILE 11 made.txt\nWRITE(11) X\n"
         "PROC SHOWX\nPRINT X\nPROCEND\nEXEC SHOWX\nDO I=1,2\nPRINT X\nENDO\n"
         "FILE OUTPUT copy.lst\nPRINT X\nSTOP\n");
   std::string outs[2];
@@ -240,6 +241,7 @@ TEST_F(EntryRun, SecondRunOfAScriptPrintsTheSame) {
     EXPECT_NE(out.find("CURRENT WORKING DIRECTORY IS: " + (dir_ / "sub").string()),
               std::string::npos)
         << out;
+    EXPECT_NE(out.find(" |_EXEC SHOWIT\n |_PRINT X\n X "), std::string::npos) << out;
     EXPECT_TRUE(fs::exists(dir_ / "sub" / "made.txt"));
     EXPECT_FALSE(fs::exists(dir_ / "made.txt"));
     EXPECT_NE(slurp(dir_ / "sub" / "copy.lst").find(" |_PRINT X"), std::string::npos);
