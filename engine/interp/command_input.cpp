@@ -26,10 +26,17 @@ namespace vk {
 
 namespace {
 
-// The flag that '=' clears: the line was not composed by the front end.
-bool banner_flag = true;
-bool prev_banner_flag = true;
-word8 goto_label = make_word("");
+// banner_flag: the flag that '=' clears (the line was not composed by the
+// front end).
+struct input_state {
+  bool banner_flag = true;
+  bool prev_banner_flag = true;
+  word8 goto_label = make_word("");
+};
+run_record<input_state> input_run;
+bool& banner_flag = input_run.banner_flag;
+bool& prev_banner_flag = input_run.prev_banner_flag;
+word8& goto_label = input_run.goto_label;
 
 bool menu_flagged(int k) {
   switch (find_command(k)->star) {

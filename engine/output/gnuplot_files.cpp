@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/output/macdep.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/syscmd.hpp"
 #include "engine/runtime/units.hpp"
@@ -21,7 +21,7 @@ struct plot_driver {
   std::string command_file;  // name of the current command file
   std::string picture = "GN456789";
 };
-plot_driver PD;
+run_record<plot_driver> PD;
 
 std::string trim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
