@@ -45,6 +45,8 @@ std::string E(real x, int w, int d) {
 std::string G(real x, int w, int d) {
   real a = vk::fabs(x);
   if (x == 0) return fit(format_real(x, 'f', d - 1), w - 4) + "    ";
+  // Not a number and infinities print as the C library writes them.
+  if (x != x || a - a != 0) return fit(format_real(x, 'g', d), w);
   {
     // decade after rounding to d significant digits (0.0999999 rounds to
     // 0.10000 and takes the fixed form, as 0.1 does)

@@ -14,6 +14,7 @@ namespace vk {
 
 namespace {
 
+// Process-wide and fixed once made: not run state.
 locale_t c_locale() {
   static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   return loc;

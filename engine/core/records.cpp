@@ -1,5 +1,9 @@
 #include "engine/core/records.hpp"
 
+#include <utility>
+
+#include "engine/core/run_record.hpp"
+
 namespace vk {
 
 namespace {
@@ -17,11 +21,22 @@ constexpr member oscom_members[n_set_switches] = {
     &oscom_t::OMSWRN, &oscom_t::OUMIN,  &oscom_t::OCONT,  &oscom_t::OBYV,   &oscom_t::OXML,
     &oscom_t::ODEB,   &oscom_t::OD52,   &oscom_t::OD53,   &oscom_t::OD54};
 
+// The resets of the run_records, in registration order. Built during static
+// initialisation of the library and fixed after it.
+std::vector<std::pair<detail::run_reset_fn, void*>>& run_resets() {
+  static std::vector<std::pair<detail::run_reset_fn, void*>> resets;
+  return resets;
+}
+
 template <typename R>
 void blank(R& r) {
   std::memset(&r, ' ', sizeof r);
 }
 }  // namespace
+
+void detail::add_run_reset(run_reset_fn reset, void* target) {
+  run_resets().emplace_back(reset, target);
+}
 
 logical& oscom_word(int k) { return OSCOM.*oscom_members[k]; }
 
@@ -56,6 +71,7 @@ void reset_records() {
   RANCOM = rancom_t{};
   SETVAL = setval_t{};
   WS = workspace_t{};
+  for (auto& [reset, target] : run_resets()) reset(target);
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/real.hpp"
+#include "engine/core/run_record.hpp"
 #include "engine/core/zero_pages.hpp"
 
 namespace vk {

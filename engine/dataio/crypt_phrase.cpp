@@ -6,10 +6,13 @@
 namespace vk {
 namespace {
 // The whole text given to SET CRYPT (the option word keeps 8 characters).
-std::string& phrase_store() {
-  static std::string p;
-  return p;
-}
+// phrase: the text last handed out by crypt_phrase().
+struct crypt_state {
+  std::string given;
+  std::string phrase;
+};
+run_record<crypt_state> crypt;
+std::string& phrase_store() { return crypt.given; }
 
 // Replaces the first ".A" or ".a" of text by two blanks; true when found.
 bool blank_marker(char* text, std::size_t n) {
@@ -33,7 +36,7 @@ bool take_armour_marker() {
 }
 
 const std::string& crypt_phrase() {
-  static std::string phrase;
+  std::string& phrase = crypt.phrase;
   take_armour_marker();
   std::string user(phrase_store().empty() ? trimmed(text_of(VTICOM.VCRYPT)) : phrase_store());
   user.erase(user.find_last_not_of(' ') + 1);

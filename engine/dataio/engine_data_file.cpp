@@ -11,6 +11,7 @@
 #include "engine/core/records.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk {
 namespace {
@@ -45,7 +46,7 @@ bool is_char_type(const edf_header& h) { return h.type >= 5; }
 // First bytes of the file: which form it is, without trusting either.
 enum class form { text, binary, neither };
 form detect_form(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(rt::in_work_folder(path), std::ios::binary);
   char buf[12] = {};
   f.read(buf, sizeof buf);
   std::streamsize got = f.gcount();
@@ -58,7 +59,7 @@ form detect_form(const std::string& path) {
 // Payload size of the binary form's value record (the third record), read
 // from its length marker; -1 when the file is shorter.
 long long value_record_bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(rt::in_work_folder(path), std::ios::binary);
   f.seekg(4 + 8 + 4 + 4 + edf_header_record_bytes + 4);
   char b[4];
   f.read(b, 4);

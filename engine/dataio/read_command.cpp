@@ -42,6 +42,7 @@
 #include "engine/output/stops.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk {
 namespace {
@@ -76,10 +77,11 @@ void format_note() {
   print_line(std::string(trimmed(line)));
 }
 
-int& fetch_count() {
-  static int n = 0;
-  return n;
-}
+struct fetch_state {
+  int n = 0;
+};
+run_record<fetch_state> fetches;
+int& fetch_count() { return fetches.n; }
 
 // One listed target of the command.
 struct target {
@@ -236,7 +238,7 @@ bool read_command::open_source() {
     temp_plain_ = dest;
     path = dest;
   }
-  if (!std::filesystem::exists(path)) {
+  if (!std::filesystem::exists(rt::in_work_folder(path))) {
     print_line(" ...WARNING..FILE DOES NOT EXIST:" + name);
     set_err(3001);
     OCOM.ODONT = T_;
@@ -751,7 +753,7 @@ bool read_command::read_vosket_files() {
   for (auto& t : targets_) {
     std::optional<std::string> p = edf_path(folder_, t.name);
     if (!p) return fail(" ...ERROR..INVALID VARIABLE NAME FOR A DATA FILE: " + t.name, 3018);
-    if (!std::filesystem::exists(*p)) {
+    if (!std::filesystem::exists(rt::in_work_folder(*p))) {
       print_line(" ...WARNING..FILE DOES NOT EXIST:" + *p);
       return fail("", 3001);
     }

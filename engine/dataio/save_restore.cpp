@@ -41,16 +41,15 @@ struct kept_variable {
 
 // The four reserved integers of a variable record: 0 until a RESTORE reads
 // other values; SAVE writes back what the last record read held.
-std::int32_t (&reserved_words())[4] {
-  static std::int32_t w[4] = {0, 0, 0, 0};
-  return w;
-}
+// carried: variables carried across the new allocation of PARM and SIZE.
+struct save_state {
+  std::int32_t reserved[4] = {0, 0, 0, 0};
+  std::vector<kept_variable> carried;
+};
+run_record<save_state> save_run;
 
-// Variables carried across the new allocation of PARM and SIZE.
-std::vector<kept_variable>& carried() {
-  static std::vector<kept_variable> v;
-  return v;
-}
+std::int32_t (&reserved_words())[4] { return save_run.reserved; }
+std::vector<kept_variable>& carried() { return save_run.carried; }
 
 bool live(std::int32_t s) { return VNAME(s)[0] != ' ' && data_store::has_storage(s); }
 

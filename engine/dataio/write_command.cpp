@@ -41,6 +41,7 @@
 #include "engine/output/utilities.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk {
 namespace {
@@ -600,7 +601,7 @@ bool write_command::write_vosket() {
   std::string folder(trimmed(text_of(SCNCOM.VBRAK)));
   const bool binary = sw_on(s_binary) || sw_on(s_sbinary);
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  std::filesystem::create_directories(rt::in_work_folder(folder), ec);
   for (auto& it : items_) {
     if (it.result > 0 || !ensure_loaded(it)) continue;
     std::optional<std::string> p = edf_path(folder, it.name);
@@ -633,7 +634,7 @@ bool write_command::write_vosket() {
     rt::open_options o;
     o.form = binary ? rt::file_form::unformatted : rt::file_form::formatted;
     rt::close(IOCOM.L88);
-    std::remove(p->c_str());
+    std::remove(rt::in_work_folder(*p).c_str());
     if (rt::open(IOCOM.L88, *p, o) != 0 || edf_write(IOCOM.L88, binary, h, vals) != 0) {
       rt::close(IOCOM.L88);
       message(" ...ERROR..CANNOT WRITE DATA FILE " + *p);

@@ -2,6 +2,7 @@
 
 #include "engine/core/commands.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/run_record.hpp"
 #include "engine/regress/estimation.hpp"
 
 namespace vk::est {
@@ -26,7 +27,12 @@ constexpr estimation_family families[] = {
     {cmd_hetero, "HET", forecast_kind::none, false, false, false},
 };
 
+// The last estimation and the shared words it was published to belong to
+// one run.
 estimation_result last;
+const bool last_reset = reset_with_records(last);
+const bool olscom_reset = reset_with_records(OLSCOM);
+const bool estinfo_reset = reset_with_records(ESTINFO);
 
 }  // namespace
 

@@ -57,10 +57,14 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-expr::program& current_expression() {
-  static expr::program prog;
-  return prog;
-}
+namespace {
+struct expression_state {
+  expr::program prog;
+};
+run_record<expression_state> expression;
+}  // namespace
+
+expr::program& current_expression() { return expression.prog; }
 
 void GENC() {
   using namespace expr;

@@ -22,10 +22,8 @@ struct group_state {
   std::array<real, grouped_max_groups + 1> levels{};
   real previous = 0;
 };
-group_state& state() {
-  static group_state s;
-  return s;
-}
+run_record<group_state> grouped;
+group_state& state() { return grouped; }
 
 // 2 pi as the model has always taken it.
 const real two_pi = VK_R(6.2831853071796);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/games/games.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/files/remote_fetch.hpp"
@@ -23,6 +24,7 @@
 #include "engine/interp/startup.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk {
 
@@ -36,9 +38,16 @@ constexpr int max_user_unit = 99999;
 
 // The unit the output went to before FILE OUTPUT took it, and whether it
 // was then redirected; FILE CLOSE of the output file puts both back.
-std::int32_t saved_l6 = 0;
-logical saved_o6 = F_;
-bool output_saved = false;
+struct output_save_state {
+  std::int32_t saved_l6 = 0;
+  logical saved_o6 = F_;
+  bool output_saved = false;
+};
+run_record<output_save_state> output_save;
+std::int32_t& saved_l6 = output_save.saved_l6;
+logical& saved_o6 = output_save.saved_o6;
+bool& output_saved = output_save.output_saved;
+const bool afflag_reset = reset_with_records(AFFLAG);
 
 std::string field_text(const char* data, std::size_t n) {
   return std::string(trimmed(std::string_view(data, n)));
@@ -305,9 +314,9 @@ void remote_file(const std::string& url, bool binary) {
   rt::inquiry old;
   if (rt::inquire(dest, old) == rt::io_ok && old.exists) {
     if (old.opened) rt::close(old.unit);
-    std::remove(dest.c_str());
+    std::remove(rt::in_work_folder(dest).c_str());
   }
-  fetch_result r = fetch_remote(url, dest, binary);
+  fetch_result r = fetch_remote(url, rt::in_work_folder(dest), binary);
   if (!r.ok) {
     report_error(" ...ERROR..REMOTE FILE NOT FETCHED: " + r.message, cmd_file * 1000 + 45);
     return;
@@ -373,7 +382,7 @@ void ordinary_open(std::int32_t& unit, const std::string& given) {
     }
     if (output_unit(unit) && unit == 6 && q.exists) {
       if (q.opened) rt::close(q.unit, rt::close_status::keep);
-      if (std::remove(name.c_str()) != 0) {
+      if (std::remove(rt::in_work_folder(name).c_str()) != 0) {
         close_error(unit, rt::err_system);
         return;
       }
@@ -610,8 +619,8 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
       break;
     default:
       if (code >= code_demo_first && code <= code_demo_last) {
-        report_error(" ...ERROR..THE PRIMES AND KEYS DEMONSTRATION IS NOT AVAILABLE IN THIS BUILD",
-                     cmd_file * 1000 + 999);
+        std::int32_t demo = code;
+        RSADEM(demo);
         break;
       }
       if (code < 0) {

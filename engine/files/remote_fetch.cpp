@@ -18,6 +18,7 @@ constexpr long connect_timeout_seconds = 30;
 constexpr long max_redirects = 5;
 [[maybe_unused]] constexpr const char* allowed_protocols = "http,https,ftp,ftps";
 
+// The transfer library is set up once per process: not run state.
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

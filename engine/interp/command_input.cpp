@@ -11,6 +11,7 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/run_record.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"
@@ -26,10 +27,17 @@ namespace vk {
 
 namespace {
 
-// The flag that '=' clears: the line was not composed by the front end.
-bool banner_flag = true;
-bool prev_banner_flag = true;
-word8 goto_label = make_word("");
+// banner_flag: the flag that '=' clears (the line was not composed by the
+// front end).
+struct input_state {
+  bool banner_flag = true;
+  bool prev_banner_flag = true;
+  word8 goto_label = make_word("");
+};
+run_record<input_state> input_run;
+bool& banner_flag = input_run.banner_flag;
+bool& prev_banner_flag = input_run.prev_banner_flag;
+word8& goto_label = input_run.goto_label;
 
 bool menu_flagged(int k) {
   switch (find_command(k)->star) {
@@ -74,16 +82,19 @@ bool is_title_command(int k) {
 }
 
 // The title printed before the current command, and the line count then.
-std::string printed_title;
-std::int32_t printed_title_line = -1;
+struct printed_title_state {
+  std::string text;
+  std::int32_t line = -1;
+};
+run_record<printed_title_state> printed_title;
 
 void print_title(char cc) {
   if (on(OCOM.OPROC) || !on(OCOM.OPUT)) return;
   if (LENBLK(text_of(VTCOM.TITLE), 15) <= 1) return;
   char first = cc != ' ' ? cc : (on(OSCOM.OCC) ? '1' : ' ');
   print_lines({std::string(1, first) + std::string(text_of(VTCOM.TITLE)), ""});
-  printed_title = std::string(text_of(VTCOM.TITLE));
-  printed_title_line = INPCOM.LINES;
+  printed_title.text = std::string(text_of(VTCOM.TITLE));
+  printed_title.line = INPCOM.LINES;
   set_text(VTCOM.TITLE, "");
 }
 
@@ -684,7 +695,7 @@ restart:
 
 std::string current_title() {
   if (LENBLK(text_of(VTCOM.TITLE), 15) > 1) return std::string(text_of(VTCOM.TITLE));
-  return printed_title_line == INPCOM.LINES ? printed_title : std::string();
+  return printed_title.line == INPCOM.LINES ? printed_title.text : std::string();
 }
 
 }  // namespace vk

@@ -25,49 +25,25 @@ namespace vk {
 
 extern const char* const reserved_names[n_reserved_names];
 
+// Routines of other layers, installed by install_controllers() before every
+// run; wiring, not run state.
 void (*afile_routine)(std::int32_t, std::string_view) = nullptr;
 void (*savex_routine)() = nullptr;
 void (*test_routine)() = nullptr;
 void (*deletx_routine)() = nullptr;
 
 namespace {
-bool return_from_loop = false;  // set by blocks that end AAA
-bool procedure_file = false;    // EXECUTE turned into a procedure file
+struct loop_state {
+  bool return_from_loop = false;  // set by blocks that end AAA
+  bool procedure_file = false;    // EXECUTE turned into a procedure file
+};
+run_record<loop_state> loop_run;
+bool& return_from_loop = loop_run.return_from_loop;
+bool& procedure_file = loop_run.procedure_file;
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Shared helpers.
-
-void TRACIT(std::string_view name) {
-  std::string n(name.substr(0, 9));
-  if (!n.empty() && n[0] == '.') {
-    outbuf_set(1, " LEAVING " + ed::A(n, 8));
-  } else {
-    outbuf_set(1, " ENTERING " + ed::A(n, 8));
-  }
-  IOCOM.IVL = 1;
-  OUTBUF();
-}
-
-void trace_if(std::string_view name) {
-  if (on(OSCOM.OTRACE)) TRACIT(name);
-}
-
-void print_lines(const std::vector<std::string>& lines) {
-  std::size_t i = 0;
-  while (i < lines.size()) {
-    int n = 0;
-    for (; n < outbuf_lines && i < lines.size(); ++n, ++i) outbuf_set(n + 1, lines[i]);
-    IOCOM.IVL = n;
-    OUTBUF();
-  }
-}
-
-void report_error(std::string_view line, std::int32_t err) {
-  print_line(line);
-  OCOM.ODONT = T_;
-  set_err(err);
-}
 
 void not_available() {
   int k = INPCOM.IKOD;

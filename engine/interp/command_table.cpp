@@ -2,6 +2,9 @@
 // number (pass-1 class, pass-2 controller, $ERR cleared first). Commands
 // whose subsystem is not part of this build run not_available.
 #include "engine/commands/distrib/distrib.hpp"
+#include "engine/commands/finance/finance.hpp"
+#include "engine/commands/games/games.hpp"
+#include "engine/commands/optim/optim.hpp"
 #include "engine/commands/plots/plots.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/expr/expr_commands.hpp"

@@ -20,6 +20,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/runtime/work_folder.hpp"
 #include "platform/voskextern/voskextern.h"
 
 namespace vk {
@@ -119,7 +120,7 @@ std::string find_file_nocase(const std::string& folder, const std::string& name)
   std::string exact = (folder == "/" ? "" : folder) + "/" + name;
   rt::inquiry q;
   if (rt::inquire(exact, q) == rt::io_ok && q.exists) return exact;
-  DIR* d = ::opendir(folder.c_str());
+  DIR* d = ::opendir(rt::in_work_folder(folder).c_str());
   if (d == nullptr) return "";
   std::string found;
   std::string want = upper(name);

@@ -41,9 +41,17 @@ struct do_level {
   bool messages = false;
   std::string words[3] = {":", ":", ":"};
 };
-do_level levels[2];
-std::int32_t saved_comlen = 127;
-logical saved_cc = T_;
+// scratch_ours: the DO unit holds a scratch file this module opened.
+struct do_state {
+  do_level levels[2];
+  std::int32_t saved_comlen = 127;
+  logical saved_cc = T_;
+  bool scratch_ours = false;
+};
+run_record<do_state> do_run;
+auto& levels = do_run.levels;
+std::int32_t& saved_comlen = do_run.saved_comlen;
+logical& saved_cc = do_run.saved_cc;
 
 constexpr int record_text = 79;
 constexpr std::int32_t no_index = -32001;
@@ -57,7 +65,7 @@ std::string pad(std::string s, std::size_t n) {
 // engine's private folder. The file has no name left once opened, so it
 // goes away with the unit.
 constexpr int do_unit = 98;
-bool scratch_ours = false;
+bool& scratch_ours = do_run.scratch_ours;
 
 bool open_scratch() {
   if (rt::is_open(do_unit))

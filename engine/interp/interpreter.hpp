@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/real.hpp"
+#include "engine/output/messages.hpp"
 
 namespace vk {
 
@@ -15,10 +16,6 @@ namespace vk {
 void AAA();
 // Reads the next command (INPCOM.IKOD, VCOM, SCNCOM.ISTART).
 void INPUT();
-// Writes " ENTERING name" (or " LEAVING name" for ".name").
-void TRACIT(std::string_view name);
-// Trace on entry under SET TRACE.
-void trace_if(std::string_view name);
 // The command prompt by run mode.
 void CMDPRMT();
 // SET, DISPLAY and FILE.
@@ -55,10 +52,5 @@ extern void (*deletx_routine)();
 // The title of the running command: the title buffer, or the title the
 // command reader printed (and cleared) before this command's output.
 std::string current_title();
-
-// Writes lines through the output buffer (in blocks of the buffer's size).
-void print_lines(const std::vector<std::string>& lines);
-// Writes an error line, sets the error flag and $ERR.
-void report_error(std::string_view line, std::int32_t err);
 
 }  // namespace vk

@@ -24,6 +24,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk {
 
@@ -43,11 +44,23 @@ struct proc_level {
   std::int32_t begin = 0, end = 0, step = 1, index = no_index;
   std::int32_t saved_ibeg = 0, saved_iend = 0;
 };
-proc_level levels[max_levels + 1];
-int level = 0;
-int invalid_exec_count = 0;
-bool file_pending = false;
-std::string file_procedure;  // name given to EXECUTE that opened a file
+// file_procedure: name given to EXECUTE that opened a file. loop_word_ours:
+// while a procedure level loops, the first DO state word holds its index, so
+// that the command loop's Stop poll ends it as it ends a recorded loop.
+struct procedure_state {
+  proc_level levels[max_levels + 1];
+  int level = 0;
+  int invalid_exec_count = 0;
+  bool file_pending = false;
+  std::string file_procedure;
+  bool loop_word_ours = false;
+};
+run_record<procedure_state> proc_run;
+auto& levels = proc_run.levels;
+int& level = proc_run.level;
+int& invalid_exec_count = proc_run.invalid_exec_count;
+bool& file_pending = proc_run.file_pending;
+std::string& file_procedure = proc_run.file_procedure;
 
 std::string upper(std::string s) {
   for (char& c : s)
@@ -151,9 +164,7 @@ bool record_body(std::vector<std::string>& lines) {
   return ok;
 }
 
-// While a procedure level loops, the first DO state word holds its index,
-// so that the command loop's Stop poll ends it as it ends a recorded loop.
-bool loop_word_ours = false;
+bool& loop_word_ours = proc_run.loop_word_ours;
 
 void mark_loop_word() {
   for (int j = level; j >= 1; --j) {
@@ -219,7 +230,8 @@ std::string procedure_file_for(const std::string& name) {
   std::string dir(trimmed(std::string_view(VTECOM.VPROC, 64)));
   const std::string want = upper(name), want_prc = want + ".PRC";
   std::error_code ec;
-  for (const std::string& d : {dir, std::string(".")}) {
+  for (const std::string& given : {dir, std::string(".")}) {
+    const std::string d = rt::in_work_folder(given);
     if (d.empty() || !fs::is_directory(d, ec)) continue;
     std::string plain, prc;
     for (const auto& e : fs::directory_iterator(d, ec)) {

@@ -22,8 +22,13 @@ namespace {
 // 1 for each list entry of the last scan written inside a parenthesised
 // group of a variable list (the stepwise candidates of a regression), and
 // their number. Kept apart from the bracket count, which lag lists add to.
-std::vector<char> grouped_entries;
-int grouped_count = 0;
+struct group_scan_state {
+  std::vector<char> grouped_entries;
+  int grouped_count = 0;
+};
+run_record<group_scan_state> group_scan;
+std::vector<char>& grouped_entries = group_scan.grouped_entries;
+int& grouped_count = group_scan.grouped_count;
 
 constexpr int max_stored_chars = arg_word_span * 8;  // 320
 

@@ -1,7 +1,7 @@
 // Packed Cholesky factor, solve, inverse, inverse factor and log-determinant.
 #include "engine/numlib/cholesky_packed.hpp"
 
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {

@@ -7,7 +7,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/real_format.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {

@@ -7,14 +7,14 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {
 
 namespace {
 
-qf_work_record qf_state;
+run_record<qf_work_record> qf_state;
 
 // Gw.d editing: fixed notation with d significant digits and four trailing
 // blanks for 0.1 <= |x| < 10^d, exponent notation otherwise.

@@ -3,8 +3,8 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/distributions.hpp"
+#include "engine/output/messages.hpp"
 
 namespace vk {
 

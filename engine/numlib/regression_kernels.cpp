@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/constants.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/real_format.hpp"
+#include "engine/core/run_record.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {
@@ -18,7 +19,8 @@ struct sa_generator {
   real u[97];
   real c, cd, cm;
   int i97, j97;
-} sagen;
+};
+run_record<sa_generator> sagen;
 
 std::string list_real(real x) { return " " + format_real(x, 'G', 15); }
 

@@ -10,6 +10,7 @@ namespace vk {
 
 namespace {
 
+// Set by every run's start-up from the caller's handle; not run state.
 std::int32_t window_handle = 0;
 
 std::int32_t send(std::int32_t handle, std::int32_t msg, char* text, std::int32_t& a,

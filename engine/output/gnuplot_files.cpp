@@ -7,11 +7,12 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/output/macdep.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/syscmd.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk {
 namespace {
@@ -24,7 +25,7 @@ struct plot_driver {
   std::string picture = "GN456789";
   std::string web_command, web_name;  // the recent-plots page's entry
 };
-plot_driver PD;
+run_record<plot_driver> PD;
 
 std::string trim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -125,7 +126,7 @@ void web_page(int op) {
   };
   if (on(OSCOM.OGRAPH) && op != 4) print_line(" <IMG SRC=\"" + html(full) + "\">");
   const std::string page = slashed + "myplots.htm";
-  const bool existed = std::filesystem::exists(page);
+  const bool existed = std::filesystem::exists(rt::in_work_folder(page));
   rt::open_options o;
   o.position = rt::file_position::append;
   rt::open(IOCOM.L84, page, o);
@@ -148,7 +149,7 @@ void set_web_page_entry(std::string_view command, std::string_view name) {
 
 std::string gnuplot_path(const std::string& name) { return folder() + name; }
 
-std::string gnuplot_string(std::string_view text) {
+std::string gnuplot_quoted(std::string_view text) {
   std::string s = "\"";
   for (char c : text) {
     if (c == '\\' || c == '"')
@@ -213,7 +214,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
              : device == "png" ? "set term png small"
                                : "set term jpeg small");
         std::string pic = PD.picture + "." + device;
-        line("set output " + gnuplot_string(html ? pic : gnuplot_path(pic)));
+        line("set output " + gnuplot_quoted(html ? pic : gnuplot_path(pic)));
         line(wide ? "set size 1.0,1.0" : "set size 0.5,0.5");
         line("set noxtics");
         return;
@@ -221,7 +222,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
         line("set term " + device);
       }
     }
-    if (!output.empty() && output != "plot") line("set output " + gnuplot_string(trim(name1)));
+    if (!output.empty() && output != "plot") line("set output " + gnuplot_quoted(trim(name1)));
     return;
   }
   // ops 1 and 3: finish the command file.
@@ -241,7 +242,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
     std::string f = folder();
     for (char& c : f)
       if (c == '\\') c = '/';
-    line("load " + gnuplot_string(f + PD.command_file));
+    line("load " + gnuplot_quoted(f + PD.command_file));
   }
   rt::close(IOCOM.L84);
   if (op == 1) run_gnuplot(PD.command_file, name3);

@@ -32,10 +32,11 @@ std::string gnuplot_path(const std::string& name);
 // recent-plots page of the web mode.
 void set_web_page_entry(std::string_view command, std::string_view name);
 
-// text as a double-quoted gnuplot string that shows it as it stands: a
-// backslash or a double quote cannot end the string and a backquote cannot
-// run a command (gnuplot substitutes backquoted text in double quotes);
-// control characters become blanks.
-std::string gnuplot_string(std::string_view text);
+// text as a double-quoted gnuplot string that shows it as it stands (paths,
+// names and titles written into command files): a backslash or a double
+// quote cannot end the string and a backquote cannot run a command (gnuplot
+// substitutes backquoted text in double quotes); control characters become
+// blanks.
+std::string gnuplot_quoted(std::string_view text);
 
 }  // namespace vk

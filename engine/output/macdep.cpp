@@ -26,12 +26,13 @@
 
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/output/callbacks.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/syscmd.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/runtime/format_io.hpp"
+#include "engine/runtime/work_folder.hpp"
 #include "platform/voskextern/voskextern.h"
 
 namespace vk {
@@ -40,10 +41,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Routines of higher layers, installed before every run; wiring, not run
+// state.
 engine_hook reset_routine = nullptr;
 engine_hook binary_conversion_routine = nullptr;
-user_command_flags user_commands[last_user_slot - first_user_slot + 1];
-user_menu_entry user_menus[5];
+// A zero word is blanked on first use.
+struct user_definitions {
+  user_command_flags commands[last_user_slot - first_user_slot + 1];
+  user_menu_entry menus[5];
+};
+run_record<user_definitions> user_run;
+auto& user_commands = user_run.commands;
+auto& user_menus = user_run.menus;
 
 // The caller's text: len blank-padded characters.
 struct text_field {
@@ -99,11 +108,7 @@ void op_current_directory(text_field& t) {
     print_line(" PATH:" + full);
     return;
   }
-  char drive[1];
-  char dir[4096];
-  XDRIVE(drive, 1);
-  XCURDR(drive, dir, sizeof dir);
-  std::string current(trimmed(std::string_view(dir, sizeof dir)));
+  std::string current = rt::work_folder();
   t.set(current);
   if (word == "PLOTGNU" || word == "FILEWRITE") return;
   if (word == "PWD") {
@@ -116,8 +121,7 @@ void op_current_directory(text_field& t) {
 void op_change_directory(text_field& t) {
   undouble_backslash(t);
   std::string dir = t.trimmed_text();
-  std::int32_t status = 0;
-  XSETDR(dir, status);
+  std::int32_t status = rt::change_work_folder(dir) ? 1 : 0;
   std::size_t a = static_cast<std::size_t>(LENTRM(t.view()));
   if (on(OCOM.OPUT) && a > 0 && status == 0) {
     outbuf_writer out;
@@ -433,7 +437,7 @@ std::vector<std::string> directory_listing(std::string_view pattern) {
   std::vector<std::string> lines;
   std::error_code ec;
   std::string given(trimmed(pattern));
-  fs::path target = given.empty() ? fs::path(".") : fs::path(given);
+  fs::path target(rt::in_work_folder(given.empty() ? "." : given));
   fs::path folder;
   std::string match = "*";
   if (fs::is_directory(target, ec)) {

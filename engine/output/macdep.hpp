@@ -35,7 +35,6 @@ std::string engine_module_folder();  // the same, trimmed
 void XCURDR(char* drive, char* out, int out_len);
 void XDRIVE(char* buf, int len);
 void XCMDLN(char* buf, int len);
-void XSETDR(std::string_view path, std::int32_t& status);  // status 0: failure
 void XGTENV(std::string_view name, char* out, int out_len);
 void XGETVR(std::int32_t v[6]);
 void XVERNO(std::int32_t& major, std::int32_t& minor);

@@ -7,6 +7,7 @@
 #include "engine/core/records.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/syscmd.hpp"
+#include "engine/runtime/work_folder.hpp"
 #include "platform/voskextern/voskextern.h"
 
 namespace vk {
@@ -80,10 +81,6 @@ void XDRIVE(char* buf, int len) { GetCurrentDrive(buf, len); }
 
 void XCMDLN(char* buf, int len) { GetCommandLineX(buf, len); }
 
-void XSETDR(std::string_view path, std::int32_t& status) {
-  SetDirectory(path.data(), &status, len_of(path));
-}
-
 void XGTENV(std::string_view name, char* out, int out_len) {
   std::string n = trim(name);
   GetEnvironVariable(n.c_str(), out, len_of(n), out_len);
@@ -100,7 +97,8 @@ void XVERNO(std::int32_t& major, std::int32_t& minor) {
 
 bool XACCES(std::string_view path) {
   std::int32_t info[4] = {0, 0, 0, 0};
-  GetFileAccess(info, path.data(), len_of(path));
+  std::string full = rt::in_work_folder(path);
+  GetFileAccess(info, full.data(), len_of(full));
   return info[0] == 1;
 }
 
@@ -139,13 +137,15 @@ std::int32_t run_captured(const std::vector<std::string>& args,
 
 std::int32_t XCOPYF(std::string_view from, std::string_view to) {
   std::int32_t status = 0;
-  CopyFileX(from.data(), len_of(from), to.data(), len_of(to), &status);
+  std::string f = rt::in_work_folder(from), t = rt::in_work_folder(to);
+  CopyFileX(f.data(), len_of(f), t.data(), len_of(t), &status);
   return status;
 }
 
 std::int32_t XRENAM(std::string_view from, std::string_view to) {
   std::int32_t status = 0;
-  RenameFileX(from.data(), len_of(from), to.data(), len_of(to), &status);
+  std::string f = rt::in_work_folder(from), t = rt::in_work_folder(to);
+  RenameFileX(f.data(), len_of(f), t.data(), len_of(t), &status);
   return status;
 }
 

@@ -21,8 +21,13 @@ namespace vk {
 
 namespace {
 
-char buffer[outbuf_lines][outbuf_width];
-bool initialised = false;
+struct outbuf_state {
+  char buffer[outbuf_lines][outbuf_width];
+  bool initialised = false;
+};
+run_record<outbuf_state> outbuf_run;
+auto& buffer = outbuf_run.buffer;
+bool& initialised = outbuf_run.initialised;
 
 void init() {
   if (!initialised) {

@@ -10,8 +10,11 @@
 namespace vk {
 
 namespace {
+// Not reset with the run records: every run removes and forgets the folder
+// as it ends (remove_private_temp_dir), and a folder left by a run that
+// stopped before that step is still removed by the next one.
 std::string folder;
-}
+}  // namespace
 
 const std::string& private_temp_dir() {
   if (!folder.empty() && std::filesystem::is_directory(folder)) return folder;

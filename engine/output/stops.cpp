@@ -8,9 +8,9 @@
 
 #include "engine/core/engine_exit.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/output/callbacks.hpp"
 #include "engine/output/macdep.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/units.hpp"
 
@@ -18,8 +18,13 @@ namespace vk {
 
 namespace {
 
-char label[outbuf_width];
-bool label_ready = false;
+struct label_state {
+  char label[outbuf_width];
+  bool label_ready = false;
+};
+run_record<label_state> label_run;
+auto& label = label_run.label;
+bool& label_ready = label_run.label_ready;
 
 // Iw: right-aligned in w columns, asterisks when it does not fit.
 std::string fixed_int(long long v, int w) {

@@ -23,10 +23,11 @@
 #include <system_error>
 
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/output/macdep.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/utilities.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk {
 
@@ -103,7 +104,7 @@ bool has_wildcard(std::string_view s) { return s.find_first_of("*?[") != std::st
 
 void delete_files(const std::string& name) {
   std::error_code ec;
-  fs::path p(name);
+  fs::path p(rt::in_work_folder(name));
   if (!has_wildcard(p.filename().string())) {
     if (!fs::is_directory(p, ec)) fs::remove(p, ec);
     return;

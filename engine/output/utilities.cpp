@@ -7,7 +7,7 @@
 
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {
@@ -73,7 +73,8 @@ wall_time now_local() {
   return w;
 }
 
-// Stopwatch start on the steady clock.
+// Stopwatch start on the steady clock. Not run state: every run sets it as
+// it starts (ELAPSE with no print, run_setup).
 std::chrono::steady_clock::time_point& stopwatch_start() {
   static std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   return start;

@@ -11,6 +11,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/run_record.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
@@ -53,7 +54,13 @@ constexpr int i_unit = 3;
 constexpr int res_n = 24, res_df = 18, res_k = 11, res_r2 = 10, res_adr2 = 35, res_sig2 = 12,
               res_llf = 13, res_anf = 19, res_jb = 34, res_dw = 25, res_r2op = 26, res_rho = 28;
 
-int table_number = 0;  // advances by one for every TABLES command, 1..99999 cyclic
+// Advances by one for every TABLES command, 1..99999 cyclic; each run starts
+// again from 1.
+struct table_count {
+  int number = 0;
+};
+run_record<table_count> tables_run;
+int& table_number = tables_run.number;
 
 using opt::sw;
 std::string nopt(int k) { return std::string(text_of(OPTCOM.NOPT[k - 1]).substr(0, 8)); }

@@ -315,6 +315,8 @@ constexpr std::size_t cache_limit = 4096;
 }  // namespace
 
 std::shared_ptr<const parsed_format> get_format(std::string_view text, std::string* error) {
+  // A process-wide cache of parsed formats: the result depends on the text
+  // alone, so it is not run state.
   static std::mutex lock;
   static std::unordered_map<std::string, std::shared_ptr<const parsed_format>> cache;
   std::string key(text);

@@ -364,7 +364,7 @@ int list_input(record_source& source, item_span items) {
   for (const item& it : items)
     if (!it.writable() && it.count() > 0) return err_not_writable_item;
   // The first record is read once and kept for the general reader when it
-  // is not plain.
+  // is not plain. A reused buffer only: every call overwrites it first.
   thread_local std::string first;
   if (int rc = source.next(first)) return rc;
   if (plain_list_record(first, items)) return io_ok;

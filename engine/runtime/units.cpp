@@ -11,7 +11,9 @@
 #include <map>
 #include <new>
 
+#include "engine/core/run_record.hpp"
 #include "engine/runtime/unit_io.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk::rt {
 
@@ -23,10 +25,20 @@ namespace {
 constexpr int stdin_unit = 5;
 constexpr int stdout_unit = 6;
 
+// The connected units: run state. Every run starts with none connected (5
+// and 6 are preconnected again on first use), so a second run never writes
+// to a file the first one left on a unit.
 std::map<int, unit_state>& table() {
   static std::map<int, unit_state> units;
   return units;
 }
+int close_state(unit_state& u, close_status status);
+void close_every_unit(void*) {
+  auto& t = table();
+  for (auto& entry : t) close_state(entry.second, close_status::keep);
+  t.clear();
+}
+const bool units_reset = (vk::detail::add_run_reset(&close_every_unit, nullptr), true);
 
 unit_state stream_unit(std::FILE* f, bool own, bool formatted) {
   unit_state u;
@@ -338,7 +350,7 @@ int open(int unit, std::string_view file, const open_options& options) {
       t[unit] = u;
       return io_ok;
     }
-    std::string name(file);
+    std::string name = in_work_folder(file);
     if (name.empty()) return err_open_failed;
     struct stat st {};
     bool exists = ::stat(name.c_str(), &st) == 0;
@@ -531,8 +543,8 @@ int inquire(int unit, inquiry& result) {
 int inquire(std::string_view file, inquiry& result) {
   try {
     result = inquiry{};
-    std::string name(file);
-    result.name = name;
+    result.name = std::string(file);
+    std::string name = in_work_folder(file);
     struct stat st {};
     if (name.empty() || ::stat(name.c_str(), &st) != 0) return io_ok;
     result.exists = true;

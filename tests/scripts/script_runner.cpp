@@ -2,6 +2,7 @@
 // entry and compares what the run printed with an expected file.
 //
 //   script_runner <engine.so> <entry> <script.vka> <expected> --prec=dp|qp [--keep-banner]
+//                 [--twice]
 //
 // The script is copied into a fresh private folder as in/<name>.vka and the
 // engine's command line is "in/<name>.vka out.lst" (or the line in a
@@ -12,6 +13,10 @@
 // Masked: the date/time line and the private folder's path. Unless
 // --keep-banner is given, the start-up banner (up to the " Welcome to" line)
 // is dropped; the banner test keeps it.
+//
+// --twice runs the script a second time through the same loaded library, in
+// a fresh copy of the folder, and fails unless both runs print the same: no
+// run state may survive into the next run.
 //
 // The expected file <name>.out is shared by both precisions: a line that
 // starts with "@dp|" is expected in the binary64 run only, one that starts
@@ -98,12 +103,14 @@ expected_text expand(const std::string& file, const std::string& prec) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool keep_banner = false;
+  bool keep_banner = false, twice = false;
   std::string prec;
   for (int i = 5; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--keep-banner")
       keep_banner = true;
+    else if (a == "--twice")
+      twice = true;
     else if (a == "--prec=dp" || a == "--prec=qp")
       prec = a.substr(7);
     else
@@ -111,7 +118,7 @@ int main(int argc, char** argv) {
   }
   if (argc < 5 || (prec != "dp" && prec != "qp")) {
     std::cerr << "usage: script_runner <engine.so> <entry> <script.vka> <expected|-> "
-                 "--prec=dp|qp [--keep-banner]\n";
+                 "--prec=dp|qp [--keep-banner] [--twice]\n";
     return 2;
   }
   if (std::getenv("VK_UPDATE_EXPECTED") != nullptr) {
@@ -134,16 +141,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path work = tmpl;
-  fs::create_directories(work / "in");
-  fs::create_directories(work / "cfg");
   const std::string stem = script.stem().string();
-  fs::copy_file(script, work / "in" / (stem + ".vka"));
-  // Data files beside the script travel with it.
-  for (const auto& e : fs::directory_iterator(script.parent_path())) {
-    std::string ext = e.path().extension().string();
-    if (e.is_regular_file() && (ext == ".dat" || ext == ".txt"))
-      fs::copy_file(e.path(), work / "in" / e.path().filename(), fs::copy_options::skip_existing);
-  }
+  // The private folder as the run finds it: the script and its data files.
+  auto prepare = [&] {
+    fs::current_path("/");
+    fs::remove_all(work);
+    fs::create_directories(work / "in");
+    fs::create_directories(work / "cfg");
+    fs::copy_file(script, work / "in" / (stem + ".vka"));
+    // Data files beside the script travel with it.
+    for (const auto& e : fs::directory_iterator(script.parent_path())) {
+      std::string ext = e.path().extension().string();
+      if (e.is_regular_file() && (ext == ".dat" || ext == ".txt"))
+        fs::copy_file(e.path(), work / "in" / e.path().filename(), fs::copy_options::skip_existing);
+    }
+    fs::current_path(work);
+  };
+  prepare();
   std::string line = "in/" + stem + ".vka out.lst";
   fs::path cmd = script;
   cmd.replace_extension(".cmd");
@@ -167,48 +181,69 @@ int main(int argc, char** argv) {
     std::cerr << "no entry " << entry_name << "\n";
     return 2;
   }
-  VoskSetCommandLine(line.c_str());
+  // One run of the entry; returns the compared text.
+  auto run_once = [&] {
+    VoskSetCommandLine(line.c_str());
 
-  // Empty standard input; standard output into a file.
-  std::fflush(stdout);
-  int saved_out = ::dup(1);
-  int saved_in = ::dup(0);
-  int null_in = ::open("/dev/null", O_RDONLY);
-  int out_fd = ::open((work / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(null_in, 0);
-  ::dup2(out_fd, 1);
-  std::int32_t code = 167, handle = 0, size = 64;
-  entry(&code, &handle, &size);
-  std::fflush(stdout);
-  ::dup2(saved_out, 1);
-  ::dup2(saved_in, 0);
-  ::close(out_fd);
-  ::close(null_in);
+    // Empty standard input; standard output into a file.
+    std::fflush(stdout);
+    int saved_out = ::dup(1);
+    int saved_in = ::dup(0);
+    int null_in = ::open("/dev/null", O_RDONLY);
+    int out_fd = ::open((work / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(null_in, 0);
+    ::dup2(out_fd, 1);
+    std::int32_t code = 167, handle = 0, size = 64;
+    entry(&code, &handle, &size);
+    std::fflush(stdout);
+    ::dup2(saved_out, 1);
+    ::dup2(saved_in, 0);
+    ::close(out_fd);
+    ::close(null_in);
 
-  std::string text = slurp(work / "stdout.txt");
-  // Files the run made in its folder (the output file).
-  std::vector<fs::path> made;
-  for (const auto& e : fs::directory_iterator(work)) {
-    std::string n = e.path().filename().string();
-    if (e.is_regular_file() && n != "stdout.txt") made.push_back(e.path());
-  }
-  std::sort(made.begin(), made.end());
-  for (const fs::path& p : made) text += "=== " + p.filename().string() + " ===\n" + slurp(p);
-  text += "=== code word: " + std::to_string(code) + " ===\n";
-  text = std::regex_replace(text, std::regex(R"( DATE:\d\d/\d\d/\d{4} TIME:\d\d:\d\d)"),
-                            " DATE:<date> TIME:<time>");
-  replace_all(text, work.string(), "<work>");
-  if (!keep_banner) {
-    std::vector<std::string> ls = lines_of(text);
-    std::string kept;
-    bool in_banner = false;
-    for (const std::string& l : ls) {
-      if (l.rfind(" *****", 0) == 0 && !in_banner) in_banner = true;
-      if (!in_banner) kept += l + "\n";
-      if (in_banner && l.rfind(" Welcome to", 0) == 0) in_banner = false;
+    std::string text = slurp(work / "stdout.txt");
+    // Files the run made in its folder (the output file).
+    std::vector<fs::path> made;
+    for (const auto& e : fs::directory_iterator(work)) {
+      std::string n = e.path().filename().string();
+      if (e.is_regular_file() && n != "stdout.txt") made.push_back(e.path());
     }
-    text = kept;
+    std::sort(made.begin(), made.end());
+    for (const fs::path& p : made) text += "=== " + p.filename().string() + " ===\n" + slurp(p);
+    text += "=== code word: " + std::to_string(code) + " ===\n";
+    text = std::regex_replace(text, std::regex(R"( DATE:\d\d/\d\d/\d{4} TIME:\d\d:\d\d)"),
+                              " DATE:<date> TIME:<time>");
+    replace_all(text, work.string(), "<work>");
+    if (!keep_banner) {
+      std::vector<std::string> ls = lines_of(text);
+      std::string kept;
+      bool in_banner = false;
+      for (const std::string& l : ls) {
+        if (l.rfind(" *****", 0) == 0 && !in_banner) in_banner = true;
+        if (!in_banner) kept += l + "\n";
+        if (in_banner && l.rfind(" Welcome to", 0) == 0) in_banner = false;
+      }
+      text = kept;
+    }
+    return text;
+  };
+  std::string text = run_once();
+  if (twice) {
+    prepare();
+    const std::string again = run_once();
+    if (again != text) {
+      std::vector<std::string> a = lines_of(text), b = lines_of(again);
+      std::size_t i = 0;
+      while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+      std::cerr << "the second run through the same library differs at line " << i + 1
+                << "\nfirst : " << (i < a.size() ? a[i] : "<end>")
+                << "\nsecond: " << (i < b.size() ? b[i] : "<end>") << "\n";
+      fs::current_path("/");
+      fs::remove_all(work);
+      return 1;
+    }
   }
+  fs::current_path("/");
   fs::remove_all(work);
 
   if (!actual_dir.empty()) {

@@ -7,7 +7,9 @@
 #include "engine/commands/plots/plot_record.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/run_record.hpp"
 #include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk::plots {
@@ -36,14 +38,11 @@ std::string D(real x, int w, int d) {
 
 }  // namespace
 
-plot_record& record() {
-  static plot_record r = [] {
-    plot_record p;
-    p.blank_page();
-    return p;
-  }();
-  return r;
-}
+namespace {
+run_record<plot_record> plot_state;
+}  // namespace
+
+plot_record& record() { return plot_state; }
 
 bool AXSCAL(real& a, real& b, std::vector<real>& ticks, int n) {
   int attempts = 0;

@@ -21,6 +21,7 @@
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/runtime/units.hpp"

@@ -8,6 +8,7 @@
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/gnuplot_files.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/runtime/units.hpp"
 
 namespace vk::plots {
@@ -16,7 +17,7 @@ namespace {
 void command_line(const std::string& text) { rt::write_record(IOCOM.L84, " " + text); }
 
 // A name in 8 columns as a gnuplot string.
-std::string label(const std::string& name) { return gnuplot_string(ed::A(name, 8)); }
+std::string label(const std::string& name) { return gnuplot_quoted(ed::A(name, 8)); }
 
 // Writes the picture's rows, each value in a 20-column field, at most 50
 // to a line; the region points of CONFIDENCE are set apart by lines holding
@@ -62,8 +63,8 @@ void time_axis_lines() {
   };
   const std::string timefmt = text(VTICOM.VTIMEF, sizeof VTICOM.VTIMEF);
   const std::string axisfmt = text(VTICOM.VAXISF, sizeof VTICOM.VAXISF);
-  if (!timefmt.empty()) rt::write_record(IOCOM.L84, "set timefmt " + gnuplot_string(timefmt));
-  if (!axisfmt.empty()) rt::write_record(IOCOM.L84, "set format x " + gnuplot_string(axisfmt));
+  if (!timefmt.empty()) rt::write_record(IOCOM.L84, "set timefmt " + gnuplot_quoted(timefmt));
+  if (!axisfmt.empty()) rt::write_record(IOCOM.L84, "set format x " + gnuplot_quoted(axisfmt));
   command_line("set xdata time");
 }
 
@@ -108,7 +109,7 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
     if (!on(OCOM.ODEMO)) {
       std::string title = current_title().substr(0, 64);
       while (!title.empty() && (title.back() == ' ' || title.back() == '\0')) title.pop_back();
-      command_line("set title " + gnuplot_string(title));
+      command_line("set title " + gnuplot_quoted(title));
     }
     if (p.three) {
       for (const char* l : {"set key off", "set parametric", "set isosamples 2"}) command_line(l);
@@ -129,7 +130,7 @@ void PLOTGN(const plot_data& d, std::size_t k, int style) {
   // names its file without trailing blanks.
   std::string data_name = p.last_data;
   while (!data_name.empty() && data_name.back() == ' ') data_name.pop_back();
-  std::string quoted = gnuplot_string(folder + data_name);
+  std::string quoted = gnuplot_quoted(folder + data_name);
   if (quoted.size() < folder.size() + 10) quoted.resize(folder.size() + 10, ' ');
   std::string ln = " plot  " + quoted + " using     ";
   if (p.three) {

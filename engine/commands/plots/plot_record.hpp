@@ -14,6 +14,13 @@ namespace vk::plots {
 
 inline constexpr int page_lines = 40, page_columns = 80;
 
+// Blank page lines.
+inline std::array<std::string, page_lines> blank_page_lines() {
+  std::array<std::string, page_lines> lines;
+  for (auto& l : lines) l.assign(page_columns, ' ');
+  return lines;
+}
+
 struct plot_record {
   int width = 40, height = 20;  // W columns, H lines
   real xmin = 0, xmax = 0, ymin = 0, ymax = 0;
@@ -23,15 +30,14 @@ struct plot_record {
   bool three = false;      // a three-dimensional gnuplot graph
   bool held = false;       // a gnuplot command file kept open by HOLD
   bool time_axis = false;  // TIMEFMT= or AXISFMT= given: a gnuplot time axis
-  std::array<std::string, page_lines> page;
+  std::array<std::string, page_lines> page = blank_page_lines();
   // gnuplot: OUTPUT=, DEVICE=, PORT=, COMMFILE=, DATAFILE= and the command word.
   std::string output, device, port, commfile, datafile, command;
   std::string last_data;  // the data file of the picture being written
-  void blank_page() {
-    for (auto& l : page) l.assign(page_columns, ' ');
-  }
+  void blank_page() { page = blank_page_lines(); }
 };
 
+// The plot record of the run (run state).
 plot_record& record();
 
 // A picture's data: the horizontal values and the series, one value per

@@ -215,3 +215,37 @@ TEST_F(EntryRun, WindowModeWithoutFrontEndEndsTheRun) {
 }
 
 }  // namespace
+
+// Two runs of one script through one loaded engine print the same: no run
+// state (procedure and DO tables, units, FILE OUTPUT, the engine's folder)
+// survives into the second. FILE CD moves the engine's folder only: the
+// process's directory stays, and relative names follow the engine's folder.
+TEST_F(EntryRun, SecondRunOfAScriptPrintsTheSame) {
+  fs::create_directories(dir_ / "sub");
+  write(dir_ / "sub" / "SHOWIT.PRC", "PRINT X\n");
+  write(dir_ / "twice.vka",
+        "SMPL 1 3\nGENR X=TIME(0)\nFILE CD sub\nEXEC SHOWIT\nFILE 11 made.txt\nWRITE(11) X\n"
+        "PROC SHOWX\nPRINT X\nPROCEND\nEXEC SHOWX\nDO I=1,2\nPRINT X\nENDO\n"
+        "FILE OUTPUT copy.lst\nPRINT X\nSTOP\n");
+  std::string outs[2];
+  for (std::string& out : outs) {
+    fs::remove(dir_ / "sub" / "made.txt");
+    fs::remove(dir_ / "sub" / "copy.lst");
+    std::int32_t code = 167;
+    run(code, "twice.vka twice.lst");
+    EXPECT_EQ(code, 16);
+    EXPECT_EQ(fs::current_path(), dir_);
+    out = slurp(dir_ / "twice.lst");
+    std::size_t date = out.find(" DATE:");
+    if (date != std::string::npos) out.erase(date, out.find('\n', date) - date);
+    EXPECT_NE(out.find("CURRENT WORKING DIRECTORY IS: " + (dir_ / "sub").string()),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" |_EXEC SHOWIT\n |_PRINT X\n X "), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(dir_ / "sub" / "made.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / "made.txt"));
+    EXPECT_NE(slurp(dir_ / "sub" / "copy.lst").find(" |_PRINT X"), std::string::npos);
+    fs::remove(dir_ / "twice.lst");
+  }
+  EXPECT_EQ(outs[0], outs[1]);
+}

@@ -36,6 +36,7 @@ class front_end {
   bool stop_when_empty = false;
   int auto_stops = 0;
   bool stop_requested = false;  // STOPPOLL answers "STOP RESET"
+  int stop_at_poll = 0;         // or the n-th STOPPOLL does (0: none)
   std::string winstate = "Multiple";
   std::deque<std::int32_t> continue_answers;  // B for successive NEXTNAME messages (then 1)
   std::string breakpoint_tag;                 // LINETAG answers B = 1 for this tag
@@ -78,6 +79,7 @@ class front_end {
         }
         break;
       case 0x4C8:
+        if (stop_at_poll > 0 && --stop_at_poll == 0) stop_requested = true;
         if (stop_requested) {
           std::memcpy(text, "STOP RESET", 10);
           stop_requested = false;

@@ -27,10 +27,10 @@ const std::vector<std::string> awkward_texts = {
 };
 
 TEST(GnuplotStrings, QuotesBackquotesAndBackslashesAreEscaped) {
-  EXPECT_EQ(vk::gnuplot_string("a \"b\""), "\"a \\\"b\\\"\"");
-  EXPECT_EQ(vk::gnuplot_string("x`date`y"), "\"x\\140date\\140y\"");
-  EXPECT_EQ(vk::gnuplot_string("c:\\dir"), "\"c:\\\\dir\"");
-  EXPECT_EQ(vk::gnuplot_string("tab\there"), "\"tab here\"");
+  EXPECT_EQ(vk::gnuplot_quoted("a \"b\""), "\"a \\\"b\\\"\"");
+  EXPECT_EQ(vk::gnuplot_quoted("x`date`y"), "\"x\\140date\\140y\"");
+  EXPECT_EQ(vk::gnuplot_quoted("c:\\dir"), "\"c:\\\\dir\"");
+  EXPECT_EQ(vk::gnuplot_quoted("tab\there"), "\"tab here\"");
 }
 
 // gnuplot reads each string back as the text it stands for, and runs no
@@ -44,8 +44,8 @@ TEST(GnuplotStrings, GnuplotReadsTheTextBack) {
   {
     std::ofstream f(script);
     f << "set print \"" << out.string() << "\"\n";
-    for (const std::string& t : awkward_texts) f << "print " << vk::gnuplot_string(t) << "\n";
-    f << "set title " << vk::gnuplot_string("title `touch " + (dir / "RAN").string() + "`") << "\n";
+    for (const std::string& t : awkward_texts) f << "print " << vk::gnuplot_quoted(t) << "\n";
+    f << "set title " << vk::gnuplot_quoted("title `touch " + (dir / "RAN").string() + "`") << "\n";
   }
   ASSERT_EQ(std::system(("cd " + dir.string() + " && gnuplot strings.gp").c_str()), 0);
   std::ifstream in(out);

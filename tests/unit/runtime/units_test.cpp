@@ -1,16 +1,21 @@
 // Units on real files: connection statuses, positioning, inquiry, line ends,
 // long records and unformatted records.
+#include "engine/runtime/units.hpp"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/core/records.hpp"
 #include "engine/runtime/format_io.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace {
 
@@ -245,6 +250,39 @@ TEST_F(UnitsTest, UnformattedRecordsWithBackspace) {
   ASSERT_EQ(rt::open(27, f, {rt::file_status::old_file, rt::file_form::unformatted}), 0);
   EXPECT_EQ(rt::read_unformatted(27, {item(j32)}), 0);
   EXPECT_EQ(rt::read_unformatted(27, {item(w)}), rt::err_bad_record);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's folder: relative names follow it, the process's directory
+// stays, a name from "/" is taken as it is, and a new run forgets both the
+// folder and the units the last run left connected.
+TEST_F(UnitsTest, WorkFolderResolvesRelativeNamesAndIsRunState) {
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::create_directories(path("sub"));
+  EXPECT_FALSE(rt::change_work_folder(path("none")));
+  EXPECT_EQ(rt::in_work_folder("x.txt"), "x.txt");  // no folder chosen yet
+  ASSERT_TRUE(rt::change_work_folder(dir_));
+  ASSERT_TRUE(rt::change_work_folder("sub"));  // relative to the engine's folder
+  EXPECT_EQ(rt::work_folder(), std::filesystem::canonical(path("sub")).string());
+  EXPECT_EQ(std::filesystem::current_path().string(), cwd);
+  EXPECT_EQ(rt::in_work_folder("/etc/x"), "/etc/x");
+
+  ASSERT_EQ(rt::open(21, "made.txt", {}), rt::io_ok);
+  ASSERT_EQ(rt::write_record(21, "line"), rt::io_ok);
+  rt::inquiry q;
+  ASSERT_EQ(rt::inquire("made.txt", q), rt::io_ok);
+  EXPECT_TRUE(q.exists);
+  EXPECT_TRUE(q.opened);
+  EXPECT_EQ(q.unit, 21);
+
+  vk::reset_records();
+  EXPECT_FALSE(rt::is_open(21));
+  EXPECT_EQ(slurp(path("sub/made.txt")), "line\n");  // closed, kept
+  EXPECT_EQ(rt::in_work_folder("made.txt"), "made.txt");
+  EXPECT_EQ(rt::work_folder(), cwd);
 }
 
 }  // namespace

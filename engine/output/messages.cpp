@@ -1,0 +1,40 @@
+#include "engine/output/messages.hpp"
+
+#include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/output/outbuf.hpp"
+
+namespace vk {
+
+void TRACIT(std::string_view name) {
+  std::string n(name.substr(0, 9));
+  if (!n.empty() && n[0] == '.') {
+    outbuf_set(1, " LEAVING " + ed::A(n, 8));
+  } else {
+    outbuf_set(1, " ENTERING " + ed::A(n, 8));
+  }
+  IOCOM.IVL = 1;
+  OUTBUF();
+}
+
+void trace_if(std::string_view name) {
+  if (on(OSCOM.OTRACE)) TRACIT(name);
+}
+
+void print_lines(const std::vector<std::string>& lines) {
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    int n = 0;
+    for (; n < outbuf_lines && i < lines.size(); ++n, ++i) outbuf_set(n + 1, lines[i]);
+    IOCOM.IVL = n;
+    OUTBUF();
+  }
+}
+
+void report_error(std::string_view line, std::int32_t err) {
+  print_line(line);
+  OCOM.ODONT = T_;
+  set_err(err);
+}
+
+}  // namespace vk
