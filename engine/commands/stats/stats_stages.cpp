@@ -114,8 +114,8 @@ void anova(const std::vector<entry_result>& e, const table_tests& t) {
   const real Fg = MSB / MSE, pg = FPROB(Fg, k - 1, dfe);
   const real Fk = MSK / MSE, pk2 = FPROB(Fk, dfk, dfe);
   print_line("");
-  print_line(std::string(12, ' ') + "TWO-WAY ANALYSIS OF VARIANCE - OVERALL MEAN=" +
-             ed::G(M, 18, 5));
+  print_line(std::string(12, ' ') +
+             "TWO-WAY ANALYSIS OF VARIANCE - OVERALL MEAN=" + ed::G(M, 18, 5));
   print_line(std::string(23, ' ') + "SS" + std::string(9, ' ') + "DF" + std::string(13, ' ') +
              "MS" + std::string(17, ' ') + "F    P-VALUE");
   print_line(" GROUPS    " + ed::G(SSB, 18, 5) + ed::F(k - 1, 8, 0) + ed::G(MSB, 18, 5) +
@@ -180,7 +180,8 @@ void nonparametric(const std::vector<real>& X, std::int64_t N, std::int64_t k) {
     print_line(" NONPARAMETRIC SIGN TEST:");
     print_line("  DIFFERENCES: NEGATIVE=" + ed::I(M, 5) + " ZERO=" + ed::I(Z, 5) +
                " POSITIVE=" + ed::I(P, 5));
-    print_line("  ONE-SIDED PVALUE=" + ed::F(lower, 8, 5) + " TWO-SIDED PVALUE=" + ed::F(two, 8, 5));
+    print_line("  ONE-SIDED PVALUE=" + ed::F(lower, 8, 5) +
+               " TWO-SIDED PVALUE=" + ed::F(two, 8, 5));
   }
   // Pooled ranks, ties averaged.
   const std::int64_t nk = N * k;
@@ -217,7 +218,8 @@ void nonparametric(const std::vector<real>& X, std::int64_t N, std::int64_t k) {
         R[static_cast<std::size_t>(j)] += r;
       }
     }
-    print_line(" " + std::to_string(j + 1) + "  RANKSUM= " + free_num(R[static_cast<std::size_t>(j)]));
+    print_line(" " + std::to_string(j + 1) +
+               "  RANKSUM= " + free_num(R[static_cast<std::size_t>(j)]));
   }
   if (k == 2) {
     const real U = n[1] * n[0] + n[0] * (n[0] + 1) / 2 - R[0];
@@ -239,7 +241,8 @@ void nonparametric(const std::vector<real>& X, std::int64_t N, std::int64_t k) {
 
 void store_packed(std::int32_t slot, const std::vector<real>& a) {
   if (slot <= 0) return;
-  for (std::size_t i = 0; i < a.size(); ++i) data_store::set(slot, static_cast<std::int64_t>(i + 1), a[i]);
+  for (std::size_t i = 0; i < a.size(); ++i)
+    data_store::set(slot, static_cast<std::int64_t>(i + 1), a[i]);
 }
 
 }  // namespace
@@ -321,7 +324,8 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
   real W = 0;
   for (real v : w) W += v;
   if (W <= 0) W = 1;
-  std::vector<real> mean(static_cast<std::size_t>(nv)), cp(static_cast<std::size_t>(nv * (nv + 1) / 2));
+  std::vector<real> mean(static_cast<std::size_t>(nv)),
+      cp(static_cast<std::size_t>(nv * (nv + 1) / 2));
   for (std::int64_t j = 0; j < nv; ++j) {
     real s = 0;
     for (std::int64_t i = 0; i < N; ++i)
@@ -332,9 +336,10 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
     for (std::int64_t i = 1; i <= j; ++i) {
       real s = 0;
       for (std::int64_t t = 0; t < N; ++t)
-        s += w[static_cast<std::size_t>(t)] *
-             (X[static_cast<std::size_t>((i - 1) * N + t)] - mean[static_cast<std::size_t>(i - 1)]) *
-             (X[static_cast<std::size_t>((j - 1) * N + t)] - mean[static_cast<std::size_t>(j - 1)]);
+        s +=
+            w[static_cast<std::size_t>(t)] *
+            (X[static_cast<std::size_t>((i - 1) * N + t)] - mean[static_cast<std::size_t>(i - 1)]) *
+            (X[static_cast<std::size_t>((j - 1) * N + t)] - mean[static_cast<std::size_t>(j - 1)]);
       cp[pk(i, j)] = s;
     }
   const real Na = real(N);
@@ -398,7 +403,8 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
       print_line("");
       print_line("  VARIABLE = " + e[static_cast<std::size_t>(j)].name);
     }
-    if (r.pfreq) print_line("          VALUE       FREQUENCY      PERCENT   CUMULATIVE   REMAINING");
+    if (r.pfreq)
+      print_line("          VALUE       FREQUENCY      PERCENT   CUMULATIVE   REMAINING");
     const order_statistics os = order_statistics_of(col, N, skipmiss, XLSCOM.XMISS);
     print_lines(order_statistics_lines(os, r.pfreq, r.pmedian));
     if (r.medians) data_store::set(r.medians, j + 1, os.median);
@@ -413,11 +419,13 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
     shell_sort_rows(s.data(), N, N, 2, 2, 1);
     for (std::int64_t i = 0; i < N;) {
       std::int64_t L = 0;
-      while (i + L + 1 < N && s[static_cast<std::size_t>(i + L + 1)] == s[static_cast<std::size_t>(i)])
+      while (i + L + 1 < N &&
+             s[static_cast<std::size_t>(i + L + 1)] == s[static_cast<std::size_t>(i)])
         ++L;
       const real avg = real(i + 1) + real(L) / 2;
       for (std::int64_t q = i; q <= i + L; ++q)
-        rk[static_cast<std::size_t>(j * N + static_cast<std::int64_t>(s[static_cast<std::size_t>(N + q)]))] = avg;
+        rk[static_cast<std::size_t>(
+            j * N + static_cast<std::int64_t>(s[static_cast<std::size_t>(N + q)]))] = avg;
       i += L + 1;
     }
   }

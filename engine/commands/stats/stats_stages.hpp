@@ -16,7 +16,7 @@ namespace vk::stats {
 
 // One list entry as the table pass left it.
 struct entry_result {
-  std::string name;      // first 8 characters
+  std::string name;       // first 8 characters
   std::int32_t code = 0;  // the list code (labels of printed matrices)
   est::list_ref ref;      // where its values lie (column set)
   std::int64_t n = 0;
@@ -28,20 +28,19 @@ struct entry_result {
 struct table_tests {
   bool sampsize = false, anova = false, bartlett = false, dump = false, dn = false;
   std::int64_t npop = 0;
-  std::int64_t nobs = 0;      // the command's observation count after skipping
-  std::vector<real> blocks;   // block sums (ANOVA)
+  std::int64_t nobs = 0;     // the command's observation count after skipping
+  std::vector<real> blocks;  // block sums (ANOVA)
 };
 
 // Sample size, ANOVA with the two-sample tests, Bartlett, in that order.
 void run_table_tests(const std::vector<entry_result>& e, const table_tests& t);
 
 struct further_request {
-  bool nparam = false, sameobs = false, pcorr = false, pcov = false, pcprod = false,
-       pcpdev = false, prankcor = false, pmedian = false, pfreq = false, dn = false,
-       replicat = false;
+  bool nparam = false, sameobs = false, pcorr = false, pcov = false, pcprod = false, pcpdev = false,
+       prankcor = false, pmedian = false, pfreq = false, dn = false, replicat = false;
   // Output variables (0: not named).
-  std::int32_t correlat = 0, covarian = 0, cproduct = 0, cpdeviat = 0, rankcorr = 0,
-               medians = 0, modes = 0;
+  std::int32_t correlat = 0, covarian = 0, cproduct = 0, cpdeviat = 0, rankcorr = 0, medians = 0,
+               modes = 0;
   std::int32_t weight = 0;  // the weight's list code (0: none)
   std::int64_t weight_col = 1;
   real wsum = 0;  // W of the last list entry
