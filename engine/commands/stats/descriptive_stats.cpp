@@ -385,6 +385,8 @@ void STATS() {
   fr.pfreq = sw(s_pfreq);
   fr.dn = sw(s_dn);
   fr.replicat = sw(s_replicat);
+  fr.dump = sw(s_dump);
+  fr.stemplot = iopt(i_stemplot);
   fr.correlat = o_corr.slot;
   fr.covarian = o_cov.slot;
   fr.cproduct = o_cprod.slot;

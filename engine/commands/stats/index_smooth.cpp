@@ -76,8 +76,7 @@ void index_numbers(index_run& d, const std::int32_t* slots, std::int64_t base_ob
       b = t;
       break;
     }
-  if (on(OCOM.OPUT))
-    print_line(" BASE PERIOD IS OBSERVATION" + ed::I(base_obs, 6));
+  if (on(OCOM.OPUT)) print_line(" BASE PERIOD IS OBSERVATION" + ed::I(base_obs, 6));
   if (N == 0 || d.obs.back() < base_obs) {
     report_error(" ...ERROR..INVALID BASE= OPTION", 54010);
     return;
@@ -144,13 +143,15 @@ void index_numbers(index_run& d, const std::int32_t* slots, std::int64_t base_ob
     }
     for (std::int64_t j = 0; j < k; ++j) {
       if (s1[static_cast<std::size_t>(j)] == 0) continue;
-      G += VK_R(0.5) * (s1[static_cast<std::size_t>(j)] / S1 + s0[static_cast<std::size_t>(j)] / S0) *
-           (lp[static_cast<std::size_t>(t * k + j)] - lp[static_cast<std::size_t>((t - 1) * k + j)]);
+      G +=
+          VK_R(0.5) *
+          (s1[static_cast<std::size_t>(j)] / S1 + s0[static_cast<std::size_t>(j)] / S0) *
+          (lp[static_cast<std::size_t>(t * k + j)] - lp[static_cast<std::size_t>((t - 1) * k + j)]);
     }
     D[static_cast<std::size_t>(t)] = exp(G);
     if (dump)
-      print_line(ed::I(t + 1, 10) + ed::F(S1, 10, 5) + ed::F(D[static_cast<std::size_t>(t)], 10, 5) +
-                 ed::F(G, 10, 5));
+      print_line(ed::I(t + 1, 10) + ed::F(S1, 10, 5) +
+                 ed::F(D[static_cast<std::size_t>(t)], 10, 5) + ed::F(G, 10, 5));
   }
   // Paasche and Laspeyres from the prices and quantities as stored.
   auto qty = [&](std::int64_t t, std::int64_t j) {
@@ -205,7 +206,9 @@ void smooth(index_run& d, const std::int32_t* slots) {
   const std::string nm = name_in(d.cols.front(), 8);
   const std::int32_t s_mave = slots[8], s_samave = slots[9], s_sfac = slots[10],
                      s_emave = slots[11], s_trend = slots[12];
-  auto obs_of = [&](std::int64_t t) { return static_cast<std::int64_t>(d.obs[static_cast<std::size_t>(t)]); };
+  auto obs_of = [&](std::int64_t t) {
+    return static_cast<std::int64_t>(d.obs[static_cast<std::size_t>(t)]);
+  };
   if (sw(sw_of("HPFILTER"))) {
     const real lambda = ropt(re_of("LAMBDA"));
     const std::string n24 = name_in(d.cols.front(), 24);
@@ -345,7 +348,7 @@ std::vector<real> hp_trend(const std::vector<real>& x, real lambda) {
     a[i] = 1 + lambda * dd;
   }
   for (std::size_t i = 0; i + 1 < n; ++i) {
-    real dd = 0;  // rows r with both i, i+1 in {r, r+1, r+2}
+    real dd = 0;              // rows r with both i, i+1 in {r, r+1, r+2}
     if (i + 2 < n) dd += -2;  // r = i: coefficients 1 (i), -2 (i+1)
     if (i >= 1) dd += -2;     // r = i-1: -2 (i), 1 (i+1)
     b[i] = lambda * dd;
@@ -455,8 +458,7 @@ void INDEXC() {
   if (is_smooth)
     smooth(d, slots);
   else
-    index_numbers(d, slots,
-                  iopt(in_of("BASEYEAR")) > 0 ? iopt(in_of("BASEYEAR")) : LODCOM.MBEG);
+    index_numbers(d, slots, iopt(in_of("BASEYEAR")) > 0 ? iopt(in_of("BASEYEAR")) : LODCOM.MBEG);
 }
 
 }  // namespace vk

@@ -247,6 +247,96 @@ void store_packed(std::int32_t slot, const std::vector<real>& a) {
 
 }  // namespace
 
+std::vector<std::string> stem_and_leaf(const std::vector<real>& x, std::int64_t digits,
+                                       const std::string& name, bool print, bool dump) {
+  std::vector<std::string> out;
+  const auto N = static_cast<std::int64_t>(x.size());
+  if (N == 0) return out;
+  std::int64_t k = 0;
+  real p = 1;
+  while (k < 9998 && !(fabs(x.back()) < p)) {
+    ++k;
+    p *= 10;
+  }
+  const std::int64_t u = k - digits;
+  auto pow10 = [](std::int64_t e) {
+    real v = 1;
+    for (std::int64_t i = 0; i < e; ++i) v *= 10;
+    return v;
+  };
+  if (print) {
+    std::string n24(trimmed(name));
+    n24 = std::string(24 - std::min<std::size_t>(24, n24.size()), ' ') + n24;
+    out.push_back("");
+    out.push_back(" STEMPLOT: " + n24 + "STEM DIGITS=" + ed::I(digits, 6));
+    out.push_back(" CUMUL-FREQ STEM   LEAF");
+  }
+  std::string leaves;
+  bool have_stem = false, middle_done = false, stem_negative = false;
+  std::int64_t stem = 0, C = 0;
+  real before = 0;
+  auto flush = [&](bool last) {
+    if (!print || !have_stem) return;
+    const auto n = static_cast<std::int64_t>(leaves.size());
+    std::int64_t shown = 0;
+    if (last) {
+      shown = N - C;
+    } else if (C + n <= N / 2) {
+      shown = C + n;
+    } else if (!middle_done) {
+      shown = -n;
+      middle_done = true;
+    } else {
+      shown = N - C;
+    }
+    C += n;
+    std::string line = " " + ed::I(shown, 8) + ed::I(stem, 6) + " " + leaves;
+    if (!last) {
+      if (stem == 0 && stem_negative) line[13] = '-';
+      const std::size_t dash = line.find('-');
+      if (dash != std::string::npos && dash >= 1 && dash <= 8) {
+        line[dash] = '(';
+        line[9] = ')';
+      }
+    }
+    out.push_back(line);
+  };
+  for (std::int64_t i = 0; i < N; ++i) {
+    const real v = x[static_cast<std::size_t>(i)], a = fabs(v);
+    std::int64_t s = 0, leaf = 0;
+    if (u < 1) {
+      const real y = a * pow10(-u);
+      s = static_cast<std::int64_t>(y);
+      leaf = static_cast<std::int64_t>((y - real(s) + VK_R(0.005)) * 10);
+    } else {
+      const real pu = pow10(u);
+      s = static_cast<std::int64_t>(a / pu);
+      leaf = static_cast<std::int64_t>(a - real(s) * pu + VK_R(0.005)) /
+             static_cast<std::int64_t>(pow10(u - 1));
+    }
+    if (v < 0) s = -s;
+    const bool fresh =
+        !have_stem || s != stem || leaves.size() >= 60 || (v >= 0 && i > 0 && before < 0);
+    if (fresh) {
+      flush(false);
+      leaves.clear();
+    }
+    leaves.push_back(leaf >= 10 ? '*' : static_cast<char>('0' + leaf));
+    stem = s;
+    stem_negative = v < 0;
+    have_stem = true;
+    before = v;
+    if (dump)
+      out.push_back(" " + ed::I(i + 1, 6) + ed::G(v, 13, 5) + ed::I(leaf, 5) + ed::I(s, 5) + " " +
+                    leaves);
+  }
+  if (print) {
+    const std::string line = " " + ed::I(N - C, 8) + ed::I(stem, 6) + " " + leaves;
+    out.push_back(line);
+  }
+  return out;
+}
+
 real binomial_half_cdf(std::int64_t k, std::int64_t n) {
   if (k < 0) return 0;
   if (k >= n) return 1;
@@ -266,7 +356,8 @@ void run_table_tests(const std::vector<entry_result>& e, const table_tests& t) {
 
 bool further_request::any() const {
   return pcorr || pcov || pcprod || pcpdev || prankcor || pmedian || nparam || sameobs ||
-         correlat || covarian || rankcorr || cpdeviat || cproduct || modes || medians;
+         correlat || covarian || rankcorr || cpdeviat || cproduct || modes || medians ||
+         stemplot >= 1;
 }
 
 void run_further(const std::vector<entry_result>& e, const further_request& r) {
@@ -394,7 +485,7 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
     if (r.pcprod) heading(" CROSSPRODUCT MATRIX OF VARIABLES -", c, "");
   }
   const bool ranks = r.prankcor || r.rankcorr;
-  if (!(ranks || r.pmedian || r.medians || r.modes)) return;
+  if (!(ranks || r.pmedian || r.medians || r.modes || r.stemplot >= 1)) return;
   // Medians, modes and frequencies; the columns turn into ranks.
   std::vector<real> rk(static_cast<std::size_t>(N * nv));
   for (std::int64_t j = 0; j < nv; ++j) {
@@ -427,6 +518,18 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
         rk[static_cast<std::size_t>(
             j * N + static_cast<std::int64_t>(s[static_cast<std::size_t>(N + q)]))] = avg;
       i += L + 1;
+    }
+  }
+  // Stem-and-leaf plots of the sorted columns (of the ranks when ranks are
+  // asked for).
+  if (r.stemplot >= 1) {
+    for (std::int64_t j = 0; j < nv; ++j) {
+      const real* col =
+          ranks ? &rk[static_cast<std::size_t>(j * N)] : &X[static_cast<std::size_t>(j * N)];
+      std::vector<real> v(col, col + N);
+      std::sort(v.begin(), v.end());
+      print_lines(
+          stem_and_leaf(v, r.stemplot, e[static_cast<std::size_t>(j)].name, on(OCOM.OPUT), r.dump));
     }
   }
   if (!ranks) return;

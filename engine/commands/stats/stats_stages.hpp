@@ -37,7 +37,8 @@ void run_table_tests(const std::vector<entry_result>& e, const table_tests& t);
 
 struct further_request {
   bool nparam = false, sameobs = false, pcorr = false, pcov = false, pcprod = false, pcpdev = false,
-       prankcor = false, pmedian = false, pfreq = false, dn = false, replicat = false;
+       prankcor = false, pmedian = false, pfreq = false, dn = false, replicat = false, dump = false;
+  std::int64_t stemplot = 0;  // stem digits (below 1: no plots)
   // Output variables (0: not named).
   std::int32_t correlat = 0, covarian = 0, cproduct = 0, cpdeviat = 0, rankcorr = 0, medians = 0,
                modes = 0;
@@ -50,6 +51,11 @@ struct further_request {
 
 // The further reading of the data and everything computed from it.
 void run_further(const std::vector<entry_result>& e, const further_request& r);
+
+// The stem-and-leaf lines of the sorted values x (digits: the stem digits
+// of the largest value); the per-value lines of DUMP when dump.
+std::vector<std::string> stem_and_leaf(const std::vector<real>& x, std::int64_t digits,
+                                       const std::string& name, bool print, bool dump);
 
 // The binomial tail P(X <= k) for X ~ Bin(n, 1/2).
 real binomial_half_cdf(std::int64_t k, std::int64_t n);
