@@ -258,6 +258,7 @@ void STATS() {
     if (!est::skipped_observation(t)) ++tt.nobs;
   if (tt.anova) tt.blocks.assign(static_cast<std::size_t>(tt.nobs), 0);
   std::int32_t prev_slot = 0;
+  std::vector<real> xs, ws;  // the values of one entry and their weights
   for (const column_ref& en : entries) {
     std::string name(vname_of(en.slot).substr(0, 8));
     if (trimmed(name).empty()) continue;
@@ -283,7 +284,8 @@ void STATS() {
       }
     }
     // Values of the entry (all columns together under MATRIX).
-    std::vector<real> xs, ws;
+    xs.clear();
+    ws.clear();
     const std::int64_t c1 = en.col == 0 ? 1 : en.col, c2 = en.col == 0 ? d.columns : en.col;
     est::list_ref xr = est::decode_ref(en.slot, 0), wr = est::decode_ref(wslot, 0);
     wr.column = wcol;

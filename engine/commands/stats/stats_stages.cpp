@@ -160,7 +160,7 @@ std::string free_num(real x) {
   return s.substr(s.find_first_not_of(' '));
 }
 
-void nonparametric(const std::vector<real>& X, std::int64_t N, std::int64_t k) {
+void nonparametric(const real* X, std::int64_t N, std::int64_t k) {
   const real xmiss = XLSCOM.XMISS;
   if (k == 2) {
     std::int64_t P = 0, Z = 0, M = 0;
@@ -379,17 +379,27 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
   }
   const bool skipmiss = on(OSCOM.OSMISS);
   std::vector<int> obs;
-  for (std::int64_t t = r.beg; t <= last; ++t) {
-    if (est::skipped_observation(t)) continue;
-    bool ok = true;
-    for (const est::list_ref& c : cols) {
-      real x = 0;
-      if (!c.value_at(t, x) || (skipmiss && x == XLSCOM.XMISS)) {
-        ok = false;
-        break;
+  // Without skipping and with every column covering the range, every row is
+  // common.
+  const bool skipping = (on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || skipmiss) && DATCOM.LSKIP != 0;
+  const bool covered = std::all_of(cols.begin(), cols.end(), [&](const est::list_ref& c) {
+    return c.lag == 0 && (c.rows == 1 || c.rows >= last) && c.column <= c.columns;
+  });
+  if (!skipping && !skipmiss && covered) {
+    for (std::int64_t t = r.beg; t <= last; ++t) obs.push_back(static_cast<int>(t));
+  } else {
+    for (std::int64_t t = r.beg; t <= last; ++t) {
+      if (est::skipped_observation(t)) continue;
+      bool ok = true;
+      for (const est::list_ref& c : cols) {
+        real x = 0;
+        if (!c.value_at(t, x) || (skipmiss && x == XLSCOM.XMISS)) {
+          ok = false;
+          break;
+        }
       }
+      if (ok) obs.push_back(static_cast<int>(t));
     }
-    if (ok) obs.push_back(static_cast<int>(t));
   }
   const auto N = static_cast<std::int64_t>(obs.size());
   if (N < 1) return;
@@ -400,9 +410,15 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
   auto at = [&](std::int64_t i, std::int64_t j) {  // 0-based row, 0-based column
     return A[static_cast<std::size_t>(j * ld + i)];
   };
-  std::vector<real> X(static_cast<std::size_t>(N * nv));
-  for (std::int64_t j = 0; j < nv; ++j)
-    for (std::int64_t i = 0; i < N; ++i) X[static_cast<std::size_t>(j * N + i)] = at(i, j);
+  // The columns, N values each, one after the other.
+  std::vector<real> copy;
+  const real* X = A.data();
+  if (ld != N) {
+    copy.resize(static_cast<std::size_t>(N * nv));
+    for (std::int64_t j = 0; j < nv; ++j)
+      for (std::int64_t i = 0; i < N; ++i) copy[static_cast<std::size_t>(j * N + i)] = at(i, j);
+    X = copy.data();
+  }
   std::vector<std::int32_t> codes;
   for (const entry_result& x : e) codes.push_back(x.code);
 
