@@ -183,6 +183,15 @@ void index_numbers(index_run& d, const std::int32_t* slots, std::int64_t base_ob
       print_line(std::string(21, ' ') + "PRICE INDEX" + std::string(26, ' ') + "QUANTITY");
     print_line("     DIVISIA PAASCHE LASPEYRES FISHER  DIVISIA    PAASCHE  LASPEYRES    FISHER");
   }
+  // Observations of the range that SKIP$ leaves out get no index values.
+  if (on(OSCOM.OWARN))
+    for (std::int64_t o = d.obs.front(), i = 0; o <= d.obs.back(); ++o) {
+      if (i < N && d.obs[static_cast<std::size_t>(i)] == o) {
+        ++i;
+        continue;
+      }
+      print_line(" ...WARNING..OBSERVATION" + ed::I(o, 5) + " IS SKIPPED");
+    }
   const real Db = D[static_cast<std::size_t>(b)], Pb = Pa[static_cast<std::size_t>(b)],
              Lb = La[static_cast<std::size_t>(b)];
   for (std::int64_t t = 0; t < N; ++t) {
