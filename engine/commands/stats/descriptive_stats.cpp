@@ -174,7 +174,8 @@ void STATS() {
     if (slot <= 0 || slot > DATCOM.NVARS) continue;
     if (!sw(s_all) && (!data_store::has_storage(slot) || data_store::length_of(slot) == 0)) {
       report_error(
-          " ...ERROR..THERE IS NO DATA ON VARIABLE " + std::string(vname_of(slot).substr(0, 8)), 0);
+          " ...ERROR..THERE IS NO DATA ON VARIABLE " + std::string(vname_of(slot).substr(0, 8)),
+          cmd_stats * 1000 + 12);
       return;
     }
     if (!data_store::has_storage(slot)) continue;
@@ -229,7 +230,8 @@ void STATS() {
     if (wslot > 0) d = describe(wslot);
     if (wslot <= 0 || ncol(n_weight) > 1000 || d.type >= vt_symmetric ||
         (d.columns > 1 && ncol(n_weight) <= 1)) {
-      report_error(" ...ERROR..VARIABLE " + name.substr(0, 8) + " IS INVALID", 0);
+      report_error(" ...ERROR..VARIABLE " + name.substr(0, 8) + " IS INVALID",
+                   cmd_stats * 1000 + 10);
       return;
     }
     if (ncol(n_weight) > 1) wcol = ncol(n_weight);
@@ -279,7 +281,7 @@ void STATS() {
     if (wslot > 0) {
       wd = describe(wslot);
       if (wd.length / wd.columns < last) {
-        print_line(" ....ERROR..WEIGHT VECTOR TOO SHORT");
+        report_error(" ....ERROR..WEIGHT VECTOR TOO SHORT", cmd_stats * 1000 + 11);
         return;
       }
     }
