@@ -348,12 +348,12 @@ std::vector<real> hp_trend(const std::vector<real>& x, real lambda) {
   // triangular solves.
   std::vector<real> a(n), b(n, 0), c(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    // Number of second differences touching i, with coefficients 1, -2, 1.
+    // Squared coefficients of the second differences touching i: 1 where
+    // i starts or ends one, 4 where it is the middle.
     real dd = 0;
-    for (std::size_t r = 0; r + 2 < n; ++r) {
-      if (i == r || i == r + 2) dd += 1;
-      if (i == r + 1) dd += 4;
-    }
+    if (i + 2 < n) dd += 1;
+    if (i >= 2) dd += 1;
+    if (i >= 1 && i + 1 < n) dd += 4;
     a[i] = 1 + lambda * dd;
   }
   for (std::size_t i = 0; i + 1 < n; ++i) {
