@@ -5,6 +5,7 @@
 #include "engine/commands/finance/finance.hpp"
 #include "engine/commands/games/games.hpp"
 #include "engine/commands/optim/optim.hpp"
+#include "engine/commands/stats/index_smooth.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/files/file_command.hpp"
