@@ -489,7 +489,8 @@ void QPCON() {
             " ...NOTE..OPTION NOPDUAL HAS BEEN SPECIFIED. DUAL SOLUTION WILL NOT BE CALCULATED.");
   for (int k = 1; k <= qp_options.n_name; ++k)
     if (opt::nopt(k) == "********" && k != n_method) {
-      fail({" ...ERROR..BAD OR NO SPECIFICATION OF " + ed::A(qp_options.names.words[std::size_t(k - 1)], 8)},
+      fail({" ...ERROR..BAD OR NO SPECIFICATION OF " +
+            ed::A(qp_options.names.words[std::size_t(k - 1)], 8)},
            qp_err_spec);
       if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
       return;
