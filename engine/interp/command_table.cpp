@@ -2,6 +2,7 @@
 // number (pass-1 class, pass-2 controller, $ERR cleared first). Commands
 // whose subsystem is not part of this build run not_available.
 #include "engine/commands/distrib/distrib.hpp"
+#include "engine/commands/limdep/limdep.hpp"
 #include "engine/commands/optim/optim.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/expr/expr_commands.hpp"
