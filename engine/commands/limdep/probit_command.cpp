@@ -108,8 +108,8 @@ real upper_tail(real z) {
   const real t = 1 / (1 + VK_R(0.2316419) * fabs(z));
   const real q =
       density(z) * t *
-      (VK_R(0.319381) +
-       t * (VK_R(-0.35656378) + t * (VK_R(1.781479) + t * (VK_R(-1.821256) + VK_R(1.3302744) * t))));
+      (VK_R(0.319381) + t * (VK_R(-0.35656378) +
+                             t * (VK_R(1.781479) + t * (VK_R(-1.821256) + VK_R(1.3302744) * t))));
   return z < 0 ? 1 - q : q;
 }
 
@@ -194,8 +194,8 @@ struct binary_model {
       } else {
         const real P = logistic(z);
         if ((!one && 1 - P == 0) || (one && P == 0)) {
-          print_line(" ...IN OBS" + ed::I(obs[i], 5) + " MODEL HAS BLOWN UP WITH -XB=" +
-                     G(-z, 15, 5));
+          print_line(" ...IN OBS" + ed::I(obs[i], 5) +
+                     " MODEL HAS BLOWN UP WITH -XB=" + G(-z, 15, 5));
           return false;
         }
         L += w[i] * log(one ? P : 1 - P);
@@ -248,7 +248,8 @@ void PROBC() {
   if (sw(s_linlog)) set_sw(s_log, true);
   for (int k = 1; k <= probit_options.n_name; ++k) {
     if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      fail(std::string(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..") + probit_options.names.words[k - 1],
+      fail(std::string(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..") +
+               probit_options.names.words[k - 1],
            err_rhs);
       if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
       return;
@@ -342,8 +343,7 @@ void PROBC() {
   const std::int32_t kstd = make_output(n_stderr, vt_matrix, K, 1);
   const std::int32_t ktrat = make_output(n_tratio, vt_matrix, K, 1);
   const std::int32_t kcoefv = make_output(n_coef, vt_matrix, K, 1);
-  const std::int32_t kcovv =
-      make_output(n_covar, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
+  const std::int32_t kcovv = make_output(n_covar, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
   std::vector<real> b(static_cast<std::size_t>(K), 0);
   const bool incoef = given(n_incoef);
@@ -412,7 +412,8 @@ void PROBC() {
     for (int j = 1; j <= nf; ++j) xbar[j - 1] += dm.at(i, j) / nob;
   }
   for (int i = 1; i <= nob; ++i)
-    for (int j = 1; j <= nf; ++j) xvar[j - 1] += (dm.at(i, j) - xbar[j - 1]) * (dm.at(i, j) - xbar[j - 1]);
+    for (int j = 1; j <= nf; ++j)
+      xvar[j - 1] += (dm.at(i, j) - xbar[j - 1]) * (dm.at(i, j) - xbar[j - 1]);
   if (wslot > 0 && sw(s_normaliz)) {
     real s = 0;
     for (real wi : m.w) s += wi;
@@ -440,8 +441,7 @@ void PROBC() {
   for (int i = 0; i < nob; ++i) {
     const real yi = m.y[i], wi = m.w[i];
     if (yi != 0 && yi != 1) {
-      print_line(" ...ERROR..OB NO." + ed::I(rows[i], 5) + " HAS ILLEGAL DEP. VAR." +
-                 G(yi, 15, 8));
+      print_line(" ...ERROR..OB NO." + ed::I(rows[i], 5) + " HAS ILLEGAL DEP. VAR." + G(yi, 15, 8));
       set_err(err_illegal);
       illegal = true;
       continue;
@@ -629,10 +629,10 @@ void PROBC() {
   real zbar = 0;
   for (int j = 0; j < K; ++j) zbar += xbar[j] * b[j];
   const real Pbar = prob(zbar);
-  const real scale = probit ? exp(-zbar * zbar / 2) / VK_R(2.506628274631)
-                            : exp(std::clamp(zbar, -ex, ex)) /
-                                  ((1 + exp(std::clamp(zbar, -ex, ex))) *
-                                   (1 + exp(std::clamp(zbar, -ex, ex))));
+  const real scale =
+      probit ? exp(-zbar * zbar / 2) / VK_R(2.506628274631)
+             : exp(std::clamp(zbar, -ex, ex)) /
+                   ((1 + exp(std::clamp(zbar, -ex, ex))) * (1 + exp(std::clamp(zbar, -ex, ex))));
   set_result(res_val1, scale);
   set_result(rs_llf, L);
   XLSCOM.XMAXL = L;
@@ -654,10 +654,10 @@ void PROBC() {
       }
       const real se = sqrt(vj);
       const real xb = logx ? 1 : xbar[j];
-      const real el = probit ? (Pbar != 0 ? density(zbar) * b[j] * xb / Pbar : 0)
-                             : (1 - Pbar) * b[j] * xb;
-      print_line(" " + ed::A(ref_name8(VLIST(j + 1)), 8) + "    " + G(b[j], 13, 5) +
-                 G(se, 13, 5) + G(b[j] / se, 13, 5) + G(el, 13, 5) + G(D[j] / sumP, 13, 5));
+      const real el =
+          probit ? (Pbar != 0 ? density(zbar) * b[j] * xb / Pbar : 0) : (1 - Pbar) * b[j] * xb;
+      print_line(" " + ed::A(ref_name8(VLIST(j + 1)), 8) + "    " + G(b[j], 13, 5) + G(se, 13, 5) +
+                 G(b[j] / se, 13, 5) + G(el, 13, 5) + G(D[j] / sumP, 13, 5));
     }
     print_line("");
     print_line(" SCALE FACTOR = " + G(scale, 13, 5));
@@ -711,8 +711,8 @@ void PROBC() {
         }
         if (s != 0) me /= s / sw8;
       }
-      std::string line = " " + ed::A(ref_name8(VLIST(j + 1)), 8) + "    " + G(me, 13, 5) +
-                         G(typical[j], 13, 5);
+      std::string line =
+          " " + ed::A(ref_name8(VLIST(j + 1)), 8) + "    " + G(me, 13, 5) + G(typical[j], 13, 5);
       if (dummy[j]) {
         std::vector<real> xc = typical;
         real z0 = 0, z1 = 0;
@@ -778,8 +778,8 @@ void PROBC() {
     print_line("");
     print_line(" EXPECTED OBSERVATIONS AT 0  = " + ed::F(N - sumP, 12, 1) +
                "   OBSERVED = " + ed::F(N0, 8, 1));
-    print_line(" EXPECTED OBSERVATIONS AT 1  = " + ed::F(sumP, 12, 1) + "   OBSERVED = " +
-               ed::F(N1, 8, 1));
+    print_line(" EXPECTED OBSERVATIONS AT 1  = " + ed::F(sumP, 12, 1) +
+               "   OBSERVED = " + ed::F(N1, 8, 1));
     print_line(" SUM OF SQUARED \"RESIDUALS\" =       " + G(ssr, 14, 5));
     print_line(" WEIGHTED SUM OF SQUARED \"RESIDUALS\" = " + G(wssr, 14, 5));
     // Hensher-Johnson table: expected counts by actual and predicted choice.
@@ -791,7 +791,8 @@ void PROBC() {
     const real observed[2] = {N0, N1};
     for (int i = 0; i < 2; ++i)
       print_line(std::string(9, ' ') + ed::I(i, 4) + std::string(6, ' ') + ed::F(hj[i][0], 11, 3) +
-                 ed::F(hj[i][1], 11, 3) + ed::F(observed[i], 11, 3) + ed::F(observed[i] / N, 11, 3));
+                 ed::F(hj[i][1], 11, 3) + ed::F(observed[i], 11, 3) +
+                 ed::F(observed[i] / N, 11, 3));
     real A[2], shares = 0, diag = 0, S = 0, sq = 0;
     for (int j = 0; j < 2; ++j) {
       A[j] = hj[0][j] + hj[1][j];
