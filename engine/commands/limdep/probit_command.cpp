@@ -14,6 +14,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
@@ -71,6 +72,8 @@ constexpr int n_incoef = probit_options.names.position("INCOEF");
 
 constexpr int err_rhs = 55010, err_too_few = 55011, err_iterations = 55012, err_blown_up = 55013,
               err_constant = 55014, err_illegal = 55015;
+// A listed variable without data (the code past those of the table above).
+constexpr int err_no_data = 16;
 constexpr int res_val1 = 29;
 
 using opt::iopt;
@@ -80,24 +83,9 @@ using opt::set_sw;
 using opt::sw;
 bool given(int k) { return !nopt(k).empty(); }
 
-// An error that ends the command: the message, the error flag and $ERR.
-void fail(const std::string& line, std::int32_t err) {
-  print_line(line);
-  OCOM.ODONT = T_;
-  if (err != 0) set_err(err);
-}
-
-std::int32_t make_output(int name_option, int type, std::int64_t length, std::int64_t columns) {
-  if (!given(name_option)) return 0;
-  std::int32_t ref = 0;
-  NEWVAR(nopt(name_option), 1, type, length, columns, ref);
-  if (ref <= 0 || !on(OCOM.ONVAR)) return 0;
-  return ref;
-}
-
-void store(std::int32_t slot, std::int64_t i, real x) {
-  if (slot > 0) data_store::set(slot, i, x);
-}
+using est::fail;
+using est::make_output;
+using est::store;
 
 // Standard normal density, its argument kept above -EXLIM.
 real density(real z) { return VK_R(0.3989423) * exp(std::max(-z * z / 2, -machine().exlim)); }
@@ -306,21 +294,8 @@ void PROBC() {
   LODCOM.MBEG = iopt(i_beg);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
   LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);
-  {
-    std::vector<std::int32_t> checked(&VLIST(1), &VLIST(1) + nf);
-    if (wslot > 0) checked.push_back(wslot);
-    if (!est::check_sample(checked)) return;
-  }
-  std::vector<est::list_ref> cols = est::decode_list(&VLIST(1), &VLAG(1), nf);
-  if (wslot > 0) cols.push_back(est::decode_ref(wslot, 0));
-  for (const est::list_ref& r : cols) {
-    if (r.is_constant() || r.kind == est::ref_kind::result) continue;
-    if (r.slot <= 0 || r.slot > DATCOM.NVARS || !data_store::has_storage(r.slot) ||
-        data_store::length_of(r.slot) == 0) {
-      fail(" ...ERROR..THERE IS NO DATA ON VARIABLE " + r.name8(), err_rhs);
-      return;
-    }
-  }
+  std::vector<est::list_ref> cols;
+  if (!est::checked_list(nf, wslot, cmd * 1000 + err_no_data, cols)) return;
   est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
   const std::vector<int> rows = std::move(in_use.obs);
   const int nob = static_cast<int>(rows.size());
@@ -360,13 +335,7 @@ void PROBC() {
   ADDCOM.KTRAT = ktrat;
   ADDCOM.KPRED = 0;
   ADDCOM.KRES = 0;
-  auto first_of = [](std::int32_t slot) {
-    std::int64_t start, spacing, length, columns;
-    int type;
-    std::int32_t r = slot;
-    INFO(r, start, spacing, type, length, columns);
-    return start + 4 * spacing;
-  };
+  const auto first_of = est::first_value;
   std::int64_t pos = ADDCOM.LASADD + 1;
   if (kcoefv > 0) {
     ADDCOM.KCOEF = first_of(kcoefv);
