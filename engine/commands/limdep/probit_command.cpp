@@ -72,8 +72,9 @@ constexpr int n_incoef = probit_options.names.position("INCOEF");
 
 constexpr int err_rhs = 55010, err_too_few = 55011, err_iterations = 55012, err_blown_up = 55013,
               err_constant = 55014, err_illegal = 55015;
-// A listed variable without data (the code past those of the table above).
-constexpr int err_no_data = 16;
+// Codes past those of the table above: a listed variable without data, a
+// negative Hessian that cannot be inverted, an invalid list.
+constexpr int err_no_data = 16, err_singular = 17, err_list = 18;
 constexpr int res_val1 = 29;
 
 using opt::iopt;
@@ -268,8 +269,7 @@ void PROBC() {
   VLIST(nf) = dep;
   VLAG(nf) = deplag;
   if (invalid || nf < 2) {
-    // The list is refused without the error flag: the next command runs.
-    print_line(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES");
+    fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", cmd * 1000 + err_list);
     return;
   }
   SCNCOM.NF = nf;
@@ -303,9 +303,7 @@ void PROBC() {
   LODCOM.NOB = nob;
   GENCOM.NPARM = K;
   if (nob - K < 1) {
-    // Too few observations: $ERR without the error flag.
-    print_line(" ...ERROR.." + ed::I(nob, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION");
-    set_err(err_too_few);
+    fail(" ...ERROR.." + ed::I(nob, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION", err_too_few);
     return;
   }
 
@@ -462,7 +460,8 @@ void PROBC() {
   bool perfect = false;
   if (incoef) {
     if (!m.evaluate(b, L, g, H, perfect)) {
-      fail("", err_blown_up);
+      OCOM.ODONT = T_;
+      set_err(err_blown_up);
       return;
     }
   } else if (probit) {
@@ -502,6 +501,8 @@ void PROBC() {
       if (sw(s_dump)) est::MDUMP(H, K, est::mdump_plain, {}, "DUMP AFTER INVERSION");
       print_line(" ...WARNING..THIS IS PROBABLY DUE TO PERFECT MULTICOLLINEARITY  WITH VARIABLE " +
                  ed::A(ref_name8(VLIST(std::min(row, K))), 8));
+      OCOM.ODONT = T_;
+      set_err(cmd * 1000 + err_singular);
       return;
     }
     real S1 = 0, S0 = 0;
@@ -535,7 +536,8 @@ void PROBC() {
     }
     Lprev = L;
     if (!m.evaluate(b, L, g, H, perfect)) {
-      fail("", err_blown_up);
+      OCOM.ODONT = T_;
+      set_err(err_blown_up);
       return;
     }
     if (perfect && piter != 0 && k % piter == 0) print_line(" ..PERFECT FIT");
