@@ -245,10 +245,8 @@ void PROBC() {
     }
   }
   // Options of models this build does not estimate yet.
-  if (iopt(i_choices) > 2 || sw(s_lopro)) {
-    fail(std::string(" ...ERROR..OPTION ") + (sw(s_lopro) ? "LOPRO" : "*CHOICES") +
-             " IS NOT AVAILABLE IN THIS BUILD",
-         cmd * 1000 + 999);
+  if (iopt(i_choices) > 2) {
+    fail(" ...ERROR..OPTION *CHOICES IS NOT AVAILABLE IN THIS BUILD", cmd * 1000 + 999);
     return;
   }
 
@@ -458,13 +456,17 @@ void PROBC() {
   std::vector<real> g(static_cast<std::size_t>(K), 0), H(static_cast<std::size_t>(npk), 0);
   real L = L0;
   bool perfect = false;
+  // LOPRO: a logit stage first, whose estimates divided by LPDIV start the
+  // probit.
+  const bool lopro = probit && sw(s_lopro) && !incoef;
+  if (lopro) m.probit = false;
   if (incoef) {
     if (!m.evaluate(b, L, g, H, perfect)) {
       OCOM.ODONT = T_;
       set_err(err_blown_up);
       return;
     }
-  } else if (probit) {
+  } else if (probit && !lopro) {
     const probit_lines pl = INVNRM(N0 / N, ropt(r_lowresp), ropt(r_upresp));
     for (std::int64_t q = 0; q < npk; ++q) H[q] = -(pl.b0 * c0[q] + pl.b1 * c1[q]);
     for (int j = 0; j < K; ++j) g[j] = pl.a0 * s0[j] + pl.a1 * s1[j];
@@ -489,58 +491,103 @@ void PROBC() {
   auto iteration_line = [&](int it, real l) {
     print_line(" ITERATION" + ed::I(it, 3) + "      LOG OF LIKELIHOOD FUNCTION = " + G(l, 13, 5));
   };
+  // The results of the logit stage of LOPRO.
+  const bool constant = sw(s_constant);
+  const int dfr = nf - 2;
+  auto logit_stage = [&](const std::vector<real>& bl, const std::vector<real>& vl, real Ll) {
+    if (!print) return;
+    print_line("");
+    print_line(std::string(10, ' ') + "MAXIMUM LIKELIHOOD ESTIMATES");
+    print_line(std::string(46, ' ') + "ASYMPTOTIC");
+    print_line(std::string(19, ' ') + "ESTIMATES      STANDARD ERRORS    T-RATIOS");
+    for (int j = 0; j < K; ++j) {
+      const real vj = vl[pk(j + 1, j + 1)];
+      const std::string name = ed::A(ref_name8(VLIST(j + 1)), 8);
+      if (!(vj > 0))
+        print_line(" ...WARNING..NEGATIVE VARIANCE ON VARIABLE " + name + "     " + G(vj, 13, 5));
+      else
+        print_line(" " + name + "      " + G(bl[j], 15, 5) + G(sqrt(vj), 15, 5) + "     " +
+                   G(bl[j] / sqrt(vj), 15, 5));
+    }
+    const real lr = std::max(real(0), -2 * (L0 - Ll));
+    if (constant && dfr > 0) {
+      print_line("");
+      print_line("");
+      print_line("      LIKELIHOOD RATIO TEST- CHI SQUARE" + G(lr, 14, 6) + " WITH " +
+                 ed::I(dfr, 6) + " D.F.");
+    }
+    if (sw(s_dump)) {
+      const real r1 = 1 - exp(-lr / N), r2 = 1 - exp(2 * L0 / N);
+      print_line(" PSEUDO R-SQUARE -      " + G(r1, 18, 4) + "  MAX." + G(r2, 18, 4));
+      print_line(" PSEUDO R - SQUARE FOR MODEL     " + G(r1 / r2, 18, 5));
+    }
+    print_line("");
+    print_line(" PROBIT ANALYSIS STARTING FROM LOGIT ESTIMATES");
+  };
   std::vector<real> Hinv;
-  for (;;) {
-    if (piter != 0 && k % piter == 0) iteration_line(k, L);
-    ++k;
-    Hinv = H;
-    int fault = 0;
-    if (PCHINV(Hinv.data(), K, fault) != 0) {
-      const int row = std::max(1, std::abs(fault));
-      INVERR(row);
-      if (sw(s_dump)) est::MDUMP(H, K, est::mdump_plain, {}, "DUMP AFTER INVERSION");
-      print_line(" ...WARNING..THIS IS PROBABLY DUE TO PERFECT MULTICOLLINEARITY  WITH VARIABLE " +
-                 ed::A(ref_name8(VLIST(std::min(row, K))), 8));
-      OCOM.ODONT = T_;
-      set_err(cmd * 1000 + err_singular);
-      return;
+  for (int stage = lopro ? 1 : 2; stage <= 2; ++stage) {
+    if (stage == 2 && lopro) {
+      logit_stage(b, Hinv, L);
+      for (real& bj : b) bj /= ropt(r_lpdiv);
+      m.probit = true;
+      // The first probit step is judged against the probit's own start,
+      // not against the logit likelihood.
+      m.evaluate(b, L, g, H, perfect);
+      Lprev = L;
     }
-    real S1 = 0, S0 = 0;
-    if (!incoef) {
-      for (int a = 0; a < K; ++a) {
-        real d = 0;
-        for (int c = 0; c < K; ++c) d += Hinv[pk(a + 1, c + 1)] * g[c];
-        S1 += d * d;
-        S0 += b[a] * b[a];
-        b[a] += d;
+    for (;;) {
+      if (piter != 0 && k % piter == 0) iteration_line(k, L);
+      ++k;
+      Hinv = H;
+      int fault = 0;
+      if (PCHINV(Hinv.data(), K, fault) != 0) {
+        const int row = std::max(1, std::abs(fault));
+        INVERR(row);
+        if (sw(s_dump)) est::MDUMP(H, K, est::mdump_plain, {}, "DUMP AFTER INVERSION");
+        print_line(
+            " ...WARNING..THIS IS PROBABLY DUE TO PERFECT MULTICOLLINEARITY  WITH VARIABLE " +
+            ed::A(ref_name8(VLIST(std::min(row, K))), 8));
+        OCOM.ODONT = T_;
+        set_err(cmd * 1000 + err_singular);
+        return;
       }
-    }
-    if (piter != 0 && k % piter == 0) {
-      print_line(" ITERATION" + ed::I(k, 3) + " ESTIMATES");
-      names_row(b);
-    }
-    if (k >= 2) {
-      if (k > iopt(i_iter)) {
-        print_line("");
-        print_line(" ...WARNING..MAXIMUM ITERATIONS REACHED: RESULTS BELOW UNRELIABLE");
-        set_err(err_iterations);
-        break;
+      real S1 = 0, S0 = 0;
+      if (!incoef) {
+        for (int a = 0; a < K; ++a) {
+          real d = 0;
+          for (int c = 0; c < K; ++c) d += Hinv[pk(a + 1, c + 1)] * g[c];
+          S1 += d * d;
+          S0 += b[a] * b[a];
+          b[a] += d;
+        }
       }
-      bool settled = L == 0;
-      if (!settled && L < Lprev) {
-        print_line(" ...WARNING..LOG-LIKELIHOOD FUNCTION IS DECREASING");
-      } else if (!settled) {
-        settled = fabs((L - Lprev) / L) <= conv;
+      if (piter != 0 && k % piter == 0) {
+        print_line(" ITERATION" + ed::I(k, 3) + " ESTIMATES");
+        names_row(b);
       }
-      if (settled && (S0 <= 0 || S1 / S0 <= conv)) break;
+      if (k >= 2) {
+        if (k > iopt(i_iter)) {
+          print_line("");
+          print_line(" ...WARNING..MAXIMUM ITERATIONS REACHED: RESULTS BELOW UNRELIABLE");
+          set_err(err_iterations);
+          break;
+        }
+        bool settled = L == 0;
+        if (!settled && L < Lprev) {
+          print_line(" ...WARNING..LOG-LIKELIHOOD FUNCTION IS DECREASING");
+        } else if (!settled) {
+          settled = fabs((L - Lprev) / L) <= conv;
+        }
+        if (settled && (S0 <= 0 || S1 / S0 <= conv)) break;
+      }
+      Lprev = L;
+      if (!m.evaluate(b, L, g, H, perfect)) {
+        OCOM.ODONT = T_;
+        set_err(err_blown_up);
+        return;
+      }
+      if (perfect && piter != 0 && k % piter == 0) print_line(" ..PERFECT FIT");
     }
-    Lprev = L;
-    if (!m.evaluate(b, L, g, H, perfect)) {
-      OCOM.ODONT = T_;
-      set_err(err_blown_up);
-      return;
-    }
-    if (perfect && piter != 0 && k % piter == 0) print_line(" ..PERFECT FIT");
   }
   if (print && piter != 1) {
     if (perfect) print_line(" ..PERFECT FIT");
@@ -699,8 +746,6 @@ void PROBC() {
   }
   // Fit statistics. Without a constant the constant-only model is not
   // nested in the fitted one: the likelihood-ratio test is not made.
-  const bool constant = sw(s_constant);
-  const int dfr = nf - 2;
   // A fit no better than the constant alone can leave LR a rounding error
   // below zero.
   const real LR = std::max(real(0), -2 * (L0 - L));
