@@ -5,6 +5,7 @@
 // limited-dependent-variable mode and the published estimation result.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,97 @@ std::size_t pk(int i, int j) {  // packed (i, j), 1-based, any order
 
 std::string G(real x, int w, int d) { return ed::G(x, w, d); }
 
+// The Newton step b += H^-1 g (H^-1 packed): S1 the squared step, S0 the
+// squared coefficients before it.
+void newton_step(std::vector<real>& b, const std::vector<real>& Hinv, const std::vector<real>& g,
+                 real& S1, real& S0) {
+  const int K = static_cast<int>(b.size());
+  S1 = S0 = 0;
+  for (int a = 0; a < K; ++a) {
+    real d = 0;
+    for (int q = 0; q < K; ++q) d += Hinv[pk(a + 1, q + 1)] * g[q];
+    S1 += d * d;
+    S0 += b[a] * b[a];
+    b[a] += d;
+  }
+}
+
+// The stopping test of iteration k >= 2: true when the iterations end,
+// at the limit with its warning and $ERR.
+bool iterations_end(int k, int iter, real L, real Lprev, real S1, real S0, real conv) {
+  if (k > iter) {
+    print_line("");
+    print_line(" ...WARNING..MAXIMUM ITERATIONS REACHED: RESULTS BELOW UNRELIABLE");
+    set_err(err_iterations);
+    return true;
+  }
+  bool settled = L == 0;
+  if (!settled && L < Lprev)
+    print_line(" ...WARNING..LOG-LIKELIHOOD FUNCTION IS DECREASING");
+  else if (!settled)
+    settled = fabs((L - Lprev) / L) <= conv;
+  return settled && (S0 <= 0 || S1 / S0 <= conv);
+}
+
+// The Hensher-Johnson table: hj[i][j] the expected count of choice j over
+// the observations of actual choice i, count[i] the observed counts.
+void hensher_johnson(const std::vector<std::vector<real>>& hj, const std::vector<real>& count,
+                     real N) {
+  const int c = static_cast<int>(count.size());
+  print_line("");
+  print_line(" HENSHER-JOHNSON PREDICTION SUCCESS TABLE");
+  print_line(std::string(11, ' ') + "                                 OBSERVED    OBSERVED");
+  print_line(std::string(11, ' ') + "          PREDICTED  CHOICE        COUNT       SHARE");
+  std::string head = std::string(9, ' ') + "ACTUAL ";
+  for (int j = 0; j < c; ++j) head += ed::I(j, 11);
+  print_line(head);
+  // Seven values to a line.
+  auto rows_of = [](std::string line, const std::vector<real>& vals) {
+    for (std::size_t q = 0; q < vals.size(); ++q) {
+      if (q > 0 && q % 7 == 0) {
+        print_line(line);
+        line = std::string(19, ' ');
+      }
+      line += ed::F(vals[q], 11, 3);
+    }
+    print_line(line);
+  };
+  std::vector<real> A(static_cast<std::size_t>(c), 0);
+  real shares = 0, diag = 0, S = 0, sq = 0;
+  for (int i = 0; i < c; ++i) {
+    std::vector<real> vals(hj[i]);
+    vals.push_back(count[i]);
+    vals.push_back(count[i] / N);
+    rows_of(std::string(9, ' ') + ed::I(i, 4) + std::string(6, ' '), vals);
+    for (int j = 0; j < c; ++j) A[j] += hj[i][j];
+    shares += count[i] / N;
+  }
+  // Rounding leaves errors that should be zero a few units of the last
+  // place away from it: no negative zero.
+  auto tidy = [](real x) { return fabs(x) < VK_R(5e-4) ? real(0) : x; };
+  std::vector<real> ps, ok, si, pe, pc(A);
+  for (int j = 0; j < c; ++j) {
+    diag += hj[j][j];
+    S += hj[j][j] / N - (A[j] / N) * (A[j] / N);
+    sq += (A[j] / N) * (A[j] / N);
+    ps.push_back(A[j] / N);
+    ok.push_back(A[j] > 0 ? hj[j][j] / A[j] : 0);
+    si.push_back(ok.back() - A[j] / N);
+    pe.push_back(tidy((A[j] - count[j]) / N));
+  }
+  pc.push_back(N);
+  pc.push_back(shares);
+  rows_of(" PREDICTED COUNT   ", pc);
+  ps.push_back(1);
+  rows_of(" PREDICTED SHARE   ", ps);
+  ok.push_back(diag / N);
+  rows_of(" PROP. SUCCESSFUL  ", ok);
+  si.push_back(S);
+  rows_of(" SUCCESS INDEX     ", si);
+  rows_of(" PROPORTIONAL ERROR", pe);
+  print_line(" NORMALIZED SUCCESS INDEX   " + ed::F(S / (1 - sq), 24, 3));
+}
+
 // The two-choice estimation on rows x (K regressors, the dependent value
 // and the weight of each row).
 struct binary_model {
@@ -203,6 +295,189 @@ struct binary_model {
   }
 };
 
+// The multinomial logit: choice 0 the base, one block of m coefficients
+// for each other choice, Newton steps as in the two-choice models.
+struct multinomial_logit {
+  est::data_matrix& dm;
+  const std::vector<int>& rows;
+  int nf, c;
+  bool weighted, normaliz;
+  int iter, piter;
+  real conv;
+  bool incoef, constant;
+
+  void run(std::vector<real>& b, std::int32_t kstd, std::int32_t ktrat, std::int32_t kcoefv,
+           std::int32_t kcovv) {
+    const int m = nf - 1, K = m * (c - 1), nob = static_cast<int>(rows.size());
+    const real ex = machine().exlim;
+    const bool print = on(OCOM.OPUT);
+    const int pint = print ? piter : 0;
+    const std::string depname = ref_name8(VLIST(nf));
+    std::vector<real> w(static_cast<std::size_t>(nob), 1);
+    std::vector<int> y(static_cast<std::size_t>(nob));
+    if (print)
+      print_line(" " + ed::A("LOGIT", 6) + " ANALYSIS     DEPENDENT VARIABLE =" +
+                 ed::A(depname, 8) + " CHOICES =" + ed::I(c, 3));
+    bool illegal = false;
+    for (int i = 1; i <= nob; ++i) {
+      const real v = dm.at(i, nf);
+      if (v < 0 || v > c - 1 || v != floor(v)) {
+        print_line(" ...ERROR..OB NO." + ed::I(rows[i - 1], 5) + " HAS ILLEGAL DEP. VAR." +
+                   G(v, 15, 8));
+        illegal = true;
+        continue;
+      }
+      y[i - 1] = static_cast<int>(v);
+      if (weighted) {
+        const real wi = dm.at(i, nf + 1);
+        w[i - 1] = on(OSCOM.OSMISS) && wi == XLSCOM.XMISS ? 0 : wi;
+      }
+    }
+    if (illegal) {
+      OCOM.ODONT = T_;
+      set_err(err_illegal);
+      return;
+    }
+    if (weighted && normaliz) {
+      real s = 0;
+      for (real wi : w) s += wi;
+      if (s > 0)
+        for (real& wi : w) wi /= s / nob;
+    }
+    std::vector<real> count(static_cast<std::size_t>(c), 0);
+    real N = 0;
+    for (int i = 0; i < nob; ++i) {
+      count[y[i]] += w[i];
+      N += w[i];
+    }
+    if (print)
+      for (int j = 0; j < c; ++j)
+        print_line(ed::I(static_cast<std::int64_t>(count[j]), 10) + " OBSERVATIONS FOUND FOR " +
+                   depname + " =" + ed::I(j, 3));
+    int present = 0;
+    for (real n : count) present += n > 0 ? 1 : 0;
+    if (present < 2) {
+      fail(" ...ERROR..DEPENDENT VARIABLE IS A CONSTANT", err_constant);
+      return;
+    }
+    real L0 = 0;
+    for (real n : count)
+      if (n > 0) L0 += n * log(n / N);
+    if (print) print_line(" LOG OF LIKELIHOOD WITH CONSTANT TERM ONLY =  " + G(L0, 13, 5));
+    // Start: the constants of the choice shares, the slopes 0.
+    if (!incoef && constant)
+      for (int j = 1; j < c; ++j)
+        b[static_cast<std::size_t>(j * m - 1)] = count[j] > 0 ? log(count[j] / count[0]) : 0;
+    const std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
+    std::vector<real> g(static_cast<std::size_t>(K)), H(static_cast<std::size_t>(npk)), P(c);
+    std::vector<std::vector<real>> hj(c, std::vector<real>(c, 0));
+    auto evaluate = [&](real& L) {
+      L = 0;
+      std::fill(g.begin(), g.end(), 0);
+      std::fill(H.begin(), H.end(), 0);
+      for (auto& r : hj) std::fill(r.begin(), r.end(), 0);
+      for (int i = 1; i <= nob; ++i) {
+        real den = 1;
+        for (int j = 1; j < c; ++j) {
+          real z = 0;
+          for (int a = 1; a <= m; ++a) z += dm.at(i, a) * b[(j - 1) * m + a - 1];
+          P[j] = exp(std::clamp(z, -ex, ex));
+          den += P[j];
+        }
+        P[0] = 1;
+        for (real& q : P) q /= den;
+        const real wi = w[i - 1];
+        const int yi = y[i - 1];
+        L += wi * log(std::max(P[yi], std::numeric_limits<real>::min()));
+        for (int j = 0; j < c; ++j) hj[yi][j] += wi * P[j];
+        for (int j = 1; j < c; ++j)
+          for (int a = 1; a <= m; ++a) {
+            const int r = (j - 1) * m + a;
+            g[r - 1] += wi * ((yi == j ? 1 : 0) - P[j]) * dm.at(i, a);
+            for (int k = 1; k < c; ++k)
+              for (int d = 1; d <= m; ++d) {
+                const int q = (k - 1) * m + d;
+                if (q > r) continue;
+                H[pk(q, r)] += wi * P[j] * ((j == k ? 1 : 0) - P[k]) * dm.at(i, a) * dm.at(i, d);
+              }
+          }
+      }
+    };
+    real L = 0, Lprev = 0;
+    evaluate(L);
+    Lprev = L;
+    int k = incoef ? 1 : 0;
+    std::vector<real> v;
+    for (;;) {
+      if (pint != 0 && k % pint == 0)
+        print_line(" ITERATION" + ed::I(k, 3) +
+                   "      LOG OF LIKELIHOOD FUNCTION = " + G(L, 13, 5));
+      ++k;
+      v = H;
+      int fault = 0;
+      if (PCHINV(v.data(), K, fault) != 0) {
+        INVERR(std::max(1, std::abs(fault)));
+        OCOM.ODONT = T_;
+        set_err(cmd_logit * 1000 + err_singular);
+        return;
+      }
+      real S1 = 0, S0 = 0;
+      if (!incoef) newton_step(b, v, g, S1, S0);
+      if (k >= 2 && iterations_end(k, iter, L, Lprev, S1, S0, conv)) break;
+      Lprev = L;
+      evaluate(L);
+    }
+    // The estimates, choice by choice.
+    set_result(rs_llf, L);
+    XLSCOM.XMAXL = L;
+    const int dfr = K - (c - 1);
+    const real LR = std::max(real(0), -2 * (L0 - L));
+    if (print) {
+      print_line("");
+      print_line(std::string(33, ' ') + "ASYMPTOTIC");
+      print_line(" VARIABLE    ESTIMATED      STANDARD     T-RATIO");
+      print_line("   NAME     COEFFICIENT       ERROR");
+    }
+    for (int j = 1; j < c; ++j) {
+      if (print) print_line(" CHOICE" + ed::I(j, 3));
+      for (int a = 1; a <= m; ++a) {
+        const int r = (j - 1) * m + a;
+        const real vr = v[pk(r, r)];
+        const real se = vr > 0 ? sqrt(vr) : 0;
+        store(kstd, r, se);
+        store(ktrat, r, se > 0 ? b[r - 1] / se : 0);
+        if (!print) continue;
+        if (!(vr > 0))
+          print_line(" ...WARNING..NEGATIVE VARIANCE ON VARIABLE" + ed::I(r, 4) + "     " +
+                     G(vr, 13, 5));
+        else
+          print_line(" " + ed::A(ref_name8(VLIST(a)), 8) + "    " + G(b[r - 1], 13, 5) +
+                     G(se, 13, 5) + G(b[r - 1] / se, 13, 5));
+      }
+    }
+    for (int r = 1; r <= K; ++r) store(kcoefv, r, b[r - 1]);
+    for (std::int64_t q = 1; q <= npk; ++q) store(kcovv, q, v[q - 1]);
+    if (print) {
+      print_line("");
+      print_line(" LOG-LIKELIHOOD FUNCTION =" + G(L, 13, 5));
+      if (constant && dfr > 0) {
+        real cdf = 0;
+        const real p = PCHI(LR, dfr, cdf);
+        print_line(" LOG-LIKELIHOOD(0)  = " + G(L0, 13, 5));
+        print_line(" LIKELIHOOD RATIO TEST  = " + G(LR, 14, 6) + "WITH" + ed::I(dfr, 6) +
+                   "  D.F.   P-VALUE=" + ed::F(p, 8, 5));
+        print_line(" MCFADDEN R-SQUARE        " + G(1 - L / L0, 14, 5));
+      }
+      // Hensher-Johnson table at the estimates.
+      evaluate(L);
+      hensher_johnson(hj, count, N);
+    }
+    // The choice blocks are no linear index that FCAST or TEST could use.
+    est::withdraw();
+    INPCOM.LKOD = cmd_logit;
+  }
+};
+
 }  // namespace
 
 void PROBC() {
@@ -244,11 +519,8 @@ void PROBC() {
       return;
     }
   }
-  // Options of models this build does not estimate yet.
-  if (iopt(i_choices) > 2) {
-    fail(" ...ERROR..OPTION *CHOICES IS NOT AVAILABLE IN THIS BUILD", cmd * 1000 + 999);
-    return;
-  }
+  // Choices: two for PROBIT; LOGIT with more is the multinomial logit.
+  const int choices = probit ? 2 : std::max(2, static_cast<int>(iopt(i_choices)));
 
   // The list: regressors, the constant, the dependent variable last.
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
@@ -297,7 +569,7 @@ void PROBC() {
   est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
   const std::vector<int> rows = std::move(in_use.obs);
   const int nob = static_cast<int>(rows.size());
-  const int K = nf - 1;
+  const int K = (nf - 1) * (choices - 1);
   LODCOM.NOB = nob;
   GENCOM.NPARM = K;
   if (nob - K < 1) {
@@ -357,6 +629,13 @@ void PROBC() {
 
   est::data_matrix dm;
   if (!dm.LOADTT(cols, rows, 0)) return;
+  if (choices > 2) {
+    multinomial_logit ml{
+        dm,           rows,          nf,           choices, wslot > 0,     sw(s_normaliz),
+        iopt(i_iter), iopt(i_piter), ropt(r_conv), incoef,  sw(s_constant)};
+    ml.run(b, kstd, ktrat, kcoefv, kcovv);
+    return;
+  }
 
   // ---- the observations ---------------------------------------------
   binary_model m;
@@ -552,34 +831,12 @@ void PROBC() {
         return;
       }
       real S1 = 0, S0 = 0;
-      if (!incoef) {
-        for (int a = 0; a < K; ++a) {
-          real d = 0;
-          for (int c = 0; c < K; ++c) d += Hinv[pk(a + 1, c + 1)] * g[c];
-          S1 += d * d;
-          S0 += b[a] * b[a];
-          b[a] += d;
-        }
-      }
+      if (!incoef) newton_step(b, Hinv, g, S1, S0);
       if (piter != 0 && k % piter == 0) {
         print_line(" ITERATION" + ed::I(k, 3) + " ESTIMATES");
         names_row(b);
       }
-      if (k >= 2) {
-        if (k > iopt(i_iter)) {
-          print_line("");
-          print_line(" ...WARNING..MAXIMUM ITERATIONS REACHED: RESULTS BELOW UNRELIABLE");
-          set_err(err_iterations);
-          break;
-        }
-        bool settled = L == 0;
-        if (!settled && L < Lprev) {
-          print_line(" ...WARNING..LOG-LIKELIHOOD FUNCTION IS DECREASING");
-        } else if (!settled) {
-          settled = fabs((L - Lprev) / L) <= conv;
-        }
-        if (settled && (S0 <= 0 || S1 / S0 <= conv)) break;
-      }
+      if (k >= 2 && iterations_end(k, iopt(i_iter), L, Lprev, S1, S0, conv)) break;
       Lprev = L;
       if (!m.evaluate(b, L, g, H, perfect)) {
         OCOM.ODONT = T_;
@@ -798,39 +1055,7 @@ void PROBC() {
                "   OBSERVED = " + ed::F(N1, 8, 1));
     print_line(" SUM OF SQUARED \"RESIDUALS\" =       " + G(ssr, 14, 5));
     print_line(" WEIGHTED SUM OF SQUARED \"RESIDUALS\" = " + G(wssr, 14, 5));
-    // Hensher-Johnson table: expected counts by actual and predicted choice.
-    print_line("");
-    print_line(" HENSHER-JOHNSON PREDICTION SUCCESS TABLE");
-    print_line(std::string(11, ' ') + "                                 OBSERVED    OBSERVED");
-    print_line(std::string(11, ' ') + "          PREDICTED  CHOICE        COUNT       SHARE");
-    print_line(std::string(9, ' ') + "ACTUAL " + ed::I(0, 11) + ed::I(1, 11));
-    const real observed[2] = {N0, N1};
-    for (int i = 0; i < 2; ++i)
-      print_line(std::string(9, ' ') + ed::I(i, 4) + std::string(6, ' ') + ed::F(hj[i][0], 11, 3) +
-                 ed::F(hj[i][1], 11, 3) + ed::F(observed[i], 11, 3) +
-                 ed::F(observed[i] / N, 11, 3));
-    real A[2], shares = 0, diag = 0, S = 0, sq = 0;
-    for (int j = 0; j < 2; ++j) {
-      A[j] = hj[0][j] + hj[1][j];
-      shares += observed[j] / N;
-      diag += hj[j][j];
-      S += hj[j][j] / N - (A[j] / N) * (A[j] / N);
-      sq += (A[j] / N) * (A[j] / N);
-    }
-    auto row = [&](const char* label, real a, real b2, const std::vector<real>& tail) {
-      std::string line = std::string(" ") + label + ed::F(a, 11, 3) + ed::F(b2, 11, 3);
-      for (real t : tail) line += ed::F(t, 11, 3);
-      print_line(line);
-    };
-    row("PREDICTED COUNT   ", A[0], A[1], {N, shares});
-    row("PREDICTED SHARE   ", A[0] / N, A[1] / N, {(A[0] + A[1]) / N});
-    row("PROP. SUCCESSFUL  ", hj[0][0] / A[0], hj[1][1] / A[1], {diag / N});
-    row("SUCCESS INDEX     ", hj[0][0] / A[0] - A[0] / N, hj[1][1] / A[1] - A[1] / N, {S});
-    // Rounding leaves the proportional errors of a logit with a constant
-    // a few units of the last place away from zero: no negative zero.
-    auto tidy = [](real x) { return fabs(x) < VK_R(5e-4) ? real(0) : x; };
-    row("PROPORTIONAL ERROR", tidy((A[0] - N0) / N), tidy((A[1] - N1) / N), {});
-    print_line(" NORMALIZED SUCCESS INDEX   " + ed::F(S / (1 - sq), 24, 3));
+    hensher_johnson({{hj[0][0], hj[0][1]}, {hj[1][0], hj[1][1]}}, {N0, N1}, N);
   }
 
   // ---- the result: published, then the common printer --------------
