@@ -148,8 +148,16 @@ void parm_or_size() {
   }
 }
 
-const char* const savex_options[8] = {"ALL",  "CITIBASE", "DELETE", "CITINEW",
-                                      "UNIT", "TYPE",     "BEG",    "END"};
+constexpr option_table<4, 4, 0, 0> savex_options{
+    {{"ALL", "CITIBASE", "DELETE", "CITINEW"}}, {{"UNIT", "TYPE", "BEG", "END"}}, {}, {}};
+constexpr int s_all = savex_options.switches.position("ALL"),
+              s_citibase = savex_options.switches.position("CITIBASE"),
+              s_delete = savex_options.switches.position("DELETE"),
+              s_citinew = savex_options.switches.position("CITINEW");
+constexpr int i_unit = savex_options.integers.position("UNIT"),
+              i_type = savex_options.integers.position("TYPE"),
+              i_beg = savex_options.integers.position("BEG"),
+              i_end = savex_options.integers.position("END");
 
 // The unit of SAVE and RESTORE: the default scratch file "VOSK_10" is
 // opened on first use.
@@ -195,7 +203,7 @@ void empty_when_all_deleted() {
 }
 
 void save_command() {
-  const bool all = on(OPTCOM.LOPT[0]);
+  const bool all = opt::sw(s_all);
   std::vector<std::int32_t> slots;
   if (all) {
     for (std::int32_t s = 1; s <= DATCOM.NVARS; ++s) slots.push_back(s);
@@ -203,7 +211,7 @@ void save_command() {
     slots = listed_slots();
   }
   if (slots.empty()) return;
-  int unit = save_unit(OPTCOM.IOPT[0]);
+  int unit = save_unit(opt::iopt(i_unit));
   if (unit < 0) return;
   // Every SAVE adds to what the file holds.
   for (;;) {
@@ -231,17 +239,17 @@ void save_command() {
       return;
     }
     if (on(OSCOM.OWARN) && on(OCOM.OPUT)) print_line(" VARIABLE " + k.name + " HAS BEEN SAVED");
-    if (on(OPTCOM.LOPT[2])) delete_slot(s);
+    if (opt::sw(s_delete)) delete_slot(s);
   }
   rt::flush(unit);
-  if (on(OPTCOM.LOPT[2])) empty_when_all_deleted();
+  if (opt::sw(s_delete)) empty_when_all_deleted();
 }
 
 void restore_citibase(bool all, const std::vector<std::string>& wanted, bool old_form,
                       bool new_form);
 
 void restore_command() {
-  const bool all = on(OPTCOM.LOPT[0]);
+  const bool all = opt::sw(s_all);
   std::vector<std::string> wanted;
   std::int32_t placeholders_from = 0;
   for (std::int32_t s : listed_slots()) {
@@ -251,7 +259,7 @@ void restore_command() {
     if (!data_store::has_storage(s) && (placeholders_from == 0 || s < placeholders_from))
       placeholders_from = s;
   }
-  const bool citibase = on(OPTCOM.LOPT[1]), citinew = on(OPTCOM.LOPT[3]);
+  const bool citibase = opt::sw(s_citibase), citinew = opt::sw(s_citinew);
   if (!all && wanted.empty() && !citibase && !citinew) return;
   // The one-word entries of names that did not exist go again.
   if (placeholders_from > 0) {
@@ -265,11 +273,11 @@ void restore_command() {
     restore_citibase(all, wanted, citibase, citinew);
     return;
   }
-  int unit = save_unit(OPTCOM.IOPT[0]);
+  int unit = save_unit(opt::iopt(i_unit));
   if (unit < 0) return;
   ADDCOM.KTEST = 0;
   rt::rewind(unit);
-  const std::int64_t beg = std::max<std::int32_t>(OPTCOM.IOPT[2], 1);
+  const std::int64_t beg = std::max<std::int32_t>(opt::iopt(i_beg), 1);
   std::vector<bool> found(wanted.size(), false);
   std::size_t n_found = 0;
   while (all || n_found < wanted.size()) {
@@ -403,8 +411,8 @@ void restore_citibase(bool all, const std::vector<std::string>& wanted, bool old
                       bool new_form) {
   const int p = std::max<std::int32_t>(DATCOM.ITIME3, 1);
   const int y0 = DATCOM.ITIME1;
-  const std::int64_t beg = std::max<std::int32_t>(OPTCOM.IOPT[2], 1);
-  const std::int64_t end = OPTCOM.IOPT[3];
+  const std::int64_t beg = std::max<std::int32_t>(opt::iopt(i_beg), 1);
+  const std::int64_t end = opt::iopt(i_end);
   const std::int64_t y1 = (beg - 1) / p + y0;
   const std::int64_t y2 = end < 1 ? 999999998 / p + y0 : (end - 1) / p + y0;
   print_line(" USING CITIBASE FILE" + ed::I(static_cast<std::int64_t>(wanted.size()), 4) +
@@ -417,7 +425,7 @@ void restore_citibase(bool all, const std::vector<std::string>& wanted, bool old
   }
   // Units 11 to 49 are the user's own; the engine's units above them (the
   // command input among them) are never read as a bank.
-  const int unit = OPTCOM.IOPT[0];
+  const int unit = opt::iopt(i_unit);
   if (unit < 11 || unit > 49) {
     print_line(" ...ERROR..YOU FORGOT TO USE A UNIT BETWEEN 11 AND 49");
     return;
@@ -568,11 +576,11 @@ void SAVEX() {
   } else if (k == cmd_parm || k == cmd_size) {
     parm_or_size();
   } else if (k == cmd_save || k == cmd_restore) {
-    opt::begin(4, 4, 0, 0);
-    OPTCOM.IOPT[0] = std::abs(IOCOM.L10);
-    OPTCOM.IOPT[1] = 1;
-    OPTCOM.IOPT[2] = DATCOM.IBEG;
-    OPTCOM.IOPT[3] = DATCOM.IEND;
+    opt::begin(savex_options);
+    opt::iopt(i_unit) = std::abs(IOCOM.L10);
+    opt::iopt(i_type) = 1;
+    opt::iopt(i_beg) = DATCOM.IBEG;
+    opt::iopt(i_end) = DATCOM.IEND;
     if (SCNCOM.NOPS > 0) {
       OPTION(savex_options);
       if (on(OCOM.ODONT)) return;

@@ -23,41 +23,49 @@ namespace vk {
 
 namespace {
 
-const char* const convert_options[] = {
-    "FSPLIT",   "LIST",   "REWIND",   "TOPC",     "TOCDC",  "REUSE",    "TOMAC",
-    "DELCOM",   "TOSUN",  "TOUNIX",   "DELETECR", "LCUC",   "CLOSE",    "ADDCR",
-    "SCAN",     "CHANGE", "MSFLAHEY", "DELTAB",   "INSERT", "LONGVERS", "LONGMAIL",
-    "LABELCON", "TOQUAD", "FROMSPSS", "ADDQUOTE", "INUNIT", "OUTUNIT",  "LINES",
-    "BEG",      "END",    "LABELROW", "SKIPLINE", "SUFFIX", "ACCESS",   "FORM"};
-enum {
-  s_fsplit = 1,
-  s_list,
-  s_rewind,
-  s_topc,
-  s_tocdc,
-  s_reuse,
-  s_tomac,
-  s_delcom,
-  s_tosun,
-  s_tounix,
-  s_deletecr,
-  s_lcuc,
-  s_close,
-  s_addcr,
-  s_scan,
-  s_change,
-  s_msflahey,
-  s_deltab,
-  s_insert,
-  s_longvers,
-  s_longmail,
-  s_labelcon,
-  s_toquad,
-  s_fromspss,
-  s_addquote
-};
-enum { i_inunit = 1, i_outunit, i_lines, i_beg, i_end, i_labelrow, i_skipline };
-enum { n_suffix = 1, n_access, n_form };
+constexpr option_table<25, 7, 0, 3> convert_options{
+    {{"FSPLIT",   "LIST",   "REWIND",   "TOPC",     "TOCDC",  "REUSE",    "TOMAC",
+      "DELCOM",   "TOSUN",  "TOUNIX",   "DELETECR", "LCUC",   "CLOSE",    "ADDCR",
+      "SCAN",     "CHANGE", "MSFLAHEY", "DELTAB",   "INSERT", "LONGVERS", "LONGMAIL",
+      "LABELCON", "TOQUAD", "FROMSPSS", "ADDQUOTE"}},
+    {{"INUNIT", "OUTUNIT", "LINES", "BEG", "END", "LABELROW", "SKIPLINE"}},
+    {},
+    {{"SUFFIX", "ACCESS", "FORM"}}};
+constexpr int s_fsplit = convert_options.switches.position("FSPLIT"),
+              s_list = convert_options.switches.position("LIST"),
+              s_rewind = convert_options.switches.position("REWIND"),
+              s_topc = convert_options.switches.position("TOPC"),
+              s_tocdc = convert_options.switches.position("TOCDC"),
+              s_reuse = convert_options.switches.position("REUSE"),
+              s_tomac = convert_options.switches.position("TOMAC"),
+              s_delcom = convert_options.switches.position("DELCOM"),
+              s_tosun = convert_options.switches.position("TOSUN"),
+              s_tounix = convert_options.switches.position("TOUNIX"),
+              s_deletecr = convert_options.switches.position("DELETECR"),
+              s_lcuc = convert_options.switches.position("LCUC"),
+              s_close = convert_options.switches.position("CLOSE"),
+              s_addcr = convert_options.switches.position("ADDCR"),
+              s_scan = convert_options.switches.position("SCAN"),
+              s_change = convert_options.switches.position("CHANGE"),
+              s_msflahey = convert_options.switches.position("MSFLAHEY"),
+              s_deltab = convert_options.switches.position("DELTAB"),
+              s_insert = convert_options.switches.position("INSERT"),
+              s_longvers = convert_options.switches.position("LONGVERS"),
+              s_longmail = convert_options.switches.position("LONGMAIL"),
+              s_labelcon = convert_options.switches.position("LABELCON"),
+              s_toquad = convert_options.switches.position("TOQUAD"),
+              s_fromspss = convert_options.switches.position("FROMSPSS"),
+              s_addquote = convert_options.switches.position("ADDQUOTE");
+constexpr int i_inunit = convert_options.integers.position("INUNIT"),
+              i_outunit = convert_options.integers.position("OUTUNIT"),
+              i_lines = convert_options.integers.position("LINES"),
+              i_beg = convert_options.integers.position("BEG"),
+              i_end = convert_options.integers.position("END"),
+              i_labelrow = convert_options.integers.position("LABELROW"),
+              i_skipline = convert_options.integers.position("SKIPLINE");
+constexpr int n_suffix = convert_options.names.position("SUFFIX"),
+              n_access = convert_options.names.position("ACCESS"),
+              n_form = convert_options.names.position("FORM");
 
 using opt::iopt;
 using opt::sw;
@@ -339,7 +347,7 @@ void converter::batch() {
 
 void CONVER() {
   trace_if("CONVER");
-  opt::begin(25, 7, 0, 3);
+  opt::begin(convert_options);
   opt::set_sw(s_close, true);
   iopt(i_lines) = 999999999;
   iopt(i_labelrow) = 11;

@@ -2,6 +2,7 @@
 // one-column variables, into an existing or a new target.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/edit_format.hpp"
@@ -18,10 +19,26 @@ namespace vk {
 
 namespace {
 
-const char* const copy_options[] = {"SYMMETRI", "TRIANGLE", "VECTOR", "FROWS", "FROWS", "FCOLS",
-                                    "FCOLS",    "TROWS",    "TROWS",  "TCOLS", "TCOLS", "NROWS"};
-enum { s_symmetric = 1, s_triangle, s_vector };
-enum { i_frow1 = 1, i_frow2, i_fcol1, i_fcol2, i_trow1, i_trow2, i_tcol1, i_tcol2, i_nrows };
+// A range option takes two integer slots, so its word is written twice.
+constexpr option_table<3, 9, 0, 0> copy_options{
+    {{"SYMMETRI", "TRIANGLE", "VECTOR"}},
+    {{"FROWS", "FROWS", "FCOLS", "FCOLS", "TROWS", "TROWS", "TCOLS", "TCOLS", "NROWS"}},
+    {},
+    {}};
+constexpr int s_symmetric = copy_options.switches.position("SYMMETRI"),
+              s_triangle = copy_options.switches.position("TRIANGLE"),
+              s_vector = copy_options.switches.position("VECTOR");
+// First and last slot of a range option.
+consteval int range_first(std::string_view word) {
+  const int k = copy_options.integers.position(word);
+  if (std::string_view(copy_options.integers.words[std::size_t(k)]) != word)
+    throw "range option without its second slot";
+  return k;
+}
+constexpr int i_frow1 = range_first("FROWS"), i_frow2 = i_frow1 + 1, i_fcol1 = range_first("FCOLS"),
+              i_fcol2 = i_fcol1 + 1, i_trow1 = range_first("TROWS"), i_trow2 = i_trow1 + 1,
+              i_tcol1 = range_first("TCOLS"), i_tcol2 = i_tcol1 + 1,
+              i_nrows = copy_options.integers.position("NROWS");
 
 struct described {
   std::int32_t slot = 0;
@@ -71,7 +88,7 @@ void COPY() {
   }
   ADDCOM.KTEST = 0;
   DATCOM.NSKIP = 0;
-  begin(3, 9, 0, 0);
+  begin(copy_options);
   iopt(i_frow1) = iopt(i_trow1) = DATCOM.IBEG;
   iopt(i_frow2) = iopt(i_trow2) = DATCOM.IEND;
   if (SCNCOM.NOPS > 0) OPTION(copy_options);

@@ -19,9 +19,13 @@ namespace vk {
 
 namespace {
 
-const char* const sort_options[] = {"LIST", "DESCEND", "MAX", "BEG", "END"};
-enum { s_list = 1, s_descend, s_max };
-enum { i_beg = 1, i_end };
+constexpr option_table<3, 2, 0, 0> sort_options{
+    {{"LIST", "DESCEND", "MAX"}}, {{"BEG", "END"}}, {}, {}};
+constexpr int s_list = sort_options.switches.position("LIST"),
+              s_descend = sort_options.switches.position("DESCEND"),
+              s_max = sort_options.switches.position("MAX");
+constexpr int i_beg = sort_options.integers.position("BEG"),
+              i_end = sort_options.integers.position("END");
 
 }  // namespace
 
@@ -29,7 +33,7 @@ void SORTD() {
   using namespace opt;
   trace_if("SORTD");
   INPCOM.LKOD = 35;
-  begin(3, 2, 0, 0);
+  begin(sort_options);
   iopt(i_beg) = DATCOM.IBEG;
   iopt(i_end) = DATCOM.IEND;
   const int k = SCNCOM.NF;

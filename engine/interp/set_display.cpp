@@ -117,6 +117,7 @@ constexpr int i_readunit = set_table.integers.position("READUNIT") - 1,
               i_ranseed = set_table.integers.position("RANSEED") - 1,
               i_macload = set_table.integers.position("MACLOAD") - 1,
               i_ranlevel = set_table.integers.position("RANLEVEL") - 1;
+constexpr int s_html = set_table.switches.position("HTML") - 1;
 constexpr int r_cputime = set_table.reals.position("CPUTIME") - 1,
               r_missvalu = set_table.reals.position("MISSVALU") - 1,
               r_rcputime = set_table.reals.position("RCPUTIME") - 1;
@@ -211,7 +212,7 @@ void set_or_display() {
     }
     if (!named && FSUMS(text_of(ieee), 0)) SETVAL.IEEETH = FCOM.FVAL;
   }
-  if (!on(OSCOM.OHTM) && on(OPTCOM.LOPT[27])) {
+  if (!on(OSCOM.OHTM) && on(OPTCOM.LOPT[s_html])) {
     print_lines({" Content-type: text/html", "", " <HTML><TITLE>VOSKET OUTPUT</TITLE><PRE>"});
   }
   const logical jap = OSCOM.OJAP;

@@ -12,6 +12,7 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
@@ -132,24 +133,9 @@ real& ropt(int k) { return OPTCOM.ROPT[k - 1]; }
 std::string nopt(int k) { return std::string(trimmed(text_of(OPTCOM.NOPT[k - 1]))); }
 bool given(int k) { return !nopt(k).empty(); }
 
-void fail(const std::string& line, std::int32_t err) {
-  print_line(line);
-  OCOM.ODONT = T_;
-  if (err != 0) set_err(err);
-}
-
-// Creates an output variable; returns its slot (0 on failure).
-std::int32_t make_output(int name_option, int type, std::int64_t length, std::int64_t columns) {
-  if (!given(name_option)) return 0;
-  std::int32_t ref = 0;
-  NEWVAR(nopt(name_option), 1, type, length, columns, ref);
-  if (ref <= 0 || !on(OCOM.ONVAR)) return 0;
-  return ref;
-}
-
-void store(std::int32_t slot, std::int64_t i, real x) {
-  if (slot > 0) data_store::set(slot, i, x);
-}
+using est::fail;
+using est::make_output;
+using est::store;
 
 struct wide_guard {
   logical saved = OSCOM.OWIDE;
@@ -526,23 +512,10 @@ void ols_command(int k) {
   // every listed variable, and missing values are flagged or reported.
   if (k == 1 && !stepwise && !dlrx && !est::expand_list_columns(nf)) return;
   K = nf - k + (stepwise && sw(s_constant) ? 1 : 0) - (dlrx ? ncand : 0);
-  {
-    std::vector<std::int32_t> checked(&VLIST(1), &VLIST(1) + nf);
-    if (wslot > 0) checked.push_back(wslot);
-    if (!est::check_sample(checked)) return;
-  }
   // Rows of the sample in use: skipped observations left out; lags that
   // reach before the data or hit the missing code drop their row.
-  std::vector<est::list_ref> cols = est::decode_list(&VLIST(1), &VLAG(1), nf);
-  if (wslot > 0) cols.push_back(est::decode_ref(wslot, 0));
-  for (const est::list_ref& r : cols) {
-    if (r.is_constant() || r.kind == est::ref_kind::result) continue;
-    if (r.slot <= 0 || r.slot > DATCOM.NVARS || !data_store::has_storage(r.slot) ||
-        data_store::length_of(r.slot) == 0) {
-      fail(" ...ERROR..THERE IS NO DATA ON VARIABLE " + r.name8(), 6014);
-      return;
-    }
-  }
+  std::vector<est::list_ref> cols;
+  if (!est::checked_list(nf, wslot, 6014, cols)) return;
   est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
   std::vector<int> rows = std::move(in_use.obs);
   const int dropped = in_use.dropped;
@@ -590,13 +563,7 @@ void ols_command(int k) {
   // Coefficient and covariance areas above the variables, unless saved in
   // named variables.
   std::int64_t pos = ADDCOM.LASADD + 1;
-  auto first_of = [](std::int32_t slot) {
-    std::int64_t start, spacing, length, columns;
-    int type;
-    std::int32_t r = slot;
-    INFO(r, start, spacing, type, length, columns);
-    return start + 4 * spacing;
-  };
+  const auto first_of = est::first_value;
   if (kcoefv > 0)
     ADDCOM.KCOEF = first_of(kcoefv);
   else {

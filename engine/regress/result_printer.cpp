@@ -91,6 +91,32 @@ void print_matrix(const char* title, const std::vector<real>& rowvals_all, int n
 
 }  // namespace
 
+namespace {
+// The covariance and correlation matrices of the coefficients (PCOV,
+// PCOR) and the residual printer (RSTAT).
+void matrices_and_residuals(const std::vector<real>& v, int K, bool special,
+                            const std::vector<real>& y, const std::vector<real>& e) {
+  auto V = [&](int i, int j) {
+    if (i > j) std::swap(i, j);
+    return v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1];
+  };
+  if (oc(oc_pcov)) print_matrix(" VARIANCE-COVARIANCE MATRIX OF COEFFICIENTS", v, K, !special);
+  if (oc(oc_pcor)) {
+    std::vector<real> c(v.size());
+    for (int i = 1; i <= K; ++i)
+      for (int j = 1; j <= i; ++j) {
+        real si = V(i, i) > 0 ? sqrt(V(i, i)) : VK_R(1e-20);
+        real sj = V(j, j) > 0 ? sqrt(V(j, j)) : VK_R(1e-20);
+        real prod = si * sj;
+        if (!(prod > 0)) prod = VK_R(1e-20);
+        c[static_cast<std::size_t>(i) * (i - 1) / 2 + j - 1] = V(j, i) / prod;
+      }
+    print_matrix(" CORRELATION MATRIX OF COEFFICIENTS", c, K, !special);
+  }
+  if (oc(oc_rstat)) OLSRES(y, e);
+}
+}  // namespace
+
 void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
             std::vector<real>& xvar, const std::vector<real>& y, const std::vector<real>& e) {
   trace_if("OLSOUT");
@@ -117,6 +143,22 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
   set_result(rs_df, XLSCOM.DF);
   set_result(rs_n, N);
   set_result(rs_k, kp);
+  // Limited dependent-variable mode: the estimator prints its own table and
+  // fit statistics; the standard errors and t-ratios still go to their
+  // output vectors.
+  if (oc(oc_probit)) {
+    set_result(rs_llf, XLSCOM.XMAXL);
+    for (int i = 1; i <= K; ++i) {
+      const real vii = v[static_cast<std::size_t>(i) * (i + 1) / 2 - 1];
+      const real se = vii > 0 ? sqrt(vii) : 0;
+      if (ADDCOM.KSTD > 0) data_store::set(static_cast<std::int32_t>(ADDCOM.KSTD), i, se);
+      if (ADDCOM.KTRAT > 0)
+        data_store::set(static_cast<std::int32_t>(ADDCOM.KTRAT), i,
+                        se > 0 ? b[static_cast<std::size_t>(i - 1)] / se : no_stat);
+    }
+    matrices_and_residuals(v, K, false, y, e);
+    return;
+  }
   XLSCOM.RSQR = 0;
   if (XLSCOM.SSE < 0) {
     print_line("");
@@ -405,20 +447,7 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
     }
     print_line(line);
   }
-  if (oc(oc_pcov)) print_matrix(" VARIANCE-COVARIANCE MATRIX OF COEFFICIENTS", v, K, !special);
-  if (oc(oc_pcor)) {
-    std::vector<real> c(v.size());
-    for (int i = 1; i <= K; ++i)
-      for (int j = 1; j <= i; ++j) {
-        real si = V(i, i) > 0 ? sqrt(V(i, i)) : VK_R(1e-20);
-        real sj = V(j, j) > 0 ? sqrt(V(j, j)) : VK_R(1e-20);
-        real prod = si * sj;
-        if (!(prod > 0)) prod = VK_R(1e-20);
-        c[static_cast<std::size_t>(i) * (i - 1) / 2 + j - 1] = V(j, i) / prod;
-      }
-    print_matrix(" CORRELATION MATRIX OF COEFFICIENTS", c, K, !special);
-  }
-  if (oc(oc_rstat)) OLSRES(y, e);
+  matrices_and_residuals(v, K, special, y, e);
 }
 
 }  // namespace vk

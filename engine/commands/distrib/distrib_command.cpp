@@ -36,55 +36,51 @@ constexpr int err_not_here = cmd_distrib * 1000 + 999;
 
 constexpr int res_pdf = 7, res_cdf = 8, res_crit = 9, res_llf = 13;
 
-const char* const distrib_options[] = {
-    "LIST",  "ALL",  "INVERSE",  "MAX",      "DUMP",     "LLF",      "BEG",    "END",
-    "DF",    "DF2",  "DF1",      "UNIT",     "N",        "NEIGEN",   "BIGN",   "BIGX",
-    "LIMIT", "V",    "S",        "STDEV",    "SKEWNESS", "K",        "P",      "Q",
-    "C",     "MEAN", "VARIANCE", "H",        "ACCURACY", "KURTOSIS", "X",      "TYPE",
-    "FILE",  "PDF",  "CDF",      "CRITICAL", "EIGENVAL", "DFVECTOR", "LAMBDA", "NCENTR"};
-constexpr int n_sw = 6, n_int = 11, n_real = 14, n_name = 9;
+constexpr option_table<6, 11, 14, 9> distrib_options{
+    {{"LIST", "ALL", "INVERSE", "MAX", "DUMP", "LLF"}},
+    {{"BEG", "END", "DF", "DF2", "DF1", "UNIT", "N", "NEIGEN", "BIGN", "BIGX", "LIMIT"}},
+    {{"V", "S", "STDEV", "SKEWNESS", "K", "P", "Q", "C", "MEAN", "VARIANCE", "H", "ACCURACY",
+      "KURTOSIS", "X"}},
+    {{"TYPE", "FILE", "PDF", "CDF", "CRITICAL", "EIGENVAL", "DFVECTOR", "LAMBDA", "NCENTR"}}};
 
-enum sw_no : int { s_list = 1, s_all, s_inverse, s_max, s_dump, s_llf };
-enum int_no : int {
-  i_beg = 1,
-  i_end,
-  i_df,
-  i_df2,
-  i_df1,
-  i_unit,
-  i_n,
-  i_neigen,
-  i_bign,
-  i_bigx,
-  i_limit
-};
-enum real_no : int {
-  r_v = 1,
-  r_s,
-  r_stdev,
-  r_skewness,
-  r_k,
-  r_p,
-  r_q,
-  r_c,
-  r_mean,
-  r_variance,
-  r_h,
-  r_accuracy,
-  r_kurtosis,
-  r_x
-};
-enum name_no : int {
-  n_type = 1,
-  n_file,
-  n_pdf,
-  n_cdf,
-  n_critical,
-  n_eigenval,
-  n_dfvector,
-  n_lambda,
-  n_ncentr
-};
+// 1-based places of the options, as opt:: reads them.
+constexpr int s_list = distrib_options.switches.position("LIST"),
+              s_all = distrib_options.switches.position("ALL"),
+              s_inverse = distrib_options.switches.position("INVERSE"),
+              s_max = distrib_options.switches.position("MAX"),
+              s_dump = distrib_options.switches.position("DUMP"),
+              s_llf = distrib_options.switches.position("LLF");
+constexpr int i_beg = distrib_options.integers.position("BEG"),
+              i_end = distrib_options.integers.position("END"),
+              i_df = distrib_options.integers.position("DF"),
+              i_df2 = distrib_options.integers.position("DF2"),
+              i_df1 = distrib_options.integers.position("DF1"),
+              i_unit = distrib_options.integers.position("UNIT"),
+              i_n = distrib_options.integers.position("N"),
+              i_neigen = distrib_options.integers.position("NEIGEN"),
+              i_bign = distrib_options.integers.position("BIGN"),
+              i_bigx = distrib_options.integers.position("BIGX"),
+              i_limit = distrib_options.integers.position("LIMIT");
+constexpr int r_v = distrib_options.reals.position("V"), r_s = distrib_options.reals.position("S"),
+              r_stdev = distrib_options.reals.position("STDEV"),
+              r_skewness = distrib_options.reals.position("SKEWNESS"),
+              r_k = distrib_options.reals.position("K"), r_p = distrib_options.reals.position("P"),
+              r_q = distrib_options.reals.position("Q"), r_c = distrib_options.reals.position("C"),
+              r_mean = distrib_options.reals.position("MEAN"),
+              r_variance = distrib_options.reals.position("VARIANCE"),
+              r_h = distrib_options.reals.position("H"),
+              r_accuracy = distrib_options.reals.position("ACCURACY"),
+              r_kurtosis = distrib_options.reals.position("KURTOSIS"),
+              r_x = distrib_options.reals.position("X");
+constexpr int n_type = distrib_options.names.position("TYPE"),
+              n_file = distrib_options.names.position("FILE"),
+              n_pdf = distrib_options.names.position("PDF"),
+              n_cdf = distrib_options.names.position("CDF"),
+              n_critical = distrib_options.names.position("CRITICAL"),
+              n_eigenval = distrib_options.names.position("EIGENVAL"),
+              n_dfvector = distrib_options.names.position("DFVECTOR"),
+              n_lambda = distrib_options.names.position("LAMBDA"),
+              n_ncentr = distrib_options.names.position("NCENTR");
 
 using opt::iopt;
 using opt::ropt;
@@ -319,7 +315,7 @@ void DISTR() {
   // Options and their presets. STDEV starts at 0 so that VARIANCE= alone
   // sets the scale; the location and scale rule below makes it 1 when
   // neither is given.
-  opt::begin(n_sw, n_int, n_real, n_name);
+  opt::begin(distrib_options);
   opt::set_sw(s_list, on(OCOM.OPUT));
   opt::set_sw(s_max, on(OSCOM.OMXX));
   opt::set_sw(s_dump, on(OSCOM.ODMMP));

@@ -29,11 +29,11 @@ namespace {
 bool lacks_value(int k) { return text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8); }
 }  // namespace
 
-bool right_hand_sides_given(const char* const* words, int cmd, std::initializer_list<int> exempt) {
-  const int first_name = OPTCOM.NSW + OPTCOM.NINT + OPTCOM.NREAL;
+bool right_hand_sides_given(const char* const* name_words, int cmd,
+                            std::initializer_list<int> exempt) {
   for (int k = 1; k <= OPTCOM.NNAME; ++k) {
     if (!lacks_value(k) || std::find(exempt.begin(), exempt.end(), k) != exempt.end()) continue;
-    fail(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." + std::string(words[first_name + k - 1]),
+    fail(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." + std::string(name_words[k - 1]),
          cmd * 1000 + 1);
     return false;
   }

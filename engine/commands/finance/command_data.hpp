@@ -18,8 +18,9 @@ void fail(const std::string& line, std::int32_t err);
 std::string name_option(int k);
 // Name options written without a right-hand side (those listed in exempt
 // aside): prints " ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." with the
-// option word of the table, sets $ERR to cmd * 1000 + 1 and returns false.
-bool right_hand_sides_given(const char* const* words, int cmd,
+// option's word from name_words (the table's names), sets $ERR to
+// cmd * 1000 + 1 and returns false.
+bool right_hand_sides_given(const char* const* name_words, int cmd,
                             std::initializer_list<int> exempt = {});
 
 // The variable list's rows over the command range beg..end, skipped

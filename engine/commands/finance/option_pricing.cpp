@@ -30,30 +30,36 @@ using opt::iopt;
 using opt::set_sw;
 using opt::sw;
 
-const char* const option_words[] = {
-    "MAX",      "CONSTANT", "DUMP",     "EQUALJUM", "xxx",      "AMERICAN", "ASIAN",    "BLACKSCH",
-    "IMPVOL",   "xxxx",     "DN",       "LIST",     "xxxxx",    "xxxxxx",   "xxxxxxx",  "xxxxxxxx",
-    "BEG",      "END",      "IOPT3",    "IOPT4",    "IOPT5",    "XOPT1",    "XOPT2",    "XOPT3",
-    "XOPT4",    "XOPT5",    "MODEL",    "TIME",     "xxxxxxxx", "RISKFREE", "NUMTIME",  "UPWARD",
-    "DOWNWARD", "STRIKEPR", "DIVIDEND", "SIGMA",    "OPTIONPR", "PREDICTP", "PREDICTV", "BARRIER",
-    "xxxxxxx",  "xxxxxx",   "xxxxx"};
-constexpr int n_sw = 16, n_int = 5, n_real = 5, n_name = 17;
-enum : int { s_max = 1, s_dump = 3, s_equaljum = 4, s_american = 6, s_blacksch = 8, s_impvol = 9 };
-enum : int { i_beg = 1, i_end = 2 };
-enum : int {
-  n_time = 2,
-  n_riskfree = 4,
-  n_numtime,
-  n_upward,
-  n_downward,
-  n_strikepr,
-  n_dividend,
-  n_sigma,
-  n_optionpr,
-  n_predictp,
-  n_predictv,
-  n_barrier
-};
+// The x words hold their slots, so every option keeps its fixed place.
+constexpr option_table<16, 5, 5, 17> pricing_options{
+    {{"MAX", "CONSTANT", "DUMP", "EQUALJUM", "xxx", "AMERICAN", "ASIAN", "BLACKSCH", "IMPVOL",
+      "xxxx", "DN", "LIST", "xxxxx", "xxxxxx", "xxxxxxx", "xxxxxxxx"}},
+    {{"BEG", "END", "IOPT3", "IOPT4", "IOPT5"}},
+    {{"XOPT1", "XOPT2", "XOPT3", "XOPT4", "XOPT5"}},
+    {{"MODEL", "TIME", "xxxxxxxx", "RISKFREE", "NUMTIME", "UPWARD", "DOWNWARD", "STRIKEPR",
+      "DIVIDEND", "SIGMA", "OPTIONPR", "PREDICTP", "PREDICTV", "BARRIER", "xxxxxxx", "xxxxxx",
+      "xxxxx"}}};
+constexpr int s_max = pricing_options.switches.position("MAX"),
+              s_constant = pricing_options.switches.position("CONSTANT"),
+              s_dump = pricing_options.switches.position("DUMP"),
+              s_equaljum = pricing_options.switches.position("EQUALJUM"),
+              s_american = pricing_options.switches.position("AMERICAN"),
+              s_blacksch = pricing_options.switches.position("BLACKSCH"),
+              s_impvol = pricing_options.switches.position("IMPVOL");
+constexpr int i_beg = pricing_options.integers.position("BEG"),
+              i_end = pricing_options.integers.position("END");
+constexpr int n_time = pricing_options.names.position("TIME"),
+              n_riskfree = pricing_options.names.position("RISKFREE"),
+              n_numtime = pricing_options.names.position("NUMTIME"),
+              n_upward = pricing_options.names.position("UPWARD"),
+              n_downward = pricing_options.names.position("DOWNWARD"),
+              n_strikepr = pricing_options.names.position("STRIKEPR"),
+              n_dividend = pricing_options.names.position("DIVIDEND"),
+              n_sigma = pricing_options.names.position("SIGMA"),
+              n_optionpr = pricing_options.names.position("OPTIONPR"),
+              n_predictp = pricing_options.names.position("PREDICTP"),
+              n_predictv = pricing_options.names.position("PREDICTV"),
+              n_barrier = pricing_options.names.position("BARRIER");
 enum : int { e_incompatible = 2, e_type = 3, e_american = 4, e_impvol = 5 };
 
 const real not_computed = VK_R(-99999.0);
@@ -166,16 +172,16 @@ void FINCON() {
   const int cmd = INPCOM.IKOD;
   const bool call = cmd != cmd_putoptio;
   INPCOM.LKOD = cmd;
-  opt::begin(n_sw, n_int, n_real, n_name);
-  set_sw(2, true);
+  opt::begin(pricing_options);
+  set_sw(s_constant, true);
   set_sw(s_dump, on(OSCOM.ODMMP));
   iopt(i_beg) = DATCOM.IBEG;
   iopt(i_end) = DATCOM.IEND;
   if (SCNCOM.NOPS > 0) {
-    OPTION(option_words);
+    OPTION(pricing_options);
     if (on(OCOM.ODONT)) return;
   }
-  if (!finance::right_hand_sides_given(option_words, cmd)) return;
+  if (!finance::right_hand_sides_given(pricing_options.names.words.data(), cmd)) return;
   auto given = [](int k) { return !finance::name_option(k).empty(); };
   const bool impvol = sw(s_impvol);
   if ((impvol && !given(n_optionpr)) || !(given(n_sigma) || (impvol && !given(n_numtime)) ||
@@ -204,21 +210,21 @@ void FINCON() {
     NEWVAR(finance::name_option(k), 1, vt_data, end, 1, ref);
     if (ref <= 0 || on(OCOM.ODONT) || data_store::type_of(ref) != vt_data) {
       fail(" ...ERROR..VARIABLE WRONG TYPE OR SIZE.." +
-               std::string(option_words[n_sw + n_int + n_real + k - 1]),
+               std::string(pricing_options.names.words[std::size_t(k - 1)]),
            cmd * 1000 + e_type);
       return;
     }
     *slot = ref;
   }
   // Pricing inputs: a series named by a word starting with a letter, or a number.
-  input in[n_name + 1];
+  input in[pricing_options.n_name + 1];
   for (int k : {n_time, n_riskfree, n_numtime, n_upward, n_downward, n_barrier, n_strikepr,
                 n_dividend, n_sigma, n_optionpr}) {
     const std::string text = finance::name_option(k);
     input& v = in[k];
     v.given = !text.empty();
     if (!v.given) continue;
-    const std::string word(option_words[n_sw + n_int + n_real + k - 1]);
+    const std::string word(pricing_options.names.words[std::size_t(k - 1)]);
     if (NAMCHK(text[0]) == 1) {
       v.slot = finance::data_variable(text);
       if (v.slot <= 0) {

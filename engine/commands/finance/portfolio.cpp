@@ -36,35 +36,39 @@ using opt::iopt;
 using opt::set_sw;
 using opt::sw;
 
-const char* const option_words[] = {
-    "MAX",      "CONSTANT", "DUMP",     "GRAPHFRO", "GRAPHDAT", "GRAPHLIN", "EQUALWEI", "WIDE",
-    "xxxxxx",   "xxxxx",    "DN",       "LIST",     "INRATES",  "WEIGHTS",  "SHARES",   "PFRONTIE",
-    "BEG",      "END",      "IOPT3",    "IOPT4",    "IOPT5",    "XOPT1",    "XOPT2",    "XOPT3",
-    "XOPT4",    "XOPT5",    "MODEL",    "RISKS",    "RETURNS",  "RISKFREE", "xxxxxxx",  "xxxxxx",
-    "xxxxxxxx", "xxxxxxxx", "DIVIDEND", "xxxxx",    "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxx",
-    "xxxxxxx",  "xxxxx",    "INDEX"};
-constexpr int n_sw = 16, n_int = 5, n_real = 5, n_name = 17;
-enum : int {
-  s_max = 1,
-  s_constant,
-  s_dump,
-  s_graphfro,
-  s_graphdat,
-  s_graphlin,
-  s_equalwei,
-  s_wide,
-  s_dn = 11,
-  s_list,
-  s_inrates,
-  s_weights,
-  s_shares,
-  s_pfrontie
-};
-enum : int { i_beg = 1, i_end = 2 };
-enum : int { n_risks = 2, n_returns = 3, n_riskfree = 4, n_dividend = 9, n_index = 17 };
+// The x words hold their slots, so every option keeps its fixed place.
+constexpr option_table<16, 5, 5, 17> portfolio_options{
+    {{"MAX", "CONSTANT", "DUMP", "GRAPHFRO", "GRAPHDAT", "GRAPHLIN", "EQUALWEI", "WIDE", "xxxxxx",
+      "xxxxx", "DN", "LIST", "INRATES", "WEIGHTS", "SHARES", "PFRONTIE"}},
+    {{"BEG", "END", "IOPT3", "IOPT4", "IOPT5"}},
+    {{"XOPT1", "XOPT2", "XOPT3", "XOPT4", "XOPT5"}},
+    {{"MODEL", "RISKS", "RETURNS", "RISKFREE", "xxxxxxx", "xxxxxx", "xxxxxxxx", "xxxxxxxx",
+      "DIVIDEND", "xxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxx", "xxxxxxx", "xxxxx",
+      "INDEX"}}};
+constexpr int s_max = portfolio_options.switches.position("MAX"),
+              s_constant = portfolio_options.switches.position("CONSTANT"),
+              s_dump = portfolio_options.switches.position("DUMP"),
+              s_graphfro = portfolio_options.switches.position("GRAPHFRO"),
+              s_graphdat = portfolio_options.switches.position("GRAPHDAT"),
+              s_graphlin = portfolio_options.switches.position("GRAPHLIN"),
+              s_equalwei = portfolio_options.switches.position("EQUALWEI"),
+              s_wide = portfolio_options.switches.position("WIDE"),
+              s_dn = portfolio_options.switches.position("DN"),
+              s_list = portfolio_options.switches.position("LIST"),
+              s_inrates = portfolio_options.switches.position("INRATES"),
+              s_weights = portfolio_options.switches.position("WEIGHTS"),
+              s_shares = portfolio_options.switches.position("SHARES"),
+              s_pfrontie = portfolio_options.switches.position("PFRONTIE");
+constexpr int i_beg = portfolio_options.integers.position("BEG"),
+              i_end = portfolio_options.integers.position("END");
+constexpr int n_risks = portfolio_options.names.position("RISKS"),
+              n_returns = portfolio_options.names.position("RETURNS"),
+              n_riskfree = portfolio_options.names.position("RISKFREE"),
+              n_dividend = portfolio_options.names.position("DIVIDEND"),
+              n_index = portfolio_options.names.position("INDEX");
 enum : int { e_incompatible = 2, e_type = 3, e_index = 4, e_invert = 5, e_list = 6 };
 
-std::string word_of(int k) { return option_words[n_sw + n_int + n_real + k - 1]; }
+std::string word_of(int k) { return portfolio_options.names.words[std::size_t(k - 1)]; }
 std::string g13(real x) { return ed::G(x, 13, 5); }
 
 // RISKFREE=, DIVIDEND= or INDEX=: a data series or a number.
@@ -150,18 +154,18 @@ void PORCON() {
   trace_if("PORCON");
   const int cmd = cmd_portfoli;
   INPCOM.LKOD = cmd;
-  opt::begin(n_sw, n_int, n_real, n_name);
+  opt::begin(portfolio_options);
   set_sw(s_constant, true);
   set_sw(s_dump, on(OSCOM.ODMMP));
   set_sw(s_wide, on(OSCOM.OWIDE));
   iopt(i_beg) = DATCOM.IBEG;
   iopt(i_end) = DATCOM.IEND;
   if (SCNCOM.NOPS > 0) {
-    OPTION(option_words);
+    OPTION(portfolio_options);
     if (on(OCOM.ODONT)) return;
   }
   if (sw(s_graphlin)) set_sw(s_graphfro, true);
-  if (!finance::right_hand_sides_given(option_words, cmd)) return;
+  if (!finance::right_hand_sides_given(portfolio_options.names.words.data(), cmd)) return;
   OLSCOM(oc_max) = lg(sw(s_max));
   OLSCOM(oc_dump) = lg(sw(s_dump));
   OLSCOM(oc_dn) = lg(sw(s_dn));

@@ -31,36 +31,37 @@ using opt::ropt;
 using opt::set_sw;
 using opt::sw;
 
-const char* const option_words[] = {
-    "MAX",      "CONSTANT", "DUMP",     "WIDE",    "GRAPHDAT", "xxxxx",    "SOMA",     "xxxxx",
-    "GRAPHMA",  "EMA",      "DN",       "LIST",    "GRAPHMAC", "GRAPHVOL", "xxxxxxx",  "xxxxxxxx",
-    "BEG",      "END",      "MASHORT",  "MALONG",  "MAMACD",   "BOLLINGE", "XOPT2",    "XOPT3",
-    "XOPT4",    "XOPT5",    "MODEL",    "TIMEFMT", "AXISFMT",  "OUTPUT",   "DEVICE",   "PORT",
-    "COMMFILE", "DATAFILE", "DIVIDEND", "xxxxx",   "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxx",
-    "xxxxxxx",  "xxxxx",    "INDEX"};
-constexpr int n_sw = 16, n_int = 5, n_real = 5, n_name = 17;
-enum : int {
-  s_max = 1,
-  s_dump = 3,
-  s_wide = 4,
-  s_graphdat = 5,
-  s_soma = 7,
-  s_graphma = 9,
-  s_ema = 10,
-  s_list = 12,
-  s_graphmac = 13,
-  s_graphvol = 14
-};
-enum : int { i_beg = 1, i_end, i_mashort, i_malong, i_mamacd };
-enum : int { r_bollinge = 1 };
-enum : int {
-  n_timefmt = 2,
-  n_axisfmt = 3,
-  n_output = 4,
-  n_commfile = 7,
-  n_datafile = 8,
-  n_index = 17
-};
+// The x words hold their slots, so every option keeps its fixed place.
+constexpr option_table<16, 5, 5, 17> chart_options{
+    {{"MAX", "CONSTANT", "DUMP", "WIDE", "GRAPHDAT", "xxxxx", "SOMA", "xxxxx", "GRAPHMA", "EMA",
+      "DN", "LIST", "GRAPHMAC", "GRAPHVOL", "xxxxxxx", "xxxxxxxx"}},
+    {{"BEG", "END", "MASHORT", "MALONG", "MAMACD"}},
+    {{"BOLLINGE", "XOPT2", "XOPT3", "XOPT4", "XOPT5"}},
+    {{"MODEL", "TIMEFMT", "AXISFMT", "OUTPUT", "DEVICE", "PORT", "COMMFILE", "DATAFILE", "DIVIDEND",
+      "xxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxx", "xxxxxxx", "xxxxx", "INDEX"}}};
+constexpr int s_max = chart_options.switches.position("MAX"),
+              s_constant = chart_options.switches.position("CONSTANT"),
+              s_dump = chart_options.switches.position("DUMP"),
+              s_wide = chart_options.switches.position("WIDE"),
+              s_graphdat = chart_options.switches.position("GRAPHDAT"),
+              s_soma = chart_options.switches.position("SOMA"),
+              s_graphma = chart_options.switches.position("GRAPHMA"),
+              s_ema = chart_options.switches.position("EMA"),
+              s_list = chart_options.switches.position("LIST"),
+              s_graphmac = chart_options.switches.position("GRAPHMAC"),
+              s_graphvol = chart_options.switches.position("GRAPHVOL");
+constexpr int i_beg = chart_options.integers.position("BEG"),
+              i_end = chart_options.integers.position("END"),
+              i_mashort = chart_options.integers.position("MASHORT"),
+              i_malong = chart_options.integers.position("MALONG"),
+              i_mamacd = chart_options.integers.position("MAMACD");
+constexpr int r_bollinge = chart_options.reals.position("BOLLINGE");
+constexpr int n_timefmt = chart_options.names.position("TIMEFMT"),
+              n_axisfmt = chart_options.names.position("AXISFMT"),
+              n_output = chart_options.names.position("OUTPUT"),
+              n_commfile = chart_options.names.position("COMMFILE"),
+              n_datafile = chart_options.names.position("DATAFILE"),
+              n_index = chart_options.names.position("INDEX");
 enum : int { e_type = 3 };
 
 // Values of one observation.
@@ -75,8 +76,8 @@ struct row {
 void TECHON() {
   trace_if("TECHON");
   const int cmd = cmd_stockgra;
-  opt::begin(n_sw, n_int, n_real, n_name);
-  set_sw(2, true);
+  opt::begin(chart_options);
+  set_sw(s_constant, true);
   set_sw(s_dump, on(OSCOM.ODMMP));
   set_sw(s_wide, on(OSCOM.OWIDE));
   iopt(i_beg) = DATCOM.IBEG;
@@ -89,11 +90,13 @@ void TECHON() {
   set_text(OPTCOM.NOPT[n_commfile - 1], "COMM.GNU");
   set_text(OPTCOM.NOPT[n_datafile - 1], "DATA.GNU");
   if (SCNCOM.NOPS > 0) {
-    OPTION(option_words);
+    OPTION(chart_options);
     if (on(OCOM.ODONT)) return;
   }
   if (sw(s_graphma)) set_sw(s_graphdat, true);
-  if (!finance::right_hand_sides_given(option_words, cmd, {n_timefmt, n_axisfmt})) return;
+  if (!finance::right_hand_sides_given(chart_options.names.words.data(), cmd,
+                                       {n_timefmt, n_axisfmt}))
+    return;
   OLSCOM(oc_max) = lg(sw(s_max));
   OLSCOM(oc_dump) = lg(sw(s_dump));
   INPCOM.LKOD = cmd;

@@ -26,13 +26,25 @@ constexpr int err_infeasible = 95010, err_degenerate = 95011, err_no_alternative
 constexpr int res_val = 27;
 const real eps = VK_R(1e-8);
 
-const char* const lp_options[] = {
-    "MINIMIZE", "PITER", "DUMP",   "MAX",  "OPT5",   "OPT6",   "OPT7",  "OPT8",  "OPT9",
-    "OPT10",    "BEG",   "END",    "ITER", "NVARS",  "NCONS",  "XOPT1", "XOPT2", "XOPT3",
-    "XOPT4",    "XOPT5", "PRIMAL", "DUAL", "PSLACK", "DSLACK", "VOPT5"};
-enum : int { s_minimize = 1, s_piter, s_dump, s_max };
-enum : int { i_beg = 1, i_end, i_iter, i_nvars, i_ncons };
-enum : int { n_primal = 1, n_dual, n_pslack, n_dslack };
+constexpr option_table<10, 5, 5, 5> lp_options{
+    {{"MINIMIZE", "PITER", "DUMP", "MAX", "OPT5", "OPT6", "OPT7", "OPT8", "OPT9", "OPT10"}},
+    {{"BEG", "END", "ITER", "NVARS", "NCONS"}},
+    {{"XOPT1", "XOPT2", "XOPT3", "XOPT4", "XOPT5"}},
+    {{"PRIMAL", "DUAL", "PSLACK", "DSLACK", "VOPT5"}}};
+constexpr int s_minimize = lp_options.switches.position("MINIMIZE"),
+              s_piter = lp_options.switches.position("PITER"),
+              s_dump = lp_options.switches.position("DUMP"),
+              s_max = lp_options.switches.position("MAX");
+constexpr int i_beg = lp_options.integers.position("BEG"),
+              i_end = lp_options.integers.position("END"),
+              i_iter = lp_options.integers.position("ITER"),
+              i_nvars = lp_options.integers.position("NVARS"),
+              i_ncons = lp_options.integers.position("NCONS");
+// The four output vectors, in the order LINP fills them.
+constexpr int n_primal = lp_options.names.position("PRIMAL");
+static_assert(lp_options.names.position("DUAL") == n_primal + 1 &&
+              lp_options.names.position("PSLACK") == n_primal + 2 &&
+              lp_options.names.position("DSLACK") == n_primal + 3);
 
 // Bad name option or missing c / A: the message, the error flag, and SCAN
 // unless TALK is on. $ERR is left alone.
@@ -270,7 +282,7 @@ void LINP(simplex& s, const std::vector<real>& c_user, const std::vector<real>& 
 
 void LINC() {
   trace_if("LINC");
-  opt::begin(10, 5, 5, 5);
+  opt::begin(lp_options);
   opt::set_sw(s_dump, on(OSCOM.ODMMP));
   opt::iopt(i_beg) = DATCOM.IBEG;
   opt::iopt(i_end) = DATCOM.IEND;
@@ -279,9 +291,9 @@ void LINC() {
   opt::iopt(i_ncons) = 99999;
   LODCOM.MEND = -999;
   if (SCNCOM.NOPS > 0) OPTION(lp_options);
-  for (int k = 1; k <= 5; ++k)
+  for (int k = 1; k <= lp_options.n_name; ++k)
     if (opt::nopt(k) == "********") {
-      bad_specification(lp_options[19 + k]);
+      bad_specification(lp_options.names.words[std::size_t(k - 1)]);
       return;
     }
   OLSCOM(oc_dump) = lg(opt::sw(s_dump));
@@ -333,7 +345,7 @@ void LINC() {
   std::vector<std::string> outputs(4);
   const std::int64_t sizes[4] = {nv, nc, nc, nv};
   for (int k = 1; k <= 4; ++k) {
-    outputs[std::size_t(k - 1)] = opt::nopt(k);
+    outputs[std::size_t(k - 1)] = opt::nopt(n_primal + k - 1);
     if (!outputs[std::size_t(k - 1)].empty() &&
         !optim::create_vector(outputs[std::size_t(k - 1)], sizes[k - 1]))
       return;

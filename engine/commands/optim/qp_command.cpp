@@ -91,15 +91,34 @@ void QPITER(const qp_state& st) {
 
 namespace {
 
-const char* const qp_options[] = {"MIN",    "UNCONSTR", "DUMP",  "OPT4",    "CHOLSPEC", "NEGDEF",
-                                  "PDUAL",  "OPT8",     "OPT9",  "OPT10",   "IOPT1",    "IOPT2",
-                                  "ITER",   "MEQ",      "IOPT5", "IOPT6",   "CONV",     "LOWSCAL",
-                                  "UPSCAL", "ZEROTOL",  "DIAGR", "PRIMAL",  "DUAL",     "LOWER",
-                                  "UPPER",  "METHOD",   "IFACT", "LAGRANGE"};
-enum : int { s_min = 1, s_unconstr, s_dump, s_cholspec = 5, s_negdef, s_pdual };
-enum : int { i_beg = 1, i_end, i_iter, i_meq };
-enum : int { r_conv = 1, r_lowscal, r_upscal, r_zerotol, r_diagr };
-enum : int { n_primal = 1, n_dual, n_lower, n_upper, n_method, n_ifact, n_lagrange };
+constexpr option_table<10, 6, 5, 7> qp_options{
+    {{"MIN", "UNCONSTR", "DUMP", "OPT4", "CHOLSPEC", "NEGDEF", "PDUAL", "OPT8", "OPT9", "OPT10"}},
+    {{"IOPT1", "IOPT2", "ITER", "MEQ", "IOPT5", "IOPT6"}},
+    {{"CONV", "LOWSCAL", "UPSCAL", "ZEROTOL", "DIAGR"}},
+    {{"PRIMAL", "DUAL", "LOWER", "UPPER", "METHOD", "IFACT", "LAGRANGE"}}};
+constexpr int s_min = qp_options.switches.position("MIN"),
+              s_unconstr = qp_options.switches.position("UNCONSTR"),
+              s_dump = qp_options.switches.position("DUMP"),
+              s_cholspec = qp_options.switches.position("CHOLSPEC"),
+              s_negdef = qp_options.switches.position("NEGDEF"),
+              s_pdual = qp_options.switches.position("PDUAL");
+// IOPT1 and IOPT2 carry the sample's first and last observation.
+constexpr int i_beg = qp_options.integers.position("IOPT1"),
+              i_end = qp_options.integers.position("IOPT2"),
+              i_iter = qp_options.integers.position("ITER"),
+              i_meq = qp_options.integers.position("MEQ");
+constexpr int r_conv = qp_options.reals.position("CONV"),
+              r_lowscal = qp_options.reals.position("LOWSCAL"),
+              r_upscal = qp_options.reals.position("UPSCAL"),
+              r_zerotol = qp_options.reals.position("ZEROTOL"),
+              r_diagr = qp_options.reals.position("DIAGR");
+constexpr int n_primal = qp_options.names.position("PRIMAL"),
+              n_dual = qp_options.names.position("DUAL"),
+              n_lower = qp_options.names.position("LOWER"),
+              n_upper = qp_options.names.position("UPPER"),
+              n_method = qp_options.names.position("METHOD"),
+              n_ifact = qp_options.names.position("IFACT"),
+              n_lagrange = qp_options.names.position("LAGRANGE");
 const real big_bound = VK_R(1e12);
 
 // Index lines of the active constraints, five to a line.
@@ -361,7 +380,7 @@ void QPDUAL(const qp_state& st, const vec& c, const vec& Q, const vec& A, const 
 void QPCON() {
   using namespace optim;
   trace_if("USERC");
-  opt::begin(10, 6, 5, 7);
+  opt::begin(qp_options);
   opt::set_sw(s_dump, on(OSCOM.ODMMP));
   opt::set_sw(s_pdual, true);
   opt::iopt(i_beg) = DATCOM.IBEG;
@@ -468,9 +487,11 @@ void QPCON() {
   if (!pdual)
     qp_note(st,
             " ...NOTE..OPTION NOPDUAL HAS BEEN SPECIFIED. DUAL SOLUTION WILL NOT BE CALCULATED.");
-  for (int k = 1; k <= 7; ++k)
+  for (int k = 1; k <= qp_options.n_name; ++k)
     if (opt::nopt(k) == "********" && k != n_method) {
-      fail({" ...ERROR..BAD OR NO SPECIFICATION OF " + ed::A(qp_options[20 + k], 8)}, qp_err_spec);
+      fail({" ...ERROR..BAD OR NO SPECIFICATION OF " +
+            ed::A(qp_options.names.words[std::size_t(k - 1)], 8)},
+           qp_err_spec);
       if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
       return;
     }

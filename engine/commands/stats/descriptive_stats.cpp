@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/stats/stats_stages.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
@@ -137,29 +138,6 @@ void STATS() {
   // The nonparametric tests run only for "NONPARAM".
   set_sw(s_nparam, !sw(s_nparam));
   if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
-  // Analyses beyond the table are not part of this build.
-  const struct {
-    bool asked;
-    const char* word;
-  } further[] = {{sw(s_pcorr) || !nopt(n_correlat).empty(), "PCORRELA"},
-                 {sw(s_pcov) || !nopt(n_covarian).empty(), "PCOVARIA"},
-                 {sw(s_pcprod) || !nopt(n_cproduct).empty(), "PCPRODUC"},
-                 {sw(s_pcpdev) || !nopt(n_cpdeviat).empty(), "PCPDEV"},
-                 {sw(s_prankcor) || !nopt(n_rankcorr).empty(), "PRANKCOR"},
-                 {sw(s_pmedian) || !nopt(n_medians).empty() || !nopt(n_modes).empty(), "PMEDIAN"},
-                 {sw(s_bartlett), "BARTLETT"},
-                 {sw(s_anova), "ANOVA"},
-                 {sw(s_nparam), "NPARAM"},
-                 {sw(s_sameobs), "SAMEOBS"},
-                 {sw(s_sampsize), "SAMPSIZE"},
-                 {iopt(i_stemplot) >= 1, "STEMPLOT"}};
-  for (const auto& f : further) {
-    if (f.asked) {
-      report_error(" ...ERROR..OPTION " + std::string(f.word) + " IS NOT AVAILABLE IN THIS BUILD",
-                   cmd_stats * 1000 + 999);
-      return;
-    }
-  }
   // The list; with none, every variable of the table.
   std::vector<std::pair<std::int32_t, std::int32_t>> list;
   if (SCNCOM.NF < 1) set_sw(s_all, true);
@@ -196,7 +174,8 @@ void STATS() {
     if (slot <= 0 || slot > DATCOM.NVARS) continue;
     if (!sw(s_all) && (!data_store::has_storage(slot) || data_store::length_of(slot) == 0)) {
       report_error(
-          " ...ERROR..THERE IS NO DATA ON VARIABLE " + std::string(vname_of(slot).substr(0, 8)), 0);
+          " ...ERROR..THERE IS NO DATA ON VARIABLE " + std::string(vname_of(slot).substr(0, 8)),
+          cmd_stats * 1000 + 12);
       return;
     }
     if (!data_store::has_storage(slot)) continue;
@@ -224,6 +203,23 @@ void STATS() {
       !create(n_variance, variances, vt_data) || !create(n_stdevs, stdevs, vt_matrix) ||
       !create(n_minimums, minimums, vt_data) || !create(n_maximums, maximums, vt_data))
     return;
+  stats::further_request fr;
+  output_vector o_corr, o_cov, o_cprod, o_cpdev, o_rank, o_med, o_mode;
+  const std::int64_t npacked = nv * (nv + 1) / 2;
+  auto create_sym = [&](int opt, output_vector& o) {
+    std::string name = nopt(opt);
+    if (name.empty()) return true;
+    std::int32_t ref = ncol(opt);
+    NEWVAR(name, 1, vt_symmetric, npacked, nv, ref);
+    if (ref <= 0 || on(OCOM.ODONT)) return false;
+    o.slot = ref;
+    return true;
+  };
+  if (!create_sym(n_correlat, o_corr) || !create_sym(n_covarian, o_cov) ||
+      !create_sym(n_cproduct, o_cprod) || !create_sym(n_cpdeviat, o_cpdev) ||
+      !create_sym(n_rankcorr, o_rank) || !create(n_medians, o_med, vt_data) ||
+      !create(n_modes, o_mode, vt_data))
+    return;
   // Weight.
   std::int32_t wslot = 0;
   std::int64_t wcol = 1;
@@ -234,7 +230,8 @@ void STATS() {
     if (wslot > 0) d = describe(wslot);
     if (wslot <= 0 || ncol(n_weight) > 1000 || d.type >= vt_symmetric ||
         (d.columns > 1 && ncol(n_weight) <= 1)) {
-      report_error(" ...ERROR..VARIABLE " + name.substr(0, 8) + " IS INVALID", 0);
+      report_error(" ...ERROR..VARIABLE " + name.substr(0, 8) + " IS INVALID",
+                   cmd_stats * 1000 + 10);
       return;
     }
     if (ncol(n_weight) > 1) wcol = ncol(n_weight);
@@ -251,6 +248,19 @@ void STATS() {
       print_line(" NAME        N    MEAN        ST. DEV      VARIANCE     MINIMUM      MAXIMUM");
   }
   const real xmiss = XLSCOM.XMISS;
+  std::vector<stats::entry_result> results;
+  stats::table_tests tt;
+  tt.sampsize = sw(s_sampsize);
+  tt.anova = sw(s_anova);
+  tt.bartlett = sw(s_bartlett);
+  tt.dump = sw(s_dump);
+  tt.dn = sw(s_dn);
+  tt.npop = iopt(i_npop);
+  for (std::int64_t t = beg; t <= end && t <= std::int64_t(DATCOM.MAXOB); ++t)
+    if (!est::skipped_observation(t)) ++tt.nobs;
+  if (tt.anova) tt.blocks.assign(static_cast<std::size_t>(tt.nobs), 0);
+  std::int32_t prev_slot = 0;
+  std::vector<real> xs, ws;  // the values of one entry and their weights
   for (const column_ref& en : entries) {
     std::string name(vname_of(en.slot).substr(0, 8));
     if (trimmed(name).empty()) continue;
@@ -271,12 +281,13 @@ void STATS() {
     if (wslot > 0) {
       wd = describe(wslot);
       if (wd.length / wd.columns < last) {
-        print_line(" ....ERROR..WEIGHT VECTOR TOO SHORT");
+        report_error(" ....ERROR..WEIGHT VECTOR TOO SHORT", cmd_stats * 1000 + 11);
         return;
       }
     }
     // Values of the entry (all columns together under MATRIX).
-    std::vector<real> xs, ws;
+    xs.clear();
+    ws.clear();
     const std::int64_t c1 = en.col == 0 ? 1 : en.col, c2 = en.col == 0 ? d.columns : en.col;
     est::list_ref xr = est::decode_ref(en.slot, 0), wr = est::decode_ref(wslot, 0);
     wr.column = wcol;
@@ -296,7 +307,7 @@ void STATS() {
     const std::int64_t n = static_cast<std::int64_t>(xs.size());
     // Sums with compensation, so that long series of close values keep
     // their digits.
-    real s = 0, sc = 0, W = 0, wc = 0, mn = VK_R(1e20), mx = VK_R(-1e20);
+    real s = 0, sc = 0, W = 0, wc = 0, mn = n > 0 ? xs[0] : 0, mx = mn;
     auto add = [](real& sum, real& comp, real v) {
       real t = sum + v;
       comp += fabs(sum) >= fabs(v) ? (sum - t) + v : (v - t) + sum;
@@ -307,6 +318,8 @@ void STATS() {
       add(W, wc, ws[i]);
       mn = std::min(mn, xs[i]);
       mx = std::max(mx, xs[i]);
+      if (tt.anova && i < static_cast<std::int64_t>(tt.blocks.size()))
+        tt.blocks[static_cast<std::size_t>(i)] += xs[i];
     }
     s += sc;
     W += wc;
@@ -334,6 +347,23 @@ void STATS() {
       if (list_on) print_line(" " + name + ed::I(n, 7) + " NO OBSERVATIONS FOUND");
       continue;
     }
+    stats::entry_result er;
+    er.name = name;
+    er.code = en.col > 1 ? static_cast<std::int32_t>(en.slot * 1000 + en.col) : en.slot;
+    er.ref = xr;
+    er.ref.column = c1;
+    er.n = n;
+    er.last = last - en.lag;
+    er.ne = ne;
+    er.d = dv;
+    er.mean = mean;
+    er.var = var;
+    const bool proportion =
+        std::all_of(xs.begin(), xs.end(), [](real v) { return v == 0 || v == 1; });
+    er.se2 = proportion ? (1 - mean) * mean / W : var / W;
+    er.has_scratch = en.col <= 1 || en.slot != prev_slot;
+    prev_slot = en.slot;
+    results.push_back(er);
     means.put(mean);
     sums.put(W * mean);
     variances.put(var);
@@ -347,6 +377,33 @@ void STATS() {
       print_line(line);
     }
   }
+  stats::run_table_tests(results, tt);
+  fr.nparam = sw(s_nparam);
+  fr.sameobs = sw(s_sameobs);
+  fr.pcorr = sw(s_pcorr);
+  fr.pcov = sw(s_pcov);
+  fr.pcprod = sw(s_pcprod);
+  fr.pcpdev = sw(s_pcpdev);
+  fr.prankcor = sw(s_prankcor);
+  fr.pmedian = sw(s_pmedian);
+  fr.pfreq = sw(s_pfreq);
+  fr.dn = sw(s_dn);
+  fr.replicat = sw(s_replicat);
+  fr.dump = sw(s_dump);
+  fr.stemplot = iopt(i_stemplot);
+  fr.correlat = o_corr.slot;
+  fr.covarian = o_cov.slot;
+  fr.cproduct = o_cprod.slot;
+  fr.cpdeviat = o_cpdev.slot;
+  fr.rankcorr = o_rank.slot;
+  fr.medians = o_med.slot;
+  fr.modes = o_mode.slot;
+  fr.weight = wslot;
+  fr.weight_col = wcol;
+  fr.wsum = results.empty() ? 0 : results.back().ne;
+  fr.beg = beg;
+  fr.end = end;
+  if (fr.any()) stats::run_further(results, fr);
 }
 
 }  // namespace vk

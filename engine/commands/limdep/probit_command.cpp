@@ -1,0 +1,1103 @@
+// PROBIT and LOGIT: maximum likelihood of the two-choice probit and logit
+// models by Newton steps with the analytic Hessian, from linearised
+// starting values; the estimates with elasticities, marginal effects, fit
+// and prediction statistics, then the common result printer in its
+// limited-dependent-variable mode and the published estimation result.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/commands/limdep/limdep.hpp"
+#include "engine/core/commands.hpp"
+#include "engine/core/constants.hpp"
+#include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/dataio/data_store.hpp"
+#include "engine/estimation/command_outputs.hpp"
+#include "engine/estimation/data_matrix.hpp"
+#include "engine/estimation/estimation_result.hpp"
+#include "engine/estimation/least_squares_core.hpp"
+#include "engine/estimation/list_ref.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/options.hpp"
+#include "engine/interp/variables.hpp"
+#include "engine/numlib/cholesky_packed.hpp"
+#include "engine/numlib/distributions.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
+#include "engine/output/utilities.hpp"
+#include "engine/regress/estimation.hpp"
+
+namespace vk {
+namespace {
+
+constexpr option_table<14, 7, 5, 10> probit_options{
+    {{"MAX", "CONSTANT", "DUMP", "LOPRO", "PCOV", "PCOR", "LIST", "RSTAT", "NORMALIZ", "UPPER",
+      "READSV", "LOG", "LINLOG", "NEGATIVE"}},
+    {{"BEG", "END", "ITER", "*CHOICES", "XXXXX", "PITER", "ORDER"}},
+    {{"LOWRESP", "UPRESP", "CONV", "LPDIV", "LIMIT"}},
+    {{"PREDICT", "INDEX", "COEFFICI", "COVARIAN", "IMRATIO", "TYPE", "WEIGHT", "STDERR", "TRATIO",
+      "INCOEF"}}};
+constexpr int s_max = probit_options.switches.position("MAX");
+constexpr int s_constant = probit_options.switches.position("CONSTANT");
+constexpr int s_dump = probit_options.switches.position("DUMP");
+constexpr int s_lopro = probit_options.switches.position("LOPRO");
+constexpr int s_pcov = probit_options.switches.position("PCOV");
+constexpr int s_pcor = probit_options.switches.position("PCOR");
+constexpr int s_list = probit_options.switches.position("LIST");
+constexpr int s_rstat = probit_options.switches.position("RSTAT");
+constexpr int s_normaliz = probit_options.switches.position("NORMALIZ");
+constexpr int s_log = probit_options.switches.position("LOG");
+constexpr int s_linlog = probit_options.switches.position("LINLOG");
+constexpr int i_beg = probit_options.integers.position("BEG");
+constexpr int i_end = probit_options.integers.position("END");
+constexpr int i_iter = probit_options.integers.position("ITER");
+constexpr int i_choices = probit_options.integers.position("*CHOICES");
+constexpr int i_piter = probit_options.integers.position("PITER");
+constexpr int i_order = probit_options.integers.position("ORDER");
+constexpr int r_lowresp = probit_options.reals.position("LOWRESP");
+constexpr int r_upresp = probit_options.reals.position("UPRESP");
+constexpr int r_conv = probit_options.reals.position("CONV");
+constexpr int r_lpdiv = probit_options.reals.position("LPDIV");
+constexpr int n_predict = probit_options.names.position("PREDICT");
+constexpr int n_index = probit_options.names.position("INDEX");
+constexpr int n_coef = probit_options.names.position("COEFFICI");
+constexpr int n_covar = probit_options.names.position("COVARIAN");
+constexpr int n_imratio = probit_options.names.position("IMRATIO");
+constexpr int n_weight = probit_options.names.position("WEIGHT");
+constexpr int n_stderr = probit_options.names.position("STDERR");
+constexpr int n_tratio = probit_options.names.position("TRATIO");
+constexpr int n_incoef = probit_options.names.position("INCOEF");
+
+constexpr int err_rhs = 55010, err_too_few = 55011, err_iterations = 55012, err_blown_up = 55013,
+              err_constant = 55014, err_illegal = 55015;
+// Codes past those of the table above: a listed variable without data, a
+// negative Hessian that cannot be inverted, an invalid list.
+constexpr int err_no_data = 16, err_singular = 17, err_list = 18;
+constexpr int res_val1 = 29;
+
+using opt::iopt;
+using opt::nopt;
+using opt::ropt;
+using opt::set_sw;
+using opt::sw;
+bool given(int k) { return !nopt(k).empty(); }
+
+using est::fail;
+using est::make_output;
+using est::store;
+
+// Standard normal density, its argument kept above -EXLIM.
+real density(real z) { return VK_R(0.3989423) * exp(std::max(-z * z / 2, -machine().exlim)); }
+
+// Upper tail 1 - Phi(z) by the polynomial of Abramowitz and Stegun 26.2.17.
+real upper_tail(real z) {
+  if (z == 0) return VK_R(0.5);
+  const real t = 1 / (1 + VK_R(0.2316419) * fabs(z));
+  const real q =
+      density(z) * t *
+      (VK_R(0.319381) + t * (VK_R(-0.35656378) +
+                             t * (VK_R(1.781479) + t * (VK_R(-1.821256) + VK_R(1.3302744) * t))));
+  return z < 0 ? 1 - q : q;
+}
+
+real logistic(real z) {
+  const real ex = machine().exlim;
+  return 1 / (1 + exp(std::clamp(-z, -ex, ex)));
+}
+
+// INVNRM: the straight lines through phi/F and -phi/(1 - F) near the
+// normal quantile of p, F(z) = r + (1 - r - d) Phi(z), that linearise the
+// probit likelihood equations for the starting values.
+struct probit_lines {
+  real a1, b1, a0, b0;
+};
+probit_lines INVNRM(real p, real d, real r) {
+  real z0 = 0;
+  if (p != VK_R(0.5)) {
+    const real q = p < VK_R(0.5) ? p : 1 - p;
+    const real u = sqrt(log(1 / (q * q)));
+    z0 = u - (VK_R(2.30753) + VK_R(0.27061) * u) / (1 + VK_R(0.99229) * u + VK_R(0.04481) * u * u);
+    if (p > VK_R(0.5)) z0 = -z0;
+  }
+  real s = 0, sz = 0, szz = 0, sg1 = 0, szg1 = 0, sg0 = 0, szg0 = 0;
+  for (int e = -10; e <= 10; ++e) {
+    const real h = static_cast<real>(e / 5);
+    const real w = density(h);
+    const real z = z0 + h;
+    const real F = r + (1 - r - d) * (1 - upper_tail(z));
+    const real g1 = density(z) / F, g0 = -density(z) / (1 - F);
+    s += w;
+    sz += w * z;
+    szz += w * z * z;
+    sg1 += w * g1;
+    szg1 += w * z * g1;
+    sg0 += w * g0;
+    szg0 += w * z * g0;
+  }
+  const real D = s * szz - sz * sz;
+  return {(szz * sg1 - sz * szg1) / D, (s * szg1 - sz * sg1) / D, (szz * sg0 - sz * szg0) / D,
+          (s * szg0 - sz * sg0) / D};
+}
+
+std::size_t pk(int i, int j) {  // packed (i, j), 1-based, any order
+  if (i > j) std::swap(i, j);
+  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
+}
+
+std::string G(real x, int w, int d) { return ed::G(x, w, d); }
+
+// The Newton step b += H^-1 g (H^-1 packed): S1 the squared step, S0 the
+// squared coefficients before it.
+void newton_step(std::vector<real>& b, const std::vector<real>& Hinv, const std::vector<real>& g,
+                 real& S1, real& S0) {
+  const int K = static_cast<int>(b.size());
+  S1 = S0 = 0;
+  for (int a = 0; a < K; ++a) {
+    real d = 0;
+    for (int q = 0; q < K; ++q) d += Hinv[pk(a + 1, q + 1)] * g[q];
+    S1 += d * d;
+    S0 += b[a] * b[a];
+    b[a] += d;
+  }
+}
+
+// The stopping test of iteration k >= 2: true when the iterations end,
+// at the limit with its warning and $ERR.
+bool iterations_end(int k, int iter, real L, real Lprev, real S1, real S0, real conv) {
+  if (k > iter) {
+    print_line("");
+    print_line(" ...WARNING..MAXIMUM ITERATIONS REACHED: RESULTS BELOW UNRELIABLE");
+    set_err(err_iterations);
+    return true;
+  }
+  bool settled = L == 0;
+  if (!settled && L < Lprev)
+    print_line(" ...WARNING..LOG-LIKELIHOOD FUNCTION IS DECREASING");
+  else if (!settled)
+    settled = fabs((L - Lprev) / L) <= conv;
+  return settled && (S0 <= 0 || S1 / S0 <= conv);
+}
+
+// The Hensher-Johnson table: hj[i][j] the expected count of choice j over
+// the observations of actual choice i, count[i] the observed counts.
+void hensher_johnson(const std::vector<std::vector<real>>& hj, const std::vector<real>& count,
+                     real N) {
+  const int c = static_cast<int>(count.size());
+  print_line("");
+  print_line(" HENSHER-JOHNSON PREDICTION SUCCESS TABLE");
+  print_line(std::string(11, ' ') + "                                 OBSERVED    OBSERVED");
+  print_line(std::string(11, ' ') + "          PREDICTED  CHOICE        COUNT       SHARE");
+  std::string head = std::string(9, ' ') + "ACTUAL ";
+  for (int j = 0; j < c; ++j) head += ed::I(j, 11);
+  print_line(head);
+  // Seven values to a line.
+  auto rows_of = [](std::string line, const std::vector<real>& vals) {
+    for (std::size_t q = 0; q < vals.size(); ++q) {
+      if (q > 0 && q % 7 == 0) {
+        print_line(line);
+        line = std::string(19, ' ');
+      }
+      line += ed::F(vals[q], 11, 3);
+    }
+    print_line(line);
+  };
+  std::vector<real> A(static_cast<std::size_t>(c), 0);
+  real shares = 0, diag = 0, S = 0, sq = 0;
+  for (int i = 0; i < c; ++i) {
+    std::vector<real> vals(hj[i]);
+    vals.push_back(count[i]);
+    vals.push_back(count[i] / N);
+    rows_of(std::string(9, ' ') + ed::I(i, 4) + std::string(6, ' '), vals);
+    for (int j = 0; j < c; ++j) A[j] += hj[i][j];
+    shares += count[i] / N;
+  }
+  // Rounding leaves errors that should be zero a few units of the last
+  // place away from it: no negative zero.
+  auto tidy = [](real x) { return fabs(x) < VK_R(5e-4) ? real(0) : x; };
+  std::vector<real> ps, ok, si, pe, pc(A);
+  for (int j = 0; j < c; ++j) {
+    diag += hj[j][j];
+    S += hj[j][j] / N - (A[j] / N) * (A[j] / N);
+    sq += (A[j] / N) * (A[j] / N);
+    ps.push_back(A[j] / N);
+    ok.push_back(A[j] > 0 ? hj[j][j] / A[j] : 0);
+    si.push_back(ok.back() - A[j] / N);
+    pe.push_back(tidy((A[j] - count[j]) / N));
+  }
+  pc.push_back(N);
+  pc.push_back(shares);
+  rows_of(" PREDICTED COUNT   ", pc);
+  ps.push_back(1);
+  rows_of(" PREDICTED SHARE   ", ps);
+  ok.push_back(diag / N);
+  rows_of(" PROP. SUCCESSFUL  ", ok);
+  si.push_back(S);
+  rows_of(" SUCCESS INDEX     ", si);
+  rows_of(" PROPORTIONAL ERROR", pe);
+  print_line(" NORMALIZED SUCCESS INDEX   " + ed::F(S / (1 - sq), 24, 3));
+}
+
+// The two-choice estimation on rows x (K regressors, the dependent value
+// and the weight of each row).
+struct binary_model {
+  bool probit = true;
+  int K = 0;
+  std::vector<std::vector<real>> x;  // rows of regressors
+  std::vector<real> y, w;
+  std::vector<int> obs;
+
+  // One evaluation at b: the log-likelihood, gradient and negative Hessian
+  // (packed). False when a logit probability collapses against the outcome
+  // (the message printed, obs of the row in blown). perfect: no observation
+  // classified wrongly, or none rightly (logit).
+  bool evaluate(const std::vector<real>& b, real& L, std::vector<real>& g, std::vector<real>& H,
+                bool& perfect) const {
+    L = 0;
+    std::fill(g.begin(), g.end(), 0);
+    std::fill(H.begin(), H.end(), 0);
+    int right = 0, wrong = 0;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      const auto& xi = x[i];
+      real z = 0;
+      for (int j = 0; j < K; ++j) z += xi[j] * b[j];
+      const bool one = y[i] == 1;
+      real gi, hi;
+      if (probit) {
+        const real zc = std::clamp(z, real(-14), real(14));
+        const real P = one ? 1 - upper_tail(zc) : upper_tail(zc);
+        const real lam = (one ? 1 : -1) * density(zc) / P;
+        L += w[i] * log(P);
+        gi = w[i] * lam;
+        hi = w[i] * lam * (lam + zc);
+      } else {
+        const real P = logistic(z);
+        if ((!one && 1 - P == 0) || (one && P == 0)) {
+          print_line(" ...IN OBS" + ed::I(obs[i], 5) +
+                     " MODEL HAS BLOWN UP WITH -XB=" + G(-z, 15, 5));
+          return false;
+        }
+        L += w[i] * log(one ? P : 1 - P);
+        gi = w[i] * (y[i] - P);
+        hi = w[i] * P * (1 - P);
+        if ((!one && z < 0) || (one && z > 0)) ++right;
+        if ((!one && z > 0) || (one && z < 0)) ++wrong;
+      }
+      for (int a = 0; a < K; ++a) {
+        g[a] += gi * xi[a];
+        for (int c = 0; c <= a; ++c) H[pk(c + 1, a + 1)] += hi * xi[a] * xi[c];
+      }
+    }
+    perfect = !probit && (right == 0 || wrong == 0);
+    return true;
+  }
+};
+
+// The multinomial logit: choice 0 the base, one block of m coefficients
+// for each other choice, Newton steps as in the two-choice models.
+struct multinomial_logit {
+  est::data_matrix& dm;
+  const std::vector<int>& rows;
+  int nf, c;
+  bool weighted, normaliz;
+  int iter, piter;
+  real conv;
+  bool incoef, constant;
+
+  void run(std::vector<real>& b, std::int32_t kstd, std::int32_t ktrat, std::int32_t kcoefv,
+           std::int32_t kcovv) {
+    const int m = nf - 1, K = m * (c - 1), nob = static_cast<int>(rows.size());
+    const real ex = machine().exlim;
+    const bool print = on(OCOM.OPUT);
+    const int pint = print ? piter : 0;
+    const std::string depname = ref_name8(VLIST(nf));
+    std::vector<real> w(static_cast<std::size_t>(nob), 1);
+    std::vector<int> y(static_cast<std::size_t>(nob));
+    if (print)
+      print_line(" " + ed::A("LOGIT", 6) + " ANALYSIS     DEPENDENT VARIABLE =" +
+                 ed::A(depname, 8) + " CHOICES =" + ed::I(c, 3));
+    bool illegal = false;
+    for (int i = 1; i <= nob; ++i) {
+      const real v = dm.at(i, nf);
+      if (v < 0 || v > c - 1 || v != floor(v)) {
+        print_line(" ...ERROR..OB NO." + ed::I(rows[i - 1], 5) + " HAS ILLEGAL DEP. VAR." +
+                   G(v, 15, 8));
+        illegal = true;
+        continue;
+      }
+      y[i - 1] = static_cast<int>(v);
+      if (weighted) {
+        const real wi = dm.at(i, nf + 1);
+        w[i - 1] = on(OSCOM.OSMISS) && wi == XLSCOM.XMISS ? 0 : wi;
+      }
+    }
+    if (illegal) {
+      OCOM.ODONT = T_;
+      set_err(err_illegal);
+      return;
+    }
+    if (weighted && normaliz) {
+      real s = 0;
+      for (real wi : w) s += wi;
+      if (s > 0)
+        for (real& wi : w) wi /= s / nob;
+    }
+    std::vector<real> count(static_cast<std::size_t>(c), 0);
+    real N = 0;
+    for (int i = 0; i < nob; ++i) {
+      count[y[i]] += w[i];
+      N += w[i];
+    }
+    if (print)
+      for (int j = 0; j < c; ++j)
+        print_line(ed::I(static_cast<std::int64_t>(count[j]), 10) + " OBSERVATIONS FOUND FOR " +
+                   depname + " =" + ed::I(j, 3));
+    int present = 0;
+    for (real n : count) present += n > 0 ? 1 : 0;
+    if (present < 2) {
+      fail(" ...ERROR..DEPENDENT VARIABLE IS A CONSTANT", err_constant);
+      return;
+    }
+    real L0 = 0;
+    for (real n : count)
+      if (n > 0) L0 += n * log(n / N);
+    if (print) print_line(" LOG OF LIKELIHOOD WITH CONSTANT TERM ONLY =  " + G(L0, 13, 5));
+    // Start: the constants of the choice shares, the slopes 0.
+    if (!incoef && constant)
+      for (int j = 1; j < c; ++j)
+        b[static_cast<std::size_t>(j * m - 1)] = count[j] > 0 ? log(count[j] / count[0]) : 0;
+    const std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
+    std::vector<real> g(static_cast<std::size_t>(K)), H(static_cast<std::size_t>(npk)), P(c);
+    std::vector<std::vector<real>> hj(c, std::vector<real>(c, 0));
+    auto evaluate = [&](real& L) {
+      L = 0;
+      std::fill(g.begin(), g.end(), 0);
+      std::fill(H.begin(), H.end(), 0);
+      for (auto& r : hj) std::fill(r.begin(), r.end(), 0);
+      for (int i = 1; i <= nob; ++i) {
+        real den = 1;
+        for (int j = 1; j < c; ++j) {
+          real z = 0;
+          for (int a = 1; a <= m; ++a) z += dm.at(i, a) * b[(j - 1) * m + a - 1];
+          P[j] = exp(std::clamp(z, -ex, ex));
+          den += P[j];
+        }
+        P[0] = 1;
+        for (real& q : P) q /= den;
+        const real wi = w[i - 1];
+        const int yi = y[i - 1];
+        L += wi * log(std::max(P[yi], std::numeric_limits<real>::min()));
+        for (int j = 0; j < c; ++j) hj[yi][j] += wi * P[j];
+        for (int j = 1; j < c; ++j)
+          for (int a = 1; a <= m; ++a) {
+            const int r = (j - 1) * m + a;
+            g[r - 1] += wi * ((yi == j ? 1 : 0) - P[j]) * dm.at(i, a);
+            for (int k = 1; k < c; ++k)
+              for (int d = 1; d <= m; ++d) {
+                const int q = (k - 1) * m + d;
+                if (q > r) continue;
+                H[pk(q, r)] += wi * P[j] * ((j == k ? 1 : 0) - P[k]) * dm.at(i, a) * dm.at(i, d);
+              }
+          }
+      }
+    };
+    real L = 0, Lprev = 0;
+    evaluate(L);
+    Lprev = L;
+    int k = incoef ? 1 : 0;
+    std::vector<real> v;
+    for (;;) {
+      if (pint != 0 && k % pint == 0)
+        print_line(" ITERATION" + ed::I(k, 3) +
+                   "      LOG OF LIKELIHOOD FUNCTION = " + G(L, 13, 5));
+      ++k;
+      v = H;
+      int fault = 0;
+      if (PCHINV(v.data(), K, fault) != 0) {
+        INVERR(std::max(1, std::abs(fault)));
+        OCOM.ODONT = T_;
+        set_err(cmd_logit * 1000 + err_singular);
+        return;
+      }
+      real S1 = 0, S0 = 0;
+      if (!incoef) newton_step(b, v, g, S1, S0);
+      if (k >= 2 && iterations_end(k, iter, L, Lprev, S1, S0, conv)) break;
+      Lprev = L;
+      evaluate(L);
+    }
+    // The estimates, choice by choice.
+    set_result(rs_llf, L);
+    XLSCOM.XMAXL = L;
+    const int dfr = K - (c - 1);
+    const real LR = std::max(real(0), -2 * (L0 - L));
+    if (print) {
+      print_line("");
+      print_line(std::string(33, ' ') + "ASYMPTOTIC");
+      print_line(" VARIABLE    ESTIMATED      STANDARD     T-RATIO");
+      print_line("   NAME     COEFFICIENT       ERROR");
+    }
+    for (int j = 1; j < c; ++j) {
+      if (print) print_line(" CHOICE" + ed::I(j, 3));
+      for (int a = 1; a <= m; ++a) {
+        const int r = (j - 1) * m + a;
+        const real vr = v[pk(r, r)];
+        const real se = vr > 0 ? sqrt(vr) : 0;
+        store(kstd, r, se);
+        store(ktrat, r, se > 0 ? b[r - 1] / se : 0);
+        if (!print) continue;
+        if (!(vr > 0))
+          print_line(" ...WARNING..NEGATIVE VARIANCE ON VARIABLE" + ed::I(r, 4) + "     " +
+                     G(vr, 13, 5));
+        else
+          print_line(" " + ed::A(ref_name8(VLIST(a)), 8) + "    " + G(b[r - 1], 13, 5) +
+                     G(se, 13, 5) + G(b[r - 1] / se, 13, 5));
+      }
+    }
+    for (int r = 1; r <= K; ++r) store(kcoefv, r, b[r - 1]);
+    for (std::int64_t q = 1; q <= npk; ++q) store(kcovv, q, v[q - 1]);
+    if (print) {
+      print_line("");
+      print_line(" LOG-LIKELIHOOD FUNCTION =" + G(L, 13, 5));
+      if (constant && dfr > 0) {
+        real cdf = 0;
+        const real p = PCHI(LR, dfr, cdf);
+        print_line(" LOG-LIKELIHOOD(0)  = " + G(L0, 13, 5));
+        print_line(" LIKELIHOOD RATIO TEST  = " + G(LR, 14, 6) + "WITH" + ed::I(dfr, 6) +
+                   "  D.F.   P-VALUE=" + ed::F(p, 8, 5));
+        print_line(" MCFADDEN R-SQUARE        " + G(1 - L / L0, 14, 5));
+      }
+      // Hensher-Johnson table at the estimates.
+      evaluate(L);
+      hensher_johnson(hj, count, N);
+    }
+    // The choice blocks are no linear index that FCAST or TEST could use.
+    est::withdraw();
+    INPCOM.LKOD = cmd_logit;
+  }
+};
+
+}  // namespace
+
+void PROBC() {
+  trace_if("PROBC");
+  const int cmd = INPCOM.IKOD;
+  const bool probit = cmd == cmd_probit;
+  const std::string word = probit ? "PROBIT" : "LOGIT";
+  const real xmiss = XLSCOM.XMISS;
+  if (SCNCOM.NF < 1) return;
+
+  opt::begin(probit_options);
+  set_sw(s_max, on(OSCOM.OMXX));
+  set_sw(s_constant, true);
+  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(s_normaliz, true);
+  iopt(i_beg) = DATCOM.IBEG;
+  iopt(i_end) = DATCOM.IEND;
+  iopt(i_iter) = 25;
+  iopt(i_choices) = 2;
+  iopt(i_piter) = 1;
+  iopt(i_order) = 1;
+  ropt(r_conv) = VK_R(0.001);
+  ropt(r_lpdiv) = VK_R(2.25);
+  OLSCOM(oc_llf) = T_;
+  OLSCOM(oc_probit) = T_;
+  for (int k : {oc_dlag, oc_lm, oc_ut, oc_nof, oc_dlflag}) OLSCOM(k) = F_;
+  ADDCOM.KWT = 0;
+  if (SCNCOM.NOPS > 0) {
+    OPTION(probit_options);
+    if (on(OCOM.ODONT)) return;
+  }
+  if (sw(s_linlog)) set_sw(s_log, true);
+  for (int k = 1; k <= probit_options.n_name; ++k) {
+    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
+      fail(std::string(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..") +
+               probit_options.names.words[k - 1],
+           err_rhs);
+      if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
+      return;
+    }
+  }
+  // Choices: two for PROBIT; LOGIT with more is the multinomial logit.
+  const int choices = probit ? 2 : std::max(2, static_cast<int>(iopt(i_choices)));
+
+  // The list: regressors, the constant, the dependent variable last.
+  const std::int32_t dep = VLIST(1), deplag = VLAG(1);
+  int maxlag = deplag % 10000;
+  bool invalid = deplag >= 10000;
+  for (int i = 2; i <= SCNCOM.NF; ++i) {
+    if (VLAG(i) >= 10000 || (VLIST(i) == dep && VLAG(i) == deplag)) invalid = true;
+    maxlag = std::max(maxlag, VLAG(i) % 10000);
+    VLIST(i - 1) = VLIST(i);
+    VLAG(i - 1) = VLAG(i);
+  }
+  int nf = SCNCOM.NF;
+  VLIST(nf) = est::constant_code();
+  VLAG(nf) = 0;
+  if (sw(s_constant)) ++nf;
+  VLIST(nf) = dep;
+  VLAG(nf) = deplag;
+  if (invalid || nf < 2) {
+    fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", cmd * 1000 + err_list);
+    return;
+  }
+  SCNCOM.NF = nf;
+  SCNCOM.ND = dep;
+  if (on(OSCOM.ODELL)) iopt(i_beg) += maxlag;
+  std::int32_t wslot = 0;
+  if (given(n_weight)) {
+    wslot = NAMLOC(nopt(n_weight));
+    if (wslot <= 0) {
+      fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..WEIGHT", err_rhs);
+      if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
+      return;
+    }
+  }
+  const bool max = sw(s_max);
+  OLSCOM(oc_dump) = lg(sw(s_dump));
+  OLSCOM(oc_pcov) = lg(max || sw(s_pcov));
+  OLSCOM(oc_pcor) = lg(max || sw(s_pcor));
+  OLSCOM(oc_rstat) = lg(max || sw(s_rstat));
+  OLSCOM(oc_list) = lg(max || sw(s_list));
+  OLSCOM(oc_max) = F_;
+  LODCOM.MBEG = iopt(i_beg);
+  if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
+  LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);
+  std::vector<est::list_ref> cols;
+  if (!est::checked_list(nf, wslot, cmd * 1000 + err_no_data, cols)) return;
+  est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
+  const std::vector<int> rows = std::move(in_use.obs);
+  const int nob = static_cast<int>(rows.size());
+  const int K = (nf - 1) * (choices - 1);
+  LODCOM.NOB = nob;
+  GENCOM.NPARM = K;
+  if (nob - K < 1) {
+    fail(" ...ERROR.." + ed::I(nob, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION", err_too_few);
+    return;
+  }
+
+  // Output variables.
+  OCOM.ONVAR = T_;
+  const std::int64_t mend = LODCOM.MEND;
+  const std::int32_t kpred = make_output(n_predict, vt_data, mend, 1);
+  const std::int32_t kindex = make_output(n_index, vt_data, mend, 1);
+  const std::int32_t kimr = make_output(n_imratio, vt_data, mend, 1);
+  const std::int32_t kstd = make_output(n_stderr, vt_matrix, K, 1);
+  const std::int32_t ktrat = make_output(n_tratio, vt_matrix, K, 1);
+  const std::int32_t kcoefv = make_output(n_coef, vt_matrix, K, 1);
+  const std::int32_t kcovv = make_output(n_covar, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
+  if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
+  std::vector<real> b(static_cast<std::size_t>(K), 0);
+  const bool incoef = given(n_incoef);
+  if (incoef) {
+    const std::int32_t slot = NAMLOC(nopt(n_incoef));
+    if (slot <= 0 || !data_store::has_storage(slot) || data_store::length_of(slot) < K) {
+      fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..INCOEF", err_rhs);
+      return;
+    }
+    for (int j = 1; j <= K; ++j) b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
+    iopt(i_iter) = 1;
+  }
+  ADDCOM.KSTD = kstd;
+  ADDCOM.KTRAT = ktrat;
+  ADDCOM.KPRED = 0;
+  ADDCOM.KRES = 0;
+  const auto first_of = est::first_value;
+  std::int64_t pos = ADDCOM.LASADD + 1;
+  if (kcoefv > 0) {
+    ADDCOM.KCOEF = first_of(kcoefv);
+  } else {
+    ADDCOM.KCOEF = pos;
+    pos += K;
+  }
+  const std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
+  if (kcovv > 0) {
+    ADDCOM.KCOV = first_of(kcovv);
+  } else {
+    ADDCOM.KCOV = pos;
+    pos += npk;
+  }
+  ADDCOM.KTEST = pos;
+  ADDCOM.NEED = pos + 2 * (nf + 1);
+  if (ADDCOM.NEED >= ADDCOM.MAXADD) {
+    NOCORE();
+    return;
+  }
+  PARMSG();
+  INPCOM.LKOD = cmd;
+
+  est::data_matrix dm;
+  if (!dm.LOADTT(cols, rows, 0)) return;
+  if (choices > 2) {
+    multinomial_logit ml{
+        dm,           rows,          nf,           choices, wslot > 0,     sw(s_normaliz),
+        iopt(i_iter), iopt(i_piter), ropt(r_conv), incoef,  sw(s_constant)};
+    ml.run(b, kstd, ktrat, kcoefv, kcovv);
+    return;
+  }
+
+  // ---- the observations ---------------------------------------------
+  binary_model m;
+  m.probit = probit;
+  m.K = K;
+  m.obs = rows;
+  m.x.assign(static_cast<std::size_t>(nob), std::vector<real>(static_cast<std::size_t>(K)));
+  m.y.resize(static_cast<std::size_t>(nob));
+  m.w.assign(static_cast<std::size_t>(nob), 1);
+  std::vector<real> xbar(static_cast<std::size_t>(nf + 1), 0), xvar(xbar);
+  for (int i = 1; i <= nob; ++i) {
+    for (int j = 1; j <= K; ++j) m.x[i - 1][j - 1] = dm.at(i, j);
+    m.y[i - 1] = dm.at(i, nf);
+    if (wslot > 0) {
+      const real wi = dm.at(i, nf + 1);
+      m.w[i - 1] = on(OSCOM.OSMISS) && wi == xmiss ? 0 : wi;
+    }
+    for (int j = 1; j <= nf; ++j) xbar[j - 1] += dm.at(i, j) / nob;
+  }
+  for (int i = 1; i <= nob; ++i)
+    for (int j = 1; j <= nf; ++j)
+      xvar[j - 1] += (dm.at(i, j) - xbar[j - 1]) * (dm.at(i, j) - xbar[j - 1]);
+  if (wslot > 0 && sw(s_normaliz)) {
+    real s = 0;
+    for (real wi : m.w) s += wi;
+    const real mean = s / nob;
+    if (mean > 0)
+      for (real& wi : m.w) wi /= mean;
+  }
+  const bool print = on(OCOM.OPUT);
+  const int piter = print ? iopt(i_piter) : 0;
+  const std::string depname = ref_name8(dep);
+  if (print) {
+    print_line(" " + ed::A(word, 6) + " ANALYSIS     DEPENDENT VARIABLE =" + ed::A(depname, 8) +
+               " CHOICES =" + ed::I(2, 3));
+    if (ropt(r_lowresp) + ropt(r_upresp) > 0) {
+      print_line(" PROPORTION NATURAL NONRESPONSE =" + ed::F(ropt(r_lowresp), 10, 7));
+      print_line(" PROPORTION NATURAL RESPONSE =" + ed::F(ropt(r_upresp), 10, 7));
+    }
+  }
+  // Outcomes: weighted counts and the sums and cross products at each.
+  real N = 0, N1 = 0, N0 = 0;
+  int u1 = 0, u0 = 0;
+  bool illegal = false;
+  std::vector<real> s1(static_cast<std::size_t>(K), 0), s0(s1);
+  std::vector<real> c1(static_cast<std::size_t>(npk), 0), c0(c1);
+  for (int i = 0; i < nob; ++i) {
+    const real yi = m.y[i], wi = m.w[i];
+    if (yi != 0 && yi != 1) {
+      print_line(" ...ERROR..OB NO." + ed::I(rows[i], 5) + " HAS ILLEGAL DEP. VAR." + G(yi, 15, 8));
+      set_err(err_illegal);
+      illegal = true;
+      continue;
+    }
+    auto& s = yi == 1 ? s1 : s0;
+    auto& c = yi == 1 ? c1 : c0;
+    for (int a = 0; a < K; ++a) {
+      s[a] += wi * m.x[i][a];
+      for (int d = 0; d <= a; ++d) c[pk(d + 1, a + 1)] += wi * m.x[i][a] * m.x[i][d];
+    }
+    (yi == 1 ? N1 : N0) += wi;
+    ++(yi == 1 ? u1 : u0);
+    N += wi;
+  }
+  if (illegal) {
+    OCOM.ODONT = T_;
+    return;
+  }
+  if (print) {
+    if (wslot > 0) {
+      print_line("   UNWEIGHTED COUNTS");
+      print_line(ed::F(u0 + u1, 10, 0) + " TOTAL OBSERVATIONS");
+      print_line(ed::F(u1, 10, 0) + " OBSERVATIONS AT ONE");
+      print_line(ed::F(u0, 10, 0) + " OBSERVATIONS AT ZERO");
+      print_line("");
+      print_line("   WEIGHTED COUNTS");
+    }
+    print_line(ed::F(N, 10, 0) + " TOTAL OBSERVATIONS");
+    print_line(ed::F(N1, 10, 0) + " OBSERVATIONS AT ONE");
+    print_line(ed::F(N0, 10, 0) + " OBSERVATIONS AT ZERO");
+    print_line(ed::I(iopt(i_iter), 5) + " MAXIMUM ITERATIONS");
+    print_line(" CONVERGENCE TOLERANCE =" + ed::F(ropt(r_conv), 7, 5));
+  }
+  if (N1 <= 0 || N0 <= 0) {
+    fail(" ...ERROR..DEPENDENT VARIABLE IS A CONSTANT", err_constant);
+    return;
+  }
+  const real p = N1 / N;
+  const real L0 = N1 * log(p) + (N - N1) * log(1 - p);
+  if (print) {
+    print_line(" LOG OF LIKELIHOOD WITH CONSTANT TERM ONLY =  " + G(L0, 13, 5));
+    print_line(" BINOMIAL  ESTIMATE = " + ed::F(p, 6, 4));
+  }
+  const real naive = std::max(p, 1 - p);
+
+  // ---- starting values and Newton iterations ------------------------
+  std::vector<real> g(static_cast<std::size_t>(K), 0), H(static_cast<std::size_t>(npk), 0);
+  real L = L0;
+  bool perfect = false;
+  // LOPRO: a logit stage first, whose estimates divided by LPDIV start the
+  // probit.
+  const bool lopro = probit && sw(s_lopro) && !incoef;
+  if (lopro) m.probit = false;
+  if (incoef) {
+    if (!m.evaluate(b, L, g, H, perfect)) {
+      OCOM.ODONT = T_;
+      set_err(err_blown_up);
+      return;
+    }
+  } else if (probit && !lopro) {
+    const probit_lines pl = INVNRM(N0 / N, ropt(r_lowresp), ropt(r_upresp));
+    for (std::int64_t q = 0; q < npk; ++q) H[q] = -(pl.b0 * c0[q] + pl.b1 * c1[q]);
+    for (int j = 0; j < K; ++j) g[j] = pl.a0 * s0[j] + pl.a1 * s1[j];
+  } else {
+    if (sw(s_constant)) b[static_cast<std::size_t>(K - 1)] = log(p / (1 - p));
+    for (std::int64_t q = 0; q < npk; ++q) H[q] = p * (1 - p) * (c0[q] + c1[q]);
+    for (int j = 0; j < K; ++j) g[j] = (1 - p) * s1[j] - p * s0[j];
+  }
+  const real conv = ropt(r_conv);
+  int k = incoef ? 1 : 0;
+  real Lprev = L;
+  auto names_row = [&](const std::vector<real>& v) {
+    std::string line = " ";
+    for (std::size_t j = 0; j < v.size(); ++j) {
+      line += G(v[j], 12, 5);
+      if ((j + 1) % 6 == 0 || j + 1 == v.size()) {
+        print_line(line);
+        line = " ";
+      }
+    }
+  };
+  auto iteration_line = [&](int it, real l) {
+    print_line(" ITERATION" + ed::I(it, 3) + "      LOG OF LIKELIHOOD FUNCTION = " + G(l, 13, 5));
+  };
+  // The results of the logit stage of LOPRO.
+  const bool constant = sw(s_constant);
+  const int dfr = nf - 2;
+  auto logit_stage = [&](const std::vector<real>& bl, const std::vector<real>& vl, real Ll) {
+    if (!print) return;
+    print_line("");
+    print_line(std::string(10, ' ') + "MAXIMUM LIKELIHOOD ESTIMATES");
+    print_line(std::string(46, ' ') + "ASYMPTOTIC");
+    print_line(std::string(19, ' ') + "ESTIMATES      STANDARD ERRORS    T-RATIOS");
+    for (int j = 0; j < K; ++j) {
+      const real vj = vl[pk(j + 1, j + 1)];
+      const std::string name = ed::A(ref_name8(VLIST(j + 1)), 8);
+      if (!(vj > 0))
+        print_line(" ...WARNING..NEGATIVE VARIANCE ON VARIABLE " + name + "     " + G(vj, 13, 5));
+      else
+        print_line(" " + name + "      " + G(bl[j], 15, 5) + G(sqrt(vj), 15, 5) + "     " +
+                   G(bl[j] / sqrt(vj), 15, 5));
+    }
+    const real lr = std::max(real(0), -2 * (L0 - Ll));
+    if (constant && dfr > 0) {
+      print_line("");
+      print_line("");
+      print_line("      LIKELIHOOD RATIO TEST- CHI SQUARE" + G(lr, 14, 6) + " WITH " +
+                 ed::I(dfr, 6) + " D.F.");
+    }
+    if (sw(s_dump)) {
+      const real r1 = 1 - exp(-lr / N), r2 = 1 - exp(2 * L0 / N);
+      print_line(" PSEUDO R-SQUARE -      " + G(r1, 18, 4) + "  MAX." + G(r2, 18, 4));
+      print_line(" PSEUDO R - SQUARE FOR MODEL     " + G(r1 / r2, 18, 5));
+    }
+    print_line("");
+    print_line(" PROBIT ANALYSIS STARTING FROM LOGIT ESTIMATES");
+  };
+  std::vector<real> Hinv;
+  for (int stage = lopro ? 1 : 2; stage <= 2; ++stage) {
+    if (stage == 2 && lopro) {
+      logit_stage(b, Hinv, L);
+      for (real& bj : b) bj /= ropt(r_lpdiv);
+      m.probit = true;
+      // The first probit step is judged against the probit's own start,
+      // not against the logit likelihood.
+      m.evaluate(b, L, g, H, perfect);
+      Lprev = L;
+    }
+    for (;;) {
+      if (piter != 0 && k % piter == 0) iteration_line(k, L);
+      ++k;
+      Hinv = H;
+      int fault = 0;
+      if (PCHINV(Hinv.data(), K, fault) != 0) {
+        const int row = std::max(1, std::abs(fault));
+        INVERR(row);
+        if (sw(s_dump)) est::MDUMP(H, K, est::mdump_plain, {}, "DUMP AFTER INVERSION");
+        print_line(
+            " ...WARNING..THIS IS PROBABLY DUE TO PERFECT MULTICOLLINEARITY  WITH VARIABLE " +
+            ed::A(ref_name8(VLIST(std::min(row, K))), 8));
+        OCOM.ODONT = T_;
+        set_err(cmd * 1000 + err_singular);
+        return;
+      }
+      real S1 = 0, S0 = 0;
+      if (!incoef) newton_step(b, Hinv, g, S1, S0);
+      if (piter != 0 && k % piter == 0) {
+        print_line(" ITERATION" + ed::I(k, 3) + " ESTIMATES");
+        names_row(b);
+      }
+      if (k >= 2 && iterations_end(k, iopt(i_iter), L, Lprev, S1, S0, conv)) break;
+      Lprev = L;
+      if (!m.evaluate(b, L, g, H, perfect)) {
+        OCOM.ODONT = T_;
+        set_err(err_blown_up);
+        return;
+      }
+      if (perfect && piter != 0 && k % piter == 0) print_line(" ..PERFECT FIT");
+    }
+  }
+  if (print && piter != 1) {
+    if (perfect) print_line(" ..PERFECT FIT");
+    iteration_line(k, L);
+    print_line(" ITERATION" + ed::I(k, 3) + " ESTIMATES");
+    names_row(b);
+  }
+  if (perfect && print) {
+    for (int j = 0; j < K; ++j) {
+      if (VLIST(j + 1) == est::constant_code()) continue;
+      real lo0 = VK_R(9.9e31), hi0 = VK_R(-9.9e31), lo1 = lo0, hi1 = hi0;
+      for (int i = 0; i < nob; ++i) {
+        const real v = m.x[i][j];
+        if (m.y[i] == 1) {
+          lo1 = std::min(lo1, v);
+          hi1 = std::max(hi1, v);
+        } else {
+          lo0 = std::min(lo0, v);
+          hi0 = std::max(hi0, v);
+        }
+      }
+      if (hi0 < lo1 || lo0 > hi1)
+        print_line(" PERFECT FIT DUE TO EXACT LINK BETWEEN " + ref_name8(VLIST(j + 1)) + " AND " +
+                   depname);
+    }
+  }
+
+  // ---- final pass ---------------------------------------------------
+  const bool logx = sw(s_log);
+  auto prob = [&](real t) { return probit ? CDFNOR(t) : logistic(t); };
+  real cell[2][2] = {{0, 0}, {0, 0}};  // [actual][predicted]
+  real wrong = 0, ssr = 0, wssr = 0, ssp = 0, sumP = 0;
+  real hj[2][2] = {{0, 0}, {0, 0}};
+  std::vector<real> D(static_cast<std::size_t>(K), 0), index(static_cast<std::size_t>(nob));
+  const real ex = machine().exlim;
+  for (int i = 0; i < nob; ++i) {
+    real t = 0;
+    for (int j = 0; j < K; ++j) t += m.x[i][j] * b[j];
+    const int pred = t >= 0 ? 1 : 0;
+    const real P = prob(t), yi = m.y[i], wi = m.w[i];
+    const int act = yi == 1 ? 1 : 0;
+    cell[act][pred] += wi;
+    if (act != pred) wrong += wi;
+    ssr += wi * (yi - P) * (yi - P);
+    if (P > 0 && P < 1) wssr += wi * (yi - P) * (yi - P) / (P * (1 - P));
+    ssp += wi * (yi - p) * (yi - p);
+    sumP += wi * P;
+    hj[act][1] += wi * P;
+    hj[act][0] += wi * (1 - P);
+    const real f = probit ? density(t) : P * (1 - P);
+    for (int j = 0; j < K; ++j) D[j] += wi * f * b[j] * (logx ? 1 : m.x[i][j]);
+    index[static_cast<std::size_t>(i)] = std::clamp(t, -ex, ex);
+    if (kimr > 0) store(kimr, rows[i], density(t) / (yi + P - 1));
+  }
+  // Covariance: the inverted negative Hessian.
+  std::vector<real> v = Hinv;
+  real zbar = 0;
+  for (int j = 0; j < K; ++j) zbar += xbar[j] * b[j];
+  const real Pbar = prob(zbar);
+  const real scale =
+      probit ? exp(-zbar * zbar / 2) / VK_R(2.506628274631)
+             : exp(std::clamp(zbar, -ex, ex)) /
+                   ((1 + exp(std::clamp(zbar, -ex, ex))) * (1 + exp(std::clamp(zbar, -ex, ex))));
+  set_result(res_val1, scale);
+  set_result(rs_llf, L);
+  XLSCOM.XMAXL = L;
+  if (print) {
+    if (logx) {
+      print_line("");
+      print_line(" ELASTICITIES ASSUME LOG-TRANSFORMED VARIABLES");
+    }
+    print_line("");
+    print_line(std::string(33, ' ') + "ASYMPTOTIC" + std::string(25, ' ') + "WEIGHTED");
+    print_line(" VARIABLE    ESTIMATED      STANDARD     T-RATIO    ELASTICITY      AGGREGATE");
+    print_line("   NAME     COEFFICIENT       ERROR                  AT MEANS      ELASTICITY");
+    for (int j = 0; j < K; ++j) {
+      const real vj = v[pk(j + 1, j + 1)];
+      if (!(vj > 0)) {
+        print_line(" ...WARNING..NEGATIVE VARIANCE ON VARIABLE" + ed::I(j + 1, 4) + "     " +
+                   G(vj, 13, 5));
+        continue;
+      }
+      const real se = sqrt(vj);
+      const real xb = logx ? 1 : xbar[j];
+      const real el =
+          probit ? (Pbar != 0 ? density(zbar) * b[j] * xb / Pbar : 0) : (1 - Pbar) * b[j] * xb;
+      print_line(" " + ed::A(ref_name8(VLIST(j + 1)), 8) + "    " + G(b[j], 13, 5) + G(se, 13, 5) +
+                 G(b[j] / se, 13, 5) + G(el, 13, 5) + G(D[j] / sumP, 13, 5));
+    }
+    print_line("");
+    print_line(" SCALE FACTOR = " + G(scale, 13, 5));
+    // Marginal effects at the typical case.
+    std::vector<real> typical(static_cast<std::size_t>(K));
+    std::vector<bool> dummy(static_cast<std::size_t>(K), false);
+    bool any_dummy = false, all_dummy = true;
+    for (int j = 0; j < K; ++j) {
+      typical[j] = xbar[j];
+      if (VLIST(j + 1) == est::constant_code()) continue;
+      bool is01 = true;
+      real w0 = 0, w1 = 0;
+      for (int i = 0; i < nob; ++i) {
+        const real xv = m.x[i][j];
+        if (fabs(xv) <= VK_R(1e-12))
+          w0 += m.w[i];
+        else if (fabs(xv - 1) <= VK_R(1e-12))
+          w1 += m.w[i];
+        else
+          is01 = false;
+      }
+      dummy[j] = is01;
+      if (is01) {
+        typical[j] = w0 < w1 + 1 ? 1 : 0;
+        any_dummy = true;
+      } else {
+        all_dummy = false;
+      }
+    }
+    if (logx && !all_dummy) {
+      print_line("");
+      print_line("  MARGINAL EFFECTS ASSUME ALL VARIABLES ARE LOG-TRANSFORMED");
+      print_line("  (EXCEPT DUMMY VARIABLES)");
+    }
+    print_line("");
+    if (!any_dummy) {
+      print_line(" VARIABLE      MARGINAL    VARIABLE");
+      print_line("   NAME         EFFECT       MEANS");
+    } else {
+      print_line(" VARIABLE      MARGINAL      ----- PROBABILITIES FOR A TYPICAL CASE -----");
+      print_line("   NAME         EFFECT        CASE         X=0          X=1        MARGINAL");
+      print_line(std::string(29, ' ') + "VALUES" + std::string(33, ' ') + "EFFECT");
+    }
+    for (int j = 0; j < K; ++j) {
+      real me = scale * b[j];
+      if (logx && !dummy[j]) {
+        real s = 0, sw8 = 0;
+        for (int i = 0; i < nob; ++i) {
+          s += m.w[i] * exp(std::clamp(m.x[i][j], -ex, ex));
+          sw8 += m.w[i];
+        }
+        if (s != 0) me /= s / sw8;
+      }
+      std::string line =
+          " " + ed::A(ref_name8(VLIST(j + 1)), 8) + "    " + G(me, 13, 5) + G(typical[j], 13, 5);
+      if (dummy[j]) {
+        std::vector<real> xc = typical;
+        real z0 = 0, z1 = 0;
+        xc[j] = 0;
+        for (int a = 0; a < K; ++a) z0 += xc[a] * b[a];
+        xc[j] = 1;
+        for (int a = 0; a < K; ++a) z1 += xc[a] * b[a];
+        const real p0 = prob(z0), p1 = prob(z1);
+        line += G(p0, 13, 5) + G(p1, 13, 5) + G(p1 - p0, 13, 5);
+      }
+      print_line(line);
+    }
+  }
+  // Fit statistics. Without a constant the constant-only model is not
+  // nested in the fitted one: the likelihood-ratio test is not made.
+  // A fit no better than the constant alone can leave LR a rounding error
+  // below zero.
+  const real LR = std::max(real(0), -2 * (L0 - L));
+  real cdf = 0;
+  const real pval = constant && dfr > 0 ? PCHI(LR, dfr, cdf) : 0;
+  const real mcf = 1 - L / L0;
+  const real adj = 1 - (L / (N - K)) / (L0 / (N - 1));
+  const real fval = mcf >= 1 ? VK_R(1e20) : (mcf / dfr) / ((1 - mcf) / K);
+  const real maddala = 1 - exp(-LR / N);
+  const real cragg = maddala / (1 - exp(2 * L0 / N));
+  const real estrella = 1 - pow(L / L0, -2 * L0 / N);
+  const real chow = 1 - ssr / ssp;
+  if (print) {
+    print_line("");
+    print_line(" LOG-LIKELIHOOD FUNCTION =" + G(L, 13, 5));
+    if (constant) {
+      print_line(" LOG-LIKELIHOOD(0)  = " + G(L0, 13, 5));
+      if (dfr > 0)
+        print_line(" LIKELIHOOD RATIO TEST  = " + G(LR, 14, 6) + "WITH" + ed::I(dfr, 6) +
+                   "  D.F.   P-VALUE=" + ed::F(pval, 8, 5));
+    }
+    print_line("");
+    print_line(" ESTRELLA R-SQUARE        " + G(estrella, 14, 5));
+    print_line(" MADDALA R-SQUARE     " + G(maddala, 18, 5));
+    print_line(" CRAGG-UHLER R-SQUARE " + G(cragg, 18, 5));
+    print_line(" MCFADDEN R-SQUARE        " + G(mcf, 14, 5));
+    print_line("      ADJUSTED FOR DEGREES OF FREEDOM     " + G(adj, 14, 5));
+    print_line("      APPROXIMATELY F-DISTRIBUTED " + G(fval, 14, 5) + "  WITH   " + ed::I(dfr, 6) +
+               "  AND" + ed::I(K, 6) + "  D.F.");
+    print_line(" CHOW R-SQUARE            " + G(chow, 14, 5));
+    print_line("");
+    print_line(std::string(10, ' ') + "PREDICTION SUCCESS TABLE");
+    print_line(std::string(24, ' ') + "ACTUAL");
+    print_line(std::string(18, ' ') + "0" + std::string(13, ' ') + "1");
+    print_line(std::string(11, ' ') + "0" + ed::F(cell[0][0], 8, 0) + std::string(6, ' ') +
+               ed::F(cell[1][0], 8, 0));
+    print_line(" PREDICTED 1" + ed::F(cell[0][1], 8, 0) + std::string(6, ' ') +
+               ed::F(cell[1][1], 8, 0));
+    const real right = N - wrong;
+    print_line("");
+    print_line(" NUMBER OF RIGHT PREDICTIONS =    " + G(right, 12, 3));
+    print_line(" PERCENTAGE OF RIGHT PREDICTIONS = " + G(right / N, 14, 5));
+    print_line(" NAIVE MODEL PERCENTAGE OF RIGHT PREDICTIONS = " + G(naive, 14, 5));
+    if (right / N < naive)
+      print_line(" ...NOTE..YOUR PERCENTAGE OF RIGHT PREDICTIONS IS WORSE THAN THE NAIVE MODEL");
+    print_line("");
+    print_line(" EXPECTED OBSERVATIONS AT 0  = " + ed::F(N - sumP, 12, 1) +
+               "   OBSERVED = " + ed::F(N0, 8, 1));
+    print_line(" EXPECTED OBSERVATIONS AT 1  = " + ed::F(sumP, 12, 1) +
+               "   OBSERVED = " + ed::F(N1, 8, 1));
+    print_line(" SUM OF SQUARED \"RESIDUALS\" =       " + G(ssr, 14, 5));
+    print_line(" WEIGHTED SUM OF SQUARED \"RESIDUALS\" = " + G(wssr, 14, 5));
+    hensher_johnson({{hj[0][0], hj[0][1]}, {hj[1][0], hj[1][1]}}, {N0, N1}, N);
+  }
+
+  // ---- the result: published, then the common printer --------------
+  est::estimation_result res;
+  res.command = cmd;
+  res.ncoef = K;
+  res.zz = N;
+  res.swt = N;
+  res.df = N - K;
+  res.sse = ssr;
+  res.sst = xvar[static_cast<std::size_t>(nf - 1)];
+  res.seplot = 1;
+  res.xmaxl = L;
+  for (int j = 1; j <= nf; ++j) {
+    res.refs.push_back(VLIST(j));
+    res.lags.push_back(VLAG(j));
+  }
+  res.weighted = wslot > 0;
+  res.obs = rows;
+  res.b = b;
+  res.v = v;
+  res.y = m.y;
+  res.e = index;
+  est::publish(std::move(res));
+  XLSCOM.XMAXL = L;
+  OLSCOM(oc_dn) = T_;
+  for (int k2 : {oc_gf, oc_loglog, oc_loglin, oc_linlog, oc_mulsig}) OLSCOM(k2) = F_;
+  OLSCOM(oc_rsq) = F_;
+  std::vector<real> bo = b, yv = m.y;
+  OLSOUT(bo, v, xbar, xvar, yv, index);
+  set_result(rs_llf, L);
+  est::keep_coefficients(b, v);
+  for (std::int64_t t = 1; t <= mend; ++t) {
+    store(kpred, t, xmiss);
+    store(kindex, t, xmiss);
+  }
+  for (int i = 0; i < nob; ++i) {
+    const real t = index[static_cast<std::size_t>(i)];
+    store(kindex, rows[i], t);
+    store(kpred, rows[i], probit ? CDFNOR(t) : std::max(VK_R(1e-36), logistic(t)));
+  }
+  INPCOM.LKOD = cmd;
+}
+
+}  // namespace vk

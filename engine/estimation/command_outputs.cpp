@@ -1,0 +1,58 @@
+#include "engine/estimation/command_outputs.hpp"
+
+#include "engine/core/records.hpp"
+#include "engine/dataio/data_store.hpp"
+#include "engine/estimation/data_matrix.hpp"
+#include "engine/interp/options.hpp"
+#include "engine/interp/variables.hpp"
+#include "engine/output/outbuf.hpp"
+
+namespace vk::est {
+
+void fail(const std::string& line, std::int32_t err) {
+  print_line(line);
+  OCOM.ODONT = T_;
+  if (err != 0) set_err(err);
+}
+
+std::int32_t make_output(int name_option, int type, std::int64_t length, std::int64_t columns) {
+  const std::string name = opt::nopt(name_option);
+  if (name.empty()) return 0;
+  std::int32_t ref = 0;
+  NEWVAR(name, 1, type, length, columns, ref);
+  if (ref <= 0 || !on(OCOM.ONVAR)) return 0;
+  return ref;
+}
+
+void store(std::int32_t slot, std::int64_t i, real x) {
+  if (slot > 0) data_store::set(slot, i, x);
+}
+
+std::int64_t first_value(std::int32_t slot) {
+  std::int64_t start, spacing, length, columns;
+  int type;
+  std::int32_t r = slot;
+  INFO(r, start, spacing, type, length, columns);
+  return start + 4 * spacing;
+}
+
+bool checked_list(int nf, std::int32_t wslot, std::int32_t err, std::vector<list_ref>& cols) {
+  {
+    std::vector<std::int32_t> checked(&VLIST(1), &VLIST(1) + nf);
+    if (wslot > 0) checked.push_back(wslot);
+    if (!check_sample(checked)) return false;
+  }
+  cols = decode_list(&VLIST(1), &VLAG(1), nf);
+  if (wslot > 0) cols.push_back(decode_ref(wslot, 0));
+  for (const list_ref& r : cols) {
+    if (r.is_constant() || r.kind == ref_kind::result) continue;
+    if (r.slot <= 0 || r.slot > DATCOM.NVARS || !data_store::has_storage(r.slot) ||
+        data_store::length_of(r.slot) == 0) {
+      fail(" ...ERROR..THERE IS NO DATA ON VARIABLE " + r.name8(), err);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vk::est

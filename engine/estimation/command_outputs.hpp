@@ -1,0 +1,36 @@
+// What every estimation controller does with its output variables and its
+// errors: the variables that its name options call for, created through
+// NEWVAR, and an error that ends the command.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/real.hpp"
+#include "engine/estimation/list_ref.hpp"
+
+namespace vk::est {
+
+// An error that ends the command: the message line, the error flag and
+// $ERR (left alone when err is 0).
+void fail(const std::string& line, std::int32_t err);
+
+// Creates the variable that name option name_option (1-based among the
+// names of the current option table) calls for; its slot, 0 when the
+// option is not given or NEWVAR refused it.
+std::int32_t make_output(int name_option, int type, std::int64_t length, std::int64_t columns);
+
+// Value i of the variable in slot (nothing when slot is 0).
+void store(std::int32_t slot, std::int64_t i, real x);
+
+// The work-array position of the first value of the variable in slot.
+std::int64_t first_value(std::int32_t slot);
+
+// CKSMPL and CKNF for the list VLIST(1..nf) and a weight variable (wslot,
+// 0 for none): the sample is checked, the list decoded into cols (the
+// weight last), and a listed variable without data is an error with code
+// err. False when the command must end (the error flag set).
+bool checked_list(int nf, std::int32_t wslot, std::int32_t err, std::vector<list_ref>& cols);
+
+}  // namespace vk::est

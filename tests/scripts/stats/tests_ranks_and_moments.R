@@ -1,0 +1,15 @@
+x1 <- 1:5; x2 <- c(2,4,6,8,10); x3 <- c(3.5,1.2,7.7,2.9,5.1)
+print(t.test(x1, x2)); print(t.test(x1, x2, var.equal=TRUE)); print(var.test(x2, x1))
+g <- factor(rep(1:2, each=5)); print(summary(aov(c(x1,x2) ~ g)))
+b <- factor(rep(1:5, 2)); print(summary(aov(c(x1,x2) ~ g + b)))
+g3 <- factor(rep(1:3, each=5)); b3 <- factor(rep(1:5, 3)); y3 <- c(x1,x2,x3)
+print(summary(aov(y3 ~ g3))); print(summary(aov(y3 ~ g3 + b3)))
+print(bartlett.test(list(x1, x2)))
+print(wilcox.test(x3, x1)$statistic); print(kruskal.test(list(x1, x3)))
+print(binom.test(2, 5)$p.value); print(pbinom(2, 5, 0.5))
+print(cor(cbind(x1,x2,x3))); print(cor(cbind(x1,x2,x3), method="spearman"))
+print(quantile(x3, c(.25,.5,.75), type=6))
+print(binom.test(0, 5, alternative="less")$p.value)
+print(binom.test(0, 5)$p.value)  # two-sided 0.0625
+print(cor(1:4, c(1,2,2,3), method="spearman"))
+print(cor(c(1,2,4,5), c(3.5,1.2,2.9,5.1)))  # common rows of X1 and X4
