@@ -11,6 +11,7 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/run_record.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"
@@ -80,11 +81,20 @@ bool is_title_command(int k) {
   return k != cmd_olsq || INPCOM.LKOD != cmd_system;
 }
 
+// The title printed before the current command, and the line count then.
+struct printed_title_state {
+  std::string text;
+  std::int32_t line = -1;
+};
+run_record<printed_title_state> printed_title;
+
 void print_title(char cc) {
   if (on(OCOM.OPROC) || !on(OCOM.OPUT)) return;
   if (LENBLK(text_of(VTCOM.TITLE), 15) <= 1) return;
   char first = cc != ' ' ? cc : (on(OSCOM.OCC) ? '1' : ' ');
   print_lines({std::string(1, first) + std::string(text_of(VTCOM.TITLE)), ""});
+  printed_title.text = std::string(text_of(VTCOM.TITLE));
+  printed_title.line = INPCOM.LINES;
   set_text(VTCOM.TITLE, "");
 }
 
@@ -681,6 +691,11 @@ restart:
     }
     goto restart;
   }
+}
+
+std::string current_title() {
+  if (LENBLK(text_of(VTCOM.TITLE), 15) > 1) return std::string(text_of(VTCOM.TITLE));
+  return printed_title.line == INPCOM.LINES ? printed_title.text : std::string();
 }
 
 }  // namespace vk

@@ -49,4 +49,8 @@ void spread_block();
 // pending-delete flag; set by the subsystem that provides DELETE.
 extern void (*deletx_routine)();
 
+// The title of the running command: the title buffer, or the title the
+// command reader printed (and cleared) before this command's output.
+std::string current_title();
+
 }  // namespace vk

@@ -2,14 +2,17 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
+#include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/syscmd.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk {
 namespace {
@@ -20,6 +23,7 @@ struct plot_driver {
   bool run = false;
   std::string command_file;  // name of the current command file
   std::string picture = "GN456789";
+  std::string web_command, web_name;  // the recent-plots page's entry
 };
 run_record<plot_driver> PD;
 
@@ -37,9 +41,11 @@ std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
+// "C000.GNU" onward; past 999 the number takes more digits, so that no
+// file of the run is overwritten by a later one.
 std::string numbered(char lead, int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%c%03d.GNU", lead, n % 1000);
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%c%03d.GNU", lead, n);
   return buf;
 }
 std::string folder() { return std::string(trimmed(text_of(VTECOM.VPREF))); }
@@ -90,15 +96,70 @@ void run_gnuplot(const std::string& name, const std::string& port) {
   if (start < pending.size()) print_line(" " + pending.substr(start));
 }
 
+// The recent-plots page of the web mode (SET HTML or output to an HTML
+// file): the picture line in the output and a link on "myplots.htm".
+void web_page(int op) {
+  if (!(on(OSCOM.OHTM) || on(OCOM.OHTML))) return;
+  std::string format = lower(trim(std::string(text_of(VTICOM.VGIF))));
+  if (format.empty()) format = "png";
+  std::string slashed = folder();
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  std::string full = PD.picture + "." + format;
+  if (!on(OCOM.OHTML) && !slashed.empty()) full = slashed + full;
+  // Names go into HTML attributes and text: markup characters are escaped.
+  auto html = [](const std::string& t) {
+    std::string s;
+    for (char c : t) {
+      if (c == '&')
+        s += "&amp;";
+      else if (c == '<')
+        s += "&lt;";
+      else if (c == '>')
+        s += "&gt;";
+      else if (c == '"')
+        s += "&quot;";
+      else
+        s += c;
+    }
+    return s;
+  };
+  if (on(OSCOM.OGRAPH) && op != 4) print_line(" <IMG SRC=\"" + html(full) + "\">");
+  const std::string page = slashed + "myplots.htm";
+  const bool existed = std::filesystem::exists(rt::in_work_folder(page));
+  rt::open_options o;
+  o.position = rt::file_position::append;
+  rt::open(IOCOM.L84, page, o);
+  if (!existed) {
+    line("<HTML>");
+    line("LIST OF RECENT PLOTS<br>");
+  }
+  line("<a href=\"" + html(full) + "\">");
+  line(html(PD.web_command + " " + PD.web_name) + "</A><BR>");
+  rt::close(IOCOM.L84);
+  PD.web_command = PD.web_name = std::string();
+}
+
 }  // namespace
+
+void set_web_page_entry(std::string_view command, std::string_view name) {
+  PD.web_command = ed::A(command, 8);
+  PD.web_name = ed::A(name, 60);
+}
 
 std::string gnuplot_path(const std::string& name) { return folder() + name; }
 
-std::string gnuplot_quoted(const std::string& text) {
+std::string gnuplot_quoted(std::string_view text) {
   std::string s = "\"";
   for (char c : text) {
-    if (c == '\\' || c == '"') s += '\\';
-    s += c;
+    if (c == '\\' || c == '"')
+      s += std::string("\\") + c;
+    else if (c == '`')
+      s += "\\140";
+    else if (static_cast<unsigned char>(c) < 32 || c == 127)
+      s += ' ';
+    else
+      s += c;
   }
   return s + "\"";
 }
@@ -112,6 +173,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
   if (op == 4) {
     PD.run = true;
     run_gnuplot(trim(name4), name3);
+    web_page(op);
     return;
   }
   const std::string commfile = trim(name4).empty() ? "COMM.GNU" : trim(name4);
@@ -146,10 +208,11 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
         line("set term postscript");
         if (output == "plot") line("set output \"GNU.ps\" ");
       } else if (device == "gif" || device == "png" || device == "jpg") {
-        // gnuplot 5 draws png in colour by default and rejects "color".
+        // gnuplot 5 draws png in colour by default and rejects "color"; its
+        // terminal for jpg pictures is called jpeg.
         line(device == "gif"   ? "set term gif small"
              : device == "png" ? "set term png small"
-                               : "set term jpg small");
+                               : "set term jpeg small");
         std::string pic = PD.picture + "." + device;
         line("set output " + gnuplot_quoted(html ? pic : gnuplot_path(pic)));
         line(wide ? "set size 1.0,1.0" : "set size 0.5,0.5");
@@ -159,7 +222,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
         line("set term " + device);
       }
     }
-    if (!output.empty() && output != "plot") line("set output \"" + trim(name1) + "\"");
+    if (!output.empty() && output != "plot") line("set output " + gnuplot_quoted(trim(name1)));
     return;
   }
   // ops 1 and 3: finish the command file.
@@ -183,6 +246,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
   }
   rt::close(IOCOM.L84);
   if (op == 1) run_gnuplot(PD.command_file, name3);
+  web_page(op);
 }
 
 }  // namespace vk

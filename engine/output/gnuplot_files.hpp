@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vk {
 
@@ -27,8 +28,15 @@ void plotgx_reset();
 // Path of a gnuplot file: the gnuplot folder (the file prefix) and the name.
 std::string gnuplot_path(const std::string& name);
 
-// A double-quoted gnuplot string holding text, its backslashes and double
-// quotes escaped (paths and names written into command files).
-std::string gnuplot_quoted(const std::string& text);
+// The command word and plotted name the next finished graph adds to the
+// recent-plots page of the web mode.
+void set_web_page_entry(std::string_view command, std::string_view name);
+
+// text as a double-quoted gnuplot string that shows it as it stands (paths,
+// names and titles written into command files): a backslash or a double
+// quote cannot end the string and a backquote cannot run a command (gnuplot
+// substitutes backquoted text in double quotes); control characters become
+// blanks.
+std::string gnuplot_quoted(std::string_view text);
 
 }  // namespace vk
