@@ -360,7 +360,8 @@ bool further_request::any() const {
          stemplot >= 1;
 }
 
-void run_further(const std::vector<entry_result>& e, const further_request& r) {
+void run_further(const std::vector<entry_result>& e, const further_request& r,
+                 const est::data_matrix* loaded) {
   const auto nv = static_cast<std::int64_t>(e.size());
   if (nv == 0) return;
   // The observations common to all entries: every entry (and the weight)
@@ -378,35 +379,39 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
     cols.push_back(w);
   }
   const bool skipmiss = on(OSCOM.OSMISS);
-  std::vector<int> obs;
-  // Without skipping and with every column covering the range, every row is
-  // common.
-  const bool skipping = (on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || skipmiss) && DATCOM.LSKIP != 0;
-  const bool covered = std::all_of(cols.begin(), cols.end(), [&](const est::list_ref& c) {
-    return c.lag == 0 && (c.rows == 1 || c.rows >= last) && c.column <= c.columns;
-  });
-  if (!skipping && !skipmiss && covered) {
-    for (std::int64_t t = r.beg; t <= last; ++t) obs.push_back(static_cast<int>(t));
-  } else {
-    for (std::int64_t t = r.beg; t <= last; ++t) {
-      if (est::skipped_observation(t)) continue;
-      bool ok = true;
-      for (const est::list_ref& c : cols) {
-        real x = 0;
-        if (!c.value_at(t, x) || (skipmiss && x == XLSCOM.XMISS)) {
-          ok = false;
-          break;
-        }
-      }
-      if (ok) obs.push_back(static_cast<int>(t));
-    }
-  }
-  const auto N = static_cast<std::int64_t>(obs.size());
-  if (N < 1) return;
   est::data_matrix dm;
-  if (!dm.LOADTT(cols, obs, 0)) return;
-  const std::vector<real>& A = dm.memory();
-  const std::int64_t ld = dm.block_rows();
+  if (!loaded) {
+    std::vector<int> obs;
+    // Without skipping and with every column covering the range, every row is
+    // common.
+    const bool skipping = (on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || skipmiss) && DATCOM.LSKIP != 0;
+    const bool covered = std::all_of(cols.begin(), cols.end(), [&](const est::list_ref& c) {
+      return c.lag == 0 && (c.rows == 1 || c.rows >= last) && c.column <= c.columns;
+    });
+    if (!skipping && !skipmiss && covered) {
+      for (std::int64_t t = r.beg; t <= last; ++t) obs.push_back(static_cast<int>(t));
+    } else {
+      for (std::int64_t t = r.beg; t <= last; ++t) {
+        if (est::skipped_observation(t)) continue;
+        bool ok = true;
+        for (const est::list_ref& c : cols) {
+          real x = 0;
+          if (!c.value_at(t, x) || (skipmiss && x == XLSCOM.XMISS)) {
+            ok = false;
+            break;
+          }
+        }
+        if (ok) obs.push_back(static_cast<int>(t));
+      }
+    }
+    if (obs.empty()) return;
+    if (!dm.LOADTT(cols, obs, 0)) return;
+    loaded = &dm;
+  }
+  const std::int64_t N = loaded->rows();
+  if (N < 1) return;
+  const std::vector<real>& A = loaded->memory();
+  const std::int64_t ld = loaded->block_rows();
   auto at = [&](std::int64_t i, std::int64_t j) {  // 0-based row, 0-based column
     return A[static_cast<std::size_t>(j * ld + i)];
   };
@@ -439,16 +444,33 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
       s += w[static_cast<std::size_t>(i)] * X[static_cast<std::size_t>(j * N + i)];
     mean[static_cast<std::size_t>(j)] = s / W;
   }
-  for (std::int64_t j = 1; j <= nv; ++j)
-    for (std::int64_t i = 1; i <= j; ++i) {
-      real s = 0;
-      for (std::int64_t t = 0; t < N; ++t)
-        s +=
-            w[static_cast<std::size_t>(t)] *
-            (X[static_cast<std::size_t>((i - 1) * N + t)] - mean[static_cast<std::size_t>(i - 1)]) *
-            (X[static_cast<std::size_t>((j - 1) * N + t)] - mean[static_cast<std::size_t>(j - 1)]);
-      cp[pk(i, j)] = s;
+  // Cross-products in deviations: the deviations of a block of rows laid out
+  // row by row, so that one pass over the rows feeds every pair (the inner
+  // loop runs over independent sums). Each sum still adds its terms in row
+  // order.
+  {
+    constexpr std::int64_t block = 512;
+    const auto unv = static_cast<std::size_t>(nv);
+    std::vector<real> dev(static_cast<std::size_t>(block) * unv);
+    for (std::int64_t t0 = 0; t0 < N; t0 += block) {
+      const std::int64_t nb = std::min(block, N - t0);
+      for (std::int64_t j = 0; j < nv; ++j) {
+        const real* xj = &X[static_cast<std::size_t>(j * N + t0)];
+        const real mj = mean[static_cast<std::size_t>(j)];
+        for (std::int64_t t = 0; t < nb; ++t)
+          dev[static_cast<std::size_t>(t) * unv + static_cast<std::size_t>(j)] = xj[t] - mj;
+      }
+      for (std::int64_t t = 0; t < nb; ++t) {
+        const real wt = w[static_cast<std::size_t>(t0 + t)];
+        const real* dt = &dev[static_cast<std::size_t>(t) * unv];
+        for (std::int64_t j = 1; j <= nv; ++j) {
+          const real dj = dt[j - 1];
+          real* c = &cp[pk(1, j)];
+          for (std::int64_t i = 0; i < j; ++i) c[i] += wt * dt[i] * dj;
+        }
+      }
     }
+  }
   const real Na = real(N);
   real ne = r.replicat ? r.wsum : Na;
   real d = r.dn ? ne : ne - 1;

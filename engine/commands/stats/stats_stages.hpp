@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/real.hpp"
+#include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
 
 namespace vk::stats {
@@ -50,7 +51,10 @@ struct further_request {
 };
 
 // The further reading of the data and everything computed from it.
-void run_further(const std::vector<entry_result>& e, const further_request& r);
+// loaded, when given, is the matrix of the entries (and the weight last) over
+// the observations beg..last that they all share, already read.
+void run_further(const std::vector<entry_result>& e, const further_request& r,
+                 const est::data_matrix* loaded = nullptr);
 
 // The stem-and-leaf lines of the sorted values x (digits: the stem digits
 // of the largest value); the per-value lines of DUMP when dump.
