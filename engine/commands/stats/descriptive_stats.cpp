@@ -347,15 +347,30 @@ void STATS() {
     if (wcol > wr.columns || wr.rows < shared_last) use_shared = false;
     shared_cols.push_back(wr);
   }
+  stats::loaded_columns shared_view;
   if (use_shared) {
-    std::vector<int> obs;
-    obs.reserve(static_cast<std::size_t>(shared_last - beg + 1));
-    for (std::int64_t t = beg; t <= shared_last; ++t) obs.push_back(static_cast<int>(t));
-    if (!shared.LOADTT(shared_cols, obs, 0)) return;
+    // Columns stored one word per element are read where they lie; any
+    // other layout is loaded into the matrix.
+    shared_view.rows = shared_last - beg + 1;
+    for (const est::list_ref& r : shared_cols) {
+      if (r.slot <= 0 || r.spacing != 1 || r.rows < shared_last || r.column > r.columns) {
+        shared_view.col.clear();
+        break;
+      }
+      shared_view.col.push_back(&WK(r.start + 3 + (r.column - 1) * r.rows + beg));
+    }
+    if (shared_view.col.empty()) {
+      std::vector<int> obs;
+      obs.reserve(static_cast<std::size_t>(shared_view.rows));
+      for (std::int64_t t = beg; t <= shared_last; ++t) obs.push_back(static_cast<int>(t));
+      if (!shared.LOADTT(shared_cols, obs, 0)) return;
+      for (std::int64_t j = 0; j < shared.cols(); ++j)
+        shared_view.col.push_back(shared.data() + j * shared.block_rows());
+    }
   }
   std::int32_t prev_slot = 0;
   std::vector<real> xs, ws;  // the values of one entry and their weights
-  std::size_t shared_j = 0;  // the entry's column in the shared matrix
+  std::size_t shared_j = 0;  // the entry's column in shared_view
   for (const column_ref& en : entries) {
     std::string name(vname_of(en.slot).substr(0, 8));
     if (trimmed(name).empty()) continue;
@@ -389,9 +404,9 @@ void STATS() {
     const real* wp = nullptr;
     std::int64_t n = 0;
     if (use_shared) {
-      n = shared.rows();
-      xp = shared.data() + static_cast<std::int64_t>(shared_j++) * shared.block_rows();
-      if (wslot > 0) wp = shared.data() + (shared.cols() - 1) * shared.block_rows();
+      n = shared_view.rows;
+      xp = shared_view.col[shared_j++];
+      if (wslot > 0) wp = shared_view.col.back();
     } else {
       xs.clear();
       ws.clear();
@@ -493,7 +508,7 @@ void STATS() {
   fr.wsum = results.empty() ? 0 : results.back().ne;
   fr.beg = beg;
   fr.end = end;
-  if (fr.any()) stats::run_further(results, fr, use_shared ? &shared : nullptr);
+  if (fr.any()) stats::run_further(results, fr, use_shared ? &shared_view : nullptr);
 }
 
 }  // namespace vk

@@ -361,7 +361,7 @@ bool further_request::any() const {
 }
 
 void run_further(const std::vector<entry_result>& e, const further_request& r,
-                 const est::data_matrix* loaded) {
+                 const loaded_columns* loaded) {
   const auto nv = static_cast<std::int64_t>(e.size());
   if (nv == 0) return;
   // The observations common to all entries: every entry (and the weight)
@@ -380,6 +380,7 @@ void run_further(const std::vector<entry_result>& e, const further_request& r,
   }
   const bool skipmiss = on(OSCOM.OSMISS);
   est::data_matrix dm;
+  loaded_columns own;
   if (!loaded) {
     std::vector<int> obs;
     // Without skipping and with every column covering the range, every row is
@@ -406,33 +407,27 @@ void run_further(const std::vector<entry_result>& e, const further_request& r,
     }
     if (obs.empty()) return;
     if (!dm.LOADTT(cols, obs, 0)) return;
-    loaded = &dm;
+    own.rows = dm.rows();
+    for (std::int64_t j = 0; j < dm.cols(); ++j) own.col.push_back(dm.data() + j * dm.block_rows());
+    loaded = &own;
   }
-  const std::int64_t N = loaded->rows();
+  const std::int64_t N = loaded->rows;
   if (N < 1) return;
-  const std::vector<real>& A = loaded->memory();
-  const std::int64_t ld = loaded->block_rows();
-  auto at = [&](std::int64_t i, std::int64_t j) {  // 0-based row, 0-based column
-    return A[static_cast<std::size_t>(j * ld + i)];
-  };
-  // The columns, N values each, one after the other.
-  std::vector<real> copy;
-  const real* X = A.data();
-  if (ld != N) {
-    copy.resize(static_cast<std::size_t>(N * nv));
-    for (std::int64_t j = 0; j < nv; ++j)
-      for (std::int64_t i = 0; i < N; ++i) copy[static_cast<std::size_t>(j * N + i)] = at(i, j);
-    X = copy.data();
-  }
+  // Column j (0-based), N values.
+  auto X = [&](std::int64_t j) { return loaded->col[static_cast<std::size_t>(j)]; };
   std::vector<std::int32_t> codes;
   for (const entry_result& x : e) codes.push_back(x.code);
 
-  if (r.nparam && nv >= 2) nonparametric(X, N, nv);
+  if (r.nparam && nv >= 2) {
+    // The columns one after the other.
+    std::vector<real> all(static_cast<std::size_t>(N * nv));
+    for (std::int64_t j = 0; j < nv; ++j) std::copy(X(j), X(j) + N, all.begin() + j * N);
+    nonparametric(all.data(), N, nv);
+  }
 
   // Moments, weighted when a weight is given.
   std::vector<real> w(static_cast<std::size_t>(N), 1);
-  if (r.weight != 0)
-    for (std::int64_t i = 0; i < N; ++i) w[static_cast<std::size_t>(i)] = at(i, nv);
+  if (r.weight != 0) std::copy(X(nv), X(nv) + N, w.begin());
   real W = 0;
   for (real v : w) W += v;
   if (W <= 0) W = 1;
@@ -440,8 +435,7 @@ void run_further(const std::vector<entry_result>& e, const further_request& r,
       cp(static_cast<std::size_t>(nv * (nv + 1) / 2));
   for (std::int64_t j = 0; j < nv; ++j) {
     real s = 0;
-    for (std::int64_t i = 0; i < N; ++i)
-      s += w[static_cast<std::size_t>(i)] * X[static_cast<std::size_t>(j * N + i)];
+    for (std::int64_t i = 0; i < N; ++i) s += w[static_cast<std::size_t>(i)] * X(j)[i];
     mean[static_cast<std::size_t>(j)] = s / W;
   }
   // Cross-products in deviations: the deviations of a block of rows laid out
@@ -455,7 +449,7 @@ void run_further(const std::vector<entry_result>& e, const further_request& r,
     for (std::int64_t t0 = 0; t0 < N; t0 += block) {
       const std::int64_t nb = std::min(block, N - t0);
       for (std::int64_t j = 0; j < nv; ++j) {
-        const real* xj = &X[static_cast<std::size_t>(j * N + t0)];
+        const real* xj = X(j) + t0;
         const real mj = mean[static_cast<std::size_t>(j)];
         for (std::int64_t t = 0; t < nb; ++t)
           dev[static_cast<std::size_t>(t) * unv + static_cast<std::size_t>(j)] = xj[t] - mj;
@@ -527,7 +521,7 @@ void run_further(const std::vector<entry_result>& e, const further_request& r,
   // Medians, modes and frequencies; the columns turn into ranks.
   std::vector<real> rk(static_cast<std::size_t>(N * nv));
   for (std::int64_t j = 0; j < nv; ++j) {
-    const real* col = &X[static_cast<std::size_t>(j * N)];
+    const real* col = X(j);
     if (r.pmedian) {
       print_line("");
       print_line("  VARIABLE = " + e[static_cast<std::size_t>(j)].name);
@@ -562,8 +556,7 @@ void run_further(const std::vector<entry_result>& e, const further_request& r,
   // asked for).
   if (r.stemplot >= 1) {
     for (std::int64_t j = 0; j < nv; ++j) {
-      const real* col =
-          ranks ? &rk[static_cast<std::size_t>(j * N)] : &X[static_cast<std::size_t>(j * N)];
+      const real* col = ranks ? &rk[static_cast<std::size_t>(j * N)] : X(j);
       std::vector<real> v(col, col + N);
       std::sort(v.begin(), v.end());
       print_lines(

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/core/real.hpp"
-#include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
 
 namespace vk::stats {
@@ -51,10 +50,15 @@ struct further_request {
 };
 
 // The further reading of the data and everything computed from it.
-// loaded, when given, is the matrix of the entries (and the weight last) over
-// the observations beg..last that they all share, already read.
+// Values already at hand: column j holds entry j's values (the weight's
+// last) at the observations beg..last that they all share.
+struct loaded_columns {
+  std::vector<const real*> col;
+  std::int64_t rows = 0;
+};
+// loaded, when given, saves reading the values again.
 void run_further(const std::vector<entry_result>& e, const further_request& r,
-                 const est::data_matrix* loaded = nullptr);
+                 const loaded_columns* loaded = nullptr);
 
 // The stem-and-leaf lines of the sorted values x (digits: the stem digits
 // of the largest value); the per-value lines of DUMP when dump.
