@@ -130,12 +130,16 @@ struct descriptive_sums {
 
 // Weighted sum, sum of the weights (w null: all 1), minimum and maximum of
 // x[0..n-1]; adds x[i] to block i when blocks are given.
+// known_sum, when given, is the unweighted sum already formed.
 descriptive_sums descriptive_sums_of(const real* x, const real* w, std::int64_t n,
-                                     std::vector<real>* blocks) {
+                                     std::vector<real>* blocks, const real* known_sum) {
   descriptive_sums r;
   if (n <= 0) return r;
   real sc = 0, wc = 0, mn = x[0], mx = x[0];
-  if (w) {
+  if (known_sum) {
+    r.s = *known_sum;
+    r.W = real(n);
+  } else if (w) {
     for (std::int64_t i = 0; i < n; ++i) {
       add_compensated(r.s, sc, w[i] * x[i]);
       add_compensated(r.W, wc, w[i]);
@@ -158,6 +162,44 @@ descriptive_sums descriptive_sums_of(const real* x, const real* w, std::int64_t 
   r.mn = mn;
   r.mx = mx;
   return r;
+}
+
+// Unweighted compensated sums of M columns at once (of the squared
+// deviations from centre when squares), their chains interleaved; each sum
+// adds its terms in order as a column on its own would.
+template <int M, bool squares>
+void interleaved_sums(const real* const* x, const real* centre, std::int64_t n, real* out) {
+  real s[M] = {}, c[M] = {};
+  for (std::int64_t i = 0; i < n; ++i)
+    for (int q = 0; q < M; ++q) {
+      const real v = squares ? (x[q][i] - centre[q]) * (x[q][i] - centre[q]) : x[q][i];
+      add_compensated(s[q], c[q], v);
+    }
+  for (int q = 0; q < M; ++q) out[q] = s[q] + c[q];
+}
+
+template <bool squares>
+std::vector<real> column_sums(const std::vector<const real*>& x, std::size_t k, std::int64_t n,
+                              const std::vector<real>& centre) {
+  std::vector<real> out(k);
+  for (std::size_t j = 0; j < k; j += 4) {
+    const real* const* xj = x.data() + j;
+    const real* cj = squares ? centre.data() + j : nullptr;
+    switch (std::min<std::size_t>(4, k - j)) {
+      case 4:
+        interleaved_sums<4, squares>(xj, cj, n, out.data() + j);
+        break;
+      case 3:
+        interleaved_sums<3, squares>(xj, cj, n, out.data() + j);
+        break;
+      case 2:
+        interleaved_sums<2, squares>(xj, cj, n, out.data() + j);
+        break;
+      default:
+        interleaved_sums<1, squares>(xj, cj, n, out.data() + j);
+    }
+  }
+  return out;
 }
 
 // Compensated weighted sum of squared deviations from mean.
@@ -368,6 +410,17 @@ void STATS() {
         shared_view.col.push_back(shared.data() + j * shared.block_rows());
     }
   }
+  // Unweighted, the sums and the sums of squares of all the shared columns
+  // are formed together.
+  std::vector<real> shared_sums, shared_squares;
+  if (use_shared && wslot == 0) {
+    const std::size_t k = shared_view.col.size();
+    const std::int64_t n = shared_view.rows;
+    shared_sums = column_sums<false>(shared_view.col, k, n, {});
+    std::vector<real> means(k);
+    for (std::size_t j = 0; j < k; ++j) means[j] = shared_sums[j] / real(n);
+    shared_squares = column_sums<true>(shared_view.col, k, n, means);
+  }
   std::int32_t prev_slot = 0;
   std::vector<real> xs, ws;  // the values of one entry and their weights
   std::size_t shared_j = 0;  // the entry's column in shared_view
@@ -405,7 +458,7 @@ void STATS() {
     std::int64_t n = 0;
     if (use_shared) {
       n = shared_view.rows;
-      xp = shared_view.col[shared_j++];
+      xp = shared_view.col[shared_j];
       if (wslot > 0) wp = shared_view.col.back();
     } else {
       xs.clear();
@@ -427,12 +480,16 @@ void STATS() {
       xp = xs.data();
       if (wslot > 0) wp = ws.data();
     }
-    const descriptive_sums ds = descriptive_sums_of(xp, wp, n, tt.anova ? &tt.blocks : nullptr);
+    const bool formed = use_shared && !wp;
+    const descriptive_sums ds = descriptive_sums_of(xp, wp, n, tt.anova ? &tt.blocks : nullptr,
+                                                    formed ? &shared_sums[shared_j] : nullptr);
     real W = ds.W;
     if (W <= 0) W = 1;
     const real mean = ds.s / W;
-    const real ss = wp ? deviation_square_sum<true>(xp, wp, n, mean)
-                       : deviation_square_sum<false>(xp, wp, n, mean);
+    const real ss = formed ? shared_squares[shared_j]
+                    : wp   ? deviation_square_sum<true>(xp, wp, n, mean)
+                           : deviation_square_sum<false>(xp, wp, n, mean);
+    if (use_shared) ++shared_j;
     const real mn = ds.mn, mx = ds.mx;
     real ne = sw(s_replicat) ? W : real(n);
     if (ne <= 0) ne = 1;
