@@ -36,7 +36,7 @@ for pair in "dp VOSKETX $par_dp" "qp VOSKETQX $par_qp"; do
   set -- $pair
   for run in read stats; do
     echo "{script} out.lst PAR=$3" > "$work/$run.cmd"
-    /usr/bin/time -f "$1 $run: %e s wall, %M KB peak" \
+    /usr/bin/time -f "$1 $run: %e s wall, %U s user, %S s sys, %M KB peak" \
       "$build/tests/scripts/script_runner" "$build/engine/libvosket$1.so" "$2" \
       "$work/$run.vka" - --prec="$1" > "$work/$1.$run.log" 2>&1 || true
     tail -n 1 "$work/$1.$run.log"
@@ -47,7 +47,7 @@ if command -v gretlcli > /dev/null; then
   printf 'open "%s" --quiet\n' "$work/data.csv" > "$work/g_read.inp"
   { cat "$work/g_read.inp"; echo "corr $names"; } > "$work/g_corr.inp"
   for run in read corr; do
-    /usr/bin/time -f "gretl $run: %e s wall, %M KB peak" \
+    /usr/bin/time -f "gretl $run: %e s wall, %U s user, %S s sys, %M KB peak" \
       gretlcli -b "$work/g_$run.inp" > "$work/g_$run.log" 2>&1 || true
     tail -n 1 "$work/g_$run.log"
   done

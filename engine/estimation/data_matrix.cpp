@@ -119,15 +119,32 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
         std::fill(col, col + n, VK_R(1.0));
         continue;
       }
-      for (std::int64_t i = 0; i < n; ++i) {
-        real x = 0;
-        const int t = obs[static_cast<std::size_t>(first + i)];
-        r.value_at(t, x);
-        if (on(LODCOM.OZER) && r.type > vt_triangle) x = 0;
-        if (warn && x == XLSCOM.XMISS)
-          print_line(" ...WARNING..MISSING DATA DETECTED IN OBS " + ed::I(t, 5));
-        col[i] = x;
+      const bool zero = on(LODCOM.OZER) && r.type > vt_triangle;
+      const int* o = obs.data() + first;
+      if (zero) {
+        std::fill(col, col + n, VK_R(0.0));
+      } else if (r.kind != ref_kind::result && r.slot > 0 && r.spacing > 0 && r.rows > 1 &&
+                 r.column <= r.columns) {
+        // Values in the work array: element tt of the column read directly,
+        // 0 outside 1..rows as value_at gives.
+        const real* w = &WK(1);
+        const std::int64_t base = r.start - 1 + (3 + (r.column - 1) * r.rows) * r.spacing;
+        const std::int64_t lo = 1 + r.lag, hi = r.rows + r.lag;
+        for (std::int64_t i = 0; i < n; ++i) {
+          const std::int64_t t = o[i];
+          col[i] = t >= lo && t <= hi ? w[base + (t - r.lag) * r.spacing] : VK_R(0.0);
+        }
+      } else {
+        for (std::int64_t i = 0; i < n; ++i) {
+          real x = 0;
+          r.value_at(o[i], x);
+          col[i] = x;
+        }
       }
+      if (warn)
+        for (std::int64_t i = 0; i < n; ++i)
+          if (col[i] == XLSCOM.XMISS)
+            print_line(" ...WARNING..MISSING DATA DETECTED IN OBS " + ed::I(o[i], 5));
     }
     if (on(OSCOM.ODMMP) && !on(OCOM.OCRY)) {
       print_line(" DUMP OF DATA MATRIX- ROWS=" + ed::I(n, 5) + " COLS=" + ed::I(cols_, 4) +

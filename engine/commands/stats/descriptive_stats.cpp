@@ -116,6 +116,103 @@ struct output_vector {
   }
 };
 
+// Sums with compensation, so that long series of close values keep their
+// digits.
+inline void add_compensated(real& sum, real& comp, real v) {
+  const real t = sum + v;
+  comp += fabs(sum) >= fabs(v) ? (sum - t) + v : (v - t) + sum;
+  sum = t;
+}
+
+struct descriptive_sums {
+  real s = 0, W = 0, mn = 0, mx = 0;
+};
+
+// Weighted sum, sum of the weights (w null: all 1), minimum and maximum of
+// x[0..n-1]; adds x[i] to block i when blocks are given.
+// known_sum, when given, is the unweighted sum already formed.
+descriptive_sums descriptive_sums_of(const real* x, const real* w, std::int64_t n,
+                                     std::vector<real>* blocks, const real* known_sum) {
+  descriptive_sums r;
+  if (n <= 0) return r;
+  real sc = 0, wc = 0, mn = x[0], mx = x[0];
+  if (known_sum) {
+    r.s = *known_sum;
+    r.W = real(n);
+  } else if (w) {
+    for (std::int64_t i = 0; i < n; ++i) {
+      add_compensated(r.s, sc, w[i] * x[i]);
+      add_compensated(r.W, wc, w[i]);
+    }
+  } else {
+    // Weights of 1: the weighted sum is the sum, the weights sum exactly to n.
+    for (std::int64_t i = 0; i < n; ++i) add_compensated(r.s, sc, x[i]);
+    r.W = real(n);
+  }
+  for (std::int64_t i = 0; i < n; ++i) {
+    mn = std::min(mn, x[i]);
+    mx = std::max(mx, x[i]);
+  }
+  if (blocks) {
+    const std::int64_t m = std::min<std::int64_t>(n, static_cast<std::int64_t>(blocks->size()));
+    for (std::int64_t i = 0; i < m; ++i) (*blocks)[static_cast<std::size_t>(i)] += x[i];
+  }
+  r.s += sc;
+  r.W += wc;
+  r.mn = mn;
+  r.mx = mx;
+  return r;
+}
+
+// Unweighted compensated sums of M columns at once (of the squared
+// deviations from centre when squares), their chains interleaved; each sum
+// adds its terms in order as a column on its own would.
+template <int M, bool squares>
+void interleaved_sums(const real* const* x, const real* centre, std::int64_t n, real* out) {
+  real s[M] = {}, c[M] = {};
+  for (std::int64_t i = 0; i < n; ++i)
+    for (int q = 0; q < M; ++q) {
+      const real v = squares ? (x[q][i] - centre[q]) * (x[q][i] - centre[q]) : x[q][i];
+      add_compensated(s[q], c[q], v);
+    }
+  for (int q = 0; q < M; ++q) out[q] = s[q] + c[q];
+}
+
+template <bool squares>
+std::vector<real> column_sums(const std::vector<const real*>& x, std::size_t k, std::int64_t n,
+                              const std::vector<real>& centre) {
+  std::vector<real> out(k);
+  for (std::size_t j = 0; j < k; j += 4) {
+    const real* const* xj = x.data() + j;
+    const real* cj = squares ? centre.data() + j : nullptr;
+    switch (std::min<std::size_t>(4, k - j)) {
+      case 4:
+        interleaved_sums<4, squares>(xj, cj, n, out.data() + j);
+        break;
+      case 3:
+        interleaved_sums<3, squares>(xj, cj, n, out.data() + j);
+        break;
+      case 2:
+        interleaved_sums<2, squares>(xj, cj, n, out.data() + j);
+        break;
+      default:
+        interleaved_sums<1, squares>(xj, cj, n, out.data() + j);
+    }
+  }
+  return out;
+}
+
+// Compensated weighted sum of squared deviations from mean.
+template <bool weighted>
+real deviation_square_sum(const real* x, const real* w, std::int64_t n, real mean) {
+  real ss = 0, ssc = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const real dv = x[i] - mean;
+    add_compensated(ss, ssc, weighted ? w[i] * dv * dv : dv * dv);
+  }
+  return ss + ssc;
+}
+
 }  // namespace
 
 void STATS() {
@@ -259,8 +356,74 @@ void STATS() {
   for (std::int64_t t = beg; t <= end && t <= std::int64_t(DATCOM.MAXOB); ++t)
     if (!est::skipped_observation(t)) ++tt.nobs;
   if (tt.anova) tt.blocks.assign(static_cast<std::size_t>(tt.nobs), 0);
+  // When every entry reads the same observations beg..last (one column each,
+  // no lag, no skipping, no missing-value code to drop, the weight covering
+  // them), the values are loaded once into one matrix that the table pass
+  // and the later stages share.
+  est::data_matrix shared;
+  // (Not while tracing, dumping the data matrix or zeroing: the load would
+  // show or change what the table reads.)
+  bool use_shared = !entries.empty() && !on(OSCOM.OSMISS) &&
+                    !((on(OSCOM.OSKIP) || on(OSCOM.OSMPL)) && DATCOM.LSKIP != 0) &&
+                    !on(OSCOM.OTRACE) && !on(OSCOM.ODMMP) && !on(LODCOM.OZER);
+  std::int64_t shared_last = -1;
+  std::vector<est::list_ref> shared_cols;
+  for (const column_ref& en : entries) {
+    if (!use_shared) break;
+    const described d = describe(en.slot);
+    const std::int64_t last = std::min(end, d.length / d.columns);
+    if (en.col == 0 || en.lag != 0 || d.type >= vt_char ||
+        trimmed(vname_of(en.slot).substr(0, 8)).empty() || beg > last ||
+        (shared_last >= 0 && last != shared_last)) {
+      use_shared = false;
+      break;
+    }
+    shared_last = last;
+    est::list_ref xr = est::decode_ref(en.slot, 0);
+    xr.column = en.col;
+    shared_cols.push_back(xr);
+  }
+  if (use_shared && wslot > 0) {
+    est::list_ref wr = est::decode_ref(wslot, 0);
+    wr.column = wcol;
+    if (wcol > wr.columns || wr.rows < shared_last) use_shared = false;
+    shared_cols.push_back(wr);
+  }
+  stats::loaded_columns shared_view;
+  if (use_shared) {
+    // Columns stored one word per element are read where they lie; any
+    // other layout is loaded into the matrix.
+    shared_view.rows = shared_last - beg + 1;
+    for (const est::list_ref& r : shared_cols) {
+      if (r.slot <= 0 || r.spacing != 1 || r.rows < shared_last || r.column > r.columns) {
+        shared_view.col.clear();
+        break;
+      }
+      shared_view.col.push_back(&WK(r.start + 3 + (r.column - 1) * r.rows + beg));
+    }
+    if (shared_view.col.empty()) {
+      std::vector<int> obs;
+      obs.reserve(static_cast<std::size_t>(shared_view.rows));
+      for (std::int64_t t = beg; t <= shared_last; ++t) obs.push_back(static_cast<int>(t));
+      if (!shared.LOADTT(shared_cols, obs, 0)) return;
+      for (std::int64_t j = 0; j < shared.cols(); ++j)
+        shared_view.col.push_back(shared.data() + j * shared.block_rows());
+    }
+  }
+  // Unweighted, the sums and the sums of squares of all the shared columns
+  // are formed together.
+  std::vector<real> shared_sums, shared_squares;
+  if (use_shared && wslot == 0) {
+    const std::size_t k = shared_view.col.size();
+    const std::int64_t n = shared_view.rows;
+    shared_sums = column_sums<false>(shared_view.col, k, n, {});
+    std::vector<real> means(k);
+    for (std::size_t j = 0; j < k; ++j) means[j] = shared_sums[j] / real(n);
+    shared_squares = column_sums<true>(shared_view.col, k, n, means);
+  }
   std::int32_t prev_slot = 0;
   std::vector<real> xs, ws;  // the values of one entry and their weights
+  std::size_t shared_j = 0;  // the entry's column in shared_view
   for (const column_ref& en : entries) {
     std::string name(vname_of(en.slot).substr(0, 8));
     if (trimmed(name).empty()) continue;
@@ -285,49 +448,49 @@ void STATS() {
         return;
       }
     }
-    // Values of the entry (all columns together under MATRIX).
-    xs.clear();
-    ws.clear();
+    // Values of the entry (all columns together under MATRIX) and their
+    // weights (none: all 1).
     const std::int64_t c1 = en.col == 0 ? 1 : en.col, c2 = en.col == 0 ? d.columns : en.col;
     est::list_ref xr = est::decode_ref(en.slot, 0), wr = est::decode_ref(wslot, 0);
     wr.column = wcol;
-    for (std::int64_t c = c1; c <= c2; ++c) {
-      xr.column = c;
-      for (std::int64_t t = beg; t <= last - en.lag; ++t) {
-        real x = 0;
-        if (!xr.value_at(t, x)) continue;
-        if (on(OSCOM.OSMISS) && x == xmiss) continue;
-        if (est::skipped_observation(t)) continue;
-        real w = 1;
-        if (wslot > 0) wr.value_at(t, w);
-        xs.push_back(x);
-        ws.push_back(w);
+    const real* xp = nullptr;
+    const real* wp = nullptr;
+    std::int64_t n = 0;
+    if (use_shared) {
+      n = shared_view.rows;
+      xp = shared_view.col[shared_j];
+      if (wslot > 0) wp = shared_view.col.back();
+    } else {
+      xs.clear();
+      ws.clear();
+      for (std::int64_t c = c1; c <= c2; ++c) {
+        xr.column = c;
+        for (std::int64_t t = beg; t <= last - en.lag; ++t) {
+          real x = 0;
+          if (!xr.value_at(t, x)) continue;
+          if (on(OSCOM.OSMISS) && x == xmiss) continue;
+          if (est::skipped_observation(t)) continue;
+          real w = 1;
+          if (wslot > 0) wr.value_at(t, w);
+          xs.push_back(x);
+          if (wslot > 0) ws.push_back(w);
+        }
       }
+      n = static_cast<std::int64_t>(xs.size());
+      xp = xs.data();
+      if (wslot > 0) wp = ws.data();
     }
-    const std::int64_t n = static_cast<std::int64_t>(xs.size());
-    // Sums with compensation, so that long series of close values keep
-    // their digits.
-    real s = 0, sc = 0, W = 0, wc = 0, mn = n > 0 ? xs[0] : 0, mx = mn;
-    auto add = [](real& sum, real& comp, real v) {
-      real t = sum + v;
-      comp += fabs(sum) >= fabs(v) ? (sum - t) + v : (v - t) + sum;
-      sum = t;
-    };
-    for (std::int64_t i = 0; i < n; ++i) {
-      add(s, sc, ws[i] * xs[i]);
-      add(W, wc, ws[i]);
-      mn = std::min(mn, xs[i]);
-      mx = std::max(mx, xs[i]);
-      if (tt.anova && i < static_cast<std::int64_t>(tt.blocks.size()))
-        tt.blocks[static_cast<std::size_t>(i)] += xs[i];
-    }
-    s += sc;
-    W += wc;
+    const bool formed = use_shared && !wp;
+    const descriptive_sums ds = descriptive_sums_of(xp, wp, n, tt.anova ? &tt.blocks : nullptr,
+                                                    formed ? &shared_sums[shared_j] : nullptr);
+    real W = ds.W;
     if (W <= 0) W = 1;
-    const real mean = s / W;
-    real ss = 0, ssc = 0;
-    for (std::int64_t i = 0; i < n; ++i) add(ss, ssc, ws[i] * (xs[i] - mean) * (xs[i] - mean));
-    ss += ssc;
+    const real mean = ds.s / W;
+    const real ss = formed ? shared_squares[shared_j]
+                    : wp   ? deviation_square_sum<true>(xp, wp, n, mean)
+                           : deviation_square_sum<false>(xp, wp, n, mean);
+    if (use_shared) ++shared_j;
+    const real mn = ds.mn, mx = ds.mx;
     real ne = sw(s_replicat) ? W : real(n);
     if (ne <= 0) ne = 1;
     real dv = sw(s_dn) ? ne : ne - 1;
@@ -358,8 +521,7 @@ void STATS() {
     er.d = dv;
     er.mean = mean;
     er.var = var;
-    const bool proportion =
-        std::all_of(xs.begin(), xs.end(), [](real v) { return v == 0 || v == 1; });
+    const bool proportion = std::all_of(xp, xp + n, [](real v) { return v == 0 || v == 1; });
     er.se2 = proportion ? (1 - mean) * mean / W : var / W;
     er.has_scratch = en.col <= 1 || en.slot != prev_slot;
     prev_slot = en.slot;
@@ -403,7 +565,7 @@ void STATS() {
   fr.wsum = results.empty() ? 0 : results.back().ne;
   fr.beg = beg;
   fr.end = end;
-  if (fr.any()) stats::run_further(results, fr);
+  if (fr.any()) stats::run_further(results, fr, use_shared ? &shared_view : nullptr);
 }
 
 }  // namespace vk

@@ -360,7 +360,8 @@ bool further_request::any() const {
          stemplot >= 1;
 }
 
-void run_further(const std::vector<entry_result>& e, const further_request& r) {
+void run_further(const std::vector<entry_result>& e, const further_request& r,
+                 const loaded_columns* loaded) {
   const auto nv = static_cast<std::int64_t>(e.size());
   if (nv == 0) return;
   // The observations common to all entries: every entry (and the weight)
@@ -378,56 +379,55 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
     cols.push_back(w);
   }
   const bool skipmiss = on(OSCOM.OSMISS);
-  std::vector<int> obs;
-  // Without skipping and with every column covering the range, every row is
-  // common.
-  const bool skipping = (on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || skipmiss) && DATCOM.LSKIP != 0;
-  const bool covered = std::all_of(cols.begin(), cols.end(), [&](const est::list_ref& c) {
-    return c.lag == 0 && (c.rows == 1 || c.rows >= last) && c.column <= c.columns;
-  });
-  if (!skipping && !skipmiss && covered) {
-    for (std::int64_t t = r.beg; t <= last; ++t) obs.push_back(static_cast<int>(t));
-  } else {
-    for (std::int64_t t = r.beg; t <= last; ++t) {
-      if (est::skipped_observation(t)) continue;
-      bool ok = true;
-      for (const est::list_ref& c : cols) {
-        real x = 0;
-        if (!c.value_at(t, x) || (skipmiss && x == XLSCOM.XMISS)) {
-          ok = false;
-          break;
-        }
-      }
-      if (ok) obs.push_back(static_cast<int>(t));
-    }
-  }
-  const auto N = static_cast<std::int64_t>(obs.size());
-  if (N < 1) return;
   est::data_matrix dm;
-  if (!dm.LOADTT(cols, obs, 0)) return;
-  const std::vector<real>& A = dm.memory();
-  const std::int64_t ld = dm.block_rows();
-  auto at = [&](std::int64_t i, std::int64_t j) {  // 0-based row, 0-based column
-    return A[static_cast<std::size_t>(j * ld + i)];
-  };
-  // The columns, N values each, one after the other.
-  std::vector<real> copy;
-  const real* X = A.data();
-  if (ld != N) {
-    copy.resize(static_cast<std::size_t>(N * nv));
-    for (std::int64_t j = 0; j < nv; ++j)
-      for (std::int64_t i = 0; i < N; ++i) copy[static_cast<std::size_t>(j * N + i)] = at(i, j);
-    X = copy.data();
+  loaded_columns own;
+  if (!loaded) {
+    std::vector<int> obs;
+    // Without skipping and with every column covering the range, every row is
+    // common.
+    const bool skipping = (on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || skipmiss) && DATCOM.LSKIP != 0;
+    const bool covered = std::all_of(cols.begin(), cols.end(), [&](const est::list_ref& c) {
+      return c.lag == 0 && (c.rows == 1 || c.rows >= last) && c.column <= c.columns;
+    });
+    if (!skipping && !skipmiss && covered) {
+      for (std::int64_t t = r.beg; t <= last; ++t) obs.push_back(static_cast<int>(t));
+    } else {
+      for (std::int64_t t = r.beg; t <= last; ++t) {
+        if (est::skipped_observation(t)) continue;
+        bool ok = true;
+        for (const est::list_ref& c : cols) {
+          real x = 0;
+          if (!c.value_at(t, x) || (skipmiss && x == XLSCOM.XMISS)) {
+            ok = false;
+            break;
+          }
+        }
+        if (ok) obs.push_back(static_cast<int>(t));
+      }
+    }
+    if (obs.empty()) return;
+    if (!dm.LOADTT(cols, obs, 0)) return;
+    own.rows = dm.rows();
+    for (std::int64_t j = 0; j < dm.cols(); ++j) own.col.push_back(dm.data() + j * dm.block_rows());
+    loaded = &own;
   }
+  const std::int64_t N = loaded->rows;
+  if (N < 1) return;
+  // Column j (0-based), N values.
+  auto X = [&](std::int64_t j) { return loaded->col[static_cast<std::size_t>(j)]; };
   std::vector<std::int32_t> codes;
   for (const entry_result& x : e) codes.push_back(x.code);
 
-  if (r.nparam && nv >= 2) nonparametric(X, N, nv);
+  if (r.nparam && nv >= 2) {
+    // The columns one after the other.
+    std::vector<real> all(static_cast<std::size_t>(N * nv));
+    for (std::int64_t j = 0; j < nv; ++j) std::copy(X(j), X(j) + N, all.begin() + j * N);
+    nonparametric(all.data(), N, nv);
+  }
 
   // Moments, weighted when a weight is given.
   std::vector<real> w(static_cast<std::size_t>(N), 1);
-  if (r.weight != 0)
-    for (std::int64_t i = 0; i < N; ++i) w[static_cast<std::size_t>(i)] = at(i, nv);
+  if (r.weight != 0) std::copy(X(nv), X(nv) + N, w.begin());
   real W = 0;
   for (real v : w) W += v;
   if (W <= 0) W = 1;
@@ -435,20 +435,36 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
       cp(static_cast<std::size_t>(nv * (nv + 1) / 2));
   for (std::int64_t j = 0; j < nv; ++j) {
     real s = 0;
-    for (std::int64_t i = 0; i < N; ++i)
-      s += w[static_cast<std::size_t>(i)] * X[static_cast<std::size_t>(j * N + i)];
+    for (std::int64_t i = 0; i < N; ++i) s += w[static_cast<std::size_t>(i)] * X(j)[i];
     mean[static_cast<std::size_t>(j)] = s / W;
   }
-  for (std::int64_t j = 1; j <= nv; ++j)
-    for (std::int64_t i = 1; i <= j; ++i) {
-      real s = 0;
-      for (std::int64_t t = 0; t < N; ++t)
-        s +=
-            w[static_cast<std::size_t>(t)] *
-            (X[static_cast<std::size_t>((i - 1) * N + t)] - mean[static_cast<std::size_t>(i - 1)]) *
-            (X[static_cast<std::size_t>((j - 1) * N + t)] - mean[static_cast<std::size_t>(j - 1)]);
-      cp[pk(i, j)] = s;
+  // Cross-products in deviations: the deviations of a block of rows laid out
+  // row by row, so that one pass over the rows feeds every pair (the inner
+  // loop runs over independent sums). Each sum still adds its terms in row
+  // order.
+  {
+    constexpr std::int64_t block = 512;
+    const auto unv = static_cast<std::size_t>(nv);
+    std::vector<real> dev(static_cast<std::size_t>(block) * unv);
+    for (std::int64_t t0 = 0; t0 < N; t0 += block) {
+      const std::int64_t nb = std::min(block, N - t0);
+      for (std::int64_t j = 0; j < nv; ++j) {
+        const real* xj = X(j) + t0;
+        const real mj = mean[static_cast<std::size_t>(j)];
+        for (std::int64_t t = 0; t < nb; ++t)
+          dev[static_cast<std::size_t>(t) * unv + static_cast<std::size_t>(j)] = xj[t] - mj;
+      }
+      for (std::int64_t t = 0; t < nb; ++t) {
+        const real wt = w[static_cast<std::size_t>(t0 + t)];
+        const real* dt = &dev[static_cast<std::size_t>(t) * unv];
+        for (std::int64_t j = 1; j <= nv; ++j) {
+          const real dj = dt[j - 1];
+          real* c = &cp[pk(1, j)];
+          for (std::int64_t i = 0; i < j; ++i) c[i] += wt * dt[i] * dj;
+        }
+      }
     }
+  }
   const real Na = real(N);
   real ne = r.replicat ? r.wsum : Na;
   real d = r.dn ? ne : ne - 1;
@@ -505,7 +521,7 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
   // Medians, modes and frequencies; the columns turn into ranks.
   std::vector<real> rk(static_cast<std::size_t>(N * nv));
   for (std::int64_t j = 0; j < nv; ++j) {
-    const real* col = &X[static_cast<std::size_t>(j * N)];
+    const real* col = X(j);
     if (r.pmedian) {
       print_line("");
       print_line("  VARIABLE = " + e[static_cast<std::size_t>(j)].name);
@@ -540,8 +556,7 @@ void run_further(const std::vector<entry_result>& e, const further_request& r) {
   // asked for).
   if (r.stemplot >= 1) {
     for (std::int64_t j = 0; j < nv; ++j) {
-      const real* col =
-          ranks ? &rk[static_cast<std::size_t>(j * N)] : &X[static_cast<std::size_t>(j * N)];
+      const real* col = ranks ? &rk[static_cast<std::size_t>(j * N)] : X(j);
       std::vector<real> v(col, col + N);
       std::sort(v.begin(), v.end());
       print_lines(

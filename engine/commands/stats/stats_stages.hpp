@@ -50,7 +50,15 @@ struct further_request {
 };
 
 // The further reading of the data and everything computed from it.
-void run_further(const std::vector<entry_result>& e, const further_request& r);
+// Values already at hand: column j holds entry j's values (the weight's
+// last) at the observations beg..last that they all share.
+struct loaded_columns {
+  std::vector<const real*> col;
+  std::int64_t rows = 0;
+};
+// loaded, when given, saves reading the values again.
+void run_further(const std::vector<entry_result>& e, const further_request& r,
+                 const loaded_columns* loaded = nullptr);
 
 // The stem-and-leaf lines of the sorted values x (digits: the stem digits
 // of the largest value); the per-value lines of DUMP when dump.
