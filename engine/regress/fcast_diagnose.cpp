@@ -31,82 +31,77 @@
 namespace vk {
 namespace {
 
-// 32 switches, 15 integers, 5 reals, 11 names.
-const char* const fcast_options[] = {
-    "MAX",      "CONSTANT", "LIST",     "GF",       "RSTAT",    "UPPER",    "BLUP",     "IBLUP",
-    "GNU",      "DYNAMIC",  "RECURSIV", "ACF",      "DUMP",     "RECESTIM", "RECRESID", "LM",
-    "BACKWARD", "CHOWTEST", "RESET",    "BOOTLIST", "HETEROSC", "JACKKNIF", "AFCSE",    "PERCENT",
-    "APPEND",   "CTEST",    "MEANPRED", "WHITETES", "WIDE",     "HANSEN",   "GRAPHICS", "FIXED",
-    "BEG",      "END",      "ORDER",    "LAG",      "MHET",     "BOOTSAMP", "BOOTUNIT", "RECUNIT",
-    "SIGLEVEL", "ESTEND",   "CSNUMBER", "NCROSS",   "GQOBS",    "CHOWONE",  "UNIT",     "LAMBDA",
-    "RHO",      "SRHO",     "POOLSE",   "LIMIT",    "COEFFICI", "IDVAR",    "MODEL",    "FCSE",
-    "CSFIX",    "PREDICT",  "RESID",    "OUTPUT",   "DEVICE",   "PORT",     "COMMFILE"};
-constexpr int n_sw = 32, n_int = 15, n_real = 5, n_name = 11;
-enum sw_no : int {
-  s_max = 1,
-  s_constant,
-  s_list,
-  s_gf,
-  s_rstat,
-  s_upper,
-  s_blup,
-  s_iblup,
-  s_gnu,
-  s_dynamic,
-  s_recursiv,
-  s_acf,
-  s_dump,
-  s_recestim,
-  s_recresid,
-  s_lm,
-  s_backward,
-  s_chowtest,
-  s_reset,
-  s_bootlist,
-  s_heterosc,
-  s_jackknif,
-  s_afcse,
-  s_percent,
-  s_append,
-  s_ctest,
-  s_meanpred,
-  s_whitetes,
-  s_wide,
-  s_hansen,
-  s_graphics,
-  s_fixed
-};
-enum int_no : int {
-  i_beg = 1,
-  i_end,
-  i_order,
-  i_lag,
-  i_mhet,
-  i_bootsamp,
-  i_bootunit,
-  i_recunit,
-  i_siglevel,
-  i_estend,
-  i_csnumber,
-  i_ncross,
-  i_gqobs,
-  i_chowone,
-  i_unit
-};
-enum real_no : int { r_rho = 2, r_srho = 3 };
-enum name_no : int {
-  n_coef = 1,
-  n_idvar,
-  n_model,
-  n_fcse,
-  n_csfix,
-  n_predict,
-  n_resid,
-  n_output,
-  n_device,
-  n_port,
-  n_commfile
-};
+constexpr option_table<32, 15, 5, 11> fcast_options{
+    {{"MAX",      "CONSTANT", "LIST",     "GF",       "RSTAT",    "UPPER",    "BLUP",     "IBLUP",
+      "GNU",      "DYNAMIC",  "RECURSIV", "ACF",      "DUMP",     "RECESTIM", "RECRESID", "LM",
+      "BACKWARD", "CHOWTEST", "RESET",    "BOOTLIST", "HETEROSC", "JACKKNIF", "AFCSE",    "PERCENT",
+      "APPEND",   "CTEST",    "MEANPRED", "WHITETES", "WIDE",     "HANSEN",   "GRAPHICS", "FIXED"}},
+    {{"BEG", "END", "ORDER", "LAG", "MHET", "BOOTSAMP", "BOOTUNIT", "RECUNIT", "SIGLEVEL", "ESTEND",
+      "CSNUMBER", "NCROSS", "GQOBS", "CHOWONE", "UNIT"}},
+    {{"LAMBDA", "RHO", "SRHO", "POOLSE", "LIMIT"}},
+    {{"COEFFICI", "IDVAR", "MODEL", "FCSE", "CSFIX", "PREDICT", "RESID", "OUTPUT", "DEVICE", "PORT",
+      "COMMFILE"}}};
+// 1-based places of the options, as opt:: reads them.
+constexpr int s_max = fcast_options.switches.position("MAX"),
+              s_constant = fcast_options.switches.position("CONSTANT"),
+              s_list = fcast_options.switches.position("LIST"),
+              s_gf = fcast_options.switches.position("GF"),
+              s_rstat = fcast_options.switches.position("RSTAT"),
+              s_upper = fcast_options.switches.position("UPPER"),
+              s_blup = fcast_options.switches.position("BLUP"),
+              s_iblup = fcast_options.switches.position("IBLUP"),
+              s_gnu = fcast_options.switches.position("GNU"),
+              s_dynamic = fcast_options.switches.position("DYNAMIC"),
+              s_recursiv = fcast_options.switches.position("RECURSIV"),
+              s_acf = fcast_options.switches.position("ACF"),
+              s_dump = fcast_options.switches.position("DUMP"),
+              s_recestim = fcast_options.switches.position("RECESTIM"),
+              s_recresid = fcast_options.switches.position("RECRESID"),
+              s_lm = fcast_options.switches.position("LM"),
+              s_backward = fcast_options.switches.position("BACKWARD"),
+              s_chowtest = fcast_options.switches.position("CHOWTEST"),
+              s_reset = fcast_options.switches.position("RESET"),
+              s_bootlist = fcast_options.switches.position("BOOTLIST"),
+              s_heterosc = fcast_options.switches.position("HETEROSC"),
+              s_jackknif = fcast_options.switches.position("JACKKNIF"),
+              s_afcse = fcast_options.switches.position("AFCSE"),
+              s_percent = fcast_options.switches.position("PERCENT"),
+              s_append = fcast_options.switches.position("APPEND"),
+              s_ctest = fcast_options.switches.position("CTEST"),
+              s_meanpred = fcast_options.switches.position("MEANPRED"),
+              s_whitetes = fcast_options.switches.position("WHITETES"),
+              s_wide = fcast_options.switches.position("WIDE"),
+              s_hansen = fcast_options.switches.position("HANSEN"),
+              s_graphics = fcast_options.switches.position("GRAPHICS"),
+              s_fixed = fcast_options.switches.position("FIXED");
+constexpr int i_beg = fcast_options.integers.position("BEG"),
+              i_end = fcast_options.integers.position("END"),
+              i_order = fcast_options.integers.position("ORDER"),
+              i_lag = fcast_options.integers.position("LAG"),
+              i_mhet = fcast_options.integers.position("MHET"),
+              i_bootsamp = fcast_options.integers.position("BOOTSAMP"),
+              i_bootunit = fcast_options.integers.position("BOOTUNIT"),
+              i_recunit = fcast_options.integers.position("RECUNIT"),
+              i_siglevel = fcast_options.integers.position("SIGLEVEL"),
+              i_estend = fcast_options.integers.position("ESTEND"),
+              i_csnumber = fcast_options.integers.position("CSNUMBER"),
+              i_ncross = fcast_options.integers.position("NCROSS"),
+              i_gqobs = fcast_options.integers.position("GQOBS"),
+              i_chowone = fcast_options.integers.position("CHOWONE"),
+              i_unit = fcast_options.integers.position("UNIT");
+constexpr int r_rho = fcast_options.reals.position("RHO"),
+              r_srho = fcast_options.reals.position("SRHO");
+constexpr int n_coef = fcast_options.names.position("COEFFICI"),
+              n_idvar = fcast_options.names.position("IDVAR"),
+              n_model = fcast_options.names.position("MODEL"),
+              n_fcse = fcast_options.names.position("FCSE"),
+              n_csfix = fcast_options.names.position("CSFIX"),
+              n_predict = fcast_options.names.position("PREDICT"),
+              n_resid = fcast_options.names.position("RESID"),
+              n_output = fcast_options.names.position("OUTPUT"),
+              n_device = fcast_options.names.position("DEVICE"),
+              n_port = fcast_options.names.position("PORT"),
+              n_commfile = fcast_options.names.position("COMMFILE");
 
 using namespace opt;
 
@@ -141,7 +136,7 @@ void FCAST() {
   trace_if("FCAST");
   const int command = INPCOM.IKOD;
   const std::int32_t nvars0 = DATCOM.NVARS;
-  opt::begin(n_sw, n_int, n_real, n_name);
+  opt::begin(fcast_options);
   for (int k : {s_constant, s_recestim, s_recresid, s_whitetes}) set_sw(k, true);
   set_sw(s_dump, on(OSCOM.ODMMP));
   set_sw(s_wide, on(OSCOM.OWIDE));
@@ -161,10 +156,10 @@ void FCAST() {
          false);
     return;
   }
-  for (int k = 1; k <= n_name; ++k)
+  for (int k = 1; k <= fcast_options.n_name; ++k)
     if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
       fail(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." +
-               ed::A(fcast_options[n_sw + n_int + n_real + k - 1], 8),
+               ed::A(fcast_options.names.words[k - 1], 8),
            49001);
       return;
     }

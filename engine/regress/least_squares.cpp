@@ -46,91 +46,96 @@ namespace {
 constexpr int rotation_rows = 10000;
 constexpr real rotation_condition = 1000;
 
-// Option table: 39 switches, 7 integers, 9 reals, 19 names.
-const char* const ols_options[] = {
-    "MAX",      "CONSTANT", "DUMP",     "LIST",     "RSTAT",    "LOGLOG",   "LOGLIN",   "LINLOG",
-    "PCOV",     "PCOR",     "ANOVA",    "DN",       "DLAG",     "GF",       "LM",       "RESTRICT",
-    "MULSIGSQ", "DWPVALUE", "MISS",     "PLUSH",    "HETCOV",   "NORMALIZ", "INFLUENC", "DFBETAS",
-    "REPLICAT", "EXACTDW",  "UT",       "RECURSIV", "WIDE",     "AUXRSQR",  "REALIMAG", "POLAR",
-    "GNUPLOT",  "APPEND",   "DLRX",     "LININVER", "LOGINVER", "GRAPHICS", "PILAGS",   "BEG",
-    "END",      "AUTCOV",   "ORDER",    "GAP",      "NMISS",    "NPOP",     "RIDGE",    "INSIG2",
-    "INDW",     "ALPHA",    "RHO",      "FE",       "FX",       "PE",       "PX",       "PREDICT",
-    "RESID",    "COEFFICE", "COVARIAN", "TRATIO",   "STDERR",   "METHOD",   "HATDIAG",  "IDVAR",
-    "OUTPUT",   "DEVICE",   "PORT",     "COMMFILE", "WEIGHT",   "INCOEFFI", "PCINFORM", "PCOMPONE",
-    "MOMENTS",  "INCOVARI"};
-constexpr int n_sw = 39, n_int = 7, n_real = 9, n_name = 19;
+constexpr option_table<39, 7, 9, 19> ols_options{
+    {{"MAX",      "CONSTANT", "DUMP",  "LIST",     "RSTAT",    "LOGLOG",   "LOGLIN",   "LINLOG",
+      "PCOV",     "PCOR",     "ANOVA", "DN",       "DLAG",     "GF",       "LM",       "RESTRICT",
+      "MULSIGSQ", "DWPVALUE", "MISS",  "PLUSH",    "HETCOV",   "NORMALIZ", "INFLUENC", "DFBETAS",
+      "REPLICAT", "EXACTDW",  "UT",    "RECURSIV", "WIDE",     "AUXRSQR",  "REALIMAG", "POLAR",
+      "GNUPLOT",  "APPEND",   "DLRX",  "LININVER", "LOGINVER", "GRAPHICS", "PILAGS"}},
+    {{"BEG", "END", "AUTCOV", "ORDER", "GAP", "NMISS", "NPOP"}},
+    {{"RIDGE", "INSIG2", "INDW", "ALPHA", "RHO", "FE", "FX", "PE", "PX"}},
+    {{"PREDICT", "RESID", "COEFFICE", "COVARIAN", "TRATIO", "STDERR", "METHOD", "HATDIAG", "IDVAR",
+      "OUTPUT", "DEVICE", "PORT", "COMMFILE", "WEIGHT", "INCOEFFI", "PCINFORM", "PCOMPONE",
+      "MOMENTS", "INCOVARI"}}};
+// 1-based places of the options, as opt:: reads them.
+constexpr int s_max = ols_options.switches.position("MAX"),
+              s_constant = ols_options.switches.position("CONSTANT"),
+              s_dump = ols_options.switches.position("DUMP"),
+              s_list = ols_options.switches.position("LIST"),
+              s_rstat = ols_options.switches.position("RSTAT"),
+              s_loglog = ols_options.switches.position("LOGLOG"),
+              s_loglin = ols_options.switches.position("LOGLIN"),
+              s_linlog = ols_options.switches.position("LINLOG"),
+              s_pcov = ols_options.switches.position("PCOV"),
+              s_pcor = ols_options.switches.position("PCOR"),
+              s_anova = ols_options.switches.position("ANOVA"),
+              s_dn = ols_options.switches.position("DN"),
+              s_dlag = ols_options.switches.position("DLAG"),
+              s_gf = ols_options.switches.position("GF"),
+              s_lm = ols_options.switches.position("LM"),
+              s_restrict = ols_options.switches.position("RESTRICT"),
+              s_mulsig = ols_options.switches.position("MULSIGSQ"),
+              s_dwpvalue = ols_options.switches.position("DWPVALUE"),
+              s_miss = ols_options.switches.position("MISS"),
+              s_plush = ols_options.switches.position("PLUSH"),
+              s_hetcov = ols_options.switches.position("HETCOV"),
+              s_normaliz = ols_options.switches.position("NORMALIZ"),
+              s_influenc = ols_options.switches.position("INFLUENC"),
+              s_dfbetas = ols_options.switches.position("DFBETAS"),
+              s_replicat = ols_options.switches.position("REPLICAT"),
+              s_exactdw = ols_options.switches.position("EXACTDW"),
+              s_ut = ols_options.switches.position("UT"),
+              s_recursiv = ols_options.switches.position("RECURSIV"),
+              s_wide = ols_options.switches.position("WIDE"),
+              s_auxrsqr = ols_options.switches.position("AUXRSQR"),
+              s_realimag = ols_options.switches.position("REALIMAG"),
+              s_polar = ols_options.switches.position("POLAR"),
+              s_gnuplot = ols_options.switches.position("GNUPLOT"),
+              s_append = ols_options.switches.position("APPEND"),
+              s_dlrx = ols_options.switches.position("DLRX"),
+              s_lininver = ols_options.switches.position("LININVER"),
+              s_loginver = ols_options.switches.position("LOGINVER"),
+              s_graphics = ols_options.switches.position("GRAPHICS"),
+              s_pilags = ols_options.switches.position("PILAGS");
+constexpr int i_beg = ols_options.integers.position("BEG"),
+              i_end = ols_options.integers.position("END"),
+              i_autcov = ols_options.integers.position("AUTCOV"),
+              i_order = ols_options.integers.position("ORDER"),
+              i_gap = ols_options.integers.position("GAP"),
+              i_nmiss = ols_options.integers.position("NMISS"),
+              i_npop = ols_options.integers.position("NPOP");
+constexpr int r_ridge = ols_options.reals.position("RIDGE"),
+              r_insig2 = ols_options.reals.position("INSIG2"),
+              r_indw = ols_options.reals.position("INDW"),
+              r_alpha = ols_options.reals.position("ALPHA"),
+              r_rho = ols_options.reals.position("RHO"), r_fe = ols_options.reals.position("FE"),
+              r_fx = ols_options.reals.position("FX"), r_pe = ols_options.reals.position("PE"),
+              r_px = ols_options.reals.position("PX");
+constexpr int n_predict = ols_options.names.position("PREDICT"),
+              n_resid = ols_options.names.position("RESID"),
+              n_coef = ols_options.names.position("COEFFICE"),
+              n_covar = ols_options.names.position("COVARIAN"),
+              n_tratio = ols_options.names.position("TRATIO"),
+              n_stderr = ols_options.names.position("STDERR"),
+              n_method = ols_options.names.position("METHOD"),
+              n_hatdiag = ols_options.names.position("HATDIAG"),
+              n_idvar = ols_options.names.position("IDVAR"),
+              n_output = ols_options.names.position("OUTPUT"),
+              n_device = ols_options.names.position("DEVICE"),
+              n_port = ols_options.names.position("PORT"),
+              n_commfile = ols_options.names.position("COMMFILE"),
+              n_weight = ols_options.names.position("WEIGHT"),
+              n_incoef = ols_options.names.position("INCOEFFI"),
+              n_pcinform = ols_options.names.position("PCINFORM"),
+              n_pcompone = ols_options.names.position("PCOMPONE"),
+              n_moments = ols_options.names.position("MOMENTS"),
+              n_incovar = ols_options.names.position("INCOVARI");
 
-// Switch numbers (1-based, table order).
-enum sw : int {
-  s_max = 1,
-  s_constant,
-  s_dump,
-  s_list,
-  s_rstat,
-  s_loglog,
-  s_loglin,
-  s_linlog,
-  s_pcov,
-  s_pcor,
-  s_anova,
-  s_dn,
-  s_dlag,
-  s_gf,
-  s_lm,
-  s_restrict,
-  s_mulsig,
-  s_dwpvalue,
-  s_miss,
-  s_plush,
-  s_hetcov,
-  s_normaliz,
-  s_influenc,
-  s_dfbetas,
-  s_replicat,
-  s_exactdw,
-  s_ut,
-  s_recursiv,
-  s_wide,
-  s_auxrsqr,
-  s_realimag,
-  s_polar,
-  s_gnuplot,
-  s_append,
-  s_dlrx,
-  s_lininver,
-  s_loginver,
-  s_graphics,
-  s_pilags
-};
-enum iopt_no : int { i_beg = 1, i_end, i_autcov, i_order, i_gap, i_nmiss, i_npop };
-enum ropt_no : int { r_ridge = 1, r_insig2, r_indw, r_alpha, r_rho, r_fe, r_fx, r_pe, r_px };
-enum name_no : int {
-  n_predict = 1,
-  n_resid,
-  n_coef,
-  n_covar,
-  n_tratio,
-  n_stderr,
-  n_method,
-  n_hatdiag,
-  n_idvar,
-  n_output,
-  n_device,
-  n_port,
-  n_commfile,
-  n_weight,
-  n_incoef,
-  n_pcinform,
-  n_pcompone,
-  n_moments,
-  n_incovar
-};
-
-bool sw(int k) { return on(OPTCOM.LOPT[k - 1]); }
-void set_sw(int k, bool v) { OPTCOM.LOPT[k - 1] = lg(v); }
-std::int32_t& iopt(int k) { return OPTCOM.IOPT[k - 1]; }
-real& ropt(int k) { return OPTCOM.ROPT[k - 1]; }
-std::string nopt(int k) { return std::string(trimmed(text_of(OPTCOM.NOPT[k - 1]))); }
+using opt::iopt;
+using opt::nopt;
+using opt::ropt;
+using opt::set_sw;
+using opt::sw;
 bool given(int k) { return !nopt(k).empty(); }
 
 using est::fail;
@@ -274,7 +279,7 @@ void ols_command(int k) {
   XLSCOM.RHO = XLSCOM.RHO2 = 0;
   INPCOM.LKOD = cmd;
 
-  opt::begin(n_sw, n_int, n_real, n_name);
+  opt::begin(ols_options);
   set_sw(s_max, on(OSCOM.OMXX));
   set_sw(s_constant, true);
   set_sw(s_dump, on(OSCOM.ODMMP));
@@ -333,11 +338,11 @@ void ols_command(int k) {
   if (sw(s_dwpvalue)) method = "HH";
   XLSCOM.RIDG = ropt(r_ridge);
   if (XLSCOM.RIDG != 0) method = "NORMAL";
-  for (int k = 1; k <= n_name; ++k) {
+  for (int k = 1; k <= ols_options.n_name; ++k) {
     if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION.." +
-               std::string(ols_options[n_sw + n_int + n_real + k - 1]),
-           6011);
+      fail(
+          " ...ERROR..IN RIGHT HAND SIDE OF OPTION.." + std::string(ols_options.names.words[k - 1]),
+          6011);
       return;
     }
   }

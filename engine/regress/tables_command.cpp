@@ -26,31 +26,30 @@
 namespace vk {
 namespace {
 
-const char* const tables_options[] = {
-    "MAX",     "TITLE",   "DUMP",     "PRINT",  "SAVE",   "RETREIVE", "NEWPAGE", "NEXTPAGE",
-    "SUMMARY", "GFORMAT", "COEFFICI", "STDERR", "TRATIO", "LLF",      "DW",      "BEG",
-    "END",     "UNIT",    "IOPT4",    "IOPT5",  "XOPT1",  "XOPT2",    "XOPT3",   "XOPT4",
-    "XOPT5",   "TABLE",   "LABEL",    "TITLE2", "PAGE",   "VOPT5"};
-constexpr int n_sw = 15, n_int = 5, n_real = 5, n_name = 5;
-enum sw_no : int {
-  s_max = 1,
-  s_title,
-  s_dump,
-  s_print,
-  s_save,
-  s_retreive,
-  s_newpage,
-  s_nextpage,
-  s_summary,
-  s_gformat,
-  s_coef,
-  s_stderr,
-  s_tratio,
-  s_llf,
-  s_dw
-};
-enum name_no : int { n_table = 1, n_label, n_title2, n_page };
-constexpr int i_unit = 3;
+constexpr option_table<15, 5, 5, 5> tables_options{
+    {{"MAX", "TITLE", "DUMP", "PRINT", "SAVE", "RETREIVE", "NEWPAGE", "NEXTPAGE", "SUMMARY",
+      "GFORMAT", "COEFFICI", "STDERR", "TRATIO", "LLF", "DW"}},
+    {{"BEG", "END", "UNIT", "IOPT4", "IOPT5"}},
+    {{"XOPT1", "XOPT2", "XOPT3", "XOPT4", "XOPT5"}},
+    {{"TABLE", "LABEL", "TITLE2", "PAGE", "VOPT5"}}};
+// 1-based places of the options, as opt:: reads them.
+constexpr int s_max = tables_options.switches.position("MAX"),
+              s_title = tables_options.switches.position("TITLE"),
+              s_dump = tables_options.switches.position("DUMP"),
+              s_newpage = tables_options.switches.position("NEWPAGE"),
+              s_nextpage = tables_options.switches.position("NEXTPAGE"),
+              s_summary = tables_options.switches.position("SUMMARY"),
+              s_gformat = tables_options.switches.position("GFORMAT"),
+              s_coef = tables_options.switches.position("COEFFICI"),
+              s_stderr = tables_options.switches.position("STDERR"),
+              s_tratio = tables_options.switches.position("TRATIO"),
+              s_llf = tables_options.switches.position("LLF"),
+              s_dw = tables_options.switches.position("DW");
+constexpr int n_table = tables_options.names.position("TABLE"),
+              n_label = tables_options.names.position("LABEL"),
+              n_title2 = tables_options.names.position("TITLE2"),
+              n_page = tables_options.names.position("PAGE");
+constexpr int i_unit = tables_options.integers.position("UNIT");
 constexpr int res_n = 24, res_df = 18, res_k = 11, res_r2 = 10, res_adr2 = 35, res_sig2 = 12,
               res_llf = 13, res_anf = 19, res_jb = 34, res_dw = 25, res_r2op = 26, res_rho = 28;
 
@@ -88,7 +87,7 @@ void TABLEC() {
     return;
   }
   table_number = table_number >= 99999 ? 1 : table_number + 1;
-  opt::begin(n_sw, n_int, n_real, n_name);
+  opt::begin(tables_options);
   for (int k : {s_title, s_summary, s_coef, s_stderr, s_tratio, s_llf, s_dw})
     OPTCOM.LOPT[k - 1] = T_;
   OPTCOM.LOPT[s_dump - 1] = OSCOM.ODMMP;
@@ -97,10 +96,10 @@ void TABLEC() {
     OPTION(tables_options);
     if (on(OCOM.ODONT)) return;
   }
-  for (int k = 1; k <= n_name; ++k)
+  for (int k = 1; k <= tables_options.n_name; ++k)
     if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
       print_line(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." +
-                 ed::A(tables_options[n_sw + n_int + n_real + k - 1], 8));
+                 ed::A(tables_options.names.words[k - 1], 8));
       OCOM.ODONT = T_;
       return;
     }

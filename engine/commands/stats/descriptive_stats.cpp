@@ -27,56 +27,38 @@ namespace {
 
 constexpr int res_n = 24;
 
-const char* const stats_options[] = {
-    "PCORRELA", "PCOVARIA", "LIST",     "MATRIX",   "ALL",      "MAX",      "DN",
-    "PCPRODUC", "PCPDEV",   "PRANKCOR", "BARTLETT", "ANOVA",    "BEHRENSF", "PFREQUEN",
-    "PMEDIAN",  "WIDE",     "REPLICAT", "NPARAM",   "SAMEOBS",  "DUMP",     "SAMPSIZE",
-    "BEG",      "END",      "OBS",      "STEMPLOT", "NPOP",     "MEANS",    "VARIANCE",
-    "STDEVS",   "MINIMUMS", "MAXIMUMS", "CORRELAT", "COVARIAN", "CPRODUCT", "CPDEVIAT",
-    "RANKCORR", "WEIGHT",   "MOMENTS*", "SUMS",     "MEDIANS",  "MODES"};
-constexpr int n_sw = 21, n_int = 5, n_real = 0, n_name = 15;
+constexpr option_table<21, 5, 0, 15> stats_options{
+    {{"PCORRELA", "PCOVARIA", "LIST",     "MATRIX",   "ALL",     "MAX",      "DN",
+      "PCPRODUC", "PCPDEV",   "PRANKCOR", "BARTLETT", "ANOVA",   "BEHRENSF", "PFREQUEN",
+      "PMEDIAN",  "WIDE",     "REPLICAT", "NPARAM",   "SAMEOBS", "DUMP",     "SAMPSIZE"}},
+    {{"BEG", "END", "OBS", "STEMPLOT", "NPOP"}},
+    {},
+    {{"MEANS", "VARIANCE", "STDEVS", "MINIMUMS", "MAXIMUMS", "CORRELAT", "COVARIAN", "CPRODUCT",
+      "CPDEVIAT", "RANKCORR", "WEIGHT", "MOMENTS*", "SUMS", "MEDIANS", "MODES"}}};
+consteval int sw_of(const char* w) { return stats_options.switches.position(w); }
+consteval int nm_of(const char* w) { return stats_options.names.position(w); }
 
-enum sw : int {
-  s_pcorr = 1,
-  s_pcov,
-  s_list,
-  s_matrix,
-  s_all,
-  s_max,
-  s_dn,
-  s_pcprod,
-  s_pcpdev,
-  s_prankcor,
-  s_bartlett,
-  s_anova,
-  s_behrensf,
-  s_pfreq,
-  s_pmedian,
-  s_wide,
-  s_replicat,
-  s_nparam,
-  s_sameobs,
-  s_dump,
-  s_sampsize
-};
-enum iopt_no : int { i_beg = 1, i_end, i_obs, i_stemplot, i_npop };
-enum name_no : int {
-  n_means = 1,
-  n_variance,
-  n_stdevs,
-  n_minimums,
-  n_maximums,
-  n_correlat,
-  n_covarian,
-  n_cproduct,
-  n_cpdeviat,
-  n_rankcorr,
-  n_weight,
-  n_moments,
-  n_sums,
-  n_medians,
-  n_modes
-};
+// 1-based places of the options, as opt:: reads them.
+constexpr int s_pcorr = sw_of("PCORRELA"), s_pcov = sw_of("PCOVARIA"), s_list = sw_of("LIST"),
+              s_matrix = sw_of("MATRIX"), s_all = sw_of("ALL"), s_max = sw_of("MAX"),
+              s_dn = sw_of("DN"), s_pcprod = sw_of("PCPRODUC"), s_pcpdev = sw_of("PCPDEV"),
+              s_prankcor = sw_of("PRANKCOR"), s_bartlett = sw_of("BARTLETT"),
+              s_anova = sw_of("ANOVA"), s_behrensf = sw_of("BEHRENSF"), s_pfreq = sw_of("PFREQUEN"),
+              s_pmedian = sw_of("PMEDIAN"), s_wide = sw_of("WIDE"), s_replicat = sw_of("REPLICAT"),
+              s_nparam = sw_of("NPARAM"), s_sameobs = sw_of("SAMEOBS"), s_dump = sw_of("DUMP"),
+              s_sampsize = sw_of("SAMPSIZE");
+constexpr int i_beg = stats_options.integers.position("BEG"),
+              i_end = stats_options.integers.position("END"),
+              i_obs = stats_options.integers.position("OBS"),
+              i_stemplot = stats_options.integers.position("STEMPLOT"),
+              i_npop = stats_options.integers.position("NPOP");
+constexpr int n_means = nm_of("MEANS"), n_variance = nm_of("VARIANCE"), n_stdevs = nm_of("STDEVS"),
+              n_minimums = nm_of("MINIMUMS"), n_maximums = nm_of("MAXIMUMS"),
+              n_correlat = nm_of("CORRELAT"), n_covarian = nm_of("COVARIAN"),
+              n_cproduct = nm_of("CPRODUCT"), n_cpdeviat = nm_of("CPDEVIAT"),
+              n_rankcorr = nm_of("RANKCORR"), n_weight = nm_of("WEIGHT"),
+              n_moments = nm_of("MOMENTS*"), n_sums = nm_of("SUMS"), n_medians = nm_of("MEDIANS"),
+              n_modes = nm_of("MODES");
 
 using opt::iopt;
 using opt::set_sw;
@@ -86,7 +68,7 @@ std::string nopt(int k) {
   return s == "********" ? std::string() : s;
 }
 // The name option's column (0 when none was written).
-std::int32_t ncol(int k) { return OPTCOM.IOPT[n_int + k - 1]; }
+std::int32_t ncol(int k) { return OPTCOM.IOPT[stats_options.n_int + k - 1]; }
 
 struct column_ref {
   std::int32_t slot;
@@ -218,7 +200,7 @@ real deviation_square_sum(const real* x, const real* w, std::int64_t n, real mea
 void STATS() {
   trace_if("STATS");
   INPCOM.LKOD = cmd_stats;
-  opt::begin(n_sw, n_int, n_real, n_name);
+  opt::begin(stats_options);
   set_sw(s_list, on(OCOM.OPUT));
   set_sw(s_wide, on(OSCOM.OWIDE));
   set_sw(s_nparam, true);

@@ -36,10 +36,14 @@ using opt::ropt;
 using opt::set_sw;
 using opt::sw;
 
-constexpr int n_names = 13;
-const char* const name_words[n_names] = {"DIVISIA",  "PAASCHE",  "LASPEYRE", "FISHER", "QDIVISIA",
-                                         "QPAASCHE", "QLASPEYR", "QFISHER",  "MAVE",   "SAMAVE",
-                                         "SFAC",     "EMAVE",    "TREND"};
+constexpr int n_names = index_options.n_name;
+const auto& name_words = index_options.names.words;
+// 0-based slots in OPTCOM.NOPT: the eight index outputs come first, then the
+// outputs of SMOOTH.
+constexpr int k_mave = nm_of("MAVE") - 1, k_samave = nm_of("SAMAVE") - 1,
+              k_sfac = nm_of("SFAC") - 1, k_emave = nm_of("EMAVE") - 1,
+              k_trend = nm_of("TREND") - 1;
+static_assert(k_mave == 8 && nm_of("QFISHER") == 8, "index outputs precede SMOOTH's");
 
 void put(std::int32_t slot, std::int64_t i, real x) {
   if (slot > 0 && i >= 1) data_store::set(slot, i, x);
@@ -213,8 +217,8 @@ void smooth(index_run& d, const std::int32_t* slots) {
   const std::int64_t N = d.N;
   std::vector<real> x(d.x.begin(), d.x.begin() + N);
   const std::string nm = name_in(d.cols.front(), 8);
-  const std::int32_t s_mave = slots[8], s_samave = slots[9], s_sfac = slots[10],
-                     s_emave = slots[11], s_trend = slots[12];
+  const std::int32_t s_mave = slots[k_mave], s_samave = slots[k_samave], s_sfac = slots[k_sfac],
+                     s_emave = slots[k_emave], s_trend = slots[k_trend];
   auto obs_of = [&](std::int64_t t) {
     return static_cast<std::int64_t>(d.obs[static_cast<std::size_t>(t)]);
   };
@@ -446,12 +450,12 @@ void INDEXC() {
   LODCOM.NOB = static_cast<std::int32_t>(d.N);
   // Outputs: data variables over the sample, SFAC of NSPAN values.
   std::int32_t slots[n_names] = {};
-  const int first = is_smooth ? 8 : 0, last = is_smooth ? n_names : 8;
+  const int first = is_smooth ? k_mave : 0, last = is_smooth ? n_names : k_mave;
   for (int k = first; k < last; ++k) {
     const std::string name(trimmed(text_of(OPTCOM.NOPT[k])));
     if (name.empty()) continue;
     const std::int64_t len =
-        k == 10 ? std::max<std::int64_t>(iopt(in_of("NSPAN")), 1) : std::int64_t(LODCOM.MEND);
+        k == k_sfac ? std::max<std::int64_t>(iopt(in_of("NSPAN")), 1) : std::int64_t(LODCOM.MEND);
     std::int32_t ref = 0;
     OCOM.ONVAR = T_;
     NEWVAR(name, 1, vt_data, len, 1, ref);
