@@ -265,6 +265,9 @@ void ols_command(int k) {
   trace_if("OLS");
   const int cmd = k == 2 ? 91 : cmd_olsq;
   const real xmiss = XLSCOM.XMISS;
+  // The words below are the previous estimation's: from here on it is gone,
+  // whether or not this one succeeds.
+  est::withdraw();
   ADDCOM.KWT = 0;
   LODCOM.OFETCH = F_;
   LODCOM.OGCOV = T_;
