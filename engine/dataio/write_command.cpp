@@ -847,6 +847,12 @@ bool write_command::steps() {
     std::int32_t ref = VLIST(k);
     item_ref it;
     if (ref < 0 && ref > -9000) {
+      // Only a result value is negative here; anything else is a unit or a
+      // file in parentheses that does not come first.
+      if (ref < -n_results) {
+        message(" ...ERROR..SYNTAX ERROR IN SPECIFYING WRITE UNIT OR PARENTHESES");
+        return false;
+      }
       it.result = -ref;
       items_.push_back(it);
       continue;

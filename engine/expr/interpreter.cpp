@@ -710,7 +710,15 @@ bool executor::evaluate(std::int64_t t) {
           return false;
         }
         for (std::int64_t i = 1; i <= tg.length; ++i) tg.at(i) = 0;
-        long long n = static_cast<long long>(vk::trunc(a_first()));
+        // The count is a whole number of draws: one that is not finite or
+        // beyond the integer range would draw for ever.
+        const real count = vk::trunc(a_first());
+        if (!(vk::fabs(count) <= VK_R(2147483647.0))) {
+          put_line(" ...ERROR..ILLEGAL SAMP COUNT=" + fortran_g(a_first(), 13, 5));
+          error_ = true;
+          return false;
+        }
+        long long n = static_cast<long long>(count);
         if (n > tg.length) n = tg.length;
         long long marked = 0, draws = 0;
         while (tg.length > 0 && (n > 0 ? marked < n : draws < -n)) {

@@ -265,6 +265,17 @@ void ols_command(int k) {
   trace_if("OLS");
   const int cmd = k == 2 ? 91 : cmd_olsq;
   const real xmiss = XLSCOM.XMISS;
+  // The words below are the previous estimation's: from here on it is gone,
+  // whether or not this one succeeds. The work-array layout (KTEST) is set
+  // before the fit, so a command that ends before publishing withdraws it
+  // again: nothing after it may read a half-made estimation.
+  est::withdraw();
+  struct withdraw_unless_published {
+    bool published = false;
+    ~withdraw_unless_published() {
+      if (!published) est::withdraw();
+    }
+  } outcome;
   ADDCOM.KWT = 0;
   LODCOM.OFETCH = F_;
   LODCOM.OGCOV = T_;
@@ -1221,6 +1232,7 @@ void ols_command(int k) {
   res.y = yout;
   res.e = eout;
   est::publish(std::move(res));
+  outcome.published = true;
   if (sw(s_auxrsqr) && !stepwise && XLSCOM.RIDG == 0 && GENCOM.NR <= 0 && !on(LODCOM.OFORCE) &&
       on(OCOM.OPUT)) {
     for (int j = 1; j <= K; ++j) {

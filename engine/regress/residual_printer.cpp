@@ -243,13 +243,16 @@ static void residual_pass(const std::vector<real>& y, const std::vector<real>& e
     else
       ++nneg;
     int bin = 31;
+    bool binned = true;
     if (XLSCOM.SEPLOT > 0) {
       real q = r * 10 / XLSCOM.SEPLOT + 31;
+      // A non-finite residual (or scale) has no bin: it is left out.
+      binned = isfinite(q);
       if (q > 60) q = 60;
       if (q < 1) q = 1;
-      bin = static_cast<int>(q);
+      if (binned) bin = static_cast<int>(q);
     }
-    ++hist[bin - 1];
+    if (binned) ++hist[bin - 1];
     if (i > 0) {
       real d = r - e[i - 1];
       sdd += d * d;
