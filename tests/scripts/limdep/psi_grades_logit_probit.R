@@ -1,4 +1,4 @@
-# Reference values of spector_logit_probit.vka: the Spector-Mazzeo data
+# Reference values of psi_grades_logit_probit.vka: the PSI teaching-method grade data
 # (the 32 rows of the script) fitted by glm.
 d <- read.table(text = "
 2.66 20 0 0
