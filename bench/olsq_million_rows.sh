@@ -32,14 +32,5 @@ for run in read olsq; do
     echo "STOP"
   } > "$work/$run.vka"
 done
-: > "$work/none.out"
-for pair in "dp VOSKETX $par_dp" "qp VOSKETQX $par_qp"; do
-  set -- $pair
-  for run in read olsq; do
-    echo "{script} out.lst PAR=$3" > "$work/$run.cmd"
-    /usr/bin/time -f "$1 $run: %e s wall, %M KB peak" \
-      "$build/tests/scripts/script_runner" "$build/engine/libvosket$1.so" "$2" \
-      "$work/$run.vka" - --prec="$1" > "$work/$1.$run.log" 2>&1 || true
-    tail -n 1 "$work/$1.$run.log"
-  done
-done
+. "$(dirname "$0")/engine_timed_runs.sh"
+time_engine_runs read olsq

@@ -32,16 +32,8 @@ for run in read stats; do
     echo "STOP"
   } > "$work/$run.vka"
 done
-for pair in "dp VOSKETX $par_dp" "qp VOSKETQX $par_qp"; do
-  set -- $pair
-  for run in read stats; do
-    echo "{script} out.lst PAR=$3" > "$work/$run.cmd"
-    /usr/bin/time -f "$1 $run: %e s wall, %U s user, %S s sys, %M KB peak" \
-      "$build/tests/scripts/script_runner" "$build/engine/libvosket$1.so" "$2" \
-      "$work/$run.vka" - --prec="$1" > "$work/$1.$run.log" 2>&1 || true
-    tail -n 1 "$work/$1.$run.log"
-  done
-done
+. "$(dirname "$0")/engine_timed_runs.sh"
+time_engine_runs read stats
 if command -v gretlcli > /dev/null; then
   { echo "$names"; tr ' ' ',' < "$work/data.txt"; } | tr ' ' ',' > "$work/data.csv"
   printf 'open "%s" --quiet\n' "$work/data.csv" > "$work/g_read.inp"
