@@ -561,8 +561,7 @@ void AAA() {
       DEBUGIT();
     }
     const command_row& row = command_row_of(k);
-    pass1 cls = row.cls;
-    if (user_menu_word) cls = k <= cmd_vosket2 ? pass1::L : pass1::P;
+    const pass1 cls = row.cls;
     if (cls == pass1::D) {
       if (k >= 1 && k <= 137) {
         if (row.clear_err) set_err(0);
