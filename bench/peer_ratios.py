@@ -122,7 +122,12 @@ def main():
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     runner = os.path.join(build, "tests/scripts/script_runner")
-    with tempfile.TemporaryDirectory() as d:
+    with tempfile.TemporaryDirectory() as top:
+        # Scripts apart from the data: the runner copies the text files that
+        # sit beside a script into each run's folder.
+        d, scripts = os.path.join(top, "data"), os.path.join(top, "scripts")
+        os.makedirs(d)
+        os.makedirs(scripts)
         w = workloads(d)
         if a.list:
             print("\n".join(w))
@@ -134,19 +139,19 @@ def main():
             vk_script, peer, peer_script, par_dp, par_qp = w[name]
             times = {"dp": [], "qp": [], "peer": []}
             for prec, entry, par in (("dp", "VOSKETX", par_dp), ("qp", "VOSKETQX", par_qp)):
-                with open(os.path.join(d, f"{name}.{prec}.vka"), "w") as f:
+                with open(os.path.join(scripts, f"{name}.{prec}.vka"), "w") as f:
                     f.write(vk_script + "STOP\n")
-                with open(os.path.join(d, f"{name}.{prec}.cmd"), "w") as f:
+                with open(os.path.join(scripts, f"{name}.{prec}.cmd"), "w") as f:
                     f.write(f"{{script}} out.lst PAR={par}\n")
             ext = ".inp" if peer == "gretl" else ".R"
-            peer_file = os.path.join(d, name + ext)
+            peer_file = os.path.join(scripts, name + ext)
             with open(peer_file, "w") as f:
                 f.write(peer_script)
             peer_argv = ["gretlcli", "-b", peer_file] if peer == "gretl" else ["Rscript", peer_file]
             for _ in range(a.runs):
                 for prec, entry in (("dp", "VOSKETX"), ("qp", "VOSKETQX")):
                     lib = os.path.join(build, f"engine/libvosket{prec}.so")
-                    script = os.path.join(d, f"{name}.{prec}.vka")
+                    script = os.path.join(scripts, f"{name}.{prec}.vka")
                     times[prec].append(timed([runner, lib, entry, script, "-", f"--prec={prec}"], d))
                 times["peer"].append(timed(peer_argv, d))
             m = {k: statistics.median(v) for k, v in times.items()}
