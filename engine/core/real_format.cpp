@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +31,49 @@ c_locale_scope::~c_locale_scope() { uselocale(static_cast<locale_t>(previous_));
 int roundtrip_digits() { return machine().max_digits10; }
 
 std::string format_real(real x, char conv, int precision, int width, std::string_view flags) {
+#if !VK_QUAD
+  // Finite binary64 values without flags go through std::to_chars, which
+  // writes the digits printf writes for the same conversion and precision,
+  // needs no locale switch and is several times faster (WRITE of long
+  // series formats every value here).
+  if (flags.empty() && std::isfinite(x)) {
+    std::chars_format form;
+    switch (conv) {
+      case 'e':
+      case 'E':
+        form = std::chars_format::scientific;
+        break;
+      case 'f':
+      case 'F':
+        form = std::chars_format::fixed;
+        break;
+      case 'g':
+      case 'G':
+        form = std::chars_format::general;
+        break;
+      default:
+        form = std::chars_format{};
+        break;
+    }
+    char digits[400];
+    if (form != std::chars_format{} && precision <= 300) {
+      const auto res =
+          std::to_chars(digits, digits + sizeof digits, x, form, precision < 0 ? 6 : precision);
+      if (res.ec == std::errc{}) {
+        const std::size_t n = static_cast<std::size_t>(res.ptr - digits);
+        if (conv == 'E' || conv == 'G')
+          for (std::size_t i = 0; i < n; ++i)
+            if (digits[i] == 'e') digits[i] = 'E';
+        const std::size_t pad = width > 0 && static_cast<std::size_t>(width) > n
+                                    ? static_cast<std::size_t>(width) - n
+                                    : 0;
+        std::string out(pad, ' ');
+        out.append(digits, n);
+        return out;
+      }
+    }
+  }
+#endif
   c_locale_scope scope;
   std::string fmt = "%";
   fmt.append(flags);

@@ -16,10 +16,32 @@
 
 namespace vk::expr {
 
+void program::clear_values() {
+  // Every value the last statement wrote sits in a slot its layout names:
+  // the reference entries, the parameters, a slot some step reads or writes,
+  // the constants and the LAG/SUM sites. Zeroing those leaves the array as a
+  // fresh one at a cost that follows the statement, not the variable limit
+  // (a DO loop of short GENR statements would otherwise clear 2N+3 reals for
+  // each of them).
+  const std::size_t size = v.size();
+  auto zero = [&](std::int64_t s) {
+    if (s >= 0 && static_cast<std::size_t>(s) < size) v[static_cast<std::size_t>(s)] = VK_R(0.0);
+  };
+  for (int s = 0; s <= ref_count() + 1; ++s) zero(s);
+  for (int i = 1; i <= static_cast<int>(params.size()); ++i) zero(param_slot(i));
+  for (std::int32_t field : code) zero(field);
+  for (int s = first_temp(); s <= highest_temp; ++s) zero(s);
+  for (int s = first_const(); s <= const_top + nlag + nsum; ++s) zero(s);
+}
+
 void program::reset(int limit) {
+  const std::size_t size = static_cast<std::size_t>(2 * limit + 3);
+  if (limit == n && v.size() == size)
+    clear_values();
+  else
+    v.assign(size, VK_R(0.0));
   n = limit;
   code.clear();
-  v.assign(static_cast<std::size_t>(2 * limit + 3), VK_R(0.0));
   v[static_cast<std::size_t>(one_slot())] = VK_R(1.0);
   refs.assign(1, 0);
   const_top = first_const() - 1;

@@ -78,6 +78,9 @@ struct program {
 
   // Fresh layout for variable limit n: value array zeroed, 2N+1 = 1.
   void reset(int limit);
+
+ private:
+  void clear_values();
 };
 
 }  // namespace vk::expr

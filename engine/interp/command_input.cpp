@@ -351,6 +351,14 @@ restart:
 
     if (!line_in_buffer && on(OSCOM.OLCOM)) store_last_command();
 
+    // A stored procedure or loop line is blank past its length (the replay
+    // trims it and blanks the rest of the buffer; a [name] substitution
+    // moves the length with the text), so its scans for the last character
+    // start there rather than at the record width.
+    auto line_last = [&](int from, int to) {
+      if (procedure_line && !continuation) to = std::min(to, std::max(INPCOM.LENGTH, from - 1));
+      return last_nonblank(from, to);
+    };
     bool restart_line = false;
     for (;;) {  // steps 10-26 for one part (first line or continuation)
       if (!line_in_buffer) {
@@ -370,7 +378,7 @@ restart:
           if (VCOM.col(c) == VPLCOM.V1TAB) VCOM.col(c) = ' ';
         if (!continuation && window_mode(MACOM.MOS) && on(OSCOM.ODEB)) DEBUGIT();
       }
-      int last = last_nonblank(1, std::max(end, INPCOM.LENGTH > end ? end : end));
+      int last = line_last(1, end);
       if (!continuation && !line_in_buffer && last == 0) {
         OUTBUF();
         restart_line = true;
@@ -592,7 +600,7 @@ restart:
 
       // Step 24: echo.
       {
-        int l = last_nonblank(start, std::max(end, start));
+        int l = line_last(start, std::max(end, start));
         if (continuation) l = last_nonblank(start, end);
         if (on(OSCOM.OECHO) || on(OSCOM.OSCR)) echo(cc, continuation, start, std::max(l, start));
         if (on(OSCOM.OSTA) && window_mode(MACOM.MOS) && on(OSCOM.ODEB)) {
@@ -645,7 +653,7 @@ restart:
         }
       }
       // Continuation.
-      int part_last = last_nonblank(start, end);
+      int part_last = line_last(start, end);
       if (part_last > 0 && VCOM.col(part_last) == '&' && on(OCOM.OCONT)) {
         start = part_last;
         VCOM.col(part_last) = ' ';

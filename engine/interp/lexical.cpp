@@ -1,5 +1,6 @@
 #include "engine/interp/lexical.hpp"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -53,15 +54,38 @@ int NAMCHK(char c) {
   return -1;
 }
 
+namespace {
+// The keywords as blank-padded 8-byte words packed into integers, so that
+// every line's lookup compares one integer a keyword (under a mask of the
+// typed length for an abbreviation).
+constexpr std::uint64_t packed_word(const char* s) {
+  std::uint64_t v = 0;
+  bool ended = false;
+  for (int i = 0; i < 8; ++i) {
+    if (!ended && s[i] == '\0') ended = true;
+    const unsigned char c = ended ? ' ' : static_cast<unsigned char>(s[i]);
+    v |= std::uint64_t{c} << (8 * i);
+  }
+  return v;
+}
+template <std::size_t... I>
+constexpr std::array<std::uint64_t, sizeof...(I)> packed_keywords(std::index_sequence<I...>) {
+  return {packed_word(command_catalogue[I].english)...};
+}
+constinit const std::array<std::uint64_t, n_keywords> packed_command_words =
+    packed_keywords(std::make_index_sequence<n_keywords>{});
+}  // namespace
+
 int command_lookup(std::string_view word) {
   word8 w = make_word(word);
   int len = LENBLK(text_of(w), 8);
   if (len == 0) return 0;
   bool whole = on(OSCOM.OLONG) || len >= 8;
-  for (int k = 0; k < n_keywords; ++k) {
-    word8 slot = make_word(command_words[k]);
-    if (whole ? slot == w : std::equal(w.begin(), w.begin() + len, slot.begin())) return k + 1;
-  }
+  std::uint64_t typed = 0;
+  for (int i = 0; i < 8; ++i) typed |= std::uint64_t{static_cast<unsigned char>(w[i])} << (8 * i);
+  const std::uint64_t mask = whole ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * len)) - 1;
+  for (int k = 0; k < n_keywords; ++k)
+    if (((packed_command_words[k] ^ typed) & mask) == 0) return k + 1;
   return 0;
 }
 

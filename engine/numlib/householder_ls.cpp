@@ -3,7 +3,9 @@
 // the unscaled covariance (X'X)^-1.
 #include "engine/numlib/householder_ls.hpp"
 
+#include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/constants.hpp"
@@ -55,13 +57,44 @@ real dw_sum(const real* r, int first, int n, int order, int gap, int& count) {
 // Refinement of the least-squares solution b and residual r (Bjorck's
 // refinement of the augmented system [I X; X' 0][r; b] = [y; 0]) with the
 // Householder factor of X: the residuals of the system are accumulated in
-// binary128 (the working type of the binary128 build), the corrections
-// solved with the working-precision factor. Each step gains about
-// -log10(cond(X) eps) digits, whatever the size of the regression residual,
-// which the factorisation alone cannot deliver on ill-conditioned,
-// large-residual problems.
-using wide_real = __float128;
+// twice the binary64 precision (a compensated sum of exact FMA products in
+// the binary64 build, binary128 arithmetic in the binary128 build), the
+// corrections solved with the working-precision factor. Each step gains
+// about -log10(cond(X) eps) digits, whatever the size of the regression
+// residual, which the factorisation alone cannot deliver on ill-conditioned,
+// large-residual problems. A step that leaves b and r unchanged ends the
+// refinement: every later step would compute the same corrections again.
 constexpr int refinement_steps = 4;
+
+// Sum of terms and products carried as an unevaluated pair hi + lo (the
+// compensated dot product of Ogita, Rump and Oishi): the result is as
+// accurate as if computed in twice the working precision, then rounded.
+// In binary128 the plain sum already carries more than twice binary64.
+class wide_sum {
+ public:
+  void add(real x) {
+    if constexpr (std::is_same_v<real, double>) {
+      const double s = hi_ + x, z = s - hi_;
+      lo_ += (hi_ - (s - z)) + (x - z);
+      hi_ = s;
+    } else {
+      hi_ += x;
+    }
+  }
+  void add_product(real a, real b) {
+    if constexpr (std::is_same_v<real, double>) {
+      const double p = a * b;
+      add(p);
+      lo_ += std::fma(a, b, -p);
+    } else {
+      hi_ += a * b;
+    }
+  }
+  real value() const { return hi_ + lo_; }
+
+ private:
+  real hi_ = 0, lo_ = 0;
+};
 
 void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
                      const hh_refinement& ref, real* r, real* b, real* wk) {
@@ -76,18 +109,16 @@ void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
   for (int step = 0; step < refinement_steps; ++step) {
     // f = y - r - X b, g = -X' r, both accumulated wide.
     for (int i = 0; i < n; ++i) {
-      wide_real t = static_cast<wide_real>(ref.y[i]) - static_cast<wide_real>(r[i]);
-      for (int j = 0; j < k; ++j)
-        t -= static_cast<wide_real>(ref.x[static_cast<long>(j) * n + i]) *
-             static_cast<wide_real>(b[j]);
-      f[i] = static_cast<real>(t);
+      wide_sum t;
+      t.add(ref.y[i]);
+      t.add(-r[i]);
+      for (int j = 0; j < k; ++j) t.add_product(-ref.x[static_cast<long>(j) * n + i], b[j]);
+      f[i] = t.value();
     }
     for (int j = 0; j < k; ++j) {
-      wide_real t = 0;
-      for (int i = 0; i < n; ++i)
-        t -= static_cast<wide_real>(ref.x[static_cast<long>(j) * n + i]) *
-             static_cast<wide_real>(r[i]);
-      g[j] = static_cast<real>(t);
+      wide_sum t;
+      for (int i = 0; i < n; ++i) t.add_product(-ref.x[static_cast<long>(j) * n + i], r[i]);
+      g[j] = t.value();
     }
     // d = Q'f; R'h = P'g; R dx = d1 - h; dr = Q [h; d2].
     for (int j = 1; j <= k; ++j) reflect(j, f.data());
@@ -107,8 +138,19 @@ void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
       wk[i - 1] = t / alpha[i - 1];
     }
     for (int j = k; j >= 1; --j) reflect(j, f.data());
-    for (int i = 1; i <= k; ++i) b[pivot[i - 1] - 1] += wk[i - 1];
-    for (int i = 0; i < n; ++i) r[i] += f[i];
+    bool moved = false;
+    for (int i = 1; i <= k; ++i) {
+      real& bi = b[pivot[i - 1] - 1];
+      const real next = bi + wk[i - 1];
+      moved = moved || next != bi;
+      bi = next;
+    }
+    for (int i = 0; i < n; ++i) {
+      const real next = r[i] + f[i];
+      moved = moved || next != r[i];
+      r[i] = next;
+    }
+    if (!moved) break;
   }
 }
 

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/core/constants.hpp"
 #include "engine/core/real_format.hpp"
@@ -102,3 +106,31 @@ TEST(RealParse, FortranExponentsAndFailures) {
 }
 
 }  // namespace
+
+#if !VK_QUAD
+// The binary64 formatter's own path must print what printf prints for every
+// conversion, precision and width it takes (values from tiny to huge, ties,
+// negative zero).
+TEST(RealFormat, MatchesPrintfForEveryConversion) {
+  std::vector<double> values = {0.0,         -0.0,         0.5,    1.5,      2.5,
+                                -2.5,        0.125,        1e-300, 4.9e-324, 1.7976931348623157e308,
+                                123456789.0, 9.9999999e22, 1e15,   0.1};
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 400; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double mant = static_cast<double>(state >> 11) / 9007199254740992.0;
+    const int exp = static_cast<int>((state >> 3) % 80) - 40;
+    values.push_back((i % 2 ? -1 : 1) * std::ldexp(mant, exp * 3));
+  }
+  for (double x : values)
+    for (char conv : {'e', 'E', 'f', 'g', 'G'})
+      for (int prec : {0, 1, 4, 6, 10, 16, 17})
+        for (int width : {0, 12, 25}) {
+          if ((conv == 'f') && std::fabs(x) > 1e30) continue;
+          char expect[512];
+          const char fmt[] = {'%', '*', '.', '*', conv, '\0'};
+          std::snprintf(expect, sizeof expect, fmt, width, prec, x);
+          EXPECT_EQ(vk::format_real(x, conv, prec, width), expect) << x << " " << conv << prec;
+        }
+}
+#endif
