@@ -214,7 +214,7 @@ void BJCON() {
   std::int64_t need = 0;
   if (coint) {
     run.ktest = est::make_output(n_teststat, vt_matrix, k, 1);
-    if (type_code <= 1) run.kres = est::make_output(n_residual, vt_matrix, run.last, 2 * nvars);
+    if (type_code <= 1) run.kres = est::make_output(n_residual, vt_matrix, std::int64_t(run.last) * 2 * nvars, 2 * nvars);
     int nl = iopt(i_nlag);
     if (nl < 0)
       for (nl = 0; (nl + 1) * (nl + 1) <= nob;) ++nl;
