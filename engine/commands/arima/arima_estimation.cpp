@@ -196,7 +196,7 @@ void BJECRO(const std::vector<real>& e, const std::vector<real>& w, int k, int c
     real s = 0;
     for (int t = 0; t < n; ++t) s += dy[t] * de[t];
     lag[0] = s / D;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long long>(K) * n > parallel_work)
     for (int kk = 1; kk <= K; ++kk) {
       real a = 0, b = 0;
       for (int t = 0; t + kk < n; ++t) {
@@ -279,7 +279,7 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
       g[j] /= h[j];
       b[j] = keep;
     }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long long>(k) * k * N > parallel_work)
     for (int i = 0; i < k; ++i) {
       const real* xi = X.data() + static_cast<std::size_t>(i) * N;
       for (int l = 0; l <= i; ++l) {
@@ -298,7 +298,7 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
     bool new_system = true;
     while (!accepted) {
       if (new_system) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long long>(k) * k > parallel_work)
         for (int l = 0; l < k; ++l)
           for (int i = 0; i <= l; ++i) {
             const real v = A[static_cast<std::size_t>(l) * k + i];
@@ -437,7 +437,7 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
     print_line(" ...WARNING..NON-POSITIVE PIVOT IN THE INVERSE OF THE CROSS-PRODUCT MATRIX");
   std::vector<real> v(static_cast<std::size_t>(k)), R(V);
   for (int j = 0; j < k; ++j) v[j] = sqrt(vk::fabs(V[static_cast<std::size_t>(j) * k + j]));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long long>(k) * k > parallel_work)
   for (int i = 0; i < k; ++i)
     for (int l = 0; l <= i; ++l) {
       const real r = V[static_cast<std::size_t>(i) * k + l] / (v[i] * v[l]);

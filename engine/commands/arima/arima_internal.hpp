@@ -178,6 +178,10 @@ void mean_variance(const std::vector<real>& x, real& mean, real& var);
 // that were not positive (floored at 1e-20).
 int BJEMAT(std::vector<real>& a, int n, std::vector<real>& r, bool solve);
 
+// Multiply-adds below which a parallel loop runs on the calling thread: a
+// thread team costs more than it saves on the small loops of most models.
+inline constexpr long long parallel_work = 250000;
+
 // Pre-sample values back-forecast before the working series.
 inline constexpr int presample = 104;
 

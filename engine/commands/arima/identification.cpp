@@ -161,7 +161,7 @@ void BJINAC(const std::vector<real>& r, int n) {
     for (int j = 1; j < k; ++j) a[k][j] = a[k - 1][j] + a[k][k] * a[k - 1][k - j];
   }
   std::vector<std::vector<real>> rho(static_cast<std::size_t>(n + 1));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long long>(n) * n * n > parallel_work)
   for (int k = 1; k <= n; ++k) {
     std::vector<real> row(static_cast<std::size_t>(k));
     real den = 1;
