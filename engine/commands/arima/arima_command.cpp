@@ -3,6 +3,7 @@
 // identification (no AR or MA order), estimation, forecasting (FBEG given)
 // or the unit-root and cointegration tests (COINTEGR).
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,12 @@ void BJCON() {
   if (sw(s_graphres)) {
     set_sw(s_plotres, true);
     set_sw(s_gnuplot, true);
+  }
+  if (on(OSCOM.OHTM) || on(OCOM.OHTML)) {
+    // HTML output shows pictures of the configured image type.
+    std::string format(trimmed(text_of(VTICOM.VGIF)));
+    for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    set_text(OPTCOM.NOPT[n_device - 1], format.empty() ? "png" : format);
   }
   for (int k = 1; k <= arima_options.n_name; ++k) {
     if (text_of(OPTCOM.NOPT[k - 1]) != std::string_view("********", 8)) continue;
@@ -214,7 +221,9 @@ void BJCON() {
   std::int64_t need = 0;
   if (coint) {
     run.ktest = est::make_output(n_teststat, vt_matrix, k, 1);
-    if (type_code <= 1) run.kres = est::make_output(n_residual, vt_matrix, std::int64_t(run.last) * 2 * nvars, 2 * nvars);
+    if (type_code <= 1)
+      run.kres =
+          est::make_output(n_residual, vt_matrix, std::int64_t(run.last) * 2 * nvars, 2 * nvars);
     int nl = iopt(i_nlag);
     if (nl < 0)
       for (nl = 0; (nl + 1) * (nl + 1) <= nob;) ++nl;
@@ -232,8 +241,9 @@ void BJCON() {
     run.kacf = est::make_output(n_acf, vt_matrix, run.L, 1);
     run.kpacf = est::make_output(n_pacf, vt_matrix, mp, 1);
     const std::int64_t L = run.L;
-    need = nob + std::max({std::int64_t(mp) * mp, std::int64_t(nob), 2 * L,
-                           sw(s_iac) ? L * L : std::int64_t(0)}) +
+    need = nob +
+           std::max({std::int64_t(mp) * mp, std::int64_t(nob), 2 * L,
+                     sw(s_iac) ? L * L : std::int64_t(0)}) +
            2 * L + std::max<std::int64_t>(mp, sw(s_iac) ? L * L : 0);
   } else {
     run.kres = est::make_output(n_residual, vt_data, run.maxlen, 1);
@@ -300,7 +310,8 @@ void BJCON() {
       return;
     }
     const std::int64_t nx = nob + std::max(0, fend - run.last);
-    const std::int64_t area = sw(s_stochast) ? std::max(nx + 201, std::int64_t(nob) + 301) : nx + 201;
+    const std::int64_t area =
+        sw(s_stochast) ? std::max(nx + 201, std::int64_t(nob) + 301) : nx + 201;
     need = 4 * area + k + std::int64_t(m.s) * m.D * m.D + std::max(m.d, 1) * std::max(m.d, 1);
     if (run.kcoef == 0) {
       set_sw(s_instart, true);

@@ -44,7 +44,6 @@ int BJEMAT(std::vector<real>& a, int n, std::vector<real>& r, bool solve) {
   return floored;
 }
 
-
 void residual_model::polynomials(const std::vector<real>& b, std::vector<term>& ar,
                                  std::vector<term>& ma, real& c) const {
   const model_record& mr = *m;
@@ -196,7 +195,7 @@ void BJECRO(const std::vector<real>& e, const std::vector<real>& w, int k, int c
     real s = 0;
     for (int t = 0; t < n; ++t) s += dy[t] * de[t];
     lag[0] = s / D;
-#pragma omp parallel for schedule(static) if (static_cast<long long>(K) * n > parallel_work)
+#pragma omp parallel for schedule(static) if (static_cast <long long>(K) * n > parallel_work)
     for (int kk = 1; kk <= K; ++kk) {
       real a = 0, b = 0;
       for (int t = 0; t + kk < n; ++t) {
@@ -256,8 +255,8 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
     print_line("");
     print_line(" INITIAL SUM OF SQUARES = " + ed::G(S0, 18, 8));
   }
-  std::vector<real> X(static_cast<std::size_t>(N) * k), A(static_cast<std::size_t>(k) * k),
-      B(A), h(static_cast<std::size_t>(k)), g(h), sc(h), x(h), rhs(h), bt(h);
+  std::vector<real> X(static_cast<std::size_t>(N) * k), A(static_cast<std::size_t>(k) * k), B(A),
+      h(static_cast<std::size_t>(k)), g(h), sc(h), x(h), rhs(h), bt(h);
   real lambda = 1, Strial = S;
   int iteration = 1;
   enum class ending { converged, limit, failed } end = ending::limit;
@@ -279,7 +278,7 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
       g[j] /= h[j];
       b[j] = keep;
     }
-#pragma omp parallel for schedule(static) if (static_cast<long long>(k) * k * N > parallel_work)
+#pragma omp parallel for schedule(static) if (static_cast <long long>(k) * k * N > parallel_work)
     for (int i = 0; i < k; ++i) {
       const real* xi = X.data() + static_cast<std::size_t>(i) * N;
       for (int l = 0; l <= i; ++l) {
@@ -298,7 +297,7 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
     bool new_system = true;
     while (!accepted) {
       if (new_system) {
-#pragma omp parallel for schedule(static) if (static_cast<long long>(k) * k > parallel_work)
+#pragma omp parallel for schedule(static) if (static_cast <long long>(k) * k > parallel_work)
         for (int l = 0; l < k; ++l)
           for (int i = 0; i <= l; ++i) {
             const real v = A[static_cast<std::size_t>(l) * k + i];
@@ -361,8 +360,8 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
     std::copy(rm.res.begin(), rm.res.begin() + N, a.begin());
     if (print && sw(s_piter)) {
       print_line("");
-      print_line(" ITERATION NO. " + ed::I(iteration, 4) + "      SUM OF SQUARES = " +
-                 ed::G(Strial, 14, 4));
+      print_line(" ITERATION NO. " + ed::I(iteration, 4) +
+                 "      SUM OF SQUARES = " + ed::G(Strial, 14, 4));
       print_line(" PARAMETER VALUES:");
       five_per_line(b);
     }
@@ -401,8 +400,8 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
     if (print) {
       observation_lines(n, m);
       print_line(" CONVERGENCE AFTER" + ed::I(iteration, 3) + " ITERATIONS");
-      print_line(" INITIAL SUM OF SQS=" + ed::G(S0, 18, 8) + "     FINAL SUM OF SQS=" +
-                 ed::G(S, 18, 8));
+      print_line(" INITIAL SUM OF SQS=" + ed::G(S0, 18, 8) +
+                 "     FINAL SUM OF SQS=" + ed::G(S, 18, 8));
     }
   } else if (end == ending::limit) {
     observation_lines(n, m);
@@ -437,7 +436,7 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
     print_line(" ...WARNING..NON-POSITIVE PIVOT IN THE INVERSE OF THE CROSS-PRODUCT MATRIX");
   std::vector<real> v(static_cast<std::size_t>(k)), R(V);
   for (int j = 0; j < k; ++j) v[j] = sqrt(vk::fabs(V[static_cast<std::size_t>(j) * k + j]));
-#pragma omp parallel for schedule(static) if (static_cast<long long>(k) * k > parallel_work)
+#pragma omp parallel for schedule(static) if (static_cast <long long>(k) * k > parallel_work)
   for (int i = 0; i < k; ++i)
     for (int l = 0; l <= i; ++l) {
       const real r = V[static_cast<std::size_t>(i) * k + l] / (v[i] * v[l]);
@@ -530,14 +529,12 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
     sum_ar += b[i];
     if (print) print_line(row(std::string(15, ' ') + "AR(" + ed::I(arlag[i], 2) + ") ", i));
   }
-  if (m.p > 0 && sum_ar >= 1)
-    print_line(" ...WARNING..SUM OF AR EXCEEDS 1.0 NONSTATIONARY MODEL");
+  if (m.p > 0 && sum_ar >= 1) print_line(" ...WARNING..SUM OF AR EXCEEDS 1.0 NONSTATIONARY MODEL");
   for (int i = 0; i < m.q; ++i) {
     sum_ma += b[m.p + i];
     if (print) print_line(row(std::string(15, ' ') + "MA(" + ed::I(malag[i], 2) + ") ", m.p + i));
   }
-  if (m.q > 0 && sum_ma >= 1)
-    print_line(" ...WARNING..SUM OF MA EXCEEDS 1.0 NONINVERTIBLE MODEL");
+  if (m.q > 0 && sum_ma >= 1) print_line(" ...WARNING..SUM OF MA EXCEEDS 1.0 NONINVERTIBLE MODEL");
   if (print) {
     for (int i = 0; i < m.P; ++i)
       print_line(row(std::string(15, ' ') + "SAR(" + ed::I(i + 1, 2) + ")", m.p + m.q + i));
@@ -589,9 +586,10 @@ void BJEST(arima_run& run) {
     if (on(OSCOM.OTALK)) {
       print_line("");
       print_line(" PARAMETER STARTING VALUES NEEDED FOR:");
-      const std::pair<int, const char*> counts[] = {
-          {m.p, " AR VALUES"}, {m.q, " MA VALUES"}, {m.P, " SEASONAL AR VALUES"},
-          {m.Q, " SEASONAL MA VALUES"}};
+      const std::pair<int, const char*> counts[] = {{m.p, " AR VALUES"},
+                                                    {m.q, " MA VALUES"},
+                                                    {m.P, " SEASONAL AR VALUES"},
+                                                    {m.Q, " SEASONAL MA VALUES"}};
       for (auto [cnt, text] : counts)
         if (cnt > 0) print_line(" " + ed::I(cnt, 4) + text);
       if (m.c == 1) print_line("    1 CONSTANT");
@@ -620,7 +618,8 @@ void BJEST(arima_run& run) {
     five_per_line(b);
   }
   // Zero restrictions: AR and MA starting values of exactly 0 stay 0.
-  std::vector<int> arflag(static_cast<std::size_t>(m.p), 0), maflag(static_cast<std::size_t>(m.q), 0);
+  std::vector<int> arflag(static_cast<std::size_t>(m.p), 0),
+      maflag(static_cast<std::size_t>(m.q), 0);
   std::vector<real> kept;
   if (sw(s_restrict)) {
     for (int i = 0; i < m.p; ++i) {

@@ -61,17 +61,17 @@ void BJFCAS(arima_run& run) {
     if (on(OSCOM.OTALK)) {
       print_line("");
       print_line("  PARAMETER VALUES NEEDED FOR:");
-      const std::pair<int, const char*> counts[] = {
-          {m.p, " AR VALUES"}, {m.q, " MA VALUES"}, {m.P, " SEASONAL AR VALUES"},
-          {m.Q, " SEASONAL MA VALUES"}};
+      const std::pair<int, const char*> counts[] = {{m.p, " AR VALUES"},
+                                                    {m.q, " MA VALUES"},
+                                                    {m.P, " SEASONAL AR VALUES"},
+                                                    {m.Q, " SEASONAL MA VALUES"}};
       for (auto [cnt, text] : counts)
         if (cnt > 0) print_line(" " + ed::I(cnt, 4) + text);
       if (sw(s_constant)) print_line("    1 CONSTANT");
       print_line(" ENTER PARAMETER VALUES :");
     }
     std::vector<char> text(256);
-    if (k0 > 0)
-      READIT_values(IOCOM.IN, text.data(), static_cast<int>(text.size()), b.data(), k0);
+    if (k0 > 0) READIT_values(IOCOM.IN, text.data(), static_cast<int>(text.size()), b.data(), k0);
     if (on(OCOM.OEOF) || on(OCOM.OERR)) {
       OCOM.OEOF = F_;
       OCOM.OERR = F_;
@@ -84,7 +84,8 @@ void BJFCAS(arima_run& run) {
                  e_coefvar);
       return;
     }
-    for (int j = 1; j <= k0; ++j) b[static_cast<std::size_t>(j - 1)] = data_store::get(run.kcoef, j);
+    for (int j = 1; j <= k0; ++j)
+      b[static_cast<std::size_t>(j - 1)] = data_store::get(run.kcoef, j);
   }
   // The coefficients as given.
   std::vector<real> ar(b.begin(), b.begin() + m.p), ma(b.begin() + m.p, b.begin() + m.p + m.q),
@@ -97,8 +98,8 @@ void BJFCAS(arima_run& run) {
     print_line("");
     auto show = [](const std::vector<real>& v, const char* name) {
       for (std::size_t i = 0; i < v.size(); ++i)
-        print_line(std::string(16, ' ') + name + ed::I(static_cast<int>(i) + 1, 2) + ")= " +
-                   ed::G(v[i], 13, 5));
+        print_line(std::string(16, ' ') + name + ed::I(static_cast<int>(i) + 1, 2) +
+                   ")= " + ed::G(v[i], 13, 5));
     };
     show(ar, "AR(");
     show(ma, "MA(");
@@ -124,8 +125,8 @@ void BJFCAS(arima_run& run) {
   const int h = fend - iopt(i_beg) + 1 > 0 ? fend - fbeg : 0;
   const int N = run.nob();
   // The origin's position among the sample rows.
-  const int o = static_cast<int>(std::upper_bound(run.rows.begin(), run.rows.end(), fbeg) -
-                                 run.rows.begin());
+  const int o =
+      static_cast<int>(std::upper_bound(run.rows.begin(), run.rows.end(), fbeg) - run.rows.begin());
   if (h > max_steps) {
     arima_fail(run, "  ...ERROR..SPECIFICATION ERROR, PLEASE CHANGE ", e_spec);
     return;
@@ -152,10 +153,10 @@ void BJFCAS(arima_run& run) {
   if (sw(s_log))
     for (int t = 0; t < N; ++t) {
       if (y[t] <= 0) {
-        arima_fail(run,
-                   " ...ERROR..ILLEGAL LOG IN OBS" + ed::I(t + 1, 4) + " VALUE IS " +
-                       ed::G(y[t], 13, 5),
-                   e_log);
+        arima_fail(
+            run,
+            " ...ERROR..ILLEGAL LOG IN OBS" + ed::I(t + 1, 4) + " VALUE IS " + ed::G(y[t], 13, 5),
+            e_log);
         return;
       }
       y[t] = log(y[t]);
@@ -191,7 +192,8 @@ void BJFCAS(arima_run& run) {
   rmr.Q = maxsma;
   rmr.s = s;
   rmr.c = cflag;
-  std::vector<int> arflag(static_cast<std::size_t>(maxar), 1), maflag(static_cast<std::size_t>(maxma), 1);
+  std::vector<int> arflag(static_cast<std::size_t>(maxar), 1),
+      maflag(static_cast<std::size_t>(maxma), 1);
   std::vector<real> coef;
   for (int i = 0; i < maxar; ++i)
     if (ar[i] != 0) arflag[i] = 0, coef.push_back(ar[i]);
@@ -363,9 +365,7 @@ void BJFCAS(arima_run& run) {
     const real twopi = VK_R(6.2831853071796);
     // The lag-1 autocorrelations lie in [-1, 1]; rounding must not take
     // them outside the domain of arccos.
-    auto mean_time = [&](real rho) {
-      return twopi / acos(std::clamp(rho, VK_R(-1.0), VK_R(1.0)));
-    };
+    auto mean_time = [&](real rho) { return twopi / acos(std::clamp(rho, VK_R(-1.0), VK_R(1.0))); };
     print_line("");
     print_line(" MEAN TIME BETWEEN UPCROSSES =" + ed::G(mean_time(num / den), 12, 4));
     print_line(" MEAN TIME BETWEEN PEAKS =" + ed::G(mean_time(num2 / den2), 12, 4));
@@ -411,8 +411,8 @@ void BJFCAS(arima_run& run) {
     const real tau = forecast(t, 100)[99] - drift;
     const real yt = F4[static_cast<std::size_t>(max_steps + t - 1)];
     if (!print) continue;
-    std::string row = " " + ed::I(run.rows[t - 1], 4) + "   " + ed::G(yt, 15, 5) + "   " +
-                      ed::G(tau, 15, 5);
+    std::string row =
+        " " + ed::I(run.rows[t - 1], 4) + "   " + ed::G(yt, 15, 5) + "   " + ed::G(tau, 15, 5);
     if (log) row += "   " + ed::G(exp(yt), 15, 5) + "   " + ed::G(exp(tau), 15, 5);
     print_line(row);
   }

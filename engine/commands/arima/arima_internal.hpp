@@ -132,17 +132,17 @@ struct model_record {
 struct arima_run {
   int cmd = 0;
   model_record m;
-  int k = 0;                 // coefficients (before restrictions), constant included
-  int L = 0;                 // autocorrelation lags
-  std::vector<int> rows;     // observation number of each sample row
+  int k = 0;                              // coefficients (before restrictions), constant included
+  int L = 0;                              // autocorrelation lags
+  std::vector<int> rows;                  // observation number of each sample row
   std::vector<std::vector<real>> series;  // the loaded columns
   std::vector<std::int32_t> refs;         // their list entries
   int first = 0, last = 0, maxlen = 0;
   bool print = true;
   int sigcode = 10;
   // Output variables (0 when not asked).
-  std::int32_t kres = 0, kpred = 0, kcoef = 0, kcov = 0, ktest = 0, kstart = 0, ktrat = 0,
-               kstd = 0, kacf = 0, kpacf = 0, kpsi = 0;
+  std::int32_t kres = 0, kpred = 0, kcoef = 0, kcov = 0, ktest = 0, kstart = 0, ktrat = 0, kstd = 0,
+               kacf = 0, kpacf = 0, kpsi = 0;
   int nob() const { return static_cast<int>(rows.size()); }
 };
 
@@ -200,8 +200,8 @@ struct residual_model {
   const std::vector<int>* maflag = nullptr;  // q0 flags
   int n = 0;                                 // working series length
   int maxlag = 0;                            // largest lag of the AR and MA polynomials
-  std::vector<real> ext;  // 104 back-forecasts, the series, zeros past it
-  std::vector<real> res;  // residuals; the first N on return of BJEARM
+  std::vector<real> ext;                     // 104 back-forecasts, the series, zeros past it
+  std::vector<real> res;                     // residuals; the first N on return of BJEARM
 
   // The working series w (maxlag set first).
   void set_series(const std::vector<real>& w);

@@ -73,9 +73,7 @@ std::string title_line(const std::string& label, int D, int d, int s) {
 }
 
 // Column of v on a scale from lo (column 2) with the given step.
-int scale_column(real v, real lo, real step) {
-  return static_cast<int>((v - lo) / step + 2);
-}
+int scale_column(real v, real lo, real step) { return static_cast<int>((v - lo) / step + 2); }
 
 void put(std::string& line, int col, char c) {
   if (col >= 1 && col <= static_cast<int>(line.size())) line[col - 1] = c;
@@ -285,7 +283,8 @@ void BJFPLO(int origin_date, int h, const std::vector<real>& series, const std::
     const std::string d2 = g.data_file();
     const real at = o >= 1 && o <= N ? series[o - 1] : fc[0];
     graph::data_row(origin_date, {at, at, at});
-    for (int k = 1; k <= h; ++k) graph::data_row(origin_date + k, {fc[k - 1], lo[k - 1], hi[k - 1]});
+    for (int k = 1; k <= h; ++k)
+      graph::data_row(origin_date + k, {fc[k - 1], lo[k - 1], hi[k - 1]});
     graph::close_data();
     graph::line(" plot " + d1 + " lw 2 lt 1 w line title " + q("Series") + ",\\");
     graph::line("      " + d2 + " using 1:2  lw 2 lt 2 w line title " + q("Forecast") + " ,\\");

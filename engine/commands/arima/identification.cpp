@@ -161,7 +161,7 @@ void BJINAC(const std::vector<real>& r, int n) {
     for (int j = 1; j < k; ++j) a[k][j] = a[k - 1][j] + a[k][k] * a[k - 1][k - j];
   }
   std::vector<std::vector<real>> rho(static_cast<std::size_t>(n + 1));
-#pragma omp parallel for schedule(static) if (static_cast<long long>(n) * n * n > parallel_work)
+#pragma omp parallel for schedule(static) if (static_cast <long long>(n) * n * n > parallel_work)
   for (int k = 1; k <= n; ++k) {
     std::vector<real> row(static_cast<std::size_t>(k));
     real den = 1;
@@ -277,9 +277,8 @@ void BJIDEN(arima_run& run) {
           BJIPLA(a.r, band, Dc, dc, s, label, 1);
         }
         if (sw(s_plotpac) && mp > 0)
-          BJIPLA(a.pacf,
-                 std::vector<real>(a.pacf.size(), 2 / sqrt(static_cast<real>(w.size()))), Dc,
-                 dc, s, label, 2);
+          BJIPLA(a.pacf, std::vector<real>(a.pacf.size(), 2 / sqrt(static_cast<real>(w.size()))),
+                 Dc, dc, s, label, 2);
         if (sw(s_iac)) {
           print_line("");
           print_line(" INVERSE AUTOCORRELATIONS");

@@ -4,6 +4,7 @@
 // a constant and with a constant and trend; asymptotic critical values from
 // the tables below.
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -33,22 +34,21 @@ constexpr float unit_root_table[3][9] = {
 
 // Residual-test critical values by level and M = 2..6 series: Z and t with
 // a constant, then Z and t with a constant and trend.
-constexpr float cointegration_table[3][5][4] = {
-    {{-17.1f, -3.04f, -23.4f, -3.5f},
-     {-22.7f, -3.45f, -28.5f, -3.84f},
-     {-28.1f, -3.81f, -33.5f, -4.15f},
-     {-33.3f, -4.13f, -38.5f, -4.43f},
-     {-38.4f, -4.42f, -43.5f, -4.7f}},
-    {{-20.6f, -3.34f, -27.3f, -3.78f},
-     {-26.7f, -3.74f, -32.8f, -4.12f},
-     {-32.4f, -4.1f, -38.2f, -4.43f},
-     {-38.0f, -4.42f, -43.5f, -4.72f},
-     {-43.4f, -4.71f, -48.8f, -4.98f}},
-    {{-28.3f, -3.9f, -35.8f, -4.32f},
-     {-35.2f, -4.29f, -42.0f, -4.66f},
-     {-41.6f, -4.64f, -48.1f, -4.97f},
-     {-47.8f, -4.96f, -54.0f, -5.25f},
-     {-53.8f, -5.25f, -59.7f, -5.52f}}};
+constexpr float cointegration_table[3][5][4] = {{{-17.1f, -3.04f, -23.4f, -3.5f},
+                                                 {-22.7f, -3.45f, -28.5f, -3.84f},
+                                                 {-28.1f, -3.81f, -33.5f, -4.15f},
+                                                 {-33.3f, -4.13f, -38.5f, -4.43f},
+                                                 {-38.4f, -4.42f, -43.5f, -4.7f}},
+                                                {{-20.6f, -3.34f, -27.3f, -3.78f},
+                                                 {-26.7f, -3.74f, -32.8f, -4.12f},
+                                                 {-32.4f, -4.1f, -38.2f, -4.43f},
+                                                 {-38.0f, -4.42f, -43.5f, -4.72f},
+                                                 {-43.4f, -4.71f, -48.8f, -4.98f}},
+                                                {{-28.3f, -3.9f, -35.8f, -4.32f},
+                                                 {-35.2f, -4.29f, -42.0f, -4.66f},
+                                                 {-41.6f, -4.64f, -48.1f, -4.97f},
+                                                 {-47.8f, -4.96f, -54.0f, -5.25f},
+                                                 {-53.8f, -5.25f, -59.7f, -5.52f}}};
 
 int level_block(int sigcode) { return sigcode == 10 ? 0 : (sigcode == 5 ? 1 : 2); }
 
@@ -317,8 +317,10 @@ void BJUNIT(arima_run& run) {
   const int nf = static_cast<int>(run.series.size());  // X2..Xn, constant, Y
   const int nser = nf - 1;
   int nob = run.nob();
-  unit_root_run u{run, std::vector<real>(static_cast<std::size_t>(run.k), 0), 1, on(OCOM.OPUT),
-                  sw(s_max), sw(s_dump), sw(s_dn)};
+  unit_root_run u{run,       std::vector<real>(static_cast<std::size_t>(run.k), 0),
+                  1,         on(OCOM.OPUT),
+                  sw(s_max), sw(s_dump),
+                  sw(s_dn)};
   const bool log = sw(s_log);
   // The series in command-line order: Y, X2, ..., Xn.
   std::vector<int> order{nf - 1};
@@ -391,8 +393,8 @@ void BJUNIT(arima_run& run) {
       if (u.print) {
         print_line("");
         print_line(" COINTEGRATING REGRESSION - " +
-                   padded(R == 1 ? "CONSTANT, NO TREND" : "CONSTANT, TREND", 20) + " NO.OBS =" +
-                   ed::I(nob, 5));
+                   padded(R == 1 ? "CONSTANT, NO TREND" : "CONSTANT, TREND", 20) +
+                   " NO.OBS =" + ed::I(nob, 5));
         print_line(" REGRESSAND : " + ylabel);
       }
       if (u.max && u.print) {
@@ -410,8 +412,8 @@ void BJUNIT(arima_run& run) {
         real dw = 0;
         for (int t = 1; t < nob; ++t) dw += (f.e[t] - f.e[t - 1]) * (f.e[t] - f.e[t - 1]);
         print_line("");
-        print_line("  R-SQUARE =" + ed::G(1 - f.ssr / sst, 11, 4) + "     DURBIN-WATSON =" +
-                   ed::G(dw / f.ssr, 11, 4));
+        print_line("  R-SQUARE =" + ed::G(1 - f.ssr / sst, 11, 4) +
+                   "     DURBIN-WATSON =" + ed::G(dw / f.ssr, 11, 4));
       }
       int p = 0, L = 0;
       if (u.max || nlag < 0) {
@@ -435,11 +437,11 @@ void BJUNIT(arima_run& run) {
       if (u.print) {
         print_line("");
         if (phillips)
-          print_line("  PHILLIPS TESTS ON RESIDUALS - TRUNCATION LAG =" + ed::I(L, 3) + "   M =" +
-                     ed::I(M, 3));
+          print_line("  PHILLIPS TESTS ON RESIDUALS - TRUNCATION LAG =" + ed::I(L, 3) +
+                     "   M =" + ed::I(M, 3));
         else
-          print_line("  DICKEY-FULLER TESTS ON RESIDUALS - NO.LAGS =" + ed::I(p, 3) + "   M =" +
-                     ed::I(M, 3));
+          print_line("  DICKEY-FULLER TESTS ON RESIDUALS - NO.LAGS =" + ed::I(p, 3) +
+                     "   M =" + ed::I(M, 3));
         print_line("");
         if (M > 6) print_line("   ...WARNING..CRITICAL VALUES ARE FOR M=6");
       }
