@@ -16,6 +16,7 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/output/messages.hpp"
@@ -42,6 +43,30 @@ std::string Fz(real x, int w, int d) {
   return t.size() == static_cast<std::size_t>(w) && t.find('*') == std::string::npos ? t : s;
 }
 
+bool typed_coefficients(const model_record& m, const std::string& heading, bool constant,
+                        std::vector<real>& b) {
+  if (on(OSCOM.OTALK)) {
+    print_line("");
+    print_line(heading);
+    const std::pair<int, const char*> counts[] = {{m.p, " AR VALUES"},
+                                                  {m.q, " MA VALUES"},
+                                                  {m.P, " SEASONAL AR VALUES"},
+                                                  {m.Q, " SEASONAL MA VALUES"}};
+    for (auto [cnt, text] : counts)
+      if (cnt > 0) print_line(" " + ed::I(cnt, 4) + text);
+    if (constant) print_line("    1 CONSTANT");
+    print_line(" ENTER PARAMETER VALUES :");
+  }
+  if (b.empty()) return true;
+  std::vector<char> text(256);
+  READIT_values(IOCOM.IN, text.data(), static_cast<int>(text.size()), b.data(),
+                static_cast<int>(b.size()));
+  const bool ok = !on(OCOM.OEOF) && !on(OCOM.OERR);
+  OCOM.OEOF = F_;
+  OCOM.OERR = F_;
+  return ok;
+}
+
 std::string series_label(std::int32_t ref, bool log) {
   std::string name = ref_name8(ref);
   if (log) {
@@ -51,6 +76,33 @@ std::string series_label(std::int32_t ref, bool log) {
   }
   name.resize(13, ' ');
   return name;
+}
+
+std::vector<real> differenced(std::vector<real> w, int d, int D, int s) {
+  for (int i = 0; i < d; ++i) {
+    for (std::size_t t = 0; t + 1 < w.size(); ++t) w[t] = w[t + 1] - w[t];
+    if (!w.empty()) w.pop_back();
+  }
+  const std::size_t span = static_cast<std::size_t>(std::max(s, 0));
+  for (int i = 0; i < D; ++i) {
+    for (std::size_t t = 0; t + span < w.size(); ++t) w[t] = w[t + span] - w[t];
+    w.resize(w.size() > span ? w.size() - span : 0);
+  }
+  return w;
+}
+
+bool logged(const arima_run& run, std::vector<real>& y, const char* value_is) {
+  for (std::size_t t = 0; t < y.size(); ++t) {
+    if (y[t] <= 0) {
+      arima_fail(run,
+                 " ...ERROR..ILLEGAL LOG IN OBS" + ed::I(static_cast<int>(t) + 1, 4) + value_is +
+                     ed::G(y[t], 13, 5),
+                 e_log);
+      return false;
+    }
+    y[t] = log(y[t]);
+  }
+  return true;
 }
 
 void mean_variance(const std::vector<real>& x, real& mean, real& var) {

@@ -583,23 +583,7 @@ void BJEST(arima_run& run) {
   const int k = run.k;
   std::vector<real> b(static_cast<std::size_t>(k));
   if (sw(s_instart)) {
-    if (on(OSCOM.OTALK)) {
-      print_line("");
-      print_line(" PARAMETER STARTING VALUES NEEDED FOR:");
-      const std::pair<int, const char*> counts[] = {{m.p, " AR VALUES"},
-                                                    {m.q, " MA VALUES"},
-                                                    {m.P, " SEASONAL AR VALUES"},
-                                                    {m.Q, " SEASONAL MA VALUES"}};
-      for (auto [cnt, text] : counts)
-        if (cnt > 0) print_line(" " + ed::I(cnt, 4) + text);
-      if (m.c == 1) print_line("    1 CONSTANT");
-      print_line(" ENTER PARAMETER VALUES :");
-    }
-    std::vector<char> text(256);
-    READIT_values(IOCOM.IN, text.data(), static_cast<int>(text.size()), b.data(), k);
-    if (on(OCOM.OEOF) || on(OCOM.OERR)) {
-      OCOM.OEOF = F_;
-      OCOM.OERR = F_;
+    if (!typed_coefficients(m, " PARAMETER STARTING VALUES NEEDED FOR:", m.c == 1, b)) {
       arima_fail(run, " ...ERROR..TOO FEW COEFFICIENTS OR INVALID COEFFICIENTS", e_values);
       return;
     }
@@ -657,27 +641,8 @@ void BJEST(arima_run& run) {
     five_per_line(kept);
   }
   std::vector<real> y = run.series[0];
-  if (sw(s_log))
-    for (std::size_t t = 0; t < y.size(); ++t) {
-      if (y[t] <= 0) {
-        arima_fail(run,
-                   " ...ERROR..ILLEGAL LOG IN OBS" + ed::I(static_cast<int>(t) + 1, 4) +
-                       " VALUE IS " + ed::G(y[t], 13, 5),
-                   e_log);
-        return;
-      }
-      y[t] = log(y[t]);
-    }
-  std::vector<real> w = y;
-  for (int i = 0; i < m.d; ++i) {
-    for (std::size_t t = 0; t + 1 < w.size(); ++t) w[t] = w[t + 1] - w[t];
-    if (!w.empty()) w.pop_back();
-  }
-  for (int i = 0; i < m.D; ++i) {
-    const std::size_t s = static_cast<std::size_t>(m.s);
-    for (std::size_t t = 0; t + s < w.size(); ++t) w[t] = w[t + s] - w[t];
-    w.resize(w.size() > s ? w.size() - s : 0);
-  }
+  if (sw(s_log) && !logged(run, y, " VALUE IS ")) return;
+  const std::vector<real> w = differenced(y, m.d, m.D, m.s);
   const int n = static_cast<int>(w.size());
   if (n <= k || n < 10) {
     arima_fail(run, " ...ERROR..TOO FEW OBSERVATIONS", e_too_few);

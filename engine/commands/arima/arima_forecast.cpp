@@ -58,23 +58,7 @@ void BJFCAS(arima_run& run) {
   const int k0 = run.k;
   std::vector<real> b(static_cast<std::size_t>(k0), 0);
   if (sw(s_instart)) {
-    if (on(OSCOM.OTALK)) {
-      print_line("");
-      print_line("  PARAMETER VALUES NEEDED FOR:");
-      const std::pair<int, const char*> counts[] = {{m.p, " AR VALUES"},
-                                                    {m.q, " MA VALUES"},
-                                                    {m.P, " SEASONAL AR VALUES"},
-                                                    {m.Q, " SEASONAL MA VALUES"}};
-      for (auto [cnt, text] : counts)
-        if (cnt > 0) print_line(" " + ed::I(cnt, 4) + text);
-      if (sw(s_constant)) print_line("    1 CONSTANT");
-      print_line(" ENTER PARAMETER VALUES :");
-    }
-    std::vector<char> text(256);
-    if (k0 > 0) READIT_values(IOCOM.IN, text.data(), static_cast<int>(text.size()), b.data(), k0);
-    if (on(OCOM.OEOF) || on(OCOM.OERR)) {
-      OCOM.OEOF = F_;
-      OCOM.OERR = F_;
+    if (!typed_coefficients(m, "  PARAMETER VALUES NEEDED FOR:", sw(s_constant), b)) {
       arima_fail(run, " ...ERROR..INVALID PARAMETER LIST", e_parmlist);
       return;
     }
@@ -150,17 +134,7 @@ void BJFCAS(arima_run& run) {
   }
   // The series (logged under LOG).
   std::vector<real> y = run.series[0];
-  if (sw(s_log))
-    for (int t = 0; t < N; ++t) {
-      if (y[t] <= 0) {
-        arima_fail(
-            run,
-            " ...ERROR..ILLEGAL LOG IN OBS" + ed::I(t + 1, 4) + " VALUE IS " + ed::G(y[t], 13, 5),
-            e_log);
-        return;
-      }
-      y[t] = log(y[t]);
-    }
+  if (sw(s_log) && !logged(run, y, " VALUE IS ")) return;
   // Expanded polynomials: (1 - B)^d (1 - B^s)^D phi(B) Phi(B^s) and
   // theta(B) Theta(B^s), in the convention 1 - sum c_j B^j.
   std::vector<real> phis(static_cast<std::size_t>(max_steps + 1), 0), thetas(phis);
@@ -204,15 +178,7 @@ void BJFCAS(arima_run& run) {
   coef.insert(coef.end(), sar.begin(), sar.begin() + maxsar);
   coef.insert(coef.end(), sma.begin(), sma.begin() + maxsma);
   if (cflag == 1) coef.push_back(c);
-  std::vector<real> w = y;
-  for (int i = 0; i < d; ++i) {
-    for (std::size_t t = 0; t + 1 < w.size(); ++t) w[t] = w[t + 1] - w[t];
-    if (!w.empty()) w.pop_back();
-  }
-  for (int i = 0; i < D; ++i) {
-    for (std::size_t t = 0; t + s < w.size(); ++t) w[t] = w[t + s] - w[t];
-    w.resize(w.size() > static_cast<std::size_t>(s) ? w.size() - s : 0);
-  }
+  const std::vector<real> w = differenced(y, d, D, s);
   // Areas by position: index 200 + t - 1 (0-based) belongs to observation t.
   const int area = max_steps + N + std::max(h, sw(s_stochast) ? 100 : 0) + 1;
   std::vector<real> F1(static_cast<std::size_t>(area), 0), F3(F1);

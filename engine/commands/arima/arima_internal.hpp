@@ -150,6 +150,12 @@ struct arima_run {
 // magnitude when the field is too narrow for it (-0.25 in F4.2 is "-.25").
 std::string Fz(real x, int w, int d);
 
+// Coefficients typed in (or read from the lines after the command): under
+// SET TALK the prompt with its heading and the counts of m, then b.size()
+// values. False when they cannot be read.
+bool typed_coefficients(const model_record& m, const std::string& heading, bool constant,
+                        std::vector<real>& b);
+
 // Failure of an ARIMA or COINTEGR command: the line, the error flag and
 // $ERR = command number x 1000 + code.
 void arima_fail(const arima_run& r, const std::string& line, int code);
@@ -168,6 +174,15 @@ acf_result BJISER(std::vector<real> x, real mean, int m0, int L, int mode, int m
                   const arima_run& run);
 // Durbin-Levinson: the partial autocorrelations phi(1,1)..phi(m,m) of r(1..m).
 std::vector<real> BJIPAR(const std::vector<real>& r, int m);
+
+// y after d regular and D seasonal (span s) differences, each of which
+// shortens it (by 1 or by s).
+std::vector<real> differenced(std::vector<real> y, int d, int D, int s);
+
+// y replaced by its natural logarithm; a value that is not positive ends
+// the command with the illegal-log error (value_is: the text between the
+// observation and the value). False after the error.
+bool logged(const arima_run& run, std::vector<real>& y, const char* value_is);
 
 // Mean and variance (divisor n - 1) of x, each term divided before it is
 // added.

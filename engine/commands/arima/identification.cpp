@@ -232,27 +232,12 @@ void BJIDEN(arima_run& run) {
           return;
         }
         std::vector<real> w = run.series[v];
-        if (log)
-          for (int t = 0; t < nob; ++t) {
-            if (w[t] <= 0) {
-              m.d = d;
-              m.D = D;
-              arima_fail(run,
-                         " ...ERROR..ILLEGAL LOG IN OBS" + ed::I(t + 1, 4) + " VALUE IS" +
-                             ed::G(w[t], 13, 5),
-                         e_log);
-              return;
-            }
-            w[t] = vk::log(w[t]);
-          }
-        for (int i = 0; i < dc; ++i) {
-          for (std::size_t t = 0; t + 1 < w.size(); ++t) w[t] = w[t + 1] - w[t];
-          w.pop_back();
+        if (log && !logged(run, w, " VALUE IS")) {
+          m.d = d;
+          m.D = D;
+          return;
         }
-        for (int i = 0; i < Dc; ++i) {
-          for (std::size_t t = 0; t + s < w.size(); ++t) w[t] = w[t + s] - w[t];
-          w.resize(w.size() - static_cast<std::size_t>(s));
-        }
+        w = differenced(w, dc, Dc, s);
         real mean, var;
         mean_variance(w, mean, var);
         if (sw(s_plotdata)) {

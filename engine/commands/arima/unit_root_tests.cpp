@@ -328,23 +328,10 @@ void BJUNIT(arima_run& run) {
   std::vector<std::vector<real>>& data = run.series;
   if (log)
     for (int j : order)
-      for (int t = 0; t < nob; ++t) {
-        if (data[j][t] <= 0) {
-          arima_fail(run,
-                     " ...ERROR..ILLEGAL LOG IN OBS" + ed::I(t + 1, 4) + " VALUE IS" +
-                         ed::G(data[j][t], 13, 5),
-                     e_log);
-          return;
-        }
-        data[j][t] = vk::log(data[j][t]);
-      }
+      if (!logged(run, data[j], " VALUE IS")) return;
   const int ndiff = iopt(i_ndiff);
   if (ndiff > 0) {
-    for (int j : order) {
-      for (int r = 0; r < ndiff; ++r)
-        for (int t = 0; t + 1 < nob - r; ++t) data[j][t] = data[j][t + 1] - data[j][t];
-      data[j].resize(static_cast<std::size_t>(std::max(nob - ndiff, 0)));
-    }
+    for (int j : order) data[j] = differenced(data[j], ndiff, 0, 0);
     nob = std::max(nob - ndiff, 0);
   }
   const int nlag = iopt(i_nlag);
