@@ -209,6 +209,7 @@ void BJIDEN(arima_run& run) {
   const int d = m.d, D = m.D, s = m.s;
   const int nob = run.nob();
   int L = iopt(i_nlag), mp = iopt(i_nlagp);
+  bool after_iac = false;
   for (std::size_t v = 0; v < run.series.size(); ++v) {
     const int neff = nob - d - s * D;
     set_result(rs_n, neff);
@@ -217,7 +218,10 @@ void BJIDEN(arima_run& run) {
     const std::string name = ref_name8(run.refs[v]);
     const std::string label = series_label(run.refs[v], log);
     if (print) {
-      print_line("      IDENTIFICATION SECTION - VARIABLE=" + ed::A(name, 8));
+      // After inverse autocorrelations a new section starts a new page
+      // under SET CC.
+      const char cc = after_iac && on(OSCOM.OCC) ? '1' : ' ';
+      print_line(std::string(1, cc) + "     IDENTIFICATION SECTION - VARIABLE=" + ed::A(name, 8));
       print_line(" NUMBER OF AUTOCORRELATIONS =" + ed::I(L, 4));
       print_line(" NUMBER OF PARTIAL AUTOCORRELATIONS =" + ed::I(mp, 4));
     }
@@ -270,6 +274,7 @@ void BJIDEN(arima_run& run) {
           print_line("");
           print_line(" ORDER OF AR");
           BJINAC(a.r, std::min(L, 20));
+          after_iac = true;
         }
       }
     m.d = d;
