@@ -1,6 +1,7 @@
 // The dispatch table, made from the command catalogue: one row per command
 // number (pass-1 class, pass-2 controller, $ERR cleared first). Commands
 // whose subsystem is not part of this build run not_available.
+#include "engine/commands/arima/arima.hpp"
 #include "engine/commands/distrib/distrib.hpp"
 #include "engine/commands/finance/finance.hpp"
 #include "engine/commands/games/games.hpp"
