@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenblas-dev libopenblas-serial-dev libcurl4-openssl-dev libtinyxml2-dev libsqlite3-dev
-  gnuplot-nox gnupg gretl-data python3
+  gnuplot-nox gnupg gretl-data python3 r-base-core
   qt6-base-dev libqscintilla2-qt6-dev libgl1-mesa-dev
 )
 missing=()

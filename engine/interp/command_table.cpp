@@ -9,6 +9,7 @@
 #include "engine/commands/optim/optim.hpp"
 #include "engine/commands/plots/plots.hpp"
 #include "engine/commands/stats/index_smooth.hpp"
+#include "engine/commands/user/user.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/files/file_command.hpp"

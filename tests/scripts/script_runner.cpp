@@ -149,10 +149,10 @@ int main(int argc, char** argv) {
     fs::create_directories(work / "in");
     fs::create_directories(work / "cfg");
     fs::copy_file(script, work / "in" / (stem + ".vka"));
-    // Data files beside the script travel with it.
+    // Data files and R code beside the script travel with it.
     for (const auto& e : fs::directory_iterator(script.parent_path())) {
       std::string ext = e.path().extension().string();
-      if (e.is_regular_file() && (ext == ".dat" || ext == ".txt"))
+      if (e.is_regular_file() && (ext == ".dat" || ext == ".txt" || ext == ".R"))
         fs::copy_file(e.path(), work / "in" / e.path().filename(), fs::copy_options::skip_existing);
     }
     fs::current_path(work);

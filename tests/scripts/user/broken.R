@@ -1,0 +1,1 @@
+stop("the model cannot be fitted")

@@ -1,0 +1,1 @@
+vk_results <- list(TWICE = 2 * vk_data$Y)
