@@ -13,9 +13,11 @@
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/interp/interpreter.hpp"
+#include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
 
 namespace vk::robust {
@@ -23,16 +25,26 @@ namespace {
 
 constexpr int err_singular = 99017;
 
-// G := W^-1 (K by K); false, with the inversion's message, when W is
-// singular.
+// G := W^-1 (K by K, symmetric positive semi-definite) through the packed
+// Cholesky factor; false, with the inversion's message, when W is singular
+// or its pivots are lost to rounding.
 bool inverse(const std::vector<real>& W, std::vector<real>& G, int K) {
-  std::vector<real> piv(static_cast<std::size_t>(K));
-  real det = 0, cond = 0;
-  int dexp = 0, miss = 0;
-  missing_rule rule;
-  rule.print = true;
-  GJINV(K, K, W.data(), piv.data(), K, G.data(), det, dexp, cond, miss, rule);
-  return det != 0;
+  std::vector<real> a(static_cast<std::size_t>(K) * (K + 1) / 2);
+  for (int j = 1; j <= K; ++j)
+    for (int i = 1; i <= j; ++i)
+      a[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] =
+          W[static_cast<std::size_t>((j - 1) * K + i - 1)];
+  int fault = 0;
+  if (PCHINV(a.data(), K, fault) != 0) {
+    INVERR(std::max(1, std::abs(fault)));
+    return false;
+  }
+  for (int j = 1; j <= K; ++j)
+    for (int i = 1; i <= K; ++i)
+      G[static_cast<std::size_t>((j - 1) * K + i - 1)] =
+          a[static_cast<std::size_t>(std::max(i, j)) * (std::max(i, j) - 1) / 2 +
+            std::min(i, j) - 1];
+  return true;
 }
 
 std::string names_line(const std::vector<std::string>& names, int from, int to) {
