@@ -73,7 +73,7 @@ class estimator {
   std::vector<real> xbar_, xvar_, xtxi_;
   real zz_ = 0, df_ = 0, sse_ = 0, seplot_ = 0, xmaxl_ = 0, alpha_ = 0;
   int diff_ = 0, last_d_ = 0;
-  bool lae_ = false, trimming_ = false;
+  bool lae_ = false, trimming_ = false, nu_passes_ = false;
   std::vector<real> w3_;
   std::vector<real> lower_, upper_;
 
@@ -308,7 +308,9 @@ void estimator::run() {
                   err_theta);
         return;
       }
-      const int Q = static_cast<int>((te - tb) / thetainc) + 1;
+      // The count of steps, kept from falling one short where the step does
+      // not divide the range exactly in binary (.3 to .7 by .2).
+      const int Q = static_cast<int>((te - tb) / thetainc + VK_R(1e-7)) + 1;
       for (int i = 0; i < Q; ++i) {
         theta.push_back(tb + i * thetainc);
         w.push_back(real(1) / Q);
@@ -357,6 +359,7 @@ void estimator::run() {
   std::vector<real> b(static_cast<std::size_t>(K), 0);
   if (nu > 0) {
     // Student-t errors.
+    nu_passes_ = true;
     const real v = nu;
     const real lg_half = GAMLN(v / 2), lg_half1 = GAMLN((v + 1) / 2),
                lg_n = GAMLN((static_cast<real>(N) + v) / 2);
@@ -471,7 +474,11 @@ void estimator::finish(const std::vector<real>& b, std::vector<real> v, real c) 
   r.zz = zz_;
   r.swt = zz_;
   r.df = df_;
-  r.sse = sse_;
+  // The printer's sum of squared errors is unweighted (the t passes keep
+  // the weighted sum in sse_ for the scale).
+  real sse = 0;
+  for (real e : res_) sse += e * e;
+  r.sse = nu_passes_ ? sse : sse_;
   r.sst = xvar_[static_cast<std::size_t>(K_)];
   r.raw = r.sst + zz_ * xbar_[K_] * xbar_[K_];
   r.seplot = seplot_;
