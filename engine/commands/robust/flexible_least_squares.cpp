@@ -88,7 +88,8 @@ void ROBFLS(sample& s, const outputs& o, real delta) {
       p[i - 1] = y[t - 1] * x(t, i) +
                  (t > 1 ? mu * E[static_cast<std::size_t>((t - 2) * K + i - 1)] : real(0));
     real* et = &E[static_cast<std::size_t>((t - 1) * K)];
-#pragma omp parallel for schedule(static)
+// Rows in parallel only where they outweigh the cost of a thread team.
+#pragma omp parallel for schedule(static) if (K >= 64)
     for (int i = 1; i <= K; ++i) {
       real v = 0;
       for (int j = 1; j <= K; ++j) v += g(i, j) * p[j - 1];
@@ -200,7 +201,8 @@ void ROBFLS(sample& s, const outputs& o, real delta) {
   // (sum x_t x_t')^-1 sum x_t x_t' b_t.
   std::vector<real> V(static_cast<std::size_t>(K), 0);
   std::fill(W.begin(), W.end(), 0);
-#pragma omp parallel for schedule(static)
+// Rows in parallel only where they outweigh the cost of a thread team.
+#pragma omp parallel for schedule(static) if (K >= 64)
   for (int i = 1; i <= K; ++i) {
     real v = 0;
     for (std::int64_t t = 1; t <= N; ++t) v += x(t, i) * fitted[static_cast<std::size_t>(t - 1)];

@@ -37,6 +37,64 @@ class tableau {
   std::vector<real> t_;
 };
 
+// The ratio list of a leaving-row search: entries in list order, the
+// smallest ratio taken first (the first in list order among equal ones),
+// and a taken entry replaced by the last one. A tournament tree over the
+// positions makes each step logarithmic instead of a scan of the list.
+class ratio_list {
+ public:
+  void clear() {
+    ratio_.clear();
+    row_.clear();
+  }
+  void push(real ratio, std::int64_t row) {
+    ratio_.push_back(ratio);
+    row_.push_back(row);
+  }
+  bool empty() const { return size_ == 0; }
+  // Builds the tree once the list is complete.
+  void start() {
+    size_ = ratio_.size();
+    cap_ = 1;
+    while (cap_ < std::max<std::size_t>(size_, 1)) cap_ *= 2;
+    tree_.assign(2 * cap_, npos);
+    for (std::size_t i = 0; i < size_; ++i) tree_[cap_ + i] = i;
+    for (std::size_t v = cap_ - 1; v >= 1; --v) tree_[v] = better(tree_[2 * v], tree_[2 * v + 1]);
+  }
+  // Takes the entry with the smallest ratio; its row.
+  std::int64_t take() {
+    const std::size_t at = tree_[1];
+    const std::int64_t row = row_[at];
+    const std::size_t last = size_ - 1;
+    ratio_[at] = ratio_[last];
+    row_[at] = row_[last];
+    --size_;
+    set(last, npos);
+    if (at != last) set(at, at);
+    return row;
+  }
+
+ private:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::vector<real> ratio_;
+  std::vector<std::int64_t> row_;
+  std::vector<std::size_t> tree_;
+  std::size_t size_ = 0, cap_ = 1;
+
+  std::size_t better(std::size_t a, std::size_t b) const {
+    if (a == npos) return b;
+    if (b == npos) return a;
+    if (ratio_[b] < ratio_[a]) return b;
+    if (ratio_[a] < ratio_[b]) return a;
+    return a < b ? a : b;
+  }
+  void set(std::size_t i, std::size_t v) {
+    std::size_t n = cap_ + i;
+    tree_[n] = v;
+    for (n /= 2; n >= 1; n /= 2) tree_[n] = better(tree_[2 * n], tree_[2 * n + 1]);
+  }
+};
+
 }  // namespace
 
 quantile_fit RQ(std::int64_t n, int k, const real* x, std::int64_t ldx, const real* y, real theta,
@@ -85,10 +143,7 @@ quantile_fit RQ(std::int64_t n, int k, const real* x, std::int64_t ldx, const re
   for (int j = 1; j <= K; ++j) T(N + 1, j) = T(N + 2, j) + theta * T(N + 3, j);
 
   std::int64_t c = 1, r = 1, P = 0;
-  std::vector<real> ratio;
-  std::vector<std::int64_t> rows;
-  ratio.reserve(static_cast<std::size_t>(N));
-  rows.reserve(static_cast<std::size_t>(N));
+  ratio_list list;
   bool stage1 = true;
   bool optimal = false;
   for (;;) {
@@ -137,38 +192,24 @@ quantile_fit RQ(std::int64_t n, int k, const real* x, std::int64_t ldx, const re
     }
     // Leaving row: the ratio list over the rows not yet holding a
     // coefficient.
-    ratio.clear();
-    rows.clear();
+    list.clear();
     {
       const real* cq = T.column(q);
       const real* rhs = T.column(K + 1);
       for (std::int64_t i = r; i <= N; ++i)
-        if (cq[i - 1] > tol) {
-          ratio.push_back(rhs[i - 1] / cq[i - 1]);
-          rows.push_back(i);
-        }
+        if (cq[i - 1] > tol) list.push(rhs[i - 1] / cq[i - 1], i);
     }
+    list.start();
     bool pivoted = false, dependent = false, premature = false;
     while (!pivoted) {
-      if (ratio.empty()) {
+      if (list.empty()) {
         if (stage1)
           dependent = true;
         else
           premature = true;
         break;
       }
-      std::size_t at = 0;
-      real least = VK_R(1e37);
-      for (std::size_t m = 0; m < ratio.size(); ++m)
-        if (ratio[m] < least) {
-          least = ratio[m];
-          at = m;
-        }
-      const std::int64_t o = rows[at];
-      ratio[at] = ratio.back();
-      rows[at] = rows.back();
-      ratio.pop_back();
-      rows.pop_back();
+      const std::int64_t o = list.take();
       const real p = T(o, q);
       if (T(N + 1, q) - 2 * p > tol) {
         // Through the vertex: the residual changes sides without a pivot.
