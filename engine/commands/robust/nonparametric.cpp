@@ -566,26 +566,66 @@ void smoother::kernel_path(const std::string& method, int code, real h,
       for (std::int64_t t = 0; t < N; ++t) c[t] /= hk[k - 1];
     }
   }
+  // Boundary modification: near the edge of the data the estimate is
+  // combined with one at the wider scale 2 - rho.
+  real rho = ropt(r_brho), gamma = 0;
+  if (rho >= 0 && (code == 2 || density)) {
+    print_line(" BRHO= OPTION NOT AVAILABLE");
+    rho = -1;
+  }
+  const bool boundary = rho >= 0;
+  if (boundary) {
+    rho = std::min(rho, VK_R(0.99));
+    if (code == 1 || code == 4) {
+      static const real normal_gamma[10] = {
+          VK_R(1.0),      VK_R(1.016811), VK_R(1.034231), VK_R(1.051495), VK_R(1.067501),
+          VK_R(1.080688), VK_R(1.088884), VK_R(1.08914),  VK_R(1.077615), VK_R(1.049611)};
+      static const real triangular_gamma[10] = {
+          VK_R(1.0),       VK_R(0.9149706), VK_R(0.8469727), VK_R(0.7855122), VK_R(0.7262388),
+          VK_R(0.6666353), VK_R(0.6053511), VK_R(0.5416977), VK_R(0.4752907), VK_R(0.4058314)};
+      const int index = std::min(9, static_cast<int>((rho + VK_R(0.01)) * 10));
+      rho = static_cast<real>(index) / 10;
+      gamma = code == 1 ? normal_gamma[index] : triangular_gamma[index];
+    } else {
+      // The kernel's mass A(r) and first moment B(r) up to r.
+      auto A = [&](real r) {
+        return code == 3 ? r * (3 * pow(r, 4) + 15 - 10 * r * r) * VK_R(0.0625) + VK_R(0.5)
+                         : VK_R(0.5) * r + VK_R(0.5);
+      };
+      auto B = [&](real r) {
+        return code == 3 ? r * r * (1 + pow(r, 4) / 3 - r * r) * 15 * VK_R(0.03125) - VK_R(0.15625)
+                         : VK_R(0.25) * r * r - VK_R(0.25);
+      };
+      const real g1 = B(rho) / A(rho), r2 = rho / (2 - rho);
+      gamma = g1 / ((2 - rho) * B(r2) / A(r2) - g1);
+    }
+    if (o_.fcse > 0) print_line(" FCSE= OPTION NOT AVAILABLE WITH BRHO= OPTION");
+  }
   // The estimate at every sample point.
   const real* y = density ? nullptr : s_.col(q + 1);
   std::vector<real> Ssum(static_cast<std::size_t>(N)), row(static_cast<std::size_t>(N)),
-      u(static_cast<std::size_t>(q)), A(u), B(u), sl(u);
+      u(static_cast<std::size_t>(q)), A(u), B(u), sl(u), row2(row), sl2(u);
   fitted_.assign(static_cast<std::size_t>(N), 0);
   hat_ = fitted_;
-  const bool keep_matrix = !density && (o_.smatrix > 0 || o_.rweights > 0 || o_.fcse > 0);
+  const bool keep_matrix = !density && (o_.smatrix > 0 || o_.rweights > 0 ||
+                                        (o_.fcse > 0 && !boundary));
   if (keep_matrix) L_.assign(static_cast<std::size_t>(N * N), 0);
   if (pcoef) slope_heading(names);
-  for (std::int64_t i = 0; i < N; ++i) {
-    real S = 0, Tsum = 0;
+  // The estimate at point i with the distances divided by scale: the fit,
+  // the kernel sum, the smoother row (normalised) and the slopes.
+  auto estimate = [&](std::int64_t i, real scale, real& m, real& S, std::vector<real>& w,
+                      std::vector<real>& slope) {
+    real Tsum = 0;
+    S = 0;
     std::fill(A.begin(), A.end(), 0);
     std::fill(B.begin(), B.end(), 0);
     for (std::int64_t j = 0; j < N; ++j) {
       real kij = 1;
       for (int k = 0; k < q; ++k) {
-        u[k] = s_.col(k + 1)[i] - s_.col(k + 1)[j];
+        u[k] = (s_.col(k + 1)[i] - s_.col(k + 1)[j]) / scale;
         kij *= kernel(code, u[k]);
       }
-      row[j] = kij;
+      w[j] = kij;
       S += kij;
       if (density) continue;
       Tsum += kij * y[j];
@@ -601,12 +641,32 @@ void smoother::kernel_path(const std::string& method, int code, real h,
         }
       }
     }
+    if (density) return;
+    m = fabs(S) > VK_R(1e-21) ? Tsum / S : 0;
+    if (slopes)
+      for (int k = 0; k < q; ++k) slope[k] = -((A[k] - m * B[k]) / (S * hk[k])) / scale;
+    for (std::int64_t j = 0; j < N; ++j) w[j] /= S;
+  };
+  std::int64_t near = 0;
+  for (std::int64_t i = 0; i < N; ++i) {
+    real m = 0, S = 0;
+    estimate(i, 1, m, S, row, sl);
     Ssum[i] = S;
     if (density) continue;
-    const real m = fabs(S) > VK_R(1e-21) ? Tsum / S : 0;
+    if (boundary) {
+      real d = 0;
+      for (int k = 1; k <= q; ++k) d += s_.col(k)[i] * s_.col(k)[i];
+      if (sqrt(d / q) >= VK_R(2.5)) {
+        ++near;
+        real m2 = 0, S2 = 0;
+        estimate(i, 2 - rho, m2, S2, row2, sl2);
+        m += gamma * (m - m2);
+        for (int k = 0; k < q; ++k) sl[k] += gamma * (sl[k] - sl2[k]);
+        for (std::int64_t j = 0; j < N; ++j) row[j] += gamma * (row[j] - row2[j]);
+      }
+    }
     fitted_[i] = m;
     if (slopes) {
-      for (int k = 0; k < q; ++k) sl[k] = -((A[k] - m * B[k]) / (S * hk[k]));
       if (pcoef) slope_line(s_.obs[i], sl);
       if (o_.coef > 0) {
         for (int k = 0; k < q; ++k)
@@ -614,10 +674,15 @@ void smoother::kernel_path(const std::string& method, int code, real h,
                      sl[k]);
       }
     }
-    for (std::int64_t j = 0; j < N; ++j) row[j] /= S;
     hat_[i] = row[i];
     sums_.add_row(row, static_cast<std::size_t>(i));
     if (keep_matrix) std::copy(row.begin(), row.end(), L_.begin() + i * N);
+  }
+  if (boundary) {
+    out("");
+    out(" BOUNDARY MODIFICATION USES RHO =" + ed::G(rho, 13, 5));
+    out(std::string(26, ' ') + "GAMMA =" + ed::G(gamma, 13, 5));
+    out(" NO. OBS NEAR BOUNDARY =" + ed::I(near, 8));
   }
   const real c = kernel_constant(code);
   if (density) {
@@ -636,13 +701,14 @@ void smoother::kernel_path(const std::string& method, int code, real h,
   }
   resid_.assign(static_cast<std::size_t>(N), 0);
   for (std::int64_t i = 0; i < N; ++i) resid_[i] = y[i] - fitted_[i];
-  if (keep_matrix && (o_.rweights > 0 || o_.fcse > 0)) {
+  if (keep_matrix && (o_.rweights > 0 || (o_.fcse > 0 && !boundary))) {
     for (std::int64_t i = 0; i < N; ++i) {
       real v = 0;
       for (std::int64_t j = 0; j < N; ++j) v += L(i + 1, j + 1) * resid_[j] * resid_[j];
       const real sigma = sqrt(fabs(v));
       est::store(o_.rweights, s_.obs[i], sigma);
-      est::store(o_.fcse, s_.obs[i],
+      if (!boundary)
+        est::store(o_.fcse, s_.obs[i],
                  sigma * sqrt(kernel_square(code)) / sqrt(pow(c, q)) * sqrt(1 / Ssum[i]));
     }
   }

@@ -36,3 +36,13 @@ cat("EPAN: SSE", format(sum(ee^2), digits = 7), "SIG2", format(sum(ee^2) / dfe, 
     "K1", format(n - dfe, digits = 7), "K2", format(sum(Le^2), digits = 7), "K3", format(sum(diag(Le)), digits = 7),
     "CV", format(mean((ee / (1 - diag(Le)))^2), digits = 7), "\n")
 # EPAN: SSE 10043.7 SIG2 236.9095 K1 7.605336 K2 5.59584 K3 6.600588 CV 257.4228
+# Boundary modification, BRHO=.44 (used as rho = .4 with gamma 1.067501 for
+# the normal kernel): at points 2.5 bandwidths or more from the mean the
+# estimate m1 is combined with the one at scale 2 - rho, m1 + gamma (m1 - m2).
+z <- (x - mean(x)) / h
+nw <- function(s) { K <- dnorm(outer(z, z, "-") / s); drop(K %*% y) / rowSums(K) }
+rho <- .4; g <- 1.067501
+m1 <- nw(1); m2 <- nw(2 - rho); near <- abs(z) >= 2.5
+mb <- ifelse(near, m1 + g * (m1 - m2), m1)
+cat("BRHO: near", sum(near), "fit", format(mb[c(1:3, 48:50)], digits = 7), "SSE", format(sum((y - mb)^2), digits = 7), "\n")
+# BRHO: near 13 fit 3.315958 3.315958 11.474167 85.966264 85.966264 91.825527 SSE 10297.18
