@@ -15,6 +15,7 @@
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
+#include "engine/output/gnuplot_files.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
@@ -195,6 +196,46 @@ void ROBFLS(sample& s, const outputs& o, real delta) {
       const real sd = sqrt((sq - n * m * m) / (n - 1));
       print_line(" " + ed::A(names[k - 1], 8) + ed::G(m, 13, 5) + ed::G(sd, 13, 5) +
                  ed::G(sd / sqrt(n), 13, 5) + ed::G(sd / m, 13, 5));
+    }
+  }
+  if (opt::sw(s_gnu)) {
+    // The residuals, actual against fitted values and the path of each of
+    // the first 15 coefficients.
+    const int kp = std::min(K, 15);
+    gnuplot_graphs gp;
+    gp.open();
+    for (std::int64_t t = 1; t <= N; ++t) {
+      std::string line = ed::I(t, 6) + ed::G(resid[t - 1], 13, 5) + ed::G(y[t - 1], 13, 5) +
+                         ed::G(fitted[t - 1], 13, 5);
+      for (int k = 1; k <= kp; ++k) line += ed::G(b(t, k), 13, 5);
+      gp.data(line);
+    }
+    const std::string d = gp.end_data();
+    gp.line(" set samples " + ed::I(N, 8));
+    gp.line(" set key off");
+    gp.line(" set ylabel ");
+    gp.line(" set xlabel \"Time\"");
+    gp.line(" set title \"Residual Plot\"");
+    gp.line(" plot " + d + " using 1:2 lw 2 w line");
+    gp.finish();
+    gp.open();
+    gp.line(" set ylabel ");
+    gp.line(" set xlabel \"Time\"");
+    gp.line(" set key");
+    gp.line(" set title \"Actual versus Fitted\"");
+    gp.line(" plot " + d + " using 1:3 lw 2 w line title \"Actual\", " + d +
+            " using 1:4 lw 2 w line title \"Predicted\" ");
+    gp.line(" set key off");
+    gp.finish();
+    for (int k = 1; k <= kp; ++k) {
+      gp.open();
+      gp.line(" set ylabel ");
+      gp.line(" set xlabel \"Time\"");
+      gp.line(" set title " + gnuplot_quoted("Time path of the coefficient of " +
+                                               ed::A(names[k - 1], 8) + " for DELTA=" +
+                                               ed::G(delta, 10, 3)));
+      gp.line(" plot " + d + " using 1:" + ed::I(4 + k, 2) + " lw 2 w line ");
+      gp.finish();
     }
   }
   // The least-squares estimate as a matrix average of the paths:

@@ -17,6 +17,7 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
+#include "engine/output/gnuplot_files.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
@@ -205,6 +206,7 @@ class smoother {
     return L_[static_cast<std::size_t>((i - 1) * N_ + (j - 1))];
   }
   void summary(const std::vector<real>& y, const std::vector<real>& w2, bool lowess);
+  void density_plot(const std::string& name);
   void finish(const std::vector<real>& y);
 };
 
@@ -232,6 +234,34 @@ void smoother::finish(const std::vector<real>& y) {
     OLSRES(y, resid_);
     est::withdraw();
   }
+}
+
+// The density of one variable against its values, drawn as a line.
+void smoother::density_plot(const std::string& name) {
+  std::vector<std::int64_t> order(static_cast<std::size_t>(N_));
+  std::iota(order.begin(), order.end(), 0);
+  std::vector<real> x;
+  for (const est::list_ref& c : s_.cols) {
+    for (int t : s_.obs) {
+      real v = 0;
+      c.value_at(t, v);
+      x.push_back(v);
+    }
+    break;
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::int64_t a, std::int64_t b) { return x[a] < x[b]; });
+  gnuplot_graphs g;
+  g.open();
+  for (std::int64_t i : order) g.data(ed::G(x[i], 20, 10) + ed::G(fitted_[i], 20, 10));
+  const std::string d = g.end_data();
+  g.line(" set samples " + ed::I(N_, 8));
+  g.line(" set key off");
+  g.line(" set title \"Density Estimate\"");
+  g.line(" set ylabel \"Density Estimate\"");
+  g.line(" set xlabel " + gnuplot_quoted(name));
+  g.line(" plot " + d + " using 1:2 lw 2 w line");
+  g.finish();
 }
 
 void smoother::summary(const std::vector<real>& y, const std::vector<real>& w2, bool lowess) {
@@ -697,6 +727,7 @@ void smoother::kernel_path(const std::string& method, int code, real h,
       for (std::int64_t i = 0; i < N; ++i)
         print_line(" " + ed::I(s_.obs[i], 6) + std::string(6, ' ') + ed::G(fitted_[i], 13, 5));
     }
+    if (sw(s_gnu) && q == 1) density_plot(names[0]);
     return;
   }
   resid_.assign(static_cast<std::size_t>(N), 0);

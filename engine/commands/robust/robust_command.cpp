@@ -18,10 +18,12 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/variables.hpp"
+#include "engine/output/gnuplot_files.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/runtime/units.hpp"
 
 namespace vk::robust {
 
@@ -45,6 +47,38 @@ void store_fit(const sample& s, const outputs& o, const std::vector<real>& fitte
     est::store(o.pred, s.obs[i], fitted[i]);
     est::store(o.res, s.obs[i], resid[i]);
   }
+}
+
+gnuplot_graphs::gnuplot_graphs()
+    : output_(opt::nopt(n_output)),
+      device_(opt::nopt(n_device)),
+      port_(opt::nopt(n_port)),
+      commfile_(opt::nopt(n_commfile)),
+      append_(oc(oc_append)) {}
+
+void gnuplot_graphs::open() {
+  PLOTGX(0, status_, output_, device_, port_, commfile_, append_, on(OSCOM.OWIDE));
+  if (!data_open_ && data_ == "DATA.GNU") {
+    PLOTGX(2, status_, data_, data_, data_, data_);
+    data_open_ = true;
+  }
+}
+
+void gnuplot_graphs::data(const std::string& line) { rt::write_record(IOCOM.L83, line); }
+
+std::string gnuplot_graphs::end_data() {
+  if (data_open_) rt::close(IOCOM.L83);
+  data_open_ = false;
+  return gnuplot_quoted(trimmed(data_));
+}
+
+void gnuplot_graphs::line(const std::string& text) { rt::write_record(IOCOM.L84, text); }
+
+void gnuplot_graphs::finish() {
+  if (on(OCOM.OGPAUS)) line("pause -1");
+  PLOTGX(1, status_, output_, device_, port_, commfile_, append_, on(OSCOM.OWIDE));
+  // Later plots of the command go to the same collecting file.
+  append_ = true;
 }
 
 }  // namespace vk::robust
@@ -106,6 +140,8 @@ void ROBC() {
   ropt(r_converge) = VK_R(0.01);
   ropt(r_smooth) = -99999;
   ropt(r_brho) = -99999;
+  set_text(OPTCOM.NOPT[n_output - 1], "PLOT");
+  set_text(OPTCOM.NOPT[n_commfile - 1], "COMM.GNU");
   if (SCNCOM.NOPS > 0) {
     OPTION(options);
     if (on(OCOM.ODONT)) return;
@@ -120,6 +156,7 @@ void ROBC() {
       return;
     }
   }
+  if (on(OCOM.OHTML)) set_text(OPTCOM.NOPT[n_device - 1], "png");
   OLSCOM(oc_gnuplot) = lg(sw(s_gnu));
   OLSCOM(oc_append) = lg(sw(s_append));
   if (robust && sw(s_gnu)) set_sw(s_rstat, true);

@@ -76,6 +76,10 @@ inline constexpr int n_smatrix = options.names.position("SMATRIX");
 inline constexpr int n_method = options.names.position("METHOD");
 inline constexpr int n_incovari = options.names.position("INCOVARI");
 inline constexpr int n_sigma = options.names.position("SIGMA");
+inline constexpr int n_output = options.names.position("OUTPUT");
+inline constexpr int n_device = options.names.position("DEVICE");
+inline constexpr int n_port = options.names.position("PORT");
+inline constexpr int n_commfile = options.names.position("COMMFILE");
 inline constexpr int n_hatdiag = options.names.position("HATDIAG");
 inline constexpr int n_fcse = options.names.position("FCSE");
 
@@ -109,6 +113,27 @@ void ROBUST(sample& s, const outputs& o);
 void ROBFLS(sample& s, const outputs& o, real delta);
 void LOWESS(sample& s, const outputs& o, const std::string& method, real smooth,
             const std::vector<real>& incovar);
+
+// A gnuplot graph of the command: the OUTPUT=, DEVICE=, PORT= and
+// COMMFILE= settings, one data file written first, then one command file
+// per plot.
+class gnuplot_graphs {
+ public:
+  gnuplot_graphs();
+  // Opens a command file (the first also opens the data file).
+  void open();
+  void data(const std::string& line);
+  // Closes the data file; its name as the plot commands quote it.
+  std::string end_data();
+  void line(const std::string& text);
+  // "pause -1" when plots wait, then the command file is finished and drawn.
+  void finish();
+
+ private:
+  std::string output_, device_, port_, commfile_, data_ = "DATA.GNU";
+  std::int32_t status_ = -1;
+  bool append_ = false, data_open_ = false;
+};
 
 // The result the estimator leaves: the residual vector and fitted values at
 // the sample's observations (the missing-value code at skipped ones).
