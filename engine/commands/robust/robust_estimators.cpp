@@ -147,6 +147,22 @@ bool estimator::quantiles(const std::vector<real>& theta, const std::vector<real
     }
     out(" SUM OF ABSOLUTE ERRORS =" + ed::G(sae, 13, 5));
     seplot_ = sqrt(sse_ / zz_);
+    if (on(OSCOM.OFULL)) {
+      // The residual listing of this fit.
+      ESTINFO = est::estimation_info{};
+      ESTINFO.command = s_.cmd;
+      ESTINFO.ncoef = K_;
+      ESTINFO.obs = s_.obs;
+      ESTINFO.nobs = static_cast<int>(N_);
+      XLSCOM.SSE = sse_;
+      XLSCOM.ZZ = zz_;
+      const logical list = OLSCOM(oc_list), graphs = OLSCOM(oc_gnuplot);
+      OLSCOM(oc_list) = T_;
+      OLSCOM(oc_gnuplot) = F_;
+      OLSRES(std::vector<real>(y_, y_ + N_), res_);
+      OLSCOM(oc_list) = list;
+      OLSCOM(oc_gnuplot) = graphs;
+    }
     // Sparsity: a difference quotient of the sorted residuals around the
     // quantile.
     const bool skipzero = sw(s_skipzero);

@@ -50,3 +50,32 @@ cat("range: coefficients", format(b, digits = 7), "c", format(c, digits = 7), "s
     format(sqrt(diag(solve(crossprod(X))) * c), digits = 7), "\n")
 # range: coefficients 0.8199756 0.7835964 -0.0529696 -43.9255230 c 0.8286488
 #        se 0.03785009 0.10329184 0.04386640 3.33880007
+
+# The Tukey trimean scheme (.25, .5, .75 with weights .25 .5 .25) at a
+# bandwidth of 3 observations, and the median fit's sparsity with the
+# Hall-Sheather bandwidth (zero residuals left out, n - K of them counted)
+# and with the Bofinger bandwidth.
+XtXi <- solve(crossprod(X))
+sparsity <- function(r, j, d, nn) { r <- sort(r); lo <- max(j - d, 1); hi <- min(j + d, length(r)); (hi - lo) / (nn * (r[hi] - r[lo])) }
+taus <- c(.25000001, .5, .75000001); w <- c(.25, .5, .25)
+B <- NULL; f <- NULL
+for (tau in taus) {
+  fit <- rq(stack.loss ~ ., tau = tau, data = stackloss)
+  r <- round(resid(fit), 9); j <- floor(n * tau)
+  f <- c(f, sparsity(r, j, 3, n)); B <- cbind(B, coef(fit)[c(2:4, 1)])
+}
+c <- sum(outer(w, w) * (outer(taus, taus, pmin) - outer(taus, taus)) / outer(f, f))
+cat("tukey: coefficients", format(B %*% w, digits = 7), "c", format(c, digits = 7), "se", format(sqrt(diag(XtXi) * c), digits = 7), "\n")
+r <- round(resid(rq(stack.loss ~ ., tau = .5, data = stackloss)), 9)
+phi <- dnorm(0)
+nn <- n - K; rz <- r[r != 0]; j <- floor(nn * .5)
+h <- floor(nn^(-1/3) * qnorm(.975)^(2/3) * (1.5 * phi^2)^(1/3) * nn); d <- if (h < j) h else floor(j / 2)
+fh <- sparsity(rz, j, d, nn); c <- 1 / (2 * fh)^2
+cat("hall-sheather, zero residuals left out: h", h, "c", format(c, digits = 7), "se", format(sqrt(diag(XtXi) * c), digits = 7), "\n")
+j <- floor(n * .5); h <- floor(n^(-.2) * (4.5 * phi^4)^.2 * n); d <- if (h < j) h else floor(j / 2)
+fb <- sparsity(r, j, d, n); c <- 1 / (2 * fb)^2
+cat("bofinger: h", h, "c", format(c, digits = 7), "se", format(sqrt(diag(XtXi) * c), digits = 7), "\n")
+# tukey: coefficients 0.75861444 0.78264618 -0.03043478 -42.39234133 c 1.761802
+#        se 0.05518998 0.15061193 0.06396249 4.86837197
+# hall-sheather, zero residuals left out: h 6 c 10.23227 se 0.1330049 0.3629667 0.1541462 11.7325171
+# bofinger: h 7 c 5.013705 se 0.09310243 0.25407397 0.10790117 8.21267341
