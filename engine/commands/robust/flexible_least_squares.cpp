@@ -43,8 +43,8 @@ bool inverse(const std::vector<real>& W, std::vector<real>& G, int K) {
   for (int j = 1; j <= K; ++j)
     for (int i = 1; i <= K; ++i)
       G[static_cast<std::size_t>((j - 1) * K + i - 1)] =
-          a[static_cast<std::size_t>(std::max(i, j)) * (std::max(i, j) - 1) / 2 +
-            std::min(i, j) - 1];
+          a[static_cast<std::size_t>(std::max(i, j)) * (std::max(i, j) - 1) / 2 + std::min(i, j) -
+            1];
   return true;
 }
 
@@ -170,14 +170,15 @@ void ROBFLS(sample& s, const outputs& o, real delta) {
     for (std::size_t i = 0; i < s.obs.size(); ++i)
       for (int k = 1; k <= K; ++k)
         est::store(o.coef,
-                   vector ? s.obs[i] : static_cast<std::int64_t>(k - 1) * N +
-                                            static_cast<std::int64_t>(i) + 1,
+                   vector ? s.obs[i]
+                          : static_cast<std::int64_t>(k - 1) * N + static_cast<std::int64_t>(i) + 1,
                    b(static_cast<std::int64_t>(i) + 1, k));
   }
   if (print) {
     print_line("");
     print_line(" SUM OF SQUARED RESIDUAL MEASUREMENT ERRORS =" + ed::G(rm, 13, 5));
-    print_line(" SUM OF SQUARED RESIDUAL DYNAMIC ERRORS =" + std::string(4, ' ') + ed::G(rd, 13, 5));
+    print_line(" SUM OF SQUARED RESIDUAL DYNAMIC ERRORS =" + std::string(4, ' ') +
+               ed::G(rd, 13, 5));
     print_line(" THE INCOMPATIBILITY COST =" + std::string(18, ' ') + ed::G(cost, 13, 5));
     print_line("");
     print_line(" R-SQUARE =" + ed::G(r2, 13, 5));
@@ -231,9 +232,9 @@ void ROBFLS(sample& s, const outputs& o, real delta) {
       gp.open();
       gp.line(" set ylabel ");
       gp.line(" set xlabel \"Time\"");
-      gp.line(" set title " + gnuplot_quoted("Time path of the coefficient of " +
-                                               ed::A(names[k - 1], 8) + " for DELTA=" +
-                                               ed::G(delta, 10, 3)));
+      gp.line(" set title " +
+              gnuplot_quoted("Time path of the coefficient of " + ed::A(names[k - 1], 8) +
+                             " for DELTA=" + ed::G(delta, 10, 3)));
       gp.line(" plot " + d + " using 1:" + ed::I(4 + k, 2) + " lw 2 w line ");
       gp.finish();
     }

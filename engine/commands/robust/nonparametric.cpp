@@ -41,7 +41,7 @@ struct kernel_kind {
   const char* word;
   int code;
 };
-constexpr kernel_kind kernels[] = {{"NORMAL", 1}, {"GAUSS", 1},   {"MULTI", 1},  {"EPAN", 2},
+constexpr kernel_kind kernels[] = {{"NORMAL", 1},  {"GAUSS", 1},  {"MULTI", 1},  {"EPAN", 2},
                                    {"QUARTIC", 3}, {"TRIANG", 4}, {"UNIFORM", 5}};
 
 // Unnormalised kernel, its normalising constant and the integral of its
@@ -131,8 +131,8 @@ void slope_line(std::int64_t obs, const std::vector<real>& slopes) {
 // LOWFIT: the local linear fit at xs over the x-sorted data, weights of the
 // window nleft..nright (and the ties beyond it). w receives the row of
 // smoother weights (0 outside the window).
-bool LOWFIT(const std::vector<real>& x, const std::vector<real>& y, real xs, real& ys,
-            real& slope, std::int64_t nleft, std::int64_t nright, std::vector<real>& w, bool userw,
+bool LOWFIT(const std::vector<real>& x, const std::vector<real>& y, real xs, real& ys, real& slope,
+            std::int64_t nleft, std::int64_t nright, std::vector<real>& w, bool userw,
             const std::vector<real>& rw) {
   const std::int64_t n = static_cast<std::int64_t>(x.size());
   const real range = x[n - 1] - x[0];
@@ -350,8 +350,8 @@ void smoother::lowess_path(real f) {
   const real* yc = s_.col(2);
   std::stable_sort(order.begin(), order.end(),
                    [&](std::int64_t a, std::int64_t b) { return xc[a] < xc[b]; });
-  std::vector<real> x(static_cast<std::size_t>(N)), y(x), ys(x), res(x), rw(x.size(), 1), w(x), slope(x),
-      hat(x), w2(x);
+  std::vector<real> x(static_cast<std::size_t>(N)), y(x), ys(x), res(x), rw(x.size(), 1), w(x),
+      slope(x), hat(x), w2(x);
   for (std::int64_t i = 0; i < N; ++i) {
     x[i] = xc[order[i]];
     y[i] = yc[order[i]];
@@ -509,8 +509,8 @@ void smoother::kernel_path(const std::string& method, int code, real h,
     ropt(r_smooth) = h;
     out(" THE BANDWIDTH/SMOOTHING PARAMETER IS SET BY DEFAULT");
   }
-  out(std::string(density ? " DENSITY ESTIMATION USING KERNEL=" :
-                            " NONPARAMETRIC REGRESSION USING KERNEL=") +
+  out(std::string(density ? " DENSITY ESTIMATION USING KERNEL="
+                          : " NONPARAMETRIC REGRESSION USING KERNEL=") +
       ed::A(method, 8));
   out(" NUMBER OF VARIABLES=" + ed::I(q, 4) + "     NUMBER OF OBSERVATIONS=" + ed::I(N, 5));
   out("");
@@ -637,8 +637,8 @@ void smoother::kernel_path(const std::string& method, int code, real h,
       u(static_cast<std::size_t>(q)), A(u), B(u), sl(u), row2(row), sl2(u);
   fitted_.assign(static_cast<std::size_t>(N), 0);
   hat_ = fitted_;
-  const bool keep_matrix = !density && (o_.smatrix > 0 || o_.rweights > 0 ||
-                                        (o_.fcse > 0 && !boundary));
+  const bool keep_matrix =
+      !density && (o_.smatrix > 0 || o_.rweights > 0 || (o_.fcse > 0 && !boundary));
   if (keep_matrix) L_.assign(static_cast<std::size_t>(N * N), 0);
   if (pcoef) slope_heading(names);
   // The estimate at point i with the distances divided by scale: the fit,
@@ -700,8 +700,7 @@ void smoother::kernel_path(const std::string& method, int code, real h,
       if (pcoef) slope_line(s_.obs[i], sl);
       if (o_.coef > 0) {
         for (int k = 0; k < q; ++k)
-          est::store(o_.coef, q == 1 ? s_.obs[i] : static_cast<std::int64_t>(k) * N + i + 1,
-                     sl[k]);
+          est::store(o_.coef, q == 1 ? s_.obs[i] : static_cast<std::int64_t>(k) * N + i + 1, sl[k]);
       }
     }
     hat_[i] = row[i];
@@ -740,7 +739,7 @@ void smoother::kernel_path(const std::string& method, int code, real h,
       est::store(o_.rweights, s_.obs[i], sigma);
       if (!boundary)
         est::store(o_.fcse, s_.obs[i],
-                 sigma * sqrt(kernel_square(code)) / sqrt(pow(c, q)) * sqrt(1 / Ssum[i]));
+                   sigma * sqrt(kernel_square(code)) / sqrt(pow(c, q)) * sqrt(1 / Ssum[i]));
     }
   }
   std::vector<real> yo(y, y + N);

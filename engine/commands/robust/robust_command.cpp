@@ -87,13 +87,13 @@ namespace vk {
 namespace {
 
 using namespace robust;
+using est::fail;
+using est::make_output;
 using opt::iopt;
 using opt::nopt;
 using opt::ropt;
 using opt::set_sw;
 using opt::sw;
-using est::fail;
-using est::make_output;
 
 bool given(int k) { return !nopt(k).empty(); }
 
@@ -147,15 +147,9 @@ void ROBC() {
     if (on(OCOM.ODONT)) return;
   }
   if (sw(s_graphics)) set_sw(s_gnu, true);
-  for (int k = 1; k <= options.n_name; ++k) {
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      fail(std::string(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..") +
-               opt_word(options.names.words[k - 1]),
-           err_rhs);
-      if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-      return;
-    }
-  }
+  if (est::name_without_value(options.names.words.data(), options.n_name,
+                              " ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..", err_rhs))
+    return;
   if (on(OCOM.OHTML)) set_text(OPTCOM.NOPT[n_device - 1], "png");
   OLSCOM(oc_gnuplot) = lg(sw(s_gnu));
   OLSCOM(oc_append) = lg(sw(s_append));

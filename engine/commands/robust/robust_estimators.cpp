@@ -85,8 +85,8 @@ class estimator {
   void finish(const std::vector<real>& b, std::vector<real> v, real c);
 };
 
-bool estimator::quantiles(const std::vector<real>& theta, const std::vector<real>& w,
-                          bool trimming, std::vector<real>& f, std::vector<real>& last_beta) {
+bool estimator::quantiles(const std::vector<real>& theta, const std::vector<real>& w, bool trimming,
+                          std::vector<real>& f, std::vector<real>& last_beta) {
   const bool print = on(OCOM.OPUT);
   const real tol = ropt(r_toleranc);
   for (std::size_t i = 0; i < theta.size(); ++i) {
@@ -115,7 +115,8 @@ bool estimator::quantiles(const std::vector<real>& theta, const std::vector<real
         set_err(err_pivots);
         return false;
       default:
-        print_line(" ...ERROR..EXIT CODE =" + ed::I(q.exit_code, 4) + " DEGREES OF FREEDOM PROBLEM");
+        print_line(" ...ERROR..EXIT CODE =" + ed::I(q.exit_code, 4) +
+                   " DEGREES OF FREEDOM PROBLEM");
         set_err(err_exit);
         return false;
     }
@@ -182,8 +183,8 @@ bool estimator::quantiles(const std::vector<real>& theta, const std::vector<real
         h = static_cast<std::int64_t>(pow(n, real(-1) / 3) * pow(z025, real(2) / 3) *
                                       pow(VK_R(1.5) * phi * phi / (2 * z * z + 1), real(1) / 3) *
                                       n);
-        out(" HALL-SHEATHER-SIDDIQUI DIFF=" + ed::I(h, 5) + " FOR ALPHA=" +
-            ed::F(VK_R(0.05), 8, 3));
+        out(" HALL-SHEATHER-SIDDIQUI DIFF=" + ed::I(h, 5) +
+            " FOR ALPHA=" + ed::F(VK_R(0.05), 8, 3));
       }
     }
     std::int64_t d = h < j ? h : j / 2;
@@ -292,8 +293,7 @@ void estimator::run() {
   if (print && alpha_ > 0) print_line(" USING TRIMMED PROPORTION =" + ed::F(alpha_, 5, 3));
   lae_ = sw(s_lae) && alpha_ == 0 && nu <= 0 && theta0 == 0 && thetainc <= 0 && !five && !gast &&
          !tukey;
-  if (nu <= 0 && !lae_ && alpha_ == 0 && theta0 == 0 && thetainc <= 0 && !five && !gast &&
-      !tukey) {
+  if (nu <= 0 && !lae_ && alpha_ == 0 && theta0 == 0 && thetainc <= 0 && !five && !gast && !tukey) {
     est::fail(" ...ERROR..NO ESTIMATOR SELECTED", err_none);
     return;
   }

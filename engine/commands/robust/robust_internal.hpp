@@ -13,9 +13,10 @@
 namespace vk::robust {
 
 inline constexpr option_table<26, 5, 10, 17> options{
-    {{"MAX", "CONSTANT", "DUMP", "LIST", "RSTAT", "DN", "GASTWIRT", "TUKEY", "FIVEQUAN", "LAE",
-      "FULL", "PCOV", "PCOR", "LOGLOG", "LOGLIN", "LINLOG", "UNCORREL", "SKIPZERO", "GNU",
-      "APPEND", "DENSITY", "PCOEF", "LININVER", "LOGINVER", "WIDE", "GRAPHICS"}},
+    {{"MAX",    "CONSTANT", "DUMP",     "LIST",     "RSTAT",   "DN",     "GASTWIRT",
+      "TUKEY",  "FIVEQUAN", "LAE",      "FULL",     "PCOV",    "PCOR",   "LOGLOG",
+      "LOGLIN", "LINLOG",   "UNCORREL", "SKIPZERO", "GNU",     "APPEND", "DENSITY",
+      "PCOEF",  "LININVER", "LOGINVER", "WIDE",     "GRAPHICS"}},
     {{"BEG", "END", "MULTIT", "DIFF", "ITERATIO"}},
     {{"THETA", "THETABEG", "THETAEND", "THETAINC", "TRIMM", "TOLERANC", "CONVERGE", "DELTA",
       "SMOOTH", "BRHO"}},

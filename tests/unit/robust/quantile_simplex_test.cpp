@@ -2,11 +2,11 @@
 // whatever the signs of y, the objective is the check function of them, the
 // extreme quantiles give envelopes, a dependent column is set aside, and
 // the pivot limit ends the search.
+#include "engine/commands/robust/quantile_simplex.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "engine/commands/robust/quantile_simplex.hpp"
 
 namespace {
 
