@@ -47,6 +47,9 @@ struct estimation_info {
   // SIGMA**2, when the estimator sets it (below 0: SSE over the degrees of
   // freedom).
   real variance = -1;
+  // Position of OUTPUT= among the command's name options, followed by
+  // DEVICE=, PORT= and COMMFILE= (the residual printer's graphs).
+  int gnuplot_names = 10;
 };
 
 struct estimation_result : estimation_info {

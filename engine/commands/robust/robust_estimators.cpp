@@ -500,6 +500,7 @@ void estimator::finish(const std::vector<real>& b, std::vector<real> v, real c) 
   r.seplot = seplot_;
   r.xmaxl = xmaxl_;
   r.variance = c;
+  r.gnuplot_names = n_output;
   for (int j = 1; j <= s_.nf; ++j) {
     r.refs.push_back(VLIST(j));
     r.lags.push_back(VLAG(j));
