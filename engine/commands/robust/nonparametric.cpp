@@ -485,7 +485,8 @@ void smoother::lowess_path(real f) {
     }
   }
   std::vector<real> yo(yc, yc + N);
-  if (!fcse_)
+  // Without a full summary there is no error variance to scale them by.
+  if (!fcse_ || interpolated_)
     for (std::int64_t i = 0; i < N; ++i) est::store(o_.fcse, s_.obs[i], missing);
   summary(yo, w2s, true);
   finish(yo);
