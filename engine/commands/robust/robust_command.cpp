@@ -281,6 +281,8 @@ void ROBC() {
   ADDCOM.KPRED = 0;
   ADDCOM.KRES = 0;
 
+  // The previous estimation is gone whatever becomes of this one.
+  est::withdraw();
   // Work space: the coefficients and covariance the later commands read,
   // then the data matrix and the estimator's areas.
   std::int64_t pos = ADDCOM.LASADD + 1;
@@ -318,7 +320,6 @@ void ROBC() {
                ed::I(LODCOM.MEND, 7));
     print_line("");
   }
-  est::withdraw();
   sample s;
   s.cmd = cmd;
   s.N = N;
