@@ -3,7 +3,8 @@
 # dependent variable and four regressors with Cauchy errors (default
 # 100,000), against quantreg's rq(method = "br") on the same file: READ
 # alone and READ followed by ROBUST through each engine library, then R's
-# fit alone; prints the times and the ratio of what ROBUST adds to R's fit.
+# fit alone; prints the times and the ratio of the whole ROBUST run (READ
+# included: the fit alone is below the noise of the READ timing) to R's fit.
 # Never a test.
 #
 #   bench/robust_lae_rows.sh BUILD_DIR [ROWS] [PAR_DP] [PAR_QP]
@@ -40,5 +41,5 @@ echo "R rq(method=\"br\"): $r s"
 for prec in dp qp; do
   awk -v p="$prec" -v r="$r" '$1 == p && $2 == "read:" { a = $3 }
     $1 == p && $2 == "robust:" { b = $3 }
-    END { printf "%s: ROBUST %.2f s, R %.2f s, ratio %.2f\n", p, b - a, r, (b - a) / r }' "$work/times"
+    END { printf "%s: READ + ROBUST %.2f s (READ %.2f s), R fit %.2f s, ratio %.2f\n", p, b, a, r, b / r }' "$work/times"
 done
