@@ -46,3 +46,12 @@ m1 <- nw(1); m2 <- nw(2 - rho); near <- abs(z) >= 2.5
 mb <- ifelse(near, m1 + g * (m1 - m2), m1)
 cat("BRHO: near", sum(near), "fit", format(mb[c(1:3, 48:50)], digits = 7), "SSE", format(sum((y - mb)^2), digits = 7), "\n")
 # BRHO: near 13 fit 3.315958 3.315958 11.474167 85.966264 85.966264 91.825527 SSE 10297.18
+# Local error standard deviations (SIGMA=) sqrt(sum_j L_ij e_j^2) and the
+# standard errors of the fit (FCSE=) sigma_i sqrt(R(K) / c) sqrt(1 / S_i),
+# S_i the sum of the unnormalised kernel weights exp(-u^2/2) of point i.
+Ku <- exp(-outer(x, x, "-")^2 / (2 * h^2)); Su <- rowSums(Ku); Lu <- Ku / Su
+eu <- y - drop(Lu %*% y)
+sig <- sqrt(drop(Lu %*% eu^2))
+fc <- sig * sqrt(1 / (2 * sqrt(pi))) / sqrt(1 / sqrt(2 * pi)) * sqrt(1 / Su)
+cat("sigma:", format(sig[1:4], digits = 7), "fcse:", format(fc[1:4], digits = 7), "\n")
+# sigma: 7.543918 7.543918 8.967125 8.967125 fcse: 3.303272 3.303272 2.726748 2.726748
