@@ -15,6 +15,17 @@ void fail(const std::string& line, std::int32_t err) {
   if (err != 0) set_err(err);
 }
 
+bool name_without_value(const char* const* words, int n, const std::string& prefix,
+                        std::int32_t err) {
+  for (int k = 1; k <= n; ++k) {
+    if (text_of(OPTCOM.NOPT[k - 1]) != std::string_view("********", 8)) continue;
+    fail(prefix + words[k - 1], err);
+    if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
+    return true;
+  }
+  return false;
+}
+
 std::int32_t make_output(int name_option, int type, std::int64_t length, std::int64_t columns) {
   const std::string name = opt::nopt(name_option);
   if (name.empty()) return 0;

@@ -16,6 +16,13 @@ namespace vk::est {
 // $ERR (left alone when err is 0).
 void fail(const std::string& line, std::int32_t err);
 
+// A name option written without its value (words: the n name words of the
+// command's table) ends the command: prefix and the option's word, the
+// error flag, $ERR err and, unless SET TALK is on, SET SCAN. True when one
+// was found.
+bool name_without_value(const char* const* words, int n, const std::string& prefix,
+                        std::int32_t err);
+
 // Creates the variable that name option name_option (1-based among the
 // names of the current option table) calls for; its slot, 0 when the
 // option is not given or NEWVAR refused it.

@@ -26,6 +26,7 @@ constexpr estimation_family families[] = {
     {cmd_mle, "MLE", forecast_kind::none, false, false, false},
     {cmd_hetero, "HET", forecast_kind::none, false, false, false},
     {cmd_arima, "ARIMA", forecast_kind::none, false, false, false},
+    {cmd_robust, "ROBUST", forecast_kind::linear, false, true, false},
 };
 
 // The last estimation and the shared words it was published to belong to

@@ -43,6 +43,13 @@ struct estimation_info {
   bool weighted = false;
   std::vector<int> obs;    // observation number of each row used
   std::int32_t idvar = 0;  // identifier variable of the residual listing (IDVAR=)
+  // The variance the printer scales the covariance by and reports as
+  // SIGMA**2, when the estimator sets it (below 0: SSE over the degrees of
+  // freedom).
+  real variance = -1;
+  // Position of OUTPUT= among the command's name options, followed by
+  // DEVICE=, PORT= and COMMFILE= (the residual printer's graphs).
+  int gnuplot_names = 10;
 };
 
 struct estimation_result : estimation_info {

@@ -10,10 +10,6 @@
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
 
-#if VK_HAVE_CBLAS && !VK_QUAD
-#include <cblas.h>
-#endif
-
 namespace vk::expr::mx {
 
 namespace {
@@ -21,28 +17,10 @@ namespace {
 // Elements of an operand; a plain scalar is read as a 1-by-1 matrix.
 const real* elements(const operand& o) { return o.plain ? &o.value : o.data(); }
 
-// C = A B for m by k A and k by n B without missing values, column by column
-// so that the inner loop runs down contiguous columns.
+// C = A B for m by k A and k by n B without missing values.
 void plain_product(const real* a, const real* b, real* c, std::int64_t m, std::int64_t k,
                    std::int64_t n) {
-#if VK_HAVE_CBLAS && !VK_QUAD
-  if (m <= 0x7fffffff && n <= 0x7fffffff && k <= 0x7fffffff && m > 0 && n > 0 && k > 0) {
-    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(m), static_cast<int>(n),
-                static_cast<int>(k), 1.0, a, static_cast<int>(m), b, static_cast<int>(k), 0.0, c,
-                static_cast<int>(m));
-    return;
-  }
-#endif
-  for (std::int64_t j = 0; j < n; ++j) {
-    real* cj = c + j * m;
-    std::fill(cj, cj + m, VK_R(0.0));
-    for (std::int64_t l = 0; l < k; ++l) {
-      const real blj = b[j * k + l];
-      if (blj == 0) continue;
-      const real* al = a + l * m;
-      for (std::int64_t i = 0; i < m; ++i) cj[i] += al[i] * blj;
-    }
-  }
+  dense_product(a, b, c, m, k, n);
 }
 
 }  // namespace

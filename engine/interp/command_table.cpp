@@ -8,6 +8,7 @@
 #include "engine/commands/limdep/limdep.hpp"
 #include "engine/commands/optim/optim.hpp"
 #include "engine/commands/plots/plots.hpp"
+#include "engine/commands/robust/robust.hpp"
 #include "engine/commands/stats/index_smooth.hpp"
 #include "engine/commands/user/user.hpp"
 #include "engine/dataio/data_commands.hpp"

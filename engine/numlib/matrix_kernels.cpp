@@ -10,6 +10,10 @@
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
+#if VK_HAVE_CBLAS && !VK_QUAD
+#include <cblas.h>
+#endif
+
 namespace vk {
 
 namespace {
@@ -338,6 +342,28 @@ void MACOPY(real* f, real* p, int n, int kind, int stride) {
       if (stride < 1) return;
       for (int i = 1; i <= n / stride; ++i) p[i - 1] = f[static_cast<long>(i - 1) * stride];
       break;
+  }
+}
+
+void dense_product(const real* a, const real* b, real* c, std::int64_t m, std::int64_t k,
+                   std::int64_t n) {
+#if VK_HAVE_CBLAS && !VK_QUAD
+  if (m <= 0x7fffffff && n <= 0x7fffffff && k <= 0x7fffffff && m > 0 && n > 0 && k > 0) {
+    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(m), static_cast<int>(n),
+                static_cast<int>(k), 1.0, a, static_cast<int>(m), b, static_cast<int>(k), 0.0, c,
+                static_cast<int>(m));
+    return;
+  }
+#endif
+  for (std::int64_t j = 0; j < n; ++j) {
+    real* cj = c + j * m;
+    for (std::int64_t i = 0; i < m; ++i) cj[i] = 0;
+    for (std::int64_t l = 0; l < k; ++l) {
+      const real blj = b[j * k + l];
+      if (blj == 0) continue;
+      const real* al = a + l * m;
+      for (std::int64_t i = 0; i < m; ++i) cj[i] += al[i] * blj;
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // elimination, products, Gauss-Jordan inverse and layout copies.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/real.hpp"
 
 namespace vk {
@@ -34,6 +36,12 @@ void AXPYZ(int n, real* z, real a, const real* x, const real* y);
 // missflag is a logical word (-1 true) set when a missing element is met.
 void DGMULT(const real* a, const real* b, real* c, int m, int k, int n, int lda, int ldb, int ldc,
             int& missflag, const missing_rule& rule);
+
+// C (m by n) = A (m by k) B (k by n), leading dimensions m, k and m, no
+// missing-value rule: the general matrix product of BLAS in the binary64
+// build, a plain loop over contiguous columns otherwise.
+void dense_product(const real* a, const real* b, real* c, std::int64_t m, std::int64_t k,
+                   std::int64_t n);
 
 // Inverse of a (n by n, unchanged) into b by Gauss-Jordan elimination with
 // row pivoting; determinant as mantissa x 10^exponent and a condition

@@ -145,7 +145,8 @@ void graphs(const std::vector<real>& y, const std::vector<real>& e) {
   }
   // OUTPUT=, DEVICE=, PORT= and COMMFILE= of the estimation command.
   auto name = [](int k) { return std::string(trimmed(text_of(OPTCOM.NOPT[k - 1]))); };
-  std::string output = name(10), device = name(11), port = name(12), commfile = name(13);
+  const int g = ESTINFO.gnuplot_names;
+  std::string output = name(g), device = name(g + 1), port = name(g + 2), commfile = name(g + 3);
   std::int32_t status = -1;
   const bool wide = on(OSCOM.OWIDE);
   const logical append = OLSCOM(oc_append);

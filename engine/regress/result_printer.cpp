@@ -183,6 +183,7 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
   }
   const real sighat2 = N > 0 ? sse / N : 0;
   real sigma2 = oc(oc_dn) ? sighat2 : s2;
+  if (ESTINFO.variance >= 0) sigma2 = ESTINFO.variance;
   const est::estimation_family* family = est::family_of(ESTINFO.command);
   if (family != nullptr && family->finite_population && ESTINFO.npop > 0) {
     real c = 1 - N / ESTINFO.npop;

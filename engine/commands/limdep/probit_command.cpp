@@ -510,15 +510,9 @@ void PROBC() {
     if (on(OCOM.ODONT)) return;
   }
   if (sw(s_linlog)) set_sw(s_log, true);
-  for (int k = 1; k <= probit_options.n_name; ++k) {
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      fail(std::string(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..") +
-               probit_options.names.words[k - 1],
-           err_rhs);
-      if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-      return;
-    }
-  }
+  if (est::name_without_value(probit_options.names.words.data(), probit_options.n_name,
+                              " ...ERROR..IN RIGHT HAND SIDE OF OPTION..", err_rhs))
+    return;
   // Choices: two for PROBIT; LOGIT with more is the multinomial logit.
   const int choices = probit ? 2 : std::max(2, static_cast<int>(iopt(i_choices)));
 
