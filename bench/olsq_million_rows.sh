@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Whole-script timing of OLSQ on a tall data set: READ of N rows of 11
 # series (default 1,000,000), then the same READ followed by OLSQ on ten
 # regressors, through each engine library; prints wall time and peak

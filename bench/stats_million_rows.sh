@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Whole-script timing of STATS / PCORRELA on a tall data set: READ of N rows
 # of 10 series (default 1,000,000), then the same READ followed by STATS with
 # the correlation matrix, through each engine library; and, when gretlcli is
