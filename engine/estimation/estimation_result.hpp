@@ -15,8 +15,10 @@ namespace vk {
 
 namespace est {
 
-// What the commands after an estimation may do with it.
-enum class forecast_kind { none, linear, index };
+// What the commands after an estimation may do with it: forecast the
+// linear combination, a probability from it (index), or a censored
+// regression's expected values (the last coefficient its inverse scale).
+enum class forecast_kind { none, linear, index, censored };
 
 struct estimation_family {
   int command;             // the estimation command's number (LKOD)

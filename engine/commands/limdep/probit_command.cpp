@@ -51,6 +51,8 @@ constexpr int s_rstat = probit_options.switches.position("RSTAT");
 constexpr int s_normaliz = probit_options.switches.position("NORMALIZ");
 constexpr int s_log = probit_options.switches.position("LOG");
 constexpr int s_linlog = probit_options.switches.position("LINLOG");
+constexpr int s_upper = probit_options.switches.position("UPPER");
+constexpr int s_negative = probit_options.switches.position("NEGATIVE");
 constexpr int i_beg = probit_options.integers.position("BEG");
 constexpr int i_end = probit_options.integers.position("END");
 constexpr int i_iter = probit_options.integers.position("ITER");
@@ -61,6 +63,7 @@ constexpr int r_lowresp = probit_options.reals.position("LOWRESP");
 constexpr int r_upresp = probit_options.reals.position("UPRESP");
 constexpr int r_conv = probit_options.reals.position("CONV");
 constexpr int r_lpdiv = probit_options.reals.position("LPDIV");
+constexpr int r_limit = probit_options.reals.position("LIMIT");
 constexpr int n_predict = probit_options.names.position("PREDICT");
 constexpr int n_index = probit_options.names.position("INDEX");
 constexpr int n_coef = probit_options.names.position("COEFFICI");
@@ -483,7 +486,7 @@ struct multinomial_logit {
 void PROBC() {
   trace_if("PROBC");
   const int cmd = INPCOM.IKOD;
-  const bool probit = cmd == cmd_probit;
+  const bool probit = cmd == cmd_probit, tobit = cmd == cmd_tobit;
   const std::string word = probit ? "PROBIT" : "LOGIT";
   const real xmiss = XLSCOM.XMISS;
   if (SCNCOM.NF < 1) return;
@@ -499,7 +502,7 @@ void PROBC() {
   iopt(i_choices) = 2;
   iopt(i_piter) = 1;
   iopt(i_order) = 1;
-  ropt(r_conv) = VK_R(0.001);
+  ropt(r_conv) = tobit ? VK_R(1e-8) : VK_R(0.001);
   ropt(r_lpdiv) = VK_R(2.25);
   OLSCOM(oc_llf) = T_;
   OLSCOM(oc_probit) = T_;
@@ -520,7 +523,7 @@ void PROBC() {
     }
   }
   // Choices: two for PROBIT; LOGIT with more is the multinomial logit.
-  const int choices = probit ? 2 : std::max(2, static_cast<int>(iopt(i_choices)));
+  const int choices = probit || tobit ? 2 : std::max(2, static_cast<int>(iopt(i_choices)));
 
   // The list: regressors, the constant, the dependent variable last.
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
@@ -570,6 +573,8 @@ void PROBC() {
   const std::vector<int> rows = std::move(in_use.obs);
   const int nob = static_cast<int>(rows.size());
   const int K = (nf - 1) * (choices - 1);
+  // TOBIT has the scale after the coefficients.
+  const int Kt = tobit ? K + 1 : K;
   LODCOM.NOB = nob;
   GENCOM.NPARM = K;
   if (nob - K < 1) {
@@ -583,20 +588,21 @@ void PROBC() {
   const std::int32_t kpred = make_output(n_predict, vt_data, mend, 1);
   const std::int32_t kindex = make_output(n_index, vt_data, mend, 1);
   const std::int32_t kimr = make_output(n_imratio, vt_data, mend, 1);
-  const std::int32_t kstd = make_output(n_stderr, vt_matrix, K, 1);
-  const std::int32_t ktrat = make_output(n_tratio, vt_matrix, K, 1);
-  const std::int32_t kcoefv = make_output(n_coef, vt_matrix, K, 1);
-  const std::int32_t kcovv = make_output(n_covar, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
+  const std::int32_t kstd = make_output(n_stderr, vt_matrix, Kt, 1);
+  const std::int32_t ktrat = make_output(n_tratio, vt_matrix, Kt, 1);
+  const std::int32_t kcoefv = make_output(n_coef, vt_matrix, Kt, 1);
+  const std::int32_t kcovv =
+      make_output(n_covar, vt_symmetric, std::int64_t(Kt) * (Kt + 1) / 2, Kt);
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
-  std::vector<real> b(static_cast<std::size_t>(K), 0);
+  std::vector<real> b(static_cast<std::size_t>(Kt), 0);
   const bool incoef = given(n_incoef);
   if (incoef) {
     const std::int32_t slot = NAMLOC(nopt(n_incoef));
-    if (slot <= 0 || !data_store::has_storage(slot) || data_store::length_of(slot) < K) {
+    if (slot <= 0 || !data_store::has_storage(slot) || data_store::length_of(slot) < Kt) {
       fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..INCOEF", err_rhs);
       return;
     }
-    for (int j = 1; j <= K; ++j) b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
+    for (int j = 1; j <= Kt; ++j) b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
     iopt(i_iter) = 1;
   }
   ADDCOM.KSTD = kstd;
@@ -609,14 +615,14 @@ void PROBC() {
     ADDCOM.KCOEF = first_of(kcoefv);
   } else {
     ADDCOM.KCOEF = pos;
-    pos += K;
+    pos += Kt;
   }
   const std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
   if (kcovv > 0) {
     ADDCOM.KCOV = first_of(kcovv);
   } else {
     ADDCOM.KCOV = pos;
-    pos += npk;
+    pos += std::int64_t(Kt) * (Kt + 1) / 2;
   }
   ADDCOM.KTEST = pos;
   ADDCOM.NEED = pos + 2 * (nf + 1);
@@ -629,6 +635,28 @@ void PROBC() {
 
   est::data_matrix dm;
   if (!dm.LOADTT(cols, rows, 0)) return;
+  if (tobit) {
+    tobit_setup ts;
+    ts.dm = &dm;
+    ts.rows = rows;
+    ts.nf = nf;
+    ts.weighted = wslot > 0;
+    ts.normaliz = sw(s_normaliz);
+    ts.upper = sw(s_upper);
+    ts.negative = sw(s_negative);
+    ts.dump = sw(s_dump);
+    ts.incoef = incoef;
+    ts.iter = iopt(i_iter);
+    ts.piter = iopt(i_piter);
+    ts.conv = ropt(r_conv);
+    ts.limit = ropt(r_limit);
+    ts.kpred = kpred;
+    ts.kindex = kindex;
+    ts.mend = mend;
+    ts.b = b;
+    TOBIT(ts);
+    return;
+  }
   if (choices > 2) {
     multinomial_logit ml{
         dm,           rows,          nf,           choices, wslot > 0,     sw(s_normaliz),
