@@ -45,6 +45,14 @@ struct estimation_info {
   bool weighted = false;
   std::vector<int> obs;    // observation number of each row used
   std::int32_t idvar = 0;  // identifier variable of the residual listing (IDVAR=)
+  // Power transformations of the list entries (the dependent variable's
+  // last), empty for a model of the untransformed data: the printer marks
+  // the standard errors conditional on them and takes the elasticities of
+  // the means raised to them.
+  std::vector<real> powers;
+  // Log Jacobian of the dependent variable's transformation, added to the
+  // normal log-likelihood of the fit.
+  real jacobian = 0;
 };
 
 struct estimation_result : estimation_info {

@@ -1,0 +1,19 @@
+# Reference values of trees_box_cox.vka: Box-Cox regressions of R's trees
+# data (31 black cherry trees), Volume on Girth and Height.
+library(MASS)
+d <- trees
+bc <- function(y, l) if (l == 0) log(y) else (y^l - 1) / l
+J <- sum(log(d$Volume))
+for (l in c(0.5, 0, 1)) {
+  m <- lm(bc(Volume, l) ~ Girth + Height, data = d)
+  # log-likelihood of the transformed model with the Jacobian (l - 1) J
+  cat("lambda", l, "LLF", format(as.numeric(logLik(m)) + (l - 1) * J, digits = 10), "\n")
+  print(signif(coef(m), 8))
+  print(signif(summary(m)$coefficients[, 2], 7))
+}
+# The maximiser of the profile log-likelihood on a fine grid.
+b <- boxcox(Volume ~ Girth + Height, data = d, lambda = seq(-1, 2, 0.0001), plotit = FALSE)
+cat("MASS::boxcox maximiser", b$x[which.max(b$y)], "max", format(max(b$y), digits = 10), "\n")
+m <- lm(bc(Volume, b$x[which.max(b$y)]) ~ Girth + Height, data = d)
+cat("LLF at maximiser", format(as.numeric(logLik(m)) + (b$x[which.max(b$y)] - 1) * J, digits = 10), "\n")
+write.table(d[, c("Girth", "Height", "Volume")], "trees.txt", row.names = FALSE, col.names = FALSE)
