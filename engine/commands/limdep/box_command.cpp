@@ -582,8 +582,205 @@ void box_run::boxrho() {
   fail(" ...ERROR..AUTO AND RHO= ARE NOT AVAILABLE FOR BOX IN THIS BUILD", err_not_available);
 }
 
+// BOXTID: one power for each regressor by the Box-Tidwell iteration; with
+// FULL also the power of y, by secant steps on the gradient of the
+// concentrated log-likelihood, the regressor powers estimated anew at each.
 void box_run::boxtid() {
-  fail(" ...ERROR..TIDWELL AND FULL ARE NOT AVAILABLE FOR BOX IN THIS BUILD", err_not_available);
+  trace_if("BOXTID");
+  const int n = static_cast<int>(y.size());
+  const real c = intercept ? 1 : 0;
+  const bool full = sw(s_full), ut = sw(s_ut);
+  const real A = sw(s_accuracy) ? 1000 : 100, T = VK_R(0.01) / A;
+  const real Lim = ropt(r_limit) > 0 ? ropt(r_limit) : 500;
+  const real E = machine().exlim;
+  if (sw(s_dn)) out(" DN OPTION IN EFFECT - DIVISOR IS N");
+  out("");
+  out(ed::A(full ? " FULL BOX-COX -- BOX-TIDWELL ESTIMATION" : " BOX-TIDWELL REGRESSION", 41) +
+      ed::I(n, 5) + " OBSERVATIONS");
+  out(" ITERATION          LAMBDAS FOR INDEPENDENT VARIABLES");
+  if (ropt(r_lams) > -4 || ropt(r_lame) != 5) {
+    fail(" ...ERROR..GRID SEARCH NOT ALLOWED", err_grid);
+    return;
+  }
+  // Nothing to transform: the Box-Tidwell iteration needs a regressor.
+  if (m == 0) {
+    fail(" ...ERROR..BOX-TIDWELL NEEDS AT LEAST ONE REGRESSOR BESIDES THE CONSTANT",
+         err_no_powers);
+    return;
+  }
+  for (int j = 0; j < m; ++j)
+    if (*std::min_element(x[j].begin(), x[j].end()) <= 0) {
+      fail(" ...ERROR..VARIABLE " + ed::A(name(j + 1), 8) + " IS NOT POSITIVE", err_not_positive);
+      return;
+    }
+  if (full && *std::min_element(y.begin(), y.end()) <= 0) {
+    fail(" ...ERROR..VARIABLE " + ed::A(name(nf), 8) + " IS NOT POSITIVE", err_not_positive);
+    return;
+  }
+  std::vector<real> raw_means(static_cast<std::size_t>(nf), 0);
+  for (int j = 0; j < m; ++j)
+    for (real v : x[j]) raw_means[j] += v / n;
+  if (intercept) raw_means[static_cast<std::size_t>(m)] = 1;
+  for (real v : y) raw_means[static_cast<std::size_t>(nf - 1)] += v / n;
+  real sumL = 0;
+  if (full)
+    for (real v : y) sumL += log(v);
+  std::vector<real> lam(static_cast<std::size_t>(m), 1);
+  std::vector<std::vector<real>> w(x), zc(x), bc(x);
+  std::vector<real> ty(y), d(static_cast<std::size_t>(n));
+  for (int t = 0; t < n; ++t) d[t] = y[t] * log(y[t]);
+  real l0 = 1, lprev = 0, gprev = 0;
+  int it = 0, steps = 0;
+  bool capped = false;
+  ls_fit f;
+  real llf = 0;
+  auto power_line = [&] {
+    std::string line = ed::I(it, 5) + "     ";
+    for (int j = 0; j < m; ++j) {
+      if (j > 0 && j % 8 == 0) {
+        out(line);
+        line = std::string(5, ' ');
+      }
+      line += G(fabs(lam[j]) < VK_R(0.001) ? 0 : lam[j], 13, 5);
+    }
+    out(line);
+  };
+  auto failed = [&] {
+    OCOM.ODONT = T_;
+    set_err(err_singular);
+  };
+  for (;;) {
+    // The powers at the current dependent column.
+    bool converged = false;
+    for (int pass = 0; !converged; ++pass) {
+      ++it;
+      power_line();
+      if (pass >= max_search) {
+        capped = true;
+        break;
+      }
+      std::vector<const std::vector<real>*> xs;
+      for (int j = 0; j < m; ++j) {
+        for (int t = 0; t < n; ++t) zc[j][t] = w[j][t] * log(w[j][t]);
+        xs.push_back(&w[j]);
+      }
+      ls_fit f1, f2;
+      if (!fit(xs, ty, intercept, f1)) return failed();
+      for (int j = 0; j < m; ++j) xs.push_back(&zc[j]);
+      if (!fit(xs, ty, intercept, f2)) return failed();
+      converged = true;
+      for (int j = 0; j < m; ++j) {
+        real r = f2.b[static_cast<std::size_t>(m + j)] / f1.b[j] + 1;
+        if (!(fabs(r) <= Lim)) r = 1;
+        lam[j] *= r;
+        if (fabs(r - 1) > VK_R(0.001)) converged = false;
+        for (int t = 0; t < n; ++t)
+          w[j][t] = exp(std::clamp(r * log(w[j][t]), -E, E));
+      }
+    }
+    // The final regression on the Box-Cox forms of the regressors.
+    for (int j = 0; j < m; ++j) {
+      if (fabs(lam[j]) < VK_R(0.001)) lam[j] = 0;
+      for (int t = 0; t < n; ++t)
+        bc[j][t] = lam[j] == 0 ? log(x[j][t]) : (pow(x[j][t], lam[j]) - c) / lam[j];
+    }
+    if (!capped) {
+      ++it;
+      power_line();
+    }
+    std::vector<const std::vector<real>*> xs;
+    for (int j = 0; j < m; ++j) xs.push_back(&bc[j]);
+    if (!fit(xs, ty, intercept, f)) return failed();
+    llf = -static_cast<real>(n) / 2 -
+          (static_cast<real>(n) / 2) * log(VK_R(6.2831853071796) * f.sse / n);
+    if (!full || capped) break;
+    // FULL: a secant step on the power of y.
+    ++steps;
+    llf += (l0 - 1) * sumL;
+    real B = 0;
+    for (int t = 0; t < n; ++t) {
+      real e = ty[t] - (intercept ? f.a : 0);
+      for (int j = 0; j < m; ++j) e -= f.b[j] * bc[j][t];
+      B += e * d[t];
+    }
+    const real g = l0 != 0 ? n / l0 - n * B / f.sse + sumL : sumL - (n / VK_R(2.0)) * B / f.sse;
+    out(" DEPENDENT VARIABLE LAMBDA=" + ed::F(l0, 8, 3) + "   L.L.F.=" + ed::F(llf, 12, 6) +
+        "   GRADIENT=" + ed::F(g, 12, 6));
+    if (fabs(g) < T) break;
+    real next;
+    if (steps == 1) {
+      next = g >= 0 ? l0 + 1 : l0 - 1;
+    } else {
+      if (fabs(l0 - lprev) < T) break;
+      const real h = (g - gprev) / (l0 - lprev);
+      if (h > 0) print_line(" ...WARNING..SECOND DERIVATIVE POSITIVE" + G(h, 13, 5));
+      if (h == 0) break;
+      next = trunc((l0 - g / h) * A) / A;
+    }
+    gprev = g;
+    lprev = l0;
+    if (next == l0) break;
+    if (steps >= max_search) {
+      capped = true;
+      break;
+    }
+    // The next power of y: regressor powers restart from 1 in the first
+    // steps, later from where they stand.
+    if (steps < 5) std::fill(lam.begin(), lam.end(), 1);
+    for (int j = 0; j < m; ++j)
+      for (int t = 0; t < n; ++t)
+        w[j][t] = lam[j] == 1 ? x[j][t] : lam[j] == 0 ? log(x[j][t]) : pow(x[j][t], lam[j]);
+    l0 = next;
+    for (int t = 0; t < n; ++t) {
+      const real lv = log(y[t]);
+      if (l0 == 1) {
+        ty[t] = y[t];
+        d[t] = y[t] * lv;
+      } else if (l0 == 0) {
+        ty[t] = lv;
+        d[t] = lv * lv;
+      } else {
+        ty[t] = (pow(y[t], l0) - c) / l0;
+        d[t] = pow(y[t], l0) * lv / l0;
+      }
+    }
+  }
+  if (capped) {
+    print_line(" ...WARNING..BOX-TIDWELL ITERATIONS STOPPED AFTER" + ed::I(max_search, 4) +
+               " STEPS");
+    set_err(err_iterations);
+  }
+  // The result of the last final regression.
+  box_final r;
+  r.x = bc;
+  r.y = ty;
+  r.e.resize(static_cast<std::size_t>(n));
+  real q = 0;
+  for (int t = 0; t < n; ++t) {
+    real fv = intercept ? f.a : 0;
+    for (int j = 0; j < m; ++j) fv += f.b[j] * bc[j][t];
+    if (ut && full && l0 != 1) {
+      // Back to the units of y; a base that is not positive gives 0.
+      const real base = l0 * fv + c;
+      fv = l0 == 0 ? exp(std::clamp(fv, -E, E)) : base > 0 ? pow(base, 1 / l0) : VK_R(0.0);
+      r.y[t] = y[t];
+    }
+    r.e[t] = r.y[t] - fv;
+    q += r.e[t] * r.e[t];
+  }
+  const int K = m + (intercept ? 1 : 0);
+  r.b = f.b;
+  if (intercept) r.b.push_back(f.a);
+  r.v = with_intercept(f);
+  r.powers = lam;
+  if (intercept) r.powers.push_back(1);
+  r.powers.push_back(l0);
+  r.raw_means = raw_means;
+  r.sse = f.sse;
+  r.jacobian = full ? (l0 - 1) * sumL : 0;
+  r.llf = llf;
+  r.seplot = n > K ? sqrt((ut && full ? q : f.sse) / (n - K)) : 0;
+  finish(r);
 }
 
 }  // namespace
@@ -672,6 +869,11 @@ void BOXC() {
     OLSCOM(k) = F_;
   ADDCOM.KWT = 0;
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
+  if (sw(s_restrict) && tidwell) {
+    print_line("");
+    fail(" ...ERROR..RESTRICT COMMANDS ARE NOT PERMITTED WITH THIS OPTION", err_restrict);
+    return;
+  }
   if (sw(s_restrict)) {
     fail(" ...ERROR..RESTRICT IS NOT AVAILABLE FOR BOX IN THIS BUILD", err_not_available);
     return;
