@@ -48,9 +48,11 @@ constexpr int s_max = bsw.position("MAX"), s_constant = bsw.position("CONSTANT")
               s_anova = bsw.position("ANOVA"), s_gf = bsw.position("GF"),
               s_ut = bsw.position("UT"), s_lm = bsw.position("LM"),
               s_blup = bsw.position("BLUP"), s_drop = bsw.position("DROP"),
-              s_mbc = bsw.position("MBC");
+              s_miss = bsw.position("MISS"), s_mbc = bsw.position("MBC");
 constexpr int i_beg = box_options.integers.position("BEG"),
-              i_end = box_options.integers.position("END");
+              i_end = box_options.integers.position("END"),
+              i_nmiss = box_options.integers.position("NMISS"),
+              i_gap = box_options.integers.position("GAP");
 constexpr int r_lambda = box_options.reals.position("LAMBDA"),
               r_lams = box_options.reals.position("LAMS"),
               r_lame = box_options.reals.position("LAME"),
@@ -172,6 +174,7 @@ struct box_final {
   real sse = 0, llf = 0, jacobian = 0, seplot = 0;
   real rho = 0;
   bool has_rho = false;
+  int nobs = 0;  // observations in the likelihood (0: all rows)
 };
 
 struct box_run {
@@ -214,8 +217,8 @@ struct box_run {
     est::estimation_result res;
     res.command = cmd_box;
     res.ncoef = K;
-    res.zz = n;
-    res.swt = n;
+    res.zz = r.nobs > 0 ? r.nobs : n;
+    res.swt = res.zz;
     res.df = n - K;
     res.sse = r.sse;
     real ym = 0, sst = 0, raw = 0;
@@ -578,8 +581,232 @@ void box_run::boxcox() {
   finish(r);
 }
 
+// BOXRHO: the Box-Cox regression with first-order autoregressive errors:
+// a grid over the power and rho refined six times, each point one
+// regression on the transformed data; gaps in the sample are bridged by
+// the exact transformation across them.
 void box_run::boxrho() {
-  fail(" ...ERROR..AUTO AND RHO= ARE NOT AVAILABLE FOR BOX IN THIS BUILD", err_not_available);
+  trace_if("BOXRHO");
+  const int n = static_cast<int>(y.size());
+  const real c = intercept ? 1 : 0;
+  const bool all = sw(s_all), lam_given = ropt(r_lambda) != 999, rho_given = ropt(r_rho) != 0;
+  const bool drop = sw(s_drop);
+  const int n1 = drop ? n - 1 : n;
+  // Observations missing before each row: from the skipped observations
+  // under MISS, from GAP and NMISS with AUTO; none otherwise.
+  std::vector<int> gap(static_cast<std::size_t>(n), 0);
+  if (sw(s_auto) && sw(s_miss)) {
+    int skipped = 0;
+    for (int t = 1; t < n; ++t) {
+      gap[t] = rows[t] - rows[t - 1] - 1;
+      skipped += gap[t];
+    }
+    out(" NUMBER OF SKIPPED OBSERVATIONS =" + ed::I(skipped, 5));
+  }
+  if (sw(s_auto) && iopt(i_gap) > 0) {
+    for (int t = 1; t < n; ++t)
+      if (rows[t] == iopt(i_gap) + 1) gap[t] = iopt(i_nmiss);
+    if (iopt(i_nmiss) > 0)
+      out(" ML ESTIMATES ADJUSTED FOR" + ed::I(iopt(i_nmiss), 3) + " MISSING OBS. AFTER OB. NO." +
+          ed::I(iopt(i_gap), 4));
+  }
+  if (sw(s_dn)) out(" DN OPTION IN EFFECT - DIVISOR IS N");
+  std::vector<real> pw(static_cast<std::size_t>(nf), 100);
+  if (all) std::fill(pw.begin(), pw.end(), 999);
+  if (intercept) pw[static_cast<std::size_t>(m)] = 1;
+  std::vector<real> raw_means(static_cast<std::size_t>(nf), 0);
+  for (int j = 0; j < m; ++j)
+    for (real v : x[j]) raw_means[j] += v / n;
+  if (intercept) raw_means[static_cast<std::size_t>(m)] = 1;
+  for (real v : y) raw_means[static_cast<std::size_t>(nf - 1)] += v / n;
+  bool y_transformed = true;
+  if (*std::min_element(y.begin(), y.end()) <= 0) {
+    if (!all) {
+      print_line("");
+      print_line(" ...WARNING..BOX-COX NOT DONE...VARIABLE " + name(nf) + " NOT POSITIVE");
+      set_err(err_not_positive);
+      return;
+    }
+    print_line(" ...WARNING..VARIABLE " + name(nf) + " NOT POSITIVE...NOT TRANSFORMED");
+    y_transformed = false;
+    pw[static_cast<std::size_t>(nf - 1)] = 1;
+  }
+  if (all)
+    for (int j = 0; j < m; ++j)
+      if (*std::min_element(x[j].begin(), x[j].end()) <= 0 && pw[j] != 1) {
+        pw[j] = 1;
+        out(" ...WARNING..VARIABLE " + name(j + 1) + " NOT POSITIVE...NOT TRANSFORMED");
+      }
+  out("");
+  out(" ...NOTE..R-SQUARE,ANOVA,RESIDUALS USE LAGGED INFO");
+  real J = 0;
+  for (real v : y) J += log(v > 0 ? v : 1);
+  std::vector<real> lams, rhos;
+  if (lam_given)
+    lams = {ropt(r_lambda)};
+  else
+    for (int i = 0; i <= 10; ++i) lams.push_back(static_cast<real>(i + 1) * VK_R(0.5) - 2);
+  if (rho_given)
+    rhos = {ropt(r_rho)};
+  else
+    rhos = {VK_R(-0.98), VK_R(-0.5), 0, VK_R(0.5), VK_R(0.98)};
+  // The columns at (lambda, rho): Box-Cox, then the autoregressive
+  // transformation from the last row backwards.
+  std::vector<std::vector<real>> cols(static_cast<std::size_t>(nf),
+                                      std::vector<real>(static_cast<std::size_t>(n)));
+  ls_fit f;
+  real ly = 1;
+  auto transform = [&](real lam, real rho) {
+    if (!intercept && lam == 0) lam = VK_R(0.01);
+    ly = y_transformed ? lam : 1;
+    for (int j = 0; j < nf; ++j)
+      for (int t = 0; t < n; ++t) {
+        if (j == nf - 1) {
+          cols[j][t] = box_cox(y[t], ly, c);
+        } else if (j < m) {
+          const real p = all && pw[j] >= 100 ? lam : 1;
+          cols[j][t] = box_cox(x[j][t], p, c);
+        } else {
+          cols[j][t] = 1;
+        }
+      }
+    const real s1 = sqrt(std::max(1 - rho * rho, real(0)));
+    for (auto& col : cols) {
+      for (int t = n - 1; t >= 1; --t) {
+        if (gap[t] > 0) {
+          const real rg = pow(rho, static_cast<real>(gap[t] + 1));
+          col[t] = (col[t] - rg * col[t - 1]) *
+                   sqrt((1 - rho * rho) / (1 - pow(rho, static_cast<real>(2 * gap[t] + 2))));
+        } else {
+          col[t] -= rho * col[t - 1];
+        }
+      }
+      col[0] *= s1;
+    }
+  };
+  auto evaluate = [&](real lam, real rho, bool final_point) -> real {
+    transform(lam, rho);
+    std::vector<real> yy(cols[static_cast<std::size_t>(nf - 1)].begin() + (drop ? 1 : 0),
+                         cols[static_cast<std::size_t>(nf - 1)].end());
+    std::vector<std::vector<real>> xx;
+    for (int j = 0; j < nf - 1; ++j)
+      xx.emplace_back(cols[j].begin() + (drop ? 1 : 0), cols[j].end());
+    std::vector<const std::vector<real>*> xs;
+    for (auto& col : xx) xs.push_back(&col);
+    if (!fit(xs, yy, false, f)) return final_point ? VK_R(-1e300) : VK_R(-99999.0);
+    if (!(f.sse / n1 > 0)) return VK_R(-99999.0);
+    real lnA = drop ? 0 : -log(1 - rho * rho);
+    for (int t = 1; t < n; ++t)
+      if (gap[t] > 0)
+        lnA += log((1 - pow(rho, static_cast<real>(2 * gap[t] + 2))) / (1 - rho * rho));
+    return -(static_cast<real>(n1) / 2) * VK_R(2.837877066409348) -
+           (static_cast<real>(n1) / 2) * log(f.sse / n1) - lnA / 2 + (ly - 1) * J;
+  };
+  real best = VK_R(-99000.0), lbest = lams[0], rbest = rhos[0];
+  const bool both = lam_given && rho_given;
+  real h = 64;
+  for (int stage = 1; stage <= 7 && !both; ++stage) {
+    std::vector<std::vector<real>> table(lams.size(), std::vector<real>(rhos.size()));
+    best = VK_R(-99000.0);
+    for (std::size_t r = 0; r < rhos.size(); ++r)
+      for (std::size_t l = 0; l < lams.size(); ++l) {
+        table[l][r] = evaluate(lams[l], rhos[r], false);
+        if (table[l][r] >= best) {
+          best = table[l][r];
+          lbest = lams[l];
+          rbest = rhos[r];
+        }
+      }
+    if (on(OCOM.OPUT) && (stage == 1 || sw(s_dump))) {
+      print_line("");
+      print_line(" BOX-COX + RHO SEARCH" + std::string(10, ' ') + ed::I(n1, 5) + " OBSERVATIONS");
+      print_line(std::string(30, ' ') + "RHO");
+      std::string line = "   LAMBDA ";
+      for (std::size_t r = 0; r < rhos.size(); ++r) {
+        if (r > 0 && r % 9 == 0) {
+          print_line(line);
+          line = std::string(10, ' ');
+        }
+        line += ed::F(rhos[r], 12, 5);
+      }
+      print_line(line);
+      print_line("");
+      for (std::size_t l = 0; l < lams.size(); ++l) {
+        std::string row = ed::F(lams[l], 10, 5);
+        for (std::size_t r = 0; r < rhos.size(); ++r) {
+          if (r > 0 && r % 10 == 0) {
+            print_line(row);
+            row = std::string(10, ' ');
+          }
+          row += ed::F(table[l][r], 12, 5);
+        }
+        print_line(row);
+      }
+    }
+    out("");
+    out(" MAX. LOG L.F. =" + ed::F(best, 14, 8) + " AT LAMBDA =" + ed::F(lbest, 12, 8) +
+        "  AND RHO =" + ed::F(rbest, 12, 8));
+    if (stage == 7) break;
+    h /= 2;
+    const real d = VK_R(0.01) * h;
+    if (!rho_given) rhos = {std::max(VK_R(-0.99), rbest - d), rbest, std::min(VK_R(0.99), rbest + d)};
+    if (!lam_given) lams = {lbest - d, lbest, lbest + d};
+  }
+  if (both) {
+    lbest = lams[0];
+    rbest = rhos[0];
+  }
+  const real llf = evaluate(lbest, rbest, true);
+  if (llf == VK_R(-1e300)) {
+    OCOM.ODONT = T_;
+    set_err(err_singular);
+    return;
+  }
+  if (both) {
+    out("");
+    out(" MAX. LOG L.F. =" + ed::F(llf, 14, 8) + " AT LAMBDA =" + ed::F(lbest, 12, 8) +
+        "  AND RHO =" + ed::F(rbest, 12, 8));
+  }
+  const real vr = (1 - rbest * rbest) / n1, ser = sqrt(std::max(vr, real(0)));
+  if (on(OCOM.OPUT)) {
+    print_line("");
+    print_line(std::string(19, ' ') + "  ASYMPTOTIC  ASYMPTOTIC  ASYMPTOTIC");
+    print_line(std::string(11, ' ') + "ESTIMATE    VARIANCE    ST.ERROR     T-RATIO");
+    print_line(" RHO   " + ed::F(rbest, 12, 5) + ed::F(vr, 12, 5) + ed::F(ser, 12, 5) +
+               ed::F(ser > 0 ? rbest / ser : 0, 12, 5));
+  }
+  // The result: the regression on the transformed columns (the intercept
+  // column among them), residuals with the first scaled back.
+  const int K = nf - 1;
+  box_final r;
+  for (int j = 0; j < m; ++j) r.x.push_back(cols[j]);
+  r.e.resize(static_cast<std::size_t>(n));
+  const real s1 = sqrt(std::max(1 - rbest * rbest, real(0)));
+  for (int t = 0; t < n; ++t) {
+    real e = cols[static_cast<std::size_t>(nf - 1)][t];
+    for (int j = 0; j < K; ++j) e -= f.b[j] * cols[j][t];
+    r.e[t] = t == 0 && s1 > 0 ? e / s1 : e;
+  }
+  r.y.resize(static_cast<std::size_t>(n));
+  for (int t = 0; t < n; ++t) r.y[t] = box_cox(y[t], ly, c);
+  for (int j = 0; j < m; ++j) pw[j] = all && pw[j] >= 100 ? lbest : pw[j] >= 100 ? 1 : pw[j];
+  pw[static_cast<std::size_t>(nf - 1)] = ly;
+  r.b = f.b;
+  r.v = f.c;
+  r.powers = pw;
+  r.raw_means = raw_means;
+  r.sse = f.sse;
+  // The normal log-likelihood of the fit plus the Jacobians of both
+  // transformations.
+  r.llf = llf;
+  r.jacobian = llf - (-static_cast<real>(n1) / 2 -
+                      (static_cast<real>(n1) / 2) * log(VK_R(6.2831853071796) * f.sse / n1));
+  r.seplot = n > K ? sqrt(f.sse / (n - K)) : 0;
+  r.rho = rbest;
+  r.has_rho = true;
+  r.nobs = n1;
+  set_result(rs_rho, rbest);
+  finish(r);
 }
 
 // BOXTID: one power for each regressor by the Box-Tidwell iteration; with
