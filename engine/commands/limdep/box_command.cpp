@@ -1050,8 +1050,14 @@ void BOXC() {
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
   int maxlag = std::max(0, deplag % 10000);
   bool invalid = false;
+  // The dependent variable may not stand among the regressors at any lag.
+  const std::int32_t depslot = est::decode_ref(dep, deplag).slot;
   for (int i = 2; i <= SCNCOM.NF; ++i) {
-    if (VLIST(i) == dep || VLAG(i) >= 10000) invalid = true;
+    const est::list_ref ri = est::decode_ref(VLIST(i), VLAG(i));
+    const bool same = VLIST(i) == dep || ((ri.kind == est::ref_kind::lagged ||
+                                           ri.kind == est::ref_kind::variable) &&
+                                          ri.slot == depslot);
+    if (same || VLAG(i) >= 10000) invalid = true;
     maxlag = std::max(maxlag, VLAG(i) % 10000);
     VLIST(i - 1) = VLIST(i);
     VLAG(i - 1) = VLAG(i);
