@@ -25,6 +25,7 @@
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/regress/test_modes.hpp"
 
 namespace vk {
 namespace {
@@ -183,6 +184,10 @@ struct box_run {
   int m = 0, nf = 0;  // regressors besides the intercept; list entries
   bool intercept = true;
   std::int32_t kpred = 0, kres = 0, kcoefv = 0, kcovv = 0;
+  // LAMBDA lines (powers below 100 fixed; empty without lines) and whether
+  // RESTRICT lines left restrictions in the test area.
+  std::vector<real> line_powers;
+  bool restricted = false;
   std::int64_t mend = 0;
   std::vector<std::vector<real>> x;  // untransformed regressors (m columns)
   std::vector<real> y;
@@ -276,6 +281,20 @@ struct box_run {
     INPCOM.LKOD = cmd_box;
   }
 
+  // TEST on the stored restrictions (mode 4: impose them on f.b with f.c
+  // the inverse moments; mode 5: the restricted f.c). False on its error.
+  bool impose(ls_fit& f, int mode) const {
+    const int K = static_cast<int>(f.b.size());
+    for (int j = 0; j < K; ++j) WK(ADDCOM.KCOEF + j) = f.b[j];
+    XLSCOM.DF = static_cast<real>(y.size()) - K;
+    KENT() = mode;
+    TEST_estimation(f.c.data());
+    INPCOM.IKOD = cmd_box;
+    if (on(OCOM.ODONT)) return false;
+    for (int j = 0; j < K; ++j) f.b[j] = WK(ADDCOM.KCOEF + j);
+    return true;
+  }
+
   void boxcox();
   void boxrho();
   void boxtid();
@@ -290,7 +309,8 @@ void box_run::boxcox() {
   const real c = intercept ? 1 : 0;
   const bool all = sw(s_all), mbc = sw(s_mbc);
   if (sw(s_drop)) print_line(" ...WARNING..DROP OPTION IGNORED, 'ONLY VALID WITH AUTO OPTION");
-  const bool given = ropt(r_lambda) != 999;
+  bool given = ropt(r_lambda) != 999;
+  const bool restrict = restricted, lines = !line_powers.empty();
   OSCOM.OALL = lg(all);
   const real scale = sw(s_accuracy) ? 1000 : 100;
   real tol = VK_R(0.01) / scale;
@@ -300,6 +320,10 @@ void box_run::boxcox() {
   // Powers: 100 marks a free entry, 999 one that follows the common power.
   std::vector<real> pw(static_cast<std::size_t>(nf), 100);
   bool fixed_powers = false;
+  if (lines) {
+    pw = line_powers;
+    for (real p : pw) fixed_powers = fixed_powers || p < 100;
+  }
   std::vector<real> raw_means(static_cast<std::size_t>(nf), 0);
   for (int j = 0; j < m; ++j)
     for (real v : x[j]) raw_means[j] += v / n;
@@ -315,20 +339,20 @@ void box_run::boxcox() {
       return;
     }
     print_line(" ...WARNING..VARIABLE " + name(nf) + " NOT POSITIVE...NOT TRANSFORMED");
-    std::fill(pw.begin(), pw.end(), 999);
+    if (!fixed_powers) std::fill(pw.begin(), pw.end(), 999);
     fixed_powers = true;
     pw[static_cast<std::size_t>(nf - 1)] = 1;
     y_transformed = false;
-  } else if (all) {
+  } else if (all && !fixed_powers) {
     std::fill(pw.begin(), pw.end(), 999);
   }
-  if (all) {
+  if (all || fixed_powers) {
     for (int j = 0; j < m; ++j) {
       const real lo = *std::min_element(x[j].begin(), x[j].end());
       if (sw(s_dump))
         out(" " + name(j + 1) + "MIN" + G(lo, 13, 5) + "MAX" +
             G(*std::max_element(x[j].begin(), x[j].end()), 13, 5));
-      if (lo <= 0) {
+      if (lo <= 0 && !lines && (all || pw[j] < 100)) {
         fixed_powers = true;
         if (pw[j] != 1) {
           pw[j] = 1;
@@ -346,6 +370,15 @@ void box_run::boxcox() {
       out(std::string(26, ' ') + name(nf) + ed::F(pw[static_cast<std::size_t>(nf - 1)], 8, 4));
   }
   if (intercept) pw[static_cast<std::size_t>(m)] = 1;
+  // A fixed power of y is the power of the model, unless ALL searches the
+  // regressors' common power.
+  const real ypow = pw[static_cast<std::size_t>(nf - 1)];
+  bool all_fixed = ypow < 100;
+  for (int j = 0; j < m; ++j) all_fixed = all_fixed && pw[j] < 100;
+  if (fixed_powers && ypow < 100 && (!all || all_fixed)) {
+    given = true;
+    ropt(r_lambda) = ypow;
+  }
   real lambda = given ? ropt(r_lambda) : ropt(r_lams);
   if (!given) {
     out(" BOX-COX REGRESSION" + ed::I(n, 10) + " OBSERVATIONS");
@@ -357,7 +390,7 @@ void box_run::boxcox() {
     mode = one;
   else if (ropt(r_lami) > 0)
     mode = grid;
-  else if (all || mbc || !intercept)
+  else if (all || restrict || mbc || !intercept)
     mode = golden;
   else
     mode = secant;
@@ -379,27 +412,43 @@ void box_run::boxcox() {
   real J = 0;
   for (real v : y) J += log(fabs(v));
   // One evaluation at lambda.
+  const std::vector<real> ones(static_cast<std::size_t>(n), 1);
   std::vector<real> ty(static_cast<std::size_t>(n)), z(ty);
   std::vector<std::vector<real>> tx(x);
   ls_fit f;
   real llf = 0, grad = 0, ly = 1;
   auto evaluate = [&](real lam) -> bool {
     if (!intercept && lam == 0) lam = VK_R(0.001);
-    ly = y_transformed ? lam : 1;
+    ly = !y_transformed ? 1 : ypow < 100 ? ypow : lam;
     for (int t = 0; t < n; ++t) {
       const real v = y[t];
       ty[t] = box_cox(v, ly, c);
       const real lv = log(fabs(v));
       z[t] = ly == 0 ? lv * lv : ly == 1 ? v * lv : pow(fabs(v), ly) * lv / ly;
     }
-    if (all)
-      for (int j = 0; j < m; ++j) {
-        const real p = pw[j] < 100 ? pw[j] : lam;
-        for (int t = 0; t < n; ++t) tx[j][t] = box_cox(x[j][t], p, c);
-      }
+    for (int j = 0; j < m; ++j) {
+      const real p = pw[j] < 100 ? pw[j] : all ? lam : 1;
+      for (int t = 0; t < n; ++t) tx[j][t] = box_cox(x[j][t], p, c);
+    }
     std::vector<const std::vector<real>*> xs;
     for (int j = 0; j < m; ++j) xs.push_back(&tx[j]);
-    if (!fit(xs, ty, intercept, f)) return false;
+    if (restrict) {
+      // The raw moments of all columns, the intercept's among them; the
+      // restrictions imposed on the coefficients by TEST.
+      if (intercept) xs.push_back(&ones);
+      if (!fit(xs, ty, false, f)) return false;
+      if (!impose(f, kent_iterate)) return false;
+      f.a = intercept ? f.b.back() : 0;
+      if (intercept) f.b.pop_back();
+      f.sse = 0;
+      for (int t = 0; t < n; ++t) {
+        real e = ty[t] - f.a;
+        for (int j = 0; j < m; ++j) e -= f.b[j] * tx[j][t];
+        f.sse += e * e;
+      }
+    } else if (!fit(xs, ty, intercept, f)) {
+      return false;
+    }
     real D = 0;
     for (int t = 0; t < n; ++t) {
       real e = ty[t] - (intercept ? f.a : 0);
@@ -571,7 +620,15 @@ void box_run::boxcox() {
   const int K = m + (intercept ? 1 : 0);
   r.b = f.b;
   if (intercept) r.b.push_back(f.a);
-  r.v = with_intercept(f);
+  if (restrict) {
+    // The restricted covariance from the last imposition.
+    ls_fit g = f;
+    g.b = r.b;
+    if (!impose(g, kent_covariance)) return;
+    r.v = g.c;
+  } else {
+    r.v = with_intercept(f);
+  }
   r.powers = pw;
   r.raw_means = raw_means;
   r.sse = f.sse;
@@ -1107,8 +1164,8 @@ void BOXC() {
     fail(" ...ERROR..RESTRICT COMMANDS ARE NOT PERMITTED WITH THIS OPTION", err_restrict);
     return;
   }
-  if (sw(s_restrict)) {
-    fail(" ...ERROR..RESTRICT IS NOT AVAILABLE FOR BOX IN THIS BUILD", err_not_available);
+  if (sw(s_restrict) && autoreg) {
+    fail(" ...ERROR..RESTRICT IS NOT AVAILABLE FOR BOX WITH AUTO OR RHO=", err_not_available);
     return;
   }
   if (autoreg && fabs(ropt(r_rho)) >= 1) {
@@ -1142,6 +1199,8 @@ void BOXC() {
   ADDCOM.KRES = 0;
   std::int64_t pos = ADDCOM.LASADD + 1;
   ADDCOM.KCOEF = pos;
+  // The powers of the list entries follow the K coefficients.
+  ADDCOM.KPOW = pos + K;
   pos += 2 * nf;
   ADDCOM.KCOV = pos;
   pos += std::int64_t(K) * (K + 1) / 2;
@@ -1151,8 +1210,34 @@ void BOXC() {
     NOCORE();
     return;
   }
-  PARMSG();
   INPCOM.LKOD = cmd_box;
+  GENCOM.NR = 0;
+  // RESTRICT: restriction and LAMBDA lines to END, kept in a test area.
+  if (sw(s_restrict)) {
+    for (int j = 0; j < nf; ++j) WK(ADDCOM.KPOW + j) = 100;
+    GENCOM.NPARM = K;
+    OLSCOM(oc_rcov) = F_;
+    XLSCOM.DF = nob - K;
+    if (on(OSCOM.OTALK)) print_line(" TYPE RESTRICT COMMANDS, WHEN FINISHED TYPE: END");
+    // The lines read are commands of their own: the print switch of this
+    // command is kept across them.
+    const logical oput = OCOM.OPUT;
+    KENT() = kent_read;
+    TEST_estimation(nullptr);
+    OCOM.OPUT = oput;
+    INPCOM.IKOD = cmd_box;
+    SCNCOM.NF = nf;
+    if (on(OCOM.ODONT)) return;
+    for (int j = 0; j < nf; ++j) {
+      const real p = WK(ADDCOM.KPOW + j);
+      run.line_powers.push_back(p);
+    }
+    if (std::all_of(run.line_powers.begin(), run.line_powers.end(),
+                    [](real p) { return p >= 100; }))
+      run.line_powers.clear();
+    run.restricted = GENCOM.NQ > 0;
+  }
+  PARMSG();
   out("");
   out(" DEPENDENT VARIABLE =" + ref_name8(dep));
   run.rows = std::move(in_use.obs);

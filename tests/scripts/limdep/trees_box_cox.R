@@ -16,4 +16,10 @@ b <- boxcox(Volume ~ Girth + Height, data = d, lambda = seq(-1, 2, 0.0001), plot
 cat("MASS::boxcox maximiser", b$x[which.max(b$y)], "max", format(max(b$y), digits = 10), "\n")
 m <- lm(bc(Volume, b$x[which.max(b$y)]) ~ Girth + Height, data = d)
 cat("LLF at maximiser", format(as.numeric(logLik(m)) + (b$x[which.max(b$y)] - 1) * J, digits = 10), "\n")
+# RESTRICT GIRTH = 10*HEIGHT at the power 0.30 that the search ends on:
+# one slope on 10 Girth + Height.
+m <- lm(bc(Volume, 0.3) ~ I(10 * Girth + Height), data = d)
+print(signif(coef(m), 8))                                  # -2.7459449 0.04038032
+print(as.numeric(logLik(m)) + (0.3 - 1) * J, digits = 10)  # -66.85408879
+print(signif(summary(m)$coefficients[, 2], 7))             # 0.2403298 0.001137245
 write.table(d[, c("Girth", "Height", "Volume")], "trees.txt", row.names = FALSE, col.names = FALSE)
