@@ -31,13 +31,12 @@ namespace vk {
 namespace {
 
 constexpr option_table<24, 5, 6, 10> box_options{
-    {{"MAX", "CONSTANT", "DUMP", "ALL", "PCOV", "PCOR", "LIST", "RSTAT", "ACCURACY", "RESTRICT",
-      "IBLUP", "AUTO", "DN", "TIDWELL", "FULL", "ANOVA", "GF", "UT", "LM", "II", "BLUP", "DROP",
-      "MISS", "MBC"}},
+    {{"MAX",      "CONSTANT", "DUMP",  "ALL",  "PCOV", "PCOR",    "LIST", "RSTAT",
+      "ACCURACY", "RESTRICT", "IBLUP", "AUTO", "DN",   "TIDWELL", "FULL", "ANOVA",
+      "GF",       "UT",       "LM",    "II",   "BLUP", "DROP",    "MISS", "MBC"}},
     {{"BEG", "END", "NMISS", "GAP", "XXXXXX"}},
     {{"LAMBDA", "LAMS", "LAME", "LAMI", "RHO", "LIMIT"}},
-    {{"PREDICT", "RESIDUAL", "COEFFICI", "COVARIAN", "XXX", "WEIGHT", "XXX", "XXX", "XXX",
-      "XXX"}}};
+    {{"PREDICT", "RESIDUAL", "COEFFICI", "COVARIAN", "XXX", "WEIGHT", "XXX", "XXX", "XXX", "XXX"}}};
 constexpr auto& bsw = box_options.switches;
 constexpr int s_max = bsw.position("MAX"), s_constant = bsw.position("CONSTANT"),
               s_dump = bsw.position("DUMP"), s_all = bsw.position("ALL"),
@@ -46,10 +45,10 @@ constexpr int s_max = bsw.position("MAX"), s_constant = bsw.position("CONSTANT")
               s_accuracy = bsw.position("ACCURACY"), s_restrict = bsw.position("RESTRICT"),
               s_auto = bsw.position("AUTO"), s_dn = bsw.position("DN"),
               s_tidwell = bsw.position("TIDWELL"), s_full = bsw.position("FULL"),
-              s_anova = bsw.position("ANOVA"), s_gf = bsw.position("GF"),
-              s_ut = bsw.position("UT"), s_lm = bsw.position("LM"),
-              s_blup = bsw.position("BLUP"), s_drop = bsw.position("DROP"),
-              s_miss = bsw.position("MISS"), s_mbc = bsw.position("MBC");
+              s_anova = bsw.position("ANOVA"), s_gf = bsw.position("GF"), s_ut = bsw.position("UT"),
+              s_lm = bsw.position("LM"), s_blup = bsw.position("BLUP"),
+              s_drop = bsw.position("DROP"), s_miss = bsw.position("MISS"),
+              s_mbc = bsw.position("MBC");
 constexpr int i_beg = box_options.integers.position("BEG"),
               i_end = box_options.integers.position("END"),
               i_nmiss = box_options.integers.position("NMISS"),
@@ -57,7 +56,8 @@ constexpr int i_beg = box_options.integers.position("BEG"),
 constexpr int r_lambda = box_options.reals.position("LAMBDA"),
               r_lams = box_options.reals.position("LAMS"),
               r_lame = box_options.reals.position("LAME"),
-              r_lami = box_options.reals.position("LAMI"), r_rho = box_options.reals.position("RHO"),
+              r_lami = box_options.reals.position("LAMI"),
+              r_rho = box_options.reals.position("RHO"),
               r_limit = box_options.reals.position("LIMIT");
 constexpr int n_predict = box_options.names.position("PREDICT"),
               n_resid = box_options.names.position("RESIDUAL"),
@@ -68,17 +68,17 @@ constexpr int n_predict = box_options.names.position("PREDICT"),
 // $ERR codes of BOX (command 43).
 constexpr int err_rhs = 43010, err_too_few = 43011, err_list = 43012, err_not_positive = 43013,
               err_weight = 43014, err_singular = 43015, err_underflow = 43016, err_grid = 43017,
-              err_restrict = 43018, err_rho = 43020, err_no_powers = 43021,
-              err_iterations = 43022, err_not_available = 43023;
+              err_restrict = 43018, err_rho = 43020, err_no_powers = 43021, err_iterations = 43022,
+              err_not_available = 43023;
 // Bounds of the searches that have no natural end.
 constexpr int max_search = 200;
 
+using est::fail;
 using opt::iopt;
 using opt::nopt;
 using opt::ropt;
 using opt::set_sw;
 using opt::sw;
-using est::fail;
 
 std::string G(real x, int w, int d) { return ed::G(x, w, d); }
 void out(const std::string& s) {
@@ -193,6 +193,18 @@ struct box_run {
   std::vector<real> y;
 
   std::string name(int j) const { return ref_name8(VLIST(j)); }
+
+  // The means of the list columns as loaded (1 for the intercept), which
+  // the elasticities take to their powers.
+  std::vector<real> untransformed_means() const {
+    const real n = static_cast<real>(y.size());
+    std::vector<real> mu(static_cast<std::size_t>(nf), 0);
+    for (int j = 0; j < m; ++j)
+      for (real v : x[j]) mu[j] += v / n;
+    if (intercept) mu[static_cast<std::size_t>(m)] = 1;
+    for (real v : y) mu[static_cast<std::size_t>(nf - 1)] += v / n;
+    return mu;
+  }
 
   // The intercept's covariances from the slopes' inverse moments c and
   // means xm: the packed K x K inverse of the full moment matrix.
@@ -324,11 +336,7 @@ void box_run::boxcox() {
     pw = line_powers;
     for (real p : pw) fixed_powers = fixed_powers || p < 100;
   }
-  std::vector<real> raw_means(static_cast<std::size_t>(nf), 0);
-  for (int j = 0; j < m; ++j)
-    for (real v : x[j]) raw_means[j] += v / n;
-  if (intercept) raw_means[static_cast<std::size_t>(m)] = 1;
-  for (real v : y) raw_means[static_cast<std::size_t>(nf - 1)] += v / n;
+  const std::vector<real> raw_means = untransformed_means();
   const real ymin = *std::min_element(y.begin(), y.end());
   bool y_transformed = true;
   if (!mbc && ymin <= 0) {
@@ -455,13 +463,11 @@ void box_run::boxcox() {
       for (int j = 0; j < m; ++j) e -= f.b[j] * tx[j][t];
       D += e * z[t];
     }
-    llf = f.sse / n > 0 ? -(static_cast<real>(n) / 2) *
-                                  log(VK_R(6.2831853071796) * f.sse / n) -
+    llf = f.sse / n > 0 ? -(static_cast<real>(n) / 2) * log(VK_R(6.2831853071796) * f.sse / n) -
                               static_cast<real>(n) / 2 + (ly - 1) * J
                         : VK_R(-99999.0);
     if (mode == secant)
-      grad = ly == 0 ? -(static_cast<real>(n) / 2) * D / f.sse + J
-                     : -n * D / f.sse + n / ly + J;
+      grad = ly == 0 ? -(static_cast<real>(n) / 2) * D / f.sse + J : -n * D / f.sse + n / ly + J;
     else
       grad = (llf - fprev) / (lam - prev);
     return true;
@@ -612,7 +618,8 @@ void box_run::boxcox() {
     q += r.e[t] * r.e[t];
   }
   for (int j = 0; j < m; ++j)
-    if (all) pw[j] = pw[j] < 100 ? pw[j] : lambda;
+    if (all)
+      pw[j] = pw[j] < 100 ? pw[j] : lambda;
     else
       pw[j] = pw[j] < 100 ? pw[j] : 1;
   if (intercept) pw[static_cast<std::size_t>(m)] = 1;
@@ -671,11 +678,7 @@ void box_run::boxrho() {
   std::vector<real> pw(static_cast<std::size_t>(nf), 100);
   if (all) std::fill(pw.begin(), pw.end(), 999);
   if (intercept) pw[static_cast<std::size_t>(m)] = 1;
-  std::vector<real> raw_means(static_cast<std::size_t>(nf), 0);
-  for (int j = 0; j < m; ++j)
-    for (real v : x[j]) raw_means[j] += v / n;
-  if (intercept) raw_means[static_cast<std::size_t>(m)] = 1;
-  for (real v : y) raw_means[static_cast<std::size_t>(nf - 1)] += v / n;
+  const std::vector<real> raw_means = untransformed_means();
   bool y_transformed = true;
   if (*std::min_element(y.begin(), y.end()) <= 0) {
     if (!all) {
@@ -806,7 +809,8 @@ void box_run::boxrho() {
     if (stage == 7) break;
     h /= 2;
     const real d = VK_R(0.01) * h;
-    if (!rho_given) rhos = {std::max(VK_R(-0.99), rbest - d), rbest, std::min(VK_R(0.99), rbest + d)};
+    if (!rho_given)
+      rhos = {std::max(VK_R(-0.99), rbest - d), rbest, std::min(VK_R(0.99), rbest + d)};
     if (!lam_given) lams = {lbest - d, lbest, lbest + d};
   }
   if (both) {
@@ -888,8 +892,7 @@ void box_run::boxtid() {
   }
   // Nothing to transform: the Box-Tidwell iteration needs a regressor.
   if (m == 0) {
-    fail(" ...ERROR..BOX-TIDWELL NEEDS AT LEAST ONE REGRESSOR BESIDES THE CONSTANT",
-         err_no_powers);
+    fail(" ...ERROR..BOX-TIDWELL NEEDS AT LEAST ONE REGRESSOR BESIDES THE CONSTANT", err_no_powers);
     return;
   }
   for (int j = 0; j < m; ++j)
@@ -901,11 +904,7 @@ void box_run::boxtid() {
     fail(" ...ERROR..VARIABLE " + ed::A(name(nf), 8) + " IS NOT POSITIVE", err_not_positive);
     return;
   }
-  std::vector<real> raw_means(static_cast<std::size_t>(nf), 0);
-  for (int j = 0; j < m; ++j)
-    for (real v : x[j]) raw_means[j] += v / n;
-  if (intercept) raw_means[static_cast<std::size_t>(m)] = 1;
-  for (real v : y) raw_means[static_cast<std::size_t>(nf - 1)] += v / n;
+  const std::vector<real> raw_means = untransformed_means();
   real sumL = 0;
   if (full)
     for (real v : y) sumL += log(v);
@@ -958,8 +957,7 @@ void box_run::boxtid() {
         if (!(fabs(r) <= Lim)) r = 1;
         lam[j] *= r;
         if (fabs(r - 1) > VK_R(0.001)) converged = false;
-        for (int t = 0; t < n; ++t)
-          w[j][t] = exp(std::clamp(r * log(w[j][t]), -E, E));
+        for (int t = 0; t < n; ++t) w[j][t] = exp(std::clamp(r * log(w[j][t]), -E, E));
       }
     }
     // The final regression on the Box-Cox forms of the regressors.
@@ -1092,9 +1090,9 @@ void BOXC() {
   }
   for (int k = 1; k <= box_options.n_name; ++k)
     if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      fail(std::string(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..") +
-               box_options.names.words[k - 1],
-           err_rhs);
+      fail(
+          std::string(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..") + box_options.names.words[k - 1],
+          err_rhs);
       if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
       return;
     }
@@ -1111,9 +1109,9 @@ void BOXC() {
   const std::int32_t depslot = est::decode_ref(dep, deplag).slot;
   for (int i = 2; i <= SCNCOM.NF; ++i) {
     const est::list_ref ri = est::decode_ref(VLIST(i), VLAG(i));
-    const bool same = VLIST(i) == dep || ((ri.kind == est::ref_kind::lagged ||
-                                           ri.kind == est::ref_kind::variable) &&
-                                          ri.slot == depslot);
+    const bool same = VLIST(i) == dep ||
+                      ((ri.kind == est::ref_kind::lagged || ri.kind == est::ref_kind::variable) &&
+                       ri.slot == depslot);
     if (same || VLAG(i) >= 10000) invalid = true;
     maxlag = std::max(maxlag, VLAG(i) % 10000);
     VLIST(i - 1) = VLIST(i);

@@ -38,9 +38,18 @@ std::size_t pk(int i, int j) {  // packed (i, j), 1-based, any order
 }
 std::string G(real x, int w, int d) { return ed::G(x, w, d); }
 
-real density(real z) {
-  return VK_R(0.3989422804014) * exp(std::max(-z * z / 2, -machine().exlim));
+// Inverts the packed matrix a of order n in place; a failure is reported
+// and ends the command.
+bool inverted(std::vector<real>& a, int n) {
+  int fault = 0;
+  if (PCHINV(a.data(), n, fault) == 0) return true;
+  INVERR(std::max(1, std::abs(fault)));
+  OCOM.ODONT = T_;
+  set_err(err_singular);
+  return false;
 }
+
+real density(real z) { return VK_R(0.3989422804014) * exp(std::max(-z * z / 2, -machine().exlim)); }
 
 // Values printed a fixed number to a line after a lead.
 void rows_of(const std::vector<real>& v, std::size_t per, const std::string& lead, int w, int d) {
@@ -305,13 +314,7 @@ void TOBIT(tobit_setup& s) {
   } else {
     std::vector<real> A(npx);
     for (std::size_t q = 0; q < npx; ++q) A[q] = Snl[q] - c1 * Sl[q];
-    int fault = 0;
-    if (PCHINV(A.data(), K, fault) != 0) {
-      INVERR(std::max(1, std::abs(fault)));
-      OCOM.ODONT = T_;
-      set_err(err_singular);
-      return;
-    }
+    if (!inverted(A, K)) return;
     std::vector<real> u(static_cast<std::size_t>(K), 0), v(u);
     for (int a = 0; a < K; ++a)
       for (int c = 0; c < K; ++c) {
@@ -352,13 +355,7 @@ void TOBIT(tobit_setup& s) {
     m.derivatives(b, g, H);
     if (s.dump) est::MDUMP(H, Kh, est::mdump_plain, {}, " SECOND DERIVATIVES");
     Hinv = H;
-    int fault = 0;
-    if (PCHINV(Hinv.data(), Kh, fault) != 0) {
-      INVERR(std::max(1, std::abs(fault)));
-      OCOM.ODONT = T_;
-      set_err(err_singular);
-      return;
-    }
+    if (!inverted(Hinv, Kh)) return;
     settled = true;
     if (!s.incoef)
       for (int a = 0; a < Kh; ++a) {
@@ -383,15 +380,7 @@ void TOBIT(tobit_setup& s) {
   // Gradient and covariance at the estimates.
   m.derivatives(b, g, H);
   Hinv = H;
-  {
-    int fault = 0;
-    if (PCHINV(Hinv.data(), Kh, fault) != 0) {
-      INVERR(std::max(1, std::abs(fault)));
-      OCOM.ODONT = T_;
-      set_err(err_singular);
-      return;
-    }
-  }
+  if (!inverted(Hinv, Kh)) return;
   if (print) {
     print_line("");
     print_line("  FIRST DERIVATIVES OF LOG OF LIKELIHOOD FUNCTION EVALUATED AT MAXIMUM");
@@ -488,8 +477,8 @@ void TOBIT(tobit_setup& s) {
     est::store(s.kpred, t, XLSCOM.XMISS);
     est::store(s.kindex, t, XLSCOM.XMISS);
   }
-  const real llf = TOBP(xo, yo, s.weighted ? m.w : std::vector<real>{}, s.rows, b, s.limit,
-                        s.upper, s.negative, list, s.kpred, s.kindex);
+  const real llf = TOBP(xo, yo, s.weighted ? m.w : std::vector<real>{}, s.rows, b, s.limit, s.upper,
+                        s.negative, list, s.kpred, s.kindex);
   XLSCOM.XMAXL = llf;
   est::keep_coefficients(b, Hinv);
   INPCOM.LKOD = cmd_tobit;
