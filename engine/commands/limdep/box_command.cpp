@@ -1249,12 +1249,18 @@ void BOXC() {
     for (int j = 1; j <= m; ++j) run.x[j - 1][i - 1] = run.dm.at(i, j);
     run.y[i - 1] = run.dm.at(i, nf);
   }
+  // An estimation that ends before publishing leaves no result behind for
+  // TEST, FCAST or TABLES.
+  const std::int64_t ktest = ADDCOM.KTEST;
+  est::withdraw();
+  ADDCOM.KTEST = ktest;
   if (tidwell)
     run.boxtid();
   else if (autoreg)
     run.boxrho();
   else
     run.boxcox();
+  if (est::last_estimation().command != cmd_box) est::withdraw();
 }
 
 }  // namespace vk

@@ -654,7 +654,12 @@ void PROBC() {
     ts.kindex = kindex;
     ts.mend = mend;
     ts.b = b;
+    // A Tobit that ends before publishing leaves no result behind.
+    const std::int64_t ktest = ADDCOM.KTEST;
+    est::withdraw();
+    ADDCOM.KTEST = ktest;
     TOBIT(ts);
+    if (est::last_estimation().command != cmd_tobit) est::withdraw();
     return;
   }
   if (choices > 2) {
