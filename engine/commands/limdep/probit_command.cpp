@@ -248,7 +248,8 @@ void hensher_johnson(const std::vector<std::vector<real>>& hj, const std::vector
 struct binary_model {
   bool probit = true;
   int K = 0;
-  std::vector<std::vector<real>> x;  // rows of regressors
+  std::vector<real> xv;  // the regressors, row by row (K to a row)
+  const real* x(std::size_t i) const { return &xv[i * static_cast<std::size_t>(K)]; }
   std::vector<real> y, w;
   std::vector<int> obs;
 
@@ -263,7 +264,7 @@ struct binary_model {
     std::fill(H.begin(), H.end(), 0);
     int right = 0, wrong = 0;
     for (std::size_t i = 0; i < y.size(); ++i) {
-      const auto& xi = x[i];
+      const real* xi = x(i);
       real z = 0;
       for (int j = 0; j < K; ++j) z += xi[j] * b[j];
       const bool one = y[i] == 1;
@@ -675,12 +676,13 @@ void PROBC() {
   m.probit = probit;
   m.K = K;
   m.obs = rows;
-  m.x.assign(static_cast<std::size_t>(nob), std::vector<real>(static_cast<std::size_t>(K)));
+  m.xv.assign(static_cast<std::size_t>(nob) * static_cast<std::size_t>(K), 0);
   m.y.resize(static_cast<std::size_t>(nob));
   m.w.assign(static_cast<std::size_t>(nob), 1);
   std::vector<real> xbar(static_cast<std::size_t>(nf + 1), 0), xvar(xbar);
   for (int i = 1; i <= nob; ++i) {
-    for (int j = 1; j <= K; ++j) m.x[i - 1][j - 1] = dm.at(i, j);
+    for (int j = 1; j <= K; ++j)
+      m.xv[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(K) + (j - 1)] = dm.at(i, j);
     m.y[i - 1] = dm.at(i, nf);
     if (wslot > 0) {
       const real wi = dm.at(i, nf + 1);
@@ -726,8 +728,8 @@ void PROBC() {
     auto& s = yi == 1 ? s1 : s0;
     auto& c = yi == 1 ? c1 : c0;
     for (int a = 0; a < K; ++a) {
-      s[a] += wi * m.x[i][a];
-      for (int d = 0; d <= a; ++d) c[pk(d + 1, a + 1)] += wi * m.x[i][a] * m.x[i][d];
+      s[a] += wi * m.x(i)[a];
+      for (int d = 0; d <= a; ++d) c[pk(d + 1, a + 1)] += wi * m.x(i)[a] * m.x(i)[d];
     }
     (yi == 1 ? N1 : N0) += wi;
     ++(yi == 1 ? u1 : u0);
@@ -890,7 +892,7 @@ void PROBC() {
       if (VLIST(j + 1) == est::constant_code()) continue;
       real lo0 = VK_R(9.9e31), hi0 = VK_R(-9.9e31), lo1 = lo0, hi1 = hi0;
       for (int i = 0; i < nob; ++i) {
-        const real v = m.x[i][j];
+        const real v = m.x(i)[j];
         if (m.y[i] == 1) {
           lo1 = std::min(lo1, v);
           hi1 = std::max(hi1, v);
@@ -915,7 +917,7 @@ void PROBC() {
   const real ex = machine().exlim;
   for (int i = 0; i < nob; ++i) {
     real t = 0;
-    for (int j = 0; j < K; ++j) t += m.x[i][j] * b[j];
+    for (int j = 0; j < K; ++j) t += m.x(i)[j] * b[j];
     const int pred = t >= 0 ? 1 : 0;
     const real P = prob(t), yi = m.y[i], wi = m.w[i];
     const int act = yi == 1 ? 1 : 0;
@@ -928,7 +930,7 @@ void PROBC() {
     hj[act][1] += wi * P;
     hj[act][0] += wi * (1 - P);
     const real f = probit ? density(t) : P * (1 - P);
-    for (int j = 0; j < K; ++j) D[j] += wi * f * b[j] * (logx ? 1 : m.x[i][j]);
+    for (int j = 0; j < K; ++j) D[j] += wi * f * b[j] * (logx ? 1 : m.x(i)[j]);
     index[static_cast<std::size_t>(i)] = std::clamp(t, -ex, ex);
     if (kimr > 0) store(kimr, rows[i], density(t) / (yi + P - 1));
   }
@@ -979,7 +981,7 @@ void PROBC() {
       bool is01 = true;
       real w0 = 0, w1 = 0;
       for (int i = 0; i < nob; ++i) {
-        const real xv = m.x[i][j];
+        const real xv = m.x(i)[j];
         if (fabs(xv) <= VK_R(1e-12))
           w0 += m.w[i];
         else if (fabs(xv - 1) <= VK_R(1e-12))
@@ -1014,7 +1016,7 @@ void PROBC() {
       if (logx && !dummy[j]) {
         real s = 0, sw8 = 0;
         for (int i = 0; i < nob; ++i) {
-          s += m.w[i] * exp(std::clamp(m.x[i][j], -ex, ex));
+          s += m.w[i] * exp(std::clamp(m.x(i)[j], -ex, ex));
           sw8 += m.w[i];
         }
         if (s != 0) me /= s / sw8;
