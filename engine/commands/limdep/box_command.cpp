@@ -343,6 +343,7 @@ void box_run::boxcox() {
     if (!all) {
       out("");
       out(" ...WARNING..BOX-COX NOT DONE...VARIABLE " + name(nf) + " NOT POSITIVE");
+      OCOM.ODONT = T_;
       set_err(err_not_positive);
       return;
     }
@@ -684,6 +685,7 @@ void box_run::boxrho() {
     if (!all) {
       print_line("");
       print_line(" ...WARNING..BOX-COX NOT DONE...VARIABLE " + name(nf) + " NOT POSITIVE");
+      OCOM.ODONT = T_;
       set_err(err_not_positive);
       return;
     }

@@ -277,11 +277,13 @@ void TOBIT(tobit_setup& s) {
   }
   if (N0 <= 0) {
     print_line(" ...NOTE..THERE ARE NO OBSERVATIONS AT THE LIMIT");
+    OCOM.ODONT = T_;
     set_err(err_no_limit);
     return;
   }
   if (N1 <= 0) {
     print_line(" ...NOTE..ALL OBSERVATIONS ARE AT THE LIMIT");
+    OCOM.ODONT = T_;
     set_err(err_all_limit);
     return;
   }
