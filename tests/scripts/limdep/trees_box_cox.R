@@ -22,4 +22,8 @@ m <- lm(bc(Volume, 0.3) ~ I(10 * Girth + Height), data = d)
 print(signif(coef(m), 8))                                  # -2.7459449 0.04038032
 print(as.numeric(logLik(m)) + (0.3 - 1) * J, digits = 10)  # -66.85408879
 print(signif(summary(m)$coefficients[, 2], 7))             # 0.2403298 0.001137245
+# ALL with HEIGHT held at power 1, at the power -0.08 the search ends on.
+m <- lm(bc(Volume, -0.08) ~ bc(Girth, -0.08) + Height, data = d)
+print(signif(coef(m), 7))                                      # -2.338348 1.86773 0.01175247
+print(as.numeric(logLik(m)) + (-0.08 - 1) * J, digits = 10)    # -65.99429102
 write.table(d[, c("Girth", "Height", "Volume")], "trees.txt", row.names = FALSE, col.names = FALSE)
