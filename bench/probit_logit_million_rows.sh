@@ -2,9 +2,11 @@
 # PROBIT and LOGIT on a tall data set (default 1,000,000 rows, ten
 # regressors and a constant) through both engine libraries, against gretl's
 # probit/logit and R's glm on the same generated data; prints the time of
-# each estimation and VOSKET's time divided by each peer's. The engines'
-# estimation time is the whole script's wall time less that of the same
-# script that only reads the data. Never a test.
+# each estimation and VOSKET's time divided by each peer's. Times are CPU
+# seconds (user and system), which a busy machine disturbs less than wall
+# time: the engines' estimation time is the whole script's less that of the
+# same script that only reads the data; gretl's stopwatch and R's
+# system.time measure the estimation alone. Never a test.
 #
 #   bench/probit_logit_million_rows.sh BUILD_DIR [ROWS] [PAR_DP] [PAR_QP]
 set -eu
@@ -44,8 +46,8 @@ done
 . "$(dirname "$0")/engine_timed_runs.sh"
 # The reading script runs twice; the faster run is the baseline.
 time_engine_runs read read probit logit | tee "$work/times"
-wall() {
-  awk -v k="$1: " 'index($0, k) == 1 && (m == "" || $3 < m) { m = $3 } END { print m }' \
+cpu() {
+  awk -v k="$1: " 'index($0, k) == 1 && (m == "" || $6 + $9 < m) { m = $6 + $9 } END { print m }' \
     "$work/times"
 }
 
@@ -60,13 +62,14 @@ EOF2
 gretlcli -b "$work/peer.inp" 2>/dev/null | grep -E '^gretl (probit|logit) ' | tee -a "$work/peers"
 Rscript -e "d <- read.csv('$work/data.csv')
 f <- y ~ x1 + x2 + x3 + x4 + x5 + x6 + x7 + x8 + x9 + x10
-cat(sprintf('R probit %.3f\n', system.time(glm(f, binomial(link = 'probit'), d))[['elapsed']]))
-cat(sprintf('R logit %.3f\n', system.time(glm(f, binomial, d))[['elapsed']]))" | tee -a "$work/peers"
+cpu <- function(t) t[['user.self']] + t[['sys.self']]
+cat(sprintf('R probit %.3f\n', cpu(system.time(glm(f, binomial(link = 'probit'), d)))))
+cat(sprintf('R logit %.3f\n', cpu(system.time(glm(f, binomial, d)))))" | tee -a "$work/peers"
 peer() { awk -v p="$1" -v m="$2" '$1 == p && $2 == m { print $3 }' "$work/peers"; }
 for prec in dp qp; do
-  base=$(wall "$prec read")
+  base=$(cpu "$prec read")
   for model in probit logit; do
-    t=$(awk -v a="$(wall "$prec $model")" -v b="$base" 'BEGIN { printf "%.3f", a - b }')
+    t=$(awk -v a="$(cpu "$prec $model")" -v b="$base" 'BEGIN { printf "%.3f", a - b }')
     for p in gretl R; do
       awk -v t="$t" -v q="$(peer $p $model)" -v what="$prec $model vs $p $model" \
         'BEGIN { printf "%s: %.3f s / %.3f s = ratio %.2f\n", what, t, q, (q > 0 ? t / q : 0) }'
