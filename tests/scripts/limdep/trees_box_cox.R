@@ -26,4 +26,9 @@ print(signif(summary(m)$coefficients[, 2], 7))             # 0.2403298 0.0011372
 m <- lm(bc(Volume, -0.08) ~ bc(Girth, -0.08) + Height, data = d)
 print(signif(coef(m), 7))                                      # -2.338348 1.86773 0.01175247
 print(as.numeric(logLik(m)) + (-0.08 - 1) * J, digits = 10)    # -65.99429102
+# UT at 0.5: fitted values and residuals in the units of Volume.
+m <- lm(bc(Volume, 0.5) ~ Girth + Height, data = d)
+p <- (0.5 * fitted(m) + 1)^2
+print(signif(p[1:3], 7))                 # 9.572662 9.221289 9.278881
+print(signif((d$Volume - p)[1:3], 7))    # 0.727338 1.078711 0.9211185
 write.table(d[, c("Girth", "Height", "Volume")], "trees.txt", row.names = FALSE, col.names = FALSE)
