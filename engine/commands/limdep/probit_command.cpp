@@ -52,6 +52,7 @@ constexpr int s_normaliz = probit_options.switches.position("NORMALIZ");
 constexpr int s_log = probit_options.switches.position("LOG");
 constexpr int s_linlog = probit_options.switches.position("LINLOG");
 constexpr int s_upper = probit_options.switches.position("UPPER");
+constexpr int s_readsv = probit_options.switches.position("READSV");
 constexpr int s_negative = probit_options.switches.position("NEGATIVE");
 constexpr int i_beg = probit_options.integers.position("BEG");
 constexpr int i_end = probit_options.integers.position("END");
@@ -522,6 +523,12 @@ void PROBC() {
       if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
       return;
     }
+  }
+  // TOBIT's starting values typed after the command are not read here:
+  // refused, rather than ignored with the lines taken for commands.
+  if (tobit && sw(s_readsv)) {
+    fail(" ...ERROR..READSV IS NOT AVAILABLE IN THIS BUILD: USE INCOEF=", cmd * 1000 + 19);
+    return;
   }
   // Choices: two for PROBIT; LOGIT with more is the multinomial logit.
   const int choices = probit || tobit ? 2 : std::max(2, static_cast<int>(iopt(i_choices)));

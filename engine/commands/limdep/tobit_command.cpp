@@ -358,7 +358,8 @@ void TOBIT(tobit_setup& s) {
     if (s.dump) est::MDUMP(H, Kh, est::mdump_plain, {}, " SECOND DERIVATIVES");
     Hinv = H;
     if (!inverted(Hinv, Kh)) return;
-    settled = true;
+    // Given coefficients are evaluated, not moved: the iteration limit ends it.
+    settled = !s.incoef;
     if (!s.incoef)
       for (int a = 0; a < Kh; ++a) {
         real d = 0;
