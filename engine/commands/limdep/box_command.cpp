@@ -676,8 +676,15 @@ void box_run::boxrho() {
           ed::I(iopt(i_gap), 4));
   }
   if (sw(s_dn)) out(" DN OPTION IN EFFECT - DIVISOR IS N");
+  // Powers: LAMBDA lines fix those below 100; with ALL the free ones
+  // follow the power of the grid.
   std::vector<real> pw(static_cast<std::size_t>(nf), 100);
-  if (all) std::fill(pw.begin(), pw.end(), 999);
+  bool fixed_powers = false;
+  if (!line_powers.empty()) {
+    pw = line_powers;
+    for (real p : pw) fixed_powers = fixed_powers || p < 100;
+  }
+  if (all && !fixed_powers) std::fill(pw.begin(), pw.end(), 999);
   if (intercept) pw[static_cast<std::size_t>(m)] = 1;
   const std::vector<real> raw_means = untransformed_means();
   bool y_transformed = true;
@@ -693,12 +700,20 @@ void box_run::boxrho() {
     y_transformed = false;
     pw[static_cast<std::size_t>(nf - 1)] = 1;
   }
-  if (all)
+  if (all || fixed_powers)
     for (int j = 0; j < m; ++j)
-      if (*std::min_element(x[j].begin(), x[j].end()) <= 0 && pw[j] != 1) {
+      if (*std::min_element(x[j].begin(), x[j].end()) <= 0 && pw[j] != 1 && (all || pw[j] < 100)) {
         pw[j] = 1;
         out(" ...WARNING..VARIABLE " + name(j + 1) + " NOT POSITIVE...NOT TRANSFORMED");
       }
+  const real ypow = pw[static_cast<std::size_t>(nf - 1)];
+  if (fixed_powers) {
+    out("");
+    out(" LAMBDA RESTRICTIONS --- VARIABLE   LAMBDA");
+    for (int j = 0; j < m; ++j)
+      if (pw[j] < 100) out(std::string(26, ' ') + name(j + 1) + ed::F(pw[j], 8, 4));
+    if (ypow < 100) out(std::string(26, ' ') + name(nf) + ed::F(ypow, 8, 4));
+  }
   out("");
   out(" ...NOTE..R-SQUARE,ANOVA,RESIDUALS USE LAGGED INFO");
   real J = 0;
@@ -720,13 +735,13 @@ void box_run::boxrho() {
   real ly = 1;
   auto transform = [&](real lam, real rho) {
     if (!intercept && lam == 0) lam = VK_R(0.01);
-    ly = y_transformed ? lam : 1;
+    ly = !y_transformed ? 1 : ypow < 100 ? ypow : lam;
     for (int j = 0; j < nf; ++j)
       for (int t = 0; t < n; ++t) {
         if (j == nf - 1) {
           cols[j][t] = box_cox(y[t], ly, c);
         } else if (j < m) {
-          const real p = all && pw[j] >= 100 ? lam : 1;
+          const real p = pw[j] < 100 ? pw[j] : all ? lam : 1;
           cols[j][t] = box_cox(x[j][t], p, c);
         } else {
           cols[j][t] = 1;
@@ -852,7 +867,7 @@ void box_run::boxrho() {
   }
   r.y.resize(static_cast<std::size_t>(n));
   for (int t = 0; t < n; ++t) r.y[t] = box_cox(y[t], ly, c);
-  for (int j = 0; j < m; ++j) pw[j] = all && pw[j] >= 100 ? lbest : pw[j] >= 100 ? 1 : pw[j];
+  for (int j = 0; j < m; ++j) pw[j] = pw[j] < 100 ? pw[j] : all ? lbest : 1;
   pw[static_cast<std::size_t>(nf - 1)] = ly;
   r.b = f.b;
   r.v = f.c;
@@ -1164,10 +1179,6 @@ void BOXC() {
     fail(" ...ERROR..RESTRICT COMMANDS ARE NOT PERMITTED WITH THIS OPTION", err_restrict);
     return;
   }
-  if (sw(s_restrict) && autoreg) {
-    fail(" ...ERROR..RESTRICT IS NOT AVAILABLE FOR BOX WITH AUTO OR RHO=", err_not_available);
-    return;
-  }
   if (autoreg && fabs(ropt(r_rho)) >= 1) {
     fail(" ...ERROR..RHO MUST LIE BETWEEN -1 AND 1", err_rho);
     return;
@@ -1236,6 +1247,13 @@ void BOXC() {
                     [](real p) { return p >= 100; }))
       run.line_powers.clear();
     run.restricted = GENCOM.NQ > 0;
+    // With autoregressive errors LAMBDA lines fix powers; linear
+    // restrictions are not imposed on that search.
+    if (run.restricted && autoreg) {
+      fail(" ...ERROR..RESTRICT LINES ARE NOT AVAILABLE FOR BOX WITH AUTO OR RHO=",
+           err_not_available);
+      return;
+    }
   }
   PARMSG();
   out("");
