@@ -307,6 +307,23 @@ struct box_run {
     return true;
   }
 
+  // A dependent variable that is not positive: with ALL it is left
+  // untransformed (true), else the Box-Cox is not done and the command
+  // ends (false; the warning printed under the print switch, or always).
+  bool y_left_untransformed(bool all, bool always) const {
+    if (!all) {
+      if (always || on(OCOM.OPUT)) {
+        print_line("");
+        print_line(" ...WARNING..BOX-COX NOT DONE...VARIABLE " + name(nf) + " NOT POSITIVE");
+      }
+      OCOM.ODONT = T_;
+      set_err(err_not_positive);
+      return false;
+    }
+    print_line(" ...WARNING..VARIABLE " + name(nf) + " NOT POSITIVE...NOT TRANSFORMED");
+    return true;
+  }
+
   void boxcox();
   void boxrho();
   void boxtid();
@@ -340,14 +357,7 @@ void box_run::boxcox() {
   const real ymin = *std::min_element(y.begin(), y.end());
   bool y_transformed = true;
   if (!mbc && ymin <= 0) {
-    if (!all) {
-      out("");
-      out(" ...WARNING..BOX-COX NOT DONE...VARIABLE " + name(nf) + " NOT POSITIVE");
-      OCOM.ODONT = T_;
-      set_err(err_not_positive);
-      return;
-    }
-    print_line(" ...WARNING..VARIABLE " + name(nf) + " NOT POSITIVE...NOT TRANSFORMED");
+    if (!y_left_untransformed(all, false)) return;
     if (!fixed_powers) std::fill(pw.begin(), pw.end(), 999);
     fixed_powers = true;
     pw[static_cast<std::size_t>(nf - 1)] = 1;
@@ -689,14 +699,7 @@ void box_run::boxrho() {
   const std::vector<real> raw_means = untransformed_means();
   bool y_transformed = true;
   if (*std::min_element(y.begin(), y.end()) <= 0) {
-    if (!all) {
-      print_line("");
-      print_line(" ...WARNING..BOX-COX NOT DONE...VARIABLE " + name(nf) + " NOT POSITIVE");
-      OCOM.ODONT = T_;
-      set_err(err_not_positive);
-      return;
-    }
-    print_line(" ...WARNING..VARIABLE " + name(nf) + " NOT POSITIVE...NOT TRANSFORMED");
+    if (!y_left_untransformed(all, true)) return;
     y_transformed = false;
     pw[static_cast<std::size_t>(nf - 1)] = 1;
   }
