@@ -22,7 +22,7 @@ constexpr estimation_family families[] = {
     {cmd_dlags, "DLAG", forecast_kind::none, false, false, false},
     {cmd_probit, "PROBIT", forecast_kind::index, false, false, false},
     {cmd_logit, "LOGIT", forecast_kind::index, false, false, false},
-    {cmd_tobit, "TOBIT", forecast_kind::none, false, false, false},
+    {cmd_tobit, "TOBIT", forecast_kind::censored, false, false, false},
     {cmd_mle, "MLE", forecast_kind::none, false, false, false},
     {cmd_hetero, "HET", forecast_kind::none, false, false, false},
     {cmd_arima, "ARIMA", forecast_kind::none, false, false, false},

@@ -15,8 +15,10 @@ namespace vk {
 
 namespace est {
 
-// What the commands after an estimation may do with it.
-enum class forecast_kind { none, linear, index };
+// What the commands after an estimation may do with it: forecast the
+// linear combination, a probability from it (index), or a censored
+// regression's expected values (the last coefficient its inverse scale).
+enum class forecast_kind { none, linear, index, censored };
 
 struct estimation_family {
   int command;             // the estimation command's number (LKOD)
@@ -50,6 +52,14 @@ struct estimation_info {
   // Position of OUTPUT= among the command's name options, followed by
   // DEVICE=, PORT= and COMMFILE= (the residual printer's graphs).
   int gnuplot_names = 10;
+  // Power transformations of the list entries (the dependent variable's
+  // last), empty for a model of the untransformed data: the printer marks
+  // the standard errors conditional on them and takes the elasticities of
+  // the means raised to them.
+  std::vector<real> powers;
+  // Log Jacobian of the dependent variable's transformation, added to the
+  // normal log-likelihood of the fit.
+  real jacobian = 0;
 };
 
 struct estimation_result : estimation_info {

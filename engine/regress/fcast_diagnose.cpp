@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/limdep/limdep.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
@@ -90,7 +91,8 @@ constexpr int i_beg = fcast_options.integers.position("BEG"),
               i_chowone = fcast_options.integers.position("CHOWONE"),
               i_unit = fcast_options.integers.position("UNIT");
 constexpr int r_rho = fcast_options.reals.position("RHO"),
-              r_srho = fcast_options.reals.position("SRHO");
+              r_srho = fcast_options.reals.position("SRHO"),
+              r_limit = fcast_options.reals.position("LIMIT");
 constexpr int n_coef = fcast_options.names.position("COEFFICI"),
               n_idvar = fcast_options.names.position("IDVAR"),
               n_model = fcast_options.names.position("MODEL"),
@@ -194,6 +196,8 @@ void FCAST() {
   if (!model.empty()) family = est::family_named(model);
   // Probit and logit predict a probability from the linear index.
   const bool index_model = family != nullptr && family->forecast == est::forecast_kind::index;
+  // Censored regression: the coefficients end with the inverse scale.
+  const bool censored = family != nullptr && family->forecast == est::forecast_kind::censored;
   const bool available =
       family != nullptr &&
       (command == cmd_fcast ? family->forecast != est::forecast_kind::none : family->diagnose);
@@ -224,7 +228,7 @@ void FCAST() {
       fail(" ...ERROR..ABOVE COMMAND MUST IMMEDIATELY FOLLOW AN ESTIMATION COMMAND", 49003);
       return;
     }
-    K = ESTINFO.ncoef;
+    K = ESTINFO.ncoef - (censored ? 1 : 0);
     refs = ESTINFO.refs;
     lags = ESTINFO.lags;
   }
@@ -233,7 +237,8 @@ void FCAST() {
     return;
   }
   // Coefficients and their covariance.
-  std::vector<real> b(static_cast<std::size_t>(K));
+  const int nb = censored ? K + 1 : K;
+  std::vector<real> b(static_cast<std::size_t>(nb));
   std::vector<real> v;
   if (given_coef) {
     const std::int32_t slot = NAMLOC(nopt(n_coef));
@@ -243,23 +248,23 @@ void FCAST() {
       fail(" ...ERROR..VARIABLE " + n8 + " NOT DIMENSIONED PROPERLY", 49002);
       return;
     }
-    if (data_store::length_of(slot) < K) {
+    if (data_store::length_of(slot) < nb) {
       fail(" ...ERROR..COEF VECTOR ONLY CONTAINS" + ed::I(data_store::length_of(slot), 4) +
                " VALUES",
            49008, false);
       return;
     }
-    for (int j = 1; j <= K; ++j) b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
+    for (int j = 1; j <= nb; ++j) b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
   } else {
     const est::estimation_result& last = est::last_estimation();
-    if (static_cast<int>(last.b.size()) >= K && last.v.size() >= b.size() * (b.size() + 1) / 2) {
-      std::copy(last.b.begin(), last.b.begin() + K, b.begin());
+    if (static_cast<int>(last.b.size()) >= nb && last.v.size() >= b.size() * (b.size() + 1) / 2) {
+      std::copy(last.b.begin(), last.b.begin() + nb, b.begin());
       v.assign(last.v.begin(),
                last.v.begin() + static_cast<std::ptrdiff_t>(b.size() * (b.size() + 1) / 2));
     } else {
       // An estimation of a family that keeps its results in the work array only.
-      for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
-      v.resize(static_cast<std::size_t>(K) * (K + 1) / 2);
+      for (int j = 0; j < nb; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
+      v.resize(static_cast<std::size_t>(nb) * (nb + 1) / 2);
       for (std::size_t j = 0; j < v.size(); ++j)
         v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
     }
@@ -363,6 +368,23 @@ void FCAST() {
       return;
     }
     PARMSG();
+  }
+  // A censored regression forecasts its expected values and index
+  // (PREDICT= and RESID=) with its own table and fit measures.
+  if (censored) {
+    std::vector<std::vector<real>> xr(static_cast<std::size_t>(nob));
+    std::vector<real> yr(static_cast<std::size_t>(nob));
+    for (std::size_t i = 0; i < xr.size(); ++i) {
+      const real* row = &X[i * static_cast<std::size_t>(K + 1)];
+      xr[i].assign(row, row + K);
+      yr[i] = row[K];
+    }
+    TOBP(xr, yr, {}, obs, b, ropt(r_limit), sw(s_upper), false, sw(s_list), kpred, kres);
+    for (const std::int64_t t : missing)
+      for (const std::int32_t slot : {kres, kpred})
+        if (slot > 0) data_store::set(slot, t, XLSCOM.XMISS);
+    INPCOM.IKOD = command;
+    return;
   }
   // Predictions, residuals and (from the last estimation) forecast
   // standard errors. Row k of the range is the k-th observation predicted;

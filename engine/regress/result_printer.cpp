@@ -198,7 +198,7 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
     if (ESTINFO.weighted)
       XLSCOM.XMAXL += ll;
     else
-      XLSCOM.XMAXL = ll;
+      XLSCOM.XMAXL = ll + ESTINFO.jacobian;
   } else if (oc(oc_llf) && !ESTINFO.weighted) {
     XLSCOM.XMAXL = 99999;
   }
@@ -385,6 +385,9 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
     out(std::string(30, ' ') + "ASYMPTOTIC");
     tdf = 99999;
   }
+  const std::vector<real>& pw = ESTINFO.powers;
+  const bool powered = pw.size() >= static_cast<std::size_t>(L);
+  if (powered) out(std::string(29, ' ') + "CONDITIONAL" + std::string(30, ' ') + "BOX-COX");
   if (XLSCOM.RIDG != 0) out(std::string(37, ' ') + "PSEUDO");
   XLSCOM.RIDG = 0;
   std::string dftext = tdf >= 99999 ? "--------" : ed::I(tdf, 5) + " DF";
@@ -397,7 +400,13 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
     out("   NAME    COEFFICIENT   ERROR   " + dftext + "   P-VALUE CORR. COEFFICIENT  AT MEANS");
   }
   const real sdy = sqrt(fabs(xvar[L - 1]));
-  const real ybar = xbar[L - 1];
+  // The mean of a variable at its power (none where the power is 1).
+  auto at_power = [&](real m, int j) {
+    return powered && pw[static_cast<std::size_t>(j - 1)] != 1
+               ? pow(m, pw[static_cast<std::size_t>(j - 1)])
+               : m;
+  };
+  const real ybar = at_power(xbar[L - 1], L);
   if (oc(oc_mulsig))
     for (real& x : v) x = sigma2 * x;
   auto V = [&](int i, int j) {
@@ -419,7 +428,7 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
     real el = 0;
     if (ybar != 0) {
       real yb = (oc(oc_loglog) || oc(oc_loglin) || oc(oc_loginv)) ? 1 : ybar;
-      real xb = xbar[i - 1];
+      real xb = at_power(xbar[i - 1], i);
       if ((oc(oc_lininv) || oc(oc_loginv)) && r != est::constant_code()) xb = -xb;
       if (oc(oc_loglog) || oc(oc_linlog)) xb = 1;
       el = xb * bi / yb;

@@ -51,6 +51,9 @@ constexpr int s_rstat = probit_options.switches.position("RSTAT");
 constexpr int s_normaliz = probit_options.switches.position("NORMALIZ");
 constexpr int s_log = probit_options.switches.position("LOG");
 constexpr int s_linlog = probit_options.switches.position("LINLOG");
+constexpr int s_upper = probit_options.switches.position("UPPER");
+constexpr int s_readsv = probit_options.switches.position("READSV");
+constexpr int s_negative = probit_options.switches.position("NEGATIVE");
 constexpr int i_beg = probit_options.integers.position("BEG");
 constexpr int i_end = probit_options.integers.position("END");
 constexpr int i_iter = probit_options.integers.position("ITER");
@@ -61,6 +64,7 @@ constexpr int r_lowresp = probit_options.reals.position("LOWRESP");
 constexpr int r_upresp = probit_options.reals.position("UPRESP");
 constexpr int r_conv = probit_options.reals.position("CONV");
 constexpr int r_lpdiv = probit_options.reals.position("LPDIV");
+constexpr int r_limit = probit_options.reals.position("LIMIT");
 constexpr int n_predict = probit_options.names.position("PREDICT");
 constexpr int n_index = probit_options.names.position("INDEX");
 constexpr int n_coef = probit_options.names.position("COEFFICI");
@@ -245,7 +249,8 @@ void hensher_johnson(const std::vector<std::vector<real>>& hj, const std::vector
 struct binary_model {
   bool probit = true;
   int K = 0;
-  std::vector<std::vector<real>> x;  // rows of regressors
+  std::vector<real> xv;  // the regressors, row by row (K to a row)
+  const real* x(std::size_t i) const { return &xv[i * static_cast<std::size_t>(K)]; }
   std::vector<real> y, w;
   std::vector<int> obs;
 
@@ -260,7 +265,7 @@ struct binary_model {
     std::fill(H.begin(), H.end(), 0);
     int right = 0, wrong = 0;
     for (std::size_t i = 0; i < y.size(); ++i) {
-      const auto& xi = x[i];
+      const real* xi = x(i);
       real z = 0;
       for (int j = 0; j < K; ++j) z += xi[j] * b[j];
       const bool one = y[i] == 1;
@@ -483,7 +488,7 @@ struct multinomial_logit {
 void PROBC() {
   trace_if("PROBC");
   const int cmd = INPCOM.IKOD;
-  const bool probit = cmd == cmd_probit;
+  const bool probit = cmd == cmd_probit, tobit = cmd == cmd_tobit;
   const std::string word = probit ? "PROBIT" : "LOGIT";
   const real xmiss = XLSCOM.XMISS;
   if (SCNCOM.NF < 1) return;
@@ -499,7 +504,7 @@ void PROBC() {
   iopt(i_choices) = 2;
   iopt(i_piter) = 1;
   iopt(i_order) = 1;
-  ropt(r_conv) = VK_R(0.001);
+  ropt(r_conv) = tobit ? VK_R(1e-8) : VK_R(0.001);
   ropt(r_lpdiv) = VK_R(2.25);
   OLSCOM(oc_llf) = T_;
   OLSCOM(oc_probit) = T_;
@@ -513,8 +518,14 @@ void PROBC() {
   if (est::name_without_value(probit_options.names.words.data(), probit_options.n_name,
                               " ...ERROR..IN RIGHT HAND SIDE OF OPTION..", err_rhs))
     return;
+  // TOBIT's starting values typed after the command are not read here:
+  // refused, rather than ignored with the lines taken for commands.
+  if (tobit && sw(s_readsv)) {
+    fail(" ...ERROR..READSV IS NOT AVAILABLE IN THIS BUILD: USE INCOEF=", cmd * 1000 + 19);
+    return;
+  }
   // Choices: two for PROBIT; LOGIT with more is the multinomial logit.
-  const int choices = probit ? 2 : std::max(2, static_cast<int>(iopt(i_choices)));
+  const int choices = probit || tobit ? 2 : std::max(2, static_cast<int>(iopt(i_choices)));
 
   // The list: regressors, the constant, the dependent variable last.
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
@@ -564,6 +575,8 @@ void PROBC() {
   const std::vector<int> rows = std::move(in_use.obs);
   const int nob = static_cast<int>(rows.size());
   const int K = (nf - 1) * (choices - 1);
+  // TOBIT has the scale after the coefficients.
+  const int Kt = tobit ? K + 1 : K;
   LODCOM.NOB = nob;
   GENCOM.NPARM = K;
   if (nob - K < 1) {
@@ -577,20 +590,21 @@ void PROBC() {
   const std::int32_t kpred = make_output(n_predict, vt_data, mend, 1);
   const std::int32_t kindex = make_output(n_index, vt_data, mend, 1);
   const std::int32_t kimr = make_output(n_imratio, vt_data, mend, 1);
-  const std::int32_t kstd = make_output(n_stderr, vt_matrix, K, 1);
-  const std::int32_t ktrat = make_output(n_tratio, vt_matrix, K, 1);
-  const std::int32_t kcoefv = make_output(n_coef, vt_matrix, K, 1);
-  const std::int32_t kcovv = make_output(n_covar, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
+  const std::int32_t kstd = make_output(n_stderr, vt_matrix, Kt, 1);
+  const std::int32_t ktrat = make_output(n_tratio, vt_matrix, Kt, 1);
+  const std::int32_t kcoefv = make_output(n_coef, vt_matrix, Kt, 1);
+  const std::int32_t kcovv =
+      make_output(n_covar, vt_symmetric, std::int64_t(Kt) * (Kt + 1) / 2, Kt);
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
-  std::vector<real> b(static_cast<std::size_t>(K), 0);
+  std::vector<real> b(static_cast<std::size_t>(Kt), 0);
   const bool incoef = given(n_incoef);
   if (incoef) {
     const std::int32_t slot = NAMLOC(nopt(n_incoef));
-    if (slot <= 0 || !data_store::has_storage(slot) || data_store::length_of(slot) < K) {
+    if (slot <= 0 || !data_store::has_storage(slot) || data_store::length_of(slot) < Kt) {
       fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..INCOEF", err_rhs);
       return;
     }
-    for (int j = 1; j <= K; ++j) b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
+    for (int j = 1; j <= Kt; ++j) b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
     iopt(i_iter) = 1;
   }
   ADDCOM.KSTD = kstd;
@@ -603,14 +617,14 @@ void PROBC() {
     ADDCOM.KCOEF = first_of(kcoefv);
   } else {
     ADDCOM.KCOEF = pos;
-    pos += K;
+    pos += Kt;
   }
   const std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
   if (kcovv > 0) {
     ADDCOM.KCOV = first_of(kcovv);
   } else {
     ADDCOM.KCOV = pos;
-    pos += npk;
+    pos += std::int64_t(Kt) * (Kt + 1) / 2;
   }
   ADDCOM.KTEST = pos;
   ADDCOM.NEED = pos + 2 * (nf + 1);
@@ -623,6 +637,33 @@ void PROBC() {
 
   est::data_matrix dm;
   if (!dm.LOADTT(cols, rows, 0)) return;
+  if (tobit) {
+    tobit_setup ts;
+    ts.dm = &dm;
+    ts.rows = rows;
+    ts.nf = nf;
+    ts.weighted = wslot > 0;
+    ts.normaliz = sw(s_normaliz);
+    ts.upper = sw(s_upper);
+    ts.negative = sw(s_negative);
+    ts.dump = sw(s_dump);
+    ts.incoef = incoef;
+    ts.iter = iopt(i_iter);
+    ts.piter = iopt(i_piter);
+    ts.conv = ropt(r_conv);
+    ts.limit = ropt(r_limit);
+    ts.kpred = kpred;
+    ts.kindex = kindex;
+    ts.mend = mend;
+    ts.b = b;
+    // A Tobit that ends before publishing leaves no result behind.
+    const std::int64_t ktest = ADDCOM.KTEST;
+    est::withdraw();
+    ADDCOM.KTEST = ktest;
+    TOBIT(ts);
+    if (est::last_estimation().command != cmd_tobit) est::withdraw();
+    return;
+  }
   if (choices > 2) {
     multinomial_logit ml{
         dm,           rows,          nf,           choices, wslot > 0,     sw(s_normaliz),
@@ -636,12 +677,13 @@ void PROBC() {
   m.probit = probit;
   m.K = K;
   m.obs = rows;
-  m.x.assign(static_cast<std::size_t>(nob), std::vector<real>(static_cast<std::size_t>(K)));
+  m.xv.assign(static_cast<std::size_t>(nob) * static_cast<std::size_t>(K), 0);
   m.y.resize(static_cast<std::size_t>(nob));
   m.w.assign(static_cast<std::size_t>(nob), 1);
   std::vector<real> xbar(static_cast<std::size_t>(nf + 1), 0), xvar(xbar);
   for (int i = 1; i <= nob; ++i) {
-    for (int j = 1; j <= K; ++j) m.x[i - 1][j - 1] = dm.at(i, j);
+    for (int j = 1; j <= K; ++j)
+      m.xv[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(K) + (j - 1)] = dm.at(i, j);
     m.y[i - 1] = dm.at(i, nf);
     if (wslot > 0) {
       const real wi = dm.at(i, nf + 1);
@@ -687,8 +729,8 @@ void PROBC() {
     auto& s = yi == 1 ? s1 : s0;
     auto& c = yi == 1 ? c1 : c0;
     for (int a = 0; a < K; ++a) {
-      s[a] += wi * m.x[i][a];
-      for (int d = 0; d <= a; ++d) c[pk(d + 1, a + 1)] += wi * m.x[i][a] * m.x[i][d];
+      s[a] += wi * m.x(i)[a];
+      for (int d = 0; d <= a; ++d) c[pk(d + 1, a + 1)] += wi * m.x(i)[a] * m.x(i)[d];
     }
     (yi == 1 ? N1 : N0) += wi;
     ++(yi == 1 ? u1 : u0);
@@ -851,7 +893,7 @@ void PROBC() {
       if (VLIST(j + 1) == est::constant_code()) continue;
       real lo0 = VK_R(9.9e31), hi0 = VK_R(-9.9e31), lo1 = lo0, hi1 = hi0;
       for (int i = 0; i < nob; ++i) {
-        const real v = m.x[i][j];
+        const real v = m.x(i)[j];
         if (m.y[i] == 1) {
           lo1 = std::min(lo1, v);
           hi1 = std::max(hi1, v);
@@ -876,7 +918,7 @@ void PROBC() {
   const real ex = machine().exlim;
   for (int i = 0; i < nob; ++i) {
     real t = 0;
-    for (int j = 0; j < K; ++j) t += m.x[i][j] * b[j];
+    for (int j = 0; j < K; ++j) t += m.x(i)[j] * b[j];
     const int pred = t >= 0 ? 1 : 0;
     const real P = prob(t), yi = m.y[i], wi = m.w[i];
     const int act = yi == 1 ? 1 : 0;
@@ -889,7 +931,7 @@ void PROBC() {
     hj[act][1] += wi * P;
     hj[act][0] += wi * (1 - P);
     const real f = probit ? density(t) : P * (1 - P);
-    for (int j = 0; j < K; ++j) D[j] += wi * f * b[j] * (logx ? 1 : m.x[i][j]);
+    for (int j = 0; j < K; ++j) D[j] += wi * f * b[j] * (logx ? 1 : m.x(i)[j]);
     index[static_cast<std::size_t>(i)] = std::clamp(t, -ex, ex);
     if (kimr > 0) store(kimr, rows[i], density(t) / (yi + P - 1));
   }
@@ -940,7 +982,7 @@ void PROBC() {
       bool is01 = true;
       real w0 = 0, w1 = 0;
       for (int i = 0; i < nob; ++i) {
-        const real xv = m.x[i][j];
+        const real xv = m.x(i)[j];
         if (fabs(xv) <= VK_R(1e-12))
           w0 += m.w[i];
         else if (fabs(xv - 1) <= VK_R(1e-12))
@@ -975,7 +1017,7 @@ void PROBC() {
       if (logx && !dummy[j]) {
         real s = 0, sw8 = 0;
         for (int i = 0; i < nob; ++i) {
-          s += m.w[i] * exp(std::clamp(m.x[i][j], -ex, ex));
+          s += m.w[i] * exp(std::clamp(m.x(i)[j], -ex, ex));
           sw8 += m.w[i];
         }
         if (s != 0) me /= s / sw8;
