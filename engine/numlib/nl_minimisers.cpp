@@ -574,6 +574,14 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
         x[i] += step;
         if (vk::fabs(step) >= eps[i]) moved = true;
       }
+      if (!moved && !rose && T == 0 && alpha < 1) {
+        // A first step sized by the expected decrease that moves nothing
+        // says nothing about convergence (the criterion may be on any
+        // scale): lengthen it toward the full quasi-Newton step.
+        for (int i = 0; i < n; ++i) x[i] -= alpha * sdir[i];
+        alpha = vk::min(VK_R(1.0), 10 * alpha);
+        continue;
+      }
       if (!moved) {
         // The step no longer changes any coefficient: back to the base
         // point, whose value and gradient are the ones held.
