@@ -348,6 +348,7 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
       continue;
     }
     for (int i = 0; i < n; ++i) x[i] = x1[i];
+    ++out.updates;
     if (!s.dfp) {
       const real a = 1 / vk::sqrt(alpha * (s1 - s0));
       for (int i = 0; i < n; ++i) z[i] = a * g1[i] - a * g[i];
@@ -637,6 +638,7 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
     F = F1;
     DF = DF - F1;
     if (ys > 0) {
+      ++out.updates;
       if (t <= 0) {
         for (int i = 0; i < n; ++i) z[i] = w1[i] - g[i];
         ldl_rank_one(h, n, z.data(), 1 / (T * ys), dmin, work.data());

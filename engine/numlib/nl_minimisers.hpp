@@ -61,6 +61,7 @@ struct outcome {
   real f = 0;               // F at the returned point
   int iterations = 0;
   int evaluations = 0;
+  int updates = 0;          // accepted steps that changed the Hessian approximation
   bool h_inverse = false;   // H holds B^-1 (NLQN) or the objective's final matrix
   bool final_matrix = false;// H is the objective's final-call matrix
 };

@@ -134,7 +134,7 @@ constexpr int n_saupper = nl_options.names.position("SAUPPER");
 constexpr int err_same = 52010, err_start = 52011, err_loglog = 52012, err_converge = 52013,
               err_rhs = 52014, err_ncoef = 52015, err_coeffici = 52020, err_sample = 52022,
               err_gmm = 52028, err_invert = 52031, err_sa_start = 52032, err_saiter = 52033,
-              err_no_data = 52034;
+              err_no_data = 52034, err_start_value = 52037;
 
 using opt::iopt;
 using opt::nopt;
@@ -576,6 +576,7 @@ void stage(nl_run& r, bool& stop) {
   bool have_h = false;       // r.h holds a covariance basis (inverse) already
   bool factors = false;      // r.h holds NLFMIN's L D L' factors
   bool final_matrix = false;
+  bool no_cov = false;
   if (iopt(i_iter) >= 1) {
     if (r.numeric && r.method >= 1 && r.method <= 5) {
       print_line(" ...ERROR..NUMERIC OPTION NOT ALLOWED WITH THIS METHOD");
@@ -605,8 +606,19 @@ void stage(nl_run& r, bool& stop) {
       final_matrix = out.final_matrix;
     }
     if (r.method >= 0) r.fvalue = st.show_f ? out.f : -out.f;
+    const bool nothing_minimised = out.code == nl::start_invalid;
     if (r.numeric && instruments) print_line(" ...NOTE..NUMERIC OPTION GIVES GARBAGE FOR COVARIANCES");
-    if (out.code == nl::start_invalid) set_err(err_invert);
+    if (out.updates == 0 && !out.final_matrix) {
+      // No step changed the starting approximation (the identity): it is
+      // no Hessian estimate.
+      factors = have_h = false;
+    }
+    if (out.code == nl::start_invalid) {
+      // Nothing was minimised: no covariance exists.
+      set_err(err_start_value);
+      factors = have_h = final_matrix = false;
+      r.method = -1;
+    }
     // The columns of the final point.
     real f = 0;
     if (r.numeric)
@@ -616,7 +628,12 @@ void stage(nl_run& r, bool& stop) {
     if (r.method == -1 && !numcov && !sw(s_opgcov)) {
       // Annealing alone builds no Hessian approximation.
     }
-    if (sw(s_opgcov) && (r.numeric || r.method == -1)) difference_columns(r);
+    if (nothing_minimised) {
+      numcov = false;
+      no_cov = true;
+    } else if (sw(s_opgcov) && (r.numeric || r.method == -1)) {
+      difference_columns(r);
+    }
   } else if (!sw(s_opgcov)) {
     numcov = true;
   }
@@ -624,16 +641,16 @@ void stage(nl_run& r, bool& stop) {
   // Covariance.
   std::vector<real> V(np, 0);
   r.have_cov = false;
-  bool singular = false;
   const bool pcov = sw(s_pcov) && r.print;
-  if (sw(s_opgcov)) {
+  if (no_cov) {
+    // The table shows the starting values without standard errors.
+  } else if (sw(s_opgcov)) {
     opg_matrix(r, r.h);
     if (invert(r.h, K, " ...NOTE..ATTEMPTING INVERSION OF HESSIAN FOR COVARIANCE MATRIX")) {
       V = r.h;
       r.have_cov = true;
       if (pcov) print_line(" OUTER-PRODUCT-GRADIENT");
     } else {
-      singular = true;
     }
   } else if (instruments && final_matrix) {
     V = r.h;
@@ -649,7 +666,12 @@ void stage(nl_run& r, bool& stop) {
       V = r.h;
       r.have_cov = true;
     }
-    if (!r.have_cov && r.method != -1) singular = true;
+    if (!r.have_cov && r.method != -1 && iopt(i_iter) >= 1) {
+      if (r.print)
+        print_line(" ...NOTE..NO HESSIAN APPROXIMATION WAS BUILT: STANDARD ERRORS ARE NOT AVAILABLE");
+    }
+    if (!r.have_cov && r.method == -1 && r.print)
+      print_line(" ...NOTE..NO HESSIAN AFTER ANNEALING ALONE: USE NUMCOV OR OPGCOV FOR STANDARD ERRORS");
   }
   if (numcov) {
     if (iopt(i_iter) >= 1 && pcov && r.have_cov) {
@@ -667,18 +689,12 @@ void stage(nl_run& r, bool& stop) {
     if (!valid) {
       print_line(" ...ERROR..THE FUNCTION HAS NO VALUE NEAR THE ESTIMATES: NO NUMERIC HESSIAN");
       set_err(err_invert);
-      singular = true;
     } else if (invert(r.h, K, " ...NOTE..ATTEMPTING INVERSION OF HESSIAN FOR COVARIANCE MATRIX")) {
       V = r.h;
       r.have_cov = true;
       if (pcov) print_line(" NUMERIC");
     } else {
-      singular = true;
     }
-  }
-  if (singular && r.have_cov == false && !sw(s_opgcov) && !numcov) {
-    print_line(" ...ERROR..HESSIAN IS SINGULAR: STANDARD ERRORS ARE NOT AVAILABLE");
-    set_err(err_invert);
   }
   if (r.have_cov) {
     r.h = V;
