@@ -659,6 +659,11 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
   } else if (out.code == iteration_limit) {
     print_line(" ...WARNING..MAXIMUM NUMBER OF ITERATIONS EXCEEDED");
     set_err(err_iterations);
+  } else if (out.code == no_decrease) {
+    // Every trial step raised the function (or had no value) until the step
+    // moved no coefficient: that is no convergence.
+    print_line(" ...WARNING..NO LOWER POINT FOUND ALONG THE SEARCH DIRECTION");
+    set_err(err_line_search);
   }
   if (fcn.final_call) {
     std::vector<real> hh(np, 0);

@@ -437,14 +437,15 @@ void opg_matrix(nl_run& r, std::vector<real>& H) {
 }
 
 // Derivative columns by central differences of the residuals (numeric
-// route and annealing alone).
+// route and annealing alone), each step relative to its coefficient so that
+// small coefficients are not swamped.
 void difference_columns(nl_run& r) {
-  const real h = ropt(r_stepsize);
   std::vector<real> p = r.b;
   std::vector<real> plus(static_cast<std::size_t>(r.N) * r.neq);
   real f = 0;
   for (int k = 1; k <= r.K; ++k) {
     const real bk = p[k - 1];
+    const real h = ropt(r_stepsize) * std::max(vk::fabs(bk), VK_R(0.1));
     p[k - 1] = bk + h;
     general_value(r, p.data(), f);
     for (int i = 1; i <= r.neq; ++i)
