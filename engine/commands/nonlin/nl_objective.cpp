@@ -2,6 +2,7 @@
 // over the observations, reduced to the objective and its gradient.
 #include "engine/commands/nonlin/nl_objective.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/constants.hpp"
@@ -120,6 +121,169 @@ bool value_modes(const model_data& md) {
   return md.logdens || md.density || md.minfunc || md.maxfunc;
 }
 
+// One observation the slow way: the equations and derivatives of row t,
+// with the illegal-operation warning of the first failing step.
+bool run_row(model_data& md, std::vector<real>& v, int t, bool derivatives) {
+  const model_code& mc = *md.code;
+  const bool vm = value_modes(md);
+  for (int j = 1; j <= md.c; ++j) v[static_cast<std::size_t>(j)] = md.col(j)[t];
+  for (int i = 1; i <= md.neq; ++i) {
+    real y = 0;
+    std::int32_t dep = 0;
+    if (!run_code(mc.equations[static_cast<std::size_t>(i - 1)], v, false, t + 1, md.warn, y, dep))
+      return false;
+    if (md.density) {
+      if (y <= 0) {
+        if (md.warn)
+          print_line(" ...WARNING..ILLEGAL DENSITY  IN OBS." + ed::I(t + 1, 5) +
+                     ", VALUE REPLACED BY ZERO  " + ed::G(y, 13, 5));
+        return false;
+      }
+      y = vk::log(y);
+    }
+    real& out = md.resid(i)[t];
+    if (vm)
+      out = y;
+    else if (md.solve)
+      out = -y;
+    else
+      out = dep >= 1 ? md.col(dep)[t] - y : -y;
+    if (!derivatives) continue;
+    for (int k1 = 1; k1 <= md.k; ++k1) {
+      const auto& dc = mc.derivs[static_cast<std::size_t>((k1 - 1) * md.neq + i - 1)];
+      real d = 0;
+      std::int32_t e2 = 0;
+      if (!dc.empty() && !run_code(dc, v, true, t + 1, md.warn, d, e2)) return false;
+      md.deriv(k1, i)[t] = -d;
+    }
+  }
+  return true;
+}
+
+// Observations in blocks, each step of the code over the whole block: the
+// same arithmetic per observation as run_row, with the interpretation paid
+// once a block. A block with an illegal operation is run again row by row
+// for its warning.
+constexpr int block = 256;
+
+struct column_machine {
+  const std::vector<real>& v;  // scalars: coefficients, constants, the one slot
+  int c;                       // data slots 1..c are columns of X
+  model_data& md;
+  int t0 = 0, n = 0;           // the block
+  std::vector<int> index;      // slot -> buffer number (-1: none yet)
+  std::vector<std::vector<real>> buffers;  // block reals each (their data never moves)
+  std::vector<real> scalar_a, scalar_b;
+
+  column_machine(const std::vector<real>& values, model_data& m)
+      : v(values), c(m.c), md(m), index(values.size(), -1) {
+    scalar_a.resize(block);
+    scalar_b.resize(block);
+  }
+  real* buffer(std::int32_t slot) {
+    int& k = index[static_cast<std::size_t>(slot)];
+    if (k < 0) {
+      k = static_cast<int>(buffers.size());
+      buffers.emplace_back(block);
+    }
+    return buffers[static_cast<std::size_t>(k)].data();
+  }
+  // The values of slot over the block (a broadcast scalar when it is none
+  // of the data columns or results).
+  const real* operand(std::int32_t slot, std::vector<real>& scratch) {
+    if (slot <= 0) {
+      std::fill(scratch.begin(), scratch.begin() + n, VK_R(0.0));
+      return scratch.data();
+    }
+    if (slot <= c) return md.col(slot) + t0;
+    const int k = index[static_cast<std::size_t>(slot)];
+    if (k >= 0) return buffers[static_cast<std::size_t>(k)].data();
+    std::fill(scratch.begin(), scratch.begin() + n, v[static_cast<std::size_t>(slot)]);
+    return scratch.data();
+  }
+  // Runs code over the block; y the END's values. False on an illegal step.
+  bool run(const std::vector<std::int32_t>& code, bool derivative, const real*& y) {
+    const real cap = machine().exlim;
+    const real* last = nullptr;
+    for (std::size_t at = 0; at + 3 < code.size(); at += 4) {
+      const std::int32_t opc = code[at], ia = code[at + 1], ib = code[at + 2], ir = code[at + 3];
+      if (opc == expr::op_user || opc == expr::op_open || opc == expr::op_coma) continue;
+      if (opc == expr::op_end) {
+        y = derivative ? (ib > 0 ? operand(ib, scalar_b) : operand(0, scalar_b)) : last;
+        if (y == nullptr) y = operand(0, scalar_b);
+        return true;
+      }
+      real* r = buffer(ir);
+      const real* a = operand(ia, scalar_a);
+      const real* b = operand(ib, scalar_b);
+      bool ok = true;
+      switch (opc) {
+        case expr::op_sub:
+          for (int t = 0; t < n; ++t) r[t] = a[t] - b[t];
+          break;
+        case expr::op_mult:
+          for (int t = 0; t < n; ++t) r[t] = a[t] * b[t];
+          break;
+        case expr::op_div:
+          for (int t = 0; t < n; ++t) {
+            ok = ok && b[t] != 0;
+            r[t] = b[t] != 0 ? a[t] / b[t] : 0;
+          }
+          break;
+        case expr::op_pow:
+          for (int t = 0; t < n; ++t) {
+            const real at = a[t], bt = b[t];
+            if (bt == vk::trunc(bt) && vk::fabs(bt) < VK_R(2147483648.0)) {
+              if (at == 0 && bt < 0) {
+                ok = false;
+                r[t] = 0;
+              } else {
+                r[t] = vk::pow(at, bt);
+                ok = ok && vk::isfinite(r[t]);
+              }
+            } else if (at > 0) {
+              const real e = bt * vk::log(at);
+              ok = ok && e <= cap;
+              r[t] = e <= cap ? vk::exp(e) : 0;
+            } else {
+              ok = false;
+              r[t] = 0;
+            }
+          }
+          break;
+        case expr::op_copy:
+          for (int t = 0; t < n; ++t) r[t] = b[t];
+          break;
+        case expr::op_neg:
+          for (int t = 0; t < n; ++t) r[t] = -b[t];
+          break;
+        case expr::op_exp:
+          for (int t = 0; t < n; ++t) {
+            ok = ok && b[t] <= cap;
+            r[t] = b[t] <= cap ? vk::exp(b[t]) : 0;
+          }
+          break;
+        case expr::op_abs:
+          for (int t = 0; t < n; ++t) r[t] = vk::fabs(b[t]);
+          break;
+        case expr::op_log:
+          for (int t = 0; t < n; ++t) {
+            ok = ok && b[t] > 0;
+            r[t] = b[t] > 0 ? vk::log(b[t]) : 0;
+          }
+          break;
+        default:
+          for (int t = 0; t < n; ++t) r[t] = a[t] + b[t];
+          break;
+      }
+      if (!ok) return false;
+      last = r;
+    }
+    y = last != nullptr ? last : operand(0, scalar_b);
+    return true;
+  }
+};
+
 // The equations (and, with derivatives, their derivative codes) at every
 // observation into the residual and derivative columns.
 bool run_all(model_data& md, const real* b, bool derivatives) {
@@ -128,39 +292,57 @@ bool run_all(model_data& md, const real* b, bool derivatives) {
   const int n = mc.n;
   for (int j = 1; j <= md.k; ++j) v[static_cast<std::size_t>(n + 1 - j)] = b[j - 1];
   const bool vm = value_modes(md);
-  for (int t = 0; t < md.nobs; ++t) {
-    for (int j = 1; j <= md.c; ++j) v[static_cast<std::size_t>(j)] = md.col(j)[t];
-    for (int i = 1; i <= md.neq; ++i) {
-      real y = 0;
-      std::int32_t dep = 0;
-      if (!run_code(mc.equations[static_cast<std::size_t>(i - 1)], v, false, t + 1, md.warn, y,
-                    dep))
-        return false;
-      if (md.density) {
-        if (y <= 0) {
-          if (md.warn)
-            print_line(" ...WARNING..ILLEGAL DENSITY  IN OBS." + ed::I(t + 1, 5) +
-                       ", VALUE REPLACED BY ZERO  " + ed::G(y, 13, 5));
-          return false;
-        }
-        y = vk::log(y);
+  column_machine cm(v, md);
+  for (int t0 = 0; t0 < md.nobs; t0 += block) {
+    cm.t0 = t0;
+    cm.n = std::min(block, md.nobs - t0);
+    bool ok = true;
+    for (int i = 1; i <= md.neq && ok; ++i) {
+      const auto& eq = mc.equations[static_cast<std::size_t>(i - 1)];
+      const real* y = nullptr;
+      if (!cm.run(eq, false, y)) {
+        ok = false;
+        break;
       }
-      real& out = md.resid(i)[t];
-      if (vm)
-        out = y;
-      else if (md.solve)
-        out = -y;
-      else
-        out = dep >= 1 ? md.col(dep)[t] - y : -y;
-      if (!derivatives) continue;
-      for (int k1 = 1; k1 <= md.k; ++k1) {
+      const std::int32_t dep = eq.size() >= 4 ? eq[eq.size() - 2] : 0;
+      real* out = md.resid(i) + t0;
+      for (int t = 0; t < cm.n; ++t) {
+        real yt = y[t];
+        if (md.density) {
+          if (yt <= 0) {
+            ok = false;
+            break;
+          }
+          yt = vk::log(yt);
+        }
+        if (vm)
+          out[t] = yt;
+        else if (md.solve)
+          out[t] = -yt;
+        else
+          out[t] = dep >= 1 ? md.col(dep)[t0 + t] - yt : -yt;
+      }
+      if (!ok || !derivatives) continue;
+      for (int k1 = 1; k1 <= md.k && ok; ++k1) {
         const auto& dc = mc.derivs[static_cast<std::size_t>((k1 - 1) * md.neq + i - 1)];
-        real d = 0;
-        std::int32_t e2 = 0;
-        if (!dc.empty() && !run_code(dc, v, true, t + 1, md.warn, d, e2)) return false;
-        md.deriv(k1, i)[t] = -d;
+        real* d = md.deriv(k1, i) + t0;
+        if (dc.empty()) {
+          std::fill(d, d + cm.n, VK_R(0.0));
+          continue;
+        }
+        const real* dy = nullptr;
+        if (!cm.run(dc, true, dy)) {
+          ok = false;
+          break;
+        }
+        for (int t = 0; t < cm.n; ++t) d[t] = -dy[t];
       }
     }
+    if (ok) continue;
+    // The slow way through the block finds the observation and warns.
+    for (int t = t0; t < t0 + cm.n; ++t)
+      if (!run_row(md, v, t, derivatives)) return false;
+    return false;
   }
   return true;
 }
