@@ -56,6 +56,18 @@ real value_at(const objective& fcn, const real* x, real* g, bool& valid) {
   return f;
 }
 
+// The value at the start; false, with the outcome set, when it has none.
+bool first_value(const objective& fcn, const real* x, real* g, real& f, outcome& out) {
+  bool valid = true;
+  f = value_at(fcn, x, g, valid);
+  out.evaluations = 1;
+  if (valid) return true;
+  print_line(" ...ERROR..THE FUNCTION HAS NO VALUE AT THE STARTING POINT");
+  out.code = start_invalid;
+  out.f = f;
+  return false;
+}
+
 }  // namespace
 
 void PCHUPD(real* u, int n, real* z) {
@@ -290,15 +302,8 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
     print_line("   QUASI-NEWTON METHOD USING " + w + " UPDATE FORMULA");
   }
   const real c1 = s.dfp ? VK_R(0.01) : VK_R(0.0001), c2 = s.dfp ? VK_R(0.1) : VK_R(0.9);
-  bool valid = true;
-  real F = value_at(fcn, x, g, valid);
-  out.evaluations = 1;
-  if (!valid) {
-    print_line(" ...ERROR..THE FUNCTION HAS NO VALUE AT THE STARTING POINT");
-    out.code = start_invalid;
-    out.f = F;
-    return out;
-  }
+  real F = 0;
+  if (!first_value(fcn, x, g, F, out)) return out;
   for (std::size_t k = 0; k < np; ++k) h[k] = 0;
   for (int j = 1; j <= n; ++j) h[up(j, j)] = 1;
   for (int i = 0; i < n; ++i) d[i] = -g[i];
@@ -488,14 +493,8 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
   std::vector<real> w1(static_cast<std::size_t>(n)), sdir(static_cast<std::size_t>(n)),
       work(2 * static_cast<std::size_t>(n)), z(static_cast<std::size_t>(n));
   bool valid = true;
-  real F = value_at(fcn, x, g, valid);
-  out.evaluations = 1;
-  if (!valid) {
-    print_line(" ...ERROR..THE FUNCTION HAS NO VALUE AT THE STARTING POINT");
-    out.code = start_invalid;
-    out.f = F;
-    return out;
-  }
+  real F = 0;
+  if (!first_value(fcn, x, g, F, out)) return out;
   real DF = s.estfn;
   if (s.estfn == 0) DF = F - s.previous_f;
   if (s.estfn < 0) DF = vk::fabs(s.estfn * F);
