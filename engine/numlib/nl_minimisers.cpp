@@ -387,6 +387,7 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
     }
     final = true;
     out.code = converged;
+    if (s.write_iterate) s.write_iterate(x, n, s.show_f ? f1 : -f1);  // the converged point
     if (fcn.final_call) {
       std::vector<real> hh(np, 0);
       real ff = 0;
@@ -677,7 +678,7 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
   out.f = F;
   out.iterations = iter;
   if (s.print && s.piter != 0) report(true);
-  if (s.write_iterate && s.piter != 0) s.write_iterate(x, n, s.show_f ? F : -F);
+  if (s.write_iterate) s.write_iterate(x, n, s.show_f ? F : -F);  // the final point
   (void)err_not_pd;
   return out;
 }

@@ -4,6 +4,7 @@
 // stages, annealing, the minimiser, the covariance matrix and the results.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/runtime/format_io.hpp"
+#include "engine/runtime/units.hpp"
 
 namespace vk {
 namespace {
@@ -92,6 +95,8 @@ constexpr int s_hybrid = nl_options.switches.position("HYBRID");
 constexpr int i_beg = nl_options.integers.position("BEG");
 constexpr int i_end = nl_options.integers.position("END");
 constexpr int i_obs = nl_options.integers.position("OBS");
+constexpr int i_in = nl_options.integers.position("IN");
+constexpr int i_out = nl_options.integers.position("OUT");
 constexpr int i_order = nl_options.integers.position("ORDER");
 constexpr int i_iter = nl_options.integers.position("ITER");
 constexpr int i_ncoef = nl_options.integers.position("NCOEF");
@@ -132,7 +137,8 @@ constexpr int n_salower = nl_options.names.position("SALOWER");
 constexpr int n_saupper = nl_options.names.position("SAUPPER");
 
 constexpr int err_same = 52010, err_start = 52011, err_loglog = 52012, err_converge = 52013,
-              err_rhs = 52014, err_ncoef = 52015, err_coeffici = 52020, err_sample = 52022,
+              err_rhs = 52014, err_ncoef = 52015, err_coeffici = 52020, err_unit = 52021,
+              err_sample = 52022,
               err_gmm = 52028, err_invert = 52031, err_sa_start = 52032, err_saiter = 52033,
               err_no_data = 52034, err_start_value = 52037;
 
@@ -423,6 +429,19 @@ void hac_matrix(nl_run& r, int L) {
   md.w = S;
 }
 
+// Unit of iterate records: a unit that FILE connected (formatted) is
+// connected again to its file for binary records; an unconnected one to
+// a file of its own number in the working folder.
+bool iterate_unit(int unit) {
+  rt::inquiry q;
+  rt::inquire(unit, q);
+  if (q.opened && !q.formatted) return true;
+  const std::string name = q.opened && !q.name.empty() ? q.name : "fort." + std::to_string(unit);
+  rt::open_options o;
+  o.form = rt::file_form::unformatted;
+  return rt::open(unit, name, o) == 0;
+}
+
 // ---------------------------------------------------------------------------
 // One estimation stage: minimise, covariance, sigma and the table.
 
@@ -549,6 +568,17 @@ void stage(nl_run& r, bool& stop) {
     ELAPSE(1, 0, ms, cpu, t);
     return t * VK_R(0.001);
   };
+  if (iopt(i_out) >= 1) {
+    const int unit = iopt(i_out);
+    const bool rewind_first = sw(s_rewind);
+    st.write_iterate = [unit, rewind_first](const real* x, int n, real v) {
+      if (rewind_first) rt::rewind(unit);
+      std::vector<real> rec(x, x + n);
+      rec.push_back(v);
+      rt::write_unformatted(unit, {rt::item(std::span<const real>(rec))});
+      rt::flush(unit);
+    };
+  }
   static const char* const words[] = {"", "BFGS", "DFP", "GRADX", "GQOPT", "GQDFP"};
   st.method_word = r.method >= 1 && r.method <= 5 ? words[r.method] : "";
   const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
@@ -620,23 +650,23 @@ void stage(nl_run& r, bool& stop) {
       factors = have_h = final_matrix = false;
       r.method = -1;
     }
-    // The columns of the final point.
-    real f = 0;
-    if (r.numeric)
-      general_value(r, r.b.data(), f);
-    else
-      nl::FUNCNL(r.md, r.b.data(), f, r.g.data());
     if (r.method == -1 && !numcov && !sw(s_opgcov)) {
       // Annealing alone builds no Hessian approximation.
     }
     if (nothing_minimised) {
       numcov = false;
       no_cov = true;
-    } else if (sw(s_opgcov) && (r.numeric || r.method == -1)) {
-      difference_columns(r);
     }
   } else if (!sw(s_opgcov)) {
     numcov = true;
+  }
+  if (!no_cov) {
+    // The residual and derivative columns (and sigma) of the final point.
+    real f = 0;
+    const bool ok = r.numeric ? general_value(r, r.b.data(), f)
+                              : nl::FUNCNL(r.md, r.b.data(), f, r.g.data());
+    if (ok && iopt(i_iter) < 1) r.fvalue = r.md.instruments > 0 ? f : -f;
+    if (sw(s_opgcov) && r.numeric) difference_columns(r);
   }
 
   // Covariance.
@@ -927,9 +957,25 @@ void NLIN1(nl_run& r) {
     return;
   }
   md.sigma.assign(static_cast<std::size_t>(r.neq) * (r.neq + 1) / 2, 0);
+  auto unit_error = [&](int unit) {
+    est::fail(" ...ERROR..ATTEMPT TO USE" + ed::I(K, 4) + " PARAMETERS FROM UNIT" + ed::I(unit, 3) +
+                  " FAILED",
+              err_unit);
+  };
+  const int out_unit = iopt(i_out);
+  for (std::int32_t reserved : {IOCOM.L2, IOCOM.L3, IOCOM.L8, IOCOM.L10})
+    if (out_unit >= 1 && out_unit == std::abs(reserved)) return unit_error(out_unit);
+  if (out_unit >= 1 && !iterate_unit(out_unit)) return unit_error(out_unit);
 
-  // Starting values: ones, STARTING=, COEFFICI lines.
+  // Starting values: ones, an iterate record of IN=, STARTING=, COEFFICI lines.
   r.b.assign(static_cast<std::size_t>(K), 1);
+  if (iopt(i_in) >= 1) {
+    const int unit = iopt(i_in);
+    std::vector<real> rec(static_cast<std::size_t>(K) + 1);
+    if (!iterate_unit(unit) || rt::rewind(unit) != 0 || rt::read_unformatted(unit, {rt::item(std::span<real>(rec))}) != 0)
+      return unit_error(unit);
+    std::copy(rec.begin(), rec.begin() + K, r.b.begin());
+  }
   const std::string start = nopt(n_starting);
   if (!start.empty()) {
     const int slot = NAMLOC(start);
