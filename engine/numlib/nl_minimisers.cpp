@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/outbuf.hpp"
-#include "engine/core/records.hpp"
 #include "engine/output/stops.hpp"
 
 namespace vk::nl {
@@ -524,8 +524,8 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
                  " ITERATIONS EQUATION MAY BE LINEAR. CHECK RESULTS USING ALTERNATIVE"
                  " METHOD= OPTION");
     if (s.function_label)
-      print_line(" FUNCTION VALUE=" + ed::G(V, 15, 7) + " FUNCTION VALUE/N =" +
-                 ed::G(V / s.nobs, 15, 7));
+      print_line(" FUNCTION VALUE=" + ed::G(V, 15, 7) +
+                 " FUNCTION VALUE/N =" + ed::G(V / s.nobs, 15, 7));
     else
       print_line(" LOG-LIKELIHOOD FUNCTION= " + ed::G(V, 15, 7));
     if (s.piter >= 0 || final) {

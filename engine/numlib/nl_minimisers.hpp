@@ -28,27 +28,27 @@ struct objective {
 
 // How a minimisation ended.
 enum exit_code {
-  refused = 0,      // the starting factor was not positive definite
-  converged = 1,    // steps below the tolerance, or the predicted decrease
-  not_downhill = 2, // the direction does not descend
+  refused = 0,       // the starting factor was not positive definite
+  converged = 1,     // steps below the tolerance, or the predicted decrease
+  not_downhill = 2,  // the direction does not descend
   iteration_limit = 3,
-  no_decrease = 4,  // the line search found no lower point (a rise or invalid points)
-  start_invalid = 5 // the objective has no value at the start
+  no_decrease = 4,   // the line search found no lower point (a rise or invalid points)
+  start_invalid = 5  // the objective has no value at the start
 };
 
 struct settings {
-  real converge = VK_R(1e-5);  // tolerance (NLQN: predicted decrease; NLFMIN: scales eps)
-  real stepsize = VK_R(1e-4);  // derivative step of NLNUM
-  real estfn = 100;            // expected first reduction (NLFMIN)
-  real previous_f = 0;         // function value before the run (estfn 0)
-  int iter = 100;              // iteration limit
-  int piter = 0;               // print interval (0: warnings only)
-  bool print = true;           // the output switch
-  bool dfp = false;            // NLQN: the DFP update
-  bool numeric = false;        // NLQN: gradients by NLNUM after each line-search point
-  bool show_f = false;         // display F itself (instruments, SOLVE, MINFUNC)
-  bool function_label = false; // label " FUNCTION VALUE=" instead of the log-likelihood
-  real nobs = 1;               // NLFMIN: the value per observation on the function line
+  real converge = VK_R(1e-5);    // tolerance (NLQN: predicted decrease; NLFMIN: scales eps)
+  real stepsize = VK_R(1e-4);    // derivative step of NLNUM
+  real estfn = 100;              // expected first reduction (NLFMIN)
+  real previous_f = 0;           // function value before the run (estfn 0)
+  int iter = 100;                // iteration limit
+  int piter = 0;                 // print interval (0: warnings only)
+  bool print = true;             // the output switch
+  bool dfp = false;              // NLQN: the DFP update
+  bool numeric = false;          // NLQN: gradients by NLNUM after each line-search point
+  bool show_f = false;           // display F itself (instruments, SOLVE, MINFUNC)
+  bool function_label = false;   // label " FUNCTION VALUE=" instead of the log-likelihood
+  real nobs = 1;                 // NLFMIN: the value per observation on the function line
   const char* method_word = "";  // NLQN header
   // Called with the iterate and the displayed value (OUT= units).
   std::function<void(const real* x, int n, real v)> write_iterate;
@@ -58,12 +58,12 @@ struct settings {
 
 struct outcome {
   int code = converged;
-  real f = 0;               // F at the returned point
+  real f = 0;  // F at the returned point
   int iterations = 0;
   int evaluations = 0;
-  int updates = 0;          // accepted steps that changed the Hessian approximation
-  bool h_inverse = false;   // H holds B^-1 (NLQN) or the objective's final matrix
-  bool final_matrix = false;// H is the objective's final-call matrix
+  int updates = 0;            // accepted steps that changed the Hessian approximation
+  bool h_inverse = false;     // H holds B^-1 (NLQN) or the objective's final matrix
+  bool final_matrix = false;  // H is the objective's final-call matrix
 };
 
 // Packed upper factor U (reciprocal diagonal) of B: U := factor of B + z z'

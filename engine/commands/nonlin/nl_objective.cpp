@@ -27,8 +27,8 @@ std::size_t up(int i, int j) {
 // One code sequence at the current observation. Returns false on an
 // illegal operation; y receives the END's value: the result of the step
 // before it (equations) or the END's operand-2 slot (derivatives).
-bool run_code(const std::vector<std::int32_t>& code, std::vector<real>& v, bool derivative,
-              int obs, bool warn, real& y, std::int32_t& end_operand) {
+bool run_code(const std::vector<std::int32_t>& code, std::vector<real>& v, bool derivative, int obs,
+              bool warn, real& y, std::int32_t& end_operand) {
   const real cap = machine().exlim;
   real last = 0;
   for (std::size_t at = 0; at + 3 < code.size(); at += 4) {
@@ -170,8 +170,8 @@ struct column_machine {
   const std::vector<real>& v;  // scalars: coefficients, constants, the one slot
   int c;                       // data slots 1..c are columns of X
   model_data& md;
-  int t0 = 0, n = 0;           // the block
-  std::vector<int> index;      // slot -> buffer number (-1: none yet)
+  int t0 = 0, n = 0;                       // the block
+  std::vector<int> index;                  // slot -> buffer number (-1: none yet)
   std::vector<std::vector<real>> buffers;  // block reals each (their data never moves)
   std::vector<real> scalar_a, scalar_b;
 

@@ -23,16 +23,16 @@ struct model_code {
 struct model_data {
   const model_code* code = nullptr;
   int k = 0, neq = 1, c = 0, nobs = 0;
-  int instruments = 0;       // N1, the leading columns
-  bool gmm = false;          // stacked moments, M = neq * N1
-  bool systems = false;      // the three-stage weighting: sigma holds the inverse of S/N
+  int instruments = 0;   // N1, the leading columns
+  bool gmm = false;      // stacked moments, M = neq * N1
+  bool systems = false;  // the three-stage weighting: sigma holds the inverse of S/N
   bool solve = false, minfunc = false, maxfunc = false, logdens = false, density = false;
-  bool warn = false;         // SET WARN: the illegal-operation line
-  std::vector<real> x;       // the data matrix
-  std::vector<real> w;       // packed M x M weighting matrix (already inverted)
-  std::vector<real> sigma;   // packed neq x neq: S/N out, or the given inverse in
-  std::vector<real> sinv;    // the inverse of S/N after a likelihood evaluation
-  real sse = 0;              // sigma squared (one equation) or det(S/N)
+  bool warn = false;        // SET WARN: the illegal-operation line
+  std::vector<real> x;      // the data matrix
+  std::vector<real> w;      // packed M x M weighting matrix (already inverted)
+  std::vector<real> sigma;  // packed neq x neq: S/N out, or the given inverse in
+  std::vector<real> sinv;   // the inverse of S/N after a likelihood evaluation
+  real sse = 0;             // sigma squared (one equation) or det(S/N)
   real lconst = 0, lscale = 0;
 
   int m() const { return gmm ? neq * instruments : instruments; }

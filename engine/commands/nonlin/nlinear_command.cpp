@@ -45,22 +45,21 @@ namespace vk {
 namespace {
 
 constexpr option_table<46, 21, 13, 29> nl_options{
-    {{"MAX",      "DUMP",     "LIST",     "RSTAT",    "PCOV",     "PCOR",     "DN",
-      "AUTO",     "DRHO",     "ACROSS",   "NUMERIC",  "OPGSTART", "OPGCOV",   "EVAL",
-      "SAME",     "LM",       "CONSTANT", "ANOVA",    "LFUNC",    "LOGLOG",   "LOGLIN",
-      "LINLOG",   "OPGLM",    "MAGEE",    "REWIND",   "NORMALIZ", "LOGDENS",  "DENSITY",
-      "NUMCOV",   "GENRVAR",  "EXPONENT", "PRESAMP",  "SOLVE",    "MINFUNC",  "MAXFUNC",
-      "CONEXOGS", "S3SLS",    "PWEIGHT",  "EXPLOG",   "dontuse",  "BIGOUT",   "PSIGMA",
-      "DEVIATIO", "LININVER", "LOGINVER", "HYBRID"}},
-    {{"BEG", "END", "OBS", "ORDER", "ITER", "NCOEF", "ARCH", "PITER", "IN", "OUT", "MACH",
-      "GARCH", "CRHO", "AUTCOV", "PENTYPE", "QC", "RMALIZ", "SANEPS", "SANS", "SANT", "SAITER"}},
+    {{"MAX",      "DUMP",     "LIST",     "RSTAT",    "PCOV",     "PCOR",    "DN",       "AUTO",
+      "DRHO",     "ACROSS",   "NUMERIC",  "OPGSTART", "OPGCOV",   "EVAL",    "SAME",     "LM",
+      "CONSTANT", "ANOVA",    "LFUNC",    "LOGLOG",   "LOGLIN",   "LINLOG",  "OPGLM",    "MAGEE",
+      "REWIND",   "NORMALIZ", "LOGDENS",  "DENSITY",  "NUMCOV",   "GENRVAR", "EXPONENT", "PRESAMP",
+      "SOLVE",    "MINFUNC",  "MAXFUNC",  "CONEXOGS", "S3SLS",    "PWEIGHT", "EXPLOG",   "dontuse",
+      "BIGOUT",   "PSIGMA",   "DEVIATIO", "LININVER", "LOGINVER", "HYBRID"}},
+    {{"BEG",     "END", "OBS",    "ORDER",  "ITER",  "NCOEF", "ARCH",
+      "PITER",   "IN",  "OUT",    "MACH",   "GARCH", "CRHO",  "AUTCOV",
+      "PENTYPE", "QC",  "RMALIZ", "SANEPS", "SANS",  "SANT",  "SAITER"}},
     {{"CONVERGE", "STEPSIZE", "ESTFN", "DELTA", "ARCHM", "LOGEPS", "PENLAMBD", "PENLOW", "PENHI",
       "SATRF", "SAUPFAC", "SALOWFAC", "SACONV"}},
-    {{"PREDICT",  "RESID",    "COEF",     "COV",      "TRATIO",   "STDERR",   "COR",
-      "IDVAR",    "SIGMA",    "STARTING", "ZMATRIX",  "GMATRIX",  "WEIGHT",   "METHOD",
-      "TYPE",     "STDRESID", "MODEL",    "GMM",      "VOSKFUNC", "VOSKUSER", "ZENTROPY",
-      "VENTROPY", "GMMOUT",   "QPRIOR",   "UPRIOR",   "SIGMAZ",   "STDERR2",  "SALOWER",
-      "SAUPPER"}}};
+    {{"PREDICT", "RESID",    "COEF",     "COV",      "TRATIO",   "STDERR",   "COR",    "IDVAR",
+      "SIGMA",   "STARTING", "ZMATRIX",  "GMATRIX",  "WEIGHT",   "METHOD",   "TYPE",   "STDRESID",
+      "MODEL",   "GMM",      "VOSKFUNC", "VOSKUSER", "ZENTROPY", "VENTROPY", "GMMOUT", "QPRIOR",
+      "UPRIOR",  "SIGMAZ",   "STDERR2",  "SALOWER",  "SAUPPER"}}};
 constexpr int s_max = nl_options.switches.position("MAX");
 constexpr int s_dump = nl_options.switches.position("DUMP");
 constexpr int s_list = nl_options.switches.position("LIST");
@@ -138,9 +137,8 @@ constexpr int n_saupper = nl_options.names.position("SAUPPER");
 
 constexpr int err_same = 52010, err_start = 52011, err_loglog = 52012, err_converge = 52013,
               err_rhs = 52014, err_ncoef = 52015, err_coeffici = 52020, err_unit = 52021,
-              err_sample = 52022,
-              err_gmm = 52028, err_invert = 52031, err_sa_start = 52032, err_saiter = 52033,
-              err_no_data = 52034, err_start_value = 52037;
+              err_sample = 52022, err_gmm = 52028, err_invert = 52031, err_sa_start = 52032,
+              err_saiter = 52033, err_no_data = 52034, err_start_value = 52037;
 
 using opt::iopt;
 using opt::nopt;
@@ -178,7 +176,7 @@ struct nl_run {
   int K = 0, neq = 1, N = 0;
   bool numeric = false;
   bool print = true;
-  std::string gmm;       // GMM word (upper case), blank for 2SLS/3SLS
+  std::string gmm;        // GMM word (upper case), blank for 2SLS/3SLS
   std::string gmm_saved;  // the word at entry
   bool gmm_at_entry = false;
   int hac_lag = 0;
@@ -339,9 +337,9 @@ bool starting_weights(nl_run& r) {
   const int n1 = md.instruments, M = md.m();
   md.w.assign(static_cast<std::size_t>(M) * (M + 1) / 2, 0);
   auto gmm_error = [&]() {
-    est::fail(" ...ERROR..GMM=" + ed::A(r.gmm, 8) + " IS INVALID OR WRONG DIMENSIONS " +
-                  ed::I(M, 8),
-              err_gmm);
+    est::fail(
+        " ...ERROR..GMM=" + ed::A(r.gmm, 8) + " IS INVALID OR WRONG DIMENSIONS " + ed::I(M, 8),
+        err_gmm);
     return false;
   };
   if (r.gmm == "NONE") {
@@ -604,8 +602,8 @@ void stage(nl_run& r, bool& stop) {
     }
   }
   bool numcov = sw(s_numcov);
-  bool have_h = false;       // r.h holds a covariance basis (inverse) already
-  bool factors = false;      // r.h holds NLFMIN's L D L' factors
+  bool have_h = false;   // r.h holds a covariance basis (inverse) already
+  bool factors = false;  // r.h holds NLFMIN's L D L' factors
   bool final_matrix = false;
   bool no_cov = false;
   if (iopt(i_iter) >= 1) {
@@ -638,7 +636,8 @@ void stage(nl_run& r, bool& stop) {
     }
     if (r.method >= 0) r.fvalue = st.show_f ? out.f : -out.f;
     const bool nothing_minimised = out.code == nl::start_invalid;
-    if (r.numeric && instruments) print_line(" ...NOTE..NUMERIC OPTION GIVES GARBAGE FOR COVARIANCES");
+    if (r.numeric && instruments)
+      print_line(" ...NOTE..NUMERIC OPTION GIVES GARBAGE FOR COVARIANCES");
     if (out.updates == 0 && !out.final_matrix) {
       // No step changed the starting approximation (the identity): it is
       // no Hessian estimate.
@@ -663,8 +662,8 @@ void stage(nl_run& r, bool& stop) {
   if (!no_cov) {
     // The residual and derivative columns (and sigma) of the final point.
     real f = 0;
-    const bool ok = r.numeric ? general_value(r, r.b.data(), f)
-                              : nl::FUNCNL(r.md, r.b.data(), f, r.g.data());
+    const bool ok =
+        r.numeric ? general_value(r, r.b.data(), f) : nl::FUNCNL(r.md, r.b.data(), f, r.g.data());
     if (ok && iopt(i_iter) < 1) r.fvalue = r.md.instruments > 0 ? f : -f;
     if (sw(s_opgcov) && r.numeric) difference_columns(r);
   }
@@ -699,10 +698,12 @@ void stage(nl_run& r, bool& stop) {
     }
     if (!r.have_cov && r.method != -1 && iopt(i_iter) >= 1) {
       if (r.print)
-        print_line(" ...NOTE..NO HESSIAN APPROXIMATION WAS BUILT: STANDARD ERRORS ARE NOT AVAILABLE");
+        print_line(
+            " ...NOTE..NO HESSIAN APPROXIMATION WAS BUILT: STANDARD ERRORS ARE NOT AVAILABLE");
     }
     if (!r.have_cov && r.method == -1 && r.print)
-      print_line(" ...NOTE..NO HESSIAN AFTER ANNEALING ALONE: USE NUMCOV OR OPGCOV FOR STANDARD ERRORS");
+      print_line(
+          " ...NOTE..NO HESSIAN AFTER ANNEALING ALONE: USE NUMCOV OR OPGCOV FOR STANDARD ERRORS");
   }
   if (numcov) {
     if (iopt(i_iter) >= 1 && pcov && r.have_cov) {
@@ -714,8 +715,8 @@ void stage(nl_run& r, bool& stop) {
     vo.eval = [&r](const real* x, real& f, real*) { return general_value(r, x, f); };
     bool valid = true;
     std::vector<real> gg(static_cast<std::size_t>(K));
-    nl::NLNUM(vo, r.b.data(), K, ropt(r_stepsize), gg.data(), r.h.data(),
-              iopt(i_iter) >= 1 ? 3 : 2, valid);
+    nl::NLNUM(vo, r.b.data(), K, ropt(r_stepsize), gg.data(), r.h.data(), iopt(i_iter) >= 1 ? 3 : 2,
+              valid);
     r.have_cov = false;
     if (!valid) {
       print_line(" ...ERROR..THE FUNCTION HAS NO VALUE NEAR THE ESTIMATES: NO NUMERIC HESSIAN");
@@ -902,8 +903,8 @@ void coefficient_lines(nl_run& r) {
       if (!FSUMS(text_of(VLCOM.arg(p + 1)), 0)) break;
       r.b[found - 1] = FCOM.FVAL;
       ++count;
-      for (int k = found + 1; k <= r.K && name8(r.names[k - 1]).substr(0, 8) ==
-                                               name8(r.names[k - 2]).substr(0, 8);
+      for (int k = found + 1;
+           k <= r.K && name8(r.names[k - 1]).substr(0, 8) == name8(r.names[k - 2]).substr(0, 8);
            ++k) {
         r.b[k - 1] = FCOM.FVAL;
         ++count;
@@ -972,7 +973,8 @@ void NLIN1(nl_run& r) {
   if (iopt(i_in) >= 1) {
     const int unit = iopt(i_in);
     std::vector<real> rec(static_cast<std::size_t>(K) + 1);
-    if (!iterate_unit(unit) || rt::rewind(unit) != 0 || rt::read_unformatted(unit, {rt::item(std::span<real>(rec))}) != 0)
+    if (!iterate_unit(unit) || rt::rewind(unit) != 0 ||
+        rt::read_unformatted(unit, {rt::item(std::span<real>(rec))}) != 0)
       return unit_error(unit);
     std::copy(rec.begin(), rec.begin() + K, r.b.begin());
   }
@@ -988,8 +990,8 @@ void NLIN1(nl_run& r) {
   }
   if (r.print) {
     if (!on(OSCOM.OTALK)) print_starting_values(r);
-    print_line(ed::I(iopt(i_iter), 10) + " MAXIMUM ITERATIONS, CONVERGENCE =" +
-               ed::G(ropt(r_converge), 15, 6));
+    print_line(ed::I(iopt(i_iter), 10) +
+               " MAXIMUM ITERATIONS, CONVERGENCE =" + ed::G(ropt(r_converge), 15, 6));
   }
   if (on(OCOM.ODONT)) return;
 
@@ -1198,9 +1200,9 @@ void NLIN() {
   }
   for (int k = 1; k <= nl_options.n_name; ++k) {
     if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      est::fail(std::string(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..") +
-                    nl_options.names.words[k - 1],
-                err_rhs);
+      est::fail(
+          std::string(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..") + nl_options.names.words[k - 1],
+          err_rhs);
       if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
       return;
     }
@@ -1280,9 +1282,10 @@ void NLIN() {
         break;
       }
       OCOM.OGENR = T_;
-      const bool ok = expr::GENR(prog, cmd_eq, std::string_view(VCOM.line, static_cast<std::size_t>(
-                                                                                std::max(INPCOM.LENGTH, 0))),
-                                 SCNCOM.ISTART);
+      const bool ok = expr::GENR(
+          prog, cmd_eq,
+          std::string_view(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0))),
+          SCNCOM.ISTART);
       OCOM.OGENR = F_;
       OCOM.ODONT = F_;
       if (ok && !prog.code.empty()) ++neq;
@@ -1342,8 +1345,8 @@ void NLIN() {
                  " INSTRUMENTAL EXOGENOUS VARIABLES");
     } else if (ninst > 0) {
       print_line(" GENERALIZED METHOD OF MOMENTS ESTIMATION:");
-      print_line(" USING" + ed::I(ninst, 4) + " INSTRUMENTAL VARIABLES AND WEIGHT MATRIX=" +
-                 ed::A(gmmw, 8));
+      print_line(" USING" + ed::I(ninst, 4) +
+                 " INSTRUMENTAL VARIABLES AND WEIGHT MATRIX=" + ed::A(gmmw, 8));
     } else if (!gmmw.empty()) {
       est::fail(" ...ERROR..GMM= OPTION REQUIRES LIST OF INSTRUMENTS", 0);
       if (line_left) give_back_line();
@@ -1411,7 +1414,8 @@ void NLIN() {
   // Output variables.
   OCOM.ONVAR = T_;
   const std::int64_t mend = LODCOM.MEND;
-  if (!sw(s_logdens) && !sw(s_density)) r.kpred = est::make_output(n_predict, vt_matrix, mend * neq, neq);
+  if (!sw(s_logdens) && !sw(s_density))
+    r.kpred = est::make_output(n_predict, vt_matrix, mend * neq, neq);
   r.kres = est::make_output(n_resid, vt_matrix, mend * neq, neq);
   r.kcoef = est::make_output(n_coef, vt_matrix, K, 1);
   r.kcov = est::make_output(n_cov, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
@@ -1464,8 +1468,7 @@ void NLIN() {
   md.x.assign(static_cast<std::size_t>(r.N) * (ncols_data + neq + K * neq), 0);
   dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
     for (int j = 1; j <= ncols_data; ++j)
-      for (std::int64_t t = 0; t < n; ++t)
-        md.col(j)[first - 1 + t] = blk.at(t + 1, j);
+      for (std::int64_t t = 0; t < n; ++t) md.col(j)[first - 1 + t] = blk.at(t + 1, j);
   });
   if (!line_left) INPCOM.IKOD = 0;
   // The line after the EQ lines belongs to the command loop unless it holds
