@@ -138,7 +138,7 @@ constexpr int n_saupper = nl_options.names.position("SAUPPER");
 constexpr int err_same = 52010, err_start = 52011, err_loglog = 52012, err_converge = 52013,
               err_rhs = 52014, err_ncoef = 52015, err_coeffici = 52020, err_unit = 52021,
               err_sample = 52022, err_gmm = 52028, err_invert = 52031, err_sa_start = 52032,
-              err_saiter = 52033, err_no_data = 52034, err_start_value = 52037;
+              err_saiter = 52033, err_no_data = 52034, err_start_value = 52037, err_space = 52038;
 
 using opt::iopt;
 using opt::nopt;
@@ -399,6 +399,15 @@ void hac_matrix(nl_run& r, int L) {
   nl::model_data& md = r.md;
   const int n1 = md.instruments, neq = r.neq, M = md.m(), N = md.nobs;
   std::vector<real> S(static_cast<std::size_t>(M) * (M + 1) / 2, 0);
+  // The homoskedastic lag-0 term weighs by S/N of the residuals of the stage
+  // just run (sigma itself may hold the inverse a three-stage step used).
+  std::vector<real> sn(static_cast<std::size_t>(neq) * (neq + 1) / 2, 0);
+  for (int j = 1; j <= neq; ++j)
+    for (int i = 1; i <= j; ++i) {
+      real acc = 0;
+      for (int t = 0; t < N; ++t) acc += md.resid(i)[t] * md.resid(j)[t];
+      sn[up(i, j)] = acc / N;
+    }
   auto gmom = [&](int t, int idx) {
     const int i = (idx - 1) / n1 + 1, a = (idx - 1) % n1 + 1;
     return md.resid(i)[t] * md.col(a)[t];
@@ -416,13 +425,11 @@ void hac_matrix(nl_run& r, int L) {
           } else {
             const int i = (c - 1) / n1 + 1, a = (c - 1) % n1 + 1;
             const int k = (rr - 1) / n1 + 1, bb = (rr - 1) % n1 + 1;
-            add = vk::sqrt(vk::fabs(md.sigma[up(i, i)])) * vk::sqrt(vk::fabs(md.sigma[up(k, k)])) *
-                  md.col(a)[t] * md.col(bb)[t];
+            add = vk::sqrt(sn[up(i, i)]) * vk::sqrt(sn[up(k, k)]) * md.col(a)[t] * md.col(bb)[t];
           }
           S[up(rr, c)] += add;
         }
   }
-  (void)neq;
   for (real& x : S) x /= N;
   md.w = S;
 }
@@ -1353,6 +1360,12 @@ void NLIN() {
       return;
     }
     if (r.numeric) print_line(" ..ALGORITHM USES NUMERIC DERIVATIVES");
+  }
+  if (!r.numeric && prog.highest_temp + 7 >= (16 * prog.n) / 10) {
+    // No room for the temporaries of the derivative code.
+    est::fail(" ...ERROR..INSUFFICIENT SPACE FOR THE DERIVATIVES..USE SIZE COMMAND", err_space);
+    if (line_left) give_back_line();
+    return;
   }
   if (!r.numeric) {
     r.code.derivs.resize(static_cast<std::size_t>(K) * neq);
