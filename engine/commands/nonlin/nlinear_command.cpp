@@ -194,6 +194,9 @@ struct nl_run {
 // ---------------------------------------------------------------------------
 // Objectives.
 
+// The scale of a coefficient: its size, or 0.1 for a zero one.
+real scale_of(real b) { return b != 0 ? vk::fabs(b) : VK_R(0.1); }
+
 expr::model_setup general_setup(const nl_run& r) {
   expr::model_setup ms;
   ms.n = r.code.n;
@@ -247,7 +250,7 @@ nl::objective make_objective(nl_run& r, bool final_call) {
     if (!general_value(r, x, f)) return false;
     std::vector<real> p(x, x + r.K);
     for (int i = 0; i < r.K; ++i) {
-      const real hstep = step * std::max(vk::fabs(p[i]), VK_R(0.1));
+      const real hstep = step * scale_of(p[i]);
       const real xi = p[i];
       real fp = 0, fm = 0;
       p[i] = xi + hstep;
@@ -469,7 +472,7 @@ void difference_columns(nl_run& r) {
   real f = 0;
   for (int k = 1; k <= r.K; ++k) {
     const real bk = p[k - 1];
-    const real h = ropt(r_stepsize) * std::max(vk::fabs(bk), VK_R(0.1));
+    const real h = ropt(r_stepsize) * scale_of(bk);
     p[k - 1] = bk + h;
     general_value(r, p.data(), f);
     for (int i = 1; i <= r.neq; ++i)
@@ -630,7 +633,7 @@ void stage(nl_run& r, bool& stop) {
     }
     std::vector<real> eps(static_cast<std::size_t>(K));
     for (int k = 0; k < K; ++k)
-      eps[k] = (r.b[k] != 0 ? vk::fabs(r.b[k]) : VK_R(0.1)) * ropt(r_converge);
+      eps[k] = scale_of(r.b[k]) * ropt(r_converge);
     nl::outcome out;
     if (r.method == 0) {
       out = nl::NLFMIN(obj, K, r.b.data(), r.h.data(), r.g.data(), eps.data(), st);
