@@ -593,7 +593,9 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
           gs1 = gs;
           for (int i = 0; i < n; ++i) w1[i] = gb[i];
           accepted = true;
-        } else if (rose) {
+        } else if (rose && -gs0 / 2 > s.converge) {
+          // A rise with a predicted decrease above the tolerance: not a
+          // minimum (at one the rise is rounding, and that is convergence).
           out.code = no_decrease;
         }
         break;

@@ -13,6 +13,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/core/run_record.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -128,6 +129,7 @@ constexpr int n_tratio = nl_options.names.position("TRATIO");
 constexpr int n_stderr = nl_options.names.position("STDERR");
 constexpr int n_sigma = nl_options.names.position("SIGMA");
 constexpr int n_starting = nl_options.names.position("STARTING");
+constexpr int n_zmatrix = nl_options.names.position("ZMATRIX");
 constexpr int n_method = nl_options.names.position("METHOD");
 constexpr int n_gmm = nl_options.names.position("GMM");
 constexpr int n_gmmout = nl_options.names.position("GMMOUT");
@@ -188,7 +190,7 @@ struct nl_run {
   bool coeffici_pending = false;  // a COEFFICI line read ahead, not yet taken
   real fvalue = 0;
   std::int32_t kstd = 0, ktrat = 0, kcoef = 0, kcov = 0, kres = 0, kpred = 0, ksigma = 0,
-               kgmmout = 0;
+               kgmmout = 0, kzmat = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -438,16 +440,17 @@ void hac_matrix(nl_run& r, int L) {
 }
 
 // Unit of iterate records: a unit that FILE connected (formatted) is
-// connected again to its file for binary records; an unconnected one to
-// a file of its own number in the working folder.
+// connected again to its file for binary records; an unconnected one to a
+// scratch file of the run, which later commands of the run read back.
 bool iterate_unit(int unit) {
   rt::inquiry q;
   rt::inquire(unit, q);
   if (q.opened && !q.formatted) return true;
-  const std::string name = q.opened && !q.name.empty() ? q.name : "fort." + std::to_string(unit);
   rt::open_options o;
   o.form = rt::file_form::unformatted;
-  return rt::open(unit, name, o) == 0;
+  if (q.opened && !q.name.empty()) return rt::open(unit, q.name, o) == 0;
+  o.status = rt::file_status::scratch;
+  return rt::open(unit, "", o) == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -632,8 +635,7 @@ void stage(nl_run& r, bool& stop) {
       if (stop) return;
     }
     std::vector<real> eps(static_cast<std::size_t>(K));
-    for (int k = 0; k < K; ++k)
-      eps[k] = scale_of(r.b[k]) * ropt(r_converge);
+    for (int k = 0; k < K; ++k) eps[k] = scale_of(r.b[k]) * ropt(r_converge);
     nl::outcome out;
     if (r.method == 0) {
       out = nl::NLFMIN(obj, K, r.b.data(), r.h.data(), r.g.data(), eps.data(), st);
@@ -895,28 +897,37 @@ bool next_stage(nl_run& r, bool& stop) {
 void coefficient_lines(nl_run& r) {
   int count = 0;
   while (INPCOM.IKOD == cmd_coeffici) {
-    OCOM.OTNUM = F_;
-    OCOM.ONEWV = F_;
-    SCANIT();
-    const int nw = SCNCOM.NWORDS;
-    for (int p = 1; p + 1 <= nw; p += 2) {
-      std::string nm(trimmed(text_of(VLCOM.arg(p))));
+    // The words after the keyword, read from the line itself so that a
+    // value keeps all its digits.
+    const std::string_view line(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0)));
+    std::vector<std::string> words;
+    std::size_t p = 0;
+    bool keyword = true;
+    while (p < line.size()) {
+      while (p < line.size() && (line[p] == ' ' || line[p] == ',')) ++p;
+      const std::size_t q = p;
+      while (p < line.size() && line[p] != ' ' && line[p] != ',') ++p;
+      if (p == q) break;
+      if (!keyword) words.emplace_back(line.substr(q, p - q));
+      keyword = false;
+    }
+    for (std::size_t w = 0; w + 1 < words.size(); w += 2) {
+      std::string nm = words[w];
       for (char& c : nm) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       int found = 0;
       for (int k = 1; k <= r.K && found == 0; ++k)
-        if (name8(r.names[k - 1]) == nm) found = k;
-      if (found == 0) {
+        if (name8(r.names[k - 1]) == nm.substr(0, std::min<std::size_t>(nm.size(), 24))) found = k;
+      real value = 0;
+      std::size_t used = 0;
+      if (found == 0 || !parse_real(words[w + 1], value, &used) || used != words[w + 1].size()) {
         est::fail(" ...ERROR..SYNTAX ERROR", err_coeffici);
         OCOM.ODONT = F_;
         break;
       }
-      if (!FSUMS(text_of(VLCOM.arg(p + 1)), 0)) break;
-      r.b[found - 1] = FCOM.FVAL;
+      r.b[found - 1] = value;
       ++count;
-      for (int k = found + 1;
-           k <= r.K && name8(r.names[k - 1]).substr(0, 8) == name8(r.names[k - 2]).substr(0, 8);
-           ++k) {
-        r.b[k - 1] = FCOM.FVAL;
+      for (int k = found + 1; k <= r.K && name8(r.names[k - 1]) == name8(r.names[k - 2]); ++k) {
+        r.b[k - 1] = value;
         ++count;
       }
     }
@@ -1125,6 +1136,18 @@ void NLIN1(nl_run& r) {
       if (r.kpred > 0 && !lfunc)
         data_store::set(r.kpred, std::int64_t(i - 1) * LODCOM.MEND + obs, y[t] - e[t]);
     }
+  }
+  // ZMATRIX=: minus the derivatives of the equations, summed, one column a
+  // coefficient.
+  if (r.kzmat > 0) {
+    if (r.numeric && !sw(s_opgcov)) difference_columns(r);
+    for (int k = 1; k <= K; ++k)
+      for (int t = 0; t < r.N; ++t) {
+        real sum = 0;
+        for (int i = 1; i <= r.neq; ++i) sum += md.deriv(k, i)[t];
+        data_store::set(
+            r.kzmat, std::int64_t(k - 1) * LODCOM.MEND + r.rows[static_cast<std::size_t>(t)], -sum);
+      }
   }
   est::keep_coefficients(r.b, r.v);
   if (r.kcoef > 0)
@@ -1438,6 +1461,7 @@ void NLIN() {
   r.ktrat = est::make_output(n_tratio, vt_matrix, K, 1);
   r.kstd = est::make_output(n_stderr, vt_matrix, K, 1);
   r.ksigma = est::make_output(n_sigma, vt_symmetric, std::int64_t(neq) * (neq + 1) / 2, neq);
+  r.kzmat = est::make_output(n_zmatrix, vt_matrix, mend * K, K);
   const int M = nopt(n_gmm).empty() ? ninst : ninst * neq;
   r.kgmmout = est::make_output(n_gmmout, vt_symmetric, std::int64_t(M) * (M + 1) / 2, M);
   if (on(OCOM.ODONT)) {
