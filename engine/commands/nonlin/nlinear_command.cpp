@@ -159,6 +159,13 @@ std::string name8(const std::string& s) {
   return t;
 }
 
+// A name as its 8-character field after one blank, as the tables print it.
+std::string name_field(const std::string& s) {
+  std::string f(1, ' ');
+  f += ed::A(name8(s), 8);
+  return f;
+}
+
 // The model of the last NLINEAR, kept for SAME.
 struct saved_model {
   bool present = false;
@@ -285,7 +292,7 @@ void print_starting_values(const nl_run& r) {
 
 void print_matrix(const nl_run& r, const std::vector<real>& V) {
   for (int k = 1; k <= r.K; ++k) {
-    std::string line = " " + ed::A(name8(r.names[k - 1]), 8);
+    std::string line = name_field(r.names[k - 1]);
     for (int j = 1; j <= k; ++j) {
       if (j > 1 && (j - 1) % 8 == 0) {
         print_line(line);
@@ -799,7 +806,7 @@ void stage(nl_run& r, bool& stop) {
     }
   }
   for (int k = 1; k <= K; ++k) {
-    const std::string nm = " " + ed::A(name8(r.names[k - 1]), 8);
+    const std::string nm = name_field(r.names[k - 1]);
     if (solve_mode) {
       if (r.print) print_line(nm + ed::G(r.b[k - 1], 12, 5));
     } else if (r.have_cov) {
@@ -1042,7 +1049,7 @@ void NLIN1(nl_run& r) {
       print_line("          COEFFICIENT STD ERROR   T-RATIO");
       print_line("");
       for (int k = 1; k <= K; ++k)
-        print_line(" " + ed::A(name8(r.names[k - 1]), 8) + ed::G(r.b[k - 1], 12, 5) +
+        print_line(name_field(r.names[k - 1]) + ed::G(r.b[k - 1], 12, 5) +
                    ed::A("N.A.", 12) + ed::A("N.A.", 12));
     }
     return;
