@@ -1049,8 +1049,8 @@ void NLIN1(nl_run& r) {
       print_line("          COEFFICIENT STD ERROR   T-RATIO");
       print_line("");
       for (int k = 1; k <= K; ++k)
-        print_line(name_field(r.names[k - 1]) + ed::G(r.b[k - 1], 12, 5) +
-                   ed::A("N.A.", 12) + ed::A("N.A.", 12));
+        print_line(name_field(r.names[k - 1]) + ed::G(r.b[k - 1], 12, 5) + ed::A("N.A.", 12) +
+                   ed::A("N.A.", 12));
     }
     return;
   }
@@ -1256,13 +1256,8 @@ void NLIN() {
     return;
   }
   const bool max = sw(s_max);
-  OLSCOM(oc_dump) = lg(sw(s_dump));
-  OLSCOM(oc_pcov) = lg(max || sw(s_pcov));
-  OLSCOM(oc_pcor) = lg(max || sw(s_pcor));
-  OLSCOM(oc_list) = lg(max || sw(s_list));
-  OLSCOM(oc_rstat) = lg(max || sw(s_rstat));
+  copy_print_switches(max, sw(s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat), sw(s_list));
   OLSCOM(oc_dn) = lg(sw(s_dn));
-  OLSCOM(oc_max) = F_;
   if (max) {
     set_sw(s_pcov, true);
     set_sw(s_psigma, true);
