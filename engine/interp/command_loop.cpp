@@ -36,11 +36,14 @@ namespace {
 struct loop_state {
   bool return_from_loop = false;  // set by blocks that end AAA
   bool procedure_file = false;    // EXECUTE turned into a procedure file
+  bool line_held = false;         // a command read ahead is run next, without INPUT
 };
 run_record<loop_state> loop_run;
 bool& return_from_loop = loop_run.return_from_loop;
 bool& procedure_file = loop_run.procedure_file;
 }  // namespace
+
+void give_back_line() { loop_run.line_held = true; }
 
 // ---------------------------------------------------------------------------
 // Shared helpers.
@@ -520,8 +523,12 @@ void AAA() {
       end_do_loop(" ...WARNING..EXECUTION OF DO LOOP TERMINATED");
       continue;
     }
-    if (on(OSCOM.ODEB) && window_mode(MACOM.MOS)) DEBUGIT();
-    INPUT();
+    if (loop_run.line_held) {
+      loop_run.line_held = false;
+    } else {
+      if (on(OSCOM.ODEB) && window_mode(MACOM.MOS)) DEBUGIT();
+      INPUT();
+    }
     if (on(OSCOM.OTIM)) {
       std::int32_t ms = 0, cpu = 0;
       real t = 0;

@@ -6,6 +6,7 @@
 #include "engine/commands/finance/finance.hpp"
 #include "engine/commands/games/games.hpp"
 #include "engine/commands/limdep/limdep.hpp"
+#include "engine/commands/nonlin/nonlin.hpp"
 #include "engine/commands/optim/optim.hpp"
 #include "engine/commands/plots/plots.hpp"
 #include "engine/commands/robust/robust.hpp"

@@ -16,6 +16,9 @@ namespace vk {
 void AAA();
 // Reads the next command (INPCOM.IKOD, VCOM, SCNCOM.ISTART).
 void INPUT();
+// A command that read the line after its own (and does not take it) gives
+// it back: the command loop runs that line next instead of reading one.
+void give_back_line();
 // The command prompt by run mode.
 void CMDPRMT();
 // SET, DISPLAY and FILE.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/edit_format.hpp"
+#include "engine/numlib/nl_minimisers.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {
@@ -26,30 +27,9 @@ struct ldl_factors {
 };
 
 // L D L' + sigma z z', keeping D positive through the floor.
-void rank_one(ldl_factors& f, const real* zin, real sigma, real& floor) {
-  const int n = f.n;
-  real z[nmax], p[nmax], beta[nmax];
-  for (int i = 0; i < n; ++i) z[i] = zin[i];
-  for (int i = 1; i <= n; ++i) {
-    real s = z[i - 1];
-    for (int j = 1; j < i; ++j) s -= f.L(i, j) * p[j - 1];
-    p[i - 1] = s;
-  }
-  real t = sigma;
-  for (int i = 1; i <= n; ++i) {
-    const real q = t * p[i - 1];
-    real dn = f.D(i) + q * p[i - 1];
-    if (dn <= 0) dn = floor;
-    beta[i - 1] = q / dn;
-    f.D(i) = dn;
-    t -= dn * beta[i - 1] * beta[i - 1];
-    floor = vk::min(floor, dn);
-  }
-  for (int i = 1; i < n; ++i)
-    for (int j = i + 1; j <= n; ++j) {
-      z[j - 1] -= p[i - 1] * f.L(j, i);
-      f.L(j, i) += beta[i - 1] * z[j - 1];
-    }
+void rank_one(ldl_factors& f, const real* z, real sigma, real& floor) {
+  real work[2 * nmax];
+  nl::ldl_rank_one(f.v, f.n, z, sigma, floor, work);
 }
 
 void print_vector(const char* title, const real* v, int n) {

@@ -91,6 +91,18 @@ enum result_slot : int {
 inline constexpr int result_na = -9999999;
 inline void set_result(int slot, real v) { TEMCOM.at(slot) = v; }
 
+// The print switches of an estimation command into the control record: MAX
+// turns on the covariance, correlation, residual-statistics and listing
+// prints; the record's own MAX word is cleared.
+inline void copy_print_switches(bool max, bool dump, bool pcov, bool pcor, bool rstat, bool list) {
+  OLSCOM(oc_dump) = lg(dump);
+  OLSCOM(oc_pcov) = lg(max || pcov);
+  OLSCOM(oc_pcor) = lg(max || pcor);
+  OLSCOM(oc_rstat) = lg(max || rstat);
+  OLSCOM(oc_list) = lg(max || list);
+  OLSCOM(oc_max) = F_;
+}
+
 // Settings of the current estimation that the printers read besides OLSCOM
 // (the description part of the published estimation result).
 using est::estimation_info;

@@ -213,6 +213,8 @@ int main(int argc, char** argv) {
     text += "=== code word: " + std::to_string(code) + " ===\n";
     text = std::regex_replace(text, std::regex(R"( DATE:\d\d/\d\d/\d{4} TIME:\d\d:\d\d)"),
                               " DATE:<date> TIME:<time>");
+    // The elapsed time on the iteration statistics of the minimisers.
+    text = std::regex_replace(text, std::regex(R"( TIME = +[0-9.]+ SEC\.)"), " TIME = <t> SEC.");
     replace_all(text, work.string(), "<work>");
     if (!keep_banner) {
       std::vector<std::string> ls = lines_of(text);

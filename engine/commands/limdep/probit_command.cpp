@@ -560,12 +560,7 @@ void PROBC() {
     }
   }
   const bool max = sw(s_max);
-  OLSCOM(oc_dump) = lg(sw(s_dump));
-  OLSCOM(oc_pcov) = lg(max || sw(s_pcov));
-  OLSCOM(oc_pcor) = lg(max || sw(s_pcor));
-  OLSCOM(oc_rstat) = lg(max || sw(s_rstat));
-  OLSCOM(oc_list) = lg(max || sw(s_list));
-  OLSCOM(oc_max) = F_;
+  copy_print_switches(max, sw(s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat), sw(s_list));
   LODCOM.MBEG = iopt(i_beg);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
   LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);

@@ -1,0 +1,10 @@
+// Nonlinear estimation commands.
+#pragma once
+
+namespace vk {
+
+// NLINEAR: nonlinear least squares of one equation or a system, nonlinear
+// two- and three-stage least squares and GMM.
+void NLIN();
+
+}  // namespace vk

@@ -1,0 +1,688 @@
+// The minimisers of the nonlinear estimators: NLQN with its line search
+// NLLS, NLFMIN with its cubic line search, NLNUM, and the packed factor
+// updates they use.
+#include "engine/numlib/nl_minimisers.hpp"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/numlib/cholesky_packed.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
+
+namespace vk::nl {
+
+namespace {
+
+constexpr int err_line_search = 52023, err_iterations = 52027, err_not_pd = 52029,
+              err_not_downhill = 52030;
+
+std::size_t up(int i, int j) {  // packed upper (i, j), 1-based, i <= j
+  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
+}
+
+real inf() { return static_cast<real>(std::numeric_limits<double>::infinity()); }
+
+real dot(int n, const real* a, const real* b) {
+  real s = 0;
+  for (int i = 0; i < n; ++i) s += a[i] * b[i];
+  return s;
+}
+
+void print_values(const char* title, const real* v, int n, real sign) {
+  print_line(title);
+  for (int i = 0; i < n; i += 5) {
+    std::string s = " ";
+    for (int k = i; k < n && k < i + 5; ++k) s += ed::G(sign * v[k], 15, 7);
+    print_line(s);
+  }
+}
+
+std::string time_text(const settings& s) {
+  return ed::F(s.elapsed ? s.elapsed() : VK_R(0.0), 10, 4);
+}
+
+// Evaluation that maps a point without a value to +infinity.
+real value_at(const objective& fcn, const real* x, real* g, bool& valid) {
+  real f = 0;
+  valid = fcn.eval(x, f, g);
+  if (!valid || !vk::isfinite(f)) {
+    valid = false;
+    return inf();
+  }
+  return f;
+}
+
+// The value at the start; false, with the outcome set, when it has none.
+bool first_value(const objective& fcn, const real* x, real* g, real& f, outcome& out) {
+  bool valid = true;
+  f = value_at(fcn, x, g, valid);
+  out.evaluations = 1;
+  if (valid) return true;
+  print_line(" ...ERROR..THE FUNCTION HAS NO VALUE AT THE STARTING POINT");
+  out.code = start_invalid;
+  out.f = f;
+  return false;
+}
+
+}  // namespace
+
+void PCHUPD(real* u, int n, real* z) {
+  for (int i = 1; i <= n; ++i) {
+    real& dii = u[up(i, i)];
+    const real d = 1 / dii, c = z[i - 1];
+    const real s = vk::fabs(d) + vk::fabs(c);
+    if (s == 0) continue;
+    const real r = s * vk::sqrt((d / s) * (d / s) + (c / s) * (c / s));
+    dii = 1 / r;
+    const real cs = d / r, sn = c / r;
+    for (int j = i + 1; j <= n; ++j) {
+      real& a = u[up(i, j)];
+      const real b = z[j - 1], a0 = a;
+      z[j - 1] = cs * b - sn * a0;
+      a = cs * a0 + sn * b;
+    }
+  }
+}
+
+void PCHDWN(real* u, int n, real* v, real sigma) {
+  for (int i = 1; i <= n; ++i) {
+    real s = v[i - 1];
+    for (int k = 1; k < i; ++k) s -= u[up(k, i)] * v[k - 1];
+    v[i - 1] = s * u[up(i, i)];
+  }
+  const real inv = 1 / sigma;
+  const real pp = dot(n, v, v);
+  real beta = vk::sqrt(inv - (pp < inv ? pp : inv));
+  for (int k = n; k >= 1; --k) {
+    const real pk = v[k - 1];
+    const real m = vk::fabs(pk) + beta;
+    if (m == 0) continue;
+    const real r = m * vk::sqrt((pk / m) * (pk / m) + (beta / m) * (beta / m));
+    const real c = beta / r, s = pk / r;
+    const real ukk = 1 / u[up(k, k)];
+    const real nk = c * ukk;
+    u[up(k, k)] = 1 / (nk > VK_R(1e-30) ? nk : VK_R(1e-30));
+    v[k - 1] = s * ukk;
+    for (int j = k + 1; j <= n; ++j) {
+      real& ukj = u[up(k, j)];
+      const real pj = v[j - 1], a = ukj;
+      v[j - 1] = c * pj + s * a;
+      ukj = c * a - s * pj;
+    }
+    beta = r;
+  }
+}
+
+real NLNUM(const objective& fcn, real* b, int n, real h, real* g, real* hess, int mode,
+           bool& valid) {
+  valid = true;
+  std::vector<real> scratch(static_cast<std::size_t>(n > 0 ? n : 1));
+  auto f = [&]() {
+    real v = 0;
+    if (!fcn.eval(b, v, scratch.data()) || !vk::isfinite(v)) valid = false;
+    return v;
+  };
+  real c = h == 0 ? 1 : 1 / h;
+  if (mode != 3) {
+    for (int i = 0; i < n; ++i) {
+      const real bi = b[i];
+      b[i] = bi - h / 2;
+      const real fm = f();
+      b[i] = bi + h / 2;
+      const real fp = f();
+      b[i] = bi;
+      g[i] = (fp - fm) * c;
+    }
+  }
+  if (mode >= 2) {
+    c = c * c;
+    for (int i = 1; i <= n; ++i) {
+      const real bi = b[i - 1];
+      const real f0 = f();
+      b[i - 1] = bi + h;
+      const real fp = f();
+      b[i - 1] = bi - h;
+      const real fm = f();
+      b[i - 1] = bi;
+      hess[up(i, i)] = (fp + fm - 2 * f0) * c;
+    }
+    for (int j = 2; j <= n; ++j) {
+      const real bj = b[j - 1];
+      for (int i = 1; i < j; ++i) {
+        const real bi = b[i - 1];
+        b[j - 1] = bj + h / 2;
+        b[i - 1] = bi + h / 2;
+        const real fpp = f();
+        b[i - 1] = bi - h / 2;
+        const real fmp = f();
+        b[j - 1] = bj - h / 2;
+        const real fmm = f();
+        b[i - 1] = bi + h / 2;
+        const real fpm = f();
+        b[i - 1] = bi;
+        b[j - 1] = bj;
+        hess[up(i, j)] = (fpp + fmm - fmp - fpm) * c;
+      }
+    }
+  }
+  real v = 0;
+  const bool ok = fcn.eval(b, v, mode == 3 || mode >= 2 ? scratch.data() : scratch.data());
+  if (!ok || !vk::isfinite(v)) valid = false;
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// NLQN and its line search.
+
+namespace {
+
+struct line_search {
+  const objective& fcn;
+  const settings& s;
+  int n;
+  const real* x;
+  const real* d;
+  real* g1;
+  real* x1;
+  real c1, c2;
+  int count = 0;
+
+  // F at alpha; gradient into g1 (central differences under NUMERIC).
+  real at(real alpha, bool& valid) {
+    for (int i = 0; i < n; ++i) x1[i] = x[i] + alpha * d[i];
+    ++count;
+    const real f = value_at(fcn, x1, g1, valid);
+    if (valid && s.numeric) {
+      bool ok = true;
+      NLNUM(fcn, x1, n, s.stepsize, g1, nullptr, 1, ok);
+      if (!ok) valid = false;
+    }
+    return valid ? f : inf();
+  }
+
+  // Strong Wolfe conditions; true with alpha, f1 and s1 on success.
+  bool run(real f0, real s0, real& alpha_out, real& f1, real& s1) {
+    real a = 0, fa = f0, sa = s0;
+    real alpha = 1;
+    int failures = 0;
+    real b = 0, fb = 0, sb = 0;
+    bool section = false;
+    for (;;) {
+      bool valid = true;
+      const real f = at(alpha, valid);
+      if (!valid) {
+        if (++failures >= 6) return false;
+        alpha = a + (alpha - a) / 4;
+        continue;
+      }
+      const real sl = dot(n, g1, d);
+      if (f > f0 + c1 * alpha * s0) {
+        b = alpha, fb = f, sb = sl;
+        section = true;
+        break;
+      }
+      if (vk::fabs(sl) <= -c2 * s0) {
+        alpha_out = alpha, f1 = f, s1 = sl;
+        return true;
+      }
+      if (count >= 20) return false;
+      if (sl > 0) {
+        b = alpha, fb = f, sb = sl;
+        section = true;
+        break;
+      }
+      const real delta = alpha - a;
+      const real z = 3 * (fa - f) / delta + sa + sl;
+      const real q = z * z - sa * sl;
+      real t = 11;
+      if (q >= 0) {
+        const real w = vk::sqrt(q);
+        real num = z + w - sa, den = sl - sa + 2 * w;
+        if (den < 0) num = -num, den = -den;
+        if (num <= 0)
+          t = 11;
+        else if (num <= 2 * den)
+          t = 2;
+        else if (num >= 11 * den)
+          t = 11;
+        else
+          t = num / den;
+      } else if (sl > sa) {
+        const real r1 = vk::sqrt(-sl), r0 = vk::sqrt(-sa);
+        t = r0 >= 2 * r1 ? 2 : (11 * r1 >= 10 * r0 ? 11 : r0 / (r0 - r1));
+      }
+      const real next = a + t * delta;
+      a = alpha, fa = f, sa = sl;
+      alpha = next;
+    }
+    (void)section;
+    for (;;) {
+      if (count >= 20) return false;
+      const real delta = b - a;
+      const real pa = sa - c1 * s0, pb = sb - c1 * s0;
+      real t = VK_R(0.5);
+      if (vk::isfinite(fb) && vk::isfinite(sb)) {
+        const real z = 3 * (fa - fb + c1 * s0 * delta) / delta + pa + pb;
+        const real q = z * z - pa * pb;
+        t = q >= 0 ? (z + vk::sqrt(q) - pa) / (pb - pa + 2 * vk::sqrt(q)) : VK_R(0.1);
+        if (!(t >= VK_R(0.1))) t = VK_R(0.1);
+        if (t > VK_R(0.9)) t = VK_R(0.9);
+      }
+      const real alpha = a + t * delta;
+      bool valid = true;
+      const real f = at(alpha, valid);
+      const real sl = valid ? dot(n, g1, d) : inf();
+      if (!valid || f > f0 + c1 * alpha * s0 || (vk::fabs(sl) > -c2 * s0 && sl > 0)) {
+        b = alpha, fb = f, sb = sl;
+      } else if (vk::fabs(sl) <= -c2 * s0) {
+        alpha_out = alpha, f1 = f, s1 = sl;
+        return true;
+      } else {
+        a = alpha, fa = f, sa = sl;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const settings& s) {
+  outcome out;
+  const std::size_t np = static_cast<std::size_t>(n) * (n + 1) / 2;
+  std::vector<real> g1(static_cast<std::size_t>(n)), d(static_cast<std::size_t>(n)),
+      x1(static_cast<std::size_t>(n)), z(static_cast<std::size_t>(n));
+  if (s.print) {
+    print_line("");
+    std::string w = s.method_word;
+    w.resize(4, ' ');
+    print_line("   QUASI-NEWTON METHOD USING " + w + " UPDATE FORMULA");
+  }
+  const real c1 = s.dfp ? VK_R(0.01) : VK_R(0.0001), c2 = s.dfp ? VK_R(0.1) : VK_R(0.9);
+  real F = 0;
+  if (!first_value(fcn, x, g, F, out)) return out;
+  for (std::size_t k = 0; k < np; ++k) h[k] = 0;
+  for (int j = 1; j <= n; ++j) h[up(j, j)] = 1;
+  for (int i = 0; i < n; ++i) d[i] = -g[i];
+  real s0 = dot(n, g, d.data());
+  if (s.print) {
+    print_line("");
+    print_line(" INITIAL STATISTICS :");
+  }
+  int v = 1;
+  bool final = false;
+  bool factor = true;  // h holds the factor U (not yet inverted)
+  out.code = converged;
+  for (;;) {
+    const real V = s.show_f ? F : -F;
+    if (s.print && (final || (s.piter != 0 && (v - 1) % s.piter == 0))) {
+      print_line("");
+      print_line(" TIME = " + time_text(s) + " SEC.   ITER. NO. " + ed::I(v, 5) + " FUNCTION " +
+                 "EVALUATIONS " + ed::I(out.evaluations, 5));
+      print_line((s.function_label ? std::string(" FUNCTION VALUE= ")
+                                   : std::string(" LOG-LIKELIHOOD FUNCTION= ")) +
+                 ed::G(V, 15, 7));
+      if (s.piter >= 0 || final) {
+        print_values(" COEFFICIENTS", x, n, 1);
+        print_values(" GRADIENT", g, n, s.show_f ? 1 : -1);
+      }
+    }
+    if (v >= s.iter) {
+      print_line(" ...WARNING..MAXIMUM NUMBER OF ITERATIONS");
+      set_err(err_iterations);
+      if (out.code == converged && !final) out.code = iteration_limit;
+      break;
+    }
+    if (final) break;
+    ++v;
+    line_search ls{fcn, s, n, x, d.data(), g1.data(), x1.data(), c1, c2};
+    real alpha = 0, f1 = 0, s1 = 0;
+    const bool ok = ls.run(F, s0, alpha, f1, s1);
+    out.evaluations += ls.count;
+    if (s.write_iterate) s.write_iterate(x, n, V);
+    if (!ok) {
+      print_line("");
+      print_line(" ...WARNING..FAILURE TO COMPLETE A LINE SEARCH IN 20 FUNCTION EVALUATIONS.");
+      print_line(" THIS IS PROBABLY BECAUSE THE FUNCTION HAS NO GLOBAL MAXIMUM");
+      set_err(err_line_search);
+      out.code = no_decrease;
+      final = true;
+      continue;
+    }
+    for (int i = 0; i < n; ++i) x[i] = x1[i];
+    ++out.updates;
+    if (!s.dfp) {
+      const real a = 1 / vk::sqrt(alpha * (s1 - s0));
+      for (int i = 0; i < n; ++i) z[i] = a * g1[i] - a * g[i];
+      PCHUPD(h, n, z.data());
+      std::vector<real> gc(g, g + n);
+      PCHDWN(h, n, gc.data(), -1 / s0);
+    } else {
+      const real J = alpha / (s1 - (1 + alpha) * s0);
+      const real K = 1 / ((s1 - s0) * vk::sqrt(J));
+      for (int i = 0; i < n; ++i) z[i] = K * g1[i] + (vk::sqrt(J) - K) * g[i];
+      PCHUPD(h, n, z.data());
+      std::vector<real> gc(g, g + n);
+      PCHDWN(h, n, gc.data(), J);
+    }
+    for (int i = 0; i < n; ++i) {
+      g[i] = g1[i];
+      d[i] = -g1[i];
+    }
+    F = f1;
+    int fault = 0;
+    if (PCHSLV(h, -n, d.data(), fault) != 0) {
+      INVERR(fault);
+      out.code = not_downhill;
+      break;
+    }
+    s0 = dot(n, g, d.data());
+    if (-s0 / 2 > s.converge) continue;
+    if (s.print) {
+      print_line("");
+      print_line(" FINAL STATISTICS :");
+    }
+    final = true;
+    out.code = converged;
+    if (s.write_iterate) s.write_iterate(x, n, s.show_f ? f1 : -f1);  // the converged point
+    if (fcn.final_call) {
+      std::vector<real> hh(np, 0);
+      real ff = 0;
+      if (fcn.final_call(x, ff, g, hh.data())) {
+        for (std::size_t k = 0; k < np; ++k) h[k] = hh[k];
+        factor = false;
+        out.final_matrix = true;
+        out.h_inverse = true;
+      }
+      ++out.evaluations;
+    }
+    if (factor) {
+      int fault2 = 0;
+      if (PCHINV(h, -n, fault2) != 0) {
+        INVERR(fault2);
+        out.f = F;
+        out.iterations = v;
+        return out;
+      }
+      factor = false;
+      out.h_inverse = true;
+    }
+  }
+  // Whatever the end, the caller gets B^-1, never the factor read as one.
+  if (factor) {
+    int fault = 0;
+    out.h_inverse = PCHINV(h, -n, fault) == 0;
+    if (!out.h_inverse) INVERR(fault);
+  }
+  out.f = F;
+  out.iterations = v;
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// NLFMIN.
+
+namespace {
+
+std::size_t lo(int n, int i, int j) {  // packed lower by columns (i >= j), 1-based
+  return static_cast<std::size_t>((j - 1) * (2 * n - j + 2) / 2 + (i - j));
+}
+
+}  // namespace
+
+void ldl_rank_one(real* ld, int n, const real* z, real sigma, real& dmin, real* work) {
+  real* w = work;
+  real* zz = work + n;
+  for (int i = 1; i <= n; ++i) {
+    real s = z[i - 1];
+    for (int j = 1; j < i; ++j) s -= ld[lo(n, i, j)] * w[j - 1];
+    w[i - 1] = s;
+    zz[i - 1] = z[i - 1];
+  }
+  real tau = sigma;
+  std::vector<real> beta(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    const real p = tau * w[i - 1];
+    real dd = ld[lo(n, i, i)] + p * w[i - 1];
+    if (dd <= 0) dd = dmin;
+    beta[i - 1] = p / dd;
+    ld[lo(n, i, i)] = dd;
+    tau -= beta[i - 1] * beta[i - 1] * dd;
+    if (dd < dmin) dmin = dd;
+  }
+  for (int j = 1; j < n; ++j)
+    for (int r = j + 1; r <= n; ++r) {
+      zz[r - 1] -= w[j - 1] * ld[lo(n, r, j)];
+      ld[lo(n, r, j)] += beta[j - 1] * zz[r - 1];
+    }
+}
+
+bool ldl_inverse(const real* ld, int n, real* inv) {
+  // B^-1 = L'^-1 D^-1 L^-1; column c of L^-1 by forward substitution.
+  std::vector<real> li(static_cast<std::size_t>(n) * n, 0);
+  for (int j = 1; j <= n; ++j)
+    if (!(ld[lo(n, j, j)] > 0)) return false;
+  for (int c = 1; c <= n; ++c) {
+    real* col = li.data() + static_cast<std::size_t>(c - 1) * n;
+    for (int i = 1; i <= n; ++i) {
+      real s = i == c ? 1 : 0;
+      for (int j = 1; j < i; ++j) s -= ld[lo(n, i, j)] * col[j - 1];
+      col[i - 1] = s;
+    }
+  }
+  auto Li = [&](int i, int c) { return li[static_cast<std::size_t>(c - 1) * n + i - 1]; };
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= j; ++i) {
+      real s = 0;
+      for (int k = j; k <= n; ++k) s += Li(k, i) * Li(k, j) / ld[lo(n, k, k)];
+      inv[up(i, j)] = s;
+    }
+  return true;
+}
+
+outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const real* eps,
+               const settings& s) {
+  outcome out;
+  out.code = refused;
+  const std::size_t np = static_cast<std::size_t>(n) * (n + 1) / 2;
+  for (std::size_t k = 0; k < np; ++k) h[k] = 0;
+  for (int j = 1; j <= n; ++j) h[lo(n, j, j)] = 1;
+  real dmin = 1;
+  std::vector<real> w1(static_cast<std::size_t>(n)), sdir(static_cast<std::size_t>(n)),
+      work(2 * static_cast<std::size_t>(n)), z(static_cast<std::size_t>(n));
+  bool valid = true;
+  real F = 0;
+  if (!first_value(fcn, x, g, F, out)) return out;
+  real DF = s.estfn;
+  if (s.estfn == 0) DF = F - s.previous_f;
+  if (s.estfn < 0) DF = vk::fabs(s.estfn * F);
+  if (!(DF > 0)) DF = 1;
+  int iter = 0;
+  bool intermediate = false, first_report = true;
+  auto report = [&](bool final) {
+    const real V = s.show_f ? F : -F;
+    if (final) {
+      print_line("");
+      print_line(" FINAL STATISTICS :");
+    } else if (first_report) {
+      print_line("");
+      print_line(" INITIAL STATISTICS :");
+    } else if (!intermediate) {
+      print_line("");
+      print_line(" INTERMEDIATE STATISTICS :");
+      intermediate = true;
+    }
+    first_report = false;
+    print_line("");
+    print_line(" TIME = " + time_text(s) + " SEC.   ITER. NO. " + ed::I(iter, 5) + "   FUNCT. " +
+               "EVALUATIONS " + ed::I(out.evaluations, 5));
+    if (final && iter < 10)
+      print_line(" ...WARNING..SOLUTION CONVERGED AFTER" + ed::I(iter, 4) +
+                 " ITERATIONS EQUATION MAY BE LINEAR. CHECK RESULTS USING ALTERNATIVE"
+                 " METHOD= OPTION");
+    if (s.function_label)
+      print_line(" FUNCTION VALUE=" + ed::G(V, 15, 7) +
+                 " FUNCTION VALUE/N =" + ed::G(V / s.nobs, 15, 7));
+    else
+      print_line(" LOG-LIKELIHOOD FUNCTION= " + ed::G(V, 15, 7));
+    if (s.piter >= 0 || final) {
+      print_values(" COEFFICIENTS", x, n, 1);
+      print_values(" GRADIENT", g, n, s.show_f ? 1 : -1);
+    }
+  };
+  constexpr int max_extrapolations = 30;
+  for (;;) {
+    const real V = s.show_f ? F : -F;
+    if (s.print && s.piter != 0 && (iter == 0 || iter % s.piter == 0)) report(false);
+    if (s.write_iterate) s.write_iterate(x, n, V);
+    ++iter;
+    // s = -B^-1 g.
+    for (int i = 1; i <= n; ++i) {
+      real t = -g[i - 1];
+      for (int j = 1; j < i; ++j) t -= h[lo(n, i, j)] * w1[j - 1];
+      w1[i - 1] = t;
+    }
+    for (int i = n; i >= 1; --i) {
+      real t = w1[i - 1] / h[lo(n, i, i)];
+      for (int j = i + 1; j <= n; ++j) t -= h[lo(n, j, i)] * sdir[j - 1];
+      sdir[i - 1] = t;
+    }
+    const real gs0 = dot(n, sdir.data(), g);
+    if (!(gs0 < 0)) {
+      out.code = not_downhill;
+      break;
+    }
+    real alpha = -2 * DF / gs0;
+    if (alpha > 1) alpha = 1;
+    DF = F;
+    real T = 0, gs = gs0;
+    bool rose = false, accepted = false;
+    int extrapolations = 0;
+    real F1 = 0, gs1 = 0;
+    std::vector<real> gb(g, g + n);  // gradient at the line search's base point
+    for (;;) {
+      if (iter >= s.iter) {
+        out.code = iteration_limit;
+        break;
+      }
+      out.code = converged;
+      bool moved = false;
+      for (int i = 0; i < n; ++i) {
+        const real step = alpha * sdir[i];
+        x[i] += step;
+        if (vk::fabs(step) >= eps[i]) moved = true;
+      }
+      if (!moved && !rose && T == 0 && alpha < 1) {
+        // A first step sized by the expected decrease that moves nothing
+        // says nothing about convergence (the criterion may be on any
+        // scale): lengthen it toward the full quasi-Newton step.
+        for (int i = 0; i < n; ++i) x[i] -= alpha * sdir[i];
+        alpha = vk::min(VK_R(1.0), 10 * alpha);
+        continue;
+      }
+      if (!moved) {
+        // The step no longer changes any coefficient: back to the base
+        // point, whose value and gradient are the ones held.
+        for (int i = 0; i < n; ++i) x[i] -= alpha * sdir[i];
+        if (T > 0) {
+          // Extrapolation moved the base: accept it as this iteration's step.
+          F1 = F;
+          gs1 = gs;
+          for (int i = 0; i < n; ++i) w1[i] = gb[i];
+          accepted = true;
+        } else if (rose && -gs0 / 2 > s.converge) {
+          // A rise with a predicted decrease above the tolerance: not a
+          // minimum (at one the rise is rounding, and that is convergence).
+          out.code = no_decrease;
+        }
+        break;
+      }
+      F1 = value_at(fcn, x, w1.data(), valid);
+      ++out.evaluations;
+      gs1 = valid ? dot(n, w1.data(), sdir.data()) : inf();
+      if (!valid || F1 >= F || (gs1 > 0 && vk::fabs(gs1 / gs0) > VK_R(0.9))) {
+        for (int i = 0; i < n; ++i) x[i] -= alpha * sdir[i];
+        if (!valid || F1 >= F) rose = true;
+        real factor = VK_R(0.25);  // an invalid point: a quarter of the step
+        if (valid) {
+          const real zc = 3 * (F - F1) / alpha + gs1 + gs;
+          const real q = zc * zc - gs * gs1;
+          factor = VK_R(0.5);  // no real cubic minimum: bisect
+          if (q >= 0) {
+            const real wq = vk::sqrt(q);
+            factor = 1 - (gs1 + wq - zc) / (2 * wq + gs1 - gs);
+          }
+          if (!vk::isfinite(factor)) factor = VK_R(0.5);
+          if (factor < VK_R(0.01)) factor = VK_R(0.01);
+          if (factor > VK_R(0.9)) factor = VK_R(0.9);
+        }
+        alpha *= factor;
+        continue;
+      }
+      T += alpha;
+      if (vk::fabs(gs1 / gs0) <= VK_R(0.9) || ++extrapolations > max_extrapolations) {
+        accepted = true;
+        break;
+      }
+      F = F1;
+      for (int i = 0; i < n; ++i) gb[i] = w1[i];
+      const real next = gs1 > gs ? alpha * vk::min(VK_R(10.0), gs1 / (gs - gs1)) : 10 * alpha;
+      gs = gs1;
+      alpha = next;
+    }
+    if (!accepted) break;
+    // Accept and update: delta = T s, gamma = w1 - g (g the start gradient).
+    const real ys = gs1 - gs0;
+    const real t = ys + T * gs0;
+    F = F1;
+    DF = DF - F1;
+    if (ys > 0) {
+      ++out.updates;
+      if (t <= 0) {
+        for (int i = 0; i < n; ++i) z[i] = w1[i] - g[i];
+        ldl_rank_one(h, n, z.data(), 1 / (T * ys), dmin, work.data());
+        ldl_rank_one(h, n, g, 1 / gs0, dmin, work.data());
+      } else {
+        const real c = T * ys / (ys - T * gs0);
+        for (int i = 0; i < n; ++i) z[i] = w1[i] + (c - 1) * g[i];
+        ldl_rank_one(h, n, z.data(), 1 / (ys * c), dmin, work.data());
+        ldl_rank_one(h, n, g, -T / (ys - T * gs0), dmin, work.data());
+      }
+    }
+    for (int i = 0; i < n; ++i) g[i] = w1[i];
+  }
+  if (out.code == not_downhill) {
+    print_line(" ...WARNING..GRAD*DELTA X GREATER THAN OR EQUAL ZERO");
+    print_line("       CONV SET TOO SMALL?");
+    set_err(err_not_downhill);
+  } else if (out.code == iteration_limit) {
+    print_line(" ...WARNING..MAXIMUM NUMBER OF ITERATIONS EXCEEDED");
+    set_err(err_iterations);
+  } else if (out.code == no_decrease) {
+    // Every trial step raised the function (or had no value) until the step
+    // moved no coefficient: that is no convergence.
+    print_line(" ...WARNING..NO LOWER POINT FOUND ALONG THE SEARCH DIRECTION");
+    set_err(err_line_search);
+  }
+  if (fcn.final_call) {
+    std::vector<real> hh(np, 0);
+    real ff = 0;
+    if (fcn.final_call(x, ff, g, hh.data())) {
+      for (std::size_t k = 0; k < np; ++k) h[k] = hh[k];
+      out.final_matrix = true;
+      out.h_inverse = true;
+    }
+    ++out.evaluations;
+  }
+  out.f = F;
+  out.iterations = iter;
+  if (s.print && s.piter != 0) report(true);
+  if (s.write_iterate) s.write_iterate(x, n, s.show_f ? F : -F);  // the final point
+  (void)err_not_pd;
+  return out;
+}
+
+}  // namespace vk::nl

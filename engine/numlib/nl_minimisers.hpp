@@ -1,0 +1,100 @@
+// Minimisers of the nonlinear estimators and the objective convention they
+// share: the quasi-Newton optimiser with a strong-Wolfe line search (NLQN),
+// the variable-metric driver with L D L' factors (NLFMIN), central
+// difference derivatives (NLNUM) and the packed factor updates.
+//
+// An objective returns the value to be minimised at x and fills the
+// gradient; it reports a point where the value does not exist (an illegal
+// operation, 0/0, an overflowing EXP, a determinant that is not positive)
+// by returning false. Every minimiser then treats the point as +infinity:
+// it is never accepted, compared or reported as a minimum.
+#pragma once
+
+#include <functional>
+
+#include "engine/core/real.hpp"
+
+namespace vk::nl {
+
+struct objective {
+  // F at x and its gradient g (n reals). False: x has no value.
+  std::function<bool(const real* x, real& f, real* g)> eval;
+  // The final call at the converged point (optional): F and g again, and a
+  // packed matrix of the objective's own (upper triangle by columns,
+  // n(n+1)/2) in h when it returns true; h is then the covariance basis
+  // the minimiser hands back unchanged.
+  std::function<bool(const real* x, real& f, real* g, real* h)> final_call;
+};
+
+// How a minimisation ended.
+enum exit_code {
+  refused = 0,       // the starting factor was not positive definite
+  converged = 1,     // steps below the tolerance, or the predicted decrease
+  not_downhill = 2,  // the direction does not descend
+  iteration_limit = 3,
+  no_decrease = 4,   // the line search found no lower point (a rise or invalid points)
+  start_invalid = 5  // the objective has no value at the start
+};
+
+struct settings {
+  real converge = VK_R(1e-5);    // tolerance (NLQN: predicted decrease; NLFMIN: scales eps)
+  real stepsize = VK_R(1e-4);    // derivative step of NLNUM
+  real estfn = 100;              // expected first reduction (NLFMIN)
+  real previous_f = 0;           // function value before the run (estfn 0)
+  int iter = 100;                // iteration limit
+  int piter = 0;                 // print interval (0: warnings only)
+  bool print = true;             // the output switch
+  bool dfp = false;              // NLQN: the DFP update
+  bool numeric = false;          // NLQN: gradients by NLNUM after each line-search point
+  bool show_f = false;           // display F itself (instruments, SOLVE, MINFUNC)
+  bool function_label = false;   // label " FUNCTION VALUE=" instead of the log-likelihood
+  real nobs = 1;                 // NLFMIN: the value per observation on the function line
+  const char* method_word = "";  // NLQN header
+  // Called with the iterate and the displayed value (OUT= units).
+  std::function<void(const real* x, int n, real v)> write_iterate;
+  // The time printed on the statistics lines (seconds).
+  std::function<real()> elapsed;
+};
+
+struct outcome {
+  int code = converged;
+  real f = 0;  // F at the returned point
+  int iterations = 0;
+  int evaluations = 0;
+  int updates = 0;            // accepted steps that changed the Hessian approximation
+  bool h_inverse = false;     // H holds B^-1 (NLQN) or the objective's final matrix
+  bool final_matrix = false;  // H is the objective's final-call matrix
+};
+
+// Packed upper factor U (reciprocal diagonal) of B: U := factor of B + z z'
+// (Givens sweep; z destroyed) and of B - sigma v v' (v destroyed).
+void PCHUPD(real* u, int n, real* z);
+void PCHDWN(real* u, int n, real* v, real sigma);
+
+// Central differences with the absolute step h: mode 1 gradient, 2
+// gradient and Hessian (packed upper), 3 Hessian only. Returns the value at
+// b (its final evaluation); valid is false when any evaluation had none.
+real NLNUM(const objective& fcn, real* b, int n, real h, real* g, real* hess, int mode,
+           bool& valid);
+
+// Quasi-Newton optimiser. h: in, ignored (identity start); out, B^-1 when
+// it could be formed (any exit), or the objective's final matrix on
+// convergence. x: start in, last accepted point out; g its gradient.
+outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const settings& s);
+
+// Variable-metric driver. h: out, the L D L' factors packed by columns of
+// the lower triangle (column j: D(j), L(j+1, j) .. L(n, j)), or the
+// objective's final matrix when final_matrix is set. eps: step tolerance of
+// each coefficient.
+outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const real* eps,
+               const settings& s);
+
+// L D L' + sigma z z' on factors packed as NLFMIN keeps them; a diagonal
+// that would not stay positive takes dmin. work: 2n reals.
+void ldl_rank_one(real* ld, int n, const real* z, real sigma, real& dmin, real* work);
+
+// (L D L')^-1 as a packed upper matrix (n(n+1)/2) from NLFMIN's factors.
+// False when a D(j) is not positive.
+bool ldl_inverse(const real* ld, int n, real* inv);
+
+}  // namespace vk::nl
