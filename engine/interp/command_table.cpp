@@ -7,6 +7,7 @@
 #include "engine/commands/limdep/limdep.hpp"
 #include "engine/commands/optim/optim.hpp"
 #include "engine/commands/plots/plots.hpp"
+#include "engine/commands/systems/systems.hpp"
 #include "engine/commands/stats/index_smooth.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/expr/expr_commands.hpp"

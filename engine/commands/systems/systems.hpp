@@ -1,0 +1,39 @@
+// Systems of equations and multivariate methods: two-stage least squares,
+// instrumental variables and systems (SUR, three-stage least squares),
+// VAR, principal components, Bayesian inequality-restricted estimation and
+// fuzzy regression.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/real.hpp"
+
+namespace vk {
+
+// 2SLS, INSTRUME and SYSTEM: options, equations, then the system estimator.
+void SYSCON();
+// VAR: checks and loads its variables and reports the lag length.
+void VARCON();
+// PCOMPONE: principal components of the listed variables.
+void PCOMC();
+// BAYES: Monte Carlo estimation under inequality restrictions on the last
+// estimation's coefficients.
+void BAYCON();
+// FUZZY: the fuzzy rule base on two inputs, reduced to a fuzzy index.
+void FUZCON();
+
+// PCOMPT: the coefficients of principal-component regressors carried back
+// to the variables the components were made from. pcinform: the K x (K + 4)
+// matrix by columns; b, v (packed), xbar, xvar and refs describe the
+// estimation (constant last when there is one, the dependent variable at
+// the end of xbar, xvar and refs); q component regressors start at p
+// (1-based), their columns in cols. Everything is rebuilt in place for the
+// grown coefficient list; nob is the observation count (the constant's own
+// variance term scale is scale / nob).
+void PCOMPT(const std::vector<real>& pcinform, int K, int p, const std::vector<int>& cols,
+            bool constant, real nob, real scale, std::vector<real>& b, std::vector<real>& v,
+            std::vector<real>& xbar, std::vector<real>& xvar, std::vector<std::int32_t>& refs,
+            std::vector<std::int32_t>& lags);
+
+}  // namespace vk
