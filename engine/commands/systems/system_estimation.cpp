@@ -181,7 +181,51 @@ class system_estimator {
   real Sm(int a, int b) const { return S[static_cast<std::size_t>(a) * NV + b]; }
   // Residual cross product of equations i and j at the coefficients b.
   real cross(int i, int j, const std::vector<real>& b) const;
+  // SIMULATE: the model solved observation by observation.
+  void simulate(est::data_matrix& dm, const std::vector<real>& b, const std::vector<real>& a0,
+                real conv) const;
 };
+
+// Passes over the equations of one observation stop at this count when the
+// fitted values have not settled; the last values stand.
+constexpr int simulation_passes = 100;
+
+void system_estimator::simulate(est::data_matrix& dm, const std::vector<real>& b,
+                                const std::vector<real>& a0, real conv) const {
+  print_line(std::string(on(OSCOM.OCC) ? "1" : " ") + "DANGEROUS SIMULATION OF MODEL");
+  std::vector<real> x(static_cast<std::size_t>(NV)), yhat(static_cast<std::size_t>(M));
+  dm.for_each_block([&](est::data_matrix& blk, std::int64_t row0, std::int64_t n) {
+    for (std::int64_t t = 1; t <= n; ++t) {
+      for (int j = 0; j < NV; ++j) x[j] = blk.at(t, j + 1);
+      const int ob = static_cast<int>(row0 + t - 1);
+      bool settled = false;
+      int pass = 0;
+      while (!settled && pass < simulation_passes) {
+        ++pass;
+        settled = true;
+        real diff = 0;
+        for (int i = 0; i < M; ++i) {
+          const int ki = static_cast<int>(in_.eqs[i].rhs.size());
+          real f = a0[static_cast<std::size_t>(i)];
+          for (int a = 0; a < ki; ++a)
+            f += b[static_cast<std::size_t>(first[i] + a)] * x[col[first[i] + a]];
+          const int yc = col[KR + i];
+          const real change = fabs(f - x[yc]);
+          diff += change;
+          if (change > conv) settled = false;
+          x[yc] = f;
+          yhat[i] = f;
+        }
+        print_line(" OB=" + ed::I(ob, 5) + " IT= " + ed::I(pass, 5) + " DIFF=" + ed::G(diff, 13, 5) +
+                   " YHAT=" + ed::G(yhat[M - 1], 13, 5));
+      }
+      if (!settled)
+        print_line(" ...WARNING..SIMULATION NOT SETTLED AFTER" + ed::I(simulation_passes, 5) +
+                   " PASSES");
+      value_lines(yhat, 8, 13, 5, "");
+    }
+  });
+}
 
 real system_estimator::cross(int i, int j, const std::vector<real>& b) const {
   const int yi = col[static_cast<std::size_t>(KR + i)], yj = col[static_cast<std::size_t>(KR + j)];
@@ -630,7 +674,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   const logical saved_put = OCOM.OPUT;
   if (system && !full) OCOM.OPUT = F_;
   std::vector<real> coefs_out, se_out, t_out;
-  std::vector<real> cov_single;
+  std::vector<real> cov_single, intercepts;
   for (int i = 0; i < M; ++i) {
     const equation& e = in_.eqs[static_cast<std::size_t>(i)];
     const int ki = static_cast<int>(e.rhs.size());
@@ -732,6 +776,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     }
     for (int a = 0; a < K; ++a) store(kcmat, static_cast<std::int64_t>(i) * R + a + 1, bi[a]);
     if (M == 1) cov_single = vi;
+    intercepts.push_back(cons ? bi[static_cast<std::size_t>(ki)] : 0);
   }
   OCOM.OPUT = saved_put;
   for (std::size_t k = 0; k < se_out.size(); ++k) {
@@ -747,6 +792,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     for (std::size_t k = 0; k < npk; ++k) store(kcovv, static_cast<std::int64_t>(k) + 1, cov[k]);
   }
   if (M >= 2 && have_logdet) set_result(rs_sig2, logdet);
+  if (sw(s_simulate) && M >= 2) simulate(dm, b, intercepts, conv);
   if (sur && have_logdet) set_result(rs_llf, llf);
   INPCOM.LKOD = in_.single ? cmd_twosls : cmd_system;
 }
@@ -858,8 +904,7 @@ void SYSCON() {
   const unsupported not_here[] = {{sw(s_auto), "AUTO"},
                                   {iopt(i_in) > 0, "IN"},
                                   {iopt(i_out) > 0, "OUT"},
-                                  {sw(s_restrict), "RESTRICT"},
-                                  {sw(s_simulate), "SIMULATE"}};
+                                  {sw(s_restrict), "RESTRICT"}};
   for (const auto& u : not_here)
     if (u.on) {
       fail(" ...ERROR..OPTION " + std::string(u.word) + " IS NOT AVAILABLE IN THIS BUILD",
