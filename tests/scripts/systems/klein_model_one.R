@@ -17,3 +17,7 @@ print(log(det(f3$residCovEst)))
 # INSTRUME prints the degrees-of-freedom covariance: sigma^2 = SSE/(N - K).
 f2d <- systemfit(sys, "2SLS", inst = inst, data = KleinI, methodResidCov = "geomean")
 print(coef(summary(f2d))[9:12, 1:2])
+# Iterated 3SLS to convergence.
+f3i <- systemfit(sys, "3SLS", inst = inst, data = KleinI, methodResidCov = "noDfCor",
+                 maxiter = 500, tol = 1e-12)
+print(coef(summary(f3i))[, 1:2])
