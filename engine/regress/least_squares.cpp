@@ -541,7 +541,8 @@ void ols_command(int k) {
       fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..PCOMPONE", 6011);
       return;
     }
-    const std::int64_t rows_pc = data_store::columns_of(kpc) > 4 ? data_store::columns_of(kpc) - 4 : 0;
+    const std::int64_t rows_pc =
+        data_store::columns_of(kpc) > 4 ? data_store::columns_of(kpc) - 4 : 0;
     for (int j = 1; j < nf; ++j) {
       const std::int32_t code = VLIST(j);
       if (code == est::constant_code()) continue;

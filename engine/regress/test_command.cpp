@@ -20,8 +20,8 @@
 #include "engine/interp/scanner.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
-#include "engine/regress/estimation.hpp"
 #include "engine/regress/coefficient_line.hpp"
+#include "engine/regress/estimation.hpp"
 #include "engine/regress/test_statistics.hpp"
 
 namespace vk {
@@ -116,8 +116,7 @@ bool evaluate_coefficient_line(coefficient_line& cl, const std::vector<real>& b,
   const int nref = static_cast<int>(cl.coef_of.size()) - 1;
   for (int i = 1; i <= nref; ++i)
     cl.values[static_cast<std::size_t>(i - 1)] = b[cl.coef_of[static_cast<std::size_t>(i)] - 1];
-  if (cl.jconst > 0)
-    cl.prog.v[static_cast<std::size_t>(cl.prog.param_slot(1))] = b[cl.jconst - 1];
+  if (cl.jconst > 0) cl.prog.v[static_cast<std::size_t>(cl.prog.param_slot(1))] = b[cl.jconst - 1];
   return run_once(cl.prog, cl.values, value);
 }
 

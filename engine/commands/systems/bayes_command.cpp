@@ -136,8 +136,7 @@ void BAYCON() {
   if (K < 1 || static_cast<int>(last.b.size()) != K ||
       last.v.size() != static_cast<std::size_t>(K) * (K + 1) / 2)
     failed(" ...ERROR..PREVIOUS ESTIMATION FAILED, BAYES NOT DONE", err_no_estimation);
-  if (iopt(i_nsamples) <= 0)
-    failed(" ...ERROR..NSAMPLES MUST BE POSITIVE", err_nsamples);
+  if (iopt(i_nsamples) <= 0) failed(" ...ERROR..NSAMPLES MUST BE POSITIVE", err_nsamples);
   if (iopt(i_df) < 0) failed(" ...ERROR..DF MUST NOT BE NEGATIVE", err_df);
   if (iopt(i_outunit) > 0 && !user_unit(iopt(i_outunit)))
     failed(" ...ERROR..UNIT" + ed::I(iopt(i_outunit), 4) + " IS NOT OPEN FOR OUTPUT", err_outunit);
@@ -300,10 +299,11 @@ void BAYCON() {
   print_line("");
   print_line(ed::I(static_cast<std::int64_t>(T), 10) + " REPLICATIONS" +
              ed::I(static_cast<std::int64_t>(A), 10) + " SATISFIED");
-  print_line(" PROPORTION=" + ed::F(p, 8, 5) + " NUMERICAL STANDARD ERROR OF PROPORTION=" +
-             ed::F(nse, 8, 5));
+  print_line(" PROPORTION=" + ed::F(p, 8, 5) +
+             " NUMERICAL STANDARD ERROR OF PROPORTION=" + ed::F(nse, 8, 5));
   print_line(std::string(20, ' ') + " ASYMPTOTIC STANDARD ERROR OF PROPORTION=" + ed::F(ase, 8, 5));
-  print_line(" VARIABLE  AVERAGE       STDEV       VARIANCE" + std::string(5, ' ') + "NUMERICAL SE");
+  print_line(" VARIABLE  AVERAGE       STDEV       VARIANCE" + std::string(5, ' ') +
+             "NUMERICAL SE");
   for (int k = 0; k < K; ++k) {
     const real mean = A > 0 ? sum[k] / A : 0;
     real var = 0, sd = 0, se = 0;

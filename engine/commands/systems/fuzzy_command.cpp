@@ -58,11 +58,11 @@ constexpr int err_rhs = 102010, err_incompatible = 102011, err_matrix = 102012,
               err_rule_value = 102013, err_inputs = 102014, err_window = 102015,
               err_no_data = 102016, err_not_here = 102999;
 
+using est::fail;
 using opt::iopt;
 using opt::nopt;
 using opt::set_sw;
 using opt::sw;
-using est::fail;
 
 // Memberships mu1..mu5 of a scaled value and its active pair (lower,
 // upper); a value that is not a number belongs to no set.
@@ -263,13 +263,14 @@ void FUZCON() {
   }
   if (print && standard) {
     if (cma > 0)
-      print_line(" FIRST MOVING AVERAGE=" + ed::I(cma, 4) + " OBSERVATIONS LOST=" + ed::I(cma - 1, 4));
+      print_line(" FIRST MOVING AVERAGE=" + ed::I(cma, 4) +
+                 " OBSERVATIONS LOST=" + ed::I(cma - 1, 4));
     if (rma > 0)
       print_line(" REGULAR MOVING AVERAGE=" + ed::I(rma, 4) +
                  " OBSERVATIONS LOST=" + ed::I(rma - 1, 4));
   }
-  const std::string heading =
-      "   OBS      DATA        -2          -1           0" + std::string(8, ' ') + "  +1          +2";
+  const std::string heading = "   OBS      DATA        -2          -1           0" +
+                              std::string(8, ' ') + "  +1          +2";
   // Scaled values and breakpoints of the two inputs.
   std::vector<std::vector<real>> z(2, std::vector<real>(N, 0));
   auto centre_of = [&](const std::vector<real>& col, int from, int to, real mean) {
@@ -401,7 +402,12 @@ void FUZCON() {
         print_line(" " + ed::I(t, 5) + ed::G(s[r], 15, 7) + ed::G(active ? W[k[r]] : 0, 15, 7));
     }
     if (print && sw(s_list)) {
-      real v[7] = {S[1], S[2], S[3], S[4], S[5], index,
+      real v[7] = {S[1],
+                   S[2],
+                   S[3],
+                   S[4],
+                   S[5],
+                   index,
                    nf > 2 ? x[static_cast<std::size_t>(nf - 1)][t - 1] : 0};
       print_line(" " + ed::I(t, 5) + fixed_row(v, nf > 2 ? 7 : 6, 9, 4));
     }

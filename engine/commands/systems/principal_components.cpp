@@ -60,12 +60,12 @@ constexpr int n_pcompone = pc_options.names.position("PCOMPONE"),
               n_evalues = pc_options.names.position("EVALUES");
 constexpr int err_rhs = 65010, err_eigen = 65011, err_no_data = 65014;
 
+using est::store;
 using opt::iopt;
 using opt::nopt;
 using opt::ropt;
 using opt::set_sw;
 using opt::sw;
-using est::store;
 
 std::size_t pk(int i, int j) {
   if (i > j) std::swap(i, j);
@@ -302,8 +302,7 @@ void PCOMC() {
   std::vector<std::vector<real>> v(static_cast<std::size_t>(K), std::vector<real>(K));
   for (int f = 1; f <= K; ++f) {
     l[f - 1] = ev[static_cast<std::size_t>(K - f)];
-    for (int i = 0; i < K; ++i)
-      v[f - 1][i] = a[static_cast<std::size_t>(K - f) * K + i];
+    for (int i = 0; i < K; ++i) v[f - 1][i] = a[static_cast<std::size_t>(K - f) * K + i];
   }
   bool zero = false;
   real sumrec = 0, sum = 0;
@@ -319,18 +318,26 @@ void PCOMC() {
   // Normalising constants and the scale of each variable.
   auto cnorm = [&](int f) -> real {
     switch (ncode) {
-      case 2: return l[f - 1];
-      case 3: return 1 / static_cast<real>(nob - 1);
-      case 4: return l[f - 1] / (nob - 1);
-      default: return 1;
+      case 2:
+        return l[f - 1];
+      case 3:
+        return 1 / static_cast<real>(nob - 1);
+      case 4:
+        return l[f - 1] / (nob - 1);
+      default:
+        return 1;
     }
   };
   auto infocol = [&](int f) -> real {
     switch (ncode) {
-      case 2: return 1;
-      case 3: return l[f - 1] * (nob - 1);
-      case 4: return static_cast<real>(nob - 1);
-      default: return l[f - 1];
+      case 2:
+        return 1;
+      case 3:
+        return l[f - 1] * (nob - 1);
+      case 4:
+        return static_cast<real>(nob - 1);
+      default:
+        return l[f - 1];
     }
   };
   std::vector<real> s(static_cast<std::size_t>(K), 1);
@@ -393,9 +400,7 @@ void PCOMC() {
     print_line(" CONDITION INDEXES");
     rows_of(ci, 6, "", false, 13, 5);
   }
-  auto name9 = [&](int i) {
-    return ed::A(ref_name8(list[static_cast<std::size_t>(i)]), 9);
-  };
+  auto name9 = [&](int i) { return ed::A(ref_name8(list[static_cast<std::size_t>(i)]), 9); };
 
   // ---- stage 2: eigenvectors and variance proportions ----------------
   if (kvec > 0 || kinfo > 0 || sw(s_pevector) || sw(s_pcolline)) {
@@ -450,8 +455,8 @@ void PCOMC() {
   if (sw(s_list) || kscore > 0) {
     if (sw(s_list) && print) {
       print_line("1OB. NO." + std::string(10, ' ') + "FIRST" + ed::I(m, 5) +
-                 " PRINCIPAL COMPONENTS" + std::string(5, ' ') + "NORMALIZATION CODE =" +
-                 ed::I(ncode, 2));
+                 " PRINCIPAL COMPONENTS" + std::string(5, ' ') +
+                 "NORMALIZATION CODE =" + ed::I(ncode, 2));
       std::string line(4, ' ');
       for (int f = 1; f <= m; ++f) {
         if (f > 1 && (f - 1) % 5 == 0) {
@@ -497,8 +502,7 @@ void PCOMC() {
   if ((sw(s_pfmatrix) || sw(s_prmatrix)) && print) {
     std::vector<real> L(static_cast<std::size_t>(K) * std::max(m, 1));
     for (int f = 0; f < m; ++f)
-      for (int i = 0; i < K; ++i)
-        L[static_cast<std::size_t>(f) * K + i] = v[f][i] * sqrt(l[f]);
+      for (int i = 0; i < K; ++i) L[static_cast<std::size_t>(f) * K + i] = v[f][i] * sqrt(l[f]);
     auto loadings = [&](const std::vector<real>& W, int i, bool rotated) {
       std::vector<real> row(static_cast<std::size_t>(m));
       for (int f = 0; f < m; ++f) row[f] = W[static_cast<std::size_t>(f) * K + i];
@@ -590,8 +594,10 @@ void PCOMPT(const std::vector<real>& W, int K, int p, const std::vector<int>& co
       nv[pk(p + i - 1, p + k - 1)] = s;
     }
   // The dependent variable's entries move to the end of the grown list.
-  const real ybar = xbar[static_cast<std::size_t>(nparm)], yvar = xvar[static_cast<std::size_t>(nparm)];
-  const std::int32_t yref = refs[static_cast<std::size_t>(nparm)], ylag = lags[static_cast<std::size_t>(nparm)];
+  const real ybar = xbar[static_cast<std::size_t>(nparm)],
+             yvar = xvar[static_cast<std::size_t>(nparm)];
+  const std::int32_t yref = refs[static_cast<std::size_t>(nparm)],
+                     ylag = lags[static_cast<std::size_t>(nparm)];
   std::vector<real> nb(static_cast<std::size_t>(nn)), nm(static_cast<std::size_t>(nn + 1)),
       nd(static_cast<std::size_t>(nn + 1));
   std::vector<std::int32_t> nr(static_cast<std::size_t>(nn + 1)), nl(nr);

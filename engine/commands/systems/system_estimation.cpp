@@ -38,13 +38,13 @@ namespace vk {
 namespace {
 
 constexpr option_table<26, 6, 5, 12> sys_options{
-    {{"MAX",  "CONSTANT", "DUMP",   "LIST",     "RSTAT", "PCOV", "PCOR",     "FM",     "IR",
-      "DROP", "AUTO",     "ANOVA",  "DN",       "FULL",  "GF",   "II",       "RESTRICT", "RM",
-      "*FIML", "SIMULATE", "ADDLAG", "LM",      "CONEXOGS", "*HAUSMAN", "DLAG", "PSIGMA"}},
+    {{"MAX",   "CONSTANT", "DUMP",   "LIST", "RSTAT",    "PCOV",     "PCOR", "FM",       "IR",
+      "DROP",  "AUTO",     "ANOVA",  "DN",   "FULL",     "GF",       "II",   "RESTRICT", "RM",
+      "*FIML", "SIMULATE", "ADDLAG", "LM",   "CONEXOGS", "*HAUSMAN", "DLAG", "PSIGMA"}},
     {{"BEG", "END", "ITER", "IN", "OUT", "PITER"}},
     {{"CONV", "RHO", "RHOMIN", "RHOMAX", "RHOINC"}},
-    {{"PREDICT", "RESID", "COEFFICI", "COVARIAN", "SIGMA", "COEFMATR", "STDERR", "TRATIO",
-      "IDVAR", "XXXX", "XXXX", "XXXX"}}};
+    {{"PREDICT", "RESID", "COEFFICI", "COVARIAN", "SIGMA", "COEFMATR", "STDERR", "TRATIO", "IDVAR",
+      "XXXX", "XXXX", "XXXX"}}};
 constexpr int s_max = sys_options.switches.position("MAX"),
               s_constant = sys_options.switches.position("CONSTANT"),
               s_dump = sys_options.switches.position("DUMP"),
@@ -52,7 +52,8 @@ constexpr int s_max = sys_options.switches.position("MAX"),
               s_rstat = sys_options.switches.position("RSTAT"),
               s_pcov = sys_options.switches.position("PCOV"),
               s_pcor = sys_options.switches.position("PCOR"),
-              s_fm = sys_options.switches.position("FM"), s_ir = sys_options.switches.position("IR"),
+              s_fm = sys_options.switches.position("FM"),
+              s_ir = sys_options.switches.position("IR"),
               s_drop = sys_options.switches.position("DROP"),
               s_auto = sys_options.switches.position("AUTO"),
               s_anova = sys_options.switches.position("ANOVA"),
@@ -73,7 +74,8 @@ constexpr int i_beg = sys_options.integers.position("BEG"),
               i_in = sys_options.integers.position("IN"),
               i_out = sys_options.integers.position("OUT"),
               i_piter = sys_options.integers.position("PITER");
-constexpr int r_conv = sys_options.reals.position("CONV"), r_rho = sys_options.reals.position("RHO");
+constexpr int r_conv = sys_options.reals.position("CONV"),
+              r_rho = sys_options.reals.position("RHO");
 constexpr int n_predict = sys_options.names.position("PREDICT"),
               n_resid = sys_options.names.position("RESID"),
               n_coef = sys_options.names.position("COEFFICI"),
@@ -87,14 +89,14 @@ constexpr int err_rhs = 50010, err_no_m = 50011, err_line = 50012, err_unit = 50
               err_underid = 50015, err_sigma = 50016, err_system = 50017, err_exog_const = 50018,
               err_exog_inv = 50019, err_no_data = 50014, err_not_here = 50999;
 
+using est::fail;
+using est::make_output;
+using est::store;
 using opt::iopt;
 using opt::nopt;
 using opt::ropt;
 using opt::set_sw;
 using opt::sw;
-using est::fail;
-using est::make_output;
-using est::store;
 
 std::size_t pk(int i, int j) {  // packed (i, j), 1-based, any order
   if (i > j) std::swap(i, j);
@@ -172,9 +174,9 @@ class system_estimator {
   int M = 0, E = 0, KR = 0, KT = 0, NV = 0, N = 0;
   bool cons = true, conexogs = true;
   std::vector<entry> distinct;
-  std::vector<int> col;     // KT equation variables: their distinct column (0-based)
-  std::vector<int> eq_of;   // KR coefficients: their equation (0-based)
-  std::vector<int> ecol;    // E exogenous variables: their distinct column
+  std::vector<int> col;       // KT equation variables: their distinct column (0-based)
+  std::vector<int> eq_of;     // KR coefficients: their equation (0-based)
+  std::vector<int> ecol;      // E exogenous variables: their distinct column
   std::vector<real> mean, S;  // means and the NV x NV moment matrix (full)
   std::vector<int> first;     // position of each equation's first coefficient (0-based)
 
@@ -216,8 +218,8 @@ void system_estimator::simulate(est::data_matrix& dm, const std::vector<real>& b
           x[yc] = f;
           yhat[i] = f;
         }
-        print_line(" OB=" + ed::I(ob, 5) + " IT= " + ed::I(pass, 5) + " DIFF=" + ed::G(diff, 13, 5) +
-                   " YHAT=" + ed::G(yhat[M - 1], 13, 5));
+        print_line(" OB=" + ed::I(ob, 5) + " IT= " + ed::I(pass, 5) +
+                   " DIFF=" + ed::G(diff, 13, 5) + " YHAT=" + ed::G(yhat[M - 1], 13, 5));
       }
       if (!settled)
         print_line(" ...WARNING..SIMULATION NOT SETTLED AFTER" + ed::I(simulation_passes, 5) +
@@ -230,7 +232,8 @@ void system_estimator::simulate(est::data_matrix& dm, const std::vector<real>& b
 real system_estimator::cross(int i, int j, const std::vector<real>& b) const {
   const int yi = col[static_cast<std::size_t>(KR + i)], yj = col[static_cast<std::size_t>(KR + j)];
   real s = Sm(yi, yj);
-  const int ki = static_cast<int>(in_.eqs[i].rhs.size()), kj = static_cast<int>(in_.eqs[j].rhs.size());
+  const int ki = static_cast<int>(in_.eqs[i].rhs.size()),
+            kj = static_cast<int>(in_.eqs[j].rhs.size());
   for (int a = 0; a < ki; ++a) {
     const int ca = col[static_cast<std::size_t>(first[i] + a)];
     const real ba = b[static_cast<std::size_t>(first[i] + a)];
@@ -240,7 +243,8 @@ real system_estimator::cross(int i, int j, const std::vector<real>& b) const {
            Sm(ca, col[static_cast<std::size_t>(first[j] + c)]);
   }
   for (int c = 0; c < kj; ++c)
-    s -= b[static_cast<std::size_t>(first[j] + c)] * Sm(yi, col[static_cast<std::size_t>(first[j] + c)]);
+    s -= b[static_cast<std::size_t>(first[j] + c)] *
+         Sm(yi, col[static_cast<std::size_t>(first[j] + c)]);
   return s;
 }
 
@@ -368,8 +372,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   std::vector<real> P(S);  // plain moments used for the residuals
   if (!cons)
     for (int a = 0; a < NV; ++a)
-      for (int c = 0; c < NV; ++c)
-        P[static_cast<std::size_t>(a) * NV + c] += N * mean[a] * mean[c];
+      for (int c = 0; c < NV; ++c) P[static_cast<std::size_t>(a) * NV + c] += N * mean[a] * mean[c];
 
   // Identification.
   if (exog) {
@@ -396,12 +399,13 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     if (conexogs)
       for (int z : ecol)
         if (!(dev[static_cast<std::size_t>(z)] > 0)) {
-          fail(" ...ERROR..EXOG. VAR. " + ed::A(distinct[static_cast<std::size_t>(z)].code > 0
-                                                     ? ref_name8(distinct[z].code)
-                                                     : std::string("?"),
-                                                 8) +
-                   " IS A CONSTANT...A CONSTANT IS AUTOMATICALLY INCLUDED",
-               err_exog_const);
+          fail(
+              " ...ERROR..EXOG. VAR. " +
+                  ed::A(distinct[static_cast<std::size_t>(z)].code > 0 ? ref_name8(distinct[z].code)
+                                                                       : std::string("?"),
+                        8) +
+                  " IS A CONSTANT...A CONSTANT IS AUTOMATICALLY INCLUDED",
+              err_exog_const);
           OCOM.ODONT = F_;
           return;
         }
@@ -435,7 +439,8 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
         }
         real s = 0;
         for (int i = 0; i < E; ++i)
-          s += pc[static_cast<std::size_t>(a) * E + i] * Zm[static_cast<std::size_t>(ecol[i]) * NV + col[c]];
+          s += pc[static_cast<std::size_t>(a) * E + i] *
+               Zm[static_cast<std::size_t>(ecol[i]) * NV + col[c]];
         Bm(a, c) = s;
       }
     if (!conexogs)
@@ -453,7 +458,8 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   const std::size_t npk = static_cast<std::size_t>(KR) * (KR + 1) / 2;
   const std::size_t mpk = static_cast<std::size_t>(M) * (M + 1) / 2;
   // sinv: the weights of the last solve; wsigma: their inverse.
-  std::vector<real> sinv(mpk, 0), sigma(mpk, 0), wsigma(mpk, 0), A, b(static_cast<std::size_t>(KR), 0), bprev;
+  std::vector<real> sinv(mpk, 0), sigma(mpk, 0), wsigma(mpk, 0), A,
+      b(static_cast<std::size_t>(KR), 0), bprev;
   for (int i = 1; i <= M; ++i) sinv[pk(i, i)] = wsigma[pk(i, i)] = 1;
   auto system_matrix = [&](const std::vector<real>& w, std::vector<real>& a, std::vector<real>& r) {
     a.assign(npk, 0);
@@ -477,8 +483,8 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     std::vector<real> a2(A);
     int fault = 0;
     std::vector<real> sol(rhs);
-    if (KR > 0 && (PCHSLV(a2.data(), KR, sol.data(), fault) != 0 ||
-                   PCHINV(a2.data(), -KR, fault) != 0)) {
+    if (KR > 0 &&
+        (PCHSLV(a2.data(), KR, sol.data(), fault) != 0 || PCHINV(a2.data(), -KR, fault) != 0)) {
       INVERR(std::max(1, std::abs(fault)));
       set_err(err_system);
       OCOM.ODONT = T_;
@@ -508,8 +514,10 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
       for (int i = 2; i <= M; ++i)
         for (int j = 1; j < i; ++j) {
           const real d = sigma[pk(i, i)] * sigma[pk(j, j)];
-          if (!(d > 0)) ok = false;
-          else bp += sigma[pk(j, i)] * sigma[pk(j, i)] / d;
+          if (!(d > 0))
+            ok = false;
+          else
+            bp += sigma[pk(j, i)] * sigma[pk(j, i)] / d;
         }
       if (ok && sur && print) {
         const int dfb = M * (M - 1) / 2;
@@ -555,7 +563,8 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     if (system && piter > 0 && count % piter == 0) {
       print_line(" LOG OF DETERMINANT OF SIGMA=" + ed::G(logdet, 13, 5));
       if (sur) {
-        const real llf = -N / VK_R(2.0) * M * (VK_R(1.8378770664093478) + 1) - N / VK_R(2.0) * logdet;
+        const real llf =
+            -N / VK_R(2.0) * M * (VK_R(1.8378770664093478) + 1) - N / VK_R(2.0) * logdet;
         set_result(rs_llf, llf);
         print_line(" LOG OF LIKELIHOOD FUNCTION =" + ed::G(llf, 14, 6));
       }
@@ -657,17 +666,11 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   // Output variables of the system.
   for (int i = 1; i <= M; ++i)
     for (int j = 1; j <= i; ++j) store(ksig, pk(j, i) + 1, sigma[pk(j, i)]);
-  const int R = cons ? static_cast<int>(std::max_element(in_.eqs.begin(), in_.eqs.end(),
-                                                        [](const equation& x, const equation& y) {
-                                                          return x.rhs.size() < y.rhs.size();
-                                                        })
-                                            ->rhs.size()) +
-                           1
-                     : static_cast<int>(std::max_element(in_.eqs.begin(), in_.eqs.end(),
-                                                        [](const equation& x, const equation& y) {
-                                                          return x.rhs.size() < y.rhs.size();
-                                                        })
-                                            ->rhs.size());
+  // Rows of the coefficient matrix: the longest right-hand side, then the
+  // intercept.
+  std::size_t kmax = 0;
+  for (const auto& e : in_.eqs) kmax = std::max(kmax, e.rhs.size());
+  const int R = static_cast<int>(kmax) + c0;
 
   // Per-equation results through the common printer: only with FULL for a
   // system.
@@ -680,8 +683,9 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     const int ki = static_cast<int>(e.rhs.size());
     const int K = ki + c0;
     const int fi = first[static_cast<std::size_t>(i)];
-    std::vector<real> bi(static_cast<std::size_t>(K)), vi(static_cast<std::size_t>(K) * (K + 1) / 2),
-        xbar(static_cast<std::size_t>(K + 1)), xvar(static_cast<std::size_t>(K + 1));
+    std::vector<real> bi(static_cast<std::size_t>(K)),
+        vi(static_cast<std::size_t>(K) * (K + 1) / 2), xbar(static_cast<std::size_t>(K + 1)),
+        xvar(static_cast<std::size_t>(K + 1));
     est::estimation_result res;
     res.command = in_.single ? (in_.cmd == cmd_instrume ? cmd_twosls : cmd_twosls) : cmd_system;
     res.ncoef = K;
@@ -722,7 +726,6 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     // Fitted values and residuals of the rows used.
     std::vector<real> y(static_cast<std::size_t>(N)), r(static_cast<std::size_t>(N));
     {
-      std::int64_t row0 = 0;
       dm.for_each_block([&](est::data_matrix& blk, std::int64_t firstrow, std::int64_t n) {
         for (std::int64_t t = 1; t <= n; ++t) {
           real f = cons ? bi[static_cast<std::size_t>(ki)] : 0;
@@ -731,7 +734,6 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
           y[static_cast<std::size_t>(firstrow + t - 2)] = yt;
           r[static_cast<std::size_t>(firstrow + t - 2)] = yt - f;
         }
-        row0 += n;
       });
     }
     real raw = 0;
@@ -821,7 +823,6 @@ void SYSCON() {
   iopt(i_iter) = single ? 19 : 1;
   iopt(i_piter) = 1;
   // The option words and the list of the command line itself.
-  const int ncand = single ? scanned_group_count() : 0;
   const int nf_line = SCNCOM.NF;
   std::vector<entry> line_list;
   std::vector<bool> grouped;
@@ -885,7 +886,6 @@ void SYSCON() {
         e.rhs.push_back(line_list[static_cast<std::size_t>(i)]);
       }
     }
-    (void)ncand;
     if (!have_dep) return;  // every variable inside the parentheses
     in.eqs.push_back(e);
   } else {
@@ -965,7 +965,8 @@ void SYSCON() {
   const std::int32_t kpred = make_output(n_predict, vt_matrix, M * mend, M);
   const std::int32_t ksig = make_output(n_sigma, vt_symmetric, M * (M + 1) / 2, M);
   const int R = cons ? kmax + 1 : kmax;
-  const std::int32_t kcmat = make_output(n_coefmatr, vt_matrix, static_cast<std::int64_t>(R) * M, M);
+  const std::int32_t kcmat =
+      make_output(n_coefmatr, vt_matrix, static_cast<std::int64_t>(R) * M, M);
   const int kprime = kr + (cons ? M : 0);
   const std::int32_t kstd = make_output(n_stderr, vt_matrix, kprime, 1);
   const std::int32_t ktrat = make_output(n_tratio, vt_matrix, kprime, 1);
