@@ -51,11 +51,6 @@ using opt::iopt;
 using opt::set_sw;
 using opt::sw;
 
-std::size_t pk(int i, int j) {
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
-
 void rows5(const std::vector<real>& x, int w) {
   std::string line;
   for (std::size_t j = 0; j < x.size(); ++j) {
@@ -121,13 +116,12 @@ void BAYCON() {
     }
   };
   if (on(OCOM.ODONT)) failed("", 0);
-  for (int k = 1; k <= bayes_options.n_name && code == 0; ++k)
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      failed(std::string(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..") +
-                 bayes_options.names.words[k - 1],
-             err_rhs);
-      if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-    }
+  if (const int k = est::missing_name_option(bayes_options.n_name); k > 0 && code == 0) {
+    failed(std::string(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..") +
+               bayes_options.names.words[k - 1],
+           err_rhs);
+    if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
+  }
   const bool normal = !sw(s_rmal);
   OLSCOM(oc_max) = lg(sw(s_max));
   OLSCOM(oc_dump) = lg(sw(s_dump));
@@ -207,7 +201,7 @@ void BAYCON() {
     print_line(" ORIGINAL COVARIANCE MATRIX ESTIMATE");
     for (int i = 1; i <= K; ++i) {
       std::vector<real> col;
-      for (int j = 1; j <= i; ++j) col.push_back(last.v[pk(j, i)]);
+      for (int j = 1; j <= i; ++j) col.push_back(last.v[packed_at(j, i)]);
       rows5(col, 14);
     }
   }

@@ -144,13 +144,9 @@ void FUZCON() {
     fail(" ...ERROR..INCOMPATIBLE OPTIONS", err_incompatible);
     return;
   }
-  for (int k = 1; k <= fuzzy_options.n_name; ++k)
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      fail(std::string(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..") +
-               ed::A(fuzzy_options.names.words[k - 1], 8),
-           err_rhs);
-      return;
-    }
+  if (est::refuse_missing_name(fuzzy_options.names.words.data(), fuzzy_options.n_name, err_rhs,
+                               false))
+    return;
   if (iopt(i_cma) < 0 || iopt(i_rma) < 0) {
     fail(" ...ERROR..CMA AND RMA MUST NOT BE NEGATIVE", err_window);
     return;

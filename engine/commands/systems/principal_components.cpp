@@ -67,11 +67,6 @@ using opt::ropt;
 using opt::set_sw;
 using opt::sw;
 
-std::size_t pk(int i, int j) {
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
-
 // Values in fields of width w, per to a line, each line after lead.
 void rows_of(const std::vector<real>& x, int per, const std::string& lead, bool fixed, int w,
              int d) {
@@ -208,14 +203,8 @@ void PCOMC() {
     OPTION(pc_options);
     if (on(OCOM.ODONT)) return;
   }
-  for (int k = 1; k <= pc_options.n_name; ++k)
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      est::fail(std::string(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..") +
-                    pc_options.names.words[k - 1],
-                err_rhs);
-      if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-      return;
-    }
+  if (est::refuse_missing_name(pc_options.names.words.data(), pc_options.n_name, err_rhs, true))
+    return;
   if (SCNCOM.NF < 2) return;
   LODCOM.MBEG = iopt(i_beg);
   OLSCOM(oc_max) = lg(sw(s_max));
@@ -272,14 +261,14 @@ void PCOMC() {
         real s = 0;
         for (std::int64_t t = 1; t <= n; ++t)
           s += (blk.at(t, i) - mean[i - 1]) * (blk.at(t, j) - mean[j - 1]);
-        a[pk(i, j)] += s;
+        a[packed_at(i, j)] += s;
       }
   });
   std::vector<real> r(static_cast<std::size_t>(K));
   for (int i = 0; i < K; ++i) r[i] = nob * mean[i] * mean[i] + d[i];
   for (int j = 1; j <= K; ++j)
     for (int i = 1; i <= j; ++i) {
-      real& x = a[pk(i, j)];
+      real& x = a[packed_at(i, j)];
       if (sw(s_escale))
         x += nob;
       else if (raw)
@@ -569,7 +558,7 @@ void PCOMPT(const std::vector<real>& W, int K, int p, const std::vector<int>& co
   auto Wc = [&](int i, int c) { return W[static_cast<std::size_t>(K - c) * K + i - 1]; };
   const int q = static_cast<int>(cols.size());
   const int nparm = static_cast<int>(b.size());
-  auto V = [&](int i, int j) { return v[pk(i, j)]; };
+  auto V = [&](int i, int j) { return v[packed_at(i, j)]; };
   std::vector<real> beta(static_cast<std::size_t>(K), 0);
   for (int i = 1; i <= K; ++i)
     for (int j = 1; j <= q; ++j) beta[i - 1] += b[p + j - 2] * Wc(i, cols[j - 1]);
@@ -578,12 +567,12 @@ void PCOMPT(const std::vector<real>& W, int K, int p, const std::vector<int>& co
   const int nn = n1 + (constant ? 1 : 0);
   std::vector<real> nv(static_cast<std::size_t>(nn) * (nn + 1) / 2, 0);
   for (int r = 1; r < p; ++r)
-    for (int s = r; s < p; ++s) nv[pk(r, s)] = V(r, s);
+    for (int s = r; s < p; ++s) nv[packed_at(r, s)] = V(r, s);
   for (int r = 1; r < p; ++r)
     for (int i = 1; i <= K; ++i) {
       real s = 0;
       for (int j = 1; j <= q; ++j) s += Wc(i, cols[j - 1]) * V(r, p + j - 1);
-      nv[pk(r, p + i - 1)] = s;
+      nv[packed_at(r, p + i - 1)] = s;
     }
   for (int i = 1; i <= K; ++i)
     for (int k = i; k <= K; ++k) {
@@ -591,7 +580,7 @@ void PCOMPT(const std::vector<real>& W, int K, int p, const std::vector<int>& co
       for (int ss = 1; ss <= q; ++ss)
         for (int t = 1; t <= q; ++t)
           s += Wc(i, cols[t - 1]) * Wc(k, cols[ss - 1]) * V(p + ss - 1, p + t - 1);
-      nv[pk(p + i - 1, p + k - 1)] = s;
+      nv[packed_at(p + i - 1, p + k - 1)] = s;
     }
   // The dependent variable's entries move to the end of the grown list.
   const real ybar = xbar[static_cast<std::size_t>(nparm)],
@@ -626,12 +615,12 @@ void PCOMPT(const std::vector<real>& W, int K, int p, const std::vector<int>& co
     real qd = 0;
     for (int t = 1; t <= n1; ++t) {
       real c = 0;
-      for (int s = 1; s <= n1; ++s) c += nv[pk(t, s)] * nm[s - 1];
-      nv[pk(t, nn)] = -c;
+      for (int s = 1; s <= n1; ++s) c += nv[packed_at(t, s)] * nm[s - 1];
+      nv[packed_at(t, nn)] = -c;
       qd += nm[t - 1] * c;
     }
     // The intercept term carries the scale of the rest of the covariance.
-    nv[pk(nn, nn)] = qd + scale / nob;
+    nv[packed_at(nn, nn)] = qd + scale / nob;
   }
   nm[nn] = ybar;
   nd[nn] = yvar;

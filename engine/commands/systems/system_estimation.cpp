@@ -98,11 +98,6 @@ using opt::ropt;
 using opt::set_sw;
 using opt::sw;
 
-std::size_t pk(int i, int j) {  // packed (i, j), 1-based, any order
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
-
 // A list entry: its code and lag word.
 struct entry {
   std::int32_t code = 0, lag = 0;
@@ -132,7 +127,7 @@ void packed_lines(const std::string& title, const std::vector<real>& a, int n) {
   print_line(title);
   for (int i = 1; i <= n; ++i) {
     std::vector<real> row;
-    for (int j = 1; j <= i; ++j) row.push_back(a[pk(j, i)]);
+    for (int j = 1; j <= i; ++j) row.push_back(a[packed_at(j, i)]);
     value_lines(row, 6, 13, 5, " ");
   }
 }
@@ -414,7 +409,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     std::vector<real> zi(static_cast<std::size_t>(E) * (E + 1) / 2);
     for (int j = 1; j <= E; ++j)
       for (int i = 1; i <= j; ++i)
-        zi[pk(i, j)] = Zm[static_cast<std::size_t>(ecol[i - 1]) * NV + ecol[j - 1]];
+        zi[packed_at(i, j)] = Zm[static_cast<std::size_t>(ecol[i - 1]) * NV + ecol[j - 1]];
     int fault = 0;
     if (PCHINV(zi.data(), E, fault) != 0) {
       INVERR(std::max(1, std::abs(fault)));
@@ -428,7 +423,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
       for (int i = 1; i <= E; ++i) {
         real s = 0;
         for (int j = 1; j <= E; ++j)
-          s += zi[pk(i, j)] * Zm[static_cast<std::size_t>(ecol[j - 1]) * NV + col[a]];
+          s += zi[packed_at(i, j)] * Zm[static_cast<std::size_t>(ecol[j - 1]) * NV + col[a]];
         pc[static_cast<std::size_t>(a) * E + i - 1] = s;
       }
     for (int a = 0; a < KT; ++a)
@@ -460,15 +455,15 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   // sinv: the weights of the last solve; wsigma: their inverse.
   std::vector<real> sinv(mpk, 0), sigma(mpk, 0), wsigma(mpk, 0), A,
       b(static_cast<std::size_t>(KR), 0), bprev;
-  for (int i = 1; i <= M; ++i) sinv[pk(i, i)] = wsigma[pk(i, i)] = 1;
+  for (int i = 1; i <= M; ++i) sinv[packed_at(i, i)] = wsigma[packed_at(i, i)] = 1;
   auto system_matrix = [&](const std::vector<real>& w, std::vector<real>& a, std::vector<real>& r) {
     a.assign(npk, 0);
     r.assign(static_cast<std::size_t>(KR), 0);
     for (int k = 1; k <= KR; ++k) {
       for (int j = 1; j <= k; ++j)
-        a[pk(j, k)] = w[pk(eq_of[j - 1] + 1, eq_of[k - 1] + 1)] * Bm(j - 1, k - 1);
+        a[packed_at(j, k)] = w[packed_at(eq_of[j - 1] + 1, eq_of[k - 1] + 1)] * Bm(j - 1, k - 1);
       real s = 0;
-      for (int m = 0; m < M; ++m) s += w[pk(eq_of[k - 1] + 1, m + 1)] * Bm(k - 1, KR + m);
+      for (int m = 0; m < M; ++m) s += w[packed_at(eq_of[k - 1] + 1, m + 1)] * Bm(k - 1, KR + m);
       r[static_cast<std::size_t>(k - 1)] = s;
     }
   };
@@ -500,24 +495,24 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
       if (dump) packed_lines(" XWX INVERSE MATRIX", cov, KR);
     }
     for (int i = 1; i <= M; ++i)
-      for (int j = i; j <= M; ++j) sigma[pk(i, j)] = cross(i - 1, j - 1, b) / N;
+      for (int j = i; j <= M; ++j) sigma[packed_at(i, j)] = cross(i - 1, j - 1, b) / N;
     const bool pflag = count == 0 || count == iter || sw(s_rm) || dump;
     if (sw(s_fm))
       for (int i = 1; i <= M; ++i)
-        for (int j = i + 1; j <= M; ++j) sigma[pk(i, j)] = 0;
+        for (int j = i + 1; j <= M; ++j) sigma[packed_at(i, j)] = 0;
     if (sw(s_psigma) || (system && pflag && print)) packed_lines(" SIGMA", sigma, M);
     if (count == 0 && M > 1) {
       logdiag = 0;
       real bp = 0;
       bool ok = true;
-      for (int i = 1; i <= M; ++i) logdiag += log(std::max(sigma[pk(i, i)], VK_R(1e-300)));
+      for (int i = 1; i <= M; ++i) logdiag += log(std::max(sigma[packed_at(i, i)], VK_R(1e-300)));
       for (int i = 2; i <= M; ++i)
         for (int j = 1; j < i; ++j) {
-          const real d = sigma[pk(i, i)] * sigma[pk(j, j)];
+          const real d = sigma[packed_at(i, i)] * sigma[packed_at(j, j)];
           if (!(d > 0))
             ok = false;
           else
-            bp += sigma[pk(j, i)] * sigma[pk(j, i)] / d;
+            bp += sigma[packed_at(j, i)] * sigma[packed_at(j, i)] / d;
         }
       if (ok && sur && print) {
         const int dfb = M * (M - 1) / 2;
@@ -605,7 +600,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     if (cons && have_logdet) {
       std::vector<real> yy(mpk);
       for (int i = 1; i <= M; ++i)
-        for (int j = i; j <= M; ++j) yy[pk(i, j)] = Sm(col[KR + i - 1], col[KR + j - 1]);
+        for (int j = i; j <= M; ++j) yy[packed_at(i, j)] = Sm(col[KR + i - 1], col[KR + j - 1]);
       int fault = 0;
       real ldy = 0;
       if (PCHOL(yy.data(), M, fault) != 0 || LDETPK(yy.data(), M, ldy) != 0) {
@@ -633,8 +628,8 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
       std::vector<real> c(npk, 0);
       for (int j = 1; j <= KR; ++j)
         for (int i = 1; i <= j; ++i) {
-          const real d = cov[pk(i, i)] * cov[pk(j, j)];
-          c[pk(i, j)] = d > 0 ? cov[pk(i, j)] / sqrt(d) : 0;
+          const real d = cov[packed_at(i, i)] * cov[packed_at(j, j)];
+          c[packed_at(i, j)] = d > 0 ? cov[packed_at(i, j)] / sqrt(d) : 0;
         }
       packed_lines(" CORRELATION MATRIX", c, KR);
     }
@@ -654,7 +649,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
       print_line("");
       print_line(" VARIABLE       COEFFICIENT    ST.ERROR       T-RATIO");
       for (int k = 1; k <= KR; ++k) {
-        const real vk = cov[pk(k, k)];
+        const real vk = cov[packed_at(k, k)];
         if (vk == 0) continue;
         const real se = sqrt(fabs(vk));
         print_line(" " + ed::A(ref_name8(distinct[col[k - 1]].code), 8) + ed::G(b[k - 1], 15, 5) +
@@ -665,7 +660,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
 
   // Output variables of the system.
   for (int i = 1; i <= M; ++i)
-    for (int j = 1; j <= i; ++j) store(ksig, pk(j, i) + 1, sigma[pk(j, i)]);
+    for (int j = 1; j <= i; ++j) store(ksig, packed_at(j, i) + 1, sigma[packed_at(j, i)]);
   // Rows of the coefficient matrix: the longest right-hand side, then the
   // intercept.
   std::size_t kmax = 0;
@@ -695,10 +690,11 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
       xvar[static_cast<std::size_t>(a)] = dev[col[fi + a]];
       res.refs.push_back(e.rhs[static_cast<std::size_t>(a)].code);
       res.lags.push_back(e.rhs[static_cast<std::size_t>(a)].lag);
-      for (int c = 0; c <= a; ++c) vi[pk(c + 1, a + 1)] = cov[pk(fi + c + 1, fi + a + 1)];
+      for (int c = 0; c <= a; ++c)
+        vi[packed_at(c + 1, a + 1)] = cov[packed_at(fi + c + 1, fi + a + 1)];
     }
     const int ycol = col[KR + i];
-    real sigii = sigma[pk(i + 1, i + 1)];
+    real sigii = sigma[packed_at(i + 1, i + 1)];
     if (cons) {
       real a0 = mean[ycol];
       for (int a = 0; a < ki; ++a) a0 -= bi[a] * mean[col[fi + a]];
@@ -712,12 +708,12 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
       real qd = 0;
       for (int a = 0; a < ki; ++a) {
         real s = 0;
-        for (int c = 0; c < ki; ++c) s += vi[pk(a + 1, c + 1)] * mean[col[fi + c]];
-        vi[pk(a + 1, K)] = -s;
+        for (int c = 0; c < ki; ++c) s += vi[packed_at(a + 1, c + 1)] * mean[col[fi + c]];
+        vi[packed_at(a + 1, K)] = -s;
         qd += mean[col[fi + a]] * s;
       }
       const real scale = sw(s_dn) || !(df > 0) ? 1 : static_cast<real>(M) * N / df;
-      vi[pk(K, K)] = qd + wsigma[pk(i + 1, i + 1)] * scale / N;
+      vi[packed_at(K, K)] = qd + wsigma[packed_at(i + 1, i + 1)] * scale / N;
     }
     xbar[static_cast<std::size_t>(K)] = mean[ycol];
     xvar[static_cast<std::size_t>(K)] = dev[ycol];
@@ -767,7 +763,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     OLSOUT(bo, vo, xbar, xvar, y, r);
     est::keep_coefficients(bi, vi);
     for (int k = 1; k <= K; ++k) {
-      const real vk = vi[pk(k, k)];
+      const real vk = vi[packed_at(k, k)];
       const real se = vk > 0 ? sqrt(vk) : 0;
       se_out.push_back(se);
       t_out.push_back(se > 0 ? bi[k - 1] / se : 0);
@@ -835,15 +831,8 @@ void SYSCON() {
     OPTION(sys_options);
     if (on(OCOM.ODONT)) return;
   }
-  for (int k = 1; k <= sys_options.n_name; ++k)
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      print_line(std::string(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..") +
-                 sys_options.names.words[k - 1]);
-      set_err(err_rhs);
-      OCOM.ODONT = T_;
-      if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-      return;
-    }
+  if (est::refuse_missing_name(sys_options.names.words.data(), sys_options.n_name, err_rhs, true))
+    return;
   if (!sw(s_conexogs)) set_sw(s_constant, false);
   LODCOM.OFORCE = lg(!sw(s_constant));
   LODCOM.MBEG = iopt(i_beg);

@@ -52,15 +52,8 @@ void VARCON() {
     OPTION(var_options);
     if (on(OCOM.ODONT)) return;
   }
-  for (int k = 1; k <= var_options.n_name; ++k)
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      print_line(std::string(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..") +
-                 var_options.names.words[k - 1]);
-      if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-      OCOM.ODONT = T_;
-      set_err(err_rhs);
-      return;
-    }
+  if (est::refuse_missing_name(var_options.names.words.data(), var_options.n_name, err_rhs, true))
+    return;
   LODCOM.OFORCE = lg(!sw(s_constant));
   LODCOM.MBEG = iopt(i_beg);
   OLSCOM(oc_max) = lg(sw(s_max));
