@@ -85,6 +85,8 @@ constexpr int n_predict = sys_options.names.position("PREDICT"),
               n_stderr = sys_options.names.position("STDERR"),
               n_tratio = sys_options.names.position("TRATIO");
 
+// Lagged entries of a list are coded -(lagged_code_base + variable).
+constexpr std::int32_t lagged_code_base = 9000;
 constexpr int err_rhs = 50010, err_no_m = 50011, err_line = 50012, err_unit = 50013,
               err_underid = 50015, err_sigma = 50016, err_system = 50017, err_exog_const = 50018,
               err_exog_inv = 50019, err_no_data = 50014, err_not_here = 50999;
@@ -331,9 +333,24 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
       print_line(" MAX ITERATIONS =" + ed::I(iter, 8) + std::string(9, ' ') +
                  "CONVERGENCE TOLERANCE =" + ed::G(conv, 14, 5));
     }
+  }
+  // With AR(1) errors the pass limit, the observations and the divisor are
+  // reported even when printing is off.
+  const bool autoreg = in_.single && sw(s_auto);
+  if (print || autoreg) {
+    if (autoreg) {
+      if (sw(s_drop) && print) print_line(" THE FIRST OBSERVATION WILL BE DROPPED");
+      print_line(" MAX ITERATIONS =" + ed::I(iter, 8) + std::string(9, ' ') +
+                 "CONVERGENCE TOLERANCE =" + ed::G(conv, 14, 5));
+    }
     print_line(ed::I(N, 10) + " OBSERVATIONS");
     if (sw(s_dn)) print_line(" DN OPTION IN EFFECT - DIVISOR IS N");
-    if (system && sw(s_fm)) print_line(" FM OPTION - SIGMA MATRIX FORCED TO BE DIAGONAL");
+    if (system && sw(s_fm) && print) print_line(" FM OPTION - SIGMA MATRIX FORCED TO BE DIAGONAL");
+    if (autoreg && print) {
+      print_line("");
+      print_line(std::string(5, ' ') + "ITERATION" + std::string(10, ' ') + "RHO" +
+                 std::string(15, ' ') + "SSE");
+    }
   }
 
   // Moments about the means (raw cross products where there is no constant).
@@ -471,7 +488,51 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   real logdiag = 0, logdet = 0;
   bool have_logdet = false;
   std::vector<real> cov;
-  for (;;) {
+  real rho = 0;
+  bool scaled = false;  // the covariance already carries its divisor
+  if (autoreg) {
+    // AR(1) passes on the loaded columns: the right-hand side (the constant
+    // explicit), the dependent variable, the instruments with the constant.
+    ar1_problem ap;
+    std::vector<std::vector<real>> data(static_cast<std::size_t>(NV), std::vector<real>(N));
+    dm.for_each_block([&](est::data_matrix& blk, std::int64_t row0, std::int64_t n) {
+      for (int j = 0; j < NV; ++j)
+        for (std::int64_t t = 1; t <= n; ++t) data[j][row0 + t - 2] = blk.at(t, j + 1);
+    });
+    for (int a = 0; a < KR; ++a) ap.x.push_back(data[col[a]]);
+    ap.y = data[col[KR]];
+    if (conexogs) ap.w.emplace_back(N, 1);
+    for (int z : ecol) ap.w.push_back(data[z]);
+    ap.rho = ropt(r_rho);
+    ap.iter = std::max(iter, 1);
+    ap.conv = conv;
+    ap.drop = sw(s_drop);
+    ap.print = print;
+    if (!ar1_two_stage(ap)) {
+      set_err(err_system);
+      OCOM.ODONT = T_;
+      return;
+    }
+    rho = ap.rho;
+    b = ap.b;
+    const int used = N - (ap.drop ? 1 : 0);
+    sigma[0] = wsigma[0] = ap.sse / used;
+    const real dfa = used - KR;
+    cov = ap.xpx_inv;
+    for (real& x : cov) x *= sigma[0] * (sw(s_dn) || !(dfa > 0) ? 1 : used / dfa);
+    scaled = true;
+    if (rho != 1 && print) {
+      const real var = (1 - rho * rho) / N, se = sqrt(fabs(var));
+      print_line("");
+      print_line(std::string(19, ' ') + "  ASYMPTOTIC  ASYMPTOTIC  ASYMPTOTIC");
+      print_line(std::string(19, ' ') + "  ESTIMATE    VARIANCE    ST.ERROR    T-RATIO");
+      print_line(" RHO" + std::string(15, ' ') + ed::F(rho, 12, 5) + ed::F(var, 12, 5) +
+                 ed::F(se, 12, 5) + ed::F(se > 0 ? rho / se : 0, 12, 5));
+    }
+    set_result(rs_rho, rho);
+    XLSCOM.RHO = rho;
+  }
+  while (!autoreg) {
     std::vector<real> rhs;
     system_matrix(sinv, A, rhs);
     if (dump) packed_lines(" XWX MATRIX", A, KR);
@@ -579,7 +640,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   // Finish: the degrees of freedom and the scale of the covariance.
   const int q = 0;
   const real df = static_cast<real>(M) * (N - c0) - KR + q;
-  if (!sw(s_dn) && df > 0)
+  if (!sw(s_dn) && df > 0 && !scaled)
     for (real& x : cov) x *= static_cast<real>(M) * N / df;
   if (system && sw(s_pcov)) packed_lines(" COVARIANCE MATRIX", cov, KR);
   {
@@ -782,6 +843,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     store(ktrat, static_cast<std::int64_t>(k) + 1, t_out[k]);
   }
   for (int k = 1; k <= KR; ++k) store(kcoefv, k, b[k - 1]);
+  if (autoreg) store(kcoefv, KR + 1, rho);
   if (M == 1 && cons) {
     store(kcoefv, KR + 1, est::last_estimation().b.back());
     for (std::size_t k = 0; k < cov_single.size(); ++k)
@@ -857,6 +919,9 @@ void SYSCON() {
   OLSCOM(oc_anova) = lg(on(OSCOM.OZUL) && on(OSCOM.OBAT));
   OLSCOM(oc_dn) = lg(sw(s_dn));
   if (!single) set_sw(s_auto, false);
+  // ADDLAG belongs to AUTO; one equation without AUTO is one pass.
+  if (!sw(s_auto)) set_sw(s_addlag, false);
+  if (single && !sw(s_auto)) iopt(i_iter) = 0;
 
   system_input in;
   in.cmd = cmd;
@@ -876,6 +941,25 @@ void SYSCON() {
       }
     }
     if (!have_dep) return;  // every variable inside the parentheses
+    if (sw(s_auto)) {
+      // The lagged equation variables join the instruments; the constant
+      // becomes an explicit regressor (it is transformed with the rest).
+      if (sw(s_addlag) && !in.exog.empty()) {
+        std::vector<entry> vars(e.rhs);
+        vars.insert(vars.begin(), e.dep);
+        for (const entry& v : vars) {
+          if (v.code > 0 && v.code <= DATCOM.MAXVAR)
+            in.exog.push_back({-(lagged_code_base + v.code), 1});
+          else if (est::is_lagged_code(v.code))
+            in.exog.push_back({v.code, v.lag + 1});
+        }
+      }
+      if (sw(s_constant)) {
+        e.rhs.push_back({est::constant_code(), 0});
+        set_sw(s_constant, false);
+        LODCOM.OFORCE = T_;
+      }
+    }
     in.eqs.push_back(e);
   } else {
     in.exog = line_list;
@@ -890,10 +974,8 @@ void SYSCON() {
     bool on;
     const char* word;
   };
-  const unsupported not_here[] = {{sw(s_auto), "AUTO"},
-                                  {iopt(i_in) > 0, "IN"},
-                                  {iopt(i_out) > 0, "OUT"},
-                                  {sw(s_restrict), "RESTRICT"}};
+  const unsupported not_here[] = {
+      {iopt(i_in) > 0, "IN"}, {iopt(i_out) > 0, "OUT"}, {sw(s_restrict), "RESTRICT"}};
   for (const auto& u : not_here)
     if (u.on) {
       fail(" ...ERROR..OPTION " + std::string(u.word) + " IS NOT AVAILABLE IN THIS BUILD",
@@ -959,7 +1041,7 @@ void SYSCON() {
   const int kprime = kr + (cons ? M : 0);
   const std::int32_t kstd = make_output(n_stderr, vt_matrix, kprime, 1);
   const std::int32_t ktrat = make_output(n_tratio, vt_matrix, kprime, 1);
-  const int ncoef = kr + (M == 1 && cons ? 1 : 0);
+  const int ncoef = kr + (M == 1 && cons ? 1 : 0) + (single && sw(s_auto) ? 1 : 0);
   const std::int32_t kcoefv = make_output(n_coef, vt_matrix, ncoef, 1);
   const std::int32_t kcovv =
       make_output(n_covar, vt_symmetric, static_cast<std::int64_t>(ncoef) * (ncoef + 1) / 2, ncoef);

@@ -32,6 +32,29 @@ void BAYCON();
 // FUZZY: the fuzzy rule base on two inputs, reduced to a fuzzy index.
 void FUZCON();
 
+// One equation with AR(1) errors estimated by two stages on its columns
+// transformed with rho (2SLS and INSTRUME with AUTO).
+struct ar1_problem {
+  std::vector<std::vector<real>> x;  // the right-hand-side columns (the constant explicit)
+  std::vector<real> y;               // the dependent variable
+  std::vector<std::vector<real>> w;  // the instruments, the constant among them
+  real rho = 0;                      // the starting value; on return the last one used
+  int iter = 19;                     // the pass limit
+  real conv = VK_R(0.001);           // rho has settled when it moves by less
+  bool drop = false;                 // the first row is left out of the transformed fit
+  bool print = true;                 // one line for each pass
+  // Results: coefficients, (X'PX)^-1 of the transformed columns, residuals
+  // and sum of squares of the transformed fit, the transformed columns, the
+  // number of passes made.
+  std::vector<real> b, xpx_inv, e;
+  real sse = 0;
+  std::vector<std::vector<real>> xt;
+  std::vector<real> yt;
+  int passes = 0;
+};
+// False when a moment matrix could not be inverted (its message printed).
+bool ar1_two_stage(ar1_problem& p);
+
 // PCOMPT: the coefficients of principal-component regressors carried back
 // to the variables the components were made from. pcinform: the K x (K + 4)
 // matrix by columns; b, v (packed), xbar, xvar and refs describe the
