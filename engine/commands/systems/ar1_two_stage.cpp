@@ -105,8 +105,7 @@ bool ar1_two_stage(ar1_problem& p) {
       u[t] = p.y[t] - fu;
     }
     p.sse = sse;
-    if (p.print)
-      print_line(ed::I(pass, 10) + ed::F(rho, 20, 5) + ed::G(sse, 20, 5));
+    if (p.print) print_line(ed::I(pass, 10) + ed::F(rho, 20, 5) + ed::G(sse, 20, 5));
     p.xt = xt;
     p.yt = yt;
     p.passes = pass;

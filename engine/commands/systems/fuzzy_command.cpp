@@ -22,9 +22,12 @@
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
+#include "engine/output/gnuplot_files.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/runtime/format_io.hpp"
+#include "engine/runtime/units.hpp"
 
 namespace vk {
 namespace {
@@ -36,6 +39,7 @@ constexpr option_table<12, 5, 5, 5> fuzzy_options{
     {{"XOPT1", "XOPT2", "XOPT3", "XOPT4", "XOPT5"}},
     {{"RULES", "DEGREES", "WEIGHT", "PREDICT", "VOPT5"}}};
 constexpr int s_max = fuzzy_options.switches.position("MAX"),
+              s_wide = fuzzy_options.switches.position("WIDE"),
               s_constant = fuzzy_options.switches.position("CONSTANT"),
               s_dump = fuzzy_options.switches.position("DUMP"),
               s_standard = fuzzy_options.switches.position("STANDARD"),
@@ -56,7 +60,7 @@ constexpr int n_rules = fuzzy_options.names.position("RULES"),
               n_predict = fuzzy_options.names.position("PREDICT");
 constexpr int err_rhs = 102010, err_incompatible = 102011, err_matrix = 102012,
               err_rule_value = 102013, err_inputs = 102014, err_window = 102015,
-              err_no_data = 102016, err_not_here = 102999;
+              err_no_data = 102016;
 
 using est::fail;
 using opt::iopt;
@@ -121,6 +125,73 @@ bool valid_shape(const std::string& name, std::int32_t slot, int type, int lengt
   return false;
 }
 
+// The gnuplot files: the rule surface (GRAPHRUL) and the scaled inputs
+// with their indexes, alone and over the surface (GRAPHDAT).
+void fuzzy_plots(const int (&rule)[6][6], const std::vector<std::vector<real>>& z,
+                 const std::vector<real>& index, int G, const std::string& name1,
+                 const std::string& name2, bool graphrul, bool graphdat, bool wide) {
+  const bool html = on(OSCOM.OHTM) || on(OCOM.OHTML);
+  std::string output = "PLOT", device = html ? "png" : "", port, commfile = "COMM.GNU";
+  std::int32_t status = 0;
+  auto open_data = [&]() {
+    std::string name = "DATA.GNU";
+    PLOTGX(2, status, name, name, name, name, false, wide);
+    return std::string(trimmed(name));
+  };
+  // The rule data: the rows of the rule matrix (input-2 sets) first.
+  OLSCOM(oc_append) = F_;
+  const std::string rules_file = open_data();
+  for (int a = -2; a <= 2; ++a) {
+    for (int b = -2; b <= 2; ++b)
+      rt::write(IOCOM.L83, "(2I10,F10.5)",
+                {rt::item(a), rt::item(b), rt::item(static_cast<real>(rule[a + 3][b + 3]))});
+    rt::write_record(IOCOM.L83, " ");
+  }
+  rt::close(IOCOM.L83);
+  auto rec = [](const std::string& text) { rt::write_record(IOCOM.L84, " " + text); };
+  auto file = [](const std::string& name) { return gnuplot_quoted(gnuplot_path(name)); };
+  auto command_file = [&](const char* style) {
+    status = 0;
+    PLOTGX(0, status, output, device, port, commfile, on(OLSCOM(oc_append)), wide);
+    rec("set title \"Plot of Fuzzy Quorometrics\" ");
+    rec("set parametric");
+    rec("set zlabel \"Rule\" ");
+    rec("set xlabel " + gnuplot_quoted(ed::A(name1, 8)));
+    rec("set ylabel " + gnuplot_quoted(ed::A(name2, 8)));
+    for (const char* line : {"set surface", "set xrange [-2:2]", "set yrange [-2:2]",
+                             "set zrange [0:5]", "set noclip"})
+      rec(line);
+    rec(std::string("set style data ") + style);
+  };
+  auto finish = [&]() {
+    if (on(OCOM.OGPAUS)) rec("pause -1");
+    status = 0;
+    PLOTGX(3, status, output, device, port, commfile, on(OLSCOM(oc_append)), wide);
+    OLSCOM(oc_append) = T_;
+  };
+  if (graphrul) {
+    command_file("linespoints");
+    rec("splot " + file(rules_file) + " lw 2 notitle  ");
+    finish();
+  }
+  if (graphdat) {
+    const std::string points_file = open_data();
+    for (std::size_t t = static_cast<std::size_t>(G - 1); t < index.size(); ++t)
+      rt::write(IOCOM.L83, "(1X,3F20.10)",
+                {rt::item(z[0][t]), rt::item(z[1][t]), rt::item(4 * index[t] + 1)});
+    rt::close(IOCOM.L83);
+    command_file("points");
+    rec("splot " + file(points_file) + " lw 2 notitle");
+    finish();
+    command_file("linespoints");
+    rec("splot " + file(rules_file) + " lw 2 notitle, \\");
+    rec("      " + file(points_file) + " notitle with points");
+    finish();
+  }
+  status = 0;
+  PLOTGX(4, status, output, device, port, commfile, on(OLSCOM(oc_append)), wide);
+}
+
 }  // namespace
 
 void FUZCON() {
@@ -149,12 +220,6 @@ void FUZCON() {
     return;
   if (iopt(i_cma) < 0 || iopt(i_rma) < 0) {
     fail(" ...ERROR..CMA AND RMA MUST NOT BE NEGATIVE", err_window);
-    return;
-  }
-  if (sw(s_graphrul) || sw(s_graphdat)) {
-    fail(std::string(" ...ERROR..OPTION ") + (sw(s_graphrul) ? "GRAPHRUL" : "GRAPHDAT") +
-             " IS NOT AVAILABLE IN THIS BUILD",
-         err_not_here);
     return;
   }
   const int nf = SCNCOM.NF;
@@ -357,6 +422,7 @@ void FUZCON() {
     print_line("  OBS " + fixed_row(W + 1, 5, 9, 3) + "   INDEX" + std::string(4, ' ') +
                ed::A(yname, 8));
   }
+  std::vector<real> indexes(static_cast<std::size_t>(N), 0);
   for (int t = G; t <= N; ++t) {
     const membership a = memberships(z[0][t - 1]), b = memberships(z[1][t - 1]);
     // Rules A, B, C, D: (input-1 set, input-2 set).
@@ -409,7 +475,10 @@ void FUZCON() {
     }
     // Each row's index goes to the observation the row came from.
     if (defined) est::store(kpred, rows[static_cast<std::size_t>(t - 1)], index);
+    indexes[static_cast<std::size_t>(t - 1)] = index;
   }
+  if (sw(s_graphrul) || sw(s_graphdat))
+    fuzzy_plots(rule, z, indexes, G, name1, name2, sw(s_graphrul), sw(s_graphdat), sw(s_wide));
   SCNCOM.ND = codes[static_cast<std::size_t>(nf - 1)];
 }
 
