@@ -33,6 +33,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/regress/test_statistics.hpp"
 
 namespace vk {
 namespace {
@@ -158,6 +159,10 @@ struct system_input {
   std::vector<equation> eqs;
   std::vector<entry> exog;
   int n_endog = -1;  // from an ENDOGENO line, -1 without one
+  // RESTRICT: the restrictions on the stacked coefficients, read with the
+  // coefficients at 0 (their values there are the constants).
+  bool restricted = false;
+  restriction_set rs;
 };
 
 class system_estimator {
@@ -180,10 +185,25 @@ class system_estimator {
   real Sm(int a, int b) const { return S[static_cast<std::size_t>(a) * NV + b]; }
   // Residual cross product of equations i and j at the coefficients b.
   real cross(int i, int j, const std::vector<real>& b) const;
+  // The restrictions imposed on b and its covariance: the values are the
+  // constants plus R b. False after a failure (message, flag, $ERR).
+  bool impose(std::vector<real>& b, std::vector<real>& cov) const;
   // SIMULATE: the model solved observation by observation.
   void simulate(est::data_matrix& dm, const std::vector<real>& b, const std::vector<real>& a0,
                 real conv) const;
 };
+
+bool system_estimator::impose(std::vector<real>& b, std::vector<real>& cov) const {
+  restriction_set r = in_.rs;
+  for (int i = 0; i < r.q(); ++i)
+    for (int k = 0; k < KR; ++k)
+      r.c[static_cast<std::size_t>(i)] +=
+          r.rows[static_cast<std::size_t>(i) * KR + k] * b[static_cast<std::size_t>(k)];
+  if (TESTH(testh_impose, r, cov, b, true)) return true;
+  set_err(err_system);
+  OCOM.ODONT = T_;
+  return false;
+}
 
 // Passes over the equations of one observation stop at this count when the
 // fitted values have not settled; the last values stand.
@@ -345,6 +365,8 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     }
     print_line(ed::I(N, 10) + " OBSERVATIONS");
     if (sw(s_dn)) print_line(" DN OPTION IN EFFECT - DIVISOR IS N");
+    if (system && sw(s_ir) && in_.restricted && print)
+      print_line(" IR OPTION IN EFFECT - ITERATIVE RESTRICTIONS");
     if (system && sw(s_fm) && print) print_line(" FM OPTION - SIGMA MATRIX FORCED TO BE DIAGONAL");
     if (autoreg && print) {
       print_line("");
@@ -549,6 +571,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     bprev = b;
     b = sol;
     cov = a2;
+    if (in_.restricted && (sw(s_ir) || count == iter) && !impose(b, cov)) return;
     if (system && piter > 0 && count % piter == 0) {
       print_line("");
       print_line(" ITERATION" + ed::I(count, 6) + " COEFFICIENTS");
@@ -603,6 +626,9 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
         OCOM.ODONT = T_;
         return;
       }
+      // The estimates already satisfy the restrictions; their covariance
+      // is restricted again.
+      if (in_.restricted && !impose(b, cov)) return;
       break;
     }
     if (count >= iter) break;
@@ -638,7 +664,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   }
 
   // Finish: the degrees of freedom and the scale of the covariance.
-  const int q = 0;
+  const int q = in_.restricted ? in_.rs.q() : 0;
   const real df = static_cast<real>(M) * (N - c0) - KR + q;
   if (!sw(s_dn) && df > 0 && !scaled)
     for (real& x : cov) x *= static_cast<real>(M) * N / df;
@@ -974,8 +1000,7 @@ void SYSCON() {
     bool on;
     const char* word;
   };
-  const unsupported not_here[] = {
-      {iopt(i_in) > 0, "IN"}, {iopt(i_out) > 0, "OUT"}, {sw(s_restrict), "RESTRICT"}};
+  const unsupported not_here[] = {{iopt(i_in) > 0, "IN"}, {iopt(i_out) > 0, "OUT"}};
   for (const auto& u : not_here)
     if (u.on) {
       fail(" ...ERROR..OPTION " + std::string(u.word) + " IS NOT AVAILABLE IN THIS BUILD",
@@ -1022,6 +1047,22 @@ void SYSCON() {
   if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
   const int M = static_cast<int>(in.eqs.size());
   if (M < 1) return;
+  if (sw(s_restrict)) {
+    // RESTRICT lines up to END, in the names of the right-hand-side
+    // variables (a name stands for its first coefficient in the stack).
+    std::vector<std::int32_t> refs;
+    for (const auto& e : in.eqs)
+      for (const entry& x : e.rhs) refs.push_back(x.code);
+    if (on(OSCOM.OTALK)) print_line(" ENTER RESTRICT COMMANDS, THEN TYPE END");
+    const auto saved_list = WS.vlist;
+    const std::int32_t nf_saved = SCNCOM.NF;
+    const bool ok = read_restrictions(refs, std::vector<real>(refs.size(), 0), false, in.rs);
+    WS.vlist = saved_list;
+    SCNCOM.NF = nf_saved;
+    INPCOM.IKOD = cmd;
+    if (!ok) return;
+    in.restricted = in.rs.q() > 0;
+  }
   int kr = 0, kmax = 0;
   for (const auto& e : in.eqs) {
     kr += static_cast<int>(e.rhs.size());

@@ -43,3 +43,9 @@ repeat {
 }
 print(b, digits = 7)
 print(sqrt(diag(solve(A)) * sse / (n - 4)), digits = 6)
+# 3SLS under the restriction that the wage coefficient of consumption
+# exceeds the gnp coefficient of private wages by 0.4.
+eqs <- list(C = eqC, I = eqI, W = eqW)
+f3r <- systemfit(eqs, "3SLS", inst = inst, data = KleinI, methodResidCov = "noDfCor",
+                 restrict.matrix = "C_wages - W_gnp = 0.4")
+print(coef(summary(f3r))[, 1:2])
