@@ -35,6 +35,20 @@ std::int32_t make_output(int name_option, int type, std::int64_t length, std::in
   return ref;
 }
 
+int missing_name_option(int n_name) {
+  for (int k = 1; k <= n_name; ++k)
+    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) return k;
+  return 0;
+}
+
+bool refuse_missing_name(const char* const* names, int n_name, std::int32_t err, bool scan) {
+  const int k = missing_name_option(n_name);
+  if (k == 0) return false;
+  fail(std::string(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..") + names[k - 1], err);
+  if (scan && !on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
+  return true;
+}
+
 void store(std::int32_t slot, std::int64_t i, real x) {
   if (slot > 0) data_store::set(slot, i, x);
 }

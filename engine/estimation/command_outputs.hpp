@@ -28,6 +28,17 @@ bool name_without_value(const char* const* words, int n, const std::string& pref
 // option is not given or NEWVAR refused it.
 std::int32_t make_output(int name_option, int type, std::int64_t length, std::int64_t columns);
 
+// The first name option (1-based among the n_name names of the current
+// option table) written without its name, which OPTION marks "********";
+// 0 when there is none.
+int missing_name_option(int n_name);
+
+// Refuses a name option written without its name: " ...ERROR..MISSING
+// RIGHT HAND SIDE OF OPTION.." with the option's word (names: the name
+// words of the table), the error flag, $ERR err, and SET SCAN on unless
+// SET TALK when scan. True when the command must end.
+bool refuse_missing_name(const char* const* names, int n_name, std::int32_t err, bool scan);
+
 // Value i of the variable in slot (nothing when slot is 0).
 void store(std::int32_t slot, std::int64_t i, real x);
 

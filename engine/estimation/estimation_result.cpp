@@ -18,6 +18,7 @@ constexpr estimation_family families[] = {
     {cmd_gls, "GLS", forecast_kind::none, false, false, false},
     {cmd_box, "BOX", forecast_kind::none, false, false, false},
     {cmd_twosls, "2SLS", forecast_kind::none, false, false, false},
+    {cmd_system, "SYSTEM", forecast_kind::none, false, false, false},
     {cmd_nlinear, "NLINEAR", forecast_kind::none, false, false, false},
     {cmd_dlags, "DLAG", forecast_kind::none, false, false, false},
     {cmd_probit, "PROBIT", forecast_kind::index, false, false, false},

@@ -12,6 +12,7 @@
 #include "engine/commands/robust/robust.hpp"
 #include "engine/commands/stats/index_smooth.hpp"
 #include "engine/commands/user/user.hpp"
+#include "engine/commands/systems/systems.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/files/file_command.hpp"

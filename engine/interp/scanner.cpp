@@ -403,8 +403,10 @@ void scanner::run() {
         parenthesised_part();
         continue;
       }
-      // OLSQ: a parenthesised group of names; its entries are counted apart.
-      if (ikod_ == cmd_olsq && (c == '(' || (c == ')' && in_group_))) {
+      // OLSQ, 2SLS and INSTRUME: a parenthesised group of names (stepwise
+      // candidates, instruments); its entries are counted apart.
+      if ((ikod_ == cmd_olsq || ikod_ == cmd_twosls || ikod_ == cmd_instrume) &&
+          (c == '(' || (c == ')' && in_group_))) {
         if ((c == '(') == in_group_) {
           syntax_error(pos_);
           break;

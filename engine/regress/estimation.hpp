@@ -118,6 +118,11 @@ std::string ref_name8(std::int32_t ref);
 void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
             std::vector<real>& xvar, const std::vector<real>& y, const std::vector<real>& e);
 
+// The coefficient section of OLSOUT printed again for b and v (the
+// coefficients of ESTINFO), with the fit of the printing before it.
+void print_coefficients(std::vector<real>& b, std::vector<real>& v, const std::vector<real>& xbar,
+                        const std::vector<real>& xvar);
+
 // Residual printer: Durbin-Watson block, residual statistics, runs test,
 // normality tests and the residual listing.
 void OLSRES(const std::vector<real>& y, const std::vector<real>& e);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/systems/systems.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
@@ -387,7 +388,7 @@ void ols_command(int k) {
       {k == 2 && sw(s_dwpvalue), "DWPVALUE"},
       {k == 2 && hh, "METHOD"},
       {k == 2 && (sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)), "INFLUENC"},
-      {given(n_pcinform), "PCINFORM"},
+      {given(n_pcinform) && (k == 2 || stepwise || dlrx || sw(s_pilags)), "PCINFORM"},
       {k == 2 && (given(n_incoef) || given(n_incovar)), "INCOEFFI"}};
   // A solution method the command does not know is refused.
   if (method != "GS" && method != "NORMAL" && method != "HH") {
@@ -523,6 +524,49 @@ void ols_command(int k) {
     fail(" ...ERROR..SAMPLE RANGE NOT VALID:" + ed::I(LODCOM.MBEG, 7) + "," + ed::I(LODCOM.MEND, 7),
          6014);
     return;
+  }
+  // Principal-component regressors: columns of the PCOMPONE= matrix,
+  // listed after every ordinary regressor, carried back to the variables
+  // of the PCINFORM= matrix after the first printing.
+  std::int32_t kpc = 0, kpcomp = 0;
+  std::vector<int> pc_cols;
+  if (given(n_pcinform)) {
+    kpc = NAMLOC(nopt(n_pcinform));
+    if (kpc <= 0 || !data_store::has_storage(kpc)) {
+      fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..PCINFORM", 6011);
+      return;
+    }
+    kpcomp = given(n_pcompone) ? NAMLOC(nopt(n_pcompone)) : 0;
+    if (kpcomp <= 0) {
+      fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..PCOMPONE", 6011);
+      return;
+    }
+    const std::int64_t rows_pc =
+        data_store::columns_of(kpc) > 4 ? data_store::columns_of(kpc) - 4 : 0;
+    for (int j = 1; j < nf; ++j) {
+      const std::int32_t code = VLIST(j);
+      if (code == est::constant_code()) continue;
+      const est::list_ref r = est::decode_ref(code, VLAG(j));
+      if (r.slot == kpcomp && r.kind != est::ref_kind::column) {
+        fail(" ...ERROR..EACH COMPONENT MUST BE LISTED SEPARATELY", 6022);
+        return;
+      }
+      if (r.slot == kpcomp && r.kind == est::ref_kind::column) {
+        if (r.column < 1 || r.column > rows_pc ||
+            data_store::length_of(kpc) != rows_pc * (rows_pc + 4)) {
+          fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..PCINFORM", 6011);
+          return;
+        }
+        pc_cols.push_back(static_cast<int>(r.column));
+      } else if (!pc_cols.empty()) {
+        fail(" ...ERROR.." + ref_name8(code) + " MUST BE LISTED BEFORE ANY COMPONENTS", 6021);
+        return;
+      }
+    }
+    if (pc_cols.empty()) {
+      fail(" ...ERROR..NO PRINCIPAL COMPONENTS IN REGRESSION", 6023);
+      return;
+    }
   }
   // Matrix variables stand for their columns; the sample is checked against
   // every listed variable, and missing values are flagged or reported.
@@ -1266,6 +1310,40 @@ void ols_command(int k) {
       for (int j = 1; j <= K; ++j) xr[static_cast<std::size_t>(i - 1) * K + j - 1] = X0at(i, j);
     influence_statistics(xr, K, rows, eout, xtx_inverse, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc),
                          sw(s_dfbetas), khat);
+  }
+  // Component coefficients carried back to the variables, then the
+  // coefficient section again for them.
+  if (kpc > 0) {
+    const int npc = static_cast<int>(data_store::columns_of(kpc)) - 4;
+    std::vector<real> W(static_cast<std::size_t>(npc) * (npc + 4));
+    for (std::int64_t i = 1; i <= static_cast<std::int64_t>(W.size()); ++i)
+      W[static_cast<std::size_t>(i - 1)] = data_store::get(kpc, i);
+    const bool cons = sw(s_constant);
+    const int q = static_cast<int>(pc_cols.size());
+    const int p = K - q + 1 - (cons ? 1 : 0);
+    const real scale = oc(oc_mulsig) ? TEMCOM.at(rs_sig2) : 1;
+    if (on(OCOM.OPUT)) {
+      print_line("");
+      print_line(" ...NOTE..ORIGINAL COEFFICIENTS TRANSFORMED BACK FROM  COMPONENTS");
+    }
+    // The estimation stays the one in components (its saved vectors and
+    // TEST keep its coefficients); the transformed set is printed only.
+    const estimation_info kept_info = ESTINFO;
+    const logical mulsig = OLSCOM(oc_mulsig);
+    const std::int64_t kstd_saved = ADDCOM.KSTD, ktrat_saved = ADDCOM.KTRAT;
+    std::vector<real> bt(b), vt(v), xbt(xbar), xvt(xvar);
+    std::vector<std::int32_t> refs(ESTINFO.refs), lags(ESTINFO.lags);
+    PCOMPT(W, npc, p, pc_cols, cons, zz, scale, bt, vt, xbt, xvt, refs, lags);
+    OLSCOM(oc_mulsig) = F_;
+    ADDCOM.KSTD = ADDCOM.KTRAT = 0;
+    ESTINFO.ncoef = static_cast<int>(bt.size());
+    ESTINFO.refs = refs;
+    ESTINFO.lags = lags;
+    print_coefficients(bt, vt, xbt, xvt);
+    ESTINFO = kept_info;
+    OLSCOM(oc_mulsig) = mulsig;
+    ADDCOM.KSTD = kstd_saved;
+    ADDCOM.KTRAT = ktrat_saved;
   }
   // Coefficients and their covariance, as printed, stay for TEST.
   est::keep_coefficients(b, v);

@@ -117,6 +117,98 @@ void matrices_and_residuals(const std::vector<real>& v, int K, bool special,
 }
 }  // namespace
 
+namespace {
+// The coefficient table (and the STDERR= and TRATIO= vectors): b and v as
+// the estimation leaves them, v scaled by sigma2 first under MULSIGSQ.
+// True when a coefficient's entry is one the printers treat specially.
+bool coefficient_table(std::vector<real>& b, std::vector<real>& v, const std::vector<real>& xbar,
+                       const std::vector<real>& xvar, real df, real dfres, real sigma2) {
+  const int K = ESTINFO.ncoef;
+  const int L = K + 1;
+  int tdf = static_cast<int>(df);
+  const bool dn = oc(oc_dn);
+  out("");
+  out(" ");
+  if (dn) {
+    out(std::string(30, ' ') + "ASYMPTOTIC");
+    tdf = 99999;
+  }
+  const std::vector<real>& pw = ESTINFO.powers;
+  const bool powered = pw.size() >= static_cast<std::size_t>(L);
+  if (powered) out(std::string(29, ' ') + "CONDITIONAL" + std::string(30, ' ') + "BOX-COX");
+  if (XLSCOM.RIDG != 0) out(std::string(37, ' ') + "PSEUDO");
+  XLSCOM.RIDG = 0;
+  std::string dftext = tdf >= 99999 ? "--------" : ed::I(tdf, 5) + " DF";
+  if (on(OSCOM.OWIDE)) {
+    out(" VARIABLE    ESTIMATED   STANDARD   T-RATIO          PARTIAL STANDARDIZED ELASTICITY");
+    out("   NAME     COEFFICIENT    ERROR   " + dftext +
+        "    P-VALUE CORR.  COEFFICIENT  AT MEANS");
+  } else {
+    out(" VARIABLE   ESTIMATED  STANDARD   T-RATIO        PARTIAL STANDARDIZED ELASTICITY");
+    out("   NAME    COEFFICIENT   ERROR   " + dftext + "   P-VALUE CORR. COEFFICIENT  AT MEANS");
+  }
+  const real sdy = sqrt(fabs(xvar[L - 1]));
+  // The mean of a variable at its power (none where the power is 1).
+  auto at_power = [&](real m, int j) {
+    return powered && pw[static_cast<std::size_t>(j - 1)] != 1
+               ? pow(m, pw[static_cast<std::size_t>(j - 1)])
+               : m;
+  };
+  const real ybar = at_power(xbar[L - 1], L);
+  if (oc(oc_mulsig))
+    for (real& x : v) x = sigma2 * x;
+  auto V = [&](int i, int j) {
+    if (i > j) std::swap(i, j);
+    return v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1];
+  };
+  if (oc(oc_dlag)) XLSCOM.DLAGV = V(1, 1);
+  bool special = false;
+  for (int i = 1; i <= K; ++i) {
+    real bi = b[i - 1];
+    real vii = V(i, i);
+    real se = vii > 0 ? sqrt(vii) : 0;
+    real t = se > 0 ? bi / se : no_stat;
+    std::int32_t r = ESTINFO.refs[i - 1];
+    bool reserved = r >= -50 && r <= -41;
+    if (est::is_lagged_code(r) || r > 2 * DATCOM.MAXVAR || reserved) special = true;
+    real rho = (se > 0 && dfres > 0) ? t / sqrt(t * t + dfres) : (t < 0 ? -1 : 1);
+    real z = sdy != 0 && xvar[i - 1] != 0 ? sqrt(fabs(xvar[i - 1])) * bi / sdy : 0;
+    real el = 0;
+    if (ybar != 0) {
+      real yb = (oc(oc_loglog) || oc(oc_loglin) || oc(oc_loginv)) ? 1 : ybar;
+      real xb = at_power(xbar[i - 1], i);
+      if ((oc(oc_lininv) || oc(oc_loginv)) && r != est::constant_code()) xb = -xb;
+      if (oc(oc_loglog) || oc(oc_linlog)) xb = 1;
+      el = xb * bi / yb;
+    }
+    if (ADDCOM.KSTD > 0) data_store::set(static_cast<std::int32_t>(ADDCOM.KSTD), i, se);
+    if (ADDCOM.KTRAT > 0) data_store::set(static_cast<std::int32_t>(ADDCOM.KTRAT), i, t);
+    if (!on(OCOM.OPUT)) continue;
+    real p;
+    if (t * t > 10000)
+      p = 0;
+    else if (dn)
+      p = 2 * CDFNOR(-vk::fabs(t));  // lower tail: small p-values keep their digits
+    else
+      p = FPROB(t * t, 1, tdf);
+    std::string line;
+    if (on(OSCOM.OWIDE)) {
+      line = " " + ref_name8(r) + ed::G(bi, 13, 5) + ed::G(se, 12, 5) + ed::G(t, 13, 5) +
+             ed::F(p, 7, 4) + ed::F(rho, 7, 4) +
+             (reserved ? std::string(26, ' ') : ed::G(z, 13, 5) + ed::G(el, 13, 5));
+      if (t == no_stat) overlay(line, 35, std::string(13, '-'));
+    } else {
+      line = " " + ref_name8(r) + ed::G(bi, 13, 5) + ed::G(se, 11, 4) + ed::G(t, 12, 4) +
+             ed::F(p, 6, 3) + ed::F(rho, 6, 3) +
+             (reserved ? std::string(22, ' ') : ed::F(z, 11, 4) + ed::F(el, 11, 4));
+      if (t == no_stat) overlay(line, 34, std::string(12, '-'));
+    }
+    print_line(line);
+  }
+  return special;
+}
+}  // namespace
+
 void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
             std::vector<real>& xvar, const std::vector<real>& y, const std::vector<real>& e) {
   trace_if("OLSOUT");
@@ -376,88 +468,15 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
     }
   }
 
-  // Coefficient table.
-  int tdf = static_cast<int>(df);
-  const bool dn = oc(oc_dn);
-  out("");
-  out(" ");
-  if (dn) {
-    out(std::string(30, ' ') + "ASYMPTOTIC");
-    tdf = 99999;
-  }
-  const std::vector<real>& pw = ESTINFO.powers;
-  const bool powered = pw.size() >= static_cast<std::size_t>(L);
-  if (powered) out(std::string(29, ' ') + "CONDITIONAL" + std::string(30, ' ') + "BOX-COX");
-  if (XLSCOM.RIDG != 0) out(std::string(37, ' ') + "PSEUDO");
-  XLSCOM.RIDG = 0;
-  std::string dftext = tdf >= 99999 ? "--------" : ed::I(tdf, 5) + " DF";
-  if (on(OSCOM.OWIDE)) {
-    out(" VARIABLE    ESTIMATED   STANDARD   T-RATIO          PARTIAL STANDARDIZED ELASTICITY");
-    out("   NAME     COEFFICIENT    ERROR   " + dftext +
-        "    P-VALUE CORR.  COEFFICIENT  AT MEANS");
-  } else {
-    out(" VARIABLE   ESTIMATED  STANDARD   T-RATIO        PARTIAL STANDARDIZED ELASTICITY");
-    out("   NAME    COEFFICIENT   ERROR   " + dftext + "   P-VALUE CORR. COEFFICIENT  AT MEANS");
-  }
-  const real sdy = sqrt(fabs(xvar[L - 1]));
-  // The mean of a variable at its power (none where the power is 1).
-  auto at_power = [&](real m, int j) {
-    return powered && pw[static_cast<std::size_t>(j - 1)] != 1
-               ? pow(m, pw[static_cast<std::size_t>(j - 1)])
-               : m;
-  };
-  const real ybar = at_power(xbar[L - 1], L);
-  if (oc(oc_mulsig))
-    for (real& x : v) x = sigma2 * x;
-  auto V = [&](int i, int j) {
-    if (i > j) std::swap(i, j);
-    return v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1];
-  };
-  if (oc(oc_dlag)) XLSCOM.DLAGV = V(1, 1);
-  bool special = false;
-  for (int i = 1; i <= K; ++i) {
-    real bi = b[i - 1];
-    real vii = V(i, i);
-    real se = vii > 0 ? sqrt(vii) : 0;
-    real t = se > 0 ? bi / se : no_stat;
-    std::int32_t r = ESTINFO.refs[i - 1];
-    bool reserved = r >= -50 && r <= -41;
-    if (est::is_lagged_code(r) || r > 2 * DATCOM.MAXVAR || reserved) special = true;
-    real rho = (se > 0 && dfres > 0) ? t / sqrt(t * t + dfres) : (t < 0 ? -1 : 1);
-    real z = sdy != 0 && xvar[i - 1] != 0 ? sqrt(fabs(xvar[i - 1])) * bi / sdy : 0;
-    real el = 0;
-    if (ybar != 0) {
-      real yb = (oc(oc_loglog) || oc(oc_loglin) || oc(oc_loginv)) ? 1 : ybar;
-      real xb = at_power(xbar[i - 1], i);
-      if ((oc(oc_lininv) || oc(oc_loginv)) && r != est::constant_code()) xb = -xb;
-      if (oc(oc_loglog) || oc(oc_linlog)) xb = 1;
-      el = xb * bi / yb;
-    }
-    if (ADDCOM.KSTD > 0) data_store::set(static_cast<std::int32_t>(ADDCOM.KSTD), i, se);
-    if (ADDCOM.KTRAT > 0) data_store::set(static_cast<std::int32_t>(ADDCOM.KTRAT), i, t);
-    if (!on(OCOM.OPUT)) continue;
-    real p;
-    if (t * t > 10000)
-      p = 0;
-    else if (dn)
-      p = 2 * CDFNOR(-vk::fabs(t));  // lower tail: small p-values keep their digits
-    else
-      p = FPROB(t * t, 1, tdf);
-    std::string line;
-    if (on(OSCOM.OWIDE)) {
-      line = " " + ref_name8(r) + ed::G(bi, 13, 5) + ed::G(se, 12, 5) + ed::G(t, 13, 5) +
-             ed::F(p, 7, 4) + ed::F(rho, 7, 4) +
-             (reserved ? std::string(26, ' ') : ed::G(z, 13, 5) + ed::G(el, 13, 5));
-      if (t == no_stat) overlay(line, 35, std::string(13, '-'));
-    } else {
-      line = " " + ref_name8(r) + ed::G(bi, 13, 5) + ed::G(se, 11, 4) + ed::G(t, 12, 4) +
-             ed::F(p, 6, 3) + ed::F(rho, 6, 3) +
-             (reserved ? std::string(22, ' ') : ed::F(z, 11, 4) + ed::F(el, 11, 4));
-      if (t == no_stat) overlay(line, 34, std::string(12, '-'));
-    }
-    print_line(line);
-  }
+  const bool special = coefficient_table(b, v, xbar, xvar, df, dfres, sigma2);
   matrices_and_residuals(v, K, special, y, e);
+}
+
+void print_coefficients(std::vector<real>& b, std::vector<real>& v, const std::vector<real>& xbar,
+                        const std::vector<real>& xvar) {
+  const real df = XLSCOM.DF;
+  const real dfres = oc(oc_dn) ? XLSCOM.ZZ - GENCOM.NPARM + GENCOM.NR : df;
+  coefficient_table(b, v, xbar, xvar, df, dfres, TEMCOM.at(rs_sig2));
 }
 
 }  // namespace vk

@@ -20,6 +20,7 @@
 #include "engine/interp/scanner.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/regress/coefficient_line.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/test_statistics.hpp"
 
@@ -66,19 +67,23 @@ bool run_once(expr::program& p, const std::vector<real>& values, real& cell) {
   return expr::TRANS(p, rq).ok && !on(OCOM.ODONT);
 }
 
-// One restriction line from column start of the current line.
-bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b, int start,
-              restriction_set& rs) {
-  const int K = rs.k;
-  if (rs.q() + 1 > K) return fail(" ...ERROR..MORE EQUATIONS THAN PARAMETERS", 15013);
+}  // namespace
+
+bool compile_coefficient_line(const std::vector<std::int32_t>& refs, int K, int start,
+                              coefficient_line& cl) {
   const std::string_view line(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0)));
-  int jconst = 0;
+  return compile_coefficient_text(refs, K, line, start, cl);
+}
+
+bool compile_coefficient_text(const std::vector<std::int32_t>& refs, int K, std::string_view line,
+                              int start, coefficient_line& cl) {
+  cl.jconst = 0;
   for (int j = 1; j <= K; ++j)
-    if (refs[j - 1] == est::constant_code()) jconst = j;
-  expr::program prog;
+    if (refs[j - 1] == est::constant_code()) cl.jconst = j;
+  expr::program& prog = cl.prog;
   prog.reset(DATCOM.MAXVAR);
   prog.params.clear();
-  if (jconst > 0) prog.params.push_back("CONSTANT");
+  if (cl.jconst > 0) prog.params.push_back("CONSTANT");
   prog.param_limit = static_cast<int>(prog.params.size());
   OCOM.OGENR = T_;
   const bool ok = expr::GENR(prog, cmd_test, line, start);
@@ -87,8 +92,8 @@ bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
   if (prog.code.empty()) return fail(" ...ERROR..SYNTAX ERROR IN TEST COMMAND", 15009);
   // Reference i stands for the coefficient of the list entry holding it.
   const int nref = prog.ref_count();
-  std::vector<real> values(static_cast<std::size_t>(std::max(nref, 1)), 0);
-  std::vector<int> coef_of(static_cast<std::size_t>(nref + 1), 0);
+  cl.values.assign(static_cast<std::size_t>(std::max(nref, 1)), 0);
+  cl.coef_of.assign(static_cast<std::size_t>(nref + 1), 0);
   for (int i = 1; i <= nref; ++i) {
     const std::int64_t ref = prog.refs[static_cast<std::size_t>(i)];
     int found = 0;
@@ -102,12 +107,35 @@ bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
           " ...ERROR.." + name8(std::string(trimmed(nm)).substr(0, 8)) + " IS NOT IN EQUATION",
           15012);
     }
-    coef_of[static_cast<std::size_t>(i)] = found;
-    values[static_cast<std::size_t>(i - 1)] = b[found - 1];
+    cl.coef_of[static_cast<std::size_t>(i)] = found;
   }
-  if (jconst > 0) prog.v[static_cast<std::size_t>(prog.param_slot(1))] = b[jconst - 1];
+  return true;
+}
+
+bool evaluate_coefficient_line(coefficient_line& cl, const std::vector<real>& b, real& value) {
+  const int nref = static_cast<int>(cl.coef_of.size()) - 1;
+  for (int i = 1; i <= nref; ++i)
+    cl.values[static_cast<std::size_t>(i - 1)] = b[cl.coef_of[static_cast<std::size_t>(i)] - 1];
+  if (cl.jconst > 0) cl.prog.v[static_cast<std::size_t>(cl.prog.param_slot(1))] = b[cl.jconst - 1];
+  return run_once(cl.prog, cl.values, value);
+}
+
+namespace {
+
+// One restriction line from column start of the current line.
+bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b, int start,
+              restriction_set& rs) {
+  const int K = rs.k;
+  if (rs.q() + 1 > K) return fail(" ...ERROR..MORE EQUATIONS THAN PARAMETERS", 15013);
+  coefficient_line cl;
+  if (!compile_coefficient_line(refs, K, start, cl)) return false;
+  expr::program& prog = cl.prog;
+  const int jconst = cl.jconst;
+  const int nref = prog.ref_count();
+  const std::vector<int>& coef_of = cl.coef_of;
+  std::vector<real>& values = cl.values;
   real value = 0;
-  if (!run_once(prog, values, value)) return false;
+  if (!evaluate_coefficient_line(cl, b, value)) return false;
   std::vector<real> row(static_cast<std::size_t>(K), 0);
   for (int j = 1; j <= K; ++j) {
     int var = 0;

@@ -71,6 +71,29 @@ TEST(Scanner, ParenthesisedGroupMarksItsEntriesApartFromLags) {
   EXPECT_FALSE(scanned_in_group(3));
 }
 
+// The instrument list of 2SLS and INSTRUME is such a group; a command that
+// has none refuses the parentheses.
+TEST(Scanner, InstrumentListIsAGroupOfTheTwoStageCommands) {
+  struct row {
+    const char* word;
+    int cmd;
+    bool accepted;
+  } rows[] = {
+      {"2SLS", cmd_twosls, true}, {"INSTRUME", cmd_instrume, true}, {"PROBIT", cmd_probit, false}};
+  for (const auto& r : rows) {
+    test::fresh_run();
+    for (const char* n : {"Y", "X1", "X2", "X3"}) make(n, 5);
+    test::scan(std::string(r.word) + " Y X1 (X2 X3)", r.cmd, true);
+    EXPECT_EQ(on(OCOM.ODONT), !r.accepted) << r.cmd;
+    if (!r.accepted) continue;
+    ASSERT_EQ(SCNCOM.NF, 4) << r.cmd;
+    EXPECT_EQ(scanned_group_count(), 2) << r.cmd;
+    EXPECT_FALSE(scanned_in_group(2)) << r.cmd;
+    EXPECT_TRUE(scanned_in_group(3)) << r.cmd;
+    EXPECT_TRUE(scanned_in_group(4)) << r.cmd;
+  }
+}
+
 TEST(Scanner, Errors) {
   struct row {
     const char* line;

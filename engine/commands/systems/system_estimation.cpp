@@ -1,0 +1,1110 @@
+// 2SLS, INSTRUME and SYSTEM: the equations of a system collected from the
+// command (and, for SYSTEM, from the lines after it), then one estimator for
+// all four models. Moments of the distinct variables about their means are
+// formed once; the equation variables are projected on the exogenous ones
+// when there are any; a first pass estimates each equation alone; further
+// passes weight the stacked system with the inverse of the equations' error
+// covariance (Sigma). Without exogenous variables this is the multivariate
+// regression (seemingly unrelated regressions), with them three-stage least
+// squares; one equation with instruments is two-stage least squares.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/commands/systems/systems.hpp"
+#include "engine/core/commands.hpp"
+#include "engine/core/edit_format.hpp"
+#include "engine/core/records.hpp"
+#include "engine/estimation/command_outputs.hpp"
+#include "engine/estimation/data_matrix.hpp"
+#include "engine/estimation/estimation_result.hpp"
+#include "engine/estimation/least_squares_core.hpp"
+#include "engine/estimation/list_ref.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/loops.hpp"
+#include "engine/interp/options.hpp"
+#include "engine/interp/scanner.hpp"
+#include "engine/interp/variables.hpp"
+#include "engine/numlib/cholesky_packed.hpp"
+#include "engine/numlib/distributions.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
+#include "engine/regress/estimation.hpp"
+#include "engine/regress/test_statistics.hpp"
+
+namespace vk {
+namespace {
+
+constexpr option_table<26, 6, 5, 12> sys_options{
+    {{"MAX",   "CONSTANT", "DUMP",   "LIST", "RSTAT",    "PCOV",     "PCOR", "FM",       "IR",
+      "DROP",  "AUTO",     "ANOVA",  "DN",   "FULL",     "GF",       "II",   "RESTRICT", "RM",
+      "*FIML", "SIMULATE", "ADDLAG", "LM",   "CONEXOGS", "*HAUSMAN", "DLAG", "PSIGMA"}},
+    {{"BEG", "END", "ITER", "IN", "OUT", "PITER"}},
+    {{"CONV", "RHO", "RHOMIN", "RHOMAX", "RHOINC"}},
+    {{"PREDICT", "RESID", "COEFFICI", "COVARIAN", "SIGMA", "COEFMATR", "STDERR", "TRATIO", "IDVAR",
+      "XXXX", "XXXX", "XXXX"}}};
+constexpr int s_max = sys_options.switches.position("MAX"),
+              s_constant = sys_options.switches.position("CONSTANT"),
+              s_dump = sys_options.switches.position("DUMP"),
+              s_list = sys_options.switches.position("LIST"),
+              s_rstat = sys_options.switches.position("RSTAT"),
+              s_pcov = sys_options.switches.position("PCOV"),
+              s_pcor = sys_options.switches.position("PCOR"),
+              s_fm = sys_options.switches.position("FM"),
+              s_ir = sys_options.switches.position("IR"),
+              s_drop = sys_options.switches.position("DROP"),
+              s_auto = sys_options.switches.position("AUTO"),
+              s_anova = sys_options.switches.position("ANOVA"),
+              s_dn = sys_options.switches.position("DN"),
+              s_full = sys_options.switches.position("FULL"),
+              s_gf = sys_options.switches.position("GF"),
+              s_restrict = sys_options.switches.position("RESTRICT"),
+              s_rm = sys_options.switches.position("RM"),
+              s_simulate = sys_options.switches.position("SIMULATE"),
+              s_addlag = sys_options.switches.position("ADDLAG"),
+              s_lm = sys_options.switches.position("LM"),
+              s_conexogs = sys_options.switches.position("CONEXOGS"),
+              s_dlag = sys_options.switches.position("DLAG"),
+              s_psigma = sys_options.switches.position("PSIGMA");
+constexpr int i_beg = sys_options.integers.position("BEG"),
+              i_end = sys_options.integers.position("END"),
+              i_iter = sys_options.integers.position("ITER"),
+              i_in = sys_options.integers.position("IN"),
+              i_out = sys_options.integers.position("OUT"),
+              i_piter = sys_options.integers.position("PITER");
+constexpr int r_conv = sys_options.reals.position("CONV"),
+              r_rho = sys_options.reals.position("RHO");
+constexpr int n_predict = sys_options.names.position("PREDICT"),
+              n_resid = sys_options.names.position("RESID"),
+              n_coef = sys_options.names.position("COEFFICI"),
+              n_covar = sys_options.names.position("COVARIAN"),
+              n_sigma = sys_options.names.position("SIGMA"),
+              n_coefmatr = sys_options.names.position("COEFMATR"),
+              n_stderr = sys_options.names.position("STDERR"),
+              n_tratio = sys_options.names.position("TRATIO");
+
+// Lagged entries of a list are coded -(lagged_code_base + variable).
+constexpr std::int32_t lagged_code_base = 9000;
+constexpr int err_rhs = 50010, err_no_m = 50011, err_line = 50012, err_unit = 50013,
+              err_underid = 50015, err_sigma = 50016, err_system = 50017, err_exog_const = 50018,
+              err_exog_inv = 50019, err_no_data = 50014, err_not_here = 50999;
+
+using est::fail;
+using est::make_output;
+using est::store;
+using opt::iopt;
+using opt::nopt;
+using opt::ropt;
+using opt::set_sw;
+using opt::sw;
+
+// A list entry: its code and lag word.
+struct entry {
+  std::int32_t code = 0, lag = 0;
+  bool operator==(const entry&) const = default;
+};
+
+struct equation {
+  entry dep;
+  std::vector<entry> rhs;
+};
+
+// Values, six or five to a line.
+void value_lines(const std::vector<real>& x, int per, int w, int d, const std::string& lead) {
+  std::string line = lead;
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    line += ed::G(x[j], w, d);
+    if ((j + 1) % per == 0 || j + 1 == x.size()) {
+      print_line(line);
+      line = lead;
+    }
+  }
+}
+
+// The packed symmetric matrix a of order n printed as its lower triangle.
+void packed_lines(const std::string& title, const std::vector<real>& a, int n) {
+  print_line("");
+  print_line(title);
+  for (int i = 1; i <= n; ++i) {
+    std::vector<real> row;
+    for (int j = 1; j <= i; ++j) row.push_back(a[packed_at(j, i)]);
+    value_lines(row, 6, 13, 5, " ");
+  }
+}
+
+// The leading integer after the command word of the current line (SYSTEM's
+// number of equations); 0 when there is none.
+int leading_count() {
+  const std::string line(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0)));
+  std::size_t p = line.find_first_not_of(" =?");
+  if (p == std::string::npos) return 0;
+  p = line.find(' ', p);
+  if (p == std::string::npos) return 0;
+  p = line.find_first_not_of(' ', p);
+  if (p == std::string::npos || line[p] < '0' || line[p] > '9') return 0;
+  int m = 0;
+  while (p < line.size() && line[p] >= '0' && line[p] <= '9' && m < 100000)
+    m = m * 10 + (line[p++] - '0');
+  if (p < line.size() && line[p] != ' ' && line[p] != '/') return 0;
+  return m;
+}
+
+// The estimator's inputs, as the controller settles them.
+struct system_input {
+  int cmd = 0;
+  bool single = false;  // 2SLS or INSTRUME
+  std::vector<equation> eqs;
+  std::vector<entry> exog;
+  int n_endog = -1;  // from an ENDOGENO line, -1 without one
+  // RESTRICT: the restrictions on the stacked coefficients, read with the
+  // coefficients at 0 (their values there are the constants).
+  bool restricted = false;
+  restriction_set rs;
+};
+
+class system_estimator {
+ public:
+  explicit system_estimator(system_input in) : in_(std::move(in)) {}
+  void run(std::int32_t kpred, std::int32_t kres, std::int32_t ksig, std::int32_t kcoefv,
+           std::int32_t kcovv, std::int32_t kcmat, std::int32_t kstd, std::int32_t ktrat);
+
+ private:
+  system_input in_;
+  int M = 0, E = 0, KR = 0, KT = 0, NV = 0, N = 0;
+  bool cons = true, conexogs = true;
+  std::vector<entry> distinct;
+  std::vector<int> col;       // KT equation variables: their distinct column (0-based)
+  std::vector<int> eq_of;     // KR coefficients: their equation (0-based)
+  std::vector<int> ecol;      // E exogenous variables: their distinct column
+  std::vector<real> mean, S;  // means and the NV x NV moment matrix (full)
+  std::vector<int> first;     // position of each equation's first coefficient (0-based)
+
+  real Sm(int a, int b) const { return S[static_cast<std::size_t>(a) * NV + b]; }
+  // Residual cross product of equations i and j at the coefficients b.
+  real cross(int i, int j, const std::vector<real>& b) const;
+  // The restrictions imposed on b and its covariance: the values are the
+  // constants plus R b. False after a failure (message, flag, $ERR).
+  bool impose(std::vector<real>& b, std::vector<real>& cov) const;
+  // SIMULATE: the model solved observation by observation.
+  void simulate(est::data_matrix& dm, const std::vector<real>& b, const std::vector<real>& a0,
+                real conv) const;
+};
+
+bool system_estimator::impose(std::vector<real>& b, std::vector<real>& cov) const {
+  restriction_set r = in_.rs;
+  for (int i = 0; i < r.q(); ++i)
+    for (int k = 0; k < KR; ++k)
+      r.c[static_cast<std::size_t>(i)] +=
+          r.rows[static_cast<std::size_t>(i) * KR + k] * b[static_cast<std::size_t>(k)];
+  if (TESTH(testh_impose, r, cov, b, true)) return true;
+  set_err(err_system);
+  OCOM.ODONT = T_;
+  return false;
+}
+
+// Passes over the equations of one observation stop at this count when the
+// fitted values have not settled; the last values stand.
+constexpr int simulation_passes = 100;
+
+void system_estimator::simulate(est::data_matrix& dm, const std::vector<real>& b,
+                                const std::vector<real>& a0, real conv) const {
+  print_line(std::string(on(OSCOM.OCC) ? "1" : " ") + "DANGEROUS SIMULATION OF MODEL");
+  std::vector<real> x(static_cast<std::size_t>(NV)), yhat(static_cast<std::size_t>(M));
+  dm.for_each_block([&](est::data_matrix& blk, std::int64_t row0, std::int64_t n) {
+    for (std::int64_t t = 1; t <= n; ++t) {
+      for (int j = 0; j < NV; ++j) x[j] = blk.at(t, j + 1);
+      const int ob = static_cast<int>(row0 + t - 1);
+      bool settled = false;
+      int pass = 0;
+      while (!settled && pass < simulation_passes) {
+        ++pass;
+        settled = true;
+        real diff = 0;
+        for (int i = 0; i < M; ++i) {
+          const int ki = static_cast<int>(in_.eqs[i].rhs.size());
+          real f = a0[static_cast<std::size_t>(i)];
+          for (int a = 0; a < ki; ++a)
+            f += b[static_cast<std::size_t>(first[i] + a)] * x[col[first[i] + a]];
+          const int yc = col[KR + i];
+          const real change = fabs(f - x[yc]);
+          diff += change;
+          if (change > conv) settled = false;
+          x[yc] = f;
+          yhat[i] = f;
+        }
+        print_line(" OB=" + ed::I(ob, 5) + " IT= " + ed::I(pass, 5) +
+                   " DIFF=" + ed::G(diff, 13, 5) + " YHAT=" + ed::G(yhat[M - 1], 13, 5));
+      }
+      if (!settled)
+        print_line(" ...WARNING..SIMULATION NOT SETTLED AFTER" + ed::I(simulation_passes, 5) +
+                   " PASSES");
+      value_lines(yhat, 8, 13, 5, "");
+    }
+  });
+}
+
+real system_estimator::cross(int i, int j, const std::vector<real>& b) const {
+  const int yi = col[static_cast<std::size_t>(KR + i)], yj = col[static_cast<std::size_t>(KR + j)];
+  real s = Sm(yi, yj);
+  const int ki = static_cast<int>(in_.eqs[i].rhs.size()),
+            kj = static_cast<int>(in_.eqs[j].rhs.size());
+  for (int a = 0; a < ki; ++a) {
+    const int ca = col[static_cast<std::size_t>(first[i] + a)];
+    const real ba = b[static_cast<std::size_t>(first[i] + a)];
+    s -= ba * Sm(ca, yj);
+    for (int c = 0; c < kj; ++c)
+      s += ba * b[static_cast<std::size_t>(first[j] + c)] *
+           Sm(ca, col[static_cast<std::size_t>(first[j] + c)]);
+  }
+  for (int c = 0; c < kj; ++c)
+    s -= b[static_cast<std::size_t>(first[j] + c)] *
+         Sm(yi, col[static_cast<std::size_t>(first[j] + c)]);
+  return s;
+}
+
+void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t ksig,
+                           std::int32_t kcoefv, std::int32_t kcovv, std::int32_t kcmat,
+                           std::int32_t kstd, std::int32_t ktrat) {
+  const bool print = on(OCOM.OPUT);
+  const bool system = !in_.single;
+  conexogs = sw(s_conexogs);
+  cons = sw(s_constant) && conexogs;
+  M = static_cast<int>(in_.eqs.size());
+  E = static_cast<int>(in_.exog.size());
+  const bool exog = E > 0;
+  const bool sur = !exog;
+  // Distinct variables in order of first appearance: right-hand sides, the
+  // dependent variables, the exogenous variables.
+  std::vector<entry> combined;
+  for (const auto& e : in_.eqs) {
+    combined.insert(combined.end(), e.rhs.begin(), e.rhs.end());
+    first.push_back(KR);
+    KR += static_cast<int>(e.rhs.size());
+  }
+  for (const auto& e : in_.eqs) combined.push_back(e.dep);
+  combined.insert(combined.end(), in_.exog.begin(), in_.exog.end());
+  KT = KR + M;
+  std::vector<int> map;
+  for (const entry& c : combined) {
+    auto it = std::find(distinct.begin(), distinct.end(), c);
+    if (it == distinct.end()) {
+      distinct.push_back(c);
+      map.push_back(static_cast<int>(distinct.size()) - 1);
+    } else {
+      map.push_back(static_cast<int>(it - distinct.begin()));
+    }
+  }
+  NV = static_cast<int>(distinct.size());
+  col.assign(map.begin(), map.begin() + KT);
+  ecol.assign(map.begin() + KT, map.end());
+  for (int i = 0; i < M; ++i)
+    for (std::size_t a = 0; a < in_.eqs[i].rhs.size(); ++a) eq_of.push_back(i);
+  const int n_endog = in_.n_endog >= 0 ? in_.n_endog : NV - E;
+
+  // Sample and data.
+  for (int j = 1; j <= NV; ++j) {
+    VLIST(j) = distinct[static_cast<std::size_t>(j - 1)].code;
+    VLAG(j) = distinct[static_cast<std::size_t>(j - 1)].lag;
+  }
+  SCNCOM.NF = NV;
+  std::vector<est::list_ref> cols;
+  if (!est::checked_list(NV, 0, err_no_data, cols)) return;
+  const est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
+  const std::vector<int>& rows = in_use.obs;
+  N = static_cast<int>(rows.size());
+  LODCOM.NOB = N;
+  const int c0 = cons ? 1 : 0;
+  if (N <= KR / std::max(M, 1) + c0) {
+    fail(" ...ERROR.." + ed::I(N, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION", err_no_data);
+    return;
+  }
+  int iter = iopt(i_iter);
+  const real conv = ropt(r_conv) > 0 ? ropt(r_conv) : VK_R(0.001);
+  const int piter = print ? iopt(i_piter) : 0;
+  INPCOM.LKOD = in_.single ? cmd_twosls : cmd_system;
+
+  // Headings.
+  if (print) {
+    if (sur) {
+      print_line("");
+      print_line(" MULTIVARIATE REGRESSION--" + ed::I(M, 5) + " EQUATIONS");
+    } else if (system) {
+      print_line("");
+      print_line(" THREE STAGE LEAST SQUARES--" + ed::I(M, 5) + " EQUATIONS");
+    } else if (in_.cmd == cmd_instrume) {
+      print_line(" INSTRUMENTAL VARIABLES REGRESSION - DEPENDENT VARIABLE =" +
+                 ref_name8(in_.eqs[0].dep.code));
+    } else {
+      print_line("  TWO STAGE LEAST SQUARES - DEPENDENT VARIABLE = " +
+                 ref_name8(in_.eqs[0].dep.code));
+    }
+    if (exog) {
+      print_line(ed::I(E, 4) +
+                 (in_.cmd == cmd_instrume ? " INSTRUMENTAL VARIABLES" : " EXOGENOUS VARIABLES"));
+      print_line(ed::I(n_endog, 4) + " POSSIBLE ENDOGENOUS VARIABLES");
+    }
+    if (system) {
+      print_line(" " + ed::I(KR, 4) + " RIGHT-HAND SIDE VARIABLES IN SYSTEM");
+      if (!on(OSCOM.OFULL) && cons)
+        print_line(" ...NOTE..INTERCEPTS ONLY PRINTED WITH FULL OPTION");
+      print_line(" MAX ITERATIONS =" + ed::I(iter, 8) + std::string(9, ' ') +
+                 "CONVERGENCE TOLERANCE =" + ed::G(conv, 14, 5));
+    }
+  }
+  // With AR(1) errors the pass limit, the observations and the divisor are
+  // reported even when printing is off.
+  const bool autoreg = in_.single && sw(s_auto);
+  if (print || autoreg) {
+    if (autoreg) {
+      if (sw(s_drop) && print) print_line(" THE FIRST OBSERVATION WILL BE DROPPED");
+      print_line(" MAX ITERATIONS =" + ed::I(iter, 8) + std::string(9, ' ') +
+                 "CONVERGENCE TOLERANCE =" + ed::G(conv, 14, 5));
+    }
+    print_line(ed::I(N, 10) + " OBSERVATIONS");
+    if (sw(s_dn)) print_line(" DN OPTION IN EFFECT - DIVISOR IS N");
+    if (system && sw(s_ir) && in_.restricted && print)
+      print_line(" IR OPTION IN EFFECT - ITERATIVE RESTRICTIONS");
+    if (system && sw(s_fm) && print) print_line(" FM OPTION - SIGMA MATRIX FORCED TO BE DIAGONAL");
+    if (autoreg && print) {
+      print_line("");
+      print_line(std::string(5, ' ') + "ITERATION" + std::string(10, ' ') + "RHO" +
+                 std::string(15, ' ') + "SSE");
+    }
+  }
+
+  // Moments about the means (raw cross products where there is no constant).
+  est::data_matrix dm;
+  if (!dm.LOADTT(cols, rows, 0)) return;
+  mean.assign(static_cast<std::size_t>(NV), 0);
+  std::vector<real> dev(static_cast<std::size_t>(NV), 0);
+  {
+    std::vector<real> xbar, xvar;
+    est::AVES(dm, NV, xbar, xvar);
+    mean = xbar;
+    dev = xvar;
+  }
+  S.assign(static_cast<std::size_t>(NV) * NV, 0);
+  dm.for_each_block([&](est::data_matrix& blk, std::int64_t, std::int64_t n) {
+    const std::int64_t ld = blk.block_rows();
+    const real* x = blk.data();
+    for (int a = 0; a < NV; ++a)
+      for (int c = 0; c <= a; ++c) {
+        real s = 0;
+        const real ma = mean[a], mc = mean[c];
+        const real* xa = x + a * ld;
+        const real* xc = x + c * ld;
+        for (std::int64_t t = 0; t < n; ++t) s += (xa[t] - ma) * (xc[t] - mc);
+        S[static_cast<std::size_t>(a) * NV + c] += s;
+      }
+  });
+  for (int a = 0; a < NV; ++a)
+    for (int c = 0; c < a; ++c) S[static_cast<std::size_t>(c) * NV + a] = Sm(a, c);
+  // The equation variables' own moments: raw when there is no intercept.
+  std::vector<real> P(S);  // plain moments used for the residuals
+  if (!cons)
+    for (int a = 0; a < NV; ++a)
+      for (int c = 0; c < NV; ++c) P[static_cast<std::size_t>(a) * NV + c] += N * mean[a] * mean[c];
+
+  // Identification.
+  if (exog) {
+    bool under = false;
+    for (int i = 0; i < M; ++i) {
+      const int ki = static_cast<int>(in_.eqs[i].rhs.size());
+      if (on(LODCOM.OFORCE) ? ki >= E : ki > E) {
+        print_line(" ...ERROR..EQUATION" + ed::I(i + 1, 3) + " IS UNDERIDENTIFIED");
+        set_err(err_underid);
+        under = true;
+      }
+    }
+    if (under) return;
+    for (int i = 0; i < M; ++i)
+      if (std::find(in_.exog.begin(), in_.exog.end(), in_.eqs[i].dep) != in_.exog.end()) {
+        print_line("");
+        print_line(" ...WARNING..DEPENDENT VARIABLE LISTED AS EXOGENOUS");
+      }
+  }
+  const bool dump = sw(s_dump);
+  std::vector<real> B(static_cast<std::size_t>(KT) * KT, 0);  // the equation-variable block
+  auto Bm = [&](int a, int c) -> real& { return B[static_cast<std::size_t>(a) * KT + c]; };
+  if (exog) {
+    if (conexogs)
+      for (int z : ecol)
+        if (!(dev[static_cast<std::size_t>(z)] > 0)) {
+          fail(
+              " ...ERROR..EXOG. VAR. " +
+                  ed::A(distinct[static_cast<std::size_t>(z)].code > 0 ? ref_name8(distinct[z].code)
+                                                                       : std::string("?"),
+                        8) +
+                  " IS A CONSTANT...A CONSTANT IS AUTOMATICALLY INCLUDED",
+              err_exog_const);
+          OCOM.ODONT = F_;
+          return;
+        }
+    // (Z'Z)^-1, raw without CONEXOGS.
+    const auto& Zm = conexogs ? S : P;
+    std::vector<real> zi(static_cast<std::size_t>(E) * (E + 1) / 2);
+    for (int j = 1; j <= E; ++j)
+      for (int i = 1; i <= j; ++i)
+        zi[packed_at(i, j)] = Zm[static_cast<std::size_t>(ecol[i - 1]) * NV + ecol[j - 1]];
+    int fault = 0;
+    if (PCHINV(zi.data(), E, fault) != 0) {
+      INVERR(std::max(1, std::abs(fault)));
+      set_err(err_exog_inv);
+      return;
+    }
+    if (dump) packed_lines(" INVERSE OF EXOG. VARS. MAT.", zi, E);
+    // Projection coefficients of each equation variable, then the block.
+    std::vector<real> pc(static_cast<std::size_t>(KT) * E, 0);
+    for (int a = 0; a < KT; ++a)
+      for (int i = 1; i <= E; ++i) {
+        real s = 0;
+        for (int j = 1; j <= E; ++j)
+          s += zi[packed_at(i, j)] * Zm[static_cast<std::size_t>(ecol[j - 1]) * NV + col[a]];
+        pc[static_cast<std::size_t>(a) * E + i - 1] = s;
+      }
+    for (int a = 0; a < KT; ++a)
+      for (int c = 0; c < KT; ++c) {
+        if (a >= KR && c >= KR) {
+          Bm(a, c) = Sm(col[a], col[c]);
+          continue;
+        }
+        real s = 0;
+        for (int i = 0; i < E; ++i)
+          s += pc[static_cast<std::size_t>(a) * E + i] *
+               Zm[static_cast<std::size_t>(ecol[i]) * NV + col[c]];
+        Bm(a, c) = s;
+      }
+    if (!conexogs)
+      for (int a = KR; a < KT; ++a)
+        for (int c = KR; c < KT; ++c) Bm(a, c) = P[static_cast<std::size_t>(col[a]) * NV + col[c]];
+    else if (!cons)
+      for (int a = 0; a < KT; ++a)
+        for (int c = 0; c < KT; ++c) Bm(a, c) += N * mean[col[a]] * mean[col[c]];
+  } else {
+    for (int a = 0; a < KT; ++a)
+      for (int c = 0; c < KT; ++c) Bm(a, c) = P[static_cast<std::size_t>(col[a]) * NV + col[c]];
+  }
+
+  // The passes.
+  const std::size_t npk = static_cast<std::size_t>(KR) * (KR + 1) / 2;
+  const std::size_t mpk = static_cast<std::size_t>(M) * (M + 1) / 2;
+  // sinv: the weights of the last solve; wsigma: their inverse.
+  std::vector<real> sinv(mpk, 0), sigma(mpk, 0), wsigma(mpk, 0), A,
+      b(static_cast<std::size_t>(KR), 0), bprev;
+  for (int i = 1; i <= M; ++i) sinv[packed_at(i, i)] = wsigma[packed_at(i, i)] = 1;
+  auto system_matrix = [&](const std::vector<real>& w, std::vector<real>& a, std::vector<real>& r) {
+    a.assign(npk, 0);
+    r.assign(static_cast<std::size_t>(KR), 0);
+    for (int k = 1; k <= KR; ++k) {
+      for (int j = 1; j <= k; ++j)
+        a[packed_at(j, k)] = w[packed_at(eq_of[j - 1] + 1, eq_of[k - 1] + 1)] * Bm(j - 1, k - 1);
+      real s = 0;
+      for (int m = 0; m < M; ++m) s += w[packed_at(eq_of[k - 1] + 1, m + 1)] * Bm(k - 1, KR + m);
+      r[static_cast<std::size_t>(k - 1)] = s;
+    }
+  };
+  int count = 0;
+  real logdiag = 0, logdet = 0;
+  bool have_logdet = false;
+  std::vector<real> cov;
+  real rho = 0;
+  bool scaled = false;  // the covariance already carries its divisor
+  if (autoreg) {
+    // AR(1) passes on the loaded columns: the right-hand side (the constant
+    // explicit), the dependent variable, the instruments with the constant.
+    ar1_problem ap;
+    std::vector<std::vector<real>> data(static_cast<std::size_t>(NV), std::vector<real>(N));
+    dm.for_each_block([&](est::data_matrix& blk, std::int64_t row0, std::int64_t n) {
+      for (int j = 0; j < NV; ++j)
+        for (std::int64_t t = 1; t <= n; ++t) data[j][row0 + t - 2] = blk.at(t, j + 1);
+    });
+    for (int a = 0; a < KR; ++a) ap.x.push_back(data[col[a]]);
+    ap.y = data[col[KR]];
+    if (conexogs) ap.w.emplace_back(N, 1);
+    for (int z : ecol) ap.w.push_back(data[z]);
+    ap.rho = ropt(r_rho);
+    ap.iter = std::max(iter, 1);
+    ap.conv = conv;
+    ap.drop = sw(s_drop);
+    ap.print = print;
+    if (!ar1_two_stage(ap)) {
+      set_err(err_system);
+      OCOM.ODONT = T_;
+      return;
+    }
+    rho = ap.rho;
+    b = ap.b;
+    const int used = N - (ap.drop ? 1 : 0);
+    sigma[0] = wsigma[0] = ap.sse / used;
+    const real dfa = used - KR;
+    cov = ap.xpx_inv;
+    for (real& x : cov) x *= sigma[0] * (sw(s_dn) || !(dfa > 0) ? 1 : used / dfa);
+    scaled = true;
+    if (rho != 1 && print) {
+      const real var = (1 - rho * rho) / N, se = sqrt(fabs(var));
+      print_line("");
+      print_line(std::string(19, ' ') + "  ASYMPTOTIC  ASYMPTOTIC  ASYMPTOTIC");
+      print_line(std::string(19, ' ') + "  ESTIMATE    VARIANCE    ST.ERROR    T-RATIO");
+      print_line(" RHO" + std::string(15, ' ') + ed::F(rho, 12, 5) + ed::F(var, 12, 5) +
+                 ed::F(se, 12, 5) + ed::F(se > 0 ? rho / se : 0, 12, 5));
+    }
+    set_result(rs_rho, rho);
+    XLSCOM.RHO = rho;
+  }
+  while (!autoreg) {
+    std::vector<real> rhs;
+    system_matrix(sinv, A, rhs);
+    if (dump) packed_lines(" XWX MATRIX", A, KR);
+    std::vector<real> a2(A);
+    int fault = 0;
+    std::vector<real> sol(rhs);
+    if (KR > 0 &&
+        (PCHSLV(a2.data(), KR, sol.data(), fault) != 0 || PCHINV(a2.data(), -KR, fault) != 0)) {
+      INVERR(std::max(1, std::abs(fault)));
+      set_err(err_system);
+      OCOM.ODONT = T_;
+      return;
+    }
+    bprev = b;
+    b = sol;
+    cov = a2;
+    if (in_.restricted && (sw(s_ir) || count == iter) && !impose(b, cov)) return;
+    if (system && piter > 0 && count % piter == 0) {
+      print_line("");
+      print_line(" ITERATION" + ed::I(count, 6) + " COEFFICIENTS");
+      value_lines(b, 6, 13, 5, " ");
+      if (dump) packed_lines(" XWX INVERSE MATRIX", cov, KR);
+    }
+    for (int i = 1; i <= M; ++i)
+      for (int j = i; j <= M; ++j) sigma[packed_at(i, j)] = cross(i - 1, j - 1, b) / N;
+    const bool pflag = count == 0 || count == iter || sw(s_rm) || dump;
+    if (sw(s_fm))
+      for (int i = 1; i <= M; ++i)
+        for (int j = i + 1; j <= M; ++j) sigma[packed_at(i, j)] = 0;
+    if (sw(s_psigma) || (system && pflag && print)) packed_lines(" SIGMA", sigma, M);
+    if (count == 0 && M > 1) {
+      logdiag = 0;
+      real bp = 0;
+      bool ok = true;
+      for (int i = 1; i <= M; ++i) logdiag += log(std::max(sigma[packed_at(i, i)], VK_R(1e-300)));
+      for (int i = 2; i <= M; ++i)
+        for (int j = 1; j < i; ++j) {
+          const real d = sigma[packed_at(i, i)] * sigma[packed_at(j, j)];
+          if (!(d > 0))
+            ok = false;
+          else
+            bp += sigma[packed_at(j, i)] * sigma[packed_at(j, i)] / d;
+        }
+      if (ok && sur && print) {
+        const int dfb = M * (M - 1) / 2;
+        real cdf = 0;
+        const real p = PCHI(N * bp, dfb, cdf);
+        print_line("");
+        print_line(" BREUSCH-PAGAN LM TEST FOR DIAGONAL COVARIANCE MATRIX");
+        print_line(" =" + ed::G(N * bp, 13, 5) + " CHI-SQUARE WITH" + ed::I(dfb, 5) + " D.F." +
+                   std::string(5, ' ') + "P-VALUE=" + ed::F(p, 8, 5));
+        print_line("");
+      }
+    }
+    if (iter == 0) {
+      // The covariance of the estimates: the system matrix with the new Sigma.
+      std::vector<real> w(sigma);
+      if (PCHINV(w.data(), M, fault) != 0) {
+        INVERR(std::max(1, std::abs(fault)));
+        set_err(err_sigma);
+        break;
+      }
+      wsigma = sigma;
+      std::vector<real> r2;
+      system_matrix(w, cov, r2);
+      if (PCHINV(cov.data(), KR, fault) != 0) {
+        INVERR(std::max(1, std::abs(fault)));
+        set_err(err_system);
+        OCOM.ODONT = T_;
+        return;
+      }
+      // The estimates already satisfy the restrictions; their covariance
+      // is restricted again.
+      if (in_.restricted && !impose(b, cov)) return;
+      break;
+    }
+    if (count >= iter) break;
+    ++count;
+    std::vector<real> w(sigma);
+    if (PCHOL(w.data(), M, fault) != 0 || LDETPK(w.data(), M, logdet) != 0 ||
+        PCHINV(w.data(), -M, fault) != 0) {
+      INVERR(std::max(1, std::abs(fault)));
+      set_err(err_sigma);
+      break;
+    }
+    sinv = w;
+    wsigma = sigma;
+    if (system && piter > 0 && count % piter == 0) {
+      print_line(" LOG OF DETERMINANT OF SIGMA=" + ed::G(logdet, 13, 5));
+      if (sur) {
+        const real llf =
+            -N / VK_R(2.0) * M * (VK_R(1.8378770664093478) + 1) - N / VK_R(2.0) * logdet;
+        set_result(rs_llf, llf);
+        print_line(" LOG OF LIKELIHOOD FUNCTION =" + ed::G(llf, 14, 6));
+      }
+    }
+    if (count >= 2) {
+      bool small = true;
+      for (int k = 0; k < KR && small; ++k) {
+        const real d = fabs(b[k] - bprev[k]);
+        small = fabs(bprev[k]) < VK_R(0.00001) ? d <= conv : d / fabs(bprev[k]) <= conv;
+      }
+      if (small) iter = count;
+    }
+    if (system && print && (count == 1 || count == iter || dump))
+      packed_lines(" SIGMA INVERSE", sinv, M);
+  }
+
+  // Finish: the degrees of freedom and the scale of the covariance.
+  const int q = in_.restricted ? in_.rs.q() : 0;
+  const real df = static_cast<real>(M) * (N - c0) - KR + q;
+  if (!sw(s_dn) && df > 0 && !scaled)
+    for (real& x : cov) x *= static_cast<real>(M) * N / df;
+  if (system && sw(s_pcov)) packed_lines(" COVARIANCE MATRIX", cov, KR);
+  {
+    std::vector<real> w(sigma);
+    int fault = 0;
+    have_logdet = PCHOL(w.data(), M, fault) == 0 && LDETPK(w.data(), M, logdet) == 0;
+  }
+  const real llf = -N / VK_R(2.0) * M * (VK_R(1.8378770664093478) + 1) - N / VK_R(2.0) * logdet;
+  if (have_logdet && system && piter > 0 && count % piter != 0) {
+    print_line(" LOG OF DETERMINANT OF SIGMA=" + ed::G(logdet, 13, 5));
+    if (sur) print_line(" LOG OF LIKELIHOOD FUNCTION =" + ed::G(llf, 14, 6));
+  }
+  if (have_logdet && sur) set_result(rs_llf, llf);
+
+  // The system summary.
+  const bool full = on(OSCOM.OFULL);
+  if (system) {
+    if (cons && have_logdet) {
+      std::vector<real> yy(mpk);
+      for (int i = 1; i <= M; ++i)
+        for (int j = i; j <= M; ++j) yy[packed_at(i, j)] = Sm(col[KR + i - 1], col[KR + j - 1]);
+      int fault = 0;
+      real ldy = 0;
+      if (PCHOL(yy.data(), M, fault) != 0 || LDETPK(yy.data(), M, ldy) != 0) {
+        print_line(
+            " ...WARNING..IMPOSSIBLE TO COMPUTE SYSTEM R-SQUARE DUE TO' SINGULAR Y TRANSPOSE Y "
+            "MATRIX");
+      } else {
+        const real r2 = 1 - exp(M * log(static_cast<real>(N)) + logdet - ldy);
+        const real stat = r2 >= 1 ? VK_R(9e20) : -N * log(1 - r2);
+        const int dfs = KR - q;
+        if (print && r2 >= 0) {
+          real cdf = 0;
+          const real p = PCHI(stat, dfs, cdf);
+          print_line("");
+          print_line(" SYSTEM R-SQUARE =" + ed::F(r2, 8, 4));
+          print_line("");
+          print_line(" TEST OF THE OVERALL SIGNIFICANCE =" + ed::G(stat, 13, 5));
+          print_line("");
+          print_line(" CHI-SQUARE WITH" + ed::I(dfs, 5) + " D.F." + std::string(5, ' ') +
+                     "P-VALUE=" + ed::F(p, 8, 5));
+        }
+      }
+    }
+    if (sw(s_pcor) && print) {
+      std::vector<real> c(npk, 0);
+      for (int j = 1; j <= KR; ++j)
+        for (int i = 1; i <= j; ++i) {
+          const real d = cov[packed_at(i, i)] * cov[packed_at(j, j)];
+          c[packed_at(i, j)] = d > 0 ? cov[packed_at(i, j)] / sqrt(d) : 0;
+        }
+      packed_lines(" CORRELATION MATRIX", c, KR);
+    }
+    if (print) {
+      if (sur && M > 1 && have_logdet) {
+        const real lr = N * (logdiag - logdet);
+        const int dfb = M * (M - 1) / 2;
+        real cdf = 0;
+        const real p = PCHI(lr, dfb, cdf);
+        print_line("");
+        print_line(" LIKELIHOOD RATIO TEST OF DIAGONAL COVARIANCE MATRIX");
+        print_line(" =" + ed::G(lr, 13, 5));
+        print_line("");
+        print_line(" CHI-SQUARE WITH" + ed::I(dfb, 5) + " D.F." + std::string(5, ' ') +
+                   "P-VALUE=" + ed::F(p, 8, 5));
+      }
+      print_line("");
+      print_line(" VARIABLE       COEFFICIENT    ST.ERROR       T-RATIO");
+      for (int k = 1; k <= KR; ++k) {
+        const real vk = cov[packed_at(k, k)];
+        if (vk == 0) continue;
+        const real se = sqrt(fabs(vk));
+        print_line(" " + ed::A(ref_name8(distinct[col[k - 1]].code), 8) + ed::G(b[k - 1], 15, 5) +
+                   ed::G(se, 15, 5) + ed::G(b[k - 1] / se, 15, 5));
+      }
+    }
+  }
+
+  // Output variables of the system.
+  for (int i = 1; i <= M; ++i)
+    for (int j = 1; j <= i; ++j) store(ksig, packed_at(j, i) + 1, sigma[packed_at(j, i)]);
+  // Rows of the coefficient matrix: the longest right-hand side, then the
+  // intercept.
+  std::size_t kmax = 0;
+  for (const auto& e : in_.eqs) kmax = std::max(kmax, e.rhs.size());
+  const int R = static_cast<int>(kmax) + c0;
+
+  // Per-equation results through the common printer: only with FULL for a
+  // system.
+  const logical saved_put = OCOM.OPUT;
+  if (system && !full) OCOM.OPUT = F_;
+  std::vector<real> coefs_out, se_out, t_out;
+  std::vector<real> cov_single, intercepts;
+  for (int i = 0; i < M; ++i) {
+    const equation& e = in_.eqs[static_cast<std::size_t>(i)];
+    const int ki = static_cast<int>(e.rhs.size());
+    const int K = ki + c0;
+    const int fi = first[static_cast<std::size_t>(i)];
+    std::vector<real> bi(static_cast<std::size_t>(K)),
+        vi(static_cast<std::size_t>(K) * (K + 1) / 2), xbar(static_cast<std::size_t>(K + 1)),
+        xvar(static_cast<std::size_t>(K + 1));
+    est::estimation_result res;
+    res.command = in_.single ? (in_.cmd == cmd_instrume ? cmd_twosls : cmd_twosls) : cmd_system;
+    res.ncoef = K;
+    for (int a = 0; a < ki; ++a) {
+      bi[static_cast<std::size_t>(a)] = b[static_cast<std::size_t>(fi + a)];
+      xbar[static_cast<std::size_t>(a)] = mean[col[fi + a]];
+      xvar[static_cast<std::size_t>(a)] = dev[col[fi + a]];
+      res.refs.push_back(e.rhs[static_cast<std::size_t>(a)].code);
+      res.lags.push_back(e.rhs[static_cast<std::size_t>(a)].lag);
+      for (int c = 0; c <= a; ++c)
+        vi[packed_at(c + 1, a + 1)] = cov[packed_at(fi + c + 1, fi + a + 1)];
+    }
+    const int ycol = col[KR + i];
+    real sigii = sigma[packed_at(i + 1, i + 1)];
+    if (cons) {
+      real a0 = mean[ycol];
+      for (int a = 0; a < ki; ++a) a0 -= bi[a] * mean[col[fi + a]];
+      bi[static_cast<std::size_t>(ki)] = a0;
+      xbar[static_cast<std::size_t>(ki)] = 1;
+      xvar[static_cast<std::size_t>(ki)] = 0;
+      res.refs.push_back(est::constant_code());
+      res.lags.push_back(0);
+      // The intercept's covariances from the means; its own variance adds
+      // the weighting Sigma's element over N, on the same scale.
+      real qd = 0;
+      for (int a = 0; a < ki; ++a) {
+        real s = 0;
+        for (int c = 0; c < ki; ++c) s += vi[packed_at(a + 1, c + 1)] * mean[col[fi + c]];
+        vi[packed_at(a + 1, K)] = -s;
+        qd += mean[col[fi + a]] * s;
+      }
+      const real scale = sw(s_dn) || !(df > 0) ? 1 : static_cast<real>(M) * N / df;
+      vi[packed_at(K, K)] = qd + wsigma[packed_at(i + 1, i + 1)] * scale / N;
+    }
+    xbar[static_cast<std::size_t>(K)] = mean[ycol];
+    xvar[static_cast<std::size_t>(K)] = dev[ycol];
+    res.refs.push_back(e.dep.code);
+    res.lags.push_back(e.dep.lag);
+    // Fitted values and residuals of the rows used.
+    std::vector<real> y(static_cast<std::size_t>(N)), r(static_cast<std::size_t>(N));
+    {
+      dm.for_each_block([&](est::data_matrix& blk, std::int64_t firstrow, std::int64_t n) {
+        for (std::int64_t t = 1; t <= n; ++t) {
+          real f = cons ? bi[static_cast<std::size_t>(ki)] : 0;
+          for (int a = 0; a < ki; ++a) f += bi[a] * blk.at(t, col[fi + a] + 1);
+          const real yt = blk.at(t, ycol + 1);
+          y[static_cast<std::size_t>(firstrow + t - 2)] = yt;
+          r[static_cast<std::size_t>(firstrow + t - 2)] = yt - f;
+        }
+      });
+    }
+    real raw = 0;
+    for (real yt : y) raw += yt * yt;
+    res.sse = sigii * N;
+    res.sst = dev[ycol];
+    res.raw = raw;
+    res.zz = N;
+    res.swt = N;
+    res.df = sw(s_dn) ? N : df / M;
+    res.seplot = res.sse > 0 && res.df > 0 ? sqrt(res.sse / res.df) : 0;
+    res.xmaxl = exog ? 99999 : 0;
+    res.obs = rows;
+    res.b = bi;
+    res.v = vi;
+    res.y = y;
+    res.e = r;
+    est::publish(std::move(res));
+    XLSCOM.XMAXL = exog ? 99999 : 0;
+    ADDCOM.KSTD = 0;
+    ADDCOM.KTRAT = 0;
+    OLSCOM(oc_mulsig) = F_;
+    OLSCOM(oc_llf) = lg(!exog);
+    if (system && on(OCOM.OPUT)) {
+      print_line(std::string(on(OSCOM.OCC) ? "1" : " ") + " EQUATION" + ed::I(i + 1, 3) + " OF" +
+                 ed::I(M, 3) + " EQUATIONS");
+      print_line(" DEPENDENT VARIABLE = " + ed::A(ref_name8(e.dep.code), 8) + ed::I(N, 15) +
+                 " OBSERVATIONS");
+    }
+    std::vector<real> bo(bi), vo(vi);
+    OLSOUT(bo, vo, xbar, xvar, y, r);
+    est::keep_coefficients(bi, vi);
+    for (int k = 1; k <= K; ++k) {
+      const real vk = vi[packed_at(k, k)];
+      const real se = vk > 0 ? sqrt(vk) : 0;
+      se_out.push_back(se);
+      t_out.push_back(se > 0 ? bi[k - 1] / se : 0);
+    }
+    for (int t = 0; t < N; ++t) {
+      store(kres, static_cast<std::int64_t>(i) * LODCOM.MEND + rows[t], r[t]);
+      store(kpred, static_cast<std::int64_t>(i) * LODCOM.MEND + rows[t], y[t] - r[t]);
+    }
+    for (int a = 0; a < K; ++a) store(kcmat, static_cast<std::int64_t>(i) * R + a + 1, bi[a]);
+    if (M == 1) cov_single = vi;
+    intercepts.push_back(cons ? bi[static_cast<std::size_t>(ki)] : 0);
+  }
+  OCOM.OPUT = saved_put;
+  for (std::size_t k = 0; k < se_out.size(); ++k) {
+    store(kstd, static_cast<std::int64_t>(k) + 1, se_out[k]);
+    store(ktrat, static_cast<std::int64_t>(k) + 1, t_out[k]);
+  }
+  for (int k = 1; k <= KR; ++k) store(kcoefv, k, b[k - 1]);
+  if (autoreg) store(kcoefv, KR + 1, rho);
+  if (M == 1 && cons) {
+    store(kcoefv, KR + 1, est::last_estimation().b.back());
+    for (std::size_t k = 0; k < cov_single.size(); ++k)
+      store(kcovv, static_cast<std::int64_t>(k) + 1, cov_single[k]);
+  } else {
+    for (std::size_t k = 0; k < npk; ++k) store(kcovv, static_cast<std::int64_t>(k) + 1, cov[k]);
+  }
+  if (M >= 2 && have_logdet) set_result(rs_sig2, logdet);
+  if (sw(s_simulate) && M >= 2) simulate(dm, b, intercepts, conv);
+  if (sur && have_logdet) set_result(rs_llf, llf);
+  INPCOM.LKOD = in_.single ? cmd_twosls : cmd_system;
+}
+
+}  // namespace
+
+void SYSCON() {
+  trace_if("SYSCON");
+  const int cmd = INPCOM.IKOD;
+  const bool single = cmd != cmd_system;
+  // The previous estimation is gone from here on; a command that ends
+  // before publishing leaves none behind.
+  est::withdraw();
+  INPCOM.LKOD = cmd;
+  opt::begin(sys_options);
+  set_sw(s_max, on(OSCOM.OMXX));
+  set_sw(s_constant, true);
+  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(s_ir, true);
+  set_sw(s_anova, on(OSCOM.ODMMP));
+  set_sw(s_full, !on(OSCOM.OTALK));
+  set_sw(s_addlag, true);
+  set_sw(s_conexogs, true);
+  iopt(i_beg) = DATCOM.IBEG;
+  iopt(i_end) = DATCOM.IEND;
+  iopt(i_iter) = single ? 19 : 1;
+  iopt(i_piter) = 1;
+  // The option words and the list of the command line itself.
+  const int nf_line = SCNCOM.NF;
+  std::vector<entry> line_list;
+  std::vector<bool> grouped;
+  for (int i = 1; i <= nf_line; ++i) {
+    line_list.push_back({VLIST(i), VLAG(i)});
+    grouped.push_back(scanned_in_group(i));
+  }
+  const int m_given = single ? 1 : leading_count();
+  if (SCNCOM.NOPS > 0) {
+    OPTION(sys_options);
+    if (on(OCOM.ODONT)) return;
+  }
+  if (est::refuse_missing_name(sys_options.names.words.data(), sys_options.n_name, err_rhs, true))
+    return;
+  if (!sw(s_conexogs)) set_sw(s_constant, false);
+  LODCOM.OFORCE = lg(!sw(s_constant));
+  LODCOM.MBEG = iopt(i_beg);
+  LODCOM.MEND = iopt(i_end);
+  if (ropt(r_rho) != 0) set_sw(s_auto, true);
+  OSCOM.OFULL = lg(sw(s_full));
+  OLSCOM(oc_lm) = lg(sw(s_lm));
+  OLSCOM(oc_dlag) = lg(single && sw(s_dlag));
+  OLSCOM(oc_gf) = lg(sw(s_gf));
+  OLSCOM(oc_dump) = lg(sw(s_dump));
+  const bool max = sw(s_max);
+  OLSCOM(oc_pcov) = lg(max || sw(s_pcov));
+  OLSCOM(oc_pcor) = lg(max || sw(s_pcor));
+  OLSCOM(oc_rstat) = lg(max || sw(s_rstat));
+  OLSCOM(oc_list) = lg(max || sw(s_list));
+  if (max) {
+    OSCOM.OFULL = T_;
+    set_sw(s_pcov, true);
+    set_sw(s_pcor, true);
+  }
+  OLSCOM(oc_max) = F_;
+  OLSCOM(oc_anova) = lg(on(OSCOM.OZUL) && on(OSCOM.OBAT));
+  OLSCOM(oc_dn) = lg(sw(s_dn));
+  if (!single) set_sw(s_auto, false);
+  // ADDLAG belongs to AUTO; one equation without AUTO is one pass.
+  if (!sw(s_auto)) set_sw(s_addlag, false);
+  if (single && !sw(s_auto)) iopt(i_iter) = 0;
+
+  system_input in;
+  in.cmd = cmd;
+  in.single = single;
+  if (single) {
+    // Y X1 X2 (Z1 Z2 Z3): the parenthesised names are the exogenous list.
+    equation e;
+    bool have_dep = false;
+    for (int i = 0; i < nf_line; ++i) {
+      if (grouped[static_cast<std::size_t>(i)]) {
+        in.exog.push_back(line_list[static_cast<std::size_t>(i)]);
+      } else if (!have_dep) {
+        e.dep = line_list[static_cast<std::size_t>(i)];
+        have_dep = true;
+      } else {
+        e.rhs.push_back(line_list[static_cast<std::size_t>(i)]);
+      }
+    }
+    if (!have_dep) return;  // every variable inside the parentheses
+    if (sw(s_auto)) {
+      // The lagged equation variables join the instruments; the constant
+      // becomes an explicit regressor (it is transformed with the rest).
+      if (sw(s_addlag) && !in.exog.empty()) {
+        std::vector<entry> vars(e.rhs);
+        vars.insert(vars.begin(), e.dep);
+        for (const entry& v : vars) {
+          if (v.code > 0 && v.code <= DATCOM.MAXVAR)
+            in.exog.push_back({-(lagged_code_base + v.code), 1});
+          else if (est::is_lagged_code(v.code))
+            in.exog.push_back({v.code, v.lag + 1});
+        }
+      }
+      if (sw(s_constant)) {
+        e.rhs.push_back({est::constant_code(), 0});
+        set_sw(s_constant, false);
+        LODCOM.OFORCE = T_;
+      }
+    }
+    in.eqs.push_back(e);
+  } else {
+    in.exog = line_list;
+    if (m_given < 1) {
+      fail(" ...ERROR..NO. OF EQUATIONS NOT GIVEN ON SYSTEM COMMAND", err_no_m);
+      return;
+    }
+  }
+  // Options this build does not estimate with: refused before the
+  // equation lines are read, which are still taken off the input.
+  struct unsupported {
+    bool on;
+    const char* word;
+  };
+  const unsupported not_here[] = {{iopt(i_in) > 0, "IN"}, {iopt(i_out) > 0, "OUT"}};
+  for (const auto& u : not_here)
+    if (u.on) {
+      fail(" ...ERROR..OPTION " + std::string(u.word) + " IS NOT AVAILABLE IN THIS BUILD",
+           err_not_here);
+      break;
+    }
+  // SYSTEM: the equation lines.
+  if (!single) {
+    const auto saved_list = WS.vlist;
+    int lines = 0;
+    while (lines < m_given) {
+      INPUT();
+      if (on(OCOM.OEOF)) break;
+      const int k = INPCOM.IKOD;
+      if (k == cmd_execute) {
+        EXECUTE_block();
+        continue;
+      }
+      if (k == cmd_endogeno) {
+        INPCOM.IKOD = cmd_system;
+        SCANIT();
+        in.n_endog = SCNCOM.NF;
+        continue;
+      }
+      ++lines;
+      if (k != cmd_olsq && k != cmd_exogenou && k != cmd_lagged && k != cmd_identity) {
+        print_line(" ...ERROR..ABOVE COMMAND IGNORED, IS NOT ALLOWED AT THIS TIME");
+        set_err(err_line);
+        OCOM.ODONT = T_;
+        continue;
+      }
+      INPCOM.IKOD = cmd_system;
+      SCANIT();
+      if (SCNCOM.NOPS > 0) print_line(" ...WARNING..ALL OPTIONS MUST BE ON SYSTEM COMMAND");
+      if (SCNCOM.NF < 1) continue;
+      equation e;
+      e.dep = {VLIST(1), VLAG(1)};
+      for (int i = 2; i <= SCNCOM.NF; ++i) e.rhs.push_back({VLIST(i), VLAG(i)});
+      in.eqs.push_back(e);
+    }
+    WS.vlist = saved_list;
+    INPCOM.IKOD = cmd;
+  }
+  if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
+  const int M = static_cast<int>(in.eqs.size());
+  if (M < 1) return;
+  if (sw(s_restrict)) {
+    // RESTRICT lines up to END, in the names of the right-hand-side
+    // variables (a name stands for its first coefficient in the stack).
+    std::vector<std::int32_t> refs;
+    for (const auto& e : in.eqs)
+      for (const entry& x : e.rhs) refs.push_back(x.code);
+    if (on(OSCOM.OTALK)) print_line(" ENTER RESTRICT COMMANDS, THEN TYPE END");
+    const auto saved_list = WS.vlist;
+    const std::int32_t nf_saved = SCNCOM.NF;
+    const bool ok = read_restrictions(refs, std::vector<real>(refs.size(), 0), false, in.rs);
+    WS.vlist = saved_list;
+    SCNCOM.NF = nf_saved;
+    INPCOM.IKOD = cmd;
+    if (!ok) return;
+    in.restricted = in.rs.q() > 0;
+  }
+  int kr = 0, kmax = 0;
+  for (const auto& e : in.eqs) {
+    kr += static_cast<int>(e.rhs.size());
+    kmax = std::max(kmax, static_cast<int>(e.rhs.size()));
+  }
+  const bool cons = sw(s_constant);
+  const int KT = kr + M;
+  // Output variables.
+  OCOM.ONVAR = T_;
+  const std::int64_t mend = LODCOM.MEND;
+  const std::int32_t kres = make_output(n_resid, vt_matrix, M * mend, M);
+  const std::int32_t kpred = make_output(n_predict, vt_matrix, M * mend, M);
+  const std::int32_t ksig = make_output(n_sigma, vt_symmetric, M * (M + 1) / 2, M);
+  const int R = cons ? kmax + 1 : kmax;
+  const std::int32_t kcmat =
+      make_output(n_coefmatr, vt_matrix, static_cast<std::int64_t>(R) * M, M);
+  const int kprime = kr + (cons ? M : 0);
+  const std::int32_t kstd = make_output(n_stderr, vt_matrix, kprime, 1);
+  const std::int32_t ktrat = make_output(n_tratio, vt_matrix, kprime, 1);
+  const int ncoef = kr + (M == 1 && cons ? 1 : 0) + (single && sw(s_auto) ? 1 : 0);
+  const std::int32_t kcoefv = make_output(n_coef, vt_matrix, ncoef, 1);
+  const std::int32_t kcovv =
+      make_output(n_covar, vt_symmetric, static_cast<std::int64_t>(ncoef) * (ncoef + 1) / 2, ncoef);
+  if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
+  OCOM.OSYS = T_;
+  // Work-array room for the published coefficients and covariance of one
+  // equation (the largest), as every estimator lays them out.
+  const int kbig = kmax + 1;
+  ADDCOM.KCOEF = ADDCOM.LASADD + 1;
+  ADDCOM.KCOV = ADDCOM.KCOEF + kbig;
+  ADDCOM.KTEST = ADDCOM.KCOV + static_cast<std::int64_t>(kbig) * (kbig + 1) / 2;
+  ADDCOM.NEED = ADDCOM.KTEST + 2 * (KT + 1);
+  ADDCOM.KPRED = 0;
+  ADDCOM.KRES = 0;
+  if (ADDCOM.NEED >= ADDCOM.MAXADD) {
+    NOCORE();
+    est::withdraw();
+    return;
+  }
+  system_estimator est_run(std::move(in));
+  est_run.run(kpred, kres, ksig, kcoefv, kcovv, kcmat, kstd, ktrat);
+  if (est::last_estimation().command == 0) ADDCOM.KTEST = 0;
+}
+
+}  // namespace vk
