@@ -213,7 +213,7 @@ struct first_order {
 void AUTO(auto_setup& s) {
   trace_if("AUTO");
   OCOM.OSTOP = F_;
-  first_order fo{s};
+  first_order fo{s, 0, 0, {}, 0, false};
   fo.nob = s.data.nob;
   fo.k = s.list.k;
   const int k = fo.k, nob = fo.nob;

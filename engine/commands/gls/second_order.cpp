@@ -136,7 +136,7 @@ struct second_order {
 void AUT2(auto_setup& s) {
   trace_if("AUT2");
   const bool print = on(OCOM.OPUT);
-  second_order so{s};
+  second_order so{s, 0, 0, 0, 0, 0, false};
   so.nob = s.data.nob;
   so.k = s.list.k;
   const int k = so.k, nob = so.nob, nf = k + 1;
