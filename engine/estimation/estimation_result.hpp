@@ -43,6 +43,9 @@ struct estimation_info {
   bool weighted = false;
   std::vector<int> obs;    // observation number of each row used
   std::int32_t idvar = 0;  // identifier variable of the residual listing (IDVAR=)
+  // Degrees of freedom the estimator fixed itself (pooled and fixed-effects
+  // models); 0: the printer takes N - K + NR, or N under DN.
+  real fixed_df = 0;
 };
 
 struct estimation_result : estimation_info {

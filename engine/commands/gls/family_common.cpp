@@ -136,13 +136,14 @@ bool make_outputs(const output_names& n, std::int64_t mend, int ncoef_saved, int
 
 void hand_over(est::estimation_result res, std::vector<real> b_all, std::vector<real> v,
                std::vector<real> xbar, std::vector<real> xvar, const output_slots& o,
-               std::int64_t mend) {
+               std::int64_t mend, bool rsquare) {
   const std::vector<real> y = res.y, e = res.e;
   const std::vector<int> rows = res.obs;
   const int cmd = res.command;
   res.b = b_all;
   res.v = v;
   est::publish(std::move(res));
+  OLSCOM(oc_rsq) = lg(rsquare);
   OLSOUT(b_all, v, xbar, xvar, y, e);
   est::keep_coefficients(b_all, v);
   const real xmiss = XLSCOM.XMISS;

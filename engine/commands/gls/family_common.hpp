@@ -74,9 +74,11 @@ bool make_outputs(const output_names& n, std::int64_t mend, int ncoef_saved, int
 // first K); v the packed K x K covariance; y and e the observed values and
 // residuals of the rows handed on (observation numbers rows). The PREDICT=
 // and RESID= series get y - e and e there and the missing code elsewhere.
+// rsquare: the printer prints its R-square lines (off when the estimator
+// printed its own).
 void hand_over(est::estimation_result res, std::vector<real> b_all, std::vector<real> v,
                std::vector<real> xbar, std::vector<real> xvar, const output_slots& o,
-               std::int64_t mend);
+               std::int64_t mend, bool rsquare = true);
 
 // Packed (i, j), 1-based, either order.
 inline std::size_t pk(int i, int j) {
