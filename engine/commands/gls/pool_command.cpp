@@ -381,7 +381,10 @@ void POOL() {
   names.tratio = n_tratio;
   names.stderr_ = n_stderr;
   const std::int64_t nn = std::int64_t(N) * (N + 1) / 2, kk = std::int64_t(K) * (K + 1) / 2;
-  std::int64_t extra = (N + 1) + std::int64_t(P.NOB + 1) * (V + 1) + 2 * V + std::max(nn, kk) + nn;
+  // The N x N areas are needed for FULL and a printed PHI only.
+  const bool phi_space = sw(s_full) || N <= 8 || max || sw(s_pcov) || sw(s_dump);
+  const std::int64_t npanel = phi_space ? nn : N;
+  std::int64_t extra = (N + 1) + std::int64_t(P.NOB + 1) * (V + 1) + 2 * V + std::max(npanel, kk) + npanel;
   if (sw(s_hetcov)) {
     extra += 2 * std::int64_t(P.NOB) + 2;
     if (iopt(i_ntime) < N) extra += std::int64_t(K) * (P.NOB + 1);
@@ -607,25 +610,32 @@ void POOL() {
       m.transform(m.X, V, true, false);
       if (!m.regress(b, v, sse, e)) return;
     }
-    // c. PHI.
-    phi.assign(static_cast<std::size_t>(nn), 0);
+    // c. PHI. Its off-diagonal elements are kept only where they are used
+    // (FULL, or PHI printed); the LM test of a diagonal PHI forms them one
+    // at a time.
+    const bool phi_full = m.full || (print && !m.ols && !m.ar1 && (N <= 8 || oc(oc_pcov) || max));
+    auto cross = [&](int i, int j) {
+      real s = 0;
+      for (int t = 0; t < T; ++t) s += e[P.start[i] + t] * e[P.start[j] + t];
+      return s;
+    };
+    std::vector<real> pdiag(static_cast<std::size_t>(N), 0);
+    phi.assign(phi_full ? static_cast<std::size_t>(nn) : 0, 0);
     if (P.balanced) {
-      for (int j = 0; j < N; ++j)
-        for (int i = 0; i <= j; ++i) {
-          real s = 0;
-          for (int t = 0; t < T; ++t) s += e[P.start[i] + t] * e[P.start[j] + t];
-          phi[pk(i + 1, j + 1)] = s;
-        }
+      for (int i = 0; i < N; ++i) pdiag[i] = cross(i, i);
+      if (phi_full)
+        for (int j = 0; j < N; ++j)
+          for (int i = 0; i <= j; ++i) phi[pk(i + 1, j + 1)] = i == j ? pdiag[i] : cross(i, j);
       if (h == 1 && print && m.xrho == 0) {
         // The two LM tests; a zero variance skips its test line.
         real S = 0;
-        for (int i = 1; i <= N; ++i) S += phi[pk(i, i)];
+        for (int i = 0; i < N; ++i) S += pdiag[i];
         if (fabs(S) < VK_R(1e-16)) {
           print_line(" ...ERROR..DIVIDE BY ZERO ERROR FOR LM TESTS");
           set_err(pe_lm);
         } else {
           real lm = 0;
-          for (int i = 1; i <= N; ++i) lm += (phi[pk(i, i)] / (S / N) - 1) * (phi[pk(i, i)] / (S / N) - 1);
+          for (int i = 0; i < N; ++i) lm += (pdiag[i] / (S / N) - 1) * (pdiag[i] / (S / N) - 1);
           lm *= real(T) / 2;
           real cdf = 0;
           out("");
@@ -635,14 +645,15 @@ void POOL() {
         }
         real bp = 0;
         bool zero = false;
-        for (int j = 2; j <= N && !zero; ++j)
-          for (int i = 1; i < j; ++i) {
-            const real dd = phi[pk(i, i)] * phi[pk(j, j)];
+        for (int j = 1; j < N && !zero; ++j)
+          for (int i = 0; i < j; ++i) {
+            const real dd = pdiag[i] * pdiag[j];
             if (fabs(dd) < VK_R(1e-16)) {
               zero = true;
               break;
             }
-            bp += phi[pk(i, j)] * phi[pk(i, j)] / dd;
+            const real pij = phi_full ? phi[pk(i + 1, j + 1)] : cross(i, j);
+            bp += pij * pij / dd;
           }
         if (zero) {
           print_line(" ...ERROR..DIVIDE BY ZERO ERROR FOR LM TESTS");
@@ -656,6 +667,7 @@ void POOL() {
               ed::F(PCHI(bp, real(N * (N - 1) / 2), cdf), 8, 5));
         }
       }
+      for (real& x : pdiag) x /= dv;
       for (real& x : phi) x /= dv;
     } else {
       for (int i = 0; i < N; ++i) {
@@ -663,11 +675,12 @@ void POOL() {
         for (int t = 0; t < P.Ti[i]; ++t) s += e[P.start[i] + t] * e[P.start[i] + t];
         real di = GENCOM.NR + P.Ti[i] - K - (fixed ? 1 : 0);
         if (di <= 0 || m.dn) di = P.Ti[i];
-        phi[pk(i + 1, i + 1)] = s / di;
+        pdiag[i] = s / di;
+        if (phi_full) phi[pk(i + 1, i + 1)] = pdiag[i];
       }
     }
     // d. The cross-section standard deviations.
-    for (int i = 0; i < N; ++i) m.sigma[i] = phi[pk(i + 1, i + 1)];
+    m.sigma = pdiag;
     if (m.ols || m.ar1) {
       std::fill(m.sigma.begin(), m.sigma.end(), 1);
     } else {
@@ -682,7 +695,7 @@ void POOL() {
         }
         m.sigma[i] = sqrt(m.sigma[i]);
       }
-      if (print && (N <= 8 || oc(oc_pcov) || max))
+      if (phi_full && print && (N <= 8 || oc(oc_pcov) || max))
         est::MDUMP(phi, N, est::mdump_plain, {}, " PHI MATRIX");
     }
     // e. FULL: the factor of PHI^-1.
