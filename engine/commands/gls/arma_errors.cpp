@@ -37,7 +37,8 @@ struct arma_model {
   // Coefficient-by-lag vector of the parameters beta.
   std::vector<real> by_lag(const std::vector<real>& beta) const {
     std::vector<real> c(static_cast<std::size_t>(m), 0);
-    for (int j = 0; j < p; ++j) c[static_cast<std::size_t>(lags[j] - 1)] = beta[static_cast<std::size_t>(k + j)];
+    for (int j = 0; j < p; ++j)
+      c[static_cast<std::size_t>(lags[j] - 1)] = beta[static_cast<std::size_t>(k + j)];
     return c;
   }
 
@@ -52,8 +53,9 @@ struct arma_model {
       const int L = std::min(m, t - 1);
       real s = x[static_cast<std::size_t>(t - 1)];
       for (int j = 1; j <= L; ++j)
-        s += recursive ? -c[static_cast<std::size_t>(j - 1)] * out[static_cast<std::size_t>(t - j - 1)]
-                       : c[static_cast<std::size_t>(j - 1)] * x[static_cast<std::size_t>(t - j - 1)];
+        s += recursive
+                 ? -c[static_cast<std::size_t>(j - 1)] * out[static_cast<std::size_t>(t - j - 1)]
+                 : c[static_cast<std::size_t>(j - 1)] * x[static_cast<std::size_t>(t - j - 1)];
       out[static_cast<std::size_t>(t - 1)] = s;
     }
   }
@@ -72,10 +74,12 @@ struct arma_model {
     const std::size_t w0 = static_cast<std::size_t>(k + p);
     std::vector<real> eps;
     if (preper && ma)
-      for (int t = 1; t <= std::min(m, N); ++t) e[static_cast<std::size_t>(t - 1)] -= beta[w0 + t - 1];
+      for (int t = 1; t <= std::min(m, N); ++t)
+        e[static_cast<std::size_t>(t - 1)] -= beta[w0 + t - 1];
     LAGFLT(e, eps, c, N, m, ma);
     if (preper && !ma)
-      for (int t = 1; t <= std::min(m, N); ++t) eps[static_cast<std::size_t>(t - 1)] -= beta[w0 + t - 1];
+      for (int t = 1; t <= std::min(m, N); ++t)
+        eps[static_cast<std::size_t>(t - 1)] -= beta[w0 + t - 1];
     return eps;
   }
 
@@ -93,7 +97,9 @@ struct arma_model {
     D.assign(static_cast<std::size_t>(N) * Q, 0);
     for (int i = 0; i < Q; ++i) {
       std::vector<real> t = beta;
-      const real h = beta[static_cast<std::size_t>(i)] != 0 ? VK_R(0.001) * beta[static_cast<std::size_t>(i)] : VK_R(0.001);
+      const real h = beta[static_cast<std::size_t>(i)] != 0
+                         ? VK_R(0.001) * beta[static_cast<std::size_t>(i)]
+                         : VK_R(0.001);
       t[static_cast<std::size_t>(i)] = beta[static_cast<std::size_t>(i)] + h / 2;
       const std::vector<real> up = ARFILT(t);
       t[static_cast<std::size_t>(i)] = beta[static_cast<std::size_t>(i)] - h / 2;
@@ -123,11 +129,15 @@ struct arma_model {
     const int m = static_cast<int>(c.size());
     std::vector<real> a(static_cast<std::size_t>(m + 1));
     a[0] = 1;
-    for (int j = 1; j <= m; ++j) a[static_cast<std::size_t>(j)] = c[static_cast<std::size_t>(j - 1)];
+    for (int j = 1; j <= m; ++j)
+      a[static_cast<std::size_t>(j)] = c[static_cast<std::size_t>(j - 1)];
     for (int i = 0; i < m; ++i) {
       const int d = m - i;
       std::vector<real> b(a);
-      for (int nn = 0; nn < d; ++nn) b[static_cast<std::size_t>(nn)] = a[0] * a[static_cast<std::size_t>(nn)] - a[static_cast<std::size_t>(d)] * a[static_cast<std::size_t>(d - nn)];
+      for (int nn = 0; nn < d; ++nn)
+        b[static_cast<std::size_t>(nn)] =
+            a[0] * a[static_cast<std::size_t>(nn)] -
+            a[static_cast<std::size_t>(d)] * a[static_cast<std::size_t>(d - nn)];
       a = b;
       if (a[0] <= 0) return false;
     }
@@ -280,7 +290,8 @@ void ARCON(auto_setup& s) {
   const int k = mdl.k, m = mdl.m, p = mdl.p;
   if (print) {
     print_line("");
-    print_line(std::string(mdl.ma ? " MOVING AVERAGE ERROR MODEL, ORDER=" : " AUTOREGRESSIVE ERROR MODEL, ORDER=") +
+    print_line(std::string(mdl.ma ? " MOVING AVERAGE ERROR MODEL, ORDER="
+                                  : " AUTOREGRESSIVE ERROR MODEL, ORDER=") +
                ed::I(m, 3));
     if (s.preper) {
       print_line("");
@@ -299,7 +310,8 @@ void ARCON(auto_setup& s) {
     return;
   }
   if (p < m) {
-    if (on(OSCOM.OTALK)) print_line(" TYPE THE NUMBERS OF THE" + ed::I(p, 3) + " LAGS YOU WANT TO ESTIMATE");
+    if (on(OSCOM.OTALK))
+      print_line(" TYPE THE NUMBERS OF THE" + ed::I(p, 3) + " LAGS YOU WANT TO ESTIMATE");
     std::vector<char> text(256, ' ');
     std::vector<real> v(static_cast<std::size_t>(p), 0);
     READIT_values(IOCOM.IN, text.data(), 255, v.data(), p);
@@ -320,7 +332,8 @@ void ARCON(auto_setup& s) {
   // Least-squares start; error coefficients and pre-period values 0.
   std::vector<real> beta(static_cast<std::size_t>(Q), 0);
   {
-    std::vector<real> xtx(static_cast<std::size_t>(k) * (k + 1) / 2, 0), xty(static_cast<std::size_t>(k), 0);
+    std::vector<real> xtx(static_cast<std::size_t>(k) * (k + 1) / 2, 0),
+        xty(static_cast<std::size_t>(k), 0);
     for (int j = 1; j <= k; ++j) {
       for (int i = 1; i <= j; ++i) {
         real a = 0;
@@ -440,7 +453,8 @@ void ARCON(auto_setup& s) {
   if (ADDCOM.KCOV > 0 && Q > k) {
     const std::vector<real>& printed = est::last_estimation().v;
     for (std::size_t i = 0; i < printed.size(); ++i) V[i] = printed[i];
-    for (std::size_t i = 0; i < V.size(); ++i) WK(ADDCOM.KCOV + static_cast<std::int64_t>(i)) = V[i];
+    for (std::size_t i = 0; i < V.size(); ++i)
+      WK(ADDCOM.KCOV + static_cast<std::int64_t>(i)) = V[i];
   }
 }
 

@@ -31,9 +31,9 @@ std::int32_t auto_err(int code) { return cmd_auto * 1000 + code; }
 namespace {
 
 constexpr option_table<26, 8, 3, 10> auto_options{
-    {{"MAX", "CONSTANT", "DUMP", "LIST", "RSTAT", "LOGLOG", "LOGLIN", "LINLOG", "PCOV", "PCOR",
-      "ANOVA", "DN", "DLAG", "GF", "ML", "RESTRICT", "GS", "DROP", "MISS", "II", "PREPER", "PAGAN",
-      "LM", "PITER", "LININVER", "LOGINVER"}},
+    {{"MAX",  "CONSTANT", "DUMP",   "LIST",  "RSTAT", "LOGLOG", "LOGLIN",   "LINLOG",  "PCOV",
+      "PCOR", "ANOVA",    "DN",     "DLAG",  "GF",    "ML",     "RESTRICT", "GS",      "DROP",
+      "MISS", "II",       "PREPER", "PAGAN", "LM",    "PITER",  "LININVER", "LOGINVER"}},
     {{"BEG", "END", "OBS", "GAP", "NMISS", "ITER", "ORDER", "NUMARMA"}},
     {{"CONV", "RHO", "SRHO"}},
     {{"PREDICT", "RESID", "COEF", "COV", "TRATIO", "STDERR", "IDVAR", "XXX", "XXX", "XXX"}}};
@@ -271,8 +271,9 @@ void AUTO(auto_setup& s) {
       print_line(" ESTIMATES ADJUSTED FOR" + ed::I(s.nmiss, 3) + " MISSING OBS. AFTER OB. NO." +
                  ed::I(s.gap, 4));
     print_line("");
-    print_line(std::string(fo.eff_ml ? " MAXIMUM LIKELIHOOD ESTIMATION" : " LEAST SQUARES ESTIMATION") +
-               ed::I(static_cast<std::int64_t>(n), 15) + " OBSERVATIONS");
+    print_line(
+        std::string(fo.eff_ml ? " MAXIMUM LIKELIHOOD ESTIMATION" : " LEAST SQUARES ESTIMATION") +
+        ed::I(static_cast<std::int64_t>(n), 15) + " OBSERVATIONS");
     if (s.gs)
       print_line(" BY GRID SEARCH TO ACCURACY OF .01");
     else
@@ -289,9 +290,7 @@ void AUTO(auto_setup& s) {
   candidate best;
   best.L = -9000;
   best.sse = VK_R(9e20);
-  auto better = [&](const candidate& c) {
-    return fo.eff_ml ? c.L >= best.L : c.sse <= best.sse;
-  };
+  auto better = [&](const candidate& c) { return fo.eff_ml ? c.L >= best.L : c.sse <= best.sse; };
   candidate last;
   auto run = [&](real rho, bool all_rows) {
     candidate c = fo.evaluate(rho, all_rows);
@@ -372,7 +371,8 @@ void AUTO(auto_setup& s) {
     if (print) {
       print_line(" THEORETICAL DIFFERENCE DUE TO DHRYMES ADJUSTMENT=" +
                  ed::G(sigma2 * (1 - rho * rho) / (1 - rho * rho * b1), 13, 6));
-      print_line(" COVARIANCE BETWEEN RHO AND LAGGED DEPVAR=" + ed::G(sigma2 * m[pk(1, k + 1)], 13, 6));
+      print_line(" COVARIANCE BETWEEN RHO AND LAGGED DEPVAR=" +
+                 ed::G(sigma2 * m[pk(1, k + 1)], 13, 6));
     }
     v.assign(static_cast<std::size_t>(k) * (k + 1) / 2, 0);
     for (int j = 1; j <= k; ++j)
@@ -446,14 +446,7 @@ void AUTO(auto_setup& s) {
 void AUTC() {
   using namespace gls;
   trace_if("AUTC");
-  // The previous estimation is gone from here on; a command that ends
-  // before publishing leaves none.
-  est::withdraw();
-  struct withdraw_unless_published {
-    ~withdraw_unless_published() {
-      if (INPCOM.LKOD != cmd_auto || est::last_estimation().command != cmd_auto) est::withdraw();
-    }
-  } outcome;
+  const estimation_guard guard;
   opt::begin(auto_options);
   set_sw(s_max, on(OSCOM.OMXX));
   set_sw(s_constant, true);
@@ -566,8 +559,8 @@ void AUTC() {
     ADDCOM.KID = id > 0 ? id : 0;
   }
   s.mend = LODCOM.MEND;
-  const std::int64_t extra =
-      std::int64_t(nob) * (k + (sw(s_miss) ? 4 : 3)) + 4 * (k + 1) + 102 + std::int64_t(k) * (k + 1);
+  const std::int64_t extra = std::int64_t(nob) * (k + (sw(s_miss) ? 4 : 3)) + 4 * (k + 1) + 102 +
+                             std::int64_t(k) * (k + 1);
   if (!make_outputs(names, s.mend, ncoef_saved, kcov, k, extra, auto_err(ae_memory), s.out)) return;
   INPCOM.LKOD = cmd_auto;
   if (sw(s_restrict) || on(OLSCOM(oc_dlflag))) {

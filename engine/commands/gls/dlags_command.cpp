@@ -90,7 +90,7 @@ real ipow(real w, int e) {
 
 void DLCON() {
   trace_if("DLCON");
-  est::withdraw();
+  const gls::estimation_guard guard;
   INPCOM.LKOD = cmd_dlags;
   const int c_lagged = SCNCOM.NFPAR;  // ordinary regressors written with a lag
   opt::begin(dlags_options);
@@ -126,7 +126,7 @@ void DLCON() {
   }
   const bool constant = sw(s_constant);
   const int m = ml.nf - 1 - (constant ? 1 : 0);  // regressors
-  const int D = m - c_lagged;                     // distributed-lag variables
+  const int D = m - c_lagged;                    // distributed-lag variables
   int LAG = iopt(i_lag);
   int ORDER = iopt(i_order) < 0 ? LAG : iopt(i_order);
   const int endc = iopt(i_endconst);
@@ -240,7 +240,8 @@ void DLCON() {
   if (on(OCOM.OPOW) && print) {
     print_line(" LAG RESTRICTIONS");
     for (int j = 0; j < D; ++j)
-      print_line(" " + ed::A(ref_name8(VLIST(j + 1)), 8) + ed::F(Lj[static_cast<std::size_t>(j)], 6, 0));
+      print_line(" " + ed::A(ref_name8(VLIST(j + 1)), 8) +
+                 ed::F(Lj[static_cast<std::size_t>(j)], 6, 0));
   }
   // The weights of lag l of variable j on its polynomial coefficients.
   auto weights = [&](int j, int l) {
@@ -269,7 +270,8 @@ void DLCON() {
     for (int j = 0; j < D; ++j) {
       for (int l = 0; l <= Lj[static_cast<std::size_t>(j)]; ++l) {
         const std::vector<real> g = weights(j, l);
-        for (int k = 0; k < pj; ++k) z(r, c + k) += g[static_cast<std::size_t>(k)] * d.at(t - l, j + 1);
+        for (int k = 0; k < pj; ++k)
+          z(r, c + k) += g[static_cast<std::size_t>(k)] * d.at(t - l, j + 1);
       }
       c += pj;
     }
@@ -300,7 +302,9 @@ void DLCON() {
   // G maps the estimated coefficients to the reported ones: the lag
   // coefficients of each variable, the others unchanged.
   std::vector<real> G(static_cast<std::size_t>(Kp) * K, 0);
-  auto g_at = [&](int i, int j) -> real& { return G[static_cast<std::size_t>(j - 1) * Kp + (i - 1)]; };
+  auto g_at = [&](int i, int j) -> real& {
+    return G[static_cast<std::size_t>(j - 1) * Kp + (i - 1)];
+  };
   std::vector<std::int32_t> refs, lagw;
   {
     int row = 1, col = 1;
@@ -327,9 +331,11 @@ void DLCON() {
     refs.push_back(ml.dep);
     lagw.push_back(ml.deplag);
   }
-  std::vector<real> beta(static_cast<std::size_t>(Kp), 0), cov(static_cast<std::size_t>(Kp) * (Kp + 1) / 2, 0);
+  std::vector<real> beta(static_cast<std::size_t>(Kp), 0),
+      cov(static_cast<std::size_t>(Kp) * (Kp + 1) / 2, 0);
   for (int i = 1; i <= Kp; ++i)
-    for (int j = 1; j <= K; ++j) beta[static_cast<std::size_t>(i - 1)] += g_at(i, j) * a[static_cast<std::size_t>(j - 1)];
+    for (int j = 1; j <= K; ++j)
+      beta[static_cast<std::size_t>(i - 1)] += g_at(i, j) * a[static_cast<std::size_t>(j - 1)];
   // G V G', the full covariance of the reported coefficients (unscaled).
   std::vector<real> GV(static_cast<std::size_t>(Kp) * K, 0);
   for (int i = 1; i <= Kp; ++i)
@@ -341,7 +347,8 @@ void DLCON() {
   for (int j = 1; j <= Kp; ++j)
     for (int i = 1; i <= j; ++i) {
       real s = 0;
-      for (int l = 1; l <= K; ++l) s += GV[static_cast<std::size_t>(l - 1) * Kp + (i - 1)] * g_at(j, l);
+      for (int l = 1; l <= K; ++l)
+        s += GV[static_cast<std::size_t>(l - 1) * Kp + (i - 1)] * g_at(j, l);
       cov[pk(i, j)] = s;
     }
   if (sw(s_dump) && print) {
@@ -379,12 +386,15 @@ void DLCON() {
   {
     int i = 0;
     for (int j = D + 1; j <= m; ++j, ++i)
-      moments([&](int r) { return d.at(LAG + 1 + r, j); }, xbar[static_cast<std::size_t>(i)], xvar[static_cast<std::size_t>(i)]);
+      moments([&](int r) { return d.at(LAG + 1 + r, j); }, xbar[static_cast<std::size_t>(i)],
+              xvar[static_cast<std::size_t>(i)]);
     for (int j = 0; j < D; ++j)
       for (int l = 0; l <= Lj[static_cast<std::size_t>(j)]; ++l, ++i)
-        moments([&](int r) { return d.at(LAG + 1 + r, j + 1); }, xbar[static_cast<std::size_t>(i)], xvar[static_cast<std::size_t>(i)]);
+        moments([&](int r) { return d.at(LAG + 1 + r, j + 1); }, xbar[static_cast<std::size_t>(i)],
+                xvar[static_cast<std::size_t>(i)]);
     if (constant) xbar[static_cast<std::size_t>(i++)] = 1;
-    moments([&](int r) { return yv[static_cast<std::size_t>(r)]; }, xbar[static_cast<std::size_t>(i)], xvar[static_cast<std::size_t>(i)]);
+    moments([&](int r) { return yv[static_cast<std::size_t>(r)]; },
+            xbar[static_cast<std::size_t>(i)], xvar[static_cast<std::size_t>(i)]);
   }
   // The list the printer reads: the reported coefficients, then the
   // dependent variable; the polynomial restrictions count as restrictions.

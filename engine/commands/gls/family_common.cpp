@@ -12,6 +12,12 @@
 
 namespace vk::gls {
 
+estimation_guard::estimation_guard() { est::withdraw(); }
+
+estimation_guard::~estimation_guard() {
+  if (est::last_estimation().command == 0) est::withdraw();
+}
+
 bool reorder_list(bool constant, bool any_lag, model_list& m) {
   m.dep = VLIST(1);
   m.deplag = VLAG(1);
@@ -98,7 +104,8 @@ bool make_outputs(const output_names& n, std::int64_t mend, int ncoef_saved, int
   o.res = n.resid > 0 ? est::make_output(n.resid, vt_data, mend, 1) : 0;
   o.pred = n.predict > 0 ? est::make_output(n.predict, vt_data, mend, 1) : 0;
   const std::int32_t ktrat = n.tratio > 0 ? est::make_output(n.tratio, vt_matrix, k_vectors, 1) : 0;
-  const std::int32_t kstd = n.stderr_ > 0 ? est::make_output(n.stderr_, vt_matrix, k_vectors, 1) : 0;
+  const std::int32_t kstd =
+      n.stderr_ > 0 ? est::make_output(n.stderr_, vt_matrix, k_vectors, 1) : 0;
   o.coef = n.coef > 0 ? est::make_output(n.coef, vt_matrix, ncoef_saved, 1) : 0;
   const std::int64_t npk = std::int64_t(k_cov) * (k_cov + 1) / 2;
   o.cov = n.cov > 0 ? est::make_output(n.cov, vt_symmetric, npk, k_cov) : 0;

@@ -25,6 +25,14 @@ struct model_list {
   bool dlflag = false;  // a regressor carries a lag-distribution code
 };
 
+// Withdraws the previous estimation at once and, when the command ends
+// without publishing its own, again at the end (the work-array layout it
+// left must not reach TEST or FCAST).
+struct estimation_guard {
+  estimation_guard();
+  ~estimation_guard();
+};
+
 // Reorders VLIST/VLAG as above. A regressor that is the dependent variable
 // (any_lag: the same variable at whatever lag; else the same entry) or a
 // list without a coefficient is refused: false.

@@ -35,9 +35,9 @@ using gls::pk;
 using gls::refuse;
 
 constexpr option_table<23, 3, 0, 14> gls_options{
-    {{"MAX", "CONSTANT", "DUMP", "LIST", "RSTAT", "LOGLOG", "LOGLIN", "LINLOG", "FULLMAT", "PCOV",
-      "PCOR", "ANOVA", "DN", "DLAG", "GF", "LM", "UT", "BLUP", "MULSIGSQ", "RESTRICT", "LININVER",
-      "LOGINVER", "HETCOV"}},
+    {{"MAX",     "CONSTANT", "DUMP",     "LIST",     "RSTAT",    "LOGLOG",   "LOGLIN", "LINLOG",
+      "FULLMAT", "PCOV",     "PCOR",     "ANOVA",    "DN",       "DLAG",     "GF",     "LM",
+      "UT",      "BLUP",     "MULSIGSQ", "RESTRICT", "LININVER", "LOGINVER", "HETCOV"}},
     {{"BEG", "END", "OBS"}},
     {{}},
     {{"PREDICT", "RESID", "COEF", "COV", "TRATIO", "STDERR", "XXXXX", "XXXXXX", "IDVAR", "OMEGA",
@@ -125,7 +125,7 @@ void dump_packed(const std::vector<real>& S, int n, const char* label) {
 
 void GLS() {
   trace_if("GLS");
-  est::withdraw();
+  const gls::estimation_guard guard;
   ADDCOM.KWT = 0;
   LODCOM.OFETCH = F_;
   OCOM.OSYS = F_;
@@ -256,7 +256,8 @@ void GLS() {
   if (print) {
     print_line(" GLS ESTIMATION ");
     print_line(" " + ed::I(N, 7) + " OBSERVATIONS     DEPENDENT VARIABLE = " + ref_name8(ml.dep));
-    print_line(" ...NOTE..SAMPLE RANGE SET TO" + ed::I(LODCOM.MBEG, 7) + "," + ed::I(LODCOM.MEND, 7));
+    print_line(" ...NOTE..SAMPLE RANGE SET TO" + ed::I(LODCOM.MBEG, 7) + "," +
+               ed::I(LODCOM.MEND, 7));
   }
   if (kind == kind_p && fullmat) {
     refuse(" ...ERROR..FULLMAT OPTION NOT ALLOWED WITH PMATRIX ", gls_err(ge_fullmat));
@@ -267,7 +268,9 @@ void GLS() {
   std::vector<std::int64_t> pos(static_cast<std::size_t>(N));
   std::int64_t need_rows = 0;
   for (int i = 0; i < N; ++i) {
-    pos[static_cast<std::size_t>(i)] = W.series ? d.rows[static_cast<std::size_t>(i)] : d.rows[static_cast<std::size_t>(i)] - LODCOM.MBEG + 1;
+    pos[static_cast<std::size_t>(i)] = W.series
+                                           ? d.rows[static_cast<std::size_t>(i)]
+                                           : d.rows[static_cast<std::size_t>(i)] - LODCOM.MBEG + 1;
     need_rows = std::max(need_rows, pos[static_cast<std::size_t>(i)]);
   }
   if (need_rows > W.rows || (fullmat && need_rows > W.cols)) {
@@ -280,7 +283,8 @@ void GLS() {
   std::vector<real> S(static_cast<std::size_t>(npk), 0);
   for (int b = 1; b <= N; ++b)
     for (int a = 1; a <= b; ++a) {
-      const std::int64_t pa = pos[static_cast<std::size_t>(a - 1)], pb = pos[static_cast<std::size_t>(b - 1)];
+      const std::int64_t pa = pos[static_cast<std::size_t>(a - 1)],
+                         pb = pos[static_cast<std::size_t>(b - 1)];
       if (fullmat) {
         S[pk(a, b)] = W.at(pb, pa);
       } else {
@@ -351,7 +355,9 @@ void GLS() {
     if (diag == 0) has_det = false;
     if (has_det) logdet += log(fabs(diag));
   }
-  auto Xs = [&](int r, int c) -> real& { return xs[static_cast<std::size_t>(c - 1) * N + (r - 1)]; };
+  auto Xs = [&](int r, int c) -> real& {
+    return xs[static_cast<std::size_t>(c - 1) * N + (r - 1)];
+  };
   if (sw(s_dump)) {
     print_line(" TRANSFORMED DATA MATRIX ");
     est::dump_rows(xs.data(), N, V, N, 10);
@@ -419,7 +425,8 @@ void GLS() {
     if (sw(s_dump)) dump_packed(R, N, "  P INVERSE             ");
     for (int r = N; r >= 1; --r) {
       real s = 0;
-      for (int k = blup ? r : 1; k <= r; ++k) s += R[pk(k, r)] * es[static_cast<std::size_t>(k - 1)];
+      for (int k = blup ? r : 1; k <= r; ++k)
+        s += R[pk(k, r)] * es[static_cast<std::size_t>(k - 1)];
       eout[static_cast<std::size_t>(r - 1)] = s;
     }
     yout = y0;

@@ -35,9 +35,10 @@ namespace {
 using gls::pk;
 
 constexpr option_table<30, 7, 2, 7> pool_options{
-    {{"DN", "CONSTANT", "DUMP", "SAME", "FULL", "MAX", "LIST", "RSTAT", "PCOV", "PCOR", "ANOVA",
-      "DLAG", "GF", "LM", "UT", "BLUP", "MULSIGSQ", "*ML", "*EXACT", "LOGLOG", "LOGLIN", "LINLOG",
-      "CORCOEF", "RESTRICT", "HETCOV", "OLS", "AR1", "LININVER", "LOGINVER", "FIXED"}},
+    {{"DN",       "CONSTANT", "DUMP",   "SAME",     "FULL",     "MAX",    "LIST",    "RSTAT",
+      "PCOV",     "PCOR",     "ANOVA",  "DLAG",     "GF",       "LM",     "UT",      "BLUP",
+      "MULSIGSQ", "*ML",      "*EXACT", "LOGLOG",   "LOGLIN",   "LINLOG", "CORCOEF", "RESTRICT",
+      "HETCOV",   "OLS",      "AR1",    "LININVER", "LOGINVER", "FIXED"}},
     {{"NCROSS", "BEG", "END", "*OBS", "ITER", "*MAXLAG", "NTIME"}},
     {{"RHO", "CONV"}},
     {{"PREDICT", "RESID", "COEF", "COV", "TRATIO", "STDERR", "CSINDEX"}}};
@@ -53,7 +54,8 @@ constexpr int s_dn = pool_options.switches.position("DN"),
               s_pcor = pool_options.switches.position("PCOR"),
               s_anova = pool_options.switches.position("ANOVA"),
               s_dlag = pool_options.switches.position("DLAG"),
-              s_gf = pool_options.switches.position("GF"), s_lm = pool_options.switches.position("LM"),
+              s_gf = pool_options.switches.position("GF"),
+              s_lm = pool_options.switches.position("LM"),
               s_ut = pool_options.switches.position("UT"),
               s_blup = pool_options.switches.position("BLUP"),
               s_mulsig = pool_options.switches.position("MULSIGSQ"),
@@ -204,7 +206,8 @@ struct pooled {
     if (fit.status != est::ls_status::ok) {
       const int row = fit.status == est::ls_status::too_few_rows ? 999 : fit.collinear;
       if (fit.status == est::ls_status::too_few_rows)
-        print_line(" ...ERROR..FEWER OBSERVATIONS THAN VARIABLES:" + ed::I(p.NOB, 5) + ed::I(p.K, 5));
+        print_line(" ...ERROR..FEWER OBSERVATIONS THAN VARIABLES:" + ed::I(p.NOB, 5) +
+                   ed::I(p.K, 5));
       else
         INVERR(row);
       print_line(" ...ERROR..FOUND IN ROW" + ed::I(row, 5));
@@ -235,7 +238,7 @@ void POOL() {
   trace_if("POOL");
   ADDCOM.KWT = 0;
   if (SCNCOM.NF < 1) return;
-  est::withdraw();
+  const gls::estimation_guard guard;
   opt::begin(pool_options);
   set_sw(s_constant, true);
   set_sw(s_mulsig, true);
@@ -384,7 +387,8 @@ void POOL() {
   // The N x N areas are needed for FULL and a printed PHI only.
   const bool phi_space = sw(s_full) || N <= 8 || max || sw(s_pcov) || sw(s_dump);
   const std::int64_t npanel = phi_space ? nn : N;
-  std::int64_t extra = (N + 1) + std::int64_t(P.NOB + 1) * (V + 1) + 2 * V + std::max(npanel, kk) + npanel;
+  std::int64_t extra =
+      (N + 1) + std::int64_t(P.NOB + 1) * (V + 1) + 2 * V + std::max(npanel, kk) + npanel;
   if (sw(s_hetcov)) {
     extra += 2 * std::int64_t(P.NOB) + 2;
     if (iopt(i_ntime) < N) extra += std::int64_t(K) * (P.NOB + 1);
@@ -578,7 +582,8 @@ void POOL() {
         A1 += S1;
         A01 += S01;
       }
-      const real rbar = m.corcoef ? (A0 * A1 > 0 ? A01 / sqrt(A0 * A1) : 0) : (A0 > 0 ? A01 / A0 : 0);
+      const real rbar =
+          m.corcoef ? (A0 * A1 > 0 ? A01 / sqrt(A0 * A1) : 0) : (A0 > 0 ? A01 / A0 : 0);
       out("");
       out(" RHO VECTOR");
       five_a_line(m.rho);
@@ -640,8 +645,8 @@ void POOL() {
           real cdf = 0;
           out("");
           out(" LM TEST FOR CROSS-SECTION HETEROSKEDASTICITY" + ed::G(lm, 13, 5));
-          out(" CHI-SQUARE WITH" + ed::I(N - 1, 8) + " D.F.     P-VALUE=" +
-              ed::F(PCHI(lm, N - 1, cdf), 8, 5));
+          out(" CHI-SQUARE WITH" + ed::I(N - 1, 8) +
+              " D.F.     P-VALUE=" + ed::F(PCHI(lm, N - 1, cdf), 8, 5));
         }
         real bp = 0;
         bool zero = false;
@@ -663,8 +668,8 @@ void POOL() {
           real cdf = 0;
           out("");
           out(" BREUSCH-PAGAN LM TEST FOR DIAGONAL COVARIANCE MATRIX" + ed::G(bp, 13, 5));
-          out(" CHI-SQUARE WITH" + ed::I(N * (N - 1) / 2, 8) + " D.F.     P-VALUE=" +
-              ed::F(PCHI(bp, real(N * (N - 1) / 2), cdf), 8, 5));
+          out(" CHI-SQUARE WITH" + ed::I(N * (N - 1) / 2, 8) +
+              " D.F.     P-VALUE=" + ed::F(PCHI(bp, real(N * (N - 1) / 2), cdf), 8, 5));
         }
       }
       for (real& x : pdiag) x /= dv;
@@ -732,7 +737,8 @@ void POOL() {
       }
       const real ybar = scc > 0 ? scy / scc : 0;
       sst_b = 0;
-      for (int r = 0; r < NOB; ++r) sst_b += (m.x(r, V) - ybar * ones[r]) * (m.x(r, V) - ybar * ones[r]);
+      for (int r = 0; r < NOB; ++r)
+        sst_b += (m.x(r, V) - ybar * ones[r]) * (m.x(r, V) - ybar * ones[r]);
       detlog = 0;
       for (int i = 0; i < N; ++i) {
         detlog += log(sqrt(1 - m.rho[i] * m.rho[i]));
@@ -808,7 +814,8 @@ void POOL() {
         for (int t = 0; t < P.Ti[i]; ++t) {
           const int r = P.start[i] + t;
           for (int a = 1; a <= K; ++a)
-            for (int c = 1; c <= a; ++c) M[pk(c, a)] += sig[pk(i + 1, i + 1)] * m.x(r, a) * m.x(r, c);
+            for (int c = 1; c <= a; ++c)
+              M[pk(c, a)] += sig[pk(i + 1, i + 1)] * m.x(r, a) * m.x(r, c);
         }
     } else if (T >= N) {
       // Cholesky factor C of Sigma; X~ = (C (x) I) X, M = X~'X~.
@@ -832,7 +839,8 @@ void POOL() {
         for (int c = 1; c <= a; ++c) {
           real s = 0;
           for (int r = 0; r < NOB; ++r)
-            s += xt[static_cast<std::size_t>(a - 1) * NOB + r] * xt[static_cast<std::size_t>(c - 1) * NOB + r];
+            s += xt[static_cast<std::size_t>(a - 1) * NOB + r] *
+                 xt[static_cast<std::size_t>(c - 1) * NOB + r];
           M[pk(c, a)] = s;
         }
     } else {
@@ -850,7 +858,8 @@ void POOL() {
       for (int a = 1; a <= K; ++a)
         for (int c = 1; c <= a; ++c) {
           real s = 0;
-          for (int r = 0; r < NOB; ++r) s += m.x(r, a) * W[static_cast<std::size_t>(c - 1) * NOB + r];
+          for (int r = 0; r < NOB; ++r)
+            s += m.x(r, a) * W[static_cast<std::size_t>(c - 1) * NOB + r];
           M[pk(c, a)] = s;
         }
     }
@@ -867,7 +876,8 @@ void POOL() {
     for (int j = 1; j <= K; ++j)
       for (int i = 1; i <= j; ++i) {
         real s = 0;
-        for (int l = 1; l <= K; ++l) s += AM[static_cast<std::size_t>(l - 1) * K + i - 1] * cov[pk(l, j)];
+        for (int l = 1; l <= K; ++l)
+          s += AM[static_cast<std::size_t>(l - 1) * K + i - 1] * cov[pk(l, j)];
         H[pk(i, j)] = s;
       }
     cov = H;

@@ -241,8 +241,8 @@ void AUT2(auto_setup& s) {
       if (b.empty()) break;
       real n1 = r1, n2 = r2;
       const bool moved = so.next_pair(b, n1, n2);
-      const bool done = !moved || (fabs(n1 - r1) < s.conv && fabs(n2 - r2) < s.conv) ||
-                        count + 1 >= limit;
+      const bool done =
+          !moved || (fabs(n1 - r1) < s.conv && fabs(n2 - r2) < s.conv) || count + 1 >= limit;
       r1 = n1;
       r2 = n2;
       if (done) {
@@ -288,7 +288,8 @@ void AUT2(auto_setup& s) {
   if (print) {
     print_line("");
     print_line(std::string(19, ' ') + "  ASYMPTOTIC  ASYMPTOTIC  ASYMPTOTIC");
-    print_line(std::string(11, ' ') + "ESTIMATE    VARIANCE    ST.ERROR     T-RATIO   AUTOCORRELATION");
+    print_line(std::string(11, ' ') +
+               "ESTIMATE    VARIANCE    ST.ERROR     T-RATIO   AUTOCORRELATION");
     print_line(" RHO1  " + ed::F(r1, 12, 5) + ed::F(var, 12, 5) + ed::F(se, 12, 5) +
                ed::F(r1 / se, 12, 5) + ed::F(a1, 12, 5));
     print_line(" RHO2  " + ed::F(r2, 12, 5) + ed::F(var, 12, 5) + ed::F(se, 12, 5) +
