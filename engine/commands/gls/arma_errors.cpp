@@ -332,25 +332,12 @@ void ARCON(auto_setup& s) {
   // Least-squares start; error coefficients and pre-period values 0.
   std::vector<real> beta(static_cast<std::size_t>(Q), 0);
   {
-    std::vector<real> xtx(static_cast<std::size_t>(k) * (k + 1) / 2, 0),
-        xty(static_cast<std::size_t>(k), 0);
-    for (int j = 1; j <= k; ++j) {
-      for (int i = 1; i <= j; ++i) {
-        real a = 0;
-        for (int t = 1; t <= N; ++t) a += s.data.at(t, i) * s.data.at(t, j);
-        xtx[pk(i, j)] = a;
-      }
-      real a = 0;
-      for (int t = 1; t <= N; ++t) a += s.data.at(t, j) * s.data.at(t, k + 1);
-      xty[static_cast<std::size_t>(j - 1)] = a;
-    }
-    int fault = 0;
-    if (PCHSLV(xtx.data(), k, xty.data(), fault) != 0) {
-      INVERR(fault == 0 ? 1 : fault);
+    std::vector<real> xtx, b0;
+    if (!normal_solve(s.data.x.data(), N, 1, N, k, xtx, b0)) {
       refuse("", auto_err(ae_singular));
       return;
     }
-    std::copy(xty.begin(), xty.end(), beta.begin());
+    std::copy(b0.begin(), b0.end(), beta.begin());
   }
   std::vector<real> eps = mdl.ARFILT(beta);
   real sse = arma_model::sumsq(eps);
@@ -414,29 +401,22 @@ void ARCON(auto_setup& s) {
                  ed::F(var, 10, 5) + ed::F(se, 10, 5) + ed::F(se > 0 ? est / se : 0, 10, 5));
     }
   }
-  est::estimation_result res;
   const int nf = k + 1;
+  const real sst = s.xvar[static_cast<std::size_t>(nf - 1)];
+  const real ybar = s.xbar[static_cast<std::size_t>(nf - 1)];
+  fit_sums fs;
+  fs.sse = sse;
+  fs.sst = sst;
+  fs.raw = sst + N * ybar * ybar;
+  fs.df = N + GENCOM.NR - k;
+  fs.seplot = fs.df > 0 ? sqrt(sse / fs.df) : 0;
+  fs.n = N;
+  est::estimation_result res = result_of(cmd_auto, k, nf, fs);
   for (int t2 = 1; t2 <= N; ++t2) {
     res.y.push_back(s.data.at(t2, nf));
     res.e.push_back(eps[static_cast<std::size_t>(t2 - 1)]);
   }
   res.obs = s.data.rows;
-  const real sst = s.xvar[static_cast<std::size_t>(nf - 1)];
-  const real ybar = s.xbar[static_cast<std::size_t>(nf - 1)];
-  res.command = cmd_auto;
-  res.ncoef = k;
-  res.sse = sse;
-  res.sst = sst;
-  res.raw = sst + N * ybar * ybar;
-  res.zz = N;
-  res.swt = N;
-  res.df = N + GENCOM.NR - k;
-  res.seplot = res.df > 0 ? sqrt(sse / res.df) : 0;
-  for (int j = 1; j <= nf; ++j) {
-    res.refs.push_back(VLIST(j));
-    res.lags.push_back(VLAG(j));
-  }
-  res.idvar = static_cast<std::int32_t>(ADDCOM.KID);
   XLSCOM.ZZ = N;
   XLSCOM.XMAXL = -9999999;
   XLSCOM.RHO = XLSCOM.RHO2 = 0;

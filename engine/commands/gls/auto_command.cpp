@@ -141,25 +141,7 @@ struct first_order {
     const real s1 = s.drop ? 1 : sqrt(fabs(one_r2));
     for (int j = 1; j <= nf; ++j) Xs(1, j) = X(1, j) * s1;
     const int first = s.drop && !all_rows ? 2 : 1;
-    c.xtx.assign(static_cast<std::size_t>(k) * (k + 1) / 2, 0);
-    std::vector<real> xty(static_cast<std::size_t>(k), 0);
-    for (int j = 1; j <= k; ++j) {
-      for (int i = 1; i <= j; ++i) {
-        real a = 0;
-        for (int t = first; t <= nob; ++t) a += Xs(t, i) * Xs(t, j);
-        c.xtx[pk(i, j)] = a;
-      }
-      real a = 0;
-      for (int t = first; t <= nob; ++t) a += Xs(t, j) * Xs(t, nf);
-      xty[static_cast<std::size_t>(j - 1)] = a;
-    }
-    std::vector<real> f = c.xtx;
-    int fault = 0;
-    if (PCHSLV(f.data(), k, xty.data(), fault) != 0) {
-      INVERR(fault == 0 ? 1 : fault);
-      return c;
-    }
-    c.b = xty;
+    if (!normal_solve(c.xs.data(), nob, first, nob, k, c.xtx, c.b)) return c;
     real sse = 0;
     for (int t = first; t <= nob; ++t) {
       real r = Xs(t, nf);
@@ -398,7 +380,16 @@ void AUTO(auto_setup& s) {
   const int first = s.drop ? 2 : 1;
   const int nf = k + 1;
   auto Xs = [&](int i, int j) { return last.xs[static_cast<std::size_t>(j - 1) * nob + (i - 1)]; };
-  est::estimation_result res;
+  const real sst = s.xvar[static_cast<std::size_t>(nf - 1)];
+  const real ybar = s.xbar[static_cast<std::size_t>(nf - 1)];
+  fit_sums fs;
+  fs.sse = last.sse;
+  fs.sst = sst;
+  fs.raw = sst + n * ybar * ybar;
+  fs.df = n + GENCOM.NR - k;
+  fs.seplot = last.sse >= 0 && fs.df > 0 ? sqrt(last.sse / fs.df) : 0;
+  fs.n = n;
+  est::estimation_result res = result_of(cmd_auto, k, nf, fs);
   for (int t = first; t <= nob; ++t) {
     real r = Xs(t, nf);
     for (int j = 1; j <= k; ++j) r -= b[static_cast<std::size_t>(j - 1)] * Xs(t, j);
@@ -411,22 +402,6 @@ void AUTO(auto_setup& s) {
     LODCOM.MBEG += 1;
     LODCOM.NOB -= 1;
   }
-  const real sst = s.xvar[static_cast<std::size_t>(nf - 1)];
-  const real ybar = s.xbar[static_cast<std::size_t>(nf - 1)];
-  res.command = cmd_auto;
-  res.ncoef = k;
-  res.sse = last.sse;
-  res.sst = sst;
-  res.raw = sst + n * ybar * ybar;
-  res.df = n + GENCOM.NR - k;
-  res.seplot = last.sse >= 0 && res.df > 0 ? sqrt(last.sse / res.df) : 0;
-  res.zz = n;
-  res.swt = n;
-  for (int j = 1; j <= nf; ++j) {
-    res.refs.push_back(VLIST(j));
-    res.lags.push_back(VLAG(j));
-  }
-  res.idvar = static_cast<std::int32_t>(ADDCOM.KID);
   std::vector<real> b_all = b;
   b_all.push_back(rho);
   OLSCOM(oc_llf) = F_;

@@ -6,6 +6,7 @@
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
+#include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
@@ -136,6 +137,49 @@ bool make_outputs(const output_names& n, std::int64_t mend, int ncoef_saved, int
     NOCORE();
     set_err(err_memory);
     ADDCOM.KTEST = 0;
+    return false;
+  }
+  return true;
+}
+
+est::estimation_result result_of(int command, int k, int nf, const fit_sums& f) {
+  est::estimation_result res;
+  res.command = command;
+  res.ncoef = k;
+  res.sse = f.sse;
+  res.sst = f.sst;
+  res.raw = f.raw;
+  res.df = f.df;
+  res.seplot = f.seplot;
+  res.zz = f.n;
+  res.swt = f.n;
+  for (int j = 1; j <= nf; ++j) {
+    res.refs.push_back(VLIST(j));
+    res.lags.push_back(VLAG(j));
+  }
+  res.idvar = static_cast<std::int32_t>(ADDCOM.KID);
+  return res;
+}
+
+bool normal_solve(const real* x, int ld, int first, int last, int k, std::vector<real>& xtx,
+                  std::vector<real>& b) {
+  auto X = [&](int i, int j) { return x[static_cast<std::size_t>(j - 1) * ld + (i - 1)]; };
+  xtx.assign(static_cast<std::size_t>(k) * (k + 1) / 2, 0);
+  b.assign(static_cast<std::size_t>(k), 0);
+  for (int j = 1; j <= k; ++j) {
+    for (int i = 1; i <= j; ++i) {
+      real a = 0;
+      for (int t = first; t <= last; ++t) a += X(t, i) * X(t, j);
+      xtx[pk(i, j)] = a;
+    }
+    real a = 0;
+    for (int t = first; t <= last; ++t) a += X(t, j) * X(t, k + 1);
+    b[static_cast<std::size_t>(j - 1)] = a;
+  }
+  std::vector<real> f = xtx;
+  int fault = 0;
+  if (PCHSLV(f.data(), k, b.data(), fault) != 0) {
+    INVERR(fault == 0 ? 1 : fault);
     return false;
   }
   return true;

@@ -88,6 +88,21 @@ void hand_over(est::estimation_result res, std::vector<real> b_all, std::vector<
                std::vector<real> xbar, std::vector<real> xvar, const output_slots& o,
                std::int64_t mend, bool rsquare = true);
 
+// The fit sums of an estimation with the list VLIST(1..nf) as its
+// coefficients and dependent variable; n observations (ZZ and the weight
+// sum); df and seplot as the estimator fixed them.
+struct fit_sums {
+  real sse = 0, sst = 0, raw = 0, df = 0, seplot = 0, n = 0;
+};
+est::estimation_result result_of(int command, int k, int nf, const fit_sums& f);
+
+// Least squares through the normal equations on a column-major matrix
+// (leading dimension ld): the packed cross products of columns 1..k over
+// rows first..last (1-based) into xtx, the solution for column k + 1 into
+// b. False after a failed factorisation (INVERR has reported it).
+bool normal_solve(const real* x, int ld, int first, int last, int k, std::vector<real>& xtx,
+                  std::vector<real>& b);
+
 // Packed (i, j), 1-based, either order.
 inline std::size_t pk(int i, int j) {
   if (i > j) std::swap(i, j);

@@ -469,22 +469,15 @@ void GLS() {
     v = H;
     OLSCOM(oc_mulsig) = F_;
   }
-  est::estimation_result res;
-  res.command = cmd_gls;
-  res.ncoef = K;
-  res.sse = sse;
-  res.sst = sst;
-  res.raw = raw;
-  res.df = DF;
-  res.seplot = seplot;
-  res.zz = N;
-  res.swt = N;
-  for (int j = 1; j <= V; ++j) {
-    res.refs.push_back(VLIST(j));
-    res.lags.push_back(VLAG(j));
-  }
+  gls::fit_sums fs;
+  fs.sse = sse;
+  fs.sst = sst;
+  fs.raw = raw;
+  fs.df = DF;
+  fs.seplot = seplot;
+  fs.n = N;
+  est::estimation_result res = gls::result_of(cmd_gls, K, V, fs);
   res.obs = d.rows;
-  res.idvar = static_cast<std::int32_t>(ADDCOM.KID);
   res.y = yout;
   res.e = eout;
   XLSCOM.XMAXL = llf;

@@ -239,6 +239,7 @@ void POOL() {
   ADDCOM.KWT = 0;
   if (SCNCOM.NF < 1) return;
   const gls::estimation_guard guard;
+  ADDCOM.KID = 0;
   opt::begin(pool_options);
   set_sw(s_constant, true);
   set_sw(s_mulsig, true);
@@ -983,21 +984,15 @@ void POOL() {
   b_all.insert(b_all.end(), m.rho.begin(), m.rho.end());
   b_all.insert(b_all.end(), m.sigma.begin(), m.sigma.end());
   if (fixed) b_all.insert(b_all.end(), effects.begin(), effects.end());
-  est::estimation_result res;
-  res.command = cmd_pool;
-  res.ncoef = K;
-  res.sse = sse;
-  res.sst = sst;
-  res.raw = raw;
-  res.df = DF;
+  gls::fit_sums fs;
+  fs.sse = sse;
+  fs.sst = sst;
+  fs.raw = raw;
+  fs.df = DF;
+  fs.seplot = seplot;
+  fs.n = NOB;
+  est::estimation_result res = gls::result_of(cmd_pool, K, V, fs);
   res.fixed_df = DF;
-  res.seplot = seplot;
-  res.zz = NOB;
-  res.swt = NOB;
-  for (int j = 1; j <= V; ++j) {
-    res.refs.push_back(VLIST(j));
-    res.lags.push_back(VLAG(j));
-  }
   res.obs = d.rows;
   res.y = yout;
   res.e = eout;

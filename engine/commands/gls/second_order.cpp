@@ -66,26 +66,8 @@ struct second_order {
         for (int t = 1; t <= std::min(2, nob); ++t) Xs(t, j) = X(t, j);
     }
     const int first = s.drop ? 3 : 1;
-    c.xtx.assign(static_cast<std::size_t>(k) * (k + 1) / 2, 0);
-    std::vector<real> xty(static_cast<std::size_t>(k), 0);
-    for (int j = 1; j <= k; ++j) {
-      for (int i = 1; i <= j; ++i) {
-        real a = 0;
-        for (int t = first; t <= nob; ++t) a += Xs(t, i) * Xs(t, j);
-        c.xtx[pk(i, j)] = a;
-      }
-      real a = 0;
-      for (int t = first; t <= nob; ++t) a += Xs(t, j) * Xs(t, nf);
-      xty[static_cast<std::size_t>(j - 1)] = a;
-    }
-    std::vector<real> f = c.xtx;
-    int fault = 0;
     ++evals;
-    if (PCHSLV(f.data(), k, xty.data(), fault) != 0) {
-      INVERR(fault == 0 ? 1 : fault);
-      return c;
-    }
-    c.b = xty;
+    if (!normal_solve(c.xs.data(), nob, first, nob, k, c.xtx, c.b)) return c;
     real sse = 0, raw = 0;
     for (int t = first; t <= nob; ++t) {
       real r = Xs(t, nf);
@@ -313,7 +295,14 @@ void AUT2(auto_setup& s) {
     a2s = sqrt(1 - r2 * r2);
   }
   auto Xs = [&](int i, int j) { return last.xs[static_cast<std::size_t>(j - 1) * nob + (i - 1)]; };
-  est::estimation_result res;
+  fit_sums fs;
+  fs.sse = last.sse;
+  fs.sst = s.xvar[static_cast<std::size_t>(nf - 1)];
+  fs.raw = last.raw;
+  fs.df = n + GENCOM.NR - k;
+  fs.seplot = s.dn ? sqrt(last.sse / n) : fs.df > 0 ? sqrt(last.sse / fs.df) : 0;
+  fs.n = n;
+  est::estimation_result res = result_of(cmd_auto, k, nf, fs);
   for (int t = first; t <= nob; ++t) {
     real r = Xs(t, nf);
     for (int j = 1; j <= k; ++j) r -= last.b[static_cast<std::size_t>(j - 1)] * Xs(t, j);
@@ -327,20 +316,6 @@ void AUT2(auto_setup& s) {
     LODCOM.MBEG += 2;
     LODCOM.NOB -= 2;
   }
-  res.command = cmd_auto;
-  res.ncoef = k;
-  res.sse = last.sse;
-  res.sst = s.xvar[static_cast<std::size_t>(nf - 1)];
-  res.raw = last.raw;
-  res.df = n + GENCOM.NR - k;
-  res.seplot = s.dn ? sqrt(last.sse / n) : res.df > 0 ? sqrt(last.sse / res.df) : 0;
-  res.zz = n;
-  res.swt = n;
-  for (int j = 1; j <= nf; ++j) {
-    res.refs.push_back(VLIST(j));
-    res.lags.push_back(VLAG(j));
-  }
-  res.idvar = static_cast<std::int32_t>(ADDCOM.KID);
   std::vector<real> b_all = last.b;
   b_all.push_back(r1);
   b_all.push_back(r2);
