@@ -108,10 +108,94 @@ struct first_order {
   real J = 0;            // log-Jacobian term
   bool eff_ml = false;
 
+  // Lagged moments of the columns (regressors and dependent variable) over
+  // rows 2..n: A0 = sum x_t x_t', A1 = sum x_t x_{t-1}'. The cross products
+  // of the data transformed with any rho follow from them, so that the
+  // search costs one pass over the rows; the final candidate is evaluated
+  // on the transformed rows themselves.
+  std::vector<real> A0, A1, x1, xn;
+
   real n(bool all_rows) const { return nob - (s.drop && !all_rows ? 1 : 0); }
 
-  // Transformed least squares at rho; all_rows keeps the first row under DROP.
-  candidate evaluate(real rho, bool all_rows) {
+  void make_moments() {
+    const int m = k + 1;
+    A0.assign(static_cast<std::size_t>(m) * m, 0);
+    A1.assign(static_cast<std::size_t>(m) * m, 0);
+    x1.assign(static_cast<std::size_t>(m), 0);
+    xn.assign(static_cast<std::size_t>(m), 0);
+    std::vector<real> cur(static_cast<std::size_t>(m)), prev(cur);
+    for (int j = 1; j <= m; ++j) prev[static_cast<std::size_t>(j - 1)] = s.data.at(1, j);
+    x1 = prev;
+    for (int t = 2; t <= nob; ++t) {
+      for (int j = 1; j <= m; ++j) cur[static_cast<std::size_t>(j - 1)] = s.data.at(t, j);
+      for (int i = 0; i < m; ++i) {
+        const real ci = cur[static_cast<std::size_t>(i)];
+        real* a0 = &A0[static_cast<std::size_t>(i) * m];
+        real* a1 = &A1[static_cast<std::size_t>(i) * m];
+        for (int j = 0; j < m; ++j) {
+          a0[j] += ci * cur[static_cast<std::size_t>(j)];
+          a1[j] += ci * prev[static_cast<std::size_t>(j)];
+        }
+      }
+      std::swap(cur, prev);
+    }
+    xn = prev;
+  }
+
+  // The candidate from the moments (no gaps): X*'X* = A0 - rho (A1 + A1')
+  // + rho^2 A2 over rows 2..n, A2 = A0 - xn xn' + x1 x1', plus the first
+  // row when it is kept.
+  candidate from_moments(real rho, bool all_rows) {
+    if (A0.empty()) make_moments();
+    candidate c;
+    c.rho = rho;
+    const int m = k + 1;
+    const real one_r2 = 1 - rho * rho;
+    const real D = s.drop ? 1 : 1 / fabs(one_r2);
+    const bool first_row = !s.drop || all_rows;
+    const real w1 = s.drop ? 1 : fabs(one_r2);
+    std::vector<real> Z(static_cast<std::size_t>(m) * m);
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < m; ++j) {
+        const std::size_t ij = static_cast<std::size_t>(i) * m + j,
+                          ji = static_cast<std::size_t>(j) * m + i;
+        const real a2 = A0[ij] - xn[i] * xn[j] + x1[i] * x1[j];
+        Z[ij] = A0[ij] - rho * (A1[ij] + A1[ji]) + rho * rho * a2 +
+                (first_row ? w1 * x1[i] * x1[j] : 0);
+      }
+    c.xtx.assign(static_cast<std::size_t>(k) * (k + 1) / 2, 0);
+    std::vector<real> b(static_cast<std::size_t>(k));
+    for (int j = 1; j <= k; ++j) {
+      for (int i = 1; i <= j; ++i) c.xtx[pk(i, j)] = Z[static_cast<std::size_t>(i - 1) * m + j - 1];
+      b[static_cast<std::size_t>(j - 1)] = Z[static_cast<std::size_t>(j - 1) * m + k];
+    }
+    std::vector<real> f = c.xtx;
+    int fault = 0;
+    if (PCHSLV(f.data(), k, b.data(), fault) != 0) {
+      INVERR(fault == 0 ? 1 : fault);
+      return c;
+    }
+    // SSE = w'Zw with w = (-b, 1).
+    std::vector<real> w(static_cast<std::size_t>(m));
+    for (int j = 0; j < k; ++j) w[static_cast<std::size_t>(j)] = -b[static_cast<std::size_t>(j)];
+    w[static_cast<std::size_t>(k)] = 1;
+    real sse = 0;
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < m; ++j) sse += w[i] * Z[static_cast<std::size_t>(i) * m + j] * w[j];
+    c.b = std::move(b);
+    c.sse = std::max(sse, real(0));
+    const real nn = n(all_rows);
+    const real C0 = -J - one_plus_ln_2pi * nn / 2;
+    c.L = c.sse > 0 ? C0 - (nn / 2) * log(c.sse / nn) - log(D) / 2 : -10000;
+    c.ok = true;
+    return c;
+  }
+
+  // Transformed least squares at rho; all_rows keeps the first row under
+  // DROP; rows: on the transformed rows (else from the moments, without
+  // gaps).
+  candidate evaluate(real rho, bool all_rows, bool rows) {
+    if (!rows && !s.miss) return from_moments(rho, all_rows);
     candidate c;
     c.rho = rho;
     const int nf = k + 1;
@@ -158,17 +242,39 @@ struct first_order {
 
   // The next candidate of the iteration from the residuals of the
   // untransformed data at b; false when the cubic has no usable root.
-  bool next_rho(const std::vector<real>& b, real& rho) const {
-    std::vector<real> e(static_cast<std::size_t>(nob));
-    for (int t = 1; t <= nob; ++t) {
-      real r = s.data.at(t, k + 1);
-      for (int j = 1; j <= k; ++j) r -= b[static_cast<std::size_t>(j - 1)] * s.data.at(t, j);
-      e[static_cast<std::size_t>(t - 1)] = r;
+  bool next_rho(const std::vector<real>& b, real& rho) {
+    real S = 0, P = 0, S1 = 0, Sn = 0;
+    if (!s.miss) {
+      // From the moments: e = X w with w = (-b, 1).
+      if (A0.empty()) make_moments();
+      const int m = k + 1;
+      std::vector<real> w(static_cast<std::size_t>(m));
+      for (int j = 0; j < k; ++j) w[static_cast<std::size_t>(j)] = -b[static_cast<std::size_t>(j)];
+      w[static_cast<std::size_t>(k)] = 1;
+      real e1 = 0, en = 0;
+      for (int i = 0; i < m; ++i) {
+        e1 += w[i] * x1[i];
+        en += w[i] * xn[i];
+        for (int j = 0; j < m; ++j) {
+          S += w[i] * A0[static_cast<std::size_t>(i) * m + j] * w[j];
+          P += w[i] * A1[static_cast<std::size_t>(i) * m + j] * w[j];
+        }
+      }
+      S1 = e1 * e1;
+      Sn = en * en;
+      S += S1;
+    } else {
+      std::vector<real> e(static_cast<std::size_t>(nob));
+      for (int t = 1; t <= nob; ++t) {
+        real r = s.data.at(t, k + 1);
+        for (int j = 1; j <= k; ++j) r -= b[static_cast<std::size_t>(j - 1)] * s.data.at(t, j);
+        e[static_cast<std::size_t>(t - 1)] = r;
+      }
+      for (int t = 1; t <= nob; ++t) S += e[t - 1] * e[t - 1];
+      for (int t = 2; t <= nob; ++t) P += e[t - 1] * e[t - 2];
+      S1 = e[0] * e[0];
+      Sn = e[static_cast<std::size_t>(nob - 1)] * e[nob - 1];
     }
-    real S = 0, P = 0;
-    for (int t = 1; t <= nob; ++t) S += e[t - 1] * e[t - 1];
-    for (int t = 2; t <= nob; ++t) P += e[t - 1] * e[t - 2];
-    const real S1 = e[0] * e[0], Sn = e[static_cast<std::size_t>(nob - 1)] * e[nob - 1];
     if (!eff_ml) {
       if (S - Sn == 0) return false;
       rho = P / (S - Sn);
@@ -274,8 +380,9 @@ void AUTO(auto_setup& s) {
   best.sse = VK_R(9e20);
   auto better = [&](const candidate& c) { return fo.eff_ml ? c.L >= best.L : c.sse <= best.sse; };
   candidate last;
-  auto run = [&](real rho, bool all_rows) {
-    candidate c = fo.evaluate(rho, all_rows);
+  // final: the candidate whose transformed rows are kept for the results.
+  auto run = [&](real rho, bool all_rows, bool final = false) {
+    candidate c = fo.evaluate(rho, all_rows, final);
     ++evals;
     if (piter && c.ok)
       print_line(ed::I(evals, 10) + ed::F(rho, 20, 5) + ed::G(c.L, 20, 6) + ed::G(c.sse, 20, 5));
@@ -283,19 +390,19 @@ void AUTO(auto_setup& s) {
     return c;
   };
   if (rho_given) {
-    last = run(s.rho, false);
+    last = run(s.rho, false, true);
   } else if (s.gs) {
     for (int j = 1; j <= 19; ++j) run(real(j - 10) / 10, false);
     const real centre = best.rho;
     header();
     for (int j = 1; j <= 19; ++j) run(centre - VK_R(0.1) + j * VK_R(0.01), false);
-    last = run(best.rho, false);
+    last = run(best.rho, false, true);
   } else {
     real rho = 0;
     int count = 1;
     std::vector<real> b;
     for (;;) {
-      last = run(rho, count == 1);
+      last = run(rho, count == 1, OCOM.OSTOP == T_);
       if (last.ok) b = last.b;
       if (b.empty()) break;
       if (OCOM.OSTOP == T_) break;
@@ -303,7 +410,7 @@ void AUTO(auto_setup& s) {
       if (!fo.next_rho(b, next)) {
         // No further candidate: the last one is evaluated once more as final.
         OCOM.OSTOP = T_;
-        last = run(rho, false);
+        last = run(rho, false, true);
         break;
       }
       ++count;

@@ -80,6 +80,11 @@ bool load_model(int nf, std::int32_t err_no_data, model_data& d) {
 void reload(model_data& d) {
   est::data_matrix dm;
   dm.LOADTT(loaded_cols, d.rows, 0);
+  if (!dm.blocked() && dm.block_rows() == d.nob) {
+    d.x = std::move(dm.memory());
+    d.x.resize(static_cast<std::size_t>(d.nob) * d.nf);
+    return;
+  }
   d.x.assign(static_cast<std::size_t>(d.nob) * d.nf, 0);
   for (int j = 1; j <= d.nf; ++j)
     for (int i = 1; i <= d.nob; ++i) d.at(i, j) = dm.at(i, j);

@@ -649,18 +649,44 @@ void POOL() {
           out(" CHI-SQUARE WITH" + ed::I(N - 1, 8) +
               " D.F.     P-VALUE=" + ed::F(PCHI(lm, N - 1, cdf), 8, 5));
         }
+        // Breusch-Pagan: T sum_{i<j} r_ij^2 with r the residual correlations.
+        // The sum of all r_ij^2 is the squared norm of E'E for the columns
+        // of E scaled to unit length, which equals that of the T x T matrix
+        // EE': N T^2 work instead of N^2 T.
         real bp = 0;
         bool zero = false;
-        for (int j = 1; j < N && !zero; ++j)
-          for (int i = 0; i < j; ++i) {
-            const real dd = pdiag[i] * pdiag[j];
-            if (fabs(dd) < VK_R(1e-16)) {
-              zero = true;
-              break;
+        {
+          real d1 = -1, d2 = -1;  // the two smallest |phi_ii|
+          for (int i = 0; i < N; ++i) {
+            const real a = fabs(pdiag[i]);
+            if (d1 < 0 || a < d1) {
+              d2 = d1;
+              d1 = a;
+            } else if (d2 < 0 || a < d2) {
+              d2 = a;
             }
-            const real pij = phi_full ? phi[pk(i + 1, j + 1)] : cross(i, j);
-            bp += pij * pij / dd;
           }
+          zero = N > 1 && d1 * d2 < VK_R(1e-16);
+        }
+        if (!zero && N > 1) {
+          std::vector<real> G(static_cast<std::size_t>(T) * T, 0);
+          for (int i = 0; i < N; ++i) {
+            const real sc = 1 / pdiag[i];
+            const real* ei = &e[static_cast<std::size_t>(P.start[i])];
+            for (int t = 0; t < T; ++t) {
+              const real et = ei[t] * sc;
+              real* g = &G[static_cast<std::size_t>(t) * T];
+              for (int u = 0; u <= t; ++u) g[u] += et * ei[u];
+            }
+          }
+          real sum = 0;
+          for (int t = 0; t < T; ++t)
+            for (int u = 0; u <= t; ++u) {
+              const real g = G[static_cast<std::size_t>(t) * T + u];
+              sum += (u == t ? 1 : 2) * g * g;
+            }
+          bp = (sum - N) / 2;
+        }
         if (zero) {
           print_line(" ...ERROR..DIVIDE BY ZERO ERROR FOR LM TESTS");
           set_err(pe_lm);
