@@ -299,6 +299,10 @@ void ARCON(auto_setup& s) {
     }
     if (s.ml) print_line(" ...NOTE..USING LEAST SQUARES..ML OPTION NOT AVAILABLE");
   }
+  if (s.restricted) {
+    refuse(" ...ERROR..RESTRICT OPTION NOT PERMITTED WITH THIS MODEL", auto_err(ae_restrict));
+    return;
+  }
   if (p >= 53) {
     refuse(" ...ERROR.." + ed::I(p, 5) + " EXCEEDS ORDER LIMIT OF 52", auto_err(ae_order_limit));
     return;

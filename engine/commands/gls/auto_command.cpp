@@ -28,6 +28,18 @@ namespace gls {
 
 std::int32_t auto_err(int code) { return cmd_auto * 1000 + code; }
 
+bool restrict_candidate(const auto_setup& s, const std::vector<real>& xtx, std::vector<real>& b,
+                        std::vector<real>& vr) {
+  vr = xtx;
+  int fault = 0;
+  if (PCHINV(vr.data(), static_cast<int>(b.size()), fault) != 0) {
+    INVERR(fault == 0 ? 1 : fault);
+    return false;
+  }
+  OLSCOM(oc_rcov) = OCOM.OSTOP;
+  return impose_at(s.rs, b, vr);
+}
+
 namespace {
 
 constexpr option_table<26, 8, 3, 10> auto_options{
@@ -98,6 +110,7 @@ struct candidate {
   bool ok = false;
   real rho = 0, sse = 0, L = 0;
   std::vector<real> b, xtx;  // coefficients; packed X*'X* of the regressors
+  std::vector<real> vr;      // restricted covariance (unscaled), when restricted
   std::vector<real> xs;      // the transformed columns (nob x (k + 1))
 };
 
@@ -175,6 +188,7 @@ struct first_order {
       INVERR(fault == 0 ? 1 : fault);
       return c;
     }
+    if (s.restricted && !restrict_candidate(s, c.xtx, b, c.vr)) return c;
     // SSE = w'Zw with w = (-b, 1).
     std::vector<real> w(static_cast<std::size_t>(m));
     for (int j = 0; j < k; ++j) w[static_cast<std::size_t>(j)] = -b[static_cast<std::size_t>(j)];
@@ -226,6 +240,7 @@ struct first_order {
     for (int j = 1; j <= nf; ++j) Xs(1, j) = X(1, j) * s1;
     const int first = s.drop && !all_rows ? 2 : 1;
     if (!normal_solve(c.xs.data(), nob, first, nob, k, c.xtx, c.b)) return c;
+    if (s.restricted && !restrict_candidate(s, c.xtx, c.b, c.vr)) return c;
     real sse = 0;
     for (int t = first; t <= nob; ++t) {
       real r = Xs(t, nf);
@@ -466,6 +481,8 @@ void AUTO(auto_setup& s) {
     v.assign(static_cast<std::size_t>(k) * (k + 1) / 2, 0);
     for (int j = 1; j <= k; ++j)
       for (int i = 1; i <= j; ++i) v[pk(i, j)] = m[pk(i, j)];
+  } else if (s.restricted) {
+    v = last.vr;
   } else {
     v = last.xtx;
     int fault = 0;
@@ -645,9 +662,13 @@ void AUTC() {
                              std::int64_t(k) * (k + 1);
   if (!make_outputs(names, s.mend, ncoef_saved, kcov, k, extra, auto_err(ae_memory), s.out)) return;
   INPCOM.LKOD = cmd_auto;
+  // Restrictions: RESTRICT lines read now, and those of the list's
+  // lag-distribution codes; imposed on every candidate.
   if (sw(s_restrict) || on(OLSCOM(oc_dlflag))) {
-    refuse(" ...ERROR..RESTRICT OPTION NOT PERMITTED WITH THIS MODEL", auto_err(ae_restrict));
-    return;
+    if (sw(s_restrict) && on(OSCOM.OTALK))
+      print_line(" TYPE RESTRICT COMMANDS, WHEN FINISHED TYPE: END");
+    if (!collect_restrictions(k, sw(s_restrict), s.rs)) return;
+    s.restricted = true;
   }
   PARMSG();
   if (on(OCOM.OPUT)) {

@@ -8,6 +8,7 @@
 
 #include "engine/commands/gls/family_common.hpp"
 #include "engine/core/real.hpp"
+#include "engine/regress/test_statistics.hpp"
 
 namespace vk::gls {
 
@@ -40,7 +41,15 @@ struct auto_setup {
   real conv = VK_R(0.001), rho = -99, srho = -99;
   bool ml = false, gs = false, drop = false, miss = false, dlag = false, dn = false;
   bool preper = false, piter = true, logdep = false, dump = false;
+  bool restricted = false;  // restrictions imposed on every candidate
+  restriction_set rs;
 };
+
+// Imposes the restrictions on a candidate's coefficients b; vr receives
+// the restricted covariance from the cross products xtx. False when the
+// cross products cannot be inverted or the restrictions not imposed.
+bool restrict_candidate(const auto_setup& s, const std::vector<real>& xtx, std::vector<real>& b,
+                        std::vector<real>& vr);
 
 void AUTO(auto_setup& s);
 void AUT2(auto_setup& s);

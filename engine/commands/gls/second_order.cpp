@@ -30,6 +30,8 @@ struct pair_fit {
   bool ok = false;
   real r1 = 0, r2 = 0, sse = 0, L = 0, raw = 0;
   std::vector<real> b, xtx, xs;
+  std::vector<real> vr;  // restricted covariance (unscaled), when restricted
+  const std::vector<real>& restricted_cov() const { return vr.empty() ? xtx : vr; }
 };
 
 struct second_order {
@@ -68,6 +70,7 @@ struct second_order {
     const int first = s.drop ? 3 : 1;
     ++evals;
     if (!normal_solve(c.xs.data(), nob, first, nob, k, c.xtx, c.b)) return c;
+    if (s.restricted && !restrict_candidate(s, c.xtx, c.b, c.vr)) return c;
     real sse = 0, raw = 0;
     for (int t = first; t <= nob; ++t) {
       real r = Xs(t, nf);
@@ -249,9 +252,9 @@ void AUT2(auto_setup& s) {
     if (!on(OCOM.ODONT)) refuse("", auto_err(ae_singular));
     return;
   }
-  std::vector<real> v = last.xtx;
+  std::vector<real> v = last.restricted_cov();
   int fault = 0;
-  if (PCHINV(v.data(), k, fault) != 0) {
+  if (!s.restricted && PCHINV(v.data(), k, fault) != 0) {
     INVERR(fault == 0 ? 1 : fault);
     refuse("", auto_err(ae_singular));
     return;
