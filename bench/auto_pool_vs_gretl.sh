@@ -67,20 +67,25 @@ for run in auto_read auto pool_read pool; do
     gretlcli -b "$work/g_$run.inp" > "$work/g_$run.log" 2>&1 || true
   tail -n 1 "$work/g_$run.log"
 done | tee "$work/gretl.times"
-# Estimation seconds: wall time of the run less that of its reading alone.
+# Estimation seconds: time of the run less that of its reading alone, by
+# wall clock and by processor time (user + system; steadier on a shared
+# machine).
 python3 - "$work" <<'PY'
 import re, sys
 work = sys.argv[1]
-t = {}
+wall, cpu = {}, {}
 for name in ("vosket.times", "gretl.times"):
     for line in open(f"{work}/{name}"):
-        m = re.match(r"(\w+) (\w+): ([\d.]+) s wall", line)
+        m = re.match(r"(\w+) (\w+): ([\d.]+) s wall, ([\d.]+) s user, ([\d.]+) s sys", line)
         if m:
-            t[(m.group(1), m.group(2))] = float(m.group(3))
+            key = (m.group(1), m.group(2))
+            wall[key] = float(m.group(3))
+            cpu[key] = float(m.group(4)) + float(m.group(5))
 for est in ("auto", "pool"):
-    g = t[("gretl", est)] - t[("gretl", est + "_read")]
-    for prec in ("dp", "qp"):
-        v = t[(prec, est)] - t[(prec, est + "_read")]
-        ratio = v / g if g > 0 else float("nan")
-        print(f"{est} {prec}: VOSKET {v:.2f} s, gretl {g:.2f} s, ratio {ratio:.2f}")
+    for label, t in (("wall", wall), ("cpu", cpu)):
+        g = t[("gretl", est)] - t[("gretl", est + "_read")]
+        for prec in ("dp", "qp"):
+            v = t[(prec, est)] - t[(prec, est + "_read")]
+            ratio = v / g if g > 0 else float("nan")
+            print(f"{est} {prec} {label}: VOSKET {v:.2f} s, gretl {g:.2f} s, ratio {ratio:.2f}")
 PY
