@@ -111,7 +111,6 @@ struct candidate {
   real rho = 0, sse = 0, L = 0;
   std::vector<real> b, xtx;  // coefficients; packed X*'X* of the regressors
   std::vector<real> vr;      // restricted covariance (unscaled), when restricted
-  std::vector<real> xs;      // the transformed columns (nob x (k + 1))
 };
 
 struct first_order {
@@ -208,44 +207,82 @@ struct first_order {
   // Transformed least squares at rho; all_rows keeps the first row under
   // DROP; rows: on the transformed rows (else from the moments, without
   // gaps).
+  // Row t of the data transformed with rho (m = k + 1 values into out):
+  // x_t - f x_{t-1}, scaled for a gap before the row; the first row scaled
+  // by sqrt(|1 - rho^2|), or kept as it is under DROP.
+  void row(int t, real rho, real* out) const {
+    const int m = k + 1;
+    if (t == 1) {
+      const real s1 = s.drop ? 1 : sqrt(fabs(1 - rho * rho));
+      for (int j = 1; j <= m; ++j) out[j - 1] = s.data.at(1, j) * s1;
+      return;
+    }
+    const int g = s.miss ? gap[static_cast<std::size_t>(t - 1)] : 0;
+    real f = rho, scale = 1;
+    if (g > 0) {
+      f = pow(rho, g + 1);
+      scale = sqrt(fabs(gap_ratio(rho, g)));
+    }
+    for (int j = 1; j <= m; ++j) out[j - 1] = (s.data.at(t, j) - f * s.data.at(t - 1, j)) * scale;
+  }
+
+  // (1 - rho^2)/(1 - rho^(2g+2)) for a gap of g; at |rho| = 1 its limit
+  // 1/(g + 1).
+  static real gap_ratio(real rho, int g) {
+    const real one_r2 = 1 - rho * rho, q = 1 - pow(rho, 2 * g + 2);
+    return q != 0 && one_r2 != 0 ? one_r2 / q : 1 / real(g + 1);
+  }
+
+  // Transformed least squares at rho; all_rows keeps the first row under
+  // DROP; rows: on the transformed rows, formed one at a time (else from
+  // the moments, without gaps).
   candidate evaluate(real rho, bool all_rows, bool rows) {
     if (!rows && !s.miss) return from_moments(rho, all_rows);
     candidate c;
     c.rho = rho;
-    const int nf = k + 1;
-    c.xs.assign(static_cast<std::size_t>(nob) * nf, 0);
-    auto X = [&](int i, int j) { return s.data.at(i, j); };
-    auto Xs = [&](int i, int j) -> real& {
-      return c.xs[static_cast<std::size_t>(j - 1) * nob + (i - 1)];
-    };
-    const real one_r2 = 1 - rho * rho;
-    real D = s.drop ? 1 : 1 / fabs(one_r2);
-    for (int t = nob; t >= 2; --t) {
-      const int g = s.miss ? gap[static_cast<std::size_t>(t - 1)] : 0;
-      real f = rho, scale = 1;
-      if (g > 0) {
-        f = pow(rho, g + 1);
-        const real q = 1 - pow(rho, 2 * g + 2);
-        // At |rho| = 1 the ratio tends to 1/(g + 1).
-        const real ratio = q != 0 && one_r2 != 0 ? one_r2 / q : 1 / real(g + 1);
-        scale = sqrt(fabs(ratio));
+    const int m = k + 1;
+    real D = s.drop ? 1 : 1 / fabs(1 - rho * rho);
+    if (s.miss)
+      for (int t = nob; t >= 2; --t) {
+        const int g = gap[static_cast<std::size_t>(t - 1)];
+        if (g <= 0) continue;
+        const real ratio = gap_ratio(rho, g);
         D /= ratio;
         if (on(OLSCOM(oc_dump)))
-          out(" OB" + ed::I(t, 5) + " MISS=" + ed::I(g, 3) + " G=" + ed::G(scale, 13, 5) +
-              " DETV=" + ed::G(D, 13, 5));
+          out(" OB" + ed::I(t, 5) + " MISS=" + ed::I(g, 3) +
+              " G=" + ed::G(sqrt(fabs(ratio)), 13, 5) + " DETV=" + ed::G(D, 13, 5));
       }
-      for (int j = 1; j <= nf; ++j) Xs(t, j) = (X(t, j) - f * X(t - 1, j)) * scale;
-    }
-    const real s1 = s.drop ? 1 : sqrt(fabs(one_r2));
-    for (int j = 1; j <= nf; ++j) Xs(1, j) = X(1, j) * s1;
     const int first = s.drop && !all_rows ? 2 : 1;
-    if (!normal_solve(c.xs.data(), nob, first, nob, k, c.xtx, c.b)) return c;
+    // One pass for the cross products of the transformed columns.
+    std::vector<real> Z(static_cast<std::size_t>(m) * (m + 1) / 2, 0),
+        r(static_cast<std::size_t>(m));
+    for (int t = first; t <= nob; ++t) {
+      row(t, rho, r.data());
+      for (int j = 0; j < m; ++j)
+        for (int i = 0; i <= j; ++i) Z[pk(i + 1, j + 1)] += r[i] * r[j];
+    }
+    c.xtx.assign(static_cast<std::size_t>(k) * (k + 1) / 2, 0);
+    c.b.assign(static_cast<std::size_t>(k), 0);
+    for (int j = 1; j <= k; ++j) {
+      for (int i = 1; i <= j; ++i) c.xtx[pk(i, j)] = Z[pk(i, j)];
+      c.b[static_cast<std::size_t>(j - 1)] = Z[pk(j, m)];
+    }
+    {
+      std::vector<real> f = c.xtx;
+      int fault = 0;
+      if (PCHSLV(f.data(), k, c.b.data(), fault) != 0) {
+        INVERR(fault == 0 ? 1 : fault);
+        return c;
+      }
+    }
     if (s.restricted && !restrict_candidate(s, c.xtx, c.b, c.vr)) return c;
     real sse = 0;
     for (int t = first; t <= nob; ++t) {
-      real r = Xs(t, nf);
-      for (int j = 1; j <= k; ++j) r -= c.b[static_cast<std::size_t>(j - 1)] * Xs(t, j);
-      sse += r * r;
+      row(t, rho, r.data());
+      real e = r[static_cast<std::size_t>(k)];
+      for (int j = 0; j < k; ++j)
+        e -= c.b[static_cast<std::size_t>(j)] * r[static_cast<std::size_t>(j)];
+      sse += e * e;
     }
     c.sse = sse;
     const real nn = n(all_rows);
@@ -503,7 +540,6 @@ void AUTO(auto_setup& s) {
   // Residuals of the transformed model; the dependent variable as observed.
   const int first = s.drop ? 2 : 1;
   const int nf = k + 1;
-  auto Xs = [&](int i, int j) { return last.xs[static_cast<std::size_t>(j - 1) * nob + (i - 1)]; };
   const real sst = s.xvar[static_cast<std::size_t>(nf - 1)];
   const real ybar = s.xbar[static_cast<std::size_t>(nf - 1)];
   fit_sums fs;
@@ -514,9 +550,15 @@ void AUTO(auto_setup& s) {
   fs.seplot = last.sse >= 0 && fs.df > 0 ? sqrt(last.sse / fs.df) : 0;
   fs.n = n;
   est::estimation_result res = result_of(cmd_auto, k, nf, fs);
+  res.e.reserve(static_cast<std::size_t>(nob));
+  res.y.reserve(static_cast<std::size_t>(nob));
+  res.obs.reserve(static_cast<std::size_t>(nob));
+  std::vector<real> xr(static_cast<std::size_t>(nf));
   for (int t = first; t <= nob; ++t) {
-    real r = Xs(t, nf);
-    for (int j = 1; j <= k; ++j) r -= b[static_cast<std::size_t>(j - 1)] * Xs(t, j);
+    fo.row(t, rho, xr.data());
+    real r = xr[static_cast<std::size_t>(k)];
+    for (int j = 0; j < k; ++j)
+      r -= b[static_cast<std::size_t>(j)] * xr[static_cast<std::size_t>(j)];
     if (t == 1 && !s.drop) r /= sqrt(fabs(1 - rho * rho));
     res.e.push_back(r);
     res.y.push_back(s.data.at(t, nf));

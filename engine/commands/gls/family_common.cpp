@@ -193,12 +193,14 @@ bool normal_solve(const real* x, int ld, int first, int last, int k, std::vector
 void hand_over(est::estimation_result res, std::vector<real> b_all, std::vector<real> v,
                std::vector<real> xbar, std::vector<real> xvar, const output_slots& o,
                std::int64_t mend, bool rsquare) {
-  const std::vector<real> y = res.y, e = res.e;
-  const std::vector<int> rows = res.obs;
   const int cmd = res.command;
   res.b = b_all;
   res.v = v;
   est::publish(std::move(res));
+  // The observed values, residuals and rows as published.
+  const std::vector<real>& y = est::last_estimation().y;
+  const std::vector<real>& e = est::last_estimation().e;
+  const std::vector<int>& rows = est::last_estimation().obs;
   OLSCOM(oc_rsq) = lg(rsquare);
   OLSOUT(b_all, v, xbar, xvar, y, e);
   est::keep_coefficients(b_all, v);
