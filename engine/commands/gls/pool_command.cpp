@@ -28,6 +28,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/regress/test_statistics.hpp"
 
 namespace vk {
 namespace {
@@ -148,7 +149,8 @@ struct pooled {
   bool hetcov = false, dn = false, dump = false, ut = false, blup = false;
   int iter = 1;
   real conv = VK_R(0.001), xrho = -999;
-  std::vector<real> rho, sigma, L;  // L: upper factor of PHI^-1 (FULL)
+  std::vector<real> rho, sigma, L;      // L: upper factor of PHI^-1 (FULL)
+  const restriction_set* rs = nullptr;  // RESTRICT: imposed on every regression
 
   real& x(int r, int c) { return X[static_cast<std::size_t>(c - 1) * p.NOB + r]; }
 
@@ -196,7 +198,11 @@ struct pooled {
   }
 
   // Least squares of the dependent column on the regressors of X.
-  bool regress(std::vector<real>& b, std::vector<real>& v, real& sse, std::vector<real>& e) {
+  // final: the GLS stage (the restricted-estimation word of the control
+  // record is on for it only).
+  bool regress(std::vector<real>& b, std::vector<real>& v, real& sse, std::vector<real>& e,
+               bool final = false) {
+    OLSCOM(oc_rcov) = lg(final && rs != nullptr);
     std::vector<int> regs(static_cast<std::size_t>(p.K));
     for (int j = 1; j <= p.K; ++j) regs[static_cast<std::size_t>(j - 1)] = j;
     est::data_matrix view;
@@ -216,6 +222,9 @@ struct pooled {
     }
     b = fit.b;
     v = fit.v;
+    // The restrictions, imposed on the coefficients and their covariance;
+    // the residuals follow the restricted coefficients.
+    if (rs != nullptr && !impose_at(*rs, b, v)) return false;
     residuals(b, e, sse);
     return true;
   }
@@ -343,10 +352,6 @@ void POOL() {
                 pe_unstable);
     return;
   }
-  if (sw(s_restrict)) {
-    gls::refuse(" ...ERROR..RESTRICT OPTION NOT AVAILABLE WITH POOL", pe_incompatible);
-    return;
-  }
   OLSCOM(oc_ut) = lg(ut);
   OLSCOM(oc_blup) = lg(blup);
   LODCOM.MBEG = iopt(i_beg);
@@ -398,6 +403,12 @@ void POOL() {
   if (!gls::make_outputs(names, LODCOM.MEND, ncoef_saved, K, K, extra, pe_no_data, outs)) return;
   INPCOM.LKOD = cmd_pool;
   PARMSG();
+  // RESTRICT lines, read now and imposed on every regression.
+  restriction_set rs;
+  if (sw(s_restrict)) {
+    if (on(OSCOM.OTALK)) print_line(" TYPE RESTRICT COMMANDS, WHEN FINISHED TYPE: END");
+    if (!collect_restrictions(K, true, rs)) return;
+  }
   // Cross-sections.
   if (nopt(n_csindex).empty()) {
     if (P.NOB % N != 0) {
@@ -411,7 +422,7 @@ void POOL() {
     }
   } else {
     P.balanced = false;
-    if (sw(s_full)) {
+    if (sw(s_full) || sw(s_restrict)) {
       fail_scan(" ...ERROR..INCOMPATIBLE OPTIONS ", pe_incompatible);
       return;
     }
@@ -481,6 +492,7 @@ void POOL() {
   m.iter = iopt(i_iter);
   m.conv = ropt(r_conv);
   m.xrho = ropt(r_rho);
+  if (sw(s_restrict)) m.rs = &rs;
   OSCOM.OFULL = lg(m.full);
   const bool print = on(OCOM.OPUT);
   if (m.xrho > -900) {
@@ -772,7 +784,7 @@ void POOL() {
         detlog += m.full ? T * log(m.L[pk(i + 1, i + 1)]) : -P.Ti[i] * log(m.sigma[i]);
       }
     }
-    if (!m.regress(b, v, sse, e)) return;
+    if (!m.regress(b, v, sse, e, true)) return;
     cov = v;
     if (m.dump) {
       out(" FINAL COEFFICIENTS");
@@ -989,9 +1001,9 @@ void POOL() {
     for (real x : eout) S += x * x;
   }
   // Degrees of freedom.
-  real DF = m.iter != 0 ? dv * N : real(N) * T - K;
-  if (fixed && !m.dn) DF = real(N) * T - K - N;
-  if (!P.balanced) DF = NOB - K;
+  real DF = m.iter != 0 ? dv * N : real(N) * T - K + GENCOM.NR;
+  if (fixed && !m.dn) DF = real(N) * T - K - N + GENCOM.NR;
+  if (!P.balanced) DF = NOB - K + GENCOM.NR;
   const real seplot = DF != 0 ? sqrt(fabs(S / DF)) : 0;
   if (m.dump) {
     est::MDUMP(cov, K, est::mdump_plain, {}, " COVARIANCE MATRIX");

@@ -14,3 +14,6 @@ E <- matrix(e, T, N); S <- crossprod(E) / T
 A <- solve(crossprod(X)); M <- crossprod(X, kronecker(S, diag(T)) %*% X)
 cat("OLS b", format(coef(ols), digits = 7), "\n")
 cat("Beck-Katz se", format(sqrt(diag(A %*% M %*% A)), digits = 7), "\n")
+# Fixed effects with the value coefficient held at 0.1 (RESTRICT VALUE = 0.1).
+fr <- lm(I(invest - 0.1 * value) ~ kstock + factor(firm) - 1, data = d)
+print(summary(fr)$coefficients[1, ], digits = 7)
