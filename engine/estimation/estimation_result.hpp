@@ -60,6 +60,9 @@ struct estimation_info {
   // Log Jacobian of the dependent variable's transformation, added to the
   // normal log-likelihood of the fit.
   real jacobian = 0;
+  // Degrees of freedom the estimator fixed itself (pooled and fixed-effects
+  // models); 0: the printer takes N - K + NR, or N under DN.
+  real fixed_df = 0;
 };
 
 struct estimation_result : estimation_info {

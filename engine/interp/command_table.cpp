@@ -5,6 +5,7 @@
 #include "engine/commands/distrib/distrib.hpp"
 #include "engine/commands/finance/finance.hpp"
 #include "engine/commands/games/games.hpp"
+#include "engine/commands/gls/gls.hpp"
 #include "engine/commands/limdep/limdep.hpp"
 #include "engine/commands/nonlin/nonlin.hpp"
 #include "engine/commands/optim/optim.hpp"

@@ -228,9 +228,9 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
     for (int k : {oc_pcov, oc_pcor, oc_anova, oc_gf, oc_lm, oc_list}) OLSCOM(k) = T_;
   }
   if (oc(oc_list) || oc(oc_lm) || oc(oc_dlag)) OLSCOM(oc_rstat) = T_;
-  XLSCOM.DF = N - K + GENCOM.NR;
+  XLSCOM.DF = ESTINFO.fixed_df > 0 ? ESTINFO.fixed_df : N - K + GENCOM.NR;
   const real dfres = XLSCOM.DF;
-  if (oc(oc_dn)) XLSCOM.DF = N;
+  if (oc(oc_dn) && ESTINFO.fixed_df <= 0) XLSCOM.DF = N;
   set_result(rs_sse, XLSCOM.SSE);
   set_result(rs_df, XLSCOM.DF);
   set_result(rs_n, N);

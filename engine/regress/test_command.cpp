@@ -290,14 +290,14 @@ bool pdl_restrictions(const std::vector<std::int32_t>& refs, const std::vector<s
   return true;
 }
 
-bool impose_restrictions(std::vector<real>& b, std::vector<real>& v, bool read_lines) {
-  const int K = static_cast<int>(b.size());
+bool collect_restrictions(int K, bool read_lines, restriction_set& rs) {
   std::vector<std::int32_t> refs(static_cast<std::size_t>(K)), lags(refs);
   for (int j = 1; j <= K; ++j) {
     refs[static_cast<std::size_t>(j - 1)] = VLIST(j);
     lags[static_cast<std::size_t>(j - 1)] = VLAG(j);
   }
-  restriction_set rs;
+  const std::vector<real> b(static_cast<std::size_t>(K), 0);
+  rs = restriction_set{};
   rs.k = K;
   // The lines read after the command must not disturb its list.
   const std::int32_t own = INPCOM.IKOD, nf = SCNCOM.NF;
@@ -315,8 +315,23 @@ bool impose_restrictions(std::vector<real>& b, std::vector<real>& v, bool read_l
   rs.rows.insert(rs.rows.end(), lines.rows.begin(), lines.rows.end());
   rs.c.insert(rs.c.end(), lines.c.begin(), lines.c.end());
   GENCOM.NQ = rs.q();
+  return true;
+}
+
+bool impose_at(const restriction_set& rs, std::vector<real>& b, std::vector<real>& v) {
+  restriction_set at = rs;
+  const std::size_t K = b.size();
+  for (int i = 0; i < rs.q(); ++i)
+    for (std::size_t j = 0; j < K; ++j)
+      at.c[static_cast<std::size_t>(i)] += rs.rows[static_cast<std::size_t>(i) * K + j] * b[j];
+  return TESTH(testh_impose, at, v, b, true);
+}
+
+bool impose_restrictions(std::vector<real>& b, std::vector<real>& v, bool read_lines) {
+  restriction_set rs;
+  if (!collect_restrictions(static_cast<int>(b.size()), read_lines, rs)) return false;
   if (on(OSCOM.OSCAN)) return true;
-  return TESTH(testh_impose, rs, v, b, true);
+  return impose_at(rs, b, v);
 }
 
 void TEST_command() {

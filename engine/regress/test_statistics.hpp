@@ -71,6 +71,15 @@ bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<
 // too); sets NR. False after a failure (error flag set).
 bool impose_restrictions(std::vector<real>& b, std::vector<real>& v, bool read_lines);
 
+// The restrictions of an estimation that imposes them at each of its
+// estimates: those of the polynomial lags of VLIST(1..K) and, when
+// read_lines, the RESTRICT lines up to END, kept with their values at b = 0.
+// False after a failure (error flag set).
+bool collect_restrictions(int K, bool read_lines, restriction_set& rs);
+// Imposes rs (as collect_restrictions left it) on b and its packed
+// covariance v (restricted covariance too); sets NR.
+bool impose_at(const restriction_set& rs, std::vector<real>& b, std::vector<real>& v);
+
 // The restrictions of the polynomial distributed lags of the list (lag
 // words with a degree): the (d+1)-th differences of each group's lag
 // coefficients vanish, with the end-point constraints of its type. Appends

@@ -1,0 +1,219 @@
+#include "engine/commands/gls/family_common.hpp"
+
+#include "engine/core/records.hpp"
+#include "engine/estimation/command_outputs.hpp"
+#include "engine/estimation/data_matrix.hpp"
+#include "engine/interp/interpreter.hpp"
+#include "engine/interp/options.hpp"
+#include "engine/interp/variables.hpp"
+#include "engine/numlib/cholesky_packed.hpp"
+#include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
+#include "engine/regress/estimation.hpp"
+
+namespace vk::gls {
+
+estimation_guard::estimation_guard() { est::withdraw(); }
+
+estimation_guard::~estimation_guard() {
+  if (est::last_estimation().command == 0) est::withdraw();
+}
+
+bool reorder_list(bool constant, bool any_lag, model_list& m) {
+  m.dep = VLIST(1);
+  m.deplag = VLAG(1);
+  m.maxlag = m.deplag % 10000;
+  m.dlflag = false;
+  const int dep_slot = est::decode_ref(m.dep, m.deplag).slot;
+  for (int i = 2; i <= SCNCOM.NF; ++i) {
+    const bool same = any_lag ? est::decode_ref(VLIST(i), VLAG(i)).slot == dep_slot &&
+                                    VLIST(i) != est::constant_code()
+                              : VLIST(i) == m.dep && VLAG(i) == m.deplag;
+    if (same) return false;
+    m.maxlag = std::max(m.maxlag, static_cast<int>(VLAG(i) % 10000));
+    if (VLAG(i) >= 10000) m.dlflag = true;
+    VLIST(i - 1) = VLIST(i);
+    VLAG(i - 1) = VLAG(i);
+  }
+  int nf = SCNCOM.NF;
+  if (constant) {
+    VLIST(nf) = est::constant_code();
+    VLAG(nf) = 0;
+    ++nf;
+  }
+  VLIST(nf) = m.dep;
+  VLAG(nf) = m.deplag;
+  if (nf < 2) return false;
+  SCNCOM.NF = nf;
+  SCNCOM.ND = m.dep;
+  LODCOM.OFORCE = lg(!constant);
+  m.nf = nf;
+  m.k = nf - 1;
+  return true;
+}
+
+int unset_name_option(int n) {
+  for (int k = 1; k <= n; ++k)
+    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) return k;
+  return 0;
+}
+
+void refuse(const std::string& line, std::int32_t err) { est::fail(line, err); }
+
+namespace {
+std::vector<est::list_ref> loaded_cols;
+const bool cols_reset = reset_with_records(loaded_cols);
+}  // namespace
+
+bool load_model(int nf, std::int32_t err_no_data, model_data& d) {
+  std::vector<est::list_ref> cols;
+  if (!est::checked_list(nf, 0, err_no_data, cols)) return false;
+  est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
+  d.rows = std::move(in_use.obs);
+  d.nob = static_cast<int>(d.rows.size());
+  d.nf = nf;
+  loaded_cols = std::move(cols);
+  reload(d);
+  return true;
+}
+
+void reload(model_data& d) {
+  est::data_matrix dm;
+  dm.LOADTT(loaded_cols, d.rows, 0);
+  if (!dm.blocked() && dm.block_rows() == d.nob) {
+    d.x = std::move(dm.memory());
+    d.x.resize(static_cast<std::size_t>(d.nob) * d.nf);
+    return;
+  }
+  d.x.assign(static_cast<std::size_t>(d.nob) * d.nf, 0);
+  for (int j = 1; j <= d.nf; ++j)
+    for (int i = 1; i <= d.nob; ++i) d.at(i, j) = dm.at(i, j);
+}
+
+void column_moments(const model_data& d, std::vector<real>& xbar, std::vector<real>& xvar) {
+  xbar.assign(static_cast<std::size_t>(d.nf + 1), 0);
+  xvar.assign(static_cast<std::size_t>(d.nf + 1), 0);
+  for (int j = 1; j <= d.nf; ++j) {
+    real s = 0;
+    for (int i = 1; i <= d.nob; ++i) s += d.at(i, j);
+    const real m = d.nob > 0 ? s / d.nob : 0;
+    real q = 0;
+    for (int i = 1; i <= d.nob; ++i) q += (d.at(i, j) - m) * (d.at(i, j) - m);
+    xbar[static_cast<std::size_t>(j - 1)] = m;
+    xvar[static_cast<std::size_t>(j - 1)] = q;
+  }
+}
+
+bool make_outputs(const output_names& n, std::int64_t mend, int ncoef_saved, int k_cov,
+                  int k_vectors, std::int64_t extra, std::int32_t err_memory, output_slots& o) {
+  OCOM.ONVAR = T_;
+  o.res = n.resid > 0 ? est::make_output(n.resid, vt_data, mend, 1) : 0;
+  o.pred = n.predict > 0 ? est::make_output(n.predict, vt_data, mend, 1) : 0;
+  const std::int32_t ktrat = n.tratio > 0 ? est::make_output(n.tratio, vt_matrix, k_vectors, 1) : 0;
+  const std::int32_t kstd =
+      n.stderr_ > 0 ? est::make_output(n.stderr_, vt_matrix, k_vectors, 1) : 0;
+  o.coef = n.coef > 0 ? est::make_output(n.coef, vt_matrix, ncoef_saved, 1) : 0;
+  const std::int64_t npk = std::int64_t(k_cov) * (k_cov + 1) / 2;
+  o.cov = n.cov > 0 ? est::make_output(n.cov, vt_symmetric, npk, k_cov) : 0;
+  if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) {
+    if (on(OCOM.ODONT)) set_err(err_memory);
+    return false;
+  }
+  ADDCOM.KRES = o.res;
+  ADDCOM.KPRED = o.pred;
+  ADDCOM.KTRAT = ktrat;
+  ADDCOM.KSTD = kstd;
+  std::int64_t pos = ADDCOM.LASADD + 1;
+  if (o.coef > 0) {
+    ADDCOM.KCOEF = est::first_value(o.coef);
+  } else {
+    ADDCOM.KCOEF = pos;
+    pos += ncoef_saved;
+  }
+  if (o.cov > 0) {
+    ADDCOM.KCOV = est::first_value(o.cov);
+  } else {
+    ADDCOM.KCOV = pos;
+    pos += npk;
+  }
+  ADDCOM.KTEST = pos;
+  ADDCOM.NEED = pos + extra;
+  if (ADDCOM.NEED >= ADDCOM.MAXADD) {
+    NOCORE();
+    set_err(err_memory);
+    ADDCOM.KTEST = 0;
+    return false;
+  }
+  return true;
+}
+
+est::estimation_result result_of(int command, int k, int nf, const fit_sums& f) {
+  est::estimation_result res;
+  res.command = command;
+  res.ncoef = k;
+  res.sse = f.sse;
+  res.sst = f.sst;
+  res.raw = f.raw;
+  res.df = f.df;
+  res.seplot = f.seplot;
+  res.zz = f.n;
+  res.swt = f.n;
+  for (int j = 1; j <= nf; ++j) {
+    res.refs.push_back(VLIST(j));
+    res.lags.push_back(VLAG(j));
+  }
+  res.idvar = static_cast<std::int32_t>(ADDCOM.KID);
+  return res;
+}
+
+bool normal_solve(const real* x, int ld, int first, int last, int k, std::vector<real>& xtx,
+                  std::vector<real>& b) {
+  auto X = [&](int i, int j) { return x[static_cast<std::size_t>(j - 1) * ld + (i - 1)]; };
+  xtx.assign(static_cast<std::size_t>(k) * (k + 1) / 2, 0);
+  b.assign(static_cast<std::size_t>(k), 0);
+  for (int j = 1; j <= k; ++j) {
+    for (int i = 1; i <= j; ++i) {
+      real a = 0;
+      for (int t = first; t <= last; ++t) a += X(t, i) * X(t, j);
+      xtx[pk(i, j)] = a;
+    }
+    real a = 0;
+    for (int t = first; t <= last; ++t) a += X(t, j) * X(t, k + 1);
+    b[static_cast<std::size_t>(j - 1)] = a;
+  }
+  std::vector<real> f = xtx;
+  int fault = 0;
+  if (PCHSLV(f.data(), k, b.data(), fault) != 0) {
+    INVERR(fault == 0 ? 1 : fault);
+    return false;
+  }
+  return true;
+}
+
+void hand_over(est::estimation_result res, std::vector<real> b_all, std::vector<real> v,
+               std::vector<real> xbar, std::vector<real> xvar, const output_slots& o,
+               std::int64_t mend, bool rsquare) {
+  const int cmd = res.command;
+  res.b = b_all;
+  res.v = v;
+  est::publish(std::move(res));
+  // The observed values, residuals and rows as published.
+  const std::vector<real>& y = est::last_estimation().y;
+  const std::vector<real>& e = est::last_estimation().e;
+  const std::vector<int>& rows = est::last_estimation().obs;
+  OLSCOM(oc_rsq) = lg(rsquare);
+  OLSOUT(b_all, v, xbar, xvar, y, e);
+  est::keep_coefficients(b_all, v);
+  const real xmiss = XLSCOM.XMISS;
+  for (std::int64_t t = 1; t <= mend; ++t) {
+    est::store(o.res, t, xmiss);
+    est::store(o.pred, t, xmiss);
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    est::store(o.res, rows[i], e[i]);
+    est::store(o.pred, rows[i], y[i] - e[i]);
+  }
+  INPCOM.LKOD = cmd;
+}
+
+}  // namespace vk::gls

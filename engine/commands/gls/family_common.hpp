@@ -1,0 +1,112 @@
+// What the controllers of the AUTO, GLS, POOL and DLAGS family share: the
+// list in estimation order, the data of the rows in use, the output
+// variables and the work-array layout, and the hand-over to the common
+// result printer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/real.hpp"
+#include "engine/estimation/estimation_result.hpp"
+#include "engine/estimation/list_ref.hpp"
+
+namespace vk::gls {
+
+// The list of an estimation after reordering: the regressors in the order
+// written, the constant (when asked for) and the dependent variable last.
+struct model_list {
+  int nf = 0;  // entries, the dependent variable included
+  int k = 0;   // coefficients
+  std::int32_t dep = 0, deplag = 0;
+  int maxlag = 0;       // largest lag of the regressors and the dependent variable
+  bool dlflag = false;  // a regressor carries a lag-distribution code
+};
+
+// Withdraws the previous estimation at once and, when the command ends
+// without publishing its own, again at the end (the work-array layout it
+// left must not reach TEST or FCAST).
+struct estimation_guard {
+  estimation_guard();
+  ~estimation_guard();
+};
+
+// Reorders VLIST/VLAG as above. A regressor that is the dependent variable
+// (any_lag: the same variable at whatever lag; else the same entry) or a
+// list without a coefficient is refused: false.
+bool reorder_list(bool constant, bool any_lag, model_list& m);
+
+// The first name option (1..n) whose value is the "no right-hand side"
+// marker, 0 when none.
+int unset_name_option(int n);
+
+// An error that ends the command: the message line, the error flag and $ERR.
+void refuse(const std::string& line, std::int32_t err);
+
+// The data of the list VLIST(1..nf) over the rows in use of MBEG..MEND:
+// column-major, nob rows (leading dimension nob), one column per entry.
+// False when the command must end (message and $ERR given).
+struct model_data {
+  std::vector<int> rows;  // observation number of each row
+  std::vector<real> x;    // nob x nf
+  int nob = 0, nf = 0;
+  real& at(int i, int j) { return x[static_cast<std::size_t>(j - 1) * nob + (i - 1)]; }
+  real at(int i, int j) const { return x[static_cast<std::size_t>(j - 1) * nob + (i - 1)]; }
+};
+bool load_model(int nf, std::int32_t err_no_data, model_data& d);
+// Reloads the same rows (fresh, untransformed data).
+void reload(model_data& d);
+
+// Means and sums of squared deviations of the columns (nf + 1 entries, the
+// last 0, as the printer reads them).
+void column_moments(const model_data& d, std::vector<real>& xbar, std::vector<real>& xvar);
+
+// The output variables of the name options and the coefficient and
+// covariance areas in the work array (at KCOEF and KCOV: the named variable
+// or scratch words after LASADD), with `extra` more scratch words; NEED is
+// set past them. False (NOCORE's message) when the work array is too small
+// or a variable could not be made.
+struct output_names {
+  int predict = 0, resid = 0, coef = 0, cov = 0, tratio = 0, stderr_ = 0;
+};
+struct output_slots {
+  std::int32_t pred = 0, res = 0, coef = 0, cov = 0;
+};
+bool make_outputs(const output_names& n, std::int64_t mend, int ncoef_saved, int k_cov,
+                  int k_vectors, std::int64_t extra, std::int32_t err_memory, output_slots& o);
+
+// Publishes the estimation and prints it: b_all holds the K coefficients
+// and any further parameters the COEF= vector keeps (the printer shows the
+// first K); v the packed K x K covariance; y and e the observed values and
+// residuals of the rows handed on (observation numbers rows). The PREDICT=
+// and RESID= series get y - e and e there and the missing code elsewhere.
+// rsquare: the printer prints its R-square lines (off when the estimator
+// printed its own).
+void hand_over(est::estimation_result res, std::vector<real> b_all, std::vector<real> v,
+               std::vector<real> xbar, std::vector<real> xvar, const output_slots& o,
+               std::int64_t mend, bool rsquare = true);
+
+// The fit sums of an estimation with the list VLIST(1..nf) as its
+// coefficients and dependent variable; n observations (ZZ and the weight
+// sum); df and seplot as the estimator fixed them.
+struct fit_sums {
+  real sse = 0, sst = 0, raw = 0, df = 0, seplot = 0, n = 0;
+};
+est::estimation_result result_of(int command, int k, int nf, const fit_sums& f);
+
+// Least squares through the normal equations on a column-major matrix
+// (leading dimension ld): the packed cross products of columns 1..k over
+// rows first..last (1-based) into xtx, the solution for column k + 1 into
+// b. False after a failed factorisation (INVERR has reported it).
+bool normal_solve(const real* x, int ld, int first, int last, int k, std::vector<real>& xtx,
+                  std::vector<real>& b);
+
+// Packed (i, j), 1-based, either order.
+inline std::size_t pk(int i, int j) {
+  if (i > j) std::swap(i, j);
+  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
+}
+
+}  // namespace vk::gls
