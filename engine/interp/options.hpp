@@ -103,6 +103,8 @@ inline void set_sw(int k, bool v) { OPTCOM.LOPT[k - 1] = lg(v); }
 inline std::int32_t& iopt(int k) { return OPTCOM.IOPT[k - 1]; }
 inline real& ropt(int k) { return OPTCOM.ROPT[k - 1]; }
 inline std::string nopt(int k) { return std::string(trimmed(text_of(OPTCOM.NOPT[k - 1]))); }
+// True when name option k was given a name.
+inline bool given(int k) { return !nopt(k).empty(); }
 }  // namespace opt
 
 }  // namespace vk

@@ -126,7 +126,7 @@ using opt::ropt;
 using opt::set_sw;
 using opt::sw;
 
-bool given(int k) { return !nopt(k).empty(); }
+using opt::given;
 
 }  // namespace
 

@@ -87,7 +87,7 @@ using opt::nopt;
 using opt::ropt;
 using opt::set_sw;
 using opt::sw;
-bool given(int k) { return !nopt(k).empty(); }
+using opt::given;
 
 using est::fail;
 using est::make_output;

@@ -95,7 +95,7 @@ using opt::ropt;
 using opt::set_sw;
 using opt::sw;
 
-bool given(int k) { return !nopt(k).empty(); }
+using opt::given;
 
 constexpr int err_rhs = 77010;
 // NONPAR's refusals.
