@@ -29,6 +29,7 @@
 #include "frontend/editor/find_dialog.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
+#include "frontend/editor/xml_stream_view.hpp"
 
 namespace vk::fe {
 
@@ -47,6 +48,8 @@ class CloseGuard : public QObject {
     }
     // Output asks whether to save its text; it closes whatever the answer.
     if (auto* out = sub ? qobject_cast<CVOSKETWOutView*>(sub->widget()) : nullptr)
+      out->SaveModified();
+    if (auto* out = sub ? qobject_cast<CXMLStreamView*>(sub->widget()) : nullptr)
       out->SaveModified();
     return false;
   }
@@ -123,6 +126,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   createDebugPanes();
   if (auto* app = CVOSKETWApp::instance()) {
     app->documents().setOpener(DocumentKind::TextOutput, [this] { return NewTextOutputWindow(); });
+    app->documents().setOpener(DocumentKind::FormattedOutput,
+                               [this] { return NewFormattedOutputWindow(); });
     app->documents().setActivator([this](QWidget* w) {
       for (auto* sub : mdi_->subWindowList())
         if (sub->widget() == w) mdi_->setActiveSubWindow(sub);
@@ -377,6 +382,21 @@ void CMainFrame::createMenus() {
                        with_frame(run_rule(&RunController::canToggleTalkMode)),
                        run_rule(&RunController::talkModeOn)));
   a.action(cmd::TalkMode)->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+  run->addAction(a.add(
+      cmd::UseFormattedOutput, tr("&Use Formatted Output"), {},
+      [app] {
+        auto& st = app()->state();
+        st.setOutputMode(st.OutputMode == 0 ? 1 : 0);
+      },
+      [app] {
+        auto* p = app();
+        return p && p->state().EngineState == engine_state::Idle;
+      },
+      [app] {
+        auto* p = app();
+        return p && p->state().OutputMode == 0;
+      }));
+  a.action(cmd::UseFormattedOutput)->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
   auto* view = menuBar()->addMenu(tr("&View"));
   view->addAction(messages_dock_->toggleViewAction());
@@ -503,6 +523,12 @@ CVOSKETWOutView* CMainFrame::NewTextOutputWindow() {
   return out;
 }
 
+CXMLStreamView* CMainFrame::NewFormattedOutputWindow() {
+  auto* out = new CXMLStreamView;
+  addDocument(out, "Output: ");
+  return out;
+}
+
 CVOSKETWOutView* CMainFrame::OnConsoleSession() {
   auto* app = CVOSKETWApp::instance();
   auto& st = app->state();
@@ -579,7 +605,8 @@ void CMainFrame::OnEngineException() {
   CVOSKETWApp::instance()->RestartEngine();
 }
 
-bool CMainFrame::appendOutput(int pending_action, int, const std::string& text, int, bool) {
+bool CMainFrame::appendOutput(int pending_action, int output_mode, const std::string& text,
+                              int line_class, bool format_now) {
   auto* app = CVOSKETWApp::instance();
   if (pending_action == pending_action::ConsoleOpen) {
     if (!console_) return false;
@@ -587,6 +614,13 @@ bool CMainFrame::appendOutput(int pending_action, int, const std::string& text, 
     return true;
   }
   if (pending_action != 0 && pending_action != 2) return false;
+  if (output_mode == 0 && app->RunningView && app->RunningView->FormattedOutputView) {
+    auto* view = app->RunningView->FormattedOutputView.data();
+    view->SetModifiedFlag(true);
+    view->setFlushEachLine(format_now);
+    view->AddOutput(QByteArray::fromStdString(text), line_class);
+    return true;
+  }
   if (!app->RunningView || !app->RunningView->TextOutputView) return false;
   app->RunningView->TextOutputView->appendText(
       QString::fromLocal8Bit(text.data(), static_cast<int>(text.size())));

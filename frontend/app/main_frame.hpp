@@ -22,6 +22,7 @@ namespace vk::fe {
 class CChildFrame;
 class CScintillaView;
 class CVOSKETWOutView;
+class CXMLStreamView;
 
 class CMainFrame : public QMainWindow, public HostSink {
   Q_OBJECT
@@ -33,6 +34,7 @@ class CMainFrame : public QMainWindow, public HostSink {
   CChildFrame* OnFileNewScript();
   CChildFrame* OpenScript(const QString& path);  // nullptr when it cannot be read
   CVOSKETWOutView* NewTextOutputWindow();
+  CXMLStreamView* NewFormattedOutputWindow();
   // A console session: the engine's input and output in one window.
   CVOSKETWOutView* OnConsoleSession();
   CVOSKETWOutView* consoleView() const { return console_; }

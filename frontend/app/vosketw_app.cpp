@@ -86,6 +86,7 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
 
   LoadAutoComplete();
   frame_ = new CMainFrame;
+  LoadStyleSheet();
   messages_ = std::make_unique<CVOSKMessages>(state_, *frame_);
   run_ = std::make_unique<RunController>(state_, *messages_);
   run_->on_status = [this](const std::string& text) {
@@ -151,6 +152,16 @@ void CVOSKETWApp::LoadAutoComplete() {
   autocomplete_ = AutoCompleteDocument::FromWordTables();
   QDir().mkpath(dir);
   autocomplete_.Save(user);
+}
+
+void CVOSKETWApp::LoadStyleSheet() {
+  // The style sheet beside the program, else the program's own copy.
+  const QString own = QDir(folders_.ProgramFolder).filePath("VOSKETX.xsl");
+  if (QFileInfo::exists(own)) {
+    if (style_sheet_.Load(own.toStdString())) return;
+    show_message(frame_, QMessageBox::Warning, "XSL Document FAILED to load!");
+  }
+  style_sheet_.LoadFromText(OutputStyleSheet::BuiltIn());
 }
 
 ActionRegistry& CVOSKETWApp::actions() { return frame_->actions(); }

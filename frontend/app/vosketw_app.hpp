@@ -12,6 +12,7 @@
 #include "frontend/app/run_controller.hpp"
 #include "frontend/app/settings.hpp"
 #include "frontend/editor/autocomplete.hpp"
+#include "frontend/editor/xml_transform.hpp"
 
 namespace vk::fe {
 
@@ -42,6 +43,8 @@ class CVOSKETWApp : public QObject {
   DocumentRegistry& documents() { return documents_; }
   // Commands, options and their descriptions for completion lists and call tips.
   const AutoCompleteDocument& autoComplete() const { return autocomplete_; }
+  // The style sheet of the formatted output windows.
+  const OutputStyleSheet& outputStyleSheet() const { return style_sheet_; }
   // Hands the output lines still on their way from the engine to the windows.
   void flushEngineOutput();
   Profile& profile() { return *profile_; }
@@ -77,6 +80,8 @@ class CVOSKETWApp : public QObject {
   std::unique_ptr<RunController> run_;
   DocumentRegistry documents_;
   AutoCompleteDocument autocomplete_;
+  OutputStyleSheet style_sheet_;
+  void LoadStyleSheet();
   void LoadAutoComplete();
   std::unique_ptr<EngineBridge> bridge_;
   std::unique_ptr<VOSKBase> loader_;

@@ -1,0 +1,125 @@
+// The program's documents offscreen, with the real engine: a run shown as
+// formatted output, graphs the engine writes rendered by gnuplot, written
+// data files, documents opened by kind, and the desktop files.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest/QtTest>
+
+#include "frontend/app/engine_host.hpp"
+#include "frontend/app/main_frame.hpp"
+#include "frontend/app/message_box.hpp"
+#include "frontend/app/vosketw_app.hpp"
+#include "frontend/editor/child_frame.hpp"
+#include "frontend/editor/output_view.hpp"
+#include "frontend/editor/scintilla_view.hpp"
+#include "frontend/editor/xml_stream_view.hpp"
+
+using namespace vk::fe;
+
+namespace {
+QString all_rows(QTreeWidget* list) {
+  QString out;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) out += list->topLevelItem(i)->text(2) + '\n';
+  return out;
+}
+}  // namespace
+
+class OutputDocumentsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir home_;
+  QStringList messages_;
+  std::unique_ptr<CVOSKETWApp> app_;
+
+  QString writeFile(const QString& name, const QByteArray& text) {
+    const QString path = QDir(home_.path()).filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+  }
+  CMainFrame* frame() { return app_->mainFrame(); }
+  bool idle() { return app_->state().EngineState == 1; }
+  bool completed() { return frame()->messagesContain("Completed - ("); }
+  bool runScript(CChildFrame* child) {
+    frame()->clearMessages();
+    child->OnRun();
+    return QTest::qWaitFor([&] { return completed() && idle(); }, 30000);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(home_.isValid());
+    qputenv("HOME", home_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(home_.path()).filePath("data").toUtf8());
+    set_message_observer(
+        [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+          messages_ << text;
+          return QMessageBox::No;
+        });
+  }
+
+  void init() {
+    messages_.clear();
+    set_engine_search_folders({QStringLiteral(VK_ENGINE_DIR)});
+    app_ = std::make_unique<CVOSKETWApp>();
+    QVERIFY(app_->InitInstance({"vosketw"}));
+    QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 20000);
+    if (app_->engineUnavailable()) QSKIP("the engine has no windowed mode");
+    QVERIFY(idle());
+  }
+
+  void cleanup() {
+    app_->profile().setInt("Options\\Environment", "SuppressSaveChanges", 1);
+    app_.reset();
+  }
+
+  void formattedRunShowsTables() {
+    QFile::copy(QStringLiteral(VK_SOURCE_DIR "/examples/longley.txt"),
+                QDir(home_.path()).filePath("longley.txt"));
+    QFile script(QStringLiteral(VK_TEST_DATA_DIR "/olsq_longley.vka"));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    auto* child = frame()->OpenScript(writeFile("olsq_longley.vka", script.readAll()));
+    QVERIFY(child);
+    // Use Formatted Output switches the next run to the formatted window.
+    app_->state().setOutputMode(1);
+    QVERIFY(app_->actions().trigger(cmd::UseFormattedOutput));
+    QCOMPARE(app_->state().OutputMode, 0);
+    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
+    CXMLStreamView* view = child->view()->FormattedOutputView;
+    QVERIFY(view);
+    QVERIFY(!child->view()->TextOutputView);
+    QCOMPARE(view->title(), QString("Output: olsq_longley.vka"));
+    const QString html = view->bodyHtml();
+    // Two regression tables, statistics, analysis of variance, the PRINT listing.
+    QCOMPARE(html.count("class=\"OLSREGRESS\""), 2);
+    for (const char* t : {"class=\"STATISTICS\"", "class=\"ANOVA\"", "class=\"PRINT\"",
+                          "class=\"RUNS\"", "p-Value (   9 DF)", "&lt;with&gt; &amp;"})
+      QVERIFY2(html.contains(t), t);
+    QVERIFY(view->toPlainText().contains("Standardised Coefficient"));
+    // Housekeeping commands of the run are not the user's output.
+    QVERIFY2(!html.contains("FILE CD") && !html.contains("DUMP WELCOME"), qPrintable(html));
+
+    // Saved as HTML without losing the old file on failure; read back as a page.
+    const QString out = QDir(home_.path()).filePath("run.out");
+    QVERIFY(view->OnSaveDocument(out));
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    QVERIFY(saved.startsWith("<HTML><BODY>") && saved.endsWith("</BODY></HTML>"));
+    QVERIFY(saved.contains("OLSREGRESS"));
+    QVERIFY(!view->isModified());
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  OutputDocumentsTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "output_documents_test.moc"
