@@ -30,6 +30,8 @@
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/editor/xml_stream_view.hpp"
+#include "frontend/graphs/graph_window.hpp"
+#include "frontend/app/graph_render.hpp"
 
 namespace vk::fe {
 
@@ -124,6 +126,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   statusBar()->showMessage(tr("Ready"));
 
   createDebugPanes();
+  createWorkspacePane();
   if (auto* app = CVOSKETWApp::instance()) {
     app->documents().setOpener(DocumentKind::TextOutput, [this] { return NewTextOutputWindow(); });
     app->documents().setOpener(DocumentKind::FormattedOutput,
@@ -229,10 +232,7 @@ void CMainFrame::createMenus() {
     for (int i = 0; i < files.size(); ++i) {
       const QString path = files[i];
       recent->addAction(QString("&%1 %2").arg(i + 1).arg(path), this, [this, path] {
-        if (OpenScript(path))
-          AddToRecentFileList(CVOSKETWApp::instance()->profile(), path);
-        else
-          show_message(this, QMessageBox::Warning, tr("Could not open %1.").arg(path));
+        CVOSKETWApp::instance()->OpenRecentFile(path);
       });
     }
     recent->setEnabled(!files.isEmpty());
@@ -400,6 +400,7 @@ void CMainFrame::createMenus() {
 
   auto* view = menuBar()->addMenu(tr("&View"));
   view->addAction(messages_dock_->toggleViewAction());
+  view->addAction(workspace_dock_->toggleViewAction());
   view->addAction(watch_dock_->toggleViewAction());
   view->addAction(temp_dock_->toggleViewAction());
 
@@ -506,12 +507,10 @@ CChildFrame* CMainFrame::OpenScript(const QString& path) {
 void CMainFrame::openFile() {
   const QString path = QFileDialog::getOpenFileName(
       this, tr("Open"), QString(),
-      tr("VOSKET Script (*.vka *.vkz *.prc *.proc *.pro);;All files (*)"));
+      tr("VOSKET Files (*.vka *.vkz *.prc *.proc *.pro *.out *.gnu);;VOSKET Script (*.vka *.vkz "
+         "*.prc *.proc *.pro);;VOSKET Output (*.out);;VOSKET Graph (*.gnu);;All files (*)"));
   if (path.isEmpty()) return;
-  if (!OpenScript(path))
-    show_message(this, QMessageBox::Warning, tr("Could not open %1.").arg(path));
-  else
-    AddToRecentFileList(CVOSKETWApp::instance()->profile(), path);
+  CVOSKETWApp::instance()->OpenFileByExtension(path);
 }
 
 CVOSKETWOutView* CMainFrame::NewTextOutputWindow() {
@@ -527,6 +526,46 @@ CXMLStreamView* CMainFrame::NewFormattedOutputWindow() {
   auto* out = new CXMLStreamView;
   addDocument(out, "Output: ");
   return out;
+}
+
+CGraphView* CMainFrame::NewGraphWindow() {
+  auto* view = new CGraphView;
+  addDocument(view, "Graph");
+  return view;
+}
+
+void CMainFrame::createWorkspacePane() {
+  workspace_dock_ = new QDockWidget(tr("Workspace"), this);
+  workspace_dock_->setObjectName("WorkspacePane");
+  workspace_ = new QTreeWidget(workspace_dock_);
+  workspace_->setColumnCount(2);
+  workspace_->setHeaderLabels({tr("Name"), tr("Type")});
+  workspace_->setRootIsDecorated(false);
+  workspace_dock_->setWidget(workspace_);
+  addDockWidget(Qt::LeftDockWidgetArea, workspace_dock_);
+  // An item opens in the window of its kind.
+  connect(workspace_, &QTreeWidget::itemActivated, this, [](QTreeWidgetItem* item) {
+    CVOSKETWApp::instance()->OpenFileByExtension(item->data(0, Qt::UserRole).toString());
+  });
+}
+
+void CMainFrame::fileWritten(const std::string& path, const std::string& title) {
+  const QString p = QString::fromLocal8Bit(path.c_str());
+  for (int i = 0; i < workspace_->topLevelItemCount(); ++i)
+    if (workspace_->topLevelItem(i)->data(0, Qt::UserRole).toString() == p) return;
+  auto* item = new QTreeWidgetItem(workspace_, {QString::fromLocal8Bit(title.c_str()), "Data"});
+  item->setData(0, Qt::UserRole, p);
+  item->setToolTip(0, p);
+  workspace_dock_->show();
+}
+
+void CMainFrame::filePlotted(const std::string& path) {
+  auto* app = CVOSKETWApp::instance();
+  const QString p = QString::fromLocal8Bit(path.c_str());
+  const QString title = GraphWindowTitle(app->RenderGraph(p));
+  app->SkipNextRecentFile = true;
+  app->OpenDocumentByKind(title, "GNUPlot", p);
+  app->SkipNextRecentFile = false;
 }
 
 CVOSKETWOutView* CMainFrame::OnConsoleSession() {

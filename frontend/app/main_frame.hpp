@@ -23,6 +23,7 @@ class CChildFrame;
 class CScintillaView;
 class CVOSKETWOutView;
 class CXMLStreamView;
+class CGraphView;
 
 class CMainFrame : public QMainWindow, public HostSink {
   Q_OBJECT
@@ -35,6 +36,9 @@ class CMainFrame : public QMainWindow, public HostSink {
   CChildFrame* OpenScript(const QString& path);  // nullptr when it cannot be read
   CVOSKETWOutView* NewTextOutputWindow();
   CXMLStreamView* NewFormattedOutputWindow();
+  CGraphView* NewGraphWindow();
+  // The Workspace pane: files the engine wrote and graphs it drew.
+  QTreeWidget* workspaceList() const { return workspace_; }
   // A console session: the engine's input and output in one window.
   CVOSKETWOutView* OnConsoleSession();
   CVOSKETWOutView* consoleView() const { return console_; }
@@ -94,6 +98,8 @@ class CMainFrame : public QMainWindow, public HostSink {
   bool stepReachedEnd() const override;
   void beep() override;
   void trace(const std::string& line) override;
+  void fileWritten(const std::string& path, const std::string& title) override;
+  void filePlotted(const std::string& path) override;
 
   void setEngineStatus(const QString& text) { status2_->setText(text); }
   // Status pane 1: the product line, with the newest version when it is newer.
@@ -116,6 +122,9 @@ class CMainFrame : public QMainWindow, public HostSink {
   QLabel* status_pos_ = nullptr;
   QTimer* update_timer_ = nullptr;
   QPointer<CVOSKETWOutView> console_;
+  QDockWidget* workspace_dock_ = nullptr;
+  QTreeWidget* workspace_ = nullptr;
+  void createWorkspacePane();
   QDockWidget* watch_dock_ = nullptr;
   QTreeWidget* watch_ = nullptr;
   QDockWidget* temp_dock_ = nullptr;

@@ -64,7 +64,22 @@ class CVOSKETWApp : public QObject {
   int engineStarts() const { return engine_starts_; }
   bool engineUnavailable() const { return engine_unavailable_; }
 
+  // Renders a graph script beside itself; its title, empty when it has none
+  // or when it could not be drawn (then the user has been told). Empty sizes
+  // and a thickness of -1 take the current values.
+  QString RenderGraph(const QString& path, const QString& font_size = {},
+                      const QString& picture_size = {}, int line_thickness = -1);
+  // Opens a file in the window of a kind ("Script: ", "Output: ", "Output:  ",
+  // "GNUPlot" ...); nullptr when the kind has no window.
+  QWidget* OpenDocumentByKind(const QString& title, const QString& kind, const QString& path);
+  // File > Open, the command line and the desktop: 1 when the file was opened.
+  int OpenFileByExtension(const QString& path);
+  // An entry of the recent-file list.
+  void OpenRecentFile(const QString& path);
+
   QPointer<CScintillaView> RunningView;
+  bool GraphRenderFailed = false;
+  bool SkipNextRecentFile = false;
   int EngineType = 4;  // 4 binary64, 5 binary128
 
  signals:

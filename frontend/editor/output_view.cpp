@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -164,6 +165,16 @@ void CVOSKETWOutView::SetModifiedFlag(bool modified) {
   if (shown == windowTitle()) return;
   setWindowTitle(shown);
   if (parentWidget()) parentWidget()->setWindowTitle(shown);
+}
+
+bool CVOSKETWOutView::OnOpenDocument(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  OnClearAll();
+  setPlainText(QString::fromLocal8Bit(f.readAll()));
+  path_ = QFileInfo(path).absoluteFilePath();
+  SetModifiedFlag(false);
+  return true;
 }
 
 bool CVOSKETWOutView::OnFileSave() {

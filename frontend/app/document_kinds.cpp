@@ -1,0 +1,150 @@
+#include "frontend/app/document_kinds.hpp"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace vk::fe {
+
+namespace {
+
+QString extension_of(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  const int dot = name.lastIndexOf('.');
+  return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+const char* const kNoExtension =
+    "This file has no file extension.  Please ensure the file has a valid VOSKET file extension";
+const char* const kOutputInScript =
+    "This file appears to contain VOSKET output. The .vka and .vkz file extensions should only be "
+    "used for files containing VOSKET command statements so that the script editor can correctly "
+    "process this file. This file will now be opened using the output editor.";
+
+// Saved output: formatted or plain, from its first 500 bytes.
+bool decide_output(const QString& path, OpenDecision& d) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    d.action = OpenDecision::Refuse;
+    d.message = QString("Can't open file %1, error = %2\n").arg(path).arg(int(f.error()));
+    return false;
+  }
+  d.action = OpenDecision::OpenKind;
+  d.kind = IsFormattedOutputFile(f.read(500)) ? kKindFormattedOutput : kKindTextOutput;
+  return true;
+}
+
+}  // namespace
+
+FileClass ClassOfFile(const QString& path) {
+  const QString e = extension_of(path);
+  if (e.isEmpty()) return FileClass::None;
+  if (e == ".vka" || e == ".vkz") return FileClass::Script;
+  if (e == ".prc" || e == ".proc" || e == ".pro") return FileClass::Procedure;
+  if (e == ".vkw") return FileClass::Workspace;
+  if (e == ".vkp") return FileClass::OldProject;
+  if (e == ".out") return FileClass::Output;
+  if (QStringList{".vkd", ".dat", ".dta", ".txt", ".csv", ".prn"}.contains(e))
+    return FileClass::Data;
+  if (e == ".mtx") return FileClass::Matrix;
+  if (QStringList{".xls", ".xlsx", ".xlsm"}.contains(e)) return FileClass::Spreadsheet;
+  if (e == ".gnu") return FileClass::Graph;
+  return FileClass::Other;
+}
+
+bool IsFormattedOutputFile(const QByteArray& head) {
+  return head.toLower().indexOf("</div>") > 0;
+}
+
+bool FileHasText(const QString& path, const QString& text) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+  for (int i = 0; i < 100 && !f.atEnd(); ++i)
+    if (QString::fromLocal8Bit(f.readLine()).contains(text)) return true;
+  return false;
+}
+
+OpenDecision DecideOpen(const QString& path) {
+  OpenDecision d;
+  d.title = QFileInfo(path).fileName();
+  if (!d.title.contains('.')) {
+    d.message = kNoExtension;
+    return d;
+  }
+  const FileClass c = ClassOfFile(path);
+  const QString e = extension_of(path);
+  d.action = OpenDecision::OpenKind;
+  switch (c) {
+    case FileClass::Script:
+    case FileClass::Procedure:
+      d.kind = kKindScript;
+      break;
+    case FileClass::Workspace:
+      d.action = OpenDecision::OpenWorkspace;
+      return d;
+    case FileClass::OldProject:
+      d.action = OpenDecision::ConvertProject;
+      return d;
+    case FileClass::Output:
+      decide_output(path, d);
+      return d;
+    case FileClass::Data:
+    case FileClass::Spreadsheet:
+      d.kind = kKindData;
+      return d;
+    case FileClass::Matrix:
+      d.kind = kKindData;
+      d.matrix = true;
+      return d;
+    case FileClass::Graph:
+      d.kind = kKindGraph;
+      return d;
+    default:
+      if (e == ".f90" || e == ".for" || e == ".r")
+        d.kind = kKindScript;
+      else
+        d.kind = kKindTextOutput;
+      break;
+  }
+  if (d.kind == kKindScript && FileHasText(path, "|_")) {
+    d.kind = kKindTextOutput;
+    d.output_in_script = true;
+    d.message = kOutputInScript;
+  }
+  return d;
+}
+
+OpenDecision DecideOpenRecent(const QString& path) {
+  OpenDecision d;
+  d.title = QFileInfo(path).fileName();
+  d.action = OpenDecision::OpenKind;
+  switch (ClassOfFile(path)) {
+    case FileClass::Script:
+    case FileClass::Procedure:
+      d.kind = kKindScript;
+      break;
+    case FileClass::Workspace:
+      d.action = OpenDecision::OpenWorkspace;
+      break;
+    case FileClass::Output:
+      decide_output(path, d);
+      break;
+    case FileClass::Data:
+    case FileClass::Spreadsheet:
+      d.kind = kKindData;
+      break;
+    case FileClass::Matrix:
+      d.kind = kKindData;
+      d.matrix = true;
+      break;
+    case FileClass::Graph:
+      d.kind = kKindGraph;
+      break;
+    default:
+      d.kind = kKindTextOutput;
+      break;
+  }
+  return d;
+}
+
+}  // namespace vk::fe
