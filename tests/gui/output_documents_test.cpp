@@ -3,6 +3,7 @@
 // data files, documents opened by kind, and the desktop files.
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
@@ -15,6 +16,7 @@
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/editor/xml_stream_view.hpp"
+#include "frontend/graphs/graph_window.hpp"
 
 using namespace vk::fe;
 
@@ -113,6 +115,76 @@ class OutputDocumentsTest : public QObject {
     QVERIFY(saved.startsWith("<HTML><BODY>") && saved.endsWith("</BODY></HTML>"));
     QVERIFY(saved.contains("OLSREGRESS"));
     QVERIFY(!view->isModified());
+  }
+
+  void graphOfARunIsDrawnAndShown() {
+    if (QStandardPaths::findExecutable("gnuplot").isEmpty()) QSKIP("no gnuplot");
+    app_->state().setOutputMode(1);
+    auto* child = frame()->OpenScript(writeFile(
+        "plots.vka", "READ Y X\n1 1\n2 2\n3 3\n5 4\n$END\nOLSQ Y X / GNUPLOT\n"
+                     "WRITE(written data.txt) Y X\n"));
+    QVERIFY(child);
+    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
+    // The residual plot and the actual-versus-fitted plot, each in its window.
+    QList<CGraphView*> graphs;
+    for (QWidget* w : app_->documents().documents(DocumentKind::Graph))
+      if (auto* g = qobject_cast<CGraphView*>(w)) graphs << g;
+    QCOMPARE(graphs.size(), 2);
+    QStringList titles;
+    for (CGraphView* g : graphs) {
+      QVERIFY2(g->hasPicture(), qPrintable(g->picturePath() + " " + QDir::currentPath() + " " + messages_.join("\n")));
+      QCOMPARE(g->pictureSize(), QSize(800, 600));
+      QVERIFY(g->scriptPath().endsWith(".GNU"));
+      titles << g->documentTitle();
+    }
+    titles.sort();
+    QCOMPARE(titles, QStringList({"Actual Versus Fitted", "Residual Plot"}));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    // The written file is offered in the Workspace pane and opens there.
+    QTreeWidget* ws = frame()->workspaceList();
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < ws->topLevelItemCount(); ++i)
+      if (ws->topLevelItem(i)->text(0) == "Written Data.txt") item = ws->topLevelItem(i);
+    QVERIFY2(item, qPrintable(ws->topLevelItemCount() ? ws->topLevelItem(0)->text(0) : "none"));
+    QCOMPARE(item->text(1), QString("Data"));
+    QVERIFY(QFileInfo(item->data(0, Qt::UserRole).toString()).isAbsolute());
+    QVERIFY(QFileInfo::exists(item->data(0, Qt::UserRole).toString()));
+  }
+
+  void documentsOpenInTheWindowOfTheirKind() {
+    const QString script = writeFile("kinds.vka", "OLSQ Y X\n");
+    const QString echoed = writeFile("echoed.vka", " |_OLSQ Y X\n OLS ESTIMATION\n");
+    const QString page = writeFile("page.out", "<HTML><BODY><div class=\"piece\">Saved "
+                                               "page</div></BODY></HTML>");
+    const QString text = writeFile("text.out", " OLS ESTIMATION\n");
+    writeFile("D9.GNU", "1\n2\n");
+    const QString graph = writeFile("G9.gnu", "set title \"Nine\"\nplot \"D9.GNU\" w l\n");
+    QCOMPARE(app_->OpenFileByExtension(script), 1);
+    QVERIFY(qobject_cast<CChildFrame*>(frame()->documentArea()->activeSubWindow()->widget()));
+    QCOMPARE(app_->OpenFileByExtension(echoed), 1);
+    auto* plain = qobject_cast<CVOSKETWOutView*>(frame()->documentArea()->activeSubWindow()->widget());
+    QVERIFY(plain);
+    QVERIFY(plain->toPlainText().contains("OLS ESTIMATION"));
+    QVERIFY(messages_.join('\n').contains("appears to contain VOSKET output"));
+    QCOMPARE(app_->OpenFileByExtension(page), 1);
+    auto* formatted =
+        qobject_cast<CXMLStreamView*>(frame()->documentArea()->activeSubWindow()->widget());
+    QVERIFY(formatted);
+    QVERIFY(formatted->toPlainText().contains("Saved page"));
+    QCOMPARE(app_->OpenFileByExtension(text), 1);
+    QVERIFY(qobject_cast<CVOSKETWOutView*>(frame()->documentArea()->activeSubWindow()->widget()));
+    if (!QStandardPaths::findExecutable("gnuplot").isEmpty()) {
+      QCOMPARE(app_->OpenFileByExtension(graph), 1);
+      auto* g = qobject_cast<CGraphView*>(frame()->documentArea()->activeSubWindow()->widget());
+      QVERIFY(g && g->hasPicture());
+      QCOMPARE(g->documentTitle(), QString("G9.gnu"));
+    }
+    messages_.clear();
+    QCOMPARE(app_->OpenFileByExtension(writeFile("noextension", "x")), 0);
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(messages_.front().startsWith("This file has no file extension."));
+    // Opened files enter the recent-file list.
+    QVERIFY(RecentFiles(app_->profile()).contains(text));
   }
 };
 
