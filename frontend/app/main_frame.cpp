@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <map>
 #include <tuple>
 
 #include "frontend/app/message_box.hpp"
@@ -404,6 +405,8 @@ void CMainFrame::createMenus() {
   view->addAction(watch_dock_->toggleViewAction());
   view->addAction(temp_dock_->toggleViewAction());
 
+  createAnalyticsMenu();
+
   auto* window = menuBar()->addMenu(tr("&Window"));
   window->addAction(tr("&Cascade"), mdi_, &QMdiArea::cascadeSubWindows);
   window->addAction(tr("&Tile"), mdi_, &QMdiArea::tileSubWindows);
@@ -418,6 +421,59 @@ void CMainFrame::createMenus() {
   // Menus show the state of the moment they open.
   for (QMenu* m : {file, edit, run})
     connect(m, &QMenu::aboutToShow, actions_, &ActionRegistry::update);
+}
+
+void CMainFrame::createAnalyticsMenu() {
+  auto* analytics = menuBar()->addMenu(tr("&Analytics"));
+  auto idle = [] {
+    auto* p = CVOSKETWApp::instance();
+    return p && p->state().EngineState == engine_state::Idle;
+  };
+  std::map<QString, QMenu*> submenus;
+  for (const AnalyticsCommand& c : analytics_commands()) {
+    const int id = c.id;
+    QAction* action = actions_->add(
+        id, QString::fromLatin1(c.path).section('>', -1), {},
+        [this, id] {
+          auto* app = CVOSKETWApp::instance();
+          LaunchAnalyticsCommand(id, pending_analysis_, app->state(),
+                                 app->folders().TempFolder.toStdString());
+        },
+        idle);
+    if (!*c.path) continue;  // reachable as a command only
+    // The submenus named in the path, made on first use.
+    QMenu* menu = analytics;
+    const QStringList parts = QString::fromLatin1(c.path).split('>');
+    QString key;
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+      key += '>' + parts[i];
+      auto it = submenus.find(key);
+      if (it == submenus.end()) it = submenus.emplace(key, menu->addMenu(parts[i])).first;
+      menu = it->second;
+    }
+    menu->addAction(action);
+  }
+  connect(analytics, &QMenu::aboutToShow, actions_, &ActionRegistry::update);
+}
+
+void CMainFrame::showWizard() {
+  // Posted: the engine's request is answered before the launcher runs.
+  QTimer::singleShot(0, this, &CMainFrame::ShowWizardLauncher);
+}
+
+void CMainFrame::ShowWizardLauncher() {
+  auto& st = CVOSKETWApp::instance()->state();
+  const bool step = st.PendingAction == pending_action::Wizard;
+  if (step) pending_analysis_.ItemName.clear();
+  const int result = wizard_launcher_
+                         ? wizard_launcher_(pending_analysis_,
+                                            active_variable_names(st.ActiveVariables), step)
+                         : 1;
+  if (result > 0) {
+    st.setOutputMode(1);
+    st.setEngineState(engine_state::Idle);
+    st.setRunMode(run_mode::None);
+  }
 }
 
 void CMainFrame::updateCommandUI() {

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "frontend/app/action_registry.hpp"
+#include "frontend/app/analytics.hpp"
 #include "frontend/app/callback_messages.hpp"
 #include "frontend/app/document_registry.hpp"
 
@@ -99,6 +100,17 @@ class CMainFrame : public QMainWindow, public HostSink {
   void beep() override;
   void trace(const std::string& line) override;
   void fileWritten(const std::string& path, const std::string& title) override;
+  void showWizard() override;
+
+  // Analyses: what the next wizard launch is for, and the launcher that the
+  // wizards install (it gets the analysis, the variables in memory and the
+  // step-wizard choice; 0 when it delivered a command, a positive value when
+  // the user cancelled or it refused).
+  PendingAnalysis& pendingAnalysis() { return pending_analysis_; }
+  using WizardLauncher = std::function<int(const PendingAnalysis&,
+                                           const std::vector<std::string>& variables, bool step)>;
+  void setWizardLauncher(WizardLauncher launcher) { wizard_launcher_ = std::move(launcher); }
+  void ShowWizardLauncher();
   void filePlotted(const std::string& path) override;
 
   void setEngineStatus(const QString& text) { status2_->setText(text); }
@@ -133,6 +145,9 @@ class CMainFrame : public QMainWindow, public HostSink {
   void fillVariablePanes();
   void ensureEmptyWatchRow();
   ActionRegistry* actions_ = nullptr;
+  PendingAnalysis pending_analysis_;
+  WizardLauncher wizard_launcher_;
+  void createAnalyticsMenu();
   int new_script_count_ = 0;
   bool closing_ = false;
 };

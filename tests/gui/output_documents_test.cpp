@@ -2,6 +2,8 @@
 // formatted output, graphs the engine writes rendered by gnuplot, written
 // data files, documents opened by kind, and the desktop files.
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -185,6 +187,55 @@ class OutputDocumentsTest : public QObject {
     QVERIFY(messages_.front().startsWith("This file has no file extension."));
     // Opened files enter the recent-file list.
     QVERIFY(RecentFiles(app_->profile()).contains(text));
+  }
+
+  void analyticsMenuAsksTheEngineForItsVariables() {
+    app_->state().setOutputMode(1);
+    // Stepped lines leave their variables in the engine (a finished run resets it).
+    auto* child = frame()->OpenScript(
+        writeFile("vars.vka", "SMPL 1 3\nGENR Y = 1\nGENR X = 2\nGENR Z = X*2\nSTOP\n"));
+    QVERIFY(child);
+    for (int i = 0; i < 4; ++i) {
+      child->OnStepInto();
+      QVERIFY(QTest::qWaitFor([&] { return idle() && app_->state().PendingInput.empty(); }, 10000));
+    }
+    // The echoes of the front end's own commands are not in the user's output.
+    const QString text = child->view()->TextOutputView->toPlainText();
+    QVERIFY2(text.contains("GENR Z = X*2") && !text.contains("|_="), qPrintable(text));
+    struct Launch {
+      std::string group, title, templ;
+      std::vector<std::string> variables;
+      bool step = true;
+    };
+    std::vector<Launch> launches;
+    frame()->setWizardLauncher(
+        [&](const PendingAnalysis& a, const std::vector<std::string>& vars, bool step) {
+          launches.push_back({a.Group, a.Title, a.Template, vars, step});
+          return 3;  // the user cancelled
+        });
+    QVERIFY(app_->actions().trigger(55350));  // Ordinary Least Squares > Ridge Regression
+    QVERIFY(QTest::qWaitFor([&] { return !launches.empty(); }, 10000));
+    QCOMPARE(launches.size(), std::size_t(1));
+    QCOMPARE(launches[0].group, std::string("Ordinary Least Squares"));
+    QCOMPARE(launches[0].title, std::string("Ridge Least Squares"));
+    QCOMPARE(launches[0].templ, std::string("@@ols|/|ridge=|"));
+    QCOMPARE(QString::fromStdString(app_->state().ActiveVariables), QString("|Y|X|Z|"));
+    QCOMPARE(launches[0].variables, (std::vector<std::string>{"Y", "X", "Z"}));
+    QVERIFY(!launches[0].step);
+    // A cancelled launch leaves the program idle with plain output.
+    QCOMPARE(app_->state().EngineState, 1);
+    QCOMPARE(app_->state().OutputMode, 1);
+    QCOMPARE(app_->state().RunMode, 0);
+    // The query's own output goes to no window.
+    QVERIFY(!child->view()->TextOutputView->toPlainText().contains("DATANAME"));
+    // The menu lists the command under its submenu.
+    QMenu* analytics = nullptr;
+    for (QAction* m : frame()->menuBar()->actions())
+      if (m->text() == "&Analytics") analytics = m->menu();
+    QVERIFY(analytics);
+    QStringList top;
+    for (QAction* a : analytics->actions()) top << a->text();
+    QVERIFY(top.contains("Ordinary Least Squares") && top.contains("Forecasting"));
   }
 };
 
