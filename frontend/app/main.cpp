@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("VOSKETW");
   QApplication::setOrganizationName("Quor");
   vk::fe::CVOSKETWApp app;
-  if (!app.InitInstance(QApplication::arguments())) return 1;
+  if (!app.InitInstance(QApplication::arguments())) return app.startupExitCode();
   const int rc = QApplication::exec();
   app.ExitInstance();
   return rc;

@@ -11,6 +11,7 @@
 
 #include "frontend/app/document_kinds.hpp"
 #include "frontend/app/engine_host.hpp"
+#include "frontend/app/file_types.hpp"
 #include "frontend/app/graph_render.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
@@ -57,6 +58,24 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   SetTraceLevel(profile_->getInt("Debug", "TraceLevel", 0));
   if (profile_->getInt("Debug", "TraceLevel", 0) > 0) QDir().mkpath(logs);
 
+  // The clean-up switches end the program before any window exists.
+  for (const QString& a : arguments.mid(1)) {
+    const bool quiet = a.compare("$cleanx", Qt::CaseInsensitive) == 0;
+    if (!quiet && a.compare("$clean", Qt::CaseInsensitive) != 0) continue;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QStringList failed =
+        DeleteAllUserEntries(data, QFileInfo(profile_->fileName()).absolutePath());
+    for (const QString& f : failed)
+      TraceLog(40, "CVOSKETWApp::DeleteAllRegistryEntries() : Failed to delete " +
+                       f.toStdString() + ".\n");
+    if (!quiet)
+      show_message(nullptr, failed.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
+                   failed.isEmpty() ? QString("All VOSKET registry entries have been deleted.")
+                                    : "Unable to delete:\n" + failed.join('\n'));
+    startup_exit_code_ = 0;
+    return false;
+  }
+
   state_.StartupMode = 1;
   state_.setEngineState(0);
   state_.RunMode = state_.PendingAction = state_.OutputMode = 0;
@@ -90,6 +109,9 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   folders_.TempFolder = make_private_temp_folder(temp_base);
 
   LoadAutoComplete();
+  if (profile_->getInt("Options\\Other", "NotRegisterFileExtns", 9999) != 1)
+    RegisterFileTypes(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                      QCoreApplication::applicationFilePath());
   frame_ = new CMainFrame;
   LoadStyleSheet();
   messages_ = std::make_unique<CVOSKMessages>(state_, *frame_);
@@ -109,8 +131,17 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   state_.on_input = [bridge = bridge_.get()] { bridge->wake(); };
   const QByteArray geometry =
       QByteArray::fromBase64(profile_->getString("Settings", "WindowGeometry").toLatin1());
-  if (geometry.isEmpty() || !frame_->restoreGeometry(geometry)) frame_->resize(1200, 800);
-  frame_->show();
+  // The first start fills the screen; later ones keep the user's placement.
+  if (geometry.isEmpty() || !frame_->restoreGeometry(geometry))
+    frame_->showMaximized();
+  else
+    frame_->show();
+  for (const QString& a : arguments.mid(1))
+    if (a.compare("$install", Qt::CaseInsensitive) == 0) InstallRun = true;
+  if (InstallRun) {
+    frame_->raise();
+    frame_->activateWindow();
+  }
 
   for (const QString& e : config_errors) show_message(frame_, QMessageBox::Critical, e);
   if (!config_errors.isEmpty()) return false;
@@ -128,7 +159,17 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
     if (a.startsWith('$')) continue;
     if (OpenFileByExtension(a)) opened = true;
   }
-  if (!opened) frame_->OnFileNewScript();
+  if (!opened) {
+    // A new script with its output window beside it, of the current kind.
+    CChildFrame* script = frame_->OnFileNewScript();
+    if (state_.OutputMode == 0) {
+      script->OpenFormattedOutputWindow();
+    } else {
+      script->OpenOutputWindow();
+    }
+    RunningView = nullptr;
+    documents_.activate(script);
+  }
   state_.setPendingAction(0);
 
   // The version check runs in the background, only when a host is configured.

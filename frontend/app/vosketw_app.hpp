@@ -32,6 +32,9 @@ class CVOSKETWApp : public QObject {
   // Start-up: profile, folders, main frame, callback channel, engine. False
   // when the program is to end at once.
   bool InitInstance(const QStringList& arguments);
+  // The exit code when start-up ended the program on purpose ($clean, $cleanx).
+  int startupExitCode() const { return startup_exit_code_; }
+  bool InstallRun = false;
   void ExitInstance();
 
   RunState& state() { return state_; }
@@ -104,6 +107,7 @@ class CVOSKETWApp : public QObject {
   Folders folders_;
   CMainFrame* frame_ = nullptr;
   int engine_starts_ = 0;
+  int startup_exit_code_ = 1;
   bool engine_unavailable_ = false;
 };
 

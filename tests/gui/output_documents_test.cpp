@@ -237,6 +237,31 @@ class OutputDocumentsTest : public QObject {
     for (QAction* a : analytics->actions()) top << a->text();
     QVERIFY(top.contains("Ordinary Least Squares") && top.contains("Forecasting"));
   }
+
+  void cleanSwitchEndsStartUpAndRemovesTheUsersFiles() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString entry = QDir(data).filePath("applications/vosketw.desktop");
+    QVERIFY2(QFile::exists(entry), qPrintable(entry));  // registered at start-up
+    const QString profile = QFileInfo(app_->profile().fileName()).absolutePath();
+    app_->profile().setInt("Options\\Other", "RunDemo", 1);
+    app_->profile().sync();
+    app_.reset();
+    QVERIFY(QDir(profile).exists());
+    messages_.clear();
+    app_ = std::make_unique<CVOSKETWApp>();
+    QVERIFY(!app_->InitInstance({"vosketw", "$CleanX"}));
+    QCOMPARE(app_->startupExitCode(), 0);
+    QVERIFY(!app_->mainFrame());
+    QVERIFY(messages_.isEmpty());  // quiet
+    QVERIFY(!QFile::exists(entry));
+    QVERIFY(!QDir(profile).exists());
+    // With NotRegisterFileExtns 1 nothing is registered at the next start.
+    app_ = std::make_unique<CVOSKETWApp>();
+    app_->profile().setInt("Options\\Other", "NotRegisterFileExtns", 1);
+    QVERIFY(app_->InitInstance({"vosketw"}));
+    QVERIFY(!QFile::exists(entry));
+    QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 20000);
+  }
 };
 
 int main(int argc, char** argv) {
