@@ -138,6 +138,10 @@ GraphRenderResult RenderGnuplotScript(const GraphRenderRequest& r) {
     result.error = said.isEmpty() ? "gnuplot drew no picture" : said;
     return result;
   }
+  // The picture is the user's file like the script beside it (the temporary
+  // file was created private).
+  picture.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
   // rename(2) replaces the old picture in one step.
   if (std::rename(QFile::encodeName(picture.fileName()).constData(),
                   QFile::encodeName(result.picture).constData()) != 0) {

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 #include <map>
@@ -139,9 +140,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   }
   actions_ = new ActionRegistry(this);
   createMenus();
-  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
+  createStandardToolBar();
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
     showCaretPosition();
     actions_->update();
+    showDocumentTitle(sub);
   });
   connect(qApp, &QApplication::focusChanged, this, [this] {
     showCaretPosition();
@@ -156,7 +159,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   connect(update_timer_, &QTimer::timeout, this, &CMainFrame::updateCommandUI);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // The document windows close after this body: their signals find no frame.
+  disconnect(mdi_, nullptr, this, nullptr);
+  if (title_source_) disconnect(title_source_);
+}
 
 void CMainFrame::createMenus() {
   ActionRegistry& a = *actions_;
@@ -474,6 +481,45 @@ void CMainFrame::ShowWizardLauncher() {
     st.setEngineState(engine_state::Idle);
     st.setRunMode(run_mode::None);
   }
+}
+
+void CMainFrame::showDocumentTitle(QMdiSubWindow* sub) {
+  // The frame's title names the active document ("VOSKET - Script1").
+  if (title_source_) disconnect(title_source_);
+  if (!sub) {
+    setWindowTitle("VOSKET");
+    return;
+  }
+  auto show = [this, sub] {
+    QString t = sub->windowTitle();
+    setWindowTitle(t.isEmpty() ? QString("VOSKET") : "VOSKET - " + t);
+  };
+  show();
+  title_source_ = connect(sub, &QWidget::windowTitleChanged, this, show);
+}
+
+void CMainFrame::createStandardToolBar() {
+  // The Standard toolbar: the program's commands, so they follow its state.
+  auto* bar = addToolBar(tr("Standard"));
+  bar->setObjectName("StandardToolBar");
+  bar->setIconSize(QSize(16, 16));
+  const int groups[][4] = {{cmd::FileNew, cmd::FileOpen, cmd::FileSave, 0},
+                           {cmd::FilePrint, 0, 0, 0},
+                           {cmd::EditCut, cmd::EditCopy, cmd::EditPaste, 0},
+                           {cmd::EditUndo, cmd::EditRedo, 0, 0}};
+  for (const auto& group : groups) {
+    if (!bar->actions().isEmpty()) bar->addSeparator();
+    for (int id : group)
+      if (id && actions_->action(id)) bar->addAction(actions_->action(id));
+  }
+  // Icons of the desktop theme; without one a button shows its text.
+  const std::pair<int, const char*> icons[] = {
+      {cmd::FilePrint, "document-print"}, {cmd::EditCut, "edit-cut"},
+      {cmd::EditCopy, "edit-copy"},       {cmd::EditPaste, "edit-paste"},
+      {cmd::EditUndo, "edit-undo"},       {cmd::EditRedo, "edit-redo"}};
+  for (const auto& [id, name] : icons)
+    if (actions_->action(id) && actions_->action(id)->icon().isNull())
+      actions_->action(id)->setIcon(QIcon::fromTheme(name));
 }
 
 void CMainFrame::updateCommandUI() {

@@ -148,6 +148,9 @@ class CMainFrame : public QMainWindow, public HostSink {
   PendingAnalysis pending_analysis_;
   WizardLauncher wizard_launcher_;
   void createAnalyticsMenu();
+  void createStandardToolBar();
+  void showDocumentTitle(QMdiSubWindow* sub);
+  QMetaObject::Connection title_source_;
   int new_script_count_ = 0;
   bool closing_ = false;
 };

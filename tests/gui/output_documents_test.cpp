@@ -163,6 +163,10 @@ class OutputDocumentsTest : public QObject {
     const QString graph = writeFile("G9.gnu", "set title \"Nine\"\nplot \"D9.GNU\" w l\n");
     QCOMPARE(app_->OpenFileByExtension(script), 1);
     QVERIFY(qobject_cast<CChildFrame*>(frame()->documentArea()->activeSubWindow()->widget()));
+    // The frame's title names the active document.
+    QVERIFY2(frame()->windowTitle().startsWith("VOSKET - ") &&
+                 frame()->windowTitle().contains("kinds.vka"),
+             qPrintable(frame()->windowTitle()));
     QCOMPARE(app_->OpenFileByExtension(echoed), 1);
     auto* plain = qobject_cast<CVOSKETWOutView*>(frame()->documentArea()->activeSubWindow()->widget());
     QVERIFY(plain);
