@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
 
 namespace vk::fe {
 
@@ -144,6 +145,35 @@ OpenDecision DecideOpenRecent(const QString& path) {
       d.kind = kKindTextOutput;
       break;
   }
+  return d;
+}
+
+LinkDecision DecideLink(const QString& raw) {
+  LinkDecision d;
+  const QString t = raw.trimmed();
+  d.target = t;
+  const QUrl url(t, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if ((scheme == "http" || scheme == "https") && url.isValid() && !url.host().isEmpty()) {
+    d.action = LinkDecision::AskThenBrowse;
+    d.target = url.toString();
+    d.message = "Open this address in your web browser?\n\n" + d.target;
+    return d;
+  }
+  // A local file: a plain path or a file: address (a one-letter scheme is not one).
+  QString path;
+  if (scheme == "file")
+    path = url.toLocalFile();
+  else if (scheme.size() <= 1)
+    path = t;
+  const FileClass c = path.isEmpty() ? FileClass::None : ClassOfFile(path);
+  const bool document = c != FileClass::None && c != FileClass::Other;
+  if (document && QFileInfo(path).isFile()) {
+    d.action = LinkDecision::OpenDocument;
+    d.target = QFileInfo(path).absoluteFilePath();
+    return d;
+  }
+  d.message = "VOSKET opens only web addresses and its own documents; this link was not opened:\n\n" + t;
   return d;
 }
 

@@ -40,4 +40,14 @@ bool FileHasText(const QString& path, const QString& text);
 // character within its first 500 bytes (letter case ignored).
 bool IsFormattedOutputFile(const QByteArray& head);
 
+// A link that a script or the engine asks the program to open: web pages
+// only after the user has seen the address, local files only when they are
+// documents the program opens itself, programs never.
+struct LinkDecision {
+  enum Action { Refuse, AskThenBrowse, OpenDocument } action = Refuse;
+  QString target;   // the address, or the local file's path
+  QString message;  // the question, or why the link is refused
+};
+LinkDecision DecideLink(const QString& target);
+
 }  // namespace vk::fe

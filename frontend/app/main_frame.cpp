@@ -33,6 +33,7 @@
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/editor/xml_stream_view.hpp"
 #include "frontend/graphs/graph_window.hpp"
+#include "frontend/app/document_kinds.hpp"
 #include "frontend/app/graph_render.hpp"
 
 namespace vk::fe {
@@ -221,6 +222,7 @@ void CMainFrame::createMenus() {
   file->addAction(a.add(cmd::FileSaveAs, tr("Save &As..."), {},
                         on_doc([](DocumentCommands* d) { d->saveAsCommand(); }),
                         doc_rule(&DocumentCommands::canSave)));
+  file->addAction(a.add(cmd::FileSaveAll, tr("Save A&ll"), {}, [this] { OnFileSaveAll(); }));
   file->addSeparator();
   file->addAction(a.add(cmd::FilePrint, tr("&Print..."), QKeySequence::Print,
                         on_doc([this](DocumentCommands* d) {
@@ -719,6 +721,30 @@ void CMainFrame::setLatestVersion(int major, int minor, int sub_minor) {
   update();
 }
 
+void CMainFrame::OnFileSaveAll() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto& docs = CVOSKETWApp::instance()->documents();
+  for (DocumentKind kind :
+       {DocumentKind::Script, DocumentKind::FormattedOutput, DocumentKind::TextOutput})
+    for (QWidget* w : docs.documents(kind)) {
+      // A new document never changed has nothing to save (no name is asked for).
+      DocumentCommands* d = nullptr;
+      bool untouched = false;
+      if (auto* c = qobject_cast<CChildFrame*>(w)) {
+        d = c->view();
+        untouched = c->view()->path().isEmpty() && !c->view()->isModified();
+      } else if (auto* o = qobject_cast<CVOSKETWOutView*>(w)) {
+        d = o;
+        untouched = o->path().isEmpty() && !o->isModified();
+      } else if (auto* x = qobject_cast<CXMLStreamView*>(w)) {
+        d = x;
+        untouched = x->path().isEmpty() && !x->isModified();
+      }
+      if (d && !untouched && d->canSave()) d->saveCommand();
+    }
+  QApplication::restoreOverrideCursor();
+}
+
 bool CMainFrame::SaveAllModified() {
   for (auto* sub : mdi_->subWindowList())
     if (auto* c = qobject_cast<CChildFrame*>(sub->widget()))
@@ -802,7 +828,20 @@ void CMainFrame::messageBox(int icon, const std::string& text) {
 void CMainFrame::endApplication() { QTimer::singleShot(0, this, &QWidget::close); }
 
 void CMainFrame::openExternal(const std::string& target) {
-  QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
+  const LinkDecision d = DecideLink(QString::fromLocal8Bit(target.c_str()));
+  switch (d.action) {
+    case LinkDecision::AskThenBrowse:
+      if (show_message(this, QMessageBox::Question, d.message,
+                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        QDesktopServices::openUrl(QUrl(d.target));
+      break;
+    case LinkDecision::OpenDocument:
+      CVOSKETWApp::instance()->OpenFileByExtension(d.target);
+      break;
+    case LinkDecision::Refuse:
+      show_message(this, QMessageBox::Warning, d.message);
+      break;
+  }
 }
 
 void CMainFrame::createDebugPanes() {

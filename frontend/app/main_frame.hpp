@@ -70,6 +70,9 @@ class CMainFrame : public QMainWindow, public HostSink {
   QTreeWidget* messagesList() const { return messages_; }
   QString engineStatusText() const { return status2_->text(); }
   void clearMessages() override;
+  // Save All: every script and output document saves itself (graphs, the
+  // console and help are not saved).
+  void OnFileSaveAll();
   // Saves or discards every modified script; false when the user cancelled.
   bool SaveAllModified();
 

@@ -152,3 +152,39 @@ TEST_F(GnuplotRender, TimeLimitEndsAHangingScript) {
 
 }  // namespace
 }  // namespace vk::fe
+
+namespace vk::fe {
+namespace {
+
+TEST(Links, WebAfterAskingOwnDocumentsOnlyNeverPrograms) {
+  QTemporaryDir dir;
+  const QString script = write(dir, "a.vka", "OLSQ Y X\n");
+  const QString program = write(dir, "run.sh", "#!/bin/sh\n");
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+  const struct {
+    QString target;
+    LinkDecision::Action action;
+  } cases[] = {
+      {"https://example.org/help.html", LinkDecision::AskThenBrowse},
+      {"  HTTP://example.org  ", LinkDecision::AskThenBrowse},
+      {script, LinkDecision::OpenDocument},
+      {"file://" + script, LinkDecision::OpenDocument},
+      {program, LinkDecision::Refuse},
+      {"file://" + program, LinkDecision::Refuse},
+      {"/usr/bin/xterm", LinkDecision::Refuse},
+      {dir.filePath("missing.vka"), LinkDecision::Refuse},
+      {"javascript:alert(1)", LinkDecision::Refuse},
+      {"mailto:someone@example.org", LinkDecision::Refuse},
+      {"http:///nohost", LinkDecision::Refuse},
+  };
+  for (const auto& c : cases) {
+    const LinkDecision d = DecideLink(c.target);
+    EXPECT_EQ(d.action, c.action) << c.target.toStdString();
+    if (d.action == LinkDecision::AskThenBrowse)
+      EXPECT_TRUE(d.message.contains(d.target)) << d.message.toStdString();
+  }
+  EXPECT_EQ(DecideLink("file://" + script).target, script);
+}
+
+}  // namespace
+}  // namespace vk::fe

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
+#include "frontend/app/action_registry.hpp"
 #include "frontend/app/engine_host.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
@@ -185,6 +186,17 @@ class OutputDocumentsTest : public QObject {
       QVERIFY(g && g->hasPicture());
       QCOMPARE(g->documentTitle(), QString("G9.gnu"));
     }
+    // Save All saves the scripts and outputs, not the graphs.
+    CScintillaView* edited = nullptr;
+    for (QWidget* w : app_->documents().documents(DocumentKind::Script))
+      if (auto* c = qobject_cast<CChildFrame*>(w); c && c->view()->path() == script)
+        edited = c->view();
+    QVERIFY(edited);
+    edited->setText("OLSQ Y X Z\n");
+    QVERIFY(app_->actions().trigger(cmd::FileSaveAll));
+    QFile saved(script);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("OLSQ Y X Z\n"));
     messages_.clear();
     QCOMPARE(app_->OpenFileByExtension(writeFile("noextension", "x")), 0);
     QCOMPARE(messages_.size(), 1);
