@@ -53,9 +53,7 @@ FileClass ClassOfFile(const QString& path) {
   return FileClass::Other;
 }
 
-bool IsFormattedOutputFile(const QByteArray& head) {
-  return head.toLower().indexOf("</div>") > 0;
-}
+bool IsFormattedOutputFile(const QByteArray& head) { return head.toLower().indexOf("</div>") > 0; }
 
 bool FileHasText(const QString& path, const QString& text) {
   QFile f(path);
@@ -65,6 +63,41 @@ bool FileHasText(const QString& path, const QString& text) {
   return false;
 }
 
+namespace {
+
+// The kinds both openers choose alike: scripts, workspaces, saved output,
+// data, matrices and graphs. False for the classes they treat differently.
+bool decide_common(FileClass c, const QString& path, OpenDecision& d) {
+  d.action = OpenDecision::OpenKind;
+  switch (c) {
+    case FileClass::Script:
+    case FileClass::Procedure:
+      d.kind = kKindScript;
+      return true;
+    case FileClass::Workspace:
+      d.action = OpenDecision::OpenWorkspace;
+      return true;
+    case FileClass::Output:
+      decide_output(path, d);
+      return true;
+    case FileClass::Data:
+    case FileClass::Spreadsheet:
+      d.kind = kKindData;
+      return true;
+    case FileClass::Matrix:
+      d.kind = kKindData;
+      d.matrix = true;
+      return true;
+    case FileClass::Graph:
+      d.kind = kKindGraph;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 OpenDecision DecideOpen(const QString& path) {
   OpenDecision d;
   d.title = QFileInfo(path).fileName();
@@ -73,39 +106,13 @@ OpenDecision DecideOpen(const QString& path) {
     return d;
   }
   const FileClass c = ClassOfFile(path);
-  const QString e = extension_of(path);
-  d.action = OpenDecision::OpenKind;
-  switch (c) {
-    case FileClass::Script:
-    case FileClass::Procedure:
-      d.kind = kKindScript;
-      break;
-    case FileClass::Workspace:
-      d.action = OpenDecision::OpenWorkspace;
-      return d;
-    case FileClass::OldProject:
-      d.action = OpenDecision::ConvertProject;
-      return d;
-    case FileClass::Output:
-      decide_output(path, d);
-      return d;
-    case FileClass::Data:
-    case FileClass::Spreadsheet:
-      d.kind = kKindData;
-      return d;
-    case FileClass::Matrix:
-      d.kind = kKindData;
-      d.matrix = true;
-      return d;
-    case FileClass::Graph:
-      d.kind = kKindGraph;
-      return d;
-    default:
-      if (e == ".f90" || e == ".for" || e == ".r")
-        d.kind = kKindScript;
-      else
-        d.kind = kKindTextOutput;
-      break;
+  if (c == FileClass::OldProject) {
+    d.action = OpenDecision::ConvertProject;
+    return d;
+  }
+  if (!decide_common(c, path, d)) {
+    const QString e = extension_of(path);
+    d.kind = (e == ".f90" || e == ".for" || e == ".r") ? kKindScript : kKindTextOutput;
   }
   if (d.kind == kKindScript && FileHasText(path, "|_")) {
     d.kind = kKindTextOutput;
@@ -118,33 +125,7 @@ OpenDecision DecideOpen(const QString& path) {
 OpenDecision DecideOpenRecent(const QString& path) {
   OpenDecision d;
   d.title = QFileInfo(path).fileName();
-  d.action = OpenDecision::OpenKind;
-  switch (ClassOfFile(path)) {
-    case FileClass::Script:
-    case FileClass::Procedure:
-      d.kind = kKindScript;
-      break;
-    case FileClass::Workspace:
-      d.action = OpenDecision::OpenWorkspace;
-      break;
-    case FileClass::Output:
-      decide_output(path, d);
-      break;
-    case FileClass::Data:
-    case FileClass::Spreadsheet:
-      d.kind = kKindData;
-      break;
-    case FileClass::Matrix:
-      d.kind = kKindData;
-      d.matrix = true;
-      break;
-    case FileClass::Graph:
-      d.kind = kKindGraph;
-      break;
-    default:
-      d.kind = kKindTextOutput;
-      break;
-  }
+  if (!decide_common(ClassOfFile(path), path, d)) d.kind = kKindTextOutput;
   return d;
 }
 
@@ -173,7 +154,8 @@ LinkDecision DecideLink(const QString& raw) {
     d.target = QFileInfo(path).absoluteFilePath();
     return d;
   }
-  d.message = "VOSKET opens only web addresses and its own documents; this link was not opened:\n\n" + t;
+  d.message =
+      "VOSKET opens only web addresses and its own documents; this link was not opened:\n\n" + t;
   return d;
 }
 

@@ -14,18 +14,29 @@ inline const char* const kKindTextOutput = "Output:  ";
 inline const char* const kKindData = "Data: ";
 inline const char* const kKindGraph = "GNUPlot";
 
-enum class FileClass { None, Script, Procedure, Workspace, OldProject, Output, Data, Matrix,
-                       Spreadsheet, Graph, Other };
+enum class FileClass {
+  None,
+  Script,
+  Procedure,
+  Workspace,
+  OldProject,
+  Output,
+  Data,
+  Matrix,
+  Spreadsheet,
+  Graph,
+  Other
+};
 
 FileClass ClassOfFile(const QString& path);  // by extension, letter case ignored
 
 struct OpenDecision {
   enum Action { Refuse, OpenKind, OpenWorkspace, ConvertProject } action = Refuse;
-  QString kind;            // the window's kind for OpenKind
-  QString title;           // the window's title (the file name)
-  bool matrix = false;     // a data window that holds a matrix
+  QString kind;                   // the window's kind for OpenKind
+  QString title;                  // the window's title (the file name)
+  bool matrix = false;            // a data window that holds a matrix
   bool output_in_script = false;  // a script file that holds engine output
-  QString message;         // what to tell the user (refusals, output in a script file)
+  QString message;                // what to tell the user (refusals, output in a script file)
 };
 
 // File > Open, the command line and the desktop's open: refuses names without

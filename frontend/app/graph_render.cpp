@@ -1,7 +1,5 @@
 #include "frontend/app/graph_render.hpp"
 
-#include <cstdio>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cstdio>
 
 #include "frontend/app/utility.hpp"
 
@@ -140,8 +139,8 @@ GraphRenderResult RenderGnuplotScript(const GraphRenderRequest& r) {
   }
   // The picture is the user's file like the script beside it (the temporary
   // file was created private).
-  picture.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  picture.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                         QFileDevice::ReadOther);
   // rename(2) replaces the old picture in one step.
   if (std::rename(QFile::encodeName(picture.fileName()).constData(),
                   QFile::encodeName(result.picture).constData()) != 0) {

@@ -22,6 +22,8 @@
 #include <map>
 #include <tuple>
 
+#include "frontend/app/document_kinds.hpp"
+#include "frontend/app/graph_render.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/trace_log.hpp"
 #include "frontend/app/vosketw_app.hpp"
@@ -33,8 +35,6 @@
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/editor/xml_stream_view.hpp"
 #include "frontend/graphs/graph_window.hpp"
-#include "frontend/app/document_kinds.hpp"
-#include "frontend/app/graph_render.hpp"
 
 namespace vk::fe {
 
@@ -241,9 +241,8 @@ void CMainFrame::createMenus() {
     const QStringList files = RecentFiles(CVOSKETWApp::instance()->profile());
     for (int i = 0; i < files.size(); ++i) {
       const QString path = files[i];
-      recent->addAction(QString("&%1 %2").arg(i + 1).arg(path), this, [this, path] {
-        CVOSKETWApp::instance()->OpenRecentFile(path);
-      });
+      recent->addAction(QString("&%1 %2").arg(i + 1).arg(path), this,
+                        [this, path] { CVOSKETWApp::instance()->OpenRecentFile(path); });
     }
     recent->setEnabled(!files.isEmpty());
   });
@@ -406,7 +405,8 @@ void CMainFrame::createMenus() {
         auto* p = app();
         return p && p->state().OutputMode == 0;
       }));
-  a.action(cmd::UseFormattedOutput)->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  a.action(cmd::UseFormattedOutput)
+      ->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
   auto* view = menuBar()->addMenu(tr("&View"));
   view->addAction(messages_dock_->toggleViewAction());
@@ -474,10 +474,10 @@ void CMainFrame::ShowWizardLauncher() {
   auto& st = CVOSKETWApp::instance()->state();
   const bool step = st.PendingAction == pending_action::Wizard;
   if (step) pending_analysis_.ItemName.clear();
-  const int result = wizard_launcher_
-                         ? wizard_launcher_(pending_analysis_,
-                                            active_variable_names(st.ActiveVariables), step)
-                         : 1;
+  const int result =
+      wizard_launcher_
+          ? wizard_launcher_(pending_analysis_, active_variable_names(st.ActiveVariables), step)
+          : 1;
   if (result > 0) {
     st.setOutputMode(1);
     st.setEngineState(engine_state::Idle);

@@ -22,8 +22,7 @@ QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon
 }
 
 bool show_message_once(QWidget* parent, const QString& text) {
-  if (observer())
-    return observer()(QMessageBox::Warning, text, QMessageBox::Ok) == QMessageBox::Ok;
+  if (observer()) return observer()(QMessageBox::Warning, text, QMessageBox::Ok) == QMessageBox::Ok;
   QMessageBox box(QMessageBox::Warning, QStringLiteral("VOSKET"), text, QMessageBox::Ok, parent);
   auto* again = new QCheckBox(QObject::tr("Do not show this message again"), &box);
   box.setCheckBox(again);

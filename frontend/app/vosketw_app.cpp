@@ -66,8 +66,8 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
     const QStringList failed =
         DeleteAllUserEntries(data, QFileInfo(profile_->fileName()).absolutePath());
     for (const QString& f : failed)
-      TraceLog(40, "CVOSKETWApp::DeleteAllRegistryEntries() : Failed to delete " +
-                       f.toStdString() + ".\n");
+      TraceLog(40, "CVOSKETWApp::DeleteAllRegistryEntries() : Failed to delete " + f.toStdString() +
+                       ".\n");
     if (!quiet)
       show_message(nullptr, failed.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
                    failed.isEmpty() ? QString("All VOSKET registry entries have been deleted.")
@@ -276,8 +276,8 @@ int CVOSKETWApp::OpenFileByExtension(const QString& path) {
   const OpenDecision d = DecideOpen(path);
   switch (d.action) {
     case OpenDecision::Refuse:
-      show_message(frame_, d.message.startsWith("Can't") ? QMessageBox::Critical
-                                                           : QMessageBox::NoIcon,
+      show_message(frame_,
+                   d.message.startsWith("Can't") ? QMessageBox::Critical : QMessageBox::NoIcon,
                    d.message);
       return 0;
     case OpenDecision::OpenWorkspace:

@@ -159,12 +159,7 @@ void CVOSKETWOutView::setTitle(const QString& t) {
 
 void CVOSKETWOutView::SetModifiedFlag(bool modified) {
   modified_ = modified;
-  // While modified, the title ends with '*'.
-  QString shown = title_;
-  if (modified_ && !shown.isEmpty() && !shown.endsWith('*')) shown += '*';
-  if (shown == windowTitle()) return;
-  setWindowTitle(shown);
-  if (parentWidget()) parentWidget()->setWindowTitle(shown);
+  show_document_title(this, title_, modified_);
 }
 
 bool CVOSKETWOutView::OnOpenDocument(const QString& path) {

@@ -178,9 +178,9 @@ void XmlStreamFormat::CloseBlock() {
 
 bool XmlStreamFormat::IsRawOutputCommand() const {
   static const char* const words[] = {
-      "CHECKOUT", "PLOT", "EXEC",  "DEMO", "HELP",  "CONFID", "DIST",  "TEST",  "ARIMA", "COINT",
-      "DIAGNOS",  "FUZZY", "GME", "HET",  "MLE",   "COEF",   "POOL",  "LOGIT", "TOBIT", "SMOOTH",
-      "STOCK",    "PORTFOLIO", "CALL", "LP", "INDEX", "PC",    "FC"};
+      "CHECKOUT", "PLOT",    "EXEC",  "DEMO",      "HELP", "CONFID", "DIST",  "TEST", "ARIMA",
+      "COINT",    "DIAGNOS", "FUZZY", "GME",       "HET",  "MLE",    "COEF",  "POOL", "LOGIT",
+      "TOBIT",    "SMOOTH",  "STOCK", "PORTFOLIO", "CALL", "LP",     "INDEX", "PC",   "FC"};
   for (const char* w : words)
     if (has(m_strCommand, w)) return true;
   return false;
@@ -348,7 +348,8 @@ std::string XmlStreamFormat::FormatLine(const std::string& line_in, int kind) {
   } else if (has(line, "**** STEPWISE REGRESSION ****") ||
              has(line, std::string(70, '-').c_str()) ||
              has(line, "OBSERVATION           OBSERVED         PREDICTED      CALCULATED") ||
-             has(line, "MULTIPLE POINT") || has(line, "OBS.   OBSERVED     PREDICTED   CALCULATED")) {
+             has(line, "MULTIPLE POINT") ||
+             has(line, "OBS.   OBSERVED     PREDICTED   CALCULATED")) {
     if (m_strClosingTag.empty()) {
       m_strBlock += "<PLAIN>";
       m_strClosingTag = "</PLAIN>";
@@ -388,8 +389,7 @@ std::string XmlStreamFormat::FormatLine(const std::string& line_in, int kind) {
     FormatRuns(line);
   } else if (has(line, "=")) {
     FormatEstimationNotes(line);
-  } else if (has(line, "CURRENT WORKING DIRECTORY IS") ||
-             has(line, "Try out the above commands")) {
+  } else if (has(line, "CURRENT WORKING DIRECTORY IS") || has(line, "Try out the above commands")) {
     m_bInBlock = 0;
     result = "<DIR>" + line + "</DIR>";
   } else if (IsSysInfoLine(line)) {
@@ -406,8 +406,8 @@ std::string XmlStreamFormat::FormatLine(const std::string& line_in, int kind) {
                   g + " " + g + " ASYMPTOTIC  ASYMPTOTIC  ASYMPTOTIC");
     replace_all(line, "ESTIMATE    VARIANCE    ST.ERROR     T-RATIO",
                 g + " ESTIMATE    VARIANCE    ST.ERROR     T-RATIO");
-    replace_all(line, "TESTS ON LAGGED COEFFICIENTS", "TESTS" + g + "ON" + g + "LAGGED" + g +
-                                                           "COEFFICIENTS");
+    replace_all(line, "TESTS ON LAGGED COEFFICIENTS",
+                "TESTS" + g + "ON" + g + "LAGGED" + g + "COEFFICIENTS");
     replace_all(line, "MEAN LAG", "MEAN" + g + "LAG");
     replace_all(line, "STD ERROR", "STD" + g + "ERROR");
     replace_all(line, "STOCK TECHNICAL ANALYSIS -",
@@ -628,7 +628,7 @@ void XmlStreamFormat::FormatTests(const std::string& line_in) {
     --m_nHeadRows;
     const std::string g(1, kGlue);
     row = has(line, ("TESTS" + g + "ON" + g + "LAGGED" + g + "COEFFICIENTS").c_str()) ? "TITLE"
-                                                                                       : "HEAD";
+                                                                                      : "HEAD";
   }
   m_strBlock += std::string("    <") + row + ">";
   for (const std::string& t : tokens(line)) m_strBlock += padded(t);
@@ -637,9 +637,12 @@ void XmlStreamFormat::FormatTests(const std::string& line_in) {
 }
 
 void XmlStreamFormat::FormatEstimationNotes(const std::string& line) {
-  static const char* const raw[] = {"FUNCTION VALUE", "SEC.   ITER. NO.",
-                                    "GTRANSPOSE*INVERSE(H)*", "MAXIMUM ITERATIONS, CONVERGENCE",
-                                    "LOG OF DETERMINANT OF SIGMA", "USING AUTCOV LAG LENGTH"};
+  static const char* const raw[] = {"FUNCTION VALUE",
+                                    "SEC.   ITER. NO.",
+                                    "GTRANSPOSE*INVERSE(H)*",
+                                    "MAXIMUM ITERATIONS, CONVERGENCE",
+                                    "LOG OF DETERMINANT OF SIGMA",
+                                    "USING AUTCOV LAG LENGTH"};
   for (const char* p : raw)
     if (has(line, p)) {
       FlushBlock();

@@ -94,11 +94,7 @@ void CXMLStreamView::setTitle(const QString& t) {
 
 void CXMLStreamView::SetModifiedFlag(bool modified) {
   modified_ = modified;
-  QString shown = title_;
-  if (modified_ && !shown.isEmpty() && !shown.endsWith('*')) shown += '*';
-  if (shown == windowTitle()) return;
-  setWindowTitle(shown);
-  if (parentWidget()) parentWidget()->setWindowTitle(shown);
+  show_document_title(this, title_, modified_);
 }
 
 bool CXMLStreamView::OnOpenDocument(const QString& path) {

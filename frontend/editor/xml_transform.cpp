@@ -17,9 +17,9 @@ void quiet(void*, const char*, ...) {}
 // Reading and writing files, creating folders and the network: all forbidden.
 xsltSecurityPrefsPtr locked_prefs() {
   xsltSecurityPrefsPtr p = xsltNewSecurityPrefs();
-  for (auto option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE,
-                      XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK,
-                      XSLT_SECPREF_WRITE_NETWORK})
+  for (auto option :
+       {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+        XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})
     xsltSetSecurityPrefs(p, option, xsltSecurityForbid);
   return p;
 }
@@ -55,8 +55,8 @@ const char* OutputStyleSheet::BuiltIn() { return kBuiltInStyleSheet; }
 bool OutputStyleSheet::LoadFromText(const std::string& xslt) {
   if (impl_->sheet) xsltFreeStylesheet(impl_->sheet);
   impl_->sheet = nullptr;
-  xmlDocPtr doc = xmlReadMemory(xslt.data(), static_cast<int>(xslt.size()), "VOSKETX.xsl",
-                                nullptr, kParseOptions);
+  xmlDocPtr doc = xmlReadMemory(xslt.data(), static_cast<int>(xslt.size()), "VOSKETX.xsl", nullptr,
+                                kParseOptions);
   if (!doc) return false;
   impl_->sheet = xsltParseStylesheetDoc(doc);  // owns doc on success
   if (!impl_->sheet) xmlFreeDoc(doc);

@@ -1,4 +1,6 @@
 // Which window opens a file, and graph scripts rendered by the real gnuplot.
+#include "frontend/app/document_kinds.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "frontend/app/document_kinds.hpp"
 #include "frontend/app/graph_render.hpp"
 
 namespace vk::fe {

@@ -38,8 +38,8 @@ TEST(FileTypes, InstalledOnceValidAndRemoved) {
   EXPECT_EQ(written, QStringList({f.mime, f.desktop}));
 
   const QByteArray entry = read(f.desktop);
-  EXPECT_TRUE(entry.contains("Exec=\"" + data.filePath("my \\\\\"bin\\\\\"/vosketw").toUtf8() +
-                             "\" %F"))
+  EXPECT_TRUE(
+      entry.contains("Exec=\"" + data.filePath("my \\\\\"bin\\\\\"/vosketw").toUtf8() + "\" %F"))
       << entry.toStdString();
   EXPECT_TRUE(entry.contains("application/x-vosket-command;"));
   int rc = 0;
@@ -52,9 +52,10 @@ TEST(FileTypes, InstalledOnceValidAndRemoved) {
   // shared-mime-info compiled the types: each extension maps to its type.
   if (!QStandardPaths::findExecutable("update-mime-database").isEmpty()) {
     const QByteArray globs = read(data.filePath("mime/globs2"));
-    for (const char* g : {"application/x-vosket-command:*.vka", "application/x-vosket-command:*.vkz",
-                          "application/x-vosket-workspace:*.vkw",
-                          "application/x-vosket-graph:*.gnu", "application/x-vosket-data:*.vkd"})
+    for (const char* g :
+         {"application/x-vosket-command:*.vka", "application/x-vosket-command:*.vkz",
+          "application/x-vosket-workspace:*.vkw", "application/x-vosket-graph:*.gnu",
+          "application/x-vosket-data:*.vkd"})
       EXPECT_TRUE(globs.contains(g)) << g << "\n" << globs.toStdString();
   }
 

@@ -2,9 +2,9 @@
 // formatted output, graphs the engine writes rendered by gnuplot, written
 // data files, documents opened by kind, and the desktop files.
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -123,9 +123,10 @@ class OutputDocumentsTest : public QObject {
   void graphOfARunIsDrawnAndShown() {
     if (QStandardPaths::findExecutable("gnuplot").isEmpty()) QSKIP("no gnuplot");
     app_->state().setOutputMode(1);
-    auto* child = frame()->OpenScript(writeFile(
-        "plots.vka", "READ Y X\n1 1\n2 2\n3 3\n5 4\n$END\nOLSQ Y X / GNUPLOT\n"
-                     "WRITE(written data.txt) Y X\n"));
+    auto* child =
+        frame()->OpenScript(writeFile("plots.vka",
+                                      "READ Y X\n1 1\n2 2\n3 3\n5 4\n$END\nOLSQ Y X / GNUPLOT\n"
+                                      "WRITE(written data.txt) Y X\n"));
     QVERIFY(child);
     QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
     // The residual plot and the actual-versus-fitted plot, each in its window.
@@ -135,7 +136,8 @@ class OutputDocumentsTest : public QObject {
     QCOMPARE(graphs.size(), 2);
     QStringList titles;
     for (CGraphView* g : graphs) {
-      QVERIFY2(g->hasPicture(), qPrintable(g->picturePath() + " " + QDir::currentPath() + " " + messages_.join("\n")));
+      QVERIFY2(g->hasPicture(), qPrintable(g->picturePath() + " " + QDir::currentPath() + " " +
+                                           messages_.join("\n")));
       QCOMPARE(g->pictureSize(), QSize(800, 600));
       QVERIFY(g->scriptPath().endsWith(".GNU"));
       titles << g->documentTitle();
@@ -157,8 +159,9 @@ class OutputDocumentsTest : public QObject {
   void documentsOpenInTheWindowOfTheirKind() {
     const QString script = writeFile("kinds.vka", "OLSQ Y X\n");
     const QString echoed = writeFile("echoed.vka", " |_OLSQ Y X\n OLS ESTIMATION\n");
-    const QString page = writeFile("page.out", "<HTML><BODY><div class=\"piece\">Saved "
-                                               "page</div></BODY></HTML>");
+    const QString page = writeFile("page.out",
+                                   "<HTML><BODY><div class=\"piece\">Saved "
+                                   "page</div></BODY></HTML>");
     const QString text = writeFile("text.out", " OLS ESTIMATION\n");
     writeFile("D9.GNU", "1\n2\n");
     const QString graph = writeFile("G9.gnu", "set title \"Nine\"\nplot \"D9.GNU\" w l\n");
@@ -169,7 +172,8 @@ class OutputDocumentsTest : public QObject {
                  frame()->windowTitle().contains("kinds.vka"),
              qPrintable(frame()->windowTitle()));
     QCOMPARE(app_->OpenFileByExtension(echoed), 1);
-    auto* plain = qobject_cast<CVOSKETWOutView*>(frame()->documentArea()->activeSubWindow()->widget());
+    auto* plain =
+        qobject_cast<CVOSKETWOutView*>(frame()->documentArea()->activeSubWindow()->widget());
     QVERIFY(plain);
     QVERIFY(plain->toPlainText().contains("OLS ESTIMATION"));
     QVERIFY(messages_.join('\n').contains("appears to contain VOSKET output"));

@@ -258,7 +258,8 @@ class ScriptWindowTest : public QObject {
     const QStringList lines = out->toPlainText().split('\n');
     // The welcome lines and the echoed command each keep a line of their own
     // (the front end's own housekeeping commands are not echoed).
-    QVERIFY2(lines.size() >= 3 && lines.contains(" |_DISPLAY ECHO"), qPrintable(out->toPlainText()));
+    QVERIFY2(lines.size() >= 3 && lines.contains(" |_DISPLAY ECHO"),
+             qPrintable(out->toPlainText()));
     QVERIFY2(!out->toPlainText().contains("|_="), qPrintable(out->toPlainText()));
     bool welcome_alone = false;
     for (const QString& l : lines)

@@ -147,8 +147,7 @@ TEST_F(StoredOlsqOutput, AnalysisOfVarianceTables) {
   // F in F1, "P-VALUE" in F2, the p-value in F1 again.
   EXPECT_NE(p.find("<MS>0.30695E+08</MS>      <F1>330.285</F1>"), std::string::npos) << p;
   EXPECT_NE(p.find("<MS>92936</MS>      <F2>P-VALUE</F2>"), std::string::npos) << p;
-  EXPECT_NE(piece_with(pieces_, "FROM ZERO</HAN>").find("<F1>105210.860</F1>"),
-            std::string::npos);
+  EXPECT_NE(piece_with(pieces_, "FROM ZERO</HAN>").find("<F1>105210.860</F1>"), std::string::npos);
 }
 
 TEST_F(StoredOlsqOutput, NotesTestsAndRunsTable) {
@@ -217,16 +216,17 @@ INSTANTIATE_TEST_SUITE_P(
     Classifier, LineCases,
     ::testing::Values(
         LineCase{"empty line", {{"", 0}}, "<OUTPUT><BLANKLINE></BLANKLINE></OUTPUT>"},
-        LineCase{"error inside a table ends it first",
-                 {{" NAME        N    MEAN        ST. DEV      VARIANCE     MINIMUM      MAXIMUM", 0},
-                  {" X   4  2.5  1.29  1.67  1.0  4.0", 0},
-                  {" ...ERROR..BAD <X> & Y", 2}},
-                 "<OUTPUT><STATISTICS>    <HEADING>      <TVN>Name</TVN>      <TN>N</TN>      "
-                 "<TMN>Mean</TMN>      <TSD>St. Dev</TSD>      <TV>Variance</TV>      "
-                 "<TMI>Minimum</TMI>      <TMX>Maximum</TMX>    </HEADING>    <ROW>      "
-                 "<VN>X</VN>      <N>4</N>      <MN>2.5</MN>      <SD>1.29</SD>      "
-                 "<V>1.67</V>      <MI>1.0</MI>      <MX>4.0</MX>    </ROW></STATISTICS></OUTPUT>"
-                 "|<OUTPUT><ERROR> ...ERROR..BAD &#60;X&#62; &#38; Y</ERROR></OUTPUT>"},
+        LineCase{
+            "error inside a table ends it first",
+            {{" NAME        N    MEAN        ST. DEV      VARIANCE     MINIMUM      MAXIMUM", 0},
+             {" X   4  2.5  1.29  1.67  1.0  4.0", 0},
+             {" ...ERROR..BAD <X> & Y", 2}},
+            "<OUTPUT><STATISTICS>    <HEADING>      <TVN>Name</TVN>      <TN>N</TN>      "
+            "<TMN>Mean</TMN>      <TSD>St. Dev</TSD>      <TV>Variance</TV>      "
+            "<TMI>Minimum</TMI>      <TMX>Maximum</TMX>    </HEADING>    <ROW>      "
+            "<VN>X</VN>      <N>4</N>      <MN>2.5</MN>      <SD>1.29</SD>      "
+            "<V>1.67</V>      <MI>1.0</MI>      <MX>4.0</MX>    </ROW></STATISTICS></OUTPUT>"
+            "|<OUTPUT><ERROR> ...ERROR..BAD &#60;X&#62; &#38; Y</ERROR></OUTPUT>"},
         LineCase{"input file completed ends a table and yields nothing",
                  {{" DFBETAS:  X  CONSTANT", 0}, {" 1 0.5 -0.2", 0}, {" INPUT FILE COMPLETED", 0}},
                  "<OUTPUT><DFBETAS>    <DFHEAD>      <COL><VAL>&#160;DFBETAS:</VAL></COL>      "
