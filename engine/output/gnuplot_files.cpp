@@ -230,7 +230,9 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
   line("quit");
   rt::close(IOCOM.L84);
   if (on(OSCOM.OGRAPH) && window_mode(MACOM.MOS)) {
-    std::string msg = "FILE_PLOT=" + gnuplot_path(PD.command_file);
+    // The front end draws the file itself: it gets the full path, since the
+    // engine's work folder is not the process's.
+    std::string msg = "FILE_PLOT=" + rt::in_work_folder(gnuplot_path(PD.command_file));
     std::int32_t code = 23;
     MACDEP(code, msg);
   }

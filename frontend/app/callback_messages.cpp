@@ -96,6 +96,30 @@ int line_class(const std::string& line) {
   return 0;
 }
 
+void strip_housekeeping_echoes(std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool continued = false;  // the last removed echo ended with "&"
+  std::size_t p = 0;
+  while (p < text.size()) {
+    const auto e = text.find("\r\n", p);
+    const std::size_t end = e == std::string::npos ? text.size() : e + 2;
+    const std::string line = text.substr(p, (e == std::string::npos ? text.size() : e) - p);
+    const std::size_t start = p;
+    p = end;
+    const bool echo = line.size() >= 4 && line.compare(1, 3, "|_=") == 0;
+    const bool continuation = continued && line.size() >= 3 && line.compare(1, 2, "| ") == 0;
+    if (echo || continuation) {
+      const auto last = line.find_last_not_of(' ');
+      continued = last != std::string::npos && line[last] == '&';
+      continue;
+    }
+    continued = false;
+    out.append(text, start, end - start);
+  }
+  text.swap(out);
+}
+
 std::string file_write_title(const std::string& value, std::string* path_out) {
   std::string t = value;
   remove_all(t, "FILEWRITE");
@@ -337,6 +361,7 @@ void CVOSKMessages::FlushOutput(int cls, bool format_now) {
     default:
       remove_all(text, "TYPE COMMAND\r\n");
       remove_all(text, " ...NOTE..STOPPED\r\n");
+      strip_housekeeping_echoes(text);
       if (st_.OutputMode != 2 && !text.empty())
         sink_.appendOutput(st_.PendingAction, st_.OutputMode, text, cls, format_now);
       break;
@@ -643,6 +668,7 @@ void CVOSKMessages::PutActive(const std::string& value) {
     st_.ActiveVariables = "|";
   } else if (contains(value, "...END")) {
     st_.setRunMode(10);
+    sink_.showWizard();
   } else if (!value.empty() && st_.ActiveVariables.find("|" + value + "|") == std::string::npos) {
     st_.setRunMode(8);
     st_.ActiveVariables += trim(value.substr(0, 15)) + "|";

@@ -93,12 +93,19 @@ class HostSink {
   virtual void fileWritten(const std::string& path, const std::string& title) {}
   virtual void filePlotted(const std::string& path) {}
   virtual void wizardOutputNeeded(int output_mode) {}
+  // The engine has listed the variables in memory: the wizard launcher runs
+  // once the current request is answered.
+  virtual void showWizard() {}
 };
 
 enum MessageIcon : int { kIconInformation = 0, kIconExclamation = 1, kIconStop = 2 };
 
 // Line classes: 0 plain, 1 warning, 2 error, 3 note.
 int line_class(const std::string& line);
+
+// Removes the engine's echoes of the front end's own housekeeping commands
+// (lines composed with a leading "=", and their continuation lines).
+void strip_housekeeping_echoes(std::string& text);
 
 // The title a written data file gets in the workspace.
 std::string file_write_title(const std::string& value, std::string* path_out = nullptr);

@@ -22,6 +22,14 @@ const char* document_kind_name(DocumentKind kind) {
   return "";
 }
 
+void show_document_title(QWidget* window, const QString& title, bool modified) {
+  QString shown = title;
+  if (modified && !shown.isEmpty() && !shown.endsWith('*')) shown += '*';
+  if (shown == window->windowTitle()) return;
+  window->setWindowTitle(shown);
+  if (window->parentWidget()) window->parentWidget()->setWindowTitle(shown);
+}
+
 DocumentCommands* document_commands_of(QWidget* widget) {
   for (QWidget* w = widget; w; w = w->parentWidget())
     if (auto* d = dynamic_cast<DocumentCommands*>(w)) return d;

@@ -48,6 +48,10 @@ class DocumentCommands {
   virtual QString documentTitle() const = 0;
 };
 
+// Shows a document's title on its window (and the window's frame), with "*"
+// at the end while the document is modified.
+void show_document_title(QWidget* window, const QString& title, bool modified);
+
 // The DocumentCommands of a widget or of the nearest parent that has them.
 DocumentCommands* document_commands_of(QWidget* widget);
 

@@ -16,10 +16,14 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
+#include <map>
 #include <tuple>
 
+#include "frontend/app/document_kinds.hpp"
+#include "frontend/app/graph_render.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/trace_log.hpp"
 #include "frontend/app/vosketw_app.hpp"
@@ -29,6 +33,8 @@
 #include "frontend/editor/find_dialog.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
+#include "frontend/editor/xml_stream_view.hpp"
+#include "frontend/graphs/graph_window.hpp"
 
 namespace vk::fe {
 
@@ -47,6 +53,8 @@ class CloseGuard : public QObject {
     }
     // Output asks whether to save its text; it closes whatever the answer.
     if (auto* out = sub ? qobject_cast<CVOSKETWOutView*>(sub->widget()) : nullptr)
+      out->SaveModified();
+    if (auto* out = sub ? qobject_cast<CXMLStreamView*>(sub->widget()) : nullptr)
       out->SaveModified();
     return false;
   }
@@ -121,8 +129,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   statusBar()->showMessage(tr("Ready"));
 
   createDebugPanes();
+  createWorkspacePane();
   if (auto* app = CVOSKETWApp::instance()) {
     app->documents().setOpener(DocumentKind::TextOutput, [this] { return NewTextOutputWindow(); });
+    app->documents().setOpener(DocumentKind::FormattedOutput,
+                               [this] { return NewFormattedOutputWindow(); });
     app->documents().setActivator([this](QWidget* w) {
       for (auto* sub : mdi_->subWindowList())
         if (sub->widget() == w) mdi_->setActiveSubWindow(sub);
@@ -130,9 +141,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   }
   actions_ = new ActionRegistry(this);
   createMenus();
-  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
+  createStandardToolBar();
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
     showCaretPosition();
     actions_->update();
+    showDocumentTitle(sub);
   });
   connect(qApp, &QApplication::focusChanged, this, [this] {
     showCaretPosition();
@@ -147,7 +160,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   connect(update_timer_, &QTimer::timeout, this, &CMainFrame::updateCommandUI);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // The document windows close after this body: their signals find no frame.
+  disconnect(mdi_, nullptr, this, nullptr);
+  if (title_source_) disconnect(title_source_);
+}
 
 void CMainFrame::createMenus() {
   ActionRegistry& a = *actions_;
@@ -205,6 +222,7 @@ void CMainFrame::createMenus() {
   file->addAction(a.add(cmd::FileSaveAs, tr("Save &As..."), {},
                         on_doc([](DocumentCommands* d) { d->saveAsCommand(); }),
                         doc_rule(&DocumentCommands::canSave)));
+  file->addAction(a.add(cmd::FileSaveAll, tr("Save A&ll"), {}, [this] { OnFileSaveAll(); }));
   file->addSeparator();
   file->addAction(a.add(cmd::FilePrint, tr("&Print..."), QKeySequence::Print,
                         on_doc([this](DocumentCommands* d) {
@@ -223,12 +241,8 @@ void CMainFrame::createMenus() {
     const QStringList files = RecentFiles(CVOSKETWApp::instance()->profile());
     for (int i = 0; i < files.size(); ++i) {
       const QString path = files[i];
-      recent->addAction(QString("&%1 %2").arg(i + 1).arg(path), this, [this, path] {
-        if (OpenScript(path))
-          AddToRecentFileList(CVOSKETWApp::instance()->profile(), path);
-        else
-          show_message(this, QMessageBox::Warning, tr("Could not open %1.").arg(path));
-      });
+      recent->addAction(QString("&%1 %2").arg(i + 1).arg(path), this,
+                        [this, path] { CVOSKETWApp::instance()->OpenRecentFile(path); });
     }
     recent->setEnabled(!files.isEmpty());
   });
@@ -377,11 +391,30 @@ void CMainFrame::createMenus() {
                        with_frame(run_rule(&RunController::canToggleTalkMode)),
                        run_rule(&RunController::talkModeOn)));
   a.action(cmd::TalkMode)->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+  run->addAction(a.add(
+      cmd::UseFormattedOutput, tr("&Use Formatted Output"), {},
+      [app] {
+        auto& st = app()->state();
+        st.setOutputMode(st.OutputMode == 0 ? 1 : 0);
+      },
+      [app] {
+        auto* p = app();
+        return p && p->state().EngineState == engine_state::Idle;
+      },
+      [app] {
+        auto* p = app();
+        return p && p->state().OutputMode == 0;
+      }));
+  a.action(cmd::UseFormattedOutput)
+      ->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
   auto* view = menuBar()->addMenu(tr("&View"));
   view->addAction(messages_dock_->toggleViewAction());
+  view->addAction(workspace_dock_->toggleViewAction());
   view->addAction(watch_dock_->toggleViewAction());
   view->addAction(temp_dock_->toggleViewAction());
+
+  createAnalyticsMenu();
 
   auto* window = menuBar()->addMenu(tr("&Window"));
   window->addAction(tr("&Cascade"), mdi_, &QMdiArea::cascadeSubWindows);
@@ -397,6 +430,98 @@ void CMainFrame::createMenus() {
   // Menus show the state of the moment they open.
   for (QMenu* m : {file, edit, run})
     connect(m, &QMenu::aboutToShow, actions_, &ActionRegistry::update);
+}
+
+void CMainFrame::createAnalyticsMenu() {
+  auto* analytics = menuBar()->addMenu(tr("&Analytics"));
+  auto idle = [] {
+    auto* p = CVOSKETWApp::instance();
+    return p && p->state().EngineState == engine_state::Idle;
+  };
+  std::map<QString, QMenu*> submenus;
+  for (const AnalyticsCommand& c : analytics_commands()) {
+    const int id = c.id;
+    QAction* action = actions_->add(
+        id, QString::fromLatin1(c.path).section('>', -1), {},
+        [this, id] {
+          auto* app = CVOSKETWApp::instance();
+          LaunchAnalyticsCommand(id, pending_analysis_, app->state(),
+                                 app->folders().TempFolder.toStdString());
+        },
+        idle);
+    if (!*c.path) continue;  // reachable as a command only
+    // The submenus named in the path, made on first use.
+    QMenu* menu = analytics;
+    const QStringList parts = QString::fromLatin1(c.path).split('>');
+    QString key;
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+      key += '>' + parts[i];
+      auto it = submenus.find(key);
+      if (it == submenus.end()) it = submenus.emplace(key, menu->addMenu(parts[i])).first;
+      menu = it->second;
+    }
+    menu->addAction(action);
+  }
+  connect(analytics, &QMenu::aboutToShow, actions_, &ActionRegistry::update);
+}
+
+void CMainFrame::showWizard() {
+  // Posted: the engine's request is answered before the launcher runs.
+  QTimer::singleShot(0, this, &CMainFrame::ShowWizardLauncher);
+}
+
+void CMainFrame::ShowWizardLauncher() {
+  auto& st = CVOSKETWApp::instance()->state();
+  const bool step = st.PendingAction == pending_action::Wizard;
+  if (step) pending_analysis_.ItemName.clear();
+  const int result =
+      wizard_launcher_
+          ? wizard_launcher_(pending_analysis_, active_variable_names(st.ActiveVariables), step)
+          : 1;
+  if (result > 0) {
+    st.setOutputMode(1);
+    st.setEngineState(engine_state::Idle);
+    st.setRunMode(run_mode::None);
+  }
+}
+
+void CMainFrame::showDocumentTitle(QMdiSubWindow* sub) {
+  // The frame's title names the active document ("VOSKET - Script1").
+  if (title_source_) disconnect(title_source_);
+  if (!sub) {
+    setWindowTitle("VOSKET");
+    return;
+  }
+  auto show = [this, sub] {
+    QString t = sub->windowTitle();
+    setWindowTitle(t.isEmpty() ? QString("VOSKET") : "VOSKET - " + t);
+  };
+  show();
+  title_source_ = connect(sub, &QWidget::windowTitleChanged, this, show);
+}
+
+void CMainFrame::createStandardToolBar() {
+  // The Standard toolbar: the program's commands, so they follow its state.
+  auto* bar = addToolBar(tr("Standard"));
+  bar->setObjectName("StandardToolBar");
+  bar->setIconSize(QSize(16, 16));
+  const int groups[][4] = {{cmd::FileNew, cmd::FileOpen, cmd::FileSave, 0},
+                           {cmd::FilePrint, 0, 0, 0},
+                           {cmd::EditCut, cmd::EditCopy, cmd::EditPaste, 0},
+                           {cmd::EditUndo, cmd::EditRedo, 0, 0}};
+  for (const auto& group : groups) {
+    if (!bar->actions().isEmpty()) bar->addSeparator();
+    for (int id : group)
+      if (id && actions_->action(id)) bar->addAction(actions_->action(id));
+  }
+  // Icons of the desktop theme; without one a button shows its text.
+  const std::pair<int, const char*> icons[] = {
+      {cmd::FilePrint, "document-print"}, {cmd::EditCut, "edit-cut"},
+      {cmd::EditCopy, "edit-copy"},       {cmd::EditPaste, "edit-paste"},
+      {cmd::EditUndo, "edit-undo"},       {cmd::EditRedo, "edit-redo"}};
+  for (const auto& [id, name] : icons)
+    if (actions_->action(id) && actions_->action(id)->icon().isNull())
+      actions_->action(id)->setIcon(QIcon::fromTheme(name));
 }
 
 void CMainFrame::updateCommandUI() {
@@ -486,12 +611,10 @@ CChildFrame* CMainFrame::OpenScript(const QString& path) {
 void CMainFrame::openFile() {
   const QString path = QFileDialog::getOpenFileName(
       this, tr("Open"), QString(),
-      tr("VOSKET Script (*.vka *.vkz *.prc *.proc *.pro);;All files (*)"));
+      tr("VOSKET Files (*.vka *.vkz *.prc *.proc *.pro *.out *.gnu);;VOSKET Script (*.vka *.vkz "
+         "*.prc *.proc *.pro);;VOSKET Output (*.out);;VOSKET Graph (*.gnu);;All files (*)"));
   if (path.isEmpty()) return;
-  if (!OpenScript(path))
-    show_message(this, QMessageBox::Warning, tr("Could not open %1.").arg(path));
-  else
-    AddToRecentFileList(CVOSKETWApp::instance()->profile(), path);
+  CVOSKETWApp::instance()->OpenFileByExtension(path);
 }
 
 CVOSKETWOutView* CMainFrame::NewTextOutputWindow() {
@@ -501,6 +624,52 @@ CVOSKETWOutView* CMainFrame::NewTextOutputWindow() {
   // Output appears beside the script: keep the script in front in tabbed mode.
   if (current) mdi_->setActiveSubWindow(current);
   return out;
+}
+
+CXMLStreamView* CMainFrame::NewFormattedOutputWindow() {
+  auto* out = new CXMLStreamView;
+  addDocument(out, "Output: ");
+  return out;
+}
+
+CGraphView* CMainFrame::NewGraphWindow() {
+  auto* view = new CGraphView;
+  addDocument(view, "Graph");
+  return view;
+}
+
+void CMainFrame::createWorkspacePane() {
+  workspace_dock_ = new QDockWidget(tr("Workspace"), this);
+  workspace_dock_->setObjectName("WorkspacePane");
+  workspace_ = new QTreeWidget(workspace_dock_);
+  workspace_->setColumnCount(2);
+  workspace_->setHeaderLabels({tr("Name"), tr("Type")});
+  workspace_->setRootIsDecorated(false);
+  workspace_dock_->setWidget(workspace_);
+  addDockWidget(Qt::LeftDockWidgetArea, workspace_dock_);
+  // An item opens in the window of its kind.
+  connect(workspace_, &QTreeWidget::itemActivated, this, [](QTreeWidgetItem* item) {
+    CVOSKETWApp::instance()->OpenFileByExtension(item->data(0, Qt::UserRole).toString());
+  });
+}
+
+void CMainFrame::fileWritten(const std::string& path, const std::string& title) {
+  const QString p = QString::fromLocal8Bit(path.c_str());
+  for (int i = 0; i < workspace_->topLevelItemCount(); ++i)
+    if (workspace_->topLevelItem(i)->data(0, Qt::UserRole).toString() == p) return;
+  auto* item = new QTreeWidgetItem(workspace_, {QString::fromLocal8Bit(title.c_str()), "Data"});
+  item->setData(0, Qt::UserRole, p);
+  item->setToolTip(0, p);
+  workspace_dock_->show();
+}
+
+void CMainFrame::filePlotted(const std::string& path) {
+  auto* app = CVOSKETWApp::instance();
+  const QString p = QString::fromLocal8Bit(path.c_str());
+  const QString title = GraphWindowTitle(app->RenderGraph(p));
+  app->SkipNextRecentFile = true;
+  app->OpenDocumentByKind(title, "GNUPlot", p);
+  app->SkipNextRecentFile = false;
 }
 
 CVOSKETWOutView* CMainFrame::OnConsoleSession() {
@@ -552,6 +721,30 @@ void CMainFrame::setLatestVersion(int major, int minor, int sub_minor) {
   update();
 }
 
+void CMainFrame::OnFileSaveAll() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto& docs = CVOSKETWApp::instance()->documents();
+  for (DocumentKind kind :
+       {DocumentKind::Script, DocumentKind::FormattedOutput, DocumentKind::TextOutput})
+    for (QWidget* w : docs.documents(kind)) {
+      // A new document never changed has nothing to save (no name is asked for).
+      DocumentCommands* d = nullptr;
+      bool untouched = false;
+      if (auto* c = qobject_cast<CChildFrame*>(w)) {
+        d = c->view();
+        untouched = c->view()->path().isEmpty() && !c->view()->isModified();
+      } else if (auto* o = qobject_cast<CVOSKETWOutView*>(w)) {
+        d = o;
+        untouched = o->path().isEmpty() && !o->isModified();
+      } else if (auto* x = qobject_cast<CXMLStreamView*>(w)) {
+        d = x;
+        untouched = x->path().isEmpty() && !x->isModified();
+      }
+      if (d && !untouched && d->canSave()) d->saveCommand();
+    }
+  QApplication::restoreOverrideCursor();
+}
+
 bool CMainFrame::SaveAllModified() {
   for (auto* sub : mdi_->subWindowList())
     if (auto* c = qobject_cast<CChildFrame*>(sub->widget()))
@@ -579,7 +772,8 @@ void CMainFrame::OnEngineException() {
   CVOSKETWApp::instance()->RestartEngine();
 }
 
-bool CMainFrame::appendOutput(int pending_action, int, const std::string& text, int, bool) {
+bool CMainFrame::appendOutput(int pending_action, int output_mode, const std::string& text,
+                              int line_class, bool format_now) {
   auto* app = CVOSKETWApp::instance();
   if (pending_action == pending_action::ConsoleOpen) {
     if (!console_) return false;
@@ -587,6 +781,13 @@ bool CMainFrame::appendOutput(int pending_action, int, const std::string& text, 
     return true;
   }
   if (pending_action != 0 && pending_action != 2) return false;
+  if (output_mode == 0 && app->RunningView && app->RunningView->FormattedOutputView) {
+    auto* view = app->RunningView->FormattedOutputView.data();
+    view->SetModifiedFlag(true);
+    view->setFlushEachLine(format_now);
+    view->AddOutput(QByteArray::fromStdString(text), line_class);
+    return true;
+  }
   if (!app->RunningView || !app->RunningView->TextOutputView) return false;
   app->RunningView->TextOutputView->appendText(
       QString::fromLocal8Bit(text.data(), static_cast<int>(text.size())));
@@ -627,7 +828,20 @@ void CMainFrame::messageBox(int icon, const std::string& text) {
 void CMainFrame::endApplication() { QTimer::singleShot(0, this, &QWidget::close); }
 
 void CMainFrame::openExternal(const std::string& target) {
-  QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
+  const LinkDecision d = DecideLink(QString::fromLocal8Bit(target.c_str()));
+  switch (d.action) {
+    case LinkDecision::AskThenBrowse:
+      if (show_message(this, QMessageBox::Question, d.message,
+                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        QDesktopServices::openUrl(QUrl(d.target));
+      break;
+    case LinkDecision::OpenDocument:
+      CVOSKETWApp::instance()->OpenFileByExtension(d.target);
+      break;
+    case LinkDecision::Refuse:
+      show_message(this, QMessageBox::Warning, d.message);
+      break;
+  }
 }
 
 void CMainFrame::createDebugPanes() {

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "frontend/app/action_registry.hpp"
+#include "frontend/app/analytics.hpp"
 #include "frontend/app/callback_messages.hpp"
 #include "frontend/app/document_registry.hpp"
 
@@ -22,6 +23,8 @@ namespace vk::fe {
 class CChildFrame;
 class CScintillaView;
 class CVOSKETWOutView;
+class CXMLStreamView;
+class CGraphView;
 
 class CMainFrame : public QMainWindow, public HostSink {
   Q_OBJECT
@@ -33,6 +36,10 @@ class CMainFrame : public QMainWindow, public HostSink {
   CChildFrame* OnFileNewScript();
   CChildFrame* OpenScript(const QString& path);  // nullptr when it cannot be read
   CVOSKETWOutView* NewTextOutputWindow();
+  CXMLStreamView* NewFormattedOutputWindow();
+  CGraphView* NewGraphWindow();
+  // The Workspace pane: files the engine wrote and graphs it drew.
+  QTreeWidget* workspaceList() const { return workspace_; }
   // A console session: the engine's input and output in one window.
   CVOSKETWOutView* OnConsoleSession();
   CVOSKETWOutView* consoleView() const { return console_; }
@@ -63,6 +70,9 @@ class CMainFrame : public QMainWindow, public HostSink {
   QTreeWidget* messagesList() const { return messages_; }
   QString engineStatusText() const { return status2_->text(); }
   void clearMessages() override;
+  // Save All: every script and output document saves itself (graphs, the
+  // console and help are not saved).
+  void OnFileSaveAll();
   // Saves or discards every modified script; false when the user cancelled.
   bool SaveAllModified();
 
@@ -92,6 +102,19 @@ class CMainFrame : public QMainWindow, public HostSink {
   bool stepReachedEnd() const override;
   void beep() override;
   void trace(const std::string& line) override;
+  void fileWritten(const std::string& path, const std::string& title) override;
+  void showWizard() override;
+
+  // Analyses: what the next wizard launch is for, and the launcher that the
+  // wizards install (it gets the analysis, the variables in memory and the
+  // step-wizard choice; 0 when it delivered a command, a positive value when
+  // the user cancelled or it refused).
+  PendingAnalysis& pendingAnalysis() { return pending_analysis_; }
+  using WizardLauncher = std::function<int(const PendingAnalysis&,
+                                           const std::vector<std::string>& variables, bool step)>;
+  void setWizardLauncher(WizardLauncher launcher) { wizard_launcher_ = std::move(launcher); }
+  void ShowWizardLauncher();
+  void filePlotted(const std::string& path) override;
 
   void setEngineStatus(const QString& text) { status2_->setText(text); }
   // Status pane 1: the product line, with the newest version when it is newer.
@@ -114,6 +137,9 @@ class CMainFrame : public QMainWindow, public HostSink {
   QLabel* status_pos_ = nullptr;
   QTimer* update_timer_ = nullptr;
   QPointer<CVOSKETWOutView> console_;
+  QDockWidget* workspace_dock_ = nullptr;
+  QTreeWidget* workspace_ = nullptr;
+  void createWorkspacePane();
   QDockWidget* watch_dock_ = nullptr;
   QTreeWidget* watch_ = nullptr;
   QDockWidget* temp_dock_ = nullptr;
@@ -122,6 +148,12 @@ class CMainFrame : public QMainWindow, public HostSink {
   void fillVariablePanes();
   void ensureEmptyWatchRow();
   ActionRegistry* actions_ = nullptr;
+  PendingAnalysis pending_analysis_;
+  WizardLauncher wizard_launcher_;
+  void createAnalyticsMenu();
+  void createStandardToolBar();
+  void showDocumentTitle(QMdiSubWindow* sub);
+  QMetaObject::Connection title_source_;
   int new_script_count_ = 0;
   bool closing_ = false;
 };

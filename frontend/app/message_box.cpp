@@ -1,5 +1,7 @@
 #include "frontend/app/message_box.hpp"
 
+#include <QCheckBox>
+
 namespace vk::fe {
 
 namespace {
@@ -17,6 +19,14 @@ QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon
   if (observer()) return observer()(icon, text, buttons);
   QMessageBox box(icon, title, text, buttons, parent);
   return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool show_message_once(QWidget* parent, const QString& text) {
+  if (observer()) return observer()(QMessageBox::Warning, text, QMessageBox::Ok) == QMessageBox::Ok;
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("VOSKET"), text, QMessageBox::Ok, parent);
+  auto* again = new QCheckBox(QObject::tr("Do not show this message again"), &box);
+  box.setCheckBox(again);
+  return box.exec() == QMessageBox::Ok && again->isChecked();
 }
 
 }  // namespace vk::fe

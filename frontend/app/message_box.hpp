@@ -18,4 +18,8 @@ QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon
                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                          const QString& title = QStringLiteral("VOSKET"));
 
+// A message with a "do not show this message again" box: true when the user
+// closed it with OK and the box ticked (an observer answers Ok for that).
+bool show_message_once(QWidget* parent, const QString& text);
+
 }  // namespace vk::fe

@@ -1,5 +1,6 @@
 #include "frontend/app/vosketw_app.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +9,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include "frontend/app/document_kinds.hpp"
 #include "frontend/app/engine_host.hpp"
+#include "frontend/app/file_types.hpp"
+#include "frontend/app/graph_render.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/trace_log.hpp"
@@ -16,6 +20,8 @@
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
+#include "frontend/editor/xml_stream_view.hpp"
+#include "frontend/graphs/graph_window.hpp"
 
 namespace vk::fe {
 
@@ -52,6 +58,24 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   SetTraceLevel(profile_->getInt("Debug", "TraceLevel", 0));
   if (profile_->getInt("Debug", "TraceLevel", 0) > 0) QDir().mkpath(logs);
 
+  // The clean-up switches end the program before any window exists.
+  for (const QString& a : arguments.mid(1)) {
+    const bool quiet = a.compare("$cleanx", Qt::CaseInsensitive) == 0;
+    if (!quiet && a.compare("$clean", Qt::CaseInsensitive) != 0) continue;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QStringList failed =
+        DeleteAllUserEntries(data, QFileInfo(profile_->fileName()).absolutePath());
+    for (const QString& f : failed)
+      TraceLog(40, "CVOSKETWApp::DeleteAllRegistryEntries() : Failed to delete " + f.toStdString() +
+                       ".\n");
+    if (!quiet)
+      show_message(nullptr, failed.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
+                   failed.isEmpty() ? QString("All VOSKET registry entries have been deleted.")
+                                    : "Unable to delete:\n" + failed.join('\n'));
+    startup_exit_code_ = 0;
+    return false;
+  }
+
   state_.StartupMode = 1;
   state_.setEngineState(0);
   state_.RunMode = state_.PendingAction = state_.OutputMode = 0;
@@ -85,7 +109,11 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   folders_.TempFolder = make_private_temp_folder(temp_base);
 
   LoadAutoComplete();
+  if (profile_->getInt("Options\\Other", "NotRegisterFileExtns", 9999) != 1)
+    RegisterFileTypes(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                      QCoreApplication::applicationFilePath());
   frame_ = new CMainFrame;
+  LoadStyleSheet();
   messages_ = std::make_unique<CVOSKMessages>(state_, *frame_);
   run_ = std::make_unique<RunController>(state_, *messages_);
   run_->on_status = [this](const std::string& text) {
@@ -103,8 +131,17 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   state_.on_input = [bridge = bridge_.get()] { bridge->wake(); };
   const QByteArray geometry =
       QByteArray::fromBase64(profile_->getString("Settings", "WindowGeometry").toLatin1());
-  if (geometry.isEmpty() || !frame_->restoreGeometry(geometry)) frame_->resize(1200, 800);
-  frame_->show();
+  // The first start fills the screen; later ones keep the user's placement.
+  if (geometry.isEmpty() || !frame_->restoreGeometry(geometry))
+    frame_->showMaximized();
+  else
+    frame_->show();
+  for (const QString& a : arguments.mid(1))
+    if (a.compare("$install", Qt::CaseInsensitive) == 0) InstallRun = true;
+  if (InstallRun) {
+    frame_->raise();
+    frame_->activateWindow();
+  }
 
   for (const QString& e : config_errors) show_message(frame_, QMessageBox::Critical, e);
   if (!config_errors.isEmpty()) return false;
@@ -120,9 +157,19 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   bool opened = false;
   for (const QString& a : arguments.mid(1)) {
     if (a.startsWith('$')) continue;
-    if (frame_->OpenScript(a)) opened = true;
+    if (OpenFileByExtension(a)) opened = true;
   }
-  if (!opened) frame_->OnFileNewScript();
+  if (!opened) {
+    // A new script with its output window beside it, of the current kind.
+    CChildFrame* script = frame_->OnFileNewScript();
+    if (state_.OutputMode == 0) {
+      script->OpenFormattedOutputWindow();
+    } else {
+      script->OpenOutputWindow();
+    }
+    RunningView = nullptr;
+    documents_.activate(script);
+  }
   state_.setPendingAction(0);
 
   // The version check runs in the background, only when a host is configured.
@@ -151,6 +198,119 @@ void CVOSKETWApp::LoadAutoComplete() {
   autocomplete_ = AutoCompleteDocument::FromWordTables();
   QDir().mkpath(dir);
   autocomplete_.Save(user);
+}
+
+void CVOSKETWApp::LoadStyleSheet() {
+  // The style sheet beside the program, else the program's own copy.
+  const QString own = QDir(folders_.ProgramFolder).filePath("VOSKETX.xsl");
+  if (QFileInfo::exists(own)) {
+    if (style_sheet_.Load(own.toStdString())) return;
+    show_message(frame_, QMessageBox::Warning, "XSL Document FAILED to load!");
+  }
+  style_sheet_.LoadFromText(OutputStyleSheet::BuiltIn());
+}
+
+QString CVOSKETWApp::RenderGraph(const QString& path, const QString& font_size,
+                                 const QString& picture_size, int line_thickness) {
+  GraphRenderRequest r;
+  r.script = path;
+  r.temp_folder = folders_.TempFolder;
+  r.font_size = font_size.isEmpty() ? options_.CurrentGraphFontSize : font_size;
+  r.picture_size = picture_size.isEmpty() ? options_.CurrentGraphSize : picture_size;
+  r.line_thickness = line_thickness == -1 ? options_.DefaultLineThickness : line_thickness;
+  r.background = options_.GraphBackgroundColour;
+  r.area = options_.GraphAreaColour;
+  const GraphRenderResult result = RenderGnuplotScript(r);
+  options_.CurrentGraphSize = r.picture_size;
+  options_.CurrentGraphFontSize = r.font_size;
+  GraphRenderFailed = result.failed;
+  if (result.failed) {
+    TraceLog(10, "RenderGraph: " + result.error.toStdString() + "\n");
+    show_message(frame_, QMessageBox::Warning,
+                 QString("The graph file '%1' could not be (re)created.  This can occur for any of "
+                         "the following reasons: \r\n\r\n * Invalid options\r\n * Source or "
+                         "data files are missing\r\n * The required data format doesn't match "
+                         "the current data\r\n * Incorrect sample size\r\n * General file "
+                         "system error\r\n\r\nTo revert to your previous graph, click Cancel.")
+                     .arg(QFileInfo(path).fileName()));
+    return {};
+  }
+  return result.title;
+}
+
+QWidget* CVOSKETWApp::OpenDocumentByKind(const QString& title, const QString& kind,
+                                         const QString& path) {
+  if (!frame_) return nullptr;
+  QWidget* opened = nullptr;
+  if (kind == kKindScript) {
+    auto* child = frame_->OpenScript(path);
+    opened = child;
+  } else if (kind == kKindFormattedOutput) {
+    auto* view = frame_->NewFormattedOutputWindow();
+    if (!view->OnOpenDocument(path)) {
+      view->parentWidget()->close();
+      return nullptr;
+    }
+    view->setTitle(title);
+    opened = view;
+  } else if (kind == kKindTextOutput) {
+    auto* view = frame_->NewTextOutputWindow();
+    if (!view->OnOpenDocument(path)) {
+      view->parentWidget()->close();
+      return nullptr;
+    }
+    view->setTitle(title);
+    opened = view;
+  } else if (kind == kKindGraph) {
+    auto* view = frame_->NewGraphWindow();
+    view->OnOpenDocument(path);
+    view->setTitle(title);
+    opened = view;
+  }
+  // Data windows come with the data grid: until then a data file opens nothing.
+  if (opened) documents_.activate(opened);
+  return opened;
+}
+
+int CVOSKETWApp::OpenFileByExtension(const QString& path) {
+  const OpenDecision d = DecideOpen(path);
+  switch (d.action) {
+    case OpenDecision::Refuse:
+      show_message(frame_,
+                   d.message.startsWith("Can't") ? QMessageBox::Critical : QMessageBox::NoIcon,
+                   d.message);
+      return 0;
+    case OpenDecision::OpenWorkspace:
+    case OpenDecision::ConvertProject:
+      show_message(frame_, QMessageBox::Information,
+                   tr("Workspaces cannot be opened in this version: %1").arg(d.title));
+      return 0;
+    case OpenDecision::OpenKind:
+      break;
+  }
+  if (d.output_in_script && profile_->getInt("Options\\Other", "VkaExtnMessage", 0) == 0) {
+    QApplication::beep();
+    if (show_message_once(frame_, d.message))
+      profile_->setInt("Options\\Other", "VkaExtnMessage", 1);
+  }
+  QString title = d.title;
+  if (d.kind == kKindGraph) RenderGraph(path);
+  if (!OpenDocumentByKind(title, d.kind, path)) return 0;
+  if (!SkipNextRecentFile) AddToRecentFileList(*profile_, path);
+  SkipNextRecentFile = false;
+  return 1;
+}
+
+void CVOSKETWApp::OpenRecentFile(const QString& path) {
+  const OpenDecision d = DecideOpenRecent(path);
+  if (d.action == OpenDecision::Refuse) {
+    show_message(frame_, QMessageBox::Critical, d.message);
+    return;
+  }
+  if (d.action != OpenDecision::OpenKind) return;
+  QString title = d.title;
+  if (d.kind == kKindGraph) title = RenderGraph(path);
+  if (OpenDocumentByKind(title, d.kind, path)) AddToRecentFileList(*profile_, path);
 }
 
 ActionRegistry& CVOSKETWApp::actions() { return frame_->actions(); }

@@ -12,6 +12,7 @@
 #include "frontend/app/run_controller.hpp"
 #include "frontend/app/settings.hpp"
 #include "frontend/editor/autocomplete.hpp"
+#include "frontend/editor/xml_transform.hpp"
 
 namespace vk::fe {
 
@@ -31,6 +32,9 @@ class CVOSKETWApp : public QObject {
   // Start-up: profile, folders, main frame, callback channel, engine. False
   // when the program is to end at once.
   bool InitInstance(const QStringList& arguments);
+  // The exit code when start-up ended the program on purpose ($clean, $cleanx).
+  int startupExitCode() const { return startup_exit_code_; }
+  bool InstallRun = false;
   void ExitInstance();
 
   RunState& state() { return state_; }
@@ -42,6 +46,8 @@ class CVOSKETWApp : public QObject {
   DocumentRegistry& documents() { return documents_; }
   // Commands, options and their descriptions for completion lists and call tips.
   const AutoCompleteDocument& autoComplete() const { return autocomplete_; }
+  // The style sheet of the formatted output windows.
+  const OutputStyleSheet& outputStyleSheet() const { return style_sheet_; }
   // Hands the output lines still on their way from the engine to the windows.
   void flushEngineOutput();
   Profile& profile() { return *profile_; }
@@ -61,7 +67,22 @@ class CVOSKETWApp : public QObject {
   int engineStarts() const { return engine_starts_; }
   bool engineUnavailable() const { return engine_unavailable_; }
 
+  // Renders a graph script beside itself; its title, empty when it has none
+  // or when it could not be drawn (then the user has been told). Empty sizes
+  // and a thickness of -1 take the current values.
+  QString RenderGraph(const QString& path, const QString& font_size = {},
+                      const QString& picture_size = {}, int line_thickness = -1);
+  // Opens a file in the window of a kind ("Script: ", "Output: ", "Output:  ",
+  // "GNUPlot" ...); nullptr when the kind has no window.
+  QWidget* OpenDocumentByKind(const QString& title, const QString& kind, const QString& path);
+  // File > Open, the command line and the desktop: 1 when the file was opened.
+  int OpenFileByExtension(const QString& path);
+  // An entry of the recent-file list.
+  void OpenRecentFile(const QString& path);
+
   QPointer<CScintillaView> RunningView;
+  bool GraphRenderFailed = false;
+  bool SkipNextRecentFile = false;
   int EngineType = 4;  // 4 binary64, 5 binary128
 
  signals:
@@ -77,6 +98,8 @@ class CVOSKETWApp : public QObject {
   std::unique_ptr<RunController> run_;
   DocumentRegistry documents_;
   AutoCompleteDocument autocomplete_;
+  OutputStyleSheet style_sheet_;
+  void LoadStyleSheet();
   void LoadAutoComplete();
   std::unique_ptr<EngineBridge> bridge_;
   std::unique_ptr<VOSKBase> loader_;
@@ -84,6 +107,7 @@ class CVOSKETWApp : public QObject {
   Folders folders_;
   CMainFrame* frame_ = nullptr;
   int engine_starts_ = 0;
+  int startup_exit_code_ = 1;
   bool engine_unavailable_ = false;
 };
 

@@ -18,6 +18,7 @@
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/editor/script_run.hpp"
+#include "frontend/editor/xml_stream_view.hpp"
 
 namespace vk::fe {
 
@@ -54,7 +55,7 @@ CChildFrame::CChildFrame(QWidget* parent) : QWidget(parent) {
     const int groups[][3] = {{cmd::Run, cmd::Stop, 0},
                              {cmd::StepInto, cmd::RunToCursor, cmd::StepOverToCursor},
                              {cmd::ToggleBreakpoint, cmd::RemoveAllBreakpoints, 0},
-                             {cmd::TalkMode, 0, 0},
+                             {cmd::TalkMode, cmd::UseFormattedOutput, 0},
                              {cmd::EditFind, cmd::EditReplace, 0}};
     for (const auto& group : groups) {
       if (!toolbar_->actions().isEmpty()) toolbar_->addSeparator();
@@ -98,6 +99,18 @@ CVOSKETWOutView* CChildFrame::OpenOutputWindow() {
     view_->TextOutputView = out;
   }
   return view_->TextOutputView;
+}
+
+CXMLStreamView* CChildFrame::OpenFormattedOutputWindow() {
+  auto* app = CVOSKETWApp::instance();
+  app->RunningView = view_;
+  if (!view_->FormattedOutputView) {
+    auto* out = qobject_cast<CXMLStreamView*>(app->documents().open(DocumentKind::FormattedOutput));
+    if (!out) return nullptr;
+    out->setTitle("Output: " + shortTitle());
+    view_->FormattedOutputView = out;
+  }
+  return view_->FormattedOutputView;
 }
 
 PreparedScript CChildFrame::prepare(int first, int end, bool startup) {
@@ -164,11 +177,21 @@ void CChildFrame::OnRun() {
       return;
     }
   }
-  auto* out = OpenOutputWindow();
-  if (!out) return;
-  startMessages();
-  out->OnClearAll();
-  app->documents().activate(out);  // the output window comes to the front
+  QWidget* shown = nullptr;
+  if (st.OutputMode == 0) {
+    auto* out = OpenFormattedOutputWindow();
+    if (!out) return;
+    startMessages();
+    out->Clear();
+    shown = out;
+  } else {
+    auto* out = OpenOutputWindow();
+    if (!out) return;
+    startMessages();
+    out->OnClearAll();
+    shown = out;
+  }
+  app->documents().activate(shown);  // the output window comes to the front
   run.resetCounts();
   StepLine = -1;
   run.sendLine("=?file input " + run_file.toStdString() + "   ");

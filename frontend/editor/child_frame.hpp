@@ -13,6 +13,7 @@ namespace vk::fe {
 
 class CScintillaView;
 class CVOSKETWOutView;
+class CXMLStreamView;
 struct PreparedScript;
 
 class CChildFrame : public QWidget {
@@ -37,12 +38,15 @@ class CChildFrame : public QWidget {
 
   int StepLine = -1;
 
+  // Makes sure the script has an output window; returns it.
+  CVOSKETWOutView* OpenOutputWindow();
+  // The formatted output window of this script (opened on its first formatted run).
+  CXMLStreamView* OpenFormattedOutputWindow();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Makes sure the script has an output window; returns it.
-  CVOSKETWOutView* OpenOutputWindow();
   PreparedScript prepare(int first, int end, bool startup);
   // Sends the caret's command, from the line after the last step when
   // from_last_step (Run to Cursor), else only that command (Step Over to Cursor).

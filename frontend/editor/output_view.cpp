@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -158,12 +159,17 @@ void CVOSKETWOutView::setTitle(const QString& t) {
 
 void CVOSKETWOutView::SetModifiedFlag(bool modified) {
   modified_ = modified;
-  // While modified, the title ends with '*'.
-  QString shown = title_;
-  if (modified_ && !shown.isEmpty() && !shown.endsWith('*')) shown += '*';
-  if (shown == windowTitle()) return;
-  setWindowTitle(shown);
-  if (parentWidget()) parentWidget()->setWindowTitle(shown);
+  show_document_title(this, title_, modified_);
+}
+
+bool CVOSKETWOutView::OnOpenDocument(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  OnClearAll();
+  setPlainText(QString::fromLocal8Bit(f.readAll()));
+  path_ = QFileInfo(path).absoluteFilePath();
+  SetModifiedFlag(false);
+  return true;
 }
 
 bool CVOSKETWOutView::OnFileSave() {

@@ -29,6 +29,8 @@ class CVOSKETWOutView : public QPlainTextEdit, public DocumentCommands {
   void OnClearAll();
   QString title() const { return title_; }
   void setTitle(const QString& t);
+  // Shows a text file (saved output) and takes its path.
+  bool OnOpenDocument(const QString& path);
   bool OnFileSave();  // Save: to the known path, else Save As
   bool SaveAs();      // plain text
   QString path() const { return path_; }

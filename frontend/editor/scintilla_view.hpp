@@ -14,6 +14,7 @@
 namespace vk::fe {
 
 class CVOSKETWOutView;
+class CXMLStreamView;
 class QsciLexerVosket;
 
 // The search state of Find, Replace and Find Next.
@@ -117,6 +118,7 @@ class CScintillaView : public QsciScintilla, public DocumentCommands {
 
   std::string BreakpointTags;  // tags of the breakpoint lines, in line order
   QPointer<CVOSKETWOutView> TextOutputView;
+  QPointer<CXMLStreamView> FormattedOutputView;
 
  signals:
   void titleChanged(const QString& title);

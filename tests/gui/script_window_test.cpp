@@ -256,8 +256,11 @@ class ScriptWindowTest : public QObject {
     QTest::keyClick(child->view(), Qt::Key_Return);
     QVERIFY(QTest::qWaitFor([&] { return out->toPlainText().contains("ECHO     "); }, 10000));
     const QStringList lines = out->toPlainText().split('\n');
-    // The welcome lines and the echoed command each keep a line of their own.
-    QVERIFY2(lines.size() > 5, qPrintable(out->toPlainText()));
+    // The welcome lines and the echoed command each keep a line of their own
+    // (the front end's own housekeeping commands are not echoed).
+    QVERIFY2(lines.size() >= 3 && lines.contains(" |_DISPLAY ECHO"),
+             qPrintable(out->toPlainText()));
+    QVERIFY2(!out->toPlainText().contains("|_="), qPrintable(out->toPlainText()));
     bool welcome_alone = false;
     for (const QString& l : lines)
       if (l.contains("Welcome to VOSKET") && !l.contains("DISPLAY")) welcome_alone = true;

@@ -1,0 +1,66 @@
+// The Analytics menu's commands and the first phase of an analysis: what is
+// to be launched is stored in PendingAnalysis and the engine is asked for the
+// variables in memory; its answer starts the wizard launcher. No widgets.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frontend/app/callback_messages.hpp"
+
+namespace vk::fe {
+
+struct PendingAnalysis {
+  std::string Group;
+  std::string Title;
+  int PerformProcedure = 0;
+  int SpecifyRestrictions = 0;
+  int RunDiagnostics = 0;
+  int ConstructConfidenceIntervals = 0;
+  int PerformHypothesisTests = 0;
+  int Forecast = 0;
+  int HasTemplate = 0;
+  std::string Template;
+  std::string ItemName;
+};
+
+// One command of the Analytics menu. path: the menu item under Analytics,
+// submenus separated by '>'.
+struct AnalyticsCommand {
+  int id;
+  const char* path;
+  const char* group;
+  const char* title;
+  const char* templ;  // empty: no template
+  bool normalised;    // the template goes through NormaliseTemplate
+};
+
+// Every analytics command in menu order (the three without a menu entry last,
+// with an empty path).
+const std::vector<AnalyticsCommand>& analytics_commands();
+const AnalyticsCommand* find_analytics_command(int id);
+
+std::string NormaliseTemplate(const std::string& text);
+void SetAnalysisFlags(PendingAnalysis& a, const std::string& group);
+
+// The engine's two quiet commands that list the variables in memory.
+std::string variable_list_query(const std::string& temp_folder);
+
+// Phase 1 from a menu command: stores the analysis, switches to the analytics
+// query and replaces the engine's pending input.
+void LaunchAnalysis(PendingAnalysis& a, RunState& st, const std::string& temp_folder,
+                    const std::string& group, const std::string& title,
+                    const std::string& item_name, const std::string& templ);
+// Phase 1 for an existing command: mode 1 the script editor's Edit Command,
+// mode 0 an Analytics item of the workspace.
+void LaunchAnalysisForEdit(PendingAnalysis& a, RunState& st, const std::string& temp_folder,
+                           const std::string& group, const std::string& title,
+                           const std::string& item_name, const std::string& templ, int mode);
+// A menu command by its id (false for an unknown id).
+bool LaunchAnalyticsCommand(int id, PendingAnalysis& a, RunState& st,
+                            const std::string& temp_folder);
+
+// The variable names the engine reported (ActiveVariables "|a|b|" as a list).
+std::vector<std::string> active_variable_names(const std::string& active);
+
+}  // namespace vk::fe

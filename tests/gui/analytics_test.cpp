@@ -1,0 +1,145 @@
+// The Analytics menu's first phase: templates, task flags and the engine query.
+#include "frontend/app/analytics.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace vk::fe {
+namespace {
+
+TEST(Analytics, NormaliseTemplate) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"@@stat / anova", "@@stat|/|anova|"},
+      {"@@ols \r\n@@diag", "@@ols|@@diag|"},
+      {"@@ols / coef=coefs\r\n@@fc / model=ols coef=coefs",
+       "@@ols|/|coef=coefs|@@fc|/|model=ols|coef=coefs|"},
+      {"@@write", "@@write|"},
+      {"", ""},
+      // A stray '@' cuts too; one leading "=" of a piece goes; "&" and line
+      // ends become blanks, runs of blanks one.
+      {"@@ols a@b", "@@ols|a|@@b|"},
+      {"@==ols   x & y\r\n=z", "@@=ols|x|y|z|"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(NormaliseTemplate(in), out) << in;
+}
+
+TEST(Analytics, TaskFlagsByGroup) {
+  struct Case {
+    const char* group;
+    int restrictions, diagnostics, confidence, hypothesis, forecast;
+  } cases[] = {
+      {"Ordinary Least Squares", 1, 1, 1, 1, 1},
+      {"Cointegration and Unit Root Tests", 0, 0, 0, 0, 0},
+      {"Systems of Equations", 1, 0, 0, 1, 0},
+      {"Heteroskedastic Models", 0, 0, 1, 1, 0},
+      {"Bayesian Inequality Constrained Estimation", 1, 0, 0, 0, 0},
+      {"Logit Regression", 0, 0, 1, 1, 1},
+      {"ordinary least squares", 0, 0, 1, 1, 0},  // comparisons keep letter case
+  };
+  for (const auto& c : cases) {
+    PendingAnalysis a;
+    RunState st;
+    LaunchAnalysis(a, st, "/tmp/x/", c.group, "T", "", "");
+    EXPECT_EQ(a.PerformProcedure, 1) << c.group;
+    EXPECT_EQ(a.SpecifyRestrictions, c.restrictions) << c.group;
+    EXPECT_EQ(a.RunDiagnostics, c.diagnostics) << c.group;
+    EXPECT_EQ(a.ConstructConfidenceIntervals, c.confidence) << c.group;
+    EXPECT_EQ(a.PerformHypothesisTests, c.hypothesis) << c.group;
+    EXPECT_EQ(a.Forecast, c.forecast) << c.group;
+  }
+}
+
+TEST(Analytics, MenuLaunchReplacesPendingInputAndStoresTheCommand) {
+  PendingAnalysis a;
+  RunState st;
+  st.PendingInput = "OLSQ Y X\r\n";
+  ASSERT_TRUE(LaunchAnalyticsCommand(55328, a, st, "/tmp/run/"));
+  EXPECT_EQ(st.PendingInput, "=?FILE CD /tmp/run/\r\n=?DUMP DATANAME\r\n");
+  EXPECT_EQ(st.OutputMode, 2);
+  EXPECT_EQ(st.PendingAction, 3);
+  EXPECT_EQ(st.RunMode, 8);
+  EXPECT_EQ(a.Group, "Descriptive Statistics");
+  EXPECT_EQ(a.Title, "Analysis of Variance");
+  EXPECT_EQ(a.Template, "@@stat|/|anova|");
+  EXPECT_EQ(a.HasTemplate, 1);
+  // Stored unchanged, or no template at all.
+  ASSERT_TRUE(LaunchAnalyticsCommand(55474, a, st, "/tmp/run/"));
+  EXPECT_EQ(a.Template, "gls / anova");
+  ASSERT_TRUE(LaunchAnalyticsCommand(55463, a, st, "/tmp/run/"));
+  EXPECT_EQ(a.Template, "@@nl / gmm=");
+  for (int id : {55351, 55472}) {
+    ASSERT_TRUE(LaunchAnalyticsCommand(id, a, st, "/tmp/run/"));
+    EXPECT_EQ(a.HasTemplate, 0) << id;
+    EXPECT_EQ(a.Template, "") << id;
+  }
+  EXPECT_FALSE(LaunchAnalyticsCommand(12345, a, st, "/tmp/run/"));
+}
+
+TEST(Analytics, EditLaunchFlags) {
+  PendingAnalysis a;
+  RunState st;
+  LaunchAnalysisForEdit(a, st, "/t/", "Ordinary Least Squares", "Ordinary Least Squares", "",
+                        "ols y x", 1);
+  EXPECT_EQ(a.PerformProcedure + a.SpecifyRestrictions + a.RunDiagnostics +
+                a.ConstructConfidenceIntervals + a.PerformHypothesisTests + a.Forecast,
+            0);
+  EXPECT_EQ(a.Template, "@@ols|y|x|");
+  EXPECT_EQ(st.PendingAction, 4);
+  LaunchAnalysisForEdit(a, st, "/t/", "Ordinary Least Squares", "Item", "My item", "ols y x", 0);
+  EXPECT_EQ(a.PerformProcedure, 0);
+  EXPECT_EQ(a.RunDiagnostics, 1);
+  EXPECT_EQ(st.PendingAction, 3);
+  EXPECT_EQ(a.ItemName, "My item");
+}
+
+TEST(Analytics, CommandTable) {
+  std::set<int> ids;
+  for (const auto& c : analytics_commands()) EXPECT_TRUE(ids.insert(c.id).second) << c.id;
+  // 123 menu commands (two of them share a handler) and three without a menu entry.
+  EXPECT_EQ(ids.size(), 126u);
+}
+
+TEST(Analytics, ActiveVariablesReportedByTheEngine) {
+  RunState st;
+  struct NoSink : HostSink {
+    int wizards = 0;
+    bool appendOutput(int, int, const std::string&, int, bool) override { return true; }
+    void addMessageRow(int, const std::string&, const std::string&) override {}
+    bool messagesContain(const std::string&) const override { return false; }
+    void restartEngine() override {}
+    void showWizard() override { ++wizards; }
+  } sink;
+  CVOSKMessages m(st, sink);
+  for (const char* v : {"...CLEAR", "Y", "X", "X", "A_NAME_OF_TWENTY_CHARS", "...END"})
+    m.PutActive(v);
+  EXPECT_EQ(active_variable_names(st.ActiveVariables),
+            (std::vector<std::string>{"Y", "X", "A_NAME_OF_TWENT"}));
+  EXPECT_EQ(st.RunMode, 10);
+  EXPECT_EQ(sink.wizards, 1);
+}
+
+}  // namespace
+}  // namespace vk::fe
+
+namespace vk::fe {
+namespace {
+
+TEST(HousekeepingEchoes, RemovedFromTheUsersOutput) {
+  const std::pair<const char*, const char*> cases[] = {
+      {" |_=SET ECHO\r\n |_OLSQ Y X\r\n", " |_OLSQ Y X\r\n"},
+      // A wrapped housekeeping command goes with its continuation lines.
+      {" |_=FILE CD /a/very/long/&\r\n |  folder/\r\n |_READ X\r\n |  more\r\n",
+       " |_READ X\r\n |  more\r\n"},
+      {" |_=STOP RESET", ""},
+      {" X = 1\r\n", " X = 1\r\n"},
+  };
+  for (const auto& [in, out] : cases) {
+    std::string t = in;
+    strip_housekeeping_echoes(t);
+    EXPECT_EQ(t, out) << in;
+  }
+}
+
+}  // namespace
+}  // namespace vk::fe

@@ -1,0 +1,293 @@
+// The program's documents offscreen, with the real engine: a run shown as
+// formatted output, graphs the engine writes rendered by gnuplot, written
+// data files, documents opened by kind, and the desktop files.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest/QtTest>
+
+#include "frontend/app/action_registry.hpp"
+#include "frontend/app/engine_host.hpp"
+#include "frontend/app/main_frame.hpp"
+#include "frontend/app/message_box.hpp"
+#include "frontend/app/vosketw_app.hpp"
+#include "frontend/editor/child_frame.hpp"
+#include "frontend/editor/output_view.hpp"
+#include "frontend/editor/scintilla_view.hpp"
+#include "frontend/editor/xml_stream_view.hpp"
+#include "frontend/graphs/graph_window.hpp"
+
+using namespace vk::fe;
+
+namespace {
+QString all_rows(QTreeWidget* list) {
+  QString out;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) out += list->topLevelItem(i)->text(2) + '\n';
+  return out;
+}
+}  // namespace
+
+class OutputDocumentsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir home_;
+  QStringList messages_;
+  std::unique_ptr<CVOSKETWApp> app_;
+
+  QString writeFile(const QString& name, const QByteArray& text) {
+    const QString path = QDir(home_.path()).filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+  }
+  CMainFrame* frame() { return app_->mainFrame(); }
+  bool idle() { return app_->state().EngineState == 1; }
+  bool completed() { return frame()->messagesContain("Completed - ("); }
+  bool runScript(CChildFrame* child) {
+    frame()->clearMessages();
+    child->OnRun();
+    return QTest::qWaitFor([&] { return completed() && idle(); }, 30000);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(home_.isValid());
+    qputenv("HOME", home_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(home_.path()).filePath("data").toUtf8());
+    set_message_observer(
+        [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+          messages_ << text;
+          return QMessageBox::No;
+        });
+  }
+
+  void init() {
+    messages_.clear();
+    set_engine_search_folders({QStringLiteral(VK_ENGINE_DIR)});
+    app_ = std::make_unique<CVOSKETWApp>();
+    QVERIFY(app_->InitInstance({"vosketw"}));
+    QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 20000);
+    if (app_->engineUnavailable()) QSKIP("the engine has no windowed mode");
+    QVERIFY(idle());
+  }
+
+  void cleanup() {
+    app_->profile().setInt("Options\\Environment", "SuppressSaveChanges", 1);
+    app_.reset();
+  }
+
+  void formattedRunShowsTables() {
+    QFile::copy(QStringLiteral(VK_SOURCE_DIR "/examples/longley.txt"),
+                QDir(home_.path()).filePath("longley.txt"));
+    QFile script(QStringLiteral(VK_TEST_DATA_DIR "/olsq_longley.vka"));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    auto* child = frame()->OpenScript(writeFile("olsq_longley.vka", script.readAll()));
+    QVERIFY(child);
+    // Use Formatted Output switches the next run to the formatted window.
+    app_->state().setOutputMode(1);
+    QVERIFY(app_->actions().trigger(cmd::UseFormattedOutput));
+    QCOMPARE(app_->state().OutputMode, 0);
+    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
+    CXMLStreamView* view = child->view()->FormattedOutputView;
+    QVERIFY(view);
+    QVERIFY(!child->view()->TextOutputView);
+    QCOMPARE(view->title(), QString("Output: olsq_longley.vka"));
+    const QString html = view->bodyHtml();
+    // Two regression tables, statistics, analysis of variance, the PRINT listing.
+    QCOMPARE(html.count("class=\"OLSREGRESS\""), 2);
+    for (const char* t : {"class=\"STATISTICS\"", "class=\"ANOVA\"", "class=\"PRINT\"",
+                          "class=\"RUNS\"", "p-Value (   9 DF)", "&lt;with&gt; &amp;"})
+      QVERIFY2(html.contains(t), t);
+    QVERIFY(view->toPlainText().contains("Standardised Coefficient"));
+    // Housekeeping commands of the run are not the user's output.
+    QVERIFY2(!html.contains("FILE CD") && !html.contains("DUMP WELCOME"), qPrintable(html));
+
+    // Saved as HTML without losing the old file on failure; read back as a page.
+    const QString out = QDir(home_.path()).filePath("run.out");
+    QVERIFY(view->OnSaveDocument(out));
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    QVERIFY(saved.startsWith("<HTML><BODY>") && saved.endsWith("</BODY></HTML>"));
+    QVERIFY(saved.contains("OLSREGRESS"));
+    QVERIFY(!view->isModified());
+  }
+
+  void graphOfARunIsDrawnAndShown() {
+    if (QStandardPaths::findExecutable("gnuplot").isEmpty()) QSKIP("no gnuplot");
+    app_->state().setOutputMode(1);
+    auto* child =
+        frame()->OpenScript(writeFile("plots.vka",
+                                      "READ Y X\n1 1\n2 2\n3 3\n5 4\n$END\nOLSQ Y X / GNUPLOT\n"
+                                      "WRITE(written data.txt) Y X\n"));
+    QVERIFY(child);
+    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
+    // The residual plot and the actual-versus-fitted plot, each in its window.
+    QList<CGraphView*> graphs;
+    for (QWidget* w : app_->documents().documents(DocumentKind::Graph))
+      if (auto* g = qobject_cast<CGraphView*>(w)) graphs << g;
+    QCOMPARE(graphs.size(), 2);
+    QStringList titles;
+    for (CGraphView* g : graphs) {
+      QVERIFY2(g->hasPicture(), qPrintable(g->picturePath() + " " + QDir::currentPath() + " " +
+                                           messages_.join("\n")));
+      QCOMPARE(g->pictureSize(), QSize(800, 600));
+      QVERIFY(g->scriptPath().endsWith(".GNU"));
+      titles << g->documentTitle();
+    }
+    titles.sort();
+    QCOMPARE(titles, QStringList({"Actual Versus Fitted", "Residual Plot"}));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    // The written file is offered in the Workspace pane and opens there.
+    QTreeWidget* ws = frame()->workspaceList();
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < ws->topLevelItemCount(); ++i)
+      if (ws->topLevelItem(i)->text(0) == "Written Data.txt") item = ws->topLevelItem(i);
+    QVERIFY2(item, qPrintable(ws->topLevelItemCount() ? ws->topLevelItem(0)->text(0) : "none"));
+    QCOMPARE(item->text(1), QString("Data"));
+    QVERIFY(QFileInfo(item->data(0, Qt::UserRole).toString()).isAbsolute());
+    QVERIFY(QFileInfo::exists(item->data(0, Qt::UserRole).toString()));
+  }
+
+  void documentsOpenInTheWindowOfTheirKind() {
+    const QString script = writeFile("kinds.vka", "OLSQ Y X\n");
+    const QString echoed = writeFile("echoed.vka", " |_OLSQ Y X\n OLS ESTIMATION\n");
+    const QString page = writeFile("page.out",
+                                   "<HTML><BODY><div class=\"piece\">Saved "
+                                   "page</div></BODY></HTML>");
+    const QString text = writeFile("text.out", " OLS ESTIMATION\n");
+    writeFile("D9.GNU", "1\n2\n");
+    const QString graph = writeFile("G9.gnu", "set title \"Nine\"\nplot \"D9.GNU\" w l\n");
+    QCOMPARE(app_->OpenFileByExtension(script), 1);
+    QVERIFY(qobject_cast<CChildFrame*>(frame()->documentArea()->activeSubWindow()->widget()));
+    // The frame's title names the active document.
+    QVERIFY2(frame()->windowTitle().startsWith("VOSKET - ") &&
+                 frame()->windowTitle().contains("kinds.vka"),
+             qPrintable(frame()->windowTitle()));
+    QCOMPARE(app_->OpenFileByExtension(echoed), 1);
+    auto* plain =
+        qobject_cast<CVOSKETWOutView*>(frame()->documentArea()->activeSubWindow()->widget());
+    QVERIFY(plain);
+    QVERIFY(plain->toPlainText().contains("OLS ESTIMATION"));
+    QVERIFY(messages_.join('\n').contains("appears to contain VOSKET output"));
+    QCOMPARE(app_->OpenFileByExtension(page), 1);
+    auto* formatted =
+        qobject_cast<CXMLStreamView*>(frame()->documentArea()->activeSubWindow()->widget());
+    QVERIFY(formatted);
+    QVERIFY(formatted->toPlainText().contains("Saved page"));
+    QCOMPARE(app_->OpenFileByExtension(text), 1);
+    QVERIFY(qobject_cast<CVOSKETWOutView*>(frame()->documentArea()->activeSubWindow()->widget()));
+    if (!QStandardPaths::findExecutable("gnuplot").isEmpty()) {
+      QCOMPARE(app_->OpenFileByExtension(graph), 1);
+      auto* g = qobject_cast<CGraphView*>(frame()->documentArea()->activeSubWindow()->widget());
+      QVERIFY(g && g->hasPicture());
+      QCOMPARE(g->documentTitle(), QString("G9.gnu"));
+    }
+    // Save All saves the scripts and outputs, not the graphs.
+    CScintillaView* edited = nullptr;
+    for (QWidget* w : app_->documents().documents(DocumentKind::Script))
+      if (auto* c = qobject_cast<CChildFrame*>(w); c && c->view()->path() == script)
+        edited = c->view();
+    QVERIFY(edited);
+    edited->setText("OLSQ Y X Z\n");
+    QVERIFY(app_->actions().trigger(cmd::FileSaveAll));
+    QFile saved(script);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("OLSQ Y X Z\n"));
+    messages_.clear();
+    QCOMPARE(app_->OpenFileByExtension(writeFile("noextension", "x")), 0);
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(messages_.front().startsWith("This file has no file extension."));
+    // Opened files enter the recent-file list.
+    QVERIFY(RecentFiles(app_->profile()).contains(text));
+  }
+
+  void analyticsMenuAsksTheEngineForItsVariables() {
+    app_->state().setOutputMode(1);
+    // Stepped lines leave their variables in the engine (a finished run resets it).
+    auto* child = frame()->OpenScript(
+        writeFile("vars.vka", "SMPL 1 3\nGENR Y = 1\nGENR X = 2\nGENR Z = X*2\nSTOP\n"));
+    QVERIFY(child);
+    for (int i = 0; i < 4; ++i) {
+      child->OnStepInto();
+      QVERIFY(QTest::qWaitFor([&] { return idle() && app_->state().PendingInput.empty(); }, 10000));
+    }
+    // The echoes of the front end's own commands are not in the user's output.
+    const QString text = child->view()->TextOutputView->toPlainText();
+    QVERIFY2(text.contains("GENR Z = X*2") && !text.contains("|_="), qPrintable(text));
+    struct Launch {
+      std::string group, title, templ;
+      std::vector<std::string> variables;
+      bool step = true;
+    };
+    std::vector<Launch> launches;
+    frame()->setWizardLauncher(
+        [&](const PendingAnalysis& a, const std::vector<std::string>& vars, bool step) {
+          launches.push_back({a.Group, a.Title, a.Template, vars, step});
+          return 3;  // the user cancelled
+        });
+    QVERIFY(app_->actions().trigger(55350));  // Ordinary Least Squares > Ridge Regression
+    QVERIFY(QTest::qWaitFor([&] { return !launches.empty(); }, 10000));
+    QCOMPARE(launches.size(), std::size_t(1));
+    QCOMPARE(launches[0].group, std::string("Ordinary Least Squares"));
+    QCOMPARE(launches[0].title, std::string("Ridge Least Squares"));
+    QCOMPARE(launches[0].templ, std::string("@@ols|/|ridge=|"));
+    QCOMPARE(QString::fromStdString(app_->state().ActiveVariables), QString("|Y|X|Z|"));
+    QCOMPARE(launches[0].variables, (std::vector<std::string>{"Y", "X", "Z"}));
+    QVERIFY(!launches[0].step);
+    // A cancelled launch leaves the program idle with plain output.
+    QCOMPARE(app_->state().EngineState, 1);
+    QCOMPARE(app_->state().OutputMode, 1);
+    QCOMPARE(app_->state().RunMode, 0);
+    // The query's own output goes to no window.
+    QVERIFY(!child->view()->TextOutputView->toPlainText().contains("DATANAME"));
+    // The menu lists the command under its submenu.
+    QMenu* analytics = nullptr;
+    for (QAction* m : frame()->menuBar()->actions())
+      if (m->text() == "&Analytics") analytics = m->menu();
+    QVERIFY(analytics);
+    QStringList top;
+    for (QAction* a : analytics->actions()) top << a->text();
+    QVERIFY(top.contains("Ordinary Least Squares") && top.contains("Forecasting"));
+  }
+
+  void cleanSwitchEndsStartUpAndRemovesTheUsersFiles() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString entry = QDir(data).filePath("applications/vosketw.desktop");
+    QVERIFY2(QFile::exists(entry), qPrintable(entry));  // registered at start-up
+    const QString profile = QFileInfo(app_->profile().fileName()).absolutePath();
+    app_->profile().setInt("Options\\Other", "RunDemo", 1);
+    app_->profile().sync();
+    app_.reset();
+    QVERIFY(QDir(profile).exists());
+    messages_.clear();
+    app_ = std::make_unique<CVOSKETWApp>();
+    QVERIFY(!app_->InitInstance({"vosketw", "$CleanX"}));
+    QCOMPARE(app_->startupExitCode(), 0);
+    QVERIFY(!app_->mainFrame());
+    QVERIFY(messages_.isEmpty());  // quiet
+    QVERIFY(!QFile::exists(entry));
+    QVERIFY(!QDir(profile).exists());
+    // With NotRegisterFileExtns 1 nothing is registered at the next start.
+    app_ = std::make_unique<CVOSKETWApp>();
+    app_->profile().setInt("Options\\Other", "NotRegisterFileExtns", 1);
+    QVERIFY(app_->InitInstance({"vosketw"}));
+    QVERIFY(!QFile::exists(entry));
+    QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 20000);
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  OutputDocumentsTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "output_documents_test.moc"
