@@ -132,12 +132,12 @@ constexpr int n_predict = ols_options.names.position("PREDICT"),
               n_moments = ols_options.names.position("MOMENTS"),
               n_incovar = ols_options.names.position("INCOVARI");
 
+using opt::given;
 using opt::iopt;
 using opt::nopt;
 using opt::ropt;
 using opt::set_sw;
 using opt::sw;
-using opt::given;
 
 using est::fail;
 using est::make_output;

@@ -44,8 +44,8 @@ extern "C" int32_t CallR(const char* folder, const char* code_file, const char* 
     out << driver_text;
     if (!out.flush()) return -1;
   }
-  const char* argv[] = {"Rscript", "--vanilla", driver.c_str(), folder,  code_file,
-                        work_folder, command,   nullptr};
+  const char* argv[] = {"Rscript", "--vanilla", driver.c_str(), folder,
+                        code_file, work_folder, command,        nullptr};
   int32_t status = -1;
   CreateProcessX(argv, &status, 2, sink, context);
   return status;

@@ -82,12 +82,12 @@ constexpr int err_rhs = 55010, err_too_few = 55011, err_iterations = 55012, err_
 constexpr int err_no_data = 16, err_singular = 17, err_list = 18;
 constexpr int res_val1 = 29;
 
+using opt::given;
 using opt::iopt;
 using opt::nopt;
 using opt::ropt;
 using opt::set_sw;
 using opt::sw;
-using opt::given;
 
 using est::fail;
 using est::make_output;
