@@ -23,6 +23,7 @@
 #include <system_error>
 
 #include "engine/core/records.hpp"
+#include "engine/output/web_mode.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
@@ -172,6 +173,7 @@ void SYSCMD(std::string_view line) {
   if (on(OSCOM.OTRACE)) TRACIT("SYSCMD");
   std::string whole = trim(line);
   if (whole.empty()) return;
+  if (refused_in_web_request("SHELL COMMANDS", 1)) return;
   if (on(OSCOM.OZUL)) {
     run_shell_captured(whole);
     return;
