@@ -227,7 +227,7 @@ void upload(const std::string& path, const std::string& body, const fs::path& fo
   std::ofstream out;
   // The name holds no folder separator; "." and ".." would name folders.
   if (!name.empty() && name != "." && name != "..") out.open(target, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  if (!out.is_open()) {
     print_line(" ...ERROR..OPEN FILE ERROR:" + target.string());
     quiet_stop();
   }

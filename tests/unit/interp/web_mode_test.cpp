@@ -1,0 +1,305 @@
+// The engine run as a CGI program: request environment and body fabricated,
+// the page read from standard output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/entry.hpp"
+#include "engine/output/web_mode.hpp"
+#include "engine/runtime/units.hpp"
+#include "platform/voskextern/voskextern.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const char* const cgi_names[] = {"PATH_INFO",    "REMOTE_ADDR", "REMOTE_HOST", "HTTP_HOST",
+                                 "CONTENT_TYPE", "CONTENT_LENGTH", "HTTP_COOKIE"};
+
+const std::string page_head =
+    "Content-Type: text/html\n"
+    "\n"
+    " <HTML><TITLE>VOSKET OUTPUT</TITLE>\n"
+    " <BODY bgcolor=\"#FFFFFF\">\n"
+    " <h3>VOSKET OUTPUT</h3><PRE>\n";
+
+class WebRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vkweb.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+    fs::create_directories(dir_ / "cfg" / "vosket");
+    fs::permissions(dir_ / "cfg" / "vosket", fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("XDG_CONFIG_HOME", (dir_ / "cfg").c_str(), 1);
+    base_ = dir_ / "base";
+    settings("");
+  }
+  void TearDown() override {
+    for (const char* n : cgi_names) ::unsetenv(n);
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+  // The key store: the base folder and further lines of settings.
+  void settings(const std::string& more) {
+    std::ofstream(dir_ / "cfg" / "vosket" / "user.ini")
+        << "[SOFTWARE\\QUOR\\VOSKET110\\WEB\\BASE]\n@=" << base_.string() << "\n"
+        << more;
+  }
+  // One request: the CGI variables, the body on standard input; returns the
+  // standard output.
+  std::string request(const std::vector<std::pair<const char*, std::string>>& vars,
+                      const std::string& body = "") {
+    for (const char* n : cgi_names) ::unsetenv(n);
+    for (const auto& [name, value] : vars) ::setenv(name, value.c_str(), 1);
+    std::ofstream(dir_ / "stdin.txt", std::ios::binary) << body;
+    VoskSetCommandLine("");
+    std::fflush(stdout);
+    int saved_out = ::dup(1), saved_in = ::dup(0);
+    int in = ::open((dir_ / "stdin.txt").c_str(), O_RDONLY);
+    int out = ::open((dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    std::int32_t code = 167, handle = 0, size = 64;
+    vk::engine_entry(&code, &handle, &size);
+    std::fflush(stdout);
+    vk::rt::close(5);
+    vk::rt::close(6);
+    ::dup2(saved_out, 1);
+    ::dup2(saved_in, 0);
+    ::close(in);
+    ::close(out);
+    ::close(saved_out);
+    ::close(saved_in);
+    return slurp(dir_ / "stdout.txt");
+  }
+  std::string form(const std::string& path, const std::string& body,
+                   const std::string& addr = "127.0.0.1") {
+    return request({{"PATH_INFO", path},
+                    {"REMOTE_ADDR", addr},
+                    {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
+                    {"CONTENT_LENGTH", std::to_string(body.size())}},
+                   body);
+  }
+  fs::path dir_, base_, old_cwd_;
+};
+
+TEST_F(WebRun, StartWritesTheHeaderAndPageHeadOnly) {
+  std::string out = request({{"PATH_INFO", "/start"}, {"REMOTE_ADDR", "127.0.0.1"}});
+  EXPECT_EQ(out, page_head);
+  // The base folder is made private.
+  struct stat st {};
+  ASSERT_EQ(::stat(base_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(WebRun, AccessIsDecidedOnTheRemoteAddress) {
+  const std::string refusal = "Content-Type: text/html\n\n ...ERROR..WEBVOSKET AUTHORIZATION FAILURE\n";
+  settings("[SOFTWARE\\QUOR\\VOSKET110\\WEB\\ALLOW]\n@=10.0.0.7, 10.0.0.8\n");
+  struct {
+    std::vector<std::pair<const char*, std::string>> vars;
+    bool allowed;
+  } cases[] = {
+      // The Host header is the client's to choose: it grants nothing.
+      {{{"REMOTE_ADDR", "10.0.0.9"}, {"HTTP_HOST", "10.0.0.9"}}, false},
+      {{{"REMOTE_ADDR", "10.0.0.9"}, {"HTTP_HOST", "localhost"}}, false},
+      {{{"REMOTE_ADDR", "10.0.0.8"}}, true},
+      {{{"REMOTE_ADDR", "::1"}}, true},
+      {{}, false},
+      // A client name with a blank or a quote, or a folder word, is refused.
+      {{{"REMOTE_ADDR", "127.0.0.1"}, {"REMOTE_HOST", "a\"b"}}, false},
+      {{{"REMOTE_ADDR", "127.0.0.1"}, {"REMOTE_HOST", ".."}}, false},
+      {{{"REMOTE_ADDR", "127.0.0.1"}, {"REMOTE_HOST", "../x"}}, false},
+  };
+  for (const char* path : {"/start", "/html", "/cleanup"}) {
+    for (auto& c : cases) {
+      auto vars = c.vars;
+      vars.emplace_back("PATH_INFO", path);
+      std::string out = request(vars);
+      if (c.allowed)
+        EXPECT_EQ(out.substr(0, page_head.size()), page_head) << path;
+      else
+        EXPECT_EQ(out, refusal) << path;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x"));
+}
+
+TEST_F(WebRun, HtmlRequestRunsTheFormCommandsInsideThePage) {
+  const std::string body =
+      "IX=SET+ECHO%0D%0ATITLE+%3Cscript%3Ealert%28%27x%27%29%3C%2Fscript%3E+%26+more%0D%0A"
+      "%24touch+shell_ran%0D%0ADOWNLOAD%0D%0ASTAT+X&B1=Run";
+  // Old files of the client's folder go.
+  fs::create_directories(base_ / "127.0.0.1");
+  std::ofstream(base_ / "127.0.0.1" / "old.txt") << "x";
+  std::string out = form("/html", body);
+  EXPECT_EQ(out.substr(0, page_head.size()), page_head);
+  EXPECT_FALSE(fs::exists(base_ / "127.0.0.1" / "old.txt"));
+  EXPECT_EQ(slurp(base_ / "127.0.0.1" / "myhtml.vka"),
+            "SET ECHO\nTITLE <script>alert('x')</script> & more\n$touch shell_ran\nDOWNLOAD\n"
+            "STAT X\nSTOP\n");
+  EXPECT_EQ(slurp(base_ / "127.0.0.1" / "orig.vka"), body + " \n");
+  EXPECT_EQ(slurp(base_ / "remote.vka"), "127.0.0.1\n");
+  EXPECT_EQ(slurp(base_ / "saveit.vka"), "127.0.0.1\n");
+  // Engine text in the page is escaped; no raw script reaches it.
+  EXPECT_NE(out.find("&lt;script&gt;alert('x')&lt;/script&gt; &amp; more"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("<script>"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n ...ERROR..SHELL COMMANDS NOT AVAILABLE FROM WWW\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "shell_ran"));
+  EXPECT_FALSE(fs::exists(base_ / "127.0.0.1" / "shell_ran"));
+  EXPECT_NE(out.find("|_DOWNLOAD\n DOWNLOAD Command not available from WWW\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("|_STAT X\n"), std::string::npos);
+}
+
+TEST_F(WebRun, LogExemptClientsAreNotLogged) {
+  settings("[SOFTWARE\\QUOR\\VOSKET110\\WEB\\NOLOG]\n@=127.0.0.1\n");
+  form("/html", "IX=SET+ECHO");
+  EXPECT_FALSE(fs::exists(base_ / "saveit.vka"));
+}
+
+TEST_F(WebRun, DumpShowsTheRequestWithoutCookies) {
+  std::string out = request({{"PATH_INFO", "/dump"},
+                             {"REMOTE_ADDR", "127.0.0.1"},
+                             {"HTTP_HOST", "h<b>"},
+                             {"HTTP_COOKIE", "session=secret"},
+                             {"CONTENT_LENGTH", "0"}});
+  EXPECT_NE(out.find("\n PATH_INFO:/dump\n CONTENT_LENGTH:0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n HTTP_HOST:h&lt;b&gt;\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("secret"), std::string::npos) << out;
+  EXPECT_EQ(out.find("HTTP_COOKIE"), std::string::npos) << out;
+}
+
+TEST_F(WebRun, OtherPathsLeaveAConsoleRun) {
+  EXPECT_EQ(request({{"PATH_INFO", "/other"}, {"REMOTE_ADDR", "127.0.0.1"}}).find("Content-Type"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(base_));
+}
+
+TEST_F(WebRun, CleanupRemovesOnlyOldFoldersInsideTheBase) {
+  fs::create_directories(base_ / "old" / "sub");
+  fs::create_directories(base_ / "new");
+  fs::create_directories(dir_ / "outside");
+  fs::create_directory_symlink(dir_ / "outside", base_ / "link");
+  const auto yesterday = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(base_ / "old", yesterday);
+  fs::last_write_time(dir_ / "outside", yesterday);
+  std::string out = request({{"PATH_INFO", "/cleanup"}, {"REMOTE_ADDR", "127.0.0.1"}});
+  EXPECT_NE(out.find("  &lt;DIR&gt;  old\n"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(base_ / "old"));
+  EXPECT_TRUE(fs::exists(base_ / "new"));
+  EXPECT_TRUE(fs::exists(dir_ / "outside"));
+}
+
+TEST_F(WebRun, DataUploadStoresTheBareNameInTheClientFolder) {
+  const std::string body =
+      "-----------------------------7d1\r\n"
+      "Content-Disposition: form-data; name=\"f\"; filename=\"C:\\data\\..\\x.txt\"\r\n"
+      "Content-Type: text/plain\r\n"
+      "1 2   \r\n"
+      "3 4\r\n"
+      "-----------------------------7d1--\r\n";
+  std::string out = request({{"PATH_INFO", "/data"},
+                             {"REMOTE_ADDR", "127.0.0.1"},
+                             {"CONTENT_TYPE", "multipart/form-data; boundary=---7d1"},
+                             {"CONTENT_LENGTH", std::to_string(body.size())}},
+                            body);
+  EXPECT_NE(out.find(" FILE UPLOAD (120 CHARS MAX) FOR:x.txt\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" 2 LINES WRITTEN ON " + (base_ / "127.0.0.1" / "x.txt").string()),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(slurp(base_ / "127.0.0.1" / "x.txt"), "1 2\n3 4\n");
+
+  // A name that is a folder word is refused.
+  std::string bad = body;
+  bad.replace(bad.find("x.txt"), 5, "..");
+  out = request({{"PATH_INFO", "/data"},
+                 {"REMOTE_ADDR", "127.0.0.1"},
+                 {"CONTENT_TYPE", "multipart/form-data"},
+                 {"CONTENT_LENGTH", std::to_string(bad.size())}},
+                bad);
+  EXPECT_NE(out.find(" ...ERROR..OPEN FILE ERROR:"), std::string::npos) << out;
+}
+
+TEST_F(WebRun, ShortBodyIsReportedAndRunsNothing) {
+  std::string out = request({{"PATH_INFO", "/html"},
+                             {"REMOTE_ADDR", "127.0.0.1"},
+                             {"CONTENT_LENGTH", "100"}},
+                            "IX=STAT+X");
+  EXPECT_NE(out.find(" ...ERROR..END OF FILE ON INPUT\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("|_STAT"), std::string::npos) << out;
+}
+
+TEST_F(WebRun, BodyIsReadUpToTheBufferSize) {
+  std::string body = "IX=STAT+X%0D%0A";
+  body += std::string(262144 - body.size(), 'C') + "%0D%0ASTAT+Y";
+  form("/html", body);
+  EXPECT_EQ(fs::file_size(base_ / "127.0.0.1" / "orig.vka"), 262144u + 2u);
+  std::string cmds = slurp(base_ / "127.0.0.1" / "myhtml.vka");
+  EXPECT_EQ(cmds.find("STAT Y"), std::string::npos);
+  EXPECT_EQ(cmds.substr(0, 7), "STAT X\n");
+}
+
+TEST_F(WebRun, PlotRedirectsToTheRecentPlotsPage) {
+  const std::vector<std::pair<const char*, std::string>> local = {{"PATH_INFO", "/plot"},
+                                                                  {"REMOTE_ADDR", "127.0.0.1"}};
+  EXPECT_EQ(request(local),
+            "Pragma: no-cache\nContent-Type: text/html\n\n No Recent Plots Available\n");
+  fs::create_directories(base_ / "127.0.0.1");
+  std::ofstream(base_ / "127.0.0.1" / "myplots.htm") << "<HTML>\n";
+  auto vars = local;
+  vars.emplace_back("HTTP_HOST", "example.org:8080");
+  EXPECT_EQ(request(vars),
+            "Pragma: no-cache\nContent-Type: text/html\n"
+            "Location: http://example.org:8080/temp/127.0.0.1/myplots.htm\n\n");
+  // A host that could break the header is not copied into it.
+  vars.back().second = "evil\r\nSet-Cookie: x";
+  EXPECT_EQ(request(vars),
+            "Pragma: no-cache\nContent-Type: text/html\n"
+            "Location: /temp/127.0.0.1/myplots.htm\n\n");
+}
+
+// Form decoding cases: the value after the first "IX=" up to the next field.
+TEST(FormDecoding, Cases) {
+  struct {
+    const char* body;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"IX=SET+ECHO%0D%0ASTAT+X", {"SET ECHO", "STAT X"}},
+      {"A=1&IX=PRINT+X&B=2", {"PRINT X"}},
+      {"NOIX", {}},
+      // Decoded punctuation; %60 becomes a blank; other codes stay as they are.
+      {"IX=%21%22%23%24%25%26%27%28%29%2B%2C%2F%3A%3B%3C%3D%3E%3F%5B%5C%5D%5E%7B%7C%7D%7E",
+       {"!\"#$%&'()+,/:;<=>?[\\]^{|}~"}},
+      {"IX=A%60B%41%2a%2b%0a", {"A B%41%2a+%0a"}},
+      // A carriage return without a line feed ends the decoding.
+      {"IX=A%0DB", {"A"}},
+      // So does a blank after the line end.
+      {"IX=A%0D%0A B", {"A"}},
+      {"IX=A%0D%0A", {"A"}},
+      {"IX=A%2", {"A%2"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vk::decode_form_commands(c.body), c.lines) << c.body;
+}
+
+
+}  // namespace
