@@ -21,6 +21,9 @@ void HTMLF(bool& banner, std::string& client);
 // reach the machine are refused.
 bool web_request_active();
 
+// $ERR code part of a refusal (command number times 1000 plus this).
+inline constexpr std::int32_t web_refusal_code = 99;
+
 // In a web request: prints " ...ERROR..<what> NOT AVAILABLE FROM WWW", sets
 // the error flag and $ERR, and returns true. Outside web requests: false.
 bool refused_in_web_request(std::string_view what, std::int32_t err);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +170,56 @@ TEST_F(WebRun, HtmlRequestRunsTheFormCommandsInsideThePage) {
   EXPECT_NE(out.find("|_DOWNLOAD\n DOWNLOAD Command not available from WWW\n"), std::string::npos)
       << out;
   EXPECT_NE(out.find("|_STAT X\n"), std::string::npos);
+}
+
+// The form encoding of command lines.
+std::string form_body(const std::vector<std::string>& lines) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string b = "IX=";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) b += "%0D%0A";
+    for (unsigned char c : lines[i]) {
+      if (std::isalnum(c) || c == '.' || c == '*')
+        b += static_cast<char>(c);
+      else if (c == ' ')
+        b += '+';
+      else
+        b += {'%', hex[c >> 4], hex[c & 15]};
+    }
+  }
+  return b;
+}
+
+TEST_F(WebRun, CommandsThatReachTheMachineAreRefused) {
+  struct {
+    std::vector<std::string> lines;
+    const char* message;
+  } cases[] = {
+      {{"FILE DELETE " + (dir_ / "victim.txt").string()}, "FILE DIRECTORY AND DELETE OPERATIONS"},
+      {{"FILE CD /"}, "FILE DIRECTORY AND DELETE OPERATIONS"},
+      {{"FILE DIR " + dir_.string()}, "FILE DIRECTORY AND DELETE OPERATIONS"},
+      {{"DUMP 1 5"}, "DUMP OF ADDRESSES AND STORED KEYS"},
+      {{"DUMP KEY IPAR"}, "DUMP OF ADDRESSES AND STORED KEYS"},
+      {{"SMPL 1 3", "GENR Y=1", "USER Y"}, "USER COMMAND"},
+      {{"SMPL 1 3", "GENR Y=1", "GENR X=2", "PLOT Y X / OUTPUT=PFILE"},
+       "PLOT OUTPUT, DEVICE, PORT AND FILE OPTIONS"},
+      {{"SMPL 1 3", "GENR Y=1", "GENR X=2", "PLOT Y X / GNUPLOT COMMFILE=CFILE"},
+       "PLOT OUTPUT, DEVICE, PORT AND FILE OPTIONS"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir_ / "victim.txt") << "x";
+    std::string out = form("/html", form_body(c.lines));
+    EXPECT_NE(out.find(std::string("\n ...ERROR..") + c.message + " NOT AVAILABLE FROM WWW\n"),
+              std::string::npos)
+        << c.lines.back() << "\n" << out;
+    EXPECT_TRUE(fs::exists(dir_ / "victim.txt"));
+    EXPECT_EQ(out.find("stdin.txt"), std::string::npos) << out;  // no listing of the folder
+  }
+  for (const fs::path& folder : {dir_, base_ / "127.0.0.1"})
+    for (const auto& e : fs::directory_iterator(folder)) {
+      std::string n = e.path().filename().string();
+      EXPECT_TRUE(n.find("FILE") == std::string::npos && n.find("file") == std::string::npos) << n;
+    }
 }
 
 TEST_F(WebRun, LogExemptClientsAreNotLogged) {
