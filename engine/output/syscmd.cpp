@@ -23,11 +23,11 @@
 #include <system_error>
 
 #include "engine/core/records.hpp"
-#include "engine/output/web_mode.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/utilities.hpp"
+#include "engine/output/web_mode.hpp"
 #include "engine/runtime/work_folder.hpp"
 
 namespace vk {

@@ -129,20 +129,56 @@ void page_head() {
   outbuf_set_html_escape(true);
 }
 
-const char* const dump_names[] = {
-    "API_VERSION",       "CONTENT_TYPE",          "AUTH_TYPE",       "DEBUG_MODE",
-    "FCGI_ROLE",         "FCGI_SOFTWARE",         "GATEWAY_INTERFACE", "GMT_OFFSET",
-    "HTTP_ACCEPT",       "HTTP_ACCEPT_CHARSET",   "HTTP_ACCEPT_ENCODING", "HTTP_ACCEPT_LANGUAGE",
-    "HTTP_CONNECTION",   "HTTP_FORWARDED",        "HTTP_FROM",       "HTTP_HOST",
-    "HTTP_KEEP_ALIVE",   "HTTP_PRAGMA",           "HTTP_PROXY_CONNECTION", "HTTP_REFERER",
-    "HTTP_UA_COLOR",     "HTTP_UA_PIXELS",        "HTTP_UA_CPU",     "HTTP_UA_OS",
-    "HTTP_USER_AGENT",   "HTTPS",                 "LOGICAL_PATH",    "QUERY_STRING",
-    "REMOTE_ADDR",       "REMOTE_HOST",           "REMOTE_IDENT",    "REMOTE_USER",
-    "REQUEST_METHOD",    "REQUEST_URI",           "SCRIPT_NAME",     "SERVER_ADMIN",
-    "SERVER_NAME",       "SERVER_PORT",           "SERVER_PROTOCOL", "SERVER_SOFTWARE",
-    "SERVER_URL",        "SERVER_VERSION",        "THE_REQUEST",     "TIME",
-    "TIME_DAY",          "TIME_HOUR",             "TIME_MIN",        "TIME_SEC",
-    "TIME_WDAY",         "TIME_YEAR"};
+const char* const dump_names[] = {"API_VERSION",
+                                  "CONTENT_TYPE",
+                                  "AUTH_TYPE",
+                                  "DEBUG_MODE",
+                                  "FCGI_ROLE",
+                                  "FCGI_SOFTWARE",
+                                  "GATEWAY_INTERFACE",
+                                  "GMT_OFFSET",
+                                  "HTTP_ACCEPT",
+                                  "HTTP_ACCEPT_CHARSET",
+                                  "HTTP_ACCEPT_ENCODING",
+                                  "HTTP_ACCEPT_LANGUAGE",
+                                  "HTTP_CONNECTION",
+                                  "HTTP_FORWARDED",
+                                  "HTTP_FROM",
+                                  "HTTP_HOST",
+                                  "HTTP_KEEP_ALIVE",
+                                  "HTTP_PRAGMA",
+                                  "HTTP_PROXY_CONNECTION",
+                                  "HTTP_REFERER",
+                                  "HTTP_UA_COLOR",
+                                  "HTTP_UA_PIXELS",
+                                  "HTTP_UA_CPU",
+                                  "HTTP_UA_OS",
+                                  "HTTP_USER_AGENT",
+                                  "HTTPS",
+                                  "LOGICAL_PATH",
+                                  "QUERY_STRING",
+                                  "REMOTE_ADDR",
+                                  "REMOTE_HOST",
+                                  "REMOTE_IDENT",
+                                  "REMOTE_USER",
+                                  "REQUEST_METHOD",
+                                  "REQUEST_URI",
+                                  "SCRIPT_NAME",
+                                  "SERVER_ADMIN",
+                                  "SERVER_NAME",
+                                  "SERVER_PORT",
+                                  "SERVER_PROTOCOL",
+                                  "SERVER_SOFTWARE",
+                                  "SERVER_URL",
+                                  "SERVER_VERSION",
+                                  "THE_REQUEST",
+                                  "TIME",
+                                  "TIME_DAY",
+                                  "TIME_HOUR",
+                                  "TIME_MIN",
+                                  "TIME_SEC",
+                                  "TIME_WDAY",
+                                  "TIME_YEAR"};
 
 void dump_request(const std::string& path, long long length) {
   print_line(" PATH_INFO:" + path);
@@ -158,7 +194,7 @@ void empty_folder(const fs::path& folder) {
 }
 
 std::string day_of(std::time_t tt) {
-  std::tm tm {};
+  std::tm tm{};
   ::localtime_r(&tt, &tm);
   char buf[16];
   std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
@@ -218,15 +254,15 @@ std::vector<std::string> split_lines(const std::string& body) {
 
 void upload(const std::string& path, const std::string& body, const fs::path& folder) {
   std::vector<std::string> lines = split_lines(body);
-  for (std::size_t i = 0; i < 3 && i < lines.size(); ++i)
-    print_line(" " + lines[i].substr(0, 120));
+  for (std::size_t i = 0; i < 3 && i < lines.size(); ++i) print_line(" " + lines[i].substr(0, 120));
   const std::string name = lines.size() > 1 ? upload_name(lines[1].substr(0, 120)) : "";
   print_line(" FILE UPLOAD (120 CHARS MAX) FOR:" + name);
   if (path != "/data") return;
   const fs::path target = folder / name;
   std::ofstream out;
   // The name holds no folder separator; "." and ".." would name folders.
-  if (!name.empty() && name != "." && name != "..") out.open(target, std::ios::binary | std::ios::trunc);
+  if (!name.empty() && name != "." && name != "..")
+    out.open(target, std::ios::binary | std::ios::trunc);
   if (!out.is_open()) {
     print_line(" ...ERROR..OPEN FILE ERROR:" + target.string());
     quiet_stop();
@@ -325,8 +361,7 @@ std::vector<std::string> decode_form_commands(std::string_view body) {
       ++i;
       continue;
     }
-    if (c == '%' && i + 2 < end && hex_digit(body[i + 1]) >= 0 &&
-        hex_digit(body[i + 2]) >= 0) {
+    if (c == '%' && i + 2 < end && hex_digit(body[i + 1]) >= 0 && hex_digit(body[i + 2]) >= 0) {
       int v = hex_digit(body[i + 1]) * 16 + hex_digit(body[i + 2]);
       if (v == 0x0D) {
         lines.push_back(line);
@@ -445,9 +480,8 @@ void HTMLF(bool& banner, std::string& client) {
   web.active = true;
 
   // The body, at most 262,144 characters.
-  const std::size_t want = static_cast<std::size_t>(length) < body_limit
-                               ? static_cast<std::size_t>(length)
-                               : body_limit;
+  const std::size_t want =
+      static_cast<std::size_t>(length) < body_limit ? static_cast<std::size_t>(length) : body_limit;
   std::string body;
   body.reserve(want);
   while (body.size() < want) {

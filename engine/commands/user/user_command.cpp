@@ -3,8 +3,6 @@
 // (through the R bridge, never a shell) in the engine's working folder, its
 // printed output becomes engine output, and what it leaves in vk_results
 // comes back as variables.
-#include "engine/commands/user/user.hpp"
-
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/user/user.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
@@ -240,7 +239,9 @@ void USERC() {
 
   // The R code.
   const std::string stem =
-      !nopt(n_vopt1).empty() ? trimmed_word(nopt(n_vopt1)) : std::string(command_catalogue[static_cast<std::size_t>(cmd - 1)].english);
+      !nopt(n_vopt1).empty()
+          ? trimmed_word(nopt(n_vopt1))
+          : std::string(command_catalogue[static_cast<std::size_t>(cmd - 1)].english);
   const std::string code = code_file(stem);
   if (code.empty()) {
     fail(" ...ERROR..THE R CODE FILE " + stem + ".R IS NOT IN THE WORKING FOLDER", err_no_code);
@@ -273,10 +274,13 @@ void USERC() {
     }
     std::ofstream o(folder + "/options.csv", std::ios::trunc);
     const auto& t = user_options;
-    for (int i = 1; i <= t.n_sw; ++i) o << t.switches.words[i - 1] << ',' << (sw(i) ? 1 : 0) << '\n';
+    for (int i = 1; i <= t.n_sw; ++i)
+      o << t.switches.words[i - 1] << ',' << (sw(i) ? 1 : 0) << '\n';
     for (int i = 1; i <= t.n_int; ++i) o << t.integers.words[i - 1] << ',' << iopt(i) << '\n';
-    for (int i = 1; i <= t.n_real; ++i) o << t.reals.words[i - 1] << ',' << number_text(ropt(i)) << '\n';
-    for (int i = 1; i <= t.n_name; ++i) o << t.names.words[i - 1] << ',' << trimmed_word(nopt(i)) << '\n';
+    for (int i = 1; i <= t.n_real; ++i)
+      o << t.reals.words[i - 1] << ',' << number_text(ropt(i)) << '\n';
+    for (int i = 1; i <= t.n_name; ++i)
+      o << t.names.words[i - 1] << ',' << trimmed_word(nopt(i)) << '\n';
     if (!data.flush() || !o.flush()) {
       fail(" ...ERROR..THE R DATA COULD NOT BE WRITTEN", err_folder);
       return;
@@ -284,7 +288,8 @@ void USERC() {
   }
 
   r_output out;
-  const std::string word = std::string(command_catalogue[static_cast<std::size_t>(cmd - 1)].english);
+  const std::string word =
+      std::string(command_catalogue[static_cast<std::size_t>(cmd - 1)].english);
   const std::int32_t status = CallR(folder.c_str(), code.c_str(), rt::work_folder().c_str(),
                                     word.c_str(), &take_output, &out);
   out.flush_lines(true);

@@ -1,5 +1,7 @@
 // The engine run as a CGI program: request environment and body fabricated,
 // the page read from standard output.
+#include "engine/output/web_mode.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "engine/core/entry.hpp"
-#include "engine/output/web_mode.hpp"
 #include "engine/runtime/units.hpp"
 #include "platform/voskextern/voskextern.h"
 
@@ -30,7 +31,7 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-const char* const cgi_names[] = {"PATH_INFO",    "REMOTE_ADDR", "REMOTE_HOST", "HTTP_HOST",
+const char* const cgi_names[] = {"PATH_INFO",    "REMOTE_ADDR",    "REMOTE_HOST", "HTTP_HOST",
                                  "CONTENT_TYPE", "CONTENT_LENGTH", "HTTP_COOKIE"};
 
 const std::string page_head =
@@ -113,7 +114,8 @@ TEST_F(WebRun, StartWritesTheHeaderAndPageHeadOnly) {
 }
 
 TEST_F(WebRun, AccessIsDecidedOnTheRemoteAddress) {
-  const std::string refusal = "Content-Type: text/html\n\n ...ERROR..WEBVOSKET AUTHORIZATION FAILURE\n";
+  const std::string refusal =
+      "Content-Type: text/html\n\n ...ERROR..WEBVOSKET AUTHORIZATION FAILURE\n";
   settings("[SOFTWARE\\QUOR\\VOSKET110\\WEB\\ALLOW]\n@=10.0.0.7, 10.0.0.8\n");
   struct {
     std::vector<std::pair<const char*, std::string>> vars;
@@ -211,7 +213,8 @@ TEST_F(WebRun, CommandsThatReachTheMachineAreRefused) {
     std::string out = form("/html", form_body(c.lines));
     EXPECT_NE(out.find(std::string("\n ...ERROR..") + c.message + " NOT AVAILABLE FROM WWW\n"),
               std::string::npos)
-        << c.lines.back() << "\n" << out;
+        << c.lines.back() << "\n"
+        << out;
     EXPECT_TRUE(fs::exists(dir_ / "victim.txt"));
     EXPECT_EQ(out.find("stdin.txt"), std::string::npos) << out;  // no listing of the folder
   }
@@ -292,10 +295,9 @@ TEST_F(WebRun, DataUploadStoresTheBareNameInTheClientFolder) {
 }
 
 TEST_F(WebRun, ShortBodyIsReportedAndRunsNothing) {
-  std::string out = request({{"PATH_INFO", "/html"},
-                             {"REMOTE_ADDR", "127.0.0.1"},
-                             {"CONTENT_LENGTH", "100"}},
-                            "IX=STAT+X");
+  std::string out =
+      request({{"PATH_INFO", "/html"}, {"REMOTE_ADDR", "127.0.0.1"}, {"CONTENT_LENGTH", "100"}},
+              "IX=STAT+X");
   EXPECT_NE(out.find(" ...ERROR..END OF FILE ON INPUT\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("|_STAT"), std::string::npos) << out;
 }
@@ -351,6 +353,5 @@ TEST(FormDecoding, Cases) {
   };
   for (const auto& c : cases) EXPECT_EQ(vk::decode_form_commands(c.body), c.lines) << c.body;
 }
-
 
 }  // namespace
