@@ -19,17 +19,13 @@
 #include "engine/core/entry.hpp"
 #include "engine/runtime/units.hpp"
 #include "platform/voskextern/voskextern.h"
+#include "tests/unit/interp/entry_run.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vk_test::slurp;
 
 const char* const cgi_names[] = {"PATH_INFO",    "REMOTE_ADDR",    "REMOTE_HOST", "HTTP_HOST",
                                  "CONTENT_TYPE", "CONTENT_LENGTH", "HTTP_COOKIE"};
@@ -41,24 +37,16 @@ const std::string page_head =
     " <BODY bgcolor=\"#FFFFFF\">\n"
     " <h3>VOSKET OUTPUT</h3><PRE>\n";
 
-class WebRun : public ::testing::Test {
+class WebRun : public vk_test::EntryRunBase {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vkweb.XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-    fs::create_directories(dir_ / "cfg" / "vosket");
-    fs::permissions(dir_ / "cfg" / "vosket", fs::perms::owner_all, fs::perm_options::replace);
-    ::setenv("XDG_CONFIG_HOME", (dir_ / "cfg").c_str(), 1);
+    EntryRunBase::SetUp();
     base_ = dir_ / "base";
     settings("");
   }
   void TearDown() override {
     for (const char* n : cgi_names) ::unsetenv(n);
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
+    EntryRunBase::TearDown();
   }
   // The key store: the base folder and further lines of settings.
   void settings(const std::string& more) {
@@ -73,25 +61,8 @@ class WebRun : public ::testing::Test {
     for (const char* n : cgi_names) ::unsetenv(n);
     for (const auto& [name, value] : vars) ::setenv(name, value.c_str(), 1);
     std::ofstream(dir_ / "stdin.txt", std::ios::binary) << body;
-    VoskSetCommandLine("");
-    std::fflush(stdout);
-    int saved_out = ::dup(1), saved_in = ::dup(0);
-    int in = ::open((dir_ / "stdin.txt").c_str(), O_RDONLY);
-    int out = ::open((dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    std::int32_t code = 167, handle = 0, size = 64;
-    vk::engine_entry(&code, &handle, &size);
-    std::fflush(stdout);
-    vk::rt::close(5);
-    vk::rt::close(6);
-    ::dup2(saved_out, 1);
-    ::dup2(saved_in, 0);
-    ::close(in);
-    ::close(out);
-    ::close(saved_out);
-    ::close(saved_in);
-    return slurp(dir_ / "stdout.txt");
+    std::int32_t code = 167;
+    return run_entry(code, "", (dir_ / "stdin.txt").string());
   }
   std::string form(const std::string& path, const std::string& body,
                    const std::string& addr = "127.0.0.1") {
@@ -101,7 +72,7 @@ class WebRun : public ::testing::Test {
                     {"CONTENT_LENGTH", std::to_string(body.size())}},
                    body);
   }
-  fs::path dir_, base_, old_cwd_;
+  fs::path base_;
 };
 
 TEST_F(WebRun, StartWritesTheHeaderAndPageHeadOnly) {
