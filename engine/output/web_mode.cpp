@@ -426,13 +426,13 @@ void HTMLF(bool& banner, std::string& client) {
     if (path == a) page_action = true;
   if (!page_action) return;
 
-  // 5.1
+  // A page action.
   OSCOM.OCC = F_;
   if (path == "/resume") {
     OSCOM.ODB = T_;
     banner = false;
   }
-  // 5.2 HTTP header.
+  // The HTTP header.
   raw("Content-Type: text/html");
   raw("");
   if (!allowed) {
@@ -444,16 +444,13 @@ void HTMLF(bool& banner, std::string& client) {
     print_line(" ...ERROR..OPEN FILE ERROR:" + setting("BASE"));
     quiet_stop();
   }
-  // 5.3, 5.4
   page_head();
   if (path == "/start") quiet_stop();
-  // 5.5
   long long length = std::atoll(env("CONTENT_LENGTH", 32).c_str());
   if (length < 0) length = 0;
   const bool multipart = env("CONTENT_TYPE", 255).substr(0, 3) == "mul";
-  // 5.6
   if (path == "/dump") dump_request(path, length);
-  // 5.7 The client's folder.
+  // The client's folder.
   const fs::path folder = fs::path(base) / client;
   {
     std::ofstream(fs::path(base) / "remote.vka", std::ios::trunc) << client << '\n';
@@ -463,15 +460,14 @@ void HTMLF(bool& banner, std::string& client) {
     if (path == "/html") empty_folder(folder);
   }
   web.client_folder = folder.string();
-  // 5.8
   if (path == "/cleanup") {
     cleanup(base);
     quiet_stop();
   }
-  // 5.9 Log of client names.
+  // Log of client names.
   if (!listed(setting_list("NOLOG"), client) && !listed(setting_list("NOLOG"), address))
     std::ofstream(fs::path(base) / "saveit.vka", std::ios::app) << client << '\n';
-  // 5.10
+  // The request's commands run as a quiet batch with echo, as HTML.
   OSCOM.OCC = F_;
   OSCOM.OWIDE = F_;
   OSCOM.OTALK = F_;
@@ -500,12 +496,12 @@ void HTMLF(bool& banner, std::string& client) {
     }
     body.append(buf, static_cast<std::size_t>(got));
   }
-  // 5.12
+  // An upload.
   if (multipart) {
     upload(path, body, folder);
     return;
   }
-  // 5.11
+  // A form: its commands, then STOP, become the engine's input.
   {
     std::ofstream orig(folder / "orig.vka", std::ios::binary | std::ios::trunc);
     std::ofstream cmds(folder / "myhtml.vka", std::ios::binary | std::ios::trunc);
