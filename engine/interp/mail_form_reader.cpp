@@ -17,7 +17,9 @@ namespace {
 constexpr std::size_t short_len = 79;
 constexpr std::size_t record_limit = 262144;
 
-bool has(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+bool has(std::string_view s, std::string_view what) {
+  return s.find(what) != std::string_view::npos;
+}
 
 std::string rtrim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\0')) s.pop_back();
@@ -30,13 +32,13 @@ struct escape {
   char c;
 };
 const escape escapes[] = {
-    {"%21", '!'},  {"%22", '"'},  {"%23", '#'},  {"%24", '$'},  {"%25", '%'},
-    {"%26", '&'},  {"%27", '\''}, {"%28", '('},  {"%29", ')'},  {"%2A", '*'},
-    {"%2B", '+'},  {"%2C", ','},  {"%2D", '-'},  {"%2E", '.'},  {"%2F", '/'},
-    {"%3A", ':'},  {"%3B", ';'},  {"%3C", '<'},  {"%3D", '='},  {"%3E", '>'},
-    {"%3F", '?'},  {"%40", '@'},  {"%5B", '['},  {"%5C", '\\'}, {"%5D", ']'},
-    {"%5E", '^'},  {"%60", '`'},  {"%7B", '{'},  {"%7C", '|'},  {"%7D", '}'},
-    {"%7E", '~'},  {"%E1", '\xE1'}, {"%E9", '\xE9'}, {"%F1", '\xF1'}, {"%F3", '\xF3'},
+    {"%21", '!'},       {"%22", '"'},    {"%23", '#'},    {"%24", '$'},    {"%25", '%'},
+    {"%26", '&'},       {"%27", '\''},   {"%28", '('},    {"%29", ')'},    {"%2A", '*'},
+    {"%2B", '+'},       {"%2C", ','},    {"%2D", '-'},    {"%2E", '.'},    {"%2F", '/'},
+    {"%3A", ':'},       {"%3B", ';'},    {"%3C", '<'},    {"%3D", '='},    {"%3E", '>'},
+    {"%3F", '?'},       {"%40", '@'},    {"%5B", '['},    {"%5C", '\\'},   {"%5D", ']'},
+    {"%5E", '^'},       {"%60", '`'},    {"%7B", '{'},    {"%7C", '|'},    {"%7D", '}'},
+    {"%7E", '~'},       {"%E1", '\xE1'}, {"%E9", '\xE9'}, {"%F1", '\xF1'}, {"%F3", '\xF3'},
     {"%C3%AA", '\xEA'}, {"%C9", '\xC9'}, {"%E6", '\xE6'}};
 
 // Removes a quoted-printable "3D" after the '=' at eq (and a further '='
@@ -126,8 +128,10 @@ std::string mail_field_line(std::string_view name, std::string_view value) {
 
 void decode_mail_pair(std::string pair, std::string& name, std::string& value) {
   std::size_t eq = pair.find('=');
-  if (eq == std::string::npos) eq = pair.size();
-  else drop_3d(pair, eq);
+  if (eq == std::string::npos)
+    eq = pair.size();
+  else
+    drop_3d(pair, eq);
   const std::size_t len = pair.size();
   for (char& c : pair)
     if (c == '+') c = ' ';
@@ -175,8 +179,9 @@ void read_mail_form(std::string_view trigger) {
     std::string h = rtrim(header);
     // The name starts after '=' and its opening quote and ends before the
     // closing quote.
-    std::string name =
-        eq == std::string::npos || eq + 2 >= h.size() ? std::string() : h.substr(eq + 2, h.size() - 1 - (eq + 2));
+    std::string name = eq == std::string::npos || eq + 2 >= h.size()
+                           ? std::string()
+                           : h.substr(eq + 2, h.size() - 1 - (eq + 2));
     if (!read_line(rec) || !read_line(rec)) finish(r, false);
     print_line(mail_field_line(name, rtrim(rec.substr(0, short_len))));
     if (!read_line(rec) || !read_line(rec)) finish(r, false);

@@ -30,6 +30,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/runtime/work_folder.hpp"
 #include "platform/voskextern/voskextern.h"
 
 namespace fs = std::filesystem;
@@ -460,6 +461,8 @@ void HTMLF(bool& banner, std::string& client) {
     if (path == "/html") empty_folder(folder);
   }
   web.client_folder = folder.string();
+  // Relative file names of the request's commands resolve in its folder.
+  rt::change_work_folder(web.client_folder);
   if (path == "/cleanup") {
     cleanup(base);
     quiet_stop();

@@ -1,12 +1,11 @@
 // The mail and web-form reader: whole runs over a mail and a posted form,
 // and the decoding of encoded pairs.
-#include "engine/interp/mail_form_reader.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "engine/interp/mail_form_reader.hpp"
 #include "tests/unit/interp/entry_run.hpp"
 
 namespace fs = std::filesystem;

@@ -75,6 +75,24 @@ class WebRun : public vk_test::EntryRunBase {
   fs::path base_;
 };
 
+// The form encoding of command lines.
+std::string form_body(const std::vector<std::string>& lines) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string b = "IX=";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) b += "%0D%0A";
+    for (unsigned char c : lines[i]) {
+      if (std::isalnum(c) || c == '.' || c == '*')
+        b += static_cast<char>(c);
+      else if (c == ' ')
+        b += '+';
+      else
+        b += {'%', hex[c >> 4], hex[c & 15]};
+    }
+  }
+  return b;
+}
+
 TEST_F(WebRun, StartWritesTheHeaderAndPageHeadOnly) {
   std::string out = request({{"PATH_INFO", "/start"}, {"REMOTE_ADDR", "127.0.0.1"}});
   EXPECT_EQ(out, page_head);
@@ -143,24 +161,10 @@ TEST_F(WebRun, HtmlRequestRunsTheFormCommandsInsideThePage) {
   EXPECT_NE(out.find("|_DOWNLOAD\n DOWNLOAD Command not available from WWW\n"), std::string::npos)
       << out;
   EXPECT_NE(out.find("|_STAT X\n"), std::string::npos);
-}
-
-// The form encoding of command lines.
-std::string form_body(const std::vector<std::string>& lines) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string b = "IX=";
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) b += "%0D%0A";
-    for (unsigned char c : lines[i]) {
-      if (std::isalnum(c) || c == '.' || c == '*')
-        b += static_cast<char>(c);
-      else if (c == ' ')
-        b += '+';
-      else
-        b += {'%', hex[c >> 4], hex[c & 15]};
-    }
-  }
-  return b;
+  // Files the commands name land in the client's folder.
+  form("/html", form_body({"SMPL 1 2", "GENR X=1", "WRITE(w.txt) X"}));
+  EXPECT_TRUE(fs::exists(base_ / "127.0.0.1" / "w.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "w.txt"));
 }
 
 TEST_F(WebRun, CommandsThatReachTheMachineAreRefused) {
