@@ -24,6 +24,7 @@
 #include "engine/interp/startup.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/output/web_mode.hpp"
 #include "engine/runtime/work_folder.hpp"
 
 namespace vk {
@@ -556,6 +557,12 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
   }
   if (on(OSCOM.ODMMP)) print_line(" AFILE:" + ed::I(code, 6) + " " + name);
 
+  if ((code == code_dir || code == code_cd || code == code_pwd || code == code_delete) &&
+      refused_in_web_request("FILE DIRECTORY AND DELETE OPERATIONS",
+                             INPCOM.IKOD * 1000 + web_refusal_code)) {
+    trace_if(".AFILE");
+    return;
+  }
   switch (code) {
     case code_dir:
     case code_cd:

@@ -15,6 +15,7 @@
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"
+#include "engine/interp/mail_form_reader.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
@@ -556,6 +557,7 @@ restart:
                     restart_line = true;
                     break;
                   }
+                  if (mail_form_marker(line)) read_mail_form(line);
                   // Step 25: unrecognised command.
                   if (on(OSCOM.OECHO) || on(OSCOM.OSCR)) echo(cc, false, start, last);
                   if (on(OSCOM.OSTA) && window_mode(MACOM.MOS)) {

@@ -15,6 +15,7 @@
 #include "engine/interp/variables.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/output/web_mode.hpp"
 #include "engine/regress/estimation.hpp"
 
 namespace vk {
@@ -733,12 +734,16 @@ void dump_command() {
   for (int i = 1; i <= nops; ++i) {
     const std::string w = word(i);
     const int cls = NAMCHK(w[0]);
+    const std::string t(trimmed(w));
+    if ((cls == 0 || (cls == 1 && (t == "KEY" || t == "PUTKEY"))) &&
+        refused_in_web_request("DUMP OF ADDRESSES AND STORED KEYS",
+                               INPCOM.IKOD * 1000 + web_refusal_code))
+      return;
     if (cls == 0) {
       address_dump(i);
       return;
     }
     if (cls == 1) {
-      const std::string t(trimmed(w));
       if (t == "KEY") {
         key_read();
         return;

@@ -20,6 +20,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
 #include "engine/output/utilities.hpp"
+#include "engine/output/web_mode.hpp"
 #include "engine/runtime/units.hpp"
 
 namespace vk {
@@ -119,6 +120,7 @@ void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
   bool input_file = false;
   console_args args;
   stored_settings settings;
+  std::string client;
 
   for (;;) {  // step 3: repeated after STOP RESET
     // Step 4.
@@ -147,9 +149,14 @@ void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
     MACOM.IMACLD = 20;
     DATCOM.MAXVAR = 10000;
     // Step 6.
+    // A web request takes no console arguments: a CGI server may turn the
+    // words of a query into the command line.
     if (banner) {
-      CMDARG(args, mode);
-      input_file = args.input_file;
+      if (!window_mode(mode)) HTMLF(banner, client);
+      if (banner && !web_request_active()) {
+        CMDARG(args, mode);
+        input_file = args.input_file;
+      }
     }
     // Step 7.
     std::string kept_temp(trimmed(text_of(VTECOM.VTEMP)));
@@ -190,6 +197,9 @@ void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
       IOCOM.IVL = 2;
       OUTBUF();
     }
+    // Step 12.
+    if (on(OSCOM.OHTM) && !web_client_folder().empty())
+      set_text(VTECOM.VPREF, web_client_folder() + "/");
     // Step 13.
     if (banner) {
       std::string pref(text_of(VTECOM.VPREF));

@@ -11,6 +11,7 @@
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/syscmd.hpp"
+#include "engine/output/web_mode.hpp"
 #include "engine/runtime/units.hpp"
 #include "engine/runtime/work_folder.hpp"
 
@@ -108,23 +109,8 @@ void web_page(int op) {
   std::string full = PD.picture + "." + format;
   if (!on(OCOM.OHTML) && !slashed.empty()) full = slashed + full;
   // Names go into HTML attributes and text: markup characters are escaped.
-  auto html = [](const std::string& t) {
-    std::string s;
-    for (char c : t) {
-      if (c == '&')
-        s += "&amp;";
-      else if (c == '<')
-        s += "&lt;";
-      else if (c == '>')
-        s += "&gt;";
-      else if (c == '"')
-        s += "&quot;";
-      else
-        s += c;
-    }
-    return s;
-  };
-  if (on(OSCOM.OGRAPH) && op != 4) print_line(" <IMG SRC=\"" + html(full) + "\">");
+  auto html = [](const std::string& t) { return html_escape(t, true); };
+  if (on(OSCOM.OGRAPH) && op != 4) print_raw_line(" <IMG SRC=\"" + html(full) + "\">");
   const std::string page = slashed + "myplots.htm";
   const bool existed = std::filesystem::exists(rt::in_work_folder(page));
   rt::open_options o;

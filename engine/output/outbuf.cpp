@@ -15,6 +15,7 @@
 #include "engine/core/records.hpp"
 #include "engine/output/callbacks.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/output/web_mode.hpp"
 #include "engine/runtime/units.hpp"
 
 namespace vk {
@@ -24,6 +25,8 @@ namespace {
 struct outbuf_state {
   char buffer[outbuf_lines][outbuf_width];
   bool initialised = false;
+  bool escape = false;  // web page: markup characters as entities
+  bool raw = false;     // the line being delivered goes out as it stands
 };
 run_record<outbuf_state> outbuf_run;
 auto& buffer = outbuf_run.buffer;
@@ -111,7 +114,12 @@ void OUTBUF() {
       SMOUT(callback_handle(), text.data(), a, b);
       last_sent = text;
     } else if (where == route::unit) {
-      rt::write_record(unit, content.empty() ? std::string_view(" ") : content);
+      if (outbuf_run.raw)
+        rt::write_record(unit, content);
+      else if (outbuf_run.escape)
+        rt::write_record(unit, content.empty() ? std::string(" ") : html_escape(content));
+      else
+        rt::write_record(unit, content.empty() ? std::string_view(" ") : content);
     }
     if (on(OSCOM.OSCR) && !alternate) rt::write_record(IOCOM.L86, content);
 
@@ -141,6 +149,14 @@ void print_line(std::string_view text) {
   IOCOM.IVL = 1;
   OUTBUF();
 }
+
+void print_raw_line(std::string_view text) {
+  outbuf_run.raw = true;
+  print_line(text);
+  outbuf_run.raw = false;
+}
+
+void outbuf_set_html_escape(bool on) { outbuf_run.escape = on; }
 
 outbuf_writer::~outbuf_writer() { flush(); }
 

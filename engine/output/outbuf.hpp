@@ -26,6 +26,14 @@ void OUTBUF();
 // Convenience for the common case: one line into line 1, then OUTBUF.
 void print_line(std::string_view text);
 
+// Delivers one line as it stands: no escaping, column 1 kept, an empty text
+// an empty line (HTTP header lines and the page markup of the web mode).
+void print_raw_line(std::string_view text);
+
+// Web pages: while on, the characters & < > of every delivered line except
+// raw lines are written as entities.
+void outbuf_set_html_escape(bool on);
+
 // Blanks the whole buffer (start of a run).
 void outbuf_clear();
 

@@ -27,6 +27,7 @@
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/utilities.hpp"
+#include "engine/output/web_mode.hpp"
 #include "engine/runtime/work_folder.hpp"
 
 namespace vk {
@@ -172,6 +173,7 @@ void SYSCMD(std::string_view line) {
   if (on(OSCOM.OTRACE)) TRACIT("SYSCMD");
   std::string whole = trim(line);
   if (whole.empty()) return;
+  if (refused_in_web_request("SHELL COMMANDS", 1)) return;
   if (on(OSCOM.OZUL)) {
     run_shell_captured(whole);
     return;

@@ -24,6 +24,7 @@
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/output/web_mode.hpp"
 #include "engine/runtime/units.hpp"
 
 namespace vk {
@@ -264,6 +265,16 @@ bool route(int listed) {
   return sw(S("GRAPHICS")) && sw(S("GNUPLOT"));
 }
 
+// A web request names no files, devices or ports of the server.
+bool paths_refused() {
+  if (!web_request_active()) return false;
+  const bool chosen = name_value(N("OUTPUT")) != "PLOT" || !name_value(N("DEVICE")).empty() ||
+                      !name_value(N("PORT")).empty() || name_value(N("COMMFILE")) != "COMM.GNU" ||
+                      name_value(N("DATAFILE")) != "DATA.GNU";
+  return chosen && refused_in_web_request("PLOT OUTPUT, DEVICE, PORT AND FILE OPTIONS",
+                                          INPCOM.IKOD * 1000 + web_refusal_code);
+}
+
 // PLOT and GRAPH.
 void plot_command() {
   const int nf = SCNCOM.NF;
@@ -373,6 +384,7 @@ void confidence_command() {
   // The option words move to the front for OPTION.
   for (int k = 1; k <= SCNCOM.NOPS; ++k) VLCOM.arg(k) = VLCOM.arg(nwords + k);
   if (SCNCOM.NOPS > 0) OPTION(plot_options);
+  if (paths_refused()) return;
   const bool gnuplot = route(2);
   const est::estimation_result& est_r = est::last_estimation();
   const bool supplied = given(ropt(R("COEF1")));
@@ -547,6 +559,7 @@ void PLOTC() {
     return;
   }
   if (SCNCOM.NOPS > 0) OPTION(plot_options);
+  if (paths_refused()) return;
   plot_command();
 }
 

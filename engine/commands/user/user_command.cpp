@@ -25,6 +25,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/output/web_mode.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/work_folder.hpp"
 #include "platform/vosk2r/vosk2r.h"
@@ -176,6 +177,8 @@ void take_results(const std::string& file, const std::vector<int>& obs, std::int
 void USERC() {
   trace_if("USERC");
   const int cmd = INPCOM.IKOD;
+  // R runs programs of its own choosing: not for web clients.
+  if (refused_in_web_request("USER COMMAND", cmd * 1000 + web_refusal_code)) return;
   INPCOM.LKOD = cmd;
   opt::begin(user_options);
   set_sw(s_constant, true);
