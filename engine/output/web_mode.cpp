@@ -28,6 +28,7 @@
 #include "engine/output/macdep.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/output/private_temp.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/runtime/units.hpp"
 #include "engine/runtime/work_folder.hpp"
@@ -461,8 +462,10 @@ void HTMLF(bool& banner, std::string& client) {
     if (path == "/html") empty_folder(folder);
   }
   web.client_folder = folder.string();
-  // Relative file names of the request's commands resolve in its folder.
+  // Relative file names of the request's commands resolve in its folder,
+  // and no name of theirs reaches outside it (or the run's private folder).
   rt::change_work_folder(web.client_folder);
+  rt::confine_names({web.client_folder, private_temp_dir()});
   if (path == "/cleanup") {
     cleanup(base);
     quiet_stop();

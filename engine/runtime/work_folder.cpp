@@ -14,6 +14,7 @@ namespace {
 // directory.
 struct folder_state {
   std::string chosen;
+  std::vector<fs::path> confined_to;  // empty: names are not confined
 };
 run_record<folder_state> folder_run;
 }  // namespace
@@ -36,9 +37,35 @@ bool change_work_folder(std::string_view dir) {
   return true;
 }
 
+namespace {
+// True when path lies in folder (both absolute and lexically normal).
+bool inside(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (f->empty()) continue;  // the trailing separator of "dir/"
+    if (p == path.end() || *p != *f) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::string in_work_folder(std::string_view name) {
-  if (name.empty() || name.front() == '/' || folder_run.chosen.empty()) return std::string(name);
-  return (fs::path(folder_run.chosen) / fs::path(name)).string();
+  std::string resolved;
+  if (name.empty() || name.front() == '/' || folder_run.chosen.empty())
+    resolved = std::string(name);
+  else
+    resolved = (fs::path(folder_run.chosen) / fs::path(name)).string();
+  if (folder_run.confined_to.empty() || resolved.empty()) return resolved;
+  const fs::path full = fs::absolute(fs::path(resolved)).lexically_normal();
+  for (const fs::path& folder : folder_run.confined_to)
+    if (inside(full, folder)) return full.string();
+  return std::string();
+}
+
+void confine_names(std::vector<std::string> folders) {
+  folder_run.confined_to.clear();
+  for (const std::string& f : folders)
+    if (!f.empty()) folder_run.confined_to.push_back(fs::absolute(fs::path(f)).lexically_normal());
 }
 
 }  // namespace vk::rt
