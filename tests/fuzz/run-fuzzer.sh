@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs the script fuzzer on a seed corpus made of the .vka scripts under a
+# folder. New inputs and crash artefacts go to a private folder, never into
+# the sources.
+#   run-fuzzer.sh <script_fuzzer> <scripts folder> [libFuzzer options...]
+# Example, a long run on two cores (a clang build with -DVK_SANITIZE=ON):
+#   tests/fuzz/run-fuzzer.sh build-fuzz/tests/fuzz/script_fuzzer tests/scripts -runs=200000 -jobs=2 -workers=2
+set -euo pipefail
+fuzzer=$(realpath "$1")
+scripts=$(realpath "$2")
+shift 2
+out=${VK_FUZZ_OUT:-$(mktemp -d /tmp/vk_fuzz_run_XXXXXX)}
+mkdir -p "$out/seeds" "$out/corpus" "$out/artifacts"
+for f in "$scripts"/*/*.vka; do
+  g=$(basename "$(dirname "$f")")
+  cp "$f" "$out/seeds/${g}_$(basename "$f")"
+done
+cd "$out"
+status=0
+"$fuzzer" -artifact_prefix="$out/artifacts/" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
+  "$@" "$out/corpus" "$out/seeds" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "fuzzer failed ($status); inputs kept in $out/artifacts" >&2
+  exit "$status"
+fi
+[ -n "${VK_FUZZ_OUT:-}" ] || rm -rf "$out"
