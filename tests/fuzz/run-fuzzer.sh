@@ -16,8 +16,16 @@ for f in "$scripts"/*/*.vka; do
   cp "$f" "$out/seeds/${g}_$(basename "$f")"
 done
 cd "$out"
+# Mutated scripts may name any file (FILE DELETE /dev/null): as root the
+# fuzzer runs as the unprivileged user instead.
+as_user=()
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  chown -R nobody "$out"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
 status=0
-"$fuzzer" -artifact_prefix="$out/artifacts/" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
+ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1} \
+"${as_user[@]}" "$fuzzer" -artifact_prefix="$out/artifacts/" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
   "$@" "$out/corpus" "$out/seeds" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "fuzzer failed ($status); inputs kept in $out/artifacts" >&2
