@@ -146,7 +146,8 @@ class read_command {
 // New variables of this many elements each that the work array cannot hold
 // end the read with the memory message before any buffer is sized for them.
 bool read_command::no_room(int count, std::int64_t length) {
-  const std::int64_t need = static_cast<std::int64_t>(count) * (std::max<std::int64_t>(length, 1) + 4);
+  const std::int64_t need =
+      static_cast<std::int64_t>(count) * (std::max<std::int64_t>(length, 1) + 4);
   if (count <= 0 || ADDCOM.MAXADD - ADDCOM.LASADD >= need) return false;
   ADDCOM.NEED = ADDCOM.LASADD + need;
   NOCORE();

@@ -230,7 +230,8 @@ read_outcome read_by_observation(const series_request& req) {
     errors_in_a_row = rc == 0 ? 0 : errors_in_a_row + 1;
     if (errors_in_a_row > max_errors_in_a_row) {
       say(res, req,
-          " ...ERROR..READ STOPPED AFTER" + ed::I(max_errors_in_a_row, 4) + " READ ERRORS IN A ROW");
+          " ...ERROR..READ STOPPED AFTER" + ed::I(max_errors_in_a_row, 4) +
+              " READ ERRORS IN A ROW");
       res.errors = true;
       hit_end = true;
       break;

@@ -385,8 +385,7 @@ void ordinary_open(std::int32_t& unit, const std::string& given) {
     struct stat st {};
     // A new output file replaces an old one; a device (/dev/null) is only
     // written, never removed.
-    const bool regular =
-        ::stat(rt::in_work_folder(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const bool regular = ::stat(rt::in_work_folder(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (output_unit(unit) && unit == 6 && q.exists && regular) {
       if (q.opened) rt::close(q.unit, rt::close_status::keep);
       if (std::remove(rt::in_work_folder(name).c_str()) != 0) {

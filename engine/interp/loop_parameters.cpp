@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/core/records.hpp"
-#include "engine/output/messages.hpp"
 #include "engine/interp/do_parse.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/variables.hpp"
+#include "engine/output/messages.hpp"
 
 namespace vk {
 

@@ -47,7 +47,8 @@ bool checked_int(real x, std::int32_t& out) {
     out = static_cast<std::int32_t>(t);
     return true;
   }
-  report_command_error(" ...ERROR..NUMBER OUT OF INTEGER RANGE:" + ed::G(x, 13, 5), err_integer_range);
+  report_command_error(" ...ERROR..NUMBER OUT OF INTEGER RANGE:" + ed::G(x, 13, 5),
+                       err_integer_range);
   return false;
 }
 

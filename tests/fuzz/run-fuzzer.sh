@@ -12,6 +12,9 @@ shift 2
 out=${VK_FUZZ_OUT:-$(mktemp -d /tmp/vk_fuzz_run_XXXXXX)}
 mkdir -p "$out/seeds" "$out/corpus" "$out/artifacts"
 for f in "$scripts"/*/*.vka; do
+  # Scripts on devices (an endless /dev/zero, a full /dev/full) only slow
+  # every mutation of them down.
+  grep -q '/dev/' "$f" && continue
   g=$(basename "$(dirname "$f")")
   cp "$f" "$out/seeds/${g}_$(basename "$f")"
 done

@@ -5,6 +5,8 @@
 // ('$' as their first character) are turned into comments first, so a
 // mutated script never runs a command line. Standard input is empty and
 // standard output goes to /dev/null; the folder is emptied after every run.
+// The process works in the private folder only during a run, so libFuzzer's
+// own files (logs, artefacts) stay where it was started.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@ using command_line_fn = void (*)(const char*);
 entry_fn entry = nullptr;
 command_line_fn set_command_line = nullptr;
 fs::path work;
+fs::path home_folder;  // the fuzzer's own folder (its logs), kept between runs
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "script_fuzzer: %s\n", what.c_str());
@@ -63,7 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::create_directories(work / "cfg");
   ::setenv("XDG_CONFIG_HOME", (work / "cfg").c_str(), 1);
   ::setenv("HOME", work.c_str(), 1);
-  fs::current_path(work);
+  home_folder = fs::current_path();
   int null_in = ::open("/dev/null", O_RDONLY);
   int null_out = ::open("/dev/null", O_WRONLY);
   ::dup2(null_in, 0);
@@ -72,13 +75,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::close(null_out);
   std::atexit([] {
     std::error_code ec;
-    fs::current_path("/", ec);
     fs::remove_all(work, ec);
   });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::error_code ec;
+  fs::current_path(work, ec);
   {
     std::ofstream script(work / "in.vka", std::ios::binary | std::ios::trunc);
     script << without_shell_lines(data, size);
@@ -88,11 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   entry(&code, &handle, &word_size);
   std::fflush(stdout);
   // The next run starts from an empty folder (only the settings folder).
-  std::error_code ec;
-  fs::current_path(work, ec);
   for (const auto& e : fs::directory_iterator(work, ec))
     if (e.path().filename() != "cfg") fs::remove_all(e.path(), ec);
   fs::remove_all(work / "cfg", ec);
   fs::create_directories(work / "cfg", ec);
+  fs::current_path(home_folder, ec);
   return 0;
 }
