@@ -27,7 +27,10 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
 status=0
-ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1} \
+# Leak checks stay with the test suite: LeakSanitizer's tracer fails at the
+# exit of a fuzzing process once the engine's OpenMP threads exist, which
+# libFuzzer would count as a crash.
+ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=0} \
 "${as_user[@]}" "$fuzzer" -artifact_prefix="$out/artifacts/" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
   "$@" "$out/corpus" "$out/seeds" || status=$?
 if [ "$status" -ne 0 ]; then
