@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang-format
+  build-essential cmake ninja-build ccache pkg-config clang-format clang
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenblas-dev libopenblas-serial-dev libcurl4-openssl-dev libtinyxml2-dev libsqlite3-dev
   gnuplot-nox gnupg gretl-data python3 r-base-core

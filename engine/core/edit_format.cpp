@@ -22,9 +22,13 @@ std::string A(std::string_view s, int w) {
 
 std::string L(bool v, int w) { return fit(v ? "T" : "F", w); }
 
-std::string F(real x, int w, int d) { return fit(format_real(x, 'f', d), w); }
+std::string F(real x, int w, int d) {
+  if (!vk::isfinite(x)) return fit(special_real_text(x, w), w);
+  return fit(format_real(x, 'f', d), w);
+}
 
 std::string E(real x, int w, int d) {
+  if (!vk::isfinite(x)) return fit(special_real_text(x, w), w);
   // 0.ddddE+xx
   if (x == 0) return fit("0." + std::string(static_cast<std::size_t>(d), '0') + "E+00", w);
   std::string s = format_real(x, 'e', d - 1);  // m.mmmme+xx
@@ -44,9 +48,8 @@ std::string E(real x, int w, int d) {
 
 std::string G(real x, int w, int d) {
   real a = vk::fabs(x);
+  if (!vk::isfinite(x)) return fit(special_real_text(x, w), w);
   if (x == 0) return fit(format_real(x, 'f', d - 1), w - 4) + "    ";
-  // Not a number and infinities print as the C library writes them.
-  if (x != x || a - a != 0) return fit(format_real(x, 'g', d), w);
   {
     // decade after rounding to d significant digits (0.0999999 rounds to
     // 0.10000 and takes the fixed form, as 0.1 does)

@@ -30,6 +30,14 @@ c_locale_scope::~c_locale_scope() { uselocale(static_cast<locale_t>(previous_));
 
 int roundtrip_digits() { return machine().max_digits10; }
 
+std::string special_real_text(real x, int w, bool plus) {
+  if (vk::isnan(x)) return "NaN";
+  std::string sign = vk::signbit(x) ? "-" : (plus ? "+" : "");
+  std::string text = sign + "Infinity";
+  if (w > 0 && static_cast<int>(text.size()) > w) text = sign + "Inf";
+  return text;
+}
+
 std::string format_real(real x, char conv, int precision, int width, std::string_view flags) {
 #if !VK_QUAD
   // Finite binary64 values without flags go through std::to_chars, which
@@ -74,6 +82,12 @@ std::string format_real(real x, char conv, int precision, int width, std::string
     }
   }
 #endif
+  if (!vk::isfinite(x)) {
+    std::string text = special_real_text(x, 0, flags.find('+') != std::string_view::npos);
+    if (static_cast<int>(text.size()) >= width) return text;
+    std::string pad(static_cast<std::size_t>(width) - text.size(), ' ');
+    return flags.find('-') != std::string_view::npos ? text + pad : pad + text;
+  }
   c_locale_scope scope;
   std::string fmt = "%";
   fmt.append(flags);

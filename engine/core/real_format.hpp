@@ -27,9 +27,15 @@ class c_locale_scope {
 
 // printf-style conversion of one real: conv is one of 'e', 'E', 'f', 'g',
 // 'G', 'a'. width 0 means no padding; precision < 0 means the default.
-// flags may hold '+', '-', '#', '0', ' ' as in printf.
+// flags may hold '+', '-', '#', '0', ' ' as in printf. An infinity or NaN
+// gives special_real_text, padded to the width.
 std::string format_real(real x, char conv, int precision, int width = 0,
                         std::string_view flags = {});
+
+// The one text of an infinity or a NaN, whatever prints it: "Infinity",
+// "-Infinity" ("+Infinity" with plus) or "NaN"; "Inf" with its sign where
+// the field width w (> 0) is too narrow for the long form. Not padded.
+std::string special_real_text(real x, int w = 0, bool plus = false);
 
 // Shortest-safe round-trip text: 17 significant digits in binary64, 36 in
 // binary128, in exponent form ("1.2345678901234567E+05"), trailing zeros of

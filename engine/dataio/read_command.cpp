@@ -105,6 +105,7 @@ class read_command {
 
  private:
   bool fail(const std::string& line, int code);
+  bool no_room(int count, std::int64_t length);
   void finish_common();
   bool open_source();
   bool names_header(bool& end_of_file);
@@ -141,6 +142,18 @@ class read_command {
   bool open_end_ = false;
   std::int32_t nvars_before_ = 0;
 };
+
+// New variables of this many elements each that the work array cannot hold
+// end the read with the memory message before any buffer is sized for them.
+bool read_command::no_room(int count, std::int64_t length) {
+  const std::int64_t need =
+      static_cast<std::int64_t>(count) * (std::max<std::int64_t>(length, 1) + 4);
+  if (count <= 0 || ADDCOM.MAXADD - ADDCOM.LASADD >= need) return false;
+  ADDCOM.NEED = ADDCOM.LASADD + need;
+  NOCORE();
+  fail("", 3011);
+  return true;
+}
 
 bool read_command::fail(const std::string& line, int code) {
   if (!line.empty()) print_line(line);
@@ -447,6 +460,10 @@ bool read_command::read_series() {
   }
   if (on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) req.skip_flag = data_store::skip_flag;
   if (route == series_route::buffered) {
+    int fresh = 0;
+    for (const auto& t : targets_)
+      if (!t.existed) ++fresh;
+    if (!open_end_ && no_room(fresh, last_)) return false;
     // Buffers start from the current values (nulls and skipped
     // observations keep them).
     int top = open_end_ ? 0 : last_;
@@ -555,6 +572,7 @@ bool read_command::read_matrix() {
   const int mcols = existing ? data_store::columns_of(t.slot) : tri ? rows : cole_;
   const std::int64_t n = tri ? static_cast<std::int64_t>(rows) * (rows + 1) / 2
                              : static_cast<std::int64_t>(mrows) * mcols;
+  if (!existing && no_room(1, n)) return false;
   std::vector<real> vals(static_cast<std::size_t>(n), XLSCOM.XMISS);
   if (existing)
     for (std::int64_t i = 1; i <= n; ++i)

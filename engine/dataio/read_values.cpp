@@ -183,6 +183,11 @@ read_range resolve_range(const range_request& r) {
   return out;
 }
 
+// Read errors in a row after which a read stops as at the end of the data:
+// a source that yields only errors (a device of endless bytes, a binary
+// file) must not keep the read going for ever.
+constexpr int max_errors_in_a_row = 100;
+
 read_outcome read_by_observation(const series_request& req) {
   read_outcome res;
   const int nv = static_cast<int>(req.names.size());
@@ -199,6 +204,7 @@ read_outcome read_by_observation(const series_request& req) {
   }
   int t = req.first;
   bool hit_end = false;
+  int errors_in_a_row = 0;
   for (;; ++t) {
     if (!req.open_end && t > req.last) break;
     if (req.open_end && req.max_obs > 0 && t > req.max_obs) {
@@ -218,6 +224,15 @@ read_outcome read_by_observation(const series_request& req) {
     }
     int rc = read_items(req, b.items);
     if (rc == rt::io_end) {
+      hit_end = true;
+      break;
+    }
+    errors_in_a_row = rc == 0 ? 0 : errors_in_a_row + 1;
+    if (errors_in_a_row > max_errors_in_a_row) {
+      say(res, req,
+          " ...ERROR..READ STOPPED AFTER" + ed::I(max_errors_in_a_row, 4) +
+              " READ ERRORS IN A ROW");
+      res.errors = true;
       hit_end = true;
       break;
     }

@@ -196,7 +196,7 @@ class write_command {
   void reset_skip_marks();
   bool skipped(int t) const;
   void file_written_message(const std::string& path);
-  void finish();
+  void finish(bool complete);
 
   int command_;
   bool print_ = false;
@@ -210,6 +210,7 @@ class write_command {
   int beg_ = 1, end_ = 0;
   std::string target_path_;  // named file as the user gave it
   std::string plain_path_;   // where the plain text is written
+  std::string temp_path_;    // the new file, renamed into place when complete
   bool armour_ = false;      // the CRYPT text held an armour marker
   bool named_ = false;
   bool skips_ = false;
@@ -540,9 +541,12 @@ bool write_command::write_by_observation() {
         int pos = 1;
         // A constant plotted variable has no scale; its star stays in the
         // first column.
-        if (plot_max_ > plot_min_)
-          pos = 1 + static_cast<int>(VK_R(59.0) * (x - plot_min_) / (plot_max_ - plot_min_));
-        pos = std::clamp(pos, 1, plot_width);
+        // The column is placed in reals first: an infinite or NaN value
+        // (or range) puts its star at an edge.
+        if (plot_max_ > plot_min_) {
+          const real q = 1 + VK_R(59.0) * (x - plot_min_) / (plot_max_ - plot_min_);
+          pos = q > plot_width ? plot_width : q >= 1 ? static_cast<int>(q) : 1;
+        }
         field[static_cast<std::size_t>(pos - 1)] = '*';
       }
     }
@@ -631,16 +635,15 @@ bool write_command::write_vosket() {
     h.title = std::string(VTCOM.TITLE, sizeof VTCOM.TITLE);
     std::vector<real> vals;
     for (int i = 1; i <= it.length; ++i) vals.push_back(item_value(it, i));
-    rt::open_options o;
-    o.form = binary ? rt::file_form::unformatted : rt::file_form::formatted;
     rt::close(IOCOM.L88);
-    std::remove(rt::in_work_folder(*p).c_str());
-    if (rt::open(IOCOM.L88, *p, o) != 0 || edf_write(IOCOM.L88, binary, h, vals) != 0) {
-      rt::close(IOCOM.L88);
+    std::string temp;
+    const rt::file_form form = binary ? rt::file_form::unformatted : rt::file_form::formatted;
+    const bool written = rt::open_replacement(IOCOM.L88, *p, form, temp) == rt::io_ok &&
+                         edf_write(IOCOM.L88, binary, h, vals) == 0;
+    if (rt::close_replacement(IOCOM.L88, temp, *p, written) != rt::io_ok || !written) {
       message(" ...ERROR..CANNOT WRITE DATA FILE " + *p);
       return false;
     }
-    rt::close(IOCOM.L88);
     file_written_message(*p);
   }
   return true;
@@ -677,13 +680,28 @@ bool write_command::open_named_file(const std::string& fname) {
     plain_path_ = private_temp_file("write_plain");
     std::remove(plain_path_.c_str());
   }
-  rt::open_options o;
-  o.form =
+  const rt::file_form form =
       sw_on(s_binary) || sw_on(s_sbinary) ? rt::file_form::unformatted : rt::file_form::formatted;
-  o.position = sw_on(s_append) ? rt::file_position::append : rt::file_position::asis;
   rt::close(IOCOM.L88);
-  if (rt::open(IOCOM.L88, plain_path_, o) != 0) {
+  int rc;
+  if (sw_on(s_crypt) || sw_on(s_append)) {
+    rt::open_options o;
+    o.form = form;
+    o.position = sw_on(s_append) ? rt::file_position::append : rt::file_position::asis;
+    rc = rt::open(IOCOM.L88, plain_path_, o);
+  } else {
+    // The whole file is written under a new name and replaces the old one
+    // when complete (finish).
+    rc = rt::open_replacement(IOCOM.L88, plain_path_, form, temp_path_);
+  }
+  if (rc == rt::err_already_open) {
     message(" ...WARNING..FILE IN USE:" + fname);
+    set_err(3001);
+    return false;
+  }
+  if (rc != rt::io_ok) {
+    message(" ...ERROR..CANNOT OPEN FILE FOR WRITING: " + fname);
+    OCOM.ODONT = T_;
     set_err(3001);
     return false;
   }
@@ -704,12 +722,12 @@ void write_command::reset_skip_marks() {
 
 bool write_command::skipped(int t) const { return skips_ && data_store::skip_flag(t) > 0; }
 
-void write_command::finish() {
+void write_command::finish(bool complete) {
   pager_.flush();
   IOCOM.LOUT = 0;
   if (!screen() && sw_on(s_eof)) rt::endfile(unit_);
   if (named_) {
-    rt::close(IOCOM.L88);
+    rt::close_replacement(IOCOM.L88, temp_path_, target_path_, complete);
     if (sw_on(s_crypt)) {
       // The plain text was written in the private folder; only the
       // encrypted copy reaches the user's folder.
@@ -764,8 +782,8 @@ void write_command::run() {
     return;
   }
   if (sw_on(s_vosket)) sw_set(s_byvar, true);
-  steps();
-  finish();
+  const bool complete = steps();
+  finish(complete);
 }
 
 // One data bank a listed variable: PRINT shows its text, WRITE writes its
@@ -806,6 +824,14 @@ bool write_command::steps() {
         return false;
       }
       unit_ = u == IOCOM.L66 ? 0 : u;
+      if (unit_ > 0 && !rt::is_open(unit_)) {
+        // Nothing would reach a unit that no file is connected to (an
+        // earlier open of it failed).
+        message(" ...ERROR..UNIT" + ed::I(unit_, 4) + " IS NOT OPEN");
+        OCOM.ODONT = T_;
+        set_err(command_ * 1000 + err_write_failed);
+        return false;
+      }
     }
   }
   pager_.set_unit(unit_);

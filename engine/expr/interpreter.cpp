@@ -12,6 +12,7 @@
 #include "engine/expr/random_draws.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
+#include "engine/output/messages.hpp"
 
 namespace vk::expr {
 
@@ -120,6 +121,17 @@ class executor {
   bool var_value(int pos, std::int64_t i, real& out, bool& beyond);
   bool fraction_rank(int pos, std::int64_t t, bool cumulative, real& out);
   void integrate_obs(std::int64_t t);
+  // An operand used as a whole number (a lag, an index, a period); one
+  // beyond the integer range ends the statement with the range error.
+  bool whole(real x, long long& n) {
+    std::int32_t v = 0;
+    if (!checked_int(x, v)) {
+      error_ = true;
+      return false;
+    }
+    n = v;
+    return true;
+  }
 
   real& V(std::int32_t s) { return p_.v[static_cast<std::size_t>(s)]; }
 
@@ -497,7 +509,8 @@ bool executor::evaluate(std::int64_t t) {
         if (st.a == 0) {
           r = b;
         } else {
-          const long long i = static_cast<long long>(vk::trunc(b));
+          long long i = 0;
+          if (!whole(b, i)) return false;
           if (i >= 1) {
             bool beyond = false;
             if (!var_value(st.a, i, r, beyond)) return false;
@@ -563,7 +576,8 @@ bool executor::evaluate(std::int64_t t) {
         break;
       case op_lags: {
         if (with_coma) {
-          const long long n = static_cast<long long>(vk::trunc(other));
+          long long n = 0;
+          if (!whole(other, n)) return false;
           bool beyond = false;
           if (!var_value(first_arg_, t - n, r, beyond)) return false;
           if (beyond) r = -VK_R(0.0);
@@ -590,7 +604,8 @@ bool executor::evaluate(std::int64_t t) {
       }
       case op_sum: {
         if (with_coma) {
-          const long long n = static_cast<long long>(vk::trunc(other));
+          long long n = 0;
+          if (!whole(other, n)) return false;
           real acc = 0;
           for (long long i = n * (t - 1) + 1; i <= n * t; ++i) {
             real x = 0;
@@ -611,7 +626,8 @@ bool executor::evaluate(std::int64_t t) {
         break;
       }
       case op_seas: {
-        const long long p = static_cast<long long>(vk::trunc(b));
+        long long p = 0;
+        if (!whole(b, p)) return false;
         if (p <= 0)
           domain_error(d_seas, t, b, r);
         else
@@ -659,7 +675,8 @@ bool executor::evaluate(std::int64_t t) {
           domain_error(d_data, t, b, r);
           break;
         }
-        const long long i = static_cast<long long>(vk::trunc(other));
+        long long i = 0;
+        if (!whole(other, i)) return false;
         if (i >= 1) {
           bool beyond = false;
           if (!var_value(first_arg_, i, r, beyond)) return false;

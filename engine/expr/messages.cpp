@@ -49,8 +49,7 @@ std::string fortran_g(real x, int w, int d) {
     if (static_cast<int>(s.size()) > w) s.assign(static_cast<std::size_t>(w), '*');
     return s;
   };
-  if (vk::isnan(x)) return pad("NaN");
-  if (vk::isinf(x)) return pad(x < 0 ? "-Infinity" : "Infinity");
+  if (!vk::isfinite(x)) return pad(special_real_text(x, w));
   const real ax = vk::fabs(x);
   if (ax == 0) return pad(format_real(VK_R(0.0), 'f', d - 1) + "    ");
   // Decimal exponent k with 0.1 <= |x| / 10^k < 1, after rounding to d digits.

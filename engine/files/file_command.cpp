@@ -7,6 +7,8 @@
 // same folder is used; files written or deleted are named exactly.
 #include "engine/files/file_command.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -381,7 +383,11 @@ void ordinary_open(std::int32_t& unit, const std::string& given) {
       inquire_report(name, q, rc);
       return;
     }
-    if (output_unit(unit) && unit == 6 && q.exists) {
+    struct stat st {};
+    // A new output file replaces an old one; a device (/dev/null) is only
+    // written, never removed.
+    const bool regular = ::stat(rt::in_work_folder(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (output_unit(unit) && unit == 6 && q.exists && regular) {
       if (q.opened) rt::close(q.unit, rt::close_status::keep);
       if (std::remove(rt::in_work_folder(name).c_str()) != 0) {
         close_error(unit, rt::err_system);

@@ -1,6 +1,8 @@
 // AAA: the command loop. Sets up a run, then per turn reads a command
 // (INPUT), filters IF blocks, classifies by the command table (pass 1),
 // scans the arguments and runs the controller (pass 2).
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,28 @@ struct loop_state {
 run_record<loop_state> loop_run;
 bool& return_from_loop = loop_run.return_from_loop;
 bool& procedure_file = loop_run.procedure_file;
+
+// Runs a command's controller. An allocation that fails anywhere below it
+// ends the command with the memory message, never the run; a write or
+// close that the system refused on the way (a full device) is reported.
+void run_controller(const command_row& row) {
+  try {
+    row.run();
+  } catch (const std::bad_alloc&) {
+    report_command_error(" ...ERROR..ALLOCATABLE ARRAY MEMORY EXHAUSTED", err_memory);
+  } catch (const std::length_error&) {
+    report_command_error(" ...ERROR..ALLOCATABLE ARRAY MEMORY EXHAUSTED", err_memory);
+  }
+  int unit = 0;
+  std::string name;
+  if (rt::take_write_failure(unit, name)) {
+    report_command_error(
+        " ...ERROR..WRITE FAILED ON UNIT" + ed::I(unit, 5) + (name.empty() ? "" : " FILE " + name),
+        err_write_failed);
+    // The report itself may go to the refusing device.
+    rt::take_write_failure(unit, name);
+  }
+}
 }  // namespace
 
 void give_back_line() { loop_run.line_held = true; }
@@ -226,8 +250,9 @@ void par_note() {
 }
 
 bool read_count(int word, std::int64_t& value) {
-  if (!FSUMS(text_of(VLCOM.arg(word)), 0)) return false;
-  value = static_cast<std::int64_t>(FCOM.FVAL);
+  std::int32_t n = 0;
+  if (!FSUMS(text_of(VLCOM.arg(word)), 0) || !checked_int(FCOM.FVAL, n)) return false;
+  value = n;
   return true;
 }
 
@@ -572,7 +597,7 @@ void AAA() {
     if (cls == pass1::D) {
       if (k >= 1 && k <= 137) {
         if (row.clear_err) set_err(0);
-        row.run();
+        run_controller(row);
       }
       if (return_from_loop || do_ends_run(k)) break;
       continue;
@@ -591,7 +616,7 @@ void AAA() {
       continue;
     }
     if (row.clear_err) set_err(0);
-    row.run();
+    run_controller(row);
     if (return_from_loop || do_ends_run(k)) break;
   }
   trace_if(".AAA");

@@ -250,7 +250,15 @@ void CMDARG(console_args& args, std::int32_t& mode) {
           o.status = rt::file_status::unknown;
         }
         if (out == "PRN" || out == "prn") o.status = rt::file_status::unknown;
-        while (rt::open(666, out, o) != rt::io_ok) {
+        for (int rc; (rc = rt::open(666, out, o)) != rt::io_ok;) {
+          if (rc != rt::err_file_exists) {
+            // A missing or unwritable folder: only another name can help.
+            rt::write_record(6, " ...WARNING..'" + out + "' CANNOT BE OPENED");
+            rt::write_record(6, " ENTER NEW OUTPUT FILENAME..");
+            rt::flush(6);
+            if (!read_reply(out) || out.empty()) end_quietly();
+            continue;
+          }
           rt::write_record(6, " ...WARNING..'" + out + "' ALREADY EXISTS");
           rt::write_record(6, " OVERWRITE (Y/N): ");
           rt::flush(6);

@@ -95,8 +95,10 @@ void DIMEN() {
         return;
       }
     }
-    const auto r = static_cast<std::int64_t>(rows);
-    const auto c = matrix ? static_cast<std::int64_t>(cols) : 1;
+    std::int32_t rows_n = 0, cols_n = 1;
+    if (!checked_int(rows, rows_n) || (matrix && !checked_int(cols, cols_n))) return;
+    const std::int64_t r = rows_n;
+    const std::int64_t c = cols_n;
     if (r < 1 || c < 1) {
       report_error(" ...ERROR..SIZE OF ARRAY " + name + " MUST BE POSITIVE",
                    cmd_dimensio * 1000 + 3);

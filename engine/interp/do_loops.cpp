@@ -289,7 +289,7 @@ void start_inner() {
   for (int i = 0; i < 3; ++i) l.words[i] = std::string(trimmed(rec.substr(22 + 8 * i, 8)));
   if (l.words[0] != ":") {
     real v = 0;
-    if (loop_value_of(l.words[0], v)) l.begin = static_cast<std::int32_t>(v);
+    if (loop_value_of(l.words[0], v) && !checked_int(v, l.begin)) XXIT(0);
   }
   INPCOM.LOOP[1] = l.begin;
   begin_message(2);
@@ -332,7 +332,7 @@ void ENDO_block() {
         print_line(" ...ERROR..UNDEFINED DO LOOP VARIABLE - " + words[i]);
         XXIT(0);
       }
-      (i == 1 ? l.end : l.step) = static_cast<std::int32_t>(v);
+      if (!checked_int(v, i == 1 ? l.end : l.step)) XXIT(0);
     }
   }
   std::int32_t& index = INPCOM.LOOP[level - 1];

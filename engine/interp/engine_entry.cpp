@@ -26,7 +26,10 @@ void close_run_units() {
   for (int u : {92, 93, 98}) rt::close(u, rt::close_status::remove);
   for (int u = 11; u <= 49; ++u) rt::close(u, rt::close_status::keep);
   rt::close_all();
-  rt::flush(6);
+  // Standard input and output are released too (the record buffer, the end
+  // of file seen): the next entry call connects them afresh.
+  rt::close(5);
+  rt::close(6);
 }
 
 void run(std::int32_t* code, std::int32_t* handle, std::int32_t* word_size) {

@@ -8,6 +8,7 @@
 #include "engine/interp/do_parse.hpp"
 #include "engine/interp/lexical.hpp"
 #include "engine/interp/variables.hpp"
+#include "engine/output/messages.hpp"
 
 namespace vk {
 
@@ -28,7 +29,8 @@ bool loop_value_of(std::string_view word, real& value) {
   if (colon != std::string::npos) {
     std::string c = name.substr(colon + 1);
     name.resize(colon);
-    if (c.empty() || c.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (c.empty() || c.size() > 12 || c.find_first_not_of("0123456789") != std::string::npos)
+      return false;
     element = std::stoll(c);
   }
   int k = NAMLOC(name);
@@ -98,7 +100,9 @@ bool parse_loop_line(std::string_view text, bool keep_missing, loop_spec& spec) 
       if (!keep_missing || upper[0] == '$') return false;
       x = -31000;
     }
-    v[i] = static_cast<std::int64_t>(x);
+    std::int32_t n = 0;
+    if (!checked_int(x, n)) return false;
+    v[i] = n;
     if (upper[0] != '$') spec.words[i] = upper.substr(0, 8);
   }
   if (v[0] < -2147483647 || v[0] > 2147483647 || v[1] < -2147483647 || v[1] > 2147483647 ||

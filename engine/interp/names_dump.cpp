@@ -683,9 +683,9 @@ void address_dump(int first_word) {
     ++n;
   }
   if (n < 2) v[1] = v[0];
-  const auto a = static_cast<std::int64_t>(v[0]);
-  const auto b = static_cast<std::int64_t>(v[1]);
-  const auto c = SCNCOM.NOPS <= 2 ? 1 : static_cast<std::int64_t>(v[2]);
+  if (SCNCOM.NOPS <= 2) v[2] = 1;
+  std::int32_t a = 0, b = 0, c = 1;
+  if (!checked_int(v[0], a) || !checked_int(v[1], b) || !checked_int(v[2], c)) return;
   const std::int64_t used = ADDCOM.LASADD;
   if (a < 1 || b > used || a > b) {
     print_line(" ...ERROR..ADDRESSES MUST LIE FROM 1 TO" + ed::I(used, 12));
@@ -715,8 +715,8 @@ void address_dump(int first_word) {
       OCOM.OERR = F_;
       return;
     }
-    const auto at = static_cast<std::int64_t>(pair[0]);
-    if (at <= 0) return;
+    std::int32_t at = 0;
+    if (!checked_int(pair[0], at) || at <= 0) return;
     if (at > used) {
       print_line(" ...ERROR..ADDRESSES MUST LIE FROM 1 TO" + ed::I(used, 12));
       return;

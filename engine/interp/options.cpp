@@ -55,7 +55,7 @@ read_status read_value(int vi, int& i, number& out) {
       rn.resize(4, ' ');
       if (rn == name) {
         out.value = TEMCOM.at(j + 1);
-        out.ipart = static_cast<std::int32_t>(out.value);
+        if (!checked_int(out.value, out.ipart)) return read_status::stop;
         return read_status::ok;
       }
     }
@@ -93,7 +93,7 @@ read_status read_value(int vi, int& i, number& out) {
       return read_status::failed;
     }
     out.value = WK(start + 4 * spacing);
-    out.ipart = static_cast<std::int32_t>(out.value);
+    if (!checked_int(out.value, out.ipart)) return read_status::stop;
     return read_status::ok;
   }
   data_error(v);

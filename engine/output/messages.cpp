@@ -37,4 +37,19 @@ void report_error(std::string_view line, std::int32_t err) {
   set_err(err);
 }
 
+void report_command_error(std::string_view line, std::int32_t code) {
+  report_error(line, INPCOM.IKOD * 1000 + code);
+}
+
+bool checked_int(real x, std::int32_t& out) {
+  const real t = vk::trunc(x);
+  if (t >= VK_R(-2147483648.0) && t <= VK_R(2147483647.0)) {
+    out = static_cast<std::int32_t>(t);
+    return true;
+  }
+  report_command_error(" ...ERROR..NUMBER OUT OF INTEGER RANGE:" + ed::G(x, 13, 5),
+                       err_integer_range);
+  return false;
+}
+
 }  // namespace vk

@@ -795,7 +795,7 @@ void chow_tests(int K, int N, real sse, const std::vector<real>& wf, const std::
     const real F = ((sse - s1 - s2) / K) / ((s1 + s2) / (N - 2 * K));
     const real p = FPROB(F, K, N - 2 * K);
     const int df1 = m - K - h1, df2 = N - m - K - h2;
-    real q = df1 * df2 > 0 ? (g1 / df1) / (g2 / df2) : VK_R(0.0);
+    real q = static_cast<std::int64_t>(df1) * df2 > 0 ? (g1 / df1) / (g2 / df2) : VK_R(0.0);
     real pq = 0;
     if (df1 < 1 || df2 < 1)
       q = 0;

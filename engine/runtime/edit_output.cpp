@@ -146,16 +146,8 @@ std::string sci_form(bool negative, vk::real a, int w, int d, int e, const edit_
 }
 
 std::string special_form(vk::real v, int w, const edit_modes& m) {
-  std::string text;
-  if (vk::isnan(v)) {
-    text = "NaN";
-  } else {
-    std::string sign = vk::signbit(v) ? "-" : (m.sign_plus ? "+" : "");
-    text = sign + "Infinity";
-    if (w > 0 && static_cast<int>(text.size()) > w) text = sign + "Inf";
-  }
   if (w > 0 && w < 3) return stars(w);
-  return right_justify(text, w);
+  return right_justify(special_real_text(v, w, m.sign_plus), w);
 }
 
 }  // namespace
@@ -274,10 +266,7 @@ int edit_chars(std::string_view v, const fmt_token& t, std::string& out) {
 }
 
 std::string list_real_text(vk::real v) {
-  if (!vk::isfinite(v)) {
-    if (vk::isnan(v)) return "NaN";
-    return vk::signbit(v) ? "-Infinity" : "Infinity";
-  }
+  if (!vk::isfinite(v)) return special_real_text(v);
   const int digits = roundtrip_digits();
   bool negative = vk::signbit(v);
   vk::real a = vk::fabs(v);

@@ -23,9 +23,10 @@ struct unit_state {
   bool truncates = false;   // opened by name: a write makes its record the last one
   bool flush_each = false;  // console or pipe: flush after every record
   bool past_end = false;    // positioned after the end of file
+  bool failed = false;      // a write or flush was refused by the system
   last_op last = last_op::none;
   std::string name;
-  char* line = nullptr;  // getline buffer, kept between records
+  char* line = nullptr;  // record buffer, kept between records
   std::size_t line_cap = 0;
 };
 

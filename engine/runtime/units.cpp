@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +40,32 @@ void close_every_unit(void*) {
   t.clear();
 }
 const bool units_reset = (vk::detail::add_run_reset(&close_every_unit, nullptr), true);
+
+// The first write, flush or close the system refused since it was last
+// taken: run state.
+struct write_failure_state {
+  bool failed = false;
+  int unit = -1;
+  std::string name;
+};
+run_record<write_failure_state> write_failure;
+
+int unit_number(const unit_state& u) {
+  for (const auto& [n, v] : table())
+    if (&v == &u) return n;
+  return -1;
+}
+
+// rc of a write, flush or close of u, after noting a refusal by the system.
+int noted(unit_state& u, int rc) {
+  if (rc == err_system) u.failed = true;
+  if (rc == err_system && !write_failure.failed) {
+    write_failure.failed = true;
+    write_failure.unit = unit_number(u);
+    write_failure.name = u.name;
+  }
+  return rc;
+}
 
 unit_state stream_unit(std::FILE* f, bool own, bool formatted) {
   unit_state u;
@@ -195,20 +222,38 @@ int read_record(unit_state& u, std::string& record) {
   if (u.past_end) return io_end;
   if (int rc = switch_to(u, last_op::reading)) return rc;
   record.clear();
-  ssize_t n = ::getline(&u.line, &u.line_cap, u.stream);
-  if (n < 0) {
-    bool eof = std::feof(u.stream) != 0;
-    std::clearerr(u.stream);
-    if (!eof) return err_system;
-    u.past_end = true;
-    return io_end;
+  std::size_t len = 0;
+  bool any = false;
+  int c;
+  while ((c = getc_unlocked(u.stream)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (len == max_record_length) {
+      // The rest stays for the next read.
+      std::ungetc(c, u.stream);
+      return err_record_too_long;
+    }
+    if (len == u.line_cap) {
+      std::size_t cap = std::min(std::max<std::size_t>(2 * u.line_cap, 256), max_record_length);
+      char* grown = static_cast<char*>(std::realloc(u.line, cap));
+      if (grown == nullptr) return err_internal;
+      u.line = grown;
+      u.line_cap = cap;
+    }
+    u.line[len++] = static_cast<char>(c);
   }
-  const char* line = u.line;
-  std::size_t len = static_cast<std::size_t>(n);
-  if (len > 0 && line[len - 1] == '\n') --len;
-  if (len > 0 && line[len - 1] == '\r') --len;
+  if (c == EOF) {
+    bool failed = std::ferror(u.stream) != 0;
+    std::clearerr(u.stream);
+    if (failed) return err_system;
+    if (!any) {
+      u.past_end = true;
+      return io_end;
+    }
+  }
+  if (len > 0 && u.line[len - 1] == '\r') --len;
   try {
-    record.assign(line, len);
+    record.assign(u.line, len);
   } catch (...) {
     return err_internal;
   }
@@ -217,17 +262,18 @@ int read_record(unit_state& u, std::string& record) {
 
 int write_record(unit_state& u, std::string_view record) {
   if (!u.can_write) return err_read_only;
-  if (int rc = switch_to(u, last_op::writing)) return rc;
+  if (int rc = switch_to(u, last_op::writing)) return noted(u, rc);
   u.past_end = false;
   if (!record.empty() && std::fwrite(record.data(), 1, record.size(), u.stream) != record.size())
-    return err_system;
-  if (std::fputc('\n', u.stream) == EOF) return err_system;
-  if (u.flush_each && std::fflush(u.stream) != 0) return err_system;
+    return noted(u, err_system);
+  if (std::fputc('\n', u.stream) == EOF) return noted(u, err_system);
+  if (u.flush_each && std::fflush(u.stream) != 0) return noted(u, err_system);
   return io_ok;
 }
 
 void end_statement(unit_state& u) {
-  if (u.flush_each && u.last == last_op::writing) std::fflush(u.stream);
+  if (u.flush_each && u.last == last_op::writing && std::fflush(u.stream) != 0)
+    noted(u, err_system);
 }
 
 int read_binary_record(unit_state& u, std::string& payload) {
@@ -268,12 +314,12 @@ int write_binary_record(unit_state& u, std::string_view payload) {
   u.past_end = false;
   unsigned char mark[4];
   put_le32(mark, static_cast<std::uint32_t>(payload.size()));
-  if (std::fwrite(mark, 1, 4, u.stream) != 4) return err_system;
+  if (std::fwrite(mark, 1, 4, u.stream) != 4) return noted(u, err_system);
   if (!payload.empty() &&
       std::fwrite(payload.data(), 1, payload.size(), u.stream) != payload.size())
-    return err_system;
-  if (std::fwrite(mark, 1, 4, u.stream) != 4) return err_system;
-  if (u.flush_each && std::fflush(u.stream) != 0) return err_system;
+    return noted(u, err_system);
+  if (std::fwrite(mark, 1, 4, u.stream) != 4) return noted(u, err_system);
+  if (u.flush_each && std::fflush(u.stream) != 0) return noted(u, err_system);
   return io_ok;
 }
 
@@ -329,6 +375,8 @@ std::string_view iostat_message(int code) {
       return "unit cannot be positioned";
     case err_internal:
       return "internal failure of the I/O layer";
+    case err_record_too_long:
+      return "record longer than the longest one read";
     default:
       return "unknown I/O error";
   }
@@ -430,7 +478,7 @@ int close(int unit, close_status status) {
   auto& t = table();
   auto it = t.find(unit);
   if (it == t.end()) return io_ok;
-  int rc = close_state(it->second, status);
+  int rc = noted(it->second, close_state(it->second, status));
   t.erase(it);
   return rc;
 }
@@ -442,7 +490,7 @@ void close_all() {
       ++it;
       continue;
     }
-    close_state(it->second, close_status::keep);
+    noted(it->second, close_state(it->second, close_status::keep));
     it = t.erase(it);
   }
 }
@@ -512,7 +560,72 @@ int flush(int unit) {
   int rc;
   unit_state* u = detail::find_unit(unit, rc);
   if (!u) return rc;
-  return std::fflush(u->stream) == 0 ? io_ok : err_system;
+  return std::fflush(u->stream) == 0 ? io_ok : noted(*u, err_system);
+}
+
+int open_replacement(int unit, std::string_view file, file_form form, std::string& temp) {
+  try {
+    temp.clear();
+    const std::string target = in_work_folder(file);
+    if (target.empty()) return err_open_failed;
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists)
+      for (auto& [n, u] : table())
+        if (n != unit && refers_to(u, st)) return err_already_open;
+    if (exists && !S_ISREG(st.st_mode)) {
+      // A device or a pipe is written in place.
+      open_options o;
+      o.form = form;
+      return open(unit, file, o);
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string name = (slash == std::string::npos ? "" : folder) + "." + base + ".XXXXXX";
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return errno == EACCES || errno == EROFS ? err_read_only : err_open_failed;
+    // The mode a file made by open() would have, or the replaced file's.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    ::close(fd);
+    open_options o;
+    o.status = file_status::old_file;
+    o.form = form;
+    int rc = open(unit, name, o);
+    if (rc != io_ok) {
+      ::unlink(name.c_str());
+      return rc;
+    }
+    temp = name;
+    return io_ok;
+  } catch (...) {
+    return err_internal;
+  }
+}
+
+int close_replacement(int unit, const std::string& temp, std::string_view file, bool keep) {
+  if (temp.empty()) return close(unit);
+  auto& t = table();
+  auto it = t.find(unit);
+  if (it != t.end() && it->second.failed) keep = false;
+  int rc = close(unit);
+  if (keep && rc == io_ok) {
+    const std::string target = in_work_folder(file);
+    if (std::rename(temp.c_str(), target.c_str()) == 0) return io_ok;
+    rc = err_system;
+  }
+  ::unlink(temp.c_str());
+  return rc;
+}
+
+bool take_write_failure(int& unit, std::string& name) {
+  if (!write_failure.failed) return false;
+  unit = write_failure.unit;
+  name = write_failure.name;
+  write_failure.failed = false;
+  return true;
 }
 
 int inquire(int unit, inquiry& result) {

@@ -8,6 +8,7 @@
 // interleaves correctly with other output.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -41,7 +42,13 @@ enum io_error : int {
   err_not_writable_item,  // read into an item that is a value, not a variable
   err_not_positionable,   // rewind/backspace/endfile on a stream that cannot seek
   err_internal,           // unexpected failure (memory)
+  err_record_too_long,    // a formatted record longer than max_record_length
 };
+
+// Longest formatted record read, in characters: a longer line, or a stream
+// without line ends, gives err_record_too_long instead of a buffer that
+// grows without bound.
+inline constexpr std::size_t max_record_length = std::size_t{1} << 22;
 
 // Text for an iostat code ("end of file", "format text cannot be parsed"...).
 std::string_view iostat_message(int code);
@@ -83,6 +90,21 @@ int backspace(int unit);
 int endfile(int unit);
 // Writes buffered output of the unit to the system.
 int flush(int unit);
+// A whole file written by name: open_replacement connects unit to a new
+// temporary file in the file's folder (err_already_open when the file is
+// connected to another unit, err_read_only when the folder cannot be
+// written); close_replacement closes the unit and, when keep is true and
+// every write succeeded, renames the temporary file into place, else removes
+// it and leaves the file as it was. A write cut short never leaves a
+// truncated file under the real name. A file that is not a regular file (a
+// device, a pipe) is opened in place, with temp left empty.
+int open_replacement(int unit, std::string_view file, file_form form, std::string& temp);
+int close_replacement(int unit, const std::string& temp, std::string_view file, bool keep);
+
+// The first write, flush or close of a unit that the system refused since
+// the last call (a full device, a lost file system): its unit number and
+// file name ("" for a stream). False when none was refused. Clears it.
+bool take_write_failure(int& unit, std::string& name);
 
 struct inquiry {
   bool exists = false;  // by file: the file exists; by unit: the unit number is valid
@@ -98,7 +120,7 @@ bool is_open(int unit);
 
 // ---- whole records -----------------------------------------------------
 // Reads the next formatted record (without its line end; a CR before the LF
-// is dropped). Records have no length limit.
+// is dropped), of at most max_record_length characters.
 int read_record(int unit, std::string& record);
 // Writes one formatted record.
 int write_record(int unit, std::string_view record);

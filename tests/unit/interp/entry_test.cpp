@@ -29,6 +29,29 @@ class EntryRun : public vk_test::EntryRunBase {
   std::string run(std::int32_t& code, const std::string& line) { return run_entry(code, line); }
 };
 
+// Standard input is released when the call returns: a run that met its end
+// (asking for a missing input file) leaves no end of file behind on unit 5.
+TEST_F(EntryRun, StandardInputIsReleasedWhenTheCallReturns) {
+  VoskSetCommandLine("missing.vka out.lst");
+  std::fflush(stdout);
+  int saved_out = ::dup(1), saved_in = ::dup(0);
+  int in = ::open("/dev/null", O_RDONLY);
+  int out = ::open((dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  std::int32_t code = 167, handle = 0, size = 64;
+  vk::engine_entry(&code, &handle, &size);
+  vk::rt::inquiry q;
+  EXPECT_EQ(vk::rt::inquire(5, q), 0);
+  EXPECT_FALSE(q.at_end);
+  vk::rt::close(5);
+  vk::rt::close(6);
+  ::dup2(saved_out, 1);
+  ::dup2(saved_in, 0);
+  for (int fd : {in, out, saved_out, saved_in}) ::close(fd);
+  EXPECT_NE(slurp(dir_ / "stdout.txt").find("IS NOT FOUND"), std::string::npos);
+}
+
 TEST_F(EntryRun, SecondCallStartsAFreshRun) {
   write(dir_ / "a.vka", "SET NOLCUC\nDISPLAY LCUC\nSTOP\n");
   std::int32_t code = 167;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -286,3 +287,60 @@ TEST_F(UnitsTest, WorkFolderResolvesRelativeNamesAndIsRunState) {
 }
 
 }  // namespace
+
+// A stream without line ends gives records of the longest length and then an
+// error, not a buffer that grows for ever; the rest of the line stays.
+TEST_F(UnitsTest, OverlongRecordIsAnErrorNotAnEndlessBuffer) {
+  const std::string f = path("wide.txt");
+  put(f, std::string(rt::max_record_length, 'x') + "yz\nnext\n");
+  ASSERT_EQ(rt::open(27, f), 0);
+  std::string rec;
+  EXPECT_EQ(rt::read_record(27, rec), rt::err_record_too_long);
+  EXPECT_EQ(rt::read_record(27, rec), 0);
+  EXPECT_EQ(rec, "yz");
+  EXPECT_EQ(rt::read_record(27, rec), 0);
+  EXPECT_EQ(rec, "next");
+  ASSERT_EQ(rt::open(28, "/dev/zero", rt::open_options{rt::file_status::old_file}), 0);
+  EXPECT_EQ(rt::read_record(28, rec), rt::err_record_too_long);
+}
+
+// A whole file written by name replaces the old one only when complete; the
+// temporary file never stays behind, and a refused write is reported once.
+TEST_F(UnitsTest, ReplacementFileGoesInPlaceOnlyWhenComplete) {
+  const std::string f = path("data.txt");
+  put(f, "old\n");
+  auto entries = [&] {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(dir_),
+                                          std::filesystem::directory_iterator()));
+  };
+  struct {
+    bool keep;
+    const char* after;
+  } cases[] = {{false, "old\n"}, {true, "new\n"}};
+  for (const auto& c : cases) {
+    std::string temp;
+    ASSERT_EQ(rt::open_replacement(29, f, rt::file_form::formatted, temp), 0);
+    EXPECT_NE(temp, f);
+    EXPECT_EQ(rt::write_record(29, "new"), 0);
+    EXPECT_EQ(slurp(f), "old\n");  // untouched while written
+    EXPECT_EQ(rt::close_replacement(29, temp, f, c.keep), 0);
+    EXPECT_EQ(slurp(f), c.after);
+    EXPECT_EQ(entries(), 1);
+  }
+  // A device is written in place; its refusal is taken once.
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  ASSERT_TRUE(S_ISCHR(st.st_mode)) << "/dev/full is not the device";
+  std::string temp;
+  ASSERT_EQ(rt::open_replacement(30, "/dev/full", rt::file_form::formatted, temp), 0);
+  EXPECT_TRUE(temp.empty());
+  EXPECT_EQ(rt::write_record(30, "x"), rt::err_system);
+  int unit = 0;
+  std::string name;
+  EXPECT_TRUE(rt::take_write_failure(unit, name));
+  EXPECT_EQ(unit, 30);
+  EXPECT_EQ(name, "/dev/full");
+  EXPECT_FALSE(rt::take_write_failure(unit, name));
+  rt::close_replacement(30, temp, "/dev/full", true);
+  rt::take_write_failure(unit, name);
+}

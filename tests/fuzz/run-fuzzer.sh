@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs the script fuzzer on a seed corpus made of the .vka scripts under a
+# folder. New inputs and crash artefacts go to a private folder, never into
+# the sources.
+#   run-fuzzer.sh <script_fuzzer> <scripts folder> [libFuzzer options...]
+# Example, a long run on two cores (a clang build with -DVK_SANITIZE=ON):
+#   tests/fuzz/run-fuzzer.sh build-fuzz/tests/fuzz/script_fuzzer tests/scripts -runs=200000 -jobs=2 -workers=2
+set -euo pipefail
+fuzzer=$(realpath "$1")
+scripts=$(realpath "$2")
+shift 2
+out=${VK_FUZZ_OUT:-$(mktemp -d /tmp/vk_fuzz_run_XXXXXX)}
+mkdir -p "$out/seeds" "$out/corpus" "$out/artifacts"
+for f in "$scripts"/*/*.vka; do
+  # Scripts on devices (an endless /dev/zero, a full /dev/full) only slow
+  # every mutation of them down.
+  grep -q '/dev/' "$f" && continue
+  g=$(basename "$(dirname "$f")")
+  cp "$f" "$out/seeds/${g}_$(basename "$f")"
+done
+cd "$out"
+# Mutated scripts may name any file (FILE DELETE /dev/null): as root the
+# fuzzer runs as the unprivileged user instead.
+as_user=()
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  chown -R nobody "$out"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
+status=0
+# Leak checks stay with the test suite: LeakSanitizer's tracer fails at the
+# exit of a fuzzing process once the engine's OpenMP threads exist, which
+# libFuzzer would count as a crash.
+ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=0} \
+"${as_user[@]}" "$fuzzer" -artifact_prefix="$out/artifacts/" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
+  "$@" "$out/corpus" "$out/seeds" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "fuzzer failed ($status); inputs kept in $out/artifacts" >&2
+  exit "$status"
+fi
+[ -n "${VK_FUZZ_OUT:-}" ] || rm -rf "$out"

@@ -1,0 +1,1 @@
+{script} no_such_folder/out.lst
