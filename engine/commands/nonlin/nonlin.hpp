@@ -7,4 +7,7 @@ namespace vk {
 // two- and three-stage least squares and GMM.
 void NLIN();
 
+// MLE: maximum likelihood with a built-in density (TYPE=).
+void MLE();
+
 }  // namespace vk

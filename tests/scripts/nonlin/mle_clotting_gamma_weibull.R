@@ -1,0 +1,18 @@
+# References of mle_clotting_gamma_weibull.vka: the clotting times of
+# McCullagh and Nelder (R ?glm), lot 1, mean b0 + b1 log(u).
+u <- c(5,10,15,20,30,40,60,80,100)
+y <- c(118,58,42,35,27,25,21,19,18)
+X <- cbind(1, log(u))
+nll_gamma <- function(p) { h <- X %*% p[1:2]; c <- p[3]
+  -sum(dgamma(y, shape = c, rate = c / h, log = TRUE)) }
+nll_weib <- function(p) { h <- X %*% p[1:2]; c <- p[3]
+  -sum(dweibull(y, shape = c, scale = h / gamma(1 + 1/c), log = TRUE)) }
+b0 <- c(coef(lm(y ~ log(u))), 1)
+for (f in list(nll_gamma, nll_weib)) {
+  o <- optim(b0, f, method = "BFGS", control = list(reltol = 1e-14, maxit = 1000))
+  o <- optim(o$par, f, method = "Nelder-Mead", control = list(reltol = 1e-15, maxit = 5000))
+  o <- optim(o$par, f, method = "BFGS", control = list(reltol = 1e-15, maxit = 1000))
+  H <- optimHess(o$par, f)
+  cat("LLF", format(-o$value, digits = 12), "\n")
+  print(cbind(coef = o$par, se = sqrt(diag(solve(H)))), digits = 8)
+}
