@@ -57,7 +57,7 @@ constexpr int n_coef = mle_options.names.position("COEF");
 constexpr int n_cov = mle_options.names.position("COV");
 
 constexpr int err_rhs = 52014, err_cov = 52025, err_range = 52026, err_type = 52039,
-              err_list = 52040, err_no_data = 52034, err_few = 52041;
+              err_list = 52040, err_start = 52037, err_no_data = 52034, err_few = 52041;
 
 using opt::iopt;
 using opt::nopt;
@@ -358,7 +358,9 @@ void MLE() {
   if (d.negative_means > 0 && print)
     print_line(" ....." + ed::I(d.negative_means, 6) + " OCCURENCES OF NEGATIVE XB FOUND");
   if (out.code == nl::start_invalid) {
-    est::fail(" ...ERROR..THE LIKELIHOOD DOES NOT EXIST AT THE STARTING VALUES", 52037);
+    // The optimiser has said so: nothing was estimated.
+    OCOM.ODONT = T_;
+    set_err(err_start);
     return;
   }
   const real llf = -out.f;

@@ -16,3 +16,7 @@ for (f in list(nll_gamma, nll_weib)) {
   cat("LLF", format(-o$value, digits = 12), "\n")
   print(cbind(coef = o$par, se = sqrt(diag(solve(H)))), digits = 8)
 }
+nll_exp <- function(p) -sum(dexp(y, rate = 1 / (X %*% p), log = TRUE))
+o <- optim(b0[1:2], nll_exp, method = "BFGS", control = list(reltol = 1e-15, maxit = 1000))
+cat("EXP LLF", format(-o$value, digits = 12), "\n")
+print(cbind(coef = o$par, se = sqrt(diag(solve(optimHess(o$par, nll_exp))))), digits = 8)
