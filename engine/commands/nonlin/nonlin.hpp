@@ -10,4 +10,7 @@ void NLIN();
 // MLE: maximum likelihood with a built-in density (TYPE=).
 void MLE();
 
+// HETERO: a regression with ARCH/GARCH errors by maximum likelihood.
+void HETERO();
+
 }  // namespace vk
