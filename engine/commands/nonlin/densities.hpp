@@ -18,9 +18,9 @@ enum density_code {
   d_epoisson = 17,
 };
 inline constexpr const char* density_words[20] = {
-    "WEIBULL",  "EXP",      "GAMMA",  "GAMBOT", "WEIBOT",  "GG",      "GGBOTH",
-    "HALFNORM", "LOGNORM",  "BETA",   "EDGE",   "EWEIBULL", "EXTREMEV", "EGAMMA",
-    "EGG",      "STABLE",   "POISSON", "EPOISSON", "EBETA", "MBETA"};
+    "WEIBULL",  "EXP",     "GAMMA",   "GAMBOT",   "WEIBOT",   "GG",       "GGBOTH",
+    "HALFNORM", "LOGNORM", "BETA",    "EDGE",     "EWEIBULL", "EXTREMEV", "EGAMMA",
+    "EGG",      "STABLE",  "POISSON", "EPOISSON", "EBETA",    "MBETA"};
 
 // Whether a type is estimated in this build.
 bool density_available(int code);
@@ -36,7 +36,7 @@ inline bool count_type(int code) { return code == d_poisson || code == d_epoisso
 struct density_data {
   int code = 0, m = 0, nobs = 0;
   std::vector<real> x, y, w;
-  real wsum = 0;   // W, the sum of the weights
+  real wsum = 0;           // W, the sum of the weights
   int negative_means = 0;  // points rejected for a mean at or below 0
 };
 

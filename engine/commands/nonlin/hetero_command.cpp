@@ -163,19 +163,9 @@ void HETERO() {
 
   // The list: regressors, the constant, the dependent variable last.
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
-  bool invalid = deplag >= 10000;
-  for (int i = 2; i <= SCNCOM.NF; ++i) {
-    if (VLAG(i) >= 10000 || (VLIST(i) == dep && VLAG(i) == deplag)) invalid = true;
-    VLIST(i - 1) = VLIST(i);
-    VLAG(i - 1) = VLAG(i);
-  }
   int nf = SCNCOM.NF;
-  VLIST(nf) = est::constant_code();
-  VLAG(nf) = 0;
-  if (sw(s_constant)) ++nf;
-  VLIST(nf) = dep;
-  VLAG(nf) = deplag;
-  if (invalid) {
+  const bool listed = est::dependent_last(sw(s_constant), nf);
+  if (!listed) {
     est::fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", err_list);
     return;
   }
@@ -203,8 +193,7 @@ void HETERO() {
   LODCOM.NOB = N;
   GENCOM.NPARM = K;
   if (N <= K + gm.q) {
-    est::fail(" ...ERROR.." + ed::I(N, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION",
-              err_few);
+    est::fail(" ...ERROR.." + ed::I(N, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION", err_few);
     return;
   }
   OCOM.ONVAR = T_;
@@ -212,21 +201,7 @@ void HETERO() {
   const std::int32_t kstdres = est::make_output(n_stdresid, vt_data, LODCOM.MEND, 1);
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
   ADDCOM.KSTD = ADDCOM.KTRAT = ADDCOM.KPRED = ADDCOM.KRES = 0;
-  std::int64_t pos = ADDCOM.LASADD + 1;
-  if (kcoefv > 0) {
-    ADDCOM.KCOEF = est::first_value(kcoefv);
-  } else {
-    ADDCOM.KCOEF = pos;
-    pos += K;
-  }
-  ADDCOM.KCOV = pos;
-  pos += std::int64_t(K) * (K + 1) / 2;
-  ADDCOM.KTEST = pos;
-  ADDCOM.NEED = pos + 2 * (K + 1);
-  if (ADDCOM.NEED >= ADDCOM.MAXADD) {
-    NOCORE();
-    return;
-  }
+  if (!est::coefficient_places(K, kcoefv, 0)) return;
   est::data_matrix dm;
   if (!dm.LOADTT(cols, rows, 0)) return;
   PARMSG();
@@ -236,7 +211,8 @@ void HETERO() {
   dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
     for (std::int64_t t = 0; t < n; ++t) {
       const std::size_t i = static_cast<std::size_t>(first - 1 + t);
-      for (int j = 1; j <= gm.k; ++j) gm.x[static_cast<std::size_t>(j - 1) * N + i] = blk.at(t + 1, j);
+      for (int j = 1; j <= gm.k; ++j)
+        gm.x[static_cast<std::size_t>(j - 1) * N + i] = blk.at(t + 1, j);
       gm.y[i] = blk.at(t + 1, nf);
     }
   });
@@ -265,7 +241,8 @@ void HETERO() {
   gm.J = sse / N;
   {
     const int q = gm.q, o = q + 2;
-    std::vector<real> A(static_cast<std::size_t>(o) * (o + 1) / 2, 0), r(static_cast<std::size_t>(o));
+    std::vector<real> A(static_cast<std::size_t>(o) * (o + 1) / 2, 0),
+        r(static_cast<std::size_t>(o));
     for (int t = q; t < N; ++t) {
       r[0] = 1;
       for (int j = 1; j <= q; ++j) r[j] = e2[t - j];
@@ -401,8 +378,7 @@ void HETERO() {
     print_line("");
     print_line(" LOG OF THE LIKELIHOOD FUNCTION =" + ed::G(llf, 13, 6));
   }
-  for (int t = 0; t < N; ++t)
-    est::store(kstdres, rows[t], gm.e[t] / sqrt(gm.h[t]));
+  for (int t = 0; t < N; ++t) est::store(kstdres, rows[t], gm.e[t] / sqrt(gm.h[t]));
 
   // The result, published; the common printer in its limited mode stores
   // the standard errors and the $ results.

@@ -199,19 +199,9 @@ void MLE() {
 
   // The list: regressors, the constant, the dependent variable last.
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
-  bool invalid = deplag >= 10000;
-  for (int i = 2; i <= SCNCOM.NF; ++i) {
-    if (VLAG(i) >= 10000 || (VLIST(i) == dep && VLAG(i) == deplag)) invalid = true;
-    VLIST(i - 1) = VLIST(i);
-    VLAG(i - 1) = VLAG(i);
-  }
   int nf = SCNCOM.NF;
-  VLIST(nf) = est::constant_code();
-  VLAG(nf) = 0;
-  if (sw(s_constant)) ++nf;
-  VLIST(nf) = dep;
-  VLAG(nf) = deplag;
-  if (invalid || nf < 2) {
+  const bool listed = est::dependent_last(sw(s_constant), nf);
+  if (!listed || nf < 2) {
     est::fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", err_list);
     return;
   }
@@ -248,25 +238,7 @@ void MLE() {
       est::make_output(n_cov, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
   ADDCOM.KSTD = ADDCOM.KTRAT = ADDCOM.KPRED = ADDCOM.KRES = 0;
-  std::int64_t pos = ADDCOM.LASADD + 1;
-  if (kcoefv > 0) {
-    ADDCOM.KCOEF = est::first_value(kcoefv);
-  } else {
-    ADDCOM.KCOEF = pos;
-    pos += K;
-  }
-  if (kcovv > 0) {
-    ADDCOM.KCOV = est::first_value(kcovv);
-  } else {
-    ADDCOM.KCOV = pos;
-    pos += std::int64_t(K) * (K + 1) / 2;
-  }
-  ADDCOM.KTEST = pos;
-  ADDCOM.NEED = pos + 2 * (K + 1);
-  if (ADDCOM.NEED >= ADDCOM.MAXADD) {
-    NOCORE();
-    return;
-  }
+  if (!est::coefficient_places(K, kcoefv, kcovv)) return;
   est::data_matrix dm;
   if (!dm.LOADTT(cols, rows, 0)) return;
   PARMSG();
@@ -282,7 +254,8 @@ void MLE() {
   dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
     for (std::int64_t t = 0; t < n; ++t) {
       const std::size_t i = static_cast<std::size_t>(first - 1 + t);
-      for (int j = 1; j <= m; ++j) d.x[static_cast<std::size_t>(j - 1) * nob + i] = blk.at(t + 1, j);
+      for (int j = 1; j <= m; ++j)
+        d.x[static_cast<std::size_t>(j - 1) * nob + i] = blk.at(t + 1, j);
       d.y[i] = blk.at(t + 1, nf);
       if (wslot > 0) d.w[i] = blk.at(t + 1, nf + 1);
     }
@@ -311,9 +284,9 @@ void MLE() {
     sy += w * y;
     const bool bad = nl::count_type(code) ? false : !(y > 0);
     if (bad) {
-      est::fail(" ...ERROR..DEP VAR IN OB. NO. " + ed::I(rows[i], 5) + " OUT OF RANGE " +
-                    ed::G(y, 13, 5),
-                err_range);
+      est::fail(
+          " ...ERROR..DEP VAR IN OB. NO. " + ed::I(rows[i], 5) + " OUT OF RANGE " + ed::G(y, 13, 5),
+          err_range);
       return;
     }
     if (!nl::count_type(code)) sly += w * log(y);
