@@ -56,7 +56,7 @@ cpu() {
 }
 Rscript -e "d <- read.csv('$work/data.csv')
 cpu <- function(t) t[['user.self']] + t[['sys.self']]
-cat(sprintf('R poisson %.3f\n', cpu(system.time(glm(y ~ x1 + x2 + x3 + x4 + x5, poisson, d))))))" |
+cat(sprintf('R poisson %.3f\n', cpu(system.time(glm(y ~ x1 + x2 + x3 + x4 + x5, poisson, d)))))" |
   tee "$work/peers"
 r=$(awk '$1 == "R" { print $3 }' "$work/peers")
 for prec in dp qp; do

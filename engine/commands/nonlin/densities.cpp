@@ -12,11 +12,17 @@
 namespace vk::nl {
 
 bool density_available(int code) {
-  return code == d_weibull || code == d_exp || code == d_gamma || code == d_poisson ||
+  return code == d_weibull || code == d_exp || code == d_gamma || code == d_lognorm ||
+         code == d_eweibull || code == d_extremev || code == d_egamma || code == d_poisson ||
          code == d_epoisson;
 }
 
-int own_parameters(int code) { return code == d_weibull || code == d_gamma ? 1 : 0; }
+int own_parameters(int code) {
+  return code == d_weibull || code == d_gamma || code == d_lognorm || code == d_eweibull ||
+                 code == d_egamma
+             ? 1
+             : 0;
+}
 
 real digamma(real x) {
   real a = x, b = 0;
@@ -43,7 +49,7 @@ bool density_value(density_data& d, const real* p, real& f, real* g) {
   if (code == d_weibull) {
     lg1 = lgamma(1 + 1 / c);
     psi1 = digamma(1 + 1 / c);
-  } else if (code == d_gamma) {
+  } else if (code == d_gamma || code == d_egamma) {
     lgc = lgamma(c);
     psic = digamma(c);
   }
@@ -77,6 +83,31 @@ bool density_value(density_data& d, const real* p, real& f, real* g) {
         ll += w * (c * log(c) + c * lr - c * r - log(y) - lgc);
         dh = c * (r - 1) / h;
         gc += w * (log(c) + 1 + lr - r - psic);
+        break;
+      }
+      case d_lognorm: {
+        const real u = log(y / h) + c * c / 2;
+        ll += w * (-log(y) - log(VK_R(2.5066282746310034) * c) - u * u / (2 * c * c));
+        dh = u / (c * c * h);
+        gc += w * (-1 / c - u / c + u * u / (c * c * c));
+        break;
+      }
+      case d_eweibull:
+      case d_extremev: {
+        const real s = code == d_eweibull ? c : 1, z = (y - h) / s;
+        if (z > exlim) return false;
+        const real ez = exp(z);
+        ll += w * (-log(s) + z - ez);
+        dh = (ez - 1) / s;
+        gc += w * (-1 / s - z / s + z * ez / s);
+        break;
+      }
+      case d_egamma: {
+        if (y - h > exlim) return false;
+        const real ez = exp(y - h);
+        ll += w * (c * (y - h) - ez - lgc);
+        dh = ez - c;
+        gc += w * (y - h - psic);
         break;
       }
       case d_poisson:

@@ -14,6 +14,10 @@ enum density_code {
   d_weibull = 0,
   d_exp = 1,
   d_gamma = 2,
+  d_lognorm = 8,
+  d_eweibull = 11,
+  d_extremev = 12,
+  d_egamma = 13,
   d_poisson = 16,
   d_epoisson = 17,
 };

@@ -282,18 +282,18 @@ void MLE() {
   for (int i = 0; i < nob; ++i) {
     const real y = d.y[i], w = d.w.empty() ? 1 : d.w[i];
     sy += w * y;
-    const bool bad = nl::count_type(code) ? false : !(y > 0);
+    const bool bad = nl::positive_type(code) && !(y > 0);
     if (bad) {
       est::fail(
           " ...ERROR..DEP VAR IN OB. NO. " + ed::I(rows[i], 5) + " OUT OF RANGE " + ed::G(y, 13, 5),
           err_range);
       return;
     }
-    if (!nl::count_type(code)) sly += w * log(y);
+    if (nl::positive_type(code)) sly += w * log(y);
   }
   if (print) {
     print_line(" SUM OF DEPVAR=" + ed::G(sy, 13, 5));
-    if (!nl::count_type(code)) print_line(" SUM OF LOG DEPVAR=" + ed::G(sly, 13, 5));
+    if (nl::positive_type(code)) print_line(" SUM OF LOG DEPVAR=" + ed::G(sly, 13, 5));
   }
 
   // Starting values: least squares, then the shape at 1.
@@ -381,12 +381,15 @@ void MLE() {
     }
     const real den = (zz * shh - sh * sh) * (zz * syy - sy * sy);
     rsq = den > 0 ? (zz * shy - sy * sh) * (zz * shy - sy * sh) / den : -9999;
-    if (print && K > m) {
+    // The shape at 1 reduces WEIBULL and GAMMA to EXP, EWEIBULL and EGAMMA
+    // to EXTREMEV.
+    const bool to_exp = code == nl::d_weibull || code == nl::d_gamma;
+    if (print && (to_exp || code == nl::d_eweibull || code == nl::d_egamma)) {
       const real vk = V[up(K, K)];
       const real bk = b[static_cast<std::size_t>(K - 1)];
       if (vk > 0)
-        print_line(" WALD TEST OF EXP     -CHI-SQUARE =" + ed::G((bk - 1) * (bk - 1) / vk, 13, 5) +
-                   " WITH" + ed::I(1, 2) + " DF");
+        print_line(" WALD TEST OF " + ed::A(to_exp ? "EXP" : "EXTREMEV", 8) + "-CHI-SQUARE =" +
+                   ed::G((bk - 1) * (bk - 1) / vk, 13, 5) + " WITH" + ed::I(1, 2) + " DF");
       print_line(" SHAPE PARAMETER IS LISTED BELOW AS COEFFICIENT ON " + ed::A(depname, 8));
     }
     if (print) {
