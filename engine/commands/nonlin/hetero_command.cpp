@@ -1,5 +1,6 @@
-// HETERO: a linear regression with ARCH/GARCH errors estimated by maximum
-// likelihood (the quasi-Newton optimiser on the negative normal
+// HETERO: a linear regression with ARCH/GARCH errors, or with a variance
+// proportional to the squared mean or a function of the regressors,
+// estimated by maximum likelihood (the quasi-Newton optimiser on the negative normal
 // log-likelihood, derivatives by central differences), with the covariance
 // from the numeric second derivatives at the estimates.
 #include <algorithm>
@@ -56,7 +57,8 @@ constexpr int n_coef = het_options.names.position("COEF");
 constexpr int n_stdresid = het_options.names.position("STDRESID");
 
 constexpr int err_rhs = 52014, err_model = 52018, err_type = 52019, err_list = 52040,
-              err_no_data = 52034, err_few = 52041, err_start = 79001, err_missing = 52042;
+              err_no_data = 52034, err_few = 52041, err_start = 79001, err_missing = 52042,
+              err_unavailable = 52043;
 
 using opt::iopt;
 using opt::nopt;
@@ -69,34 +71,54 @@ std::size_t up(int i, int j) {
   return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
 }
 
-// The ARCH/GARCH model: y_t = x_t'b + e_t, h_t = a0 + sum a_j e_{t-j}^2 +
-// sum g_j h_{t-j}; before the sample e^2 is J (PRESAMP) or s^2 (the last
-// parameter) and h is J.
-struct garch_model {
-  int k = 0, q = 0, p = 0, n = 0;
+// Variance models: the ARCH model's recursion or a function of variance
+// variables z (the mean regressors without the constant, then ones).
+enum het_code { h_arch = 0, h_depvar = 1, h_varlin = 2, h_stdlin = 3, h_mult = 4 };
+
+// y_t = x_t'b + e_t with variance h_t. ARCH: h_t = a0 + sum a_j e_{t-j}^2 +
+// sum g_j h_{t-j}, where e^2 before the sample is J (PRESAMP) or s^2 (the
+// last parameter) and h is J. DEPVAR: h_t = (d x_t'b)^2. VARLIN, STDLIN,
+// MULT: u = z_t'f and h_t = u, u^2, exp(u).
+struct het_model {
+  int code = h_arch, k = 0, q = 0, p = 0, v = 0, n = 0;
   bool presamp = false;
   real J = 0;
-  std::vector<real> x, y;  // x column-major, n rows
-  std::vector<real> e, h;  // of the last evaluation
+  std::vector<real> x, z, y;  // column-major, n rows
+  std::vector<real> e, h;     // of the last evaluation
 
-  int K() const { return k + 1 + q + p + (presamp ? 0 : 1); }
+  int K() const {
+    if (code == h_arch) return k + 1 + q + p + (presamp ? 0 : 1);
+    return k + (code == h_depvar ? 1 : v);
+  }
 
-  // -log L at P. False: a variance below 1e-16, a residual beyond 1e14.
+  // -log L at P. False where it does not exist: a variance below 1e-16 or
+  // not finite, a residual beyond 1e14.
   bool value(const real* P, real& f) {
     e.assign(static_cast<std::size_t>(n), 0);
     h.assign(static_cast<std::size_t>(n), 0);
-    const real* a = P + k;  // a0, a1..aq
+    const real* a = P + k;  // ARCH: a0, a1..aq; otherwise d or f
     const real* g = a + 1 + q;
-    const real m = presamp ? J : P[K() - 1] * P[K() - 1];
+    const real m = code != h_arch ? 0 : presamp ? J : P[K() - 1] * P[K() - 1];
+    const real exlim = machine().exlim;
     real s = 0;
     for (int t = 0; t < n; ++t) {
-      real ht = a[0];
-      for (int j = 1; j <= q; ++j) ht += a[j] * (t - j >= 0 ? e[t - j] * e[t - j] : m);
-      for (int j = 1; j <= p; ++j) ht += g[j - 1] * (t - j >= 0 ? h[t - j] : J);
-      if (!(ht >= VK_R(1e-16))) return false;
       real et = y[t];
       for (int j = 0; j < k; ++j) et -= P[j] * x[static_cast<std::size_t>(j) * n + t];
       if (!(fabs(et) <= VK_R(1e14))) return false;
+      real ht = 0;
+      if (code == h_arch) {
+        ht = a[0];
+        for (int j = 1; j <= q; ++j) ht += a[j] * (t - j >= 0 ? e[t - j] * e[t - j] : m);
+        for (int j = 1; j <= p; ++j) ht += g[j - 1] * (t - j >= 0 ? h[t - j] : J);
+      } else if (code == h_depvar) {
+        ht = (a[0] * (y[t] - et)) * (a[0] * (y[t] - et));
+      } else {
+        real u = 0;
+        for (int j = 0; j < v; ++j) u += a[j] * z[static_cast<std::size_t>(j) * n + t];
+        if (code == h_mult && u > exlim) return false;
+        ht = code == h_varlin ? u : code == h_stdlin ? u * u : exp(u);
+      }
+      if (!(ht >= VK_R(1e-16)) || !vk::isfinite(ht)) return false;
       e[t] = et;
       h[t] = ht;
       s += (log(ht) + et * et / ht) / 2 + VK_R(0.9189385332046739);
@@ -105,6 +127,43 @@ struct garch_model {
     return vk::isfinite(f);
   }
 };
+
+// Second derivatives of f at b by central differences, the step of each
+// coefficient delta times its size (at least delta), so that large and
+// small coefficients are differenced alike. False when a point has no value.
+bool hessian(const nl::objective& obj, std::vector<real> b, real delta, std::vector<real>& H) {
+  const int K = static_cast<int>(b.size());
+  H.assign(static_cast<std::size_t>(K) * (K + 1) / 2, 0);
+  std::vector<real> st(static_cast<std::size_t>(K));
+  for (int i = 0; i < K; ++i) st[i] = delta * std::max(VK_R(1.0), fabs(b[i]));
+  auto f = [&](real& v) { return obj.eval(b.data(), v, nullptr); };
+  real f0 = 0;
+  if (!f(f0)) return false;
+  // f at b with coefficient i moved by di steps and j by dj steps.
+  auto at = [&](int i, real di, int j, real dj, real& v) {
+    const real bi = b[i], bj = b[j];
+    b[i] += di * st[i];
+    b[j] += dj * st[j];
+    const bool ok = f(v);
+    b[i] = bi;
+    b[j] = bj;
+    return ok;
+  };
+  for (int j = 0; j < K; ++j)
+    for (int i = 0; i <= j; ++i) {
+      real a = 0, c = 0, d = 0, e = 0;
+      if (i == j) {
+        if (!at(i, 1, i, 0, a) || !at(i, -1, i, 0, c)) return false;
+        H[up(i + 1, i + 1)] = (a - 2 * f0 + c) / (st[i] * st[i]);
+      } else {
+        if (!at(i, 1, j, 1, a) || !at(i, 1, j, -1, c) || !at(i, -1, j, 1, d) ||
+            !at(i, -1, j, -1, e))
+          return false;
+        H[up(i + 1, j + 1)] = (a - c - d + e) / (4 * st[i] * st[j]);
+      }
+    }
+  return true;
+}
 
 }  // namespace
 
@@ -146,13 +205,15 @@ void HETERO() {
     est::fail(" ...ERROR..ARCH ERRORS NOT ALLOWED", 52017);
     return;
   }
-  if (model != "ARCH" || iopt(i_mach) > 0 || ropt(r_archm) != -999) {
-    est::fail(" ...ERROR..MODEL=" + model +
-                  (model == "ARCH" ? std::string(" WITH MACH= OR ARCHM=") : std::string()) +
-                  " IS NOT AVAILABLE IN THIS BUILD",
-              err_model);
+  if (iopt(i_mach) > 0 || ropt(r_archm) != -999) {
+    est::fail(" ...ERROR..MACH= AND ARCHM= ARE NOT AVAILABLE IN THIS BUILD", err_unavailable);
     return;
   }
+  const int code = model == "ARCH"     ? h_arch
+                   : model == "DEPVAR" ? h_depvar
+                   : model == "VARLIN" ? h_varlin
+                   : model == "STDLIN" ? h_stdlin
+                                       : h_mult;
   std::string method = nopt(n_method);
   if (method.empty()) method = "BFGS";
   if (method != "BFGS" && method != "DFP") {
@@ -171,10 +232,20 @@ void HETERO() {
   }
   SCNCOM.NF = nf;
   SCNCOM.ND = dep;
-  garch_model gm;
+  het_model gm;
+  gm.code = code;
   gm.k = nf - 1;
-  gm.q = std::max<int>(1, iopt(i_arch));
-  gm.p = std::max<int>(0, iopt(i_garch));
+  if (code == h_arch) {
+    gm.q = std::max<int>(1, iopt(i_arch));
+    gm.p = std::max<int>(0, iopt(i_garch));
+  }
+  // The variance variables: the regressors other than the constant, and ones.
+  std::vector<int> zcols;
+  if (code >= h_varlin) {
+    for (int j = 1; j < nf; ++j)
+      if (VLIST(j) != est::constant_code()) zcols.push_back(j);
+    gm.v = static_cast<int>(zcols.size()) + 1;
+  }
   gm.presamp = sw(s_presamp);
   const int K = gm.K();
   LODCOM.MBEG = iopt(i_beg);
@@ -216,6 +287,16 @@ void HETERO() {
       gm.y[i] = blk.at(t + 1, nf);
     }
   });
+  if (code >= h_varlin) {
+    gm.z.assign(static_cast<std::size_t>(gm.v) * N, 1);
+    for (std::size_t c = 0; c < zcols.size(); ++c)
+      for (int t = 0; t < N; ++t)
+        gm.z[c * N + t] = gm.x[static_cast<std::size_t>(zcols[c] - 1) * N + t];
+    if (print) {
+      print_line(" ...NOTE..THE VARIANCE EQUATION EXOGENOUS VARIABLES");
+      print_line(" ARE SET TO THE MEAN EQUATION EXOGENOUS VARIABLES");
+    }
+  }
 
   // Starting values: least squares for b, J = SSE/N, the ARCH terms from
   // the regression of e^2 on a constant and its q lags, GARCH terms 0.
@@ -239,7 +320,13 @@ void HETERO() {
     sse += e2[t];
   }
   gm.J = sse / N;
-  {
+  real syy0 = 0;
+  for (real yt : gm.y) syy0 += yt * yt;
+  if (code == h_depvar) P[static_cast<std::size_t>(gm.k)] = sqrt(sse / syy0);
+  if (code == h_varlin) P[static_cast<std::size_t>(K - 1)] = gm.J;
+  if (code == h_stdlin) P[static_cast<std::size_t>(K - 1)] = sqrt(gm.J);
+  if (code == h_mult) P[static_cast<std::size_t>(K - 1)] = log(gm.J);
+  if (code == h_arch) {
     const int q = gm.q, o = q + 2;
     std::vector<real> A(static_cast<std::size_t>(o) * (o + 1) / 2, 0),
         r(static_cast<std::size_t>(o));
@@ -263,13 +350,14 @@ void HETERO() {
       P[static_cast<std::size_t>(gm.k)] = gm.J;
     }
   }
-  if (!gm.presamp) P[static_cast<std::size_t>(K - 1)] = sqrt(gm.J);
+  if (code == h_arch && !gm.presamp) P[static_cast<std::size_t>(K - 1)] = sqrt(gm.J);
 
   if (print) {
     print_line("");
     print_line(" " + ed::A(model, 8) + " HETEROSKEDASTICITY MODEL" + ed::I(N, 8) + " OBSERVATIONS");
     print_line("          NUMERIC DERIVATIVES");
-    if (gm.presamp) print_line(" PRE-SAMPLE VARIANCE ESTIMATE = " + ed::G(gm.J, 12, 5));
+    if (code == h_arch && gm.presamp)
+      print_line(" PRE-SAMPLE VARIANCE ESTIMATE = " + ed::G(gm.J, 12, 5));
   }
   nl::objective obj;
   obj.eval = [&gm, K](const real* b, real& f, real* g) {
@@ -296,11 +384,7 @@ void HETERO() {
   const real delta = ropt(r_delta);
   const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
   std::vector<real> H(np, 0), G(static_cast<std::size_t>(K)), V;
-  {
-    bool valid = true;
-    std::vector<real> b0 = P;
-    nl::NLNUM(obj, b0.data(), K, delta, G.data(), H.data(), 3, valid);
-  }
+  if (!hessian(obj, P, delta, H)) H.assign(np, 0);
   nl::settings st;
   st.converge = ropt(r_converge);
   st.stepsize = delta;
@@ -316,11 +400,7 @@ void HETERO() {
   // Covariance: numeric second derivatives at the estimates.
   bool cov_ok = false;
   {
-    bool valid = true;
-    std::vector<real> b0 = P;
-    V.assign(np, 0);
-    nl::NLNUM(obj, b0.data(), K, delta, G.data(), V.data(), 3, valid);
-    if (valid) {
+    if (hessian(obj, P, delta, V)) {
       if (sw(s_dump) && print) est::MDUMP(V, K, est::mdump_plain, {}, " NUMERIC 2ND DERIVATIVES");
       set_inversion_label(" ...NOTE..ATTEMPTING INVERSION OF HESSIAN FOR COVARIANCE MATRIX");
       int fault = 0;
@@ -337,7 +417,8 @@ void HETERO() {
   gm.value(P.data(), f1);  // the residuals and variances of the estimates
   real persistence = 0;
   for (int j = 1; j <= gm.q + gm.p; ++j) persistence += P[static_cast<std::size_t>(gm.k + j)];
-  if (persistence >= 1) print_line(" ...WARNING..STATIONARITY CONSTRAINTS NOT SATISFIED");
+  if (code == h_arch && persistence >= 1)
+    print_line(" ...WARNING..STATIONARITY CONSTRAINTS NOT SATISFIED");
   // Fit: squared correlation of y and x'b.
   real sy = 0, syy = 0, sf = 0, sff = 0, syf = 0, esse = 0;
   std::vector<real> e(static_cast<std::size_t>(N));
@@ -353,14 +434,22 @@ void HETERO() {
   }
   const real n = N, den = (n * sff - sf * sf) * (n * syy - sy * sy);
   const real rsq = den > 0 ? (n * syf - sy * sf) * (n * syf - sy * sf) / den : 0;
-  // The coefficient table: the mean coefficients by their variables, the
-  // variance coefficients ALPHA0..ALPHAq, GAMMA1..GAMMAp and, without
-  // PRESAMP, the presample residual PRESAMP.
+  // The coefficient table: the mean coefficients by their variables, then
+  // ARCH: ALPHA0..ALPHAq, GAMMA1..GAMMAp and, without PRESAMP, the
+  // presample residual PRESAMP; DEPVAR: DELTA; the variance functions: the
+  // variance variables' names.
   std::vector<std::string> names;
   for (int j = 1; j <= gm.k; ++j) names.push_back(ref_name8(VLIST(j)));
-  for (int j = 0; j <= gm.q; ++j) names.push_back("ALPHA" + std::to_string(j));
-  for (int j = 1; j <= gm.p; ++j) names.push_back("GAMMA" + std::to_string(j));
-  if (!gm.presamp) names.push_back("PRESAMP");
+  if (code == h_arch) {
+    for (int j = 0; j <= gm.q; ++j) names.push_back("ALPHA" + std::to_string(j));
+    for (int j = 1; j <= gm.p; ++j) names.push_back("GAMMA" + std::to_string(j));
+    if (!gm.presamp) names.push_back("PRESAMP");
+  } else if (code == h_depvar) {
+    names.push_back("DELTA");
+  } else {
+    for (int j : zcols) names.push_back(ref_name8(VLIST(j)));
+    names.push_back(ref_name8(est::constant_code()));
+  }
   if (print) {
     print_line("");
     print_line(" SQUARED CORR. COEF. BETWEEN OBSERVED AND PREDICTED" + ed::F(rsq, 10, 5));
