@@ -12,9 +12,9 @@
 namespace vk::nl {
 
 bool density_available(int code) {
-  return code == d_weibull || code == d_exp || code == d_gamma || code == d_lognorm ||
-         code == d_eweibull || code == d_extremev || code == d_egamma || code == d_poisson ||
-         code == d_epoisson;
+  return code == d_weibull || code == d_exp || code == d_gamma || code == d_halfnorm ||
+         code == d_lognorm || code == d_eweibull || code == d_extremev || code == d_egamma ||
+         code == d_poisson || code == d_epoisson;
 }
 
 int own_parameters(int code) {
@@ -83,6 +83,14 @@ bool density_value(density_data& d, const real* p, real& f, real* g) {
         ll += w * (c * log(c) + c * lr - c * r - log(y) - lgc);
         dh = c * (r - 1) / h;
         gc += w * (log(c) + 1 + lr - r - psic);
+        break;
+      }
+      case d_halfnorm: {
+        // The half-normal with mean h: 2/(pi h) exp(-y^2/(pi h^2)).
+        const real pi = VK_R(3.141592653589793238462643383279503);
+        const real r = y / h;
+        ll += w * (log(2 / (pi * h)) - r * r / pi);
+        dh = (2 * r * r / pi - 1) / h;
         break;
       }
       case d_lognorm: {

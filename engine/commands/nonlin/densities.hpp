@@ -14,6 +14,7 @@ enum density_code {
   d_weibull = 0,
   d_exp = 1,
   d_gamma = 2,
+  d_halfnorm = 7,
   d_lognorm = 8,
   d_eweibull = 11,
   d_extremev = 12,

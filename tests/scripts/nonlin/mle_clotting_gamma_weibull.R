@@ -20,3 +20,10 @@ nll_exp <- function(p) -sum(dexp(y, rate = 1 / (X %*% p), log = TRUE))
 o <- optim(b0[1:2], nll_exp, method = "BFGS", control = list(reltol = 1e-15, maxit = 1000))
 cat("EXP LLF", format(-o$value, digits = 12), "\n")
 print(cbind(coef = o$par, se = sqrt(diag(solve(optimHess(o$par, nll_exp))))), digits = 8)
+# HALFNORM: the half-normal with mean h, density 2/(pi h) exp(-y^2/(pi h^2)).
+nll_hn <- function(p) { h <- X %*% p
+  if (any(h <= 0)) return(1e300); -sum(log(2 / (pi * h)) - y^2 / (pi * h^2)) }
+o <- optim(b0[1:2], nll_hn, method = "Nelder-Mead", control = list(reltol = 1e-15, maxit = 5000))
+o <- optim(o$par, nll_hn, method = "BFGS", control = list(reltol = 1e-15, maxit = 1000))
+cat("HALFNORM LLF", format(-o$value, digits = 12), "\n")
+print(cbind(coef = o$par, se = sqrt(diag(solve(optimHess(o$par, nll_hn))))), digits = 8)
