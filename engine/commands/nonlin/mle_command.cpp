@@ -23,6 +23,7 @@
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
+#include "engine/numlib/distributions.hpp"
 #include "engine/numlib/nl_minimisers.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
@@ -32,8 +33,8 @@
 namespace vk {
 namespace {
 
-constexpr option_table<7, 4, 3, 5> mle_options{
-    {{"MAX", "DUMP", "PCOV", "PCOR", "CONSTANT", "NORMALIZ", "NUMERIC"}},
+constexpr option_table<8, 4, 3, 5> mle_options{
+    {{"MAX", "DUMP", "PCOV", "PCOR", "CONSTANT", "NORMALIZ", "NUMERIC", "LM"}},
     {{"BEG", "END", "ITER", "PITER"}},
     {{"CONVERGE", "DELTA", "STEPSIZE"}},
     {{"TYPE", "METHOD", "WEIGHT", "COEF", "COV"}}};
@@ -44,6 +45,7 @@ constexpr int s_pcor = mle_options.switches.position("PCOR");
 constexpr int s_constant = mle_options.switches.position("CONSTANT");
 constexpr int s_normaliz = mle_options.switches.position("NORMALIZ");
 constexpr int s_numeric = mle_options.switches.position("NUMERIC");
+constexpr int s_lm = mle_options.switches.position("LM");
 constexpr int i_beg = mle_options.integers.position("BEG");
 constexpr int i_end = mle_options.integers.position("END");
 constexpr int i_iter = mle_options.integers.position("ITER");
@@ -100,6 +102,57 @@ bool second_derivatives(const nl::objective& obj, std::vector<real> b, real delt
   for (int j = 1; j <= K; ++j)
     for (int i = 1; i <= j; ++i) H[up(i, j)] = (D[i - 1][j - 1] + D[j - 1][i - 1]) / 2;
   return true;
+}
+
+// The LM (score) test of the estimates b of TYPE=word against the wider
+// type code, whose extra shape parameter is fixed at 1 at the end of b:
+// LM = g' H^-1 g with the gradient and second derivatives of the wider
+// likelihood there, chi-square with 1 degree of freedom.
+void lm_test(nl::density_data d, std::vector<real> b, int code, const std::string& word, real delta,
+             bool numeric, bool print) {
+  d.code = code;
+  b.push_back(1);
+  const int K = static_cast<int>(b.size());
+  nl::objective obj;
+  obj.eval = [&d, numeric](const real* p, real& f, real* g) {
+    return nl::density_value(d, p, f, numeric ? nullptr : g);
+  };
+  std::vector<real> g(static_cast<std::size_t>(K)), H;
+  real f = 0;
+  bool ok = obj.eval(b.data(), f, g.data());
+  if (ok && numeric) {
+    std::vector<real> b0 = b, hh(static_cast<std::size_t>(K) * (K + 1) / 2);
+    nl::NLNUM(obj, b0.data(), K, delta, g.data(), hh.data(), 1, ok);
+  }
+  ok = ok && second_derivatives(obj, b, delta, numeric, H);
+  if (!print) return;
+  print_line("");
+  print_line(" LM TEST OF " + ed::A(word, 8) + " AGAINST " + ed::A(nl::density_words[code], 8));
+  if (!ok) {
+    print_line(" ...WARNING..THE WIDER LIKELIHOOD HAS NO VALUE NEAR THE ESTIMATES");
+    return;
+  }
+  print_line("    LM GRADIENT");
+  std::string line = " ";
+  for (int j = 0; j < K; ++j) {
+    line += ed::G(g[j], 15, 7);
+    if ((j + 1) % 5 == 0 || j + 1 == K) {
+      print_line(line);
+      line = " ";
+    }
+  }
+  est::MDUMP(H, K, est::mdump_plain, {}, "   LM SECOND DERIVATIVES");
+  int fault = 0;
+  if (PCHINV(H.data(), K, fault) != 0) {
+    INVERR(std::max(1, std::abs(fault)));
+    return;
+  }
+  real lm = 0;
+  for (int i = 1; i <= K; ++i)
+    for (int j = 1; j <= K; ++j) lm += g[i - 1] * H[up(i, j)] * g[j - 1];
+  real cdf = 0;
+  const real pv = PCHI(lm, 1, cdf);
+  print_line("   CHI-SQUARE =" + ed::G(lm, 13, 5) + " WITH 1 D.F. PVALUE=" + ed::F(pv, 8, 5));
 }
 
 // The POISSON/EPOISSON measures of fit.
@@ -337,6 +390,16 @@ void MLE() {
     return;
   }
   const real llf = -out.f;
+  // LM tests against the wider types that nest this one at a shape of 1.
+  if (sw(s_lm) || sw(s_max)) {
+    if (code == nl::d_exp) {
+      lm_test(d, b, nl::d_weibull, tword, ropt(r_delta), numeric, print);
+      lm_test(d, b, nl::d_gamma, tword, ropt(r_delta), numeric, print);
+    } else if (code == nl::d_extremev) {
+      lm_test(d, b, nl::d_eweibull, tword, ropt(r_delta), numeric, print);
+      lm_test(d, b, nl::d_egamma, tword, ropt(r_delta), numeric, print);
+    }
+  }
 
   // Covariance: the inverse of the second derivatives at the estimates.
   std::vector<real> V;

@@ -27,3 +27,13 @@ o <- optim(b0[1:2], nll_hn, method = "Nelder-Mead", control = list(reltol = 1e-1
 o <- optim(o$par, nll_hn, method = "BFGS", control = list(reltol = 1e-15, maxit = 1000))
 cat("HALFNORM LLF", format(-o$value, digits = 12), "\n")
 print(cbind(coef = o$par, se = sqrt(diag(solve(optimHess(o$par, nll_hn))))), digits = 8)
+# LM tests of the EXP fit against WEIBULL and GAMMA at a shape of 1:
+# g' H^-1 g with the score and Hessian of the wider likelihood there.
+bexp <- optim(b0[1:2], nll_exp, method = "BFGS", control = list(reltol = 1e-15, maxit = 1000))$par
+grad <- function(f, p, h = 1e-6) sapply(seq_along(p), function(i) {
+  e <- replace(numeric(length(p)), i, h); (f(p + e) - f(p - e)) / (2 * h) })
+for (f in list(nll_weib, nll_gamma)) {
+  p <- c(bexp, 1); g <- grad(f, p)
+  lm <- drop(t(g) %*% solve(optimHess(p, f), g))
+  cat("LM", format(lm, digits = 8), "p", format(pchisq(lm, 1, lower.tail = FALSE), digits = 6), "\n")
+}
