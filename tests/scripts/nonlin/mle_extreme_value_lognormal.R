@@ -19,3 +19,12 @@ fit <- function(f, b) {
 bl <- coef(lm(ly ~ log(u)))
 fit(ev1, bl); fit(ev, c(bl, 1)); fit(eg, c(bl, 1))
 fit(ln, c(coef(lm(y ~ log(u))), 1))
+# LM tests of the EXTREMEV fit against EWEIBULL and EGAMMA at a shape of 1.
+bev <- optim(bl, ev1, method = "BFGS", control = list(reltol = 1e-15, maxit = 5000))$par
+grad <- function(f, p, h = 1e-6) sapply(seq_along(p), function(i) {
+  e <- replace(numeric(length(p)), i, h); (f(p + e) - f(p - e)) / (2 * h) })
+for (f in list(ev, eg)) {
+  p <- c(bev, 1); g <- grad(f, p)
+  lm <- drop(t(g) %*% solve(optimHess(p, f), g))
+  cat("LM", format(lm, digits = 8), "p", format(pchisq(lm, 1, lower.tail = FALSE), digits = 6), "\n")
+}
