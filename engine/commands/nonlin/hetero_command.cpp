@@ -32,14 +32,15 @@
 namespace vk {
 namespace {
 
-constexpr option_table<4, 7, 3, 5> het_options{
-    {{"PRESAMP", "CONSTANT", "DUMP", "NUMERIC"}},
+constexpr option_table<5, 7, 3, 5> het_options{
+    {{"PRESAMP", "CONSTANT", "DUMP", "NUMERIC", "LIST"}},
     {{"BEG", "END", "ITER", "PITER", "ARCH", "GARCH", "MACH"}},
     {{"CONVERGE", "DELTA", "ARCHM"}},
     {{"MODEL", "TYPE", "METHOD", "COEF", "STDRESID"}}};
 constexpr int s_presamp = het_options.switches.position("PRESAMP");
 constexpr int s_constant = het_options.switches.position("CONSTANT");
 constexpr int s_dump = het_options.switches.position("DUMP");
+constexpr int s_list = het_options.switches.position("LIST");
 constexpr int i_beg = het_options.integers.position("BEG");
 constexpr int i_end = het_options.integers.position("END");
 constexpr int i_iter = het_options.integers.position("ITER");
@@ -466,6 +467,14 @@ void HETERO() {
     }
     print_line("");
     print_line(" LOG OF THE LIKELIHOOD FUNCTION =" + ed::G(llf, 13, 6));
+  }
+  if (sw(s_list) && print) {
+    print_line("");
+    print_line("     OBS.   CALCULATED  VARIANCE  STANDARDIZED");
+    print_line("      NO.    RESIDUAL               RESIDUAL");
+    for (int t = 0; t < N; ++t)
+      print_line(" " + ed::I(rows[t], 7) + "   " + ed::G(gm.e[t], 12, 5) + ed::G(gm.h[t], 12, 5) +
+                 ed::G(gm.e[t] / sqrt(gm.h[t]), 12, 5));
   }
   for (int t = 0; t < N; ++t) est::store(kstdres, rows[t], gm.e[t] / sqrt(gm.h[t]));
 
