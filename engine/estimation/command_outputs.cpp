@@ -6,6 +6,7 @@
 #include "engine/interp/options.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
 
 namespace vk::est {
 
@@ -78,6 +79,43 @@ bool checked_list(int nf, std::int32_t wslot, std::int32_t err, std::vector<list
     }
   }
   return true;
+}
+
+bool dependent_last(bool constant, int& nf) {
+  const std::int32_t dep = VLIST(1), deplag = VLAG(1);
+  bool invalid = deplag >= 10000;
+  for (int i = 2; i <= nf; ++i) {
+    if (VLAG(i) >= 10000 || (VLIST(i) == dep && VLAG(i) == deplag)) invalid = true;
+    VLIST(i - 1) = VLIST(i);
+    VLAG(i - 1) = VLAG(i);
+  }
+  VLIST(nf) = constant_code();
+  VLAG(nf) = 0;
+  if (constant) ++nf;
+  VLIST(nf) = dep;
+  VLAG(nf) = deplag;
+  return !invalid;
+}
+
+bool coefficient_places(int K, std::int32_t kcoef, std::int32_t kcov) {
+  std::int64_t pos = ADDCOM.LASADD + 1;
+  if (kcoef > 0) {
+    ADDCOM.KCOEF = first_value(kcoef);
+  } else {
+    ADDCOM.KCOEF = pos;
+    pos += K;
+  }
+  if (kcov > 0) {
+    ADDCOM.KCOV = first_value(kcov);
+  } else {
+    ADDCOM.KCOV = pos;
+    pos += std::int64_t(K) * (K + 1) / 2;
+  }
+  ADDCOM.KTEST = pos;
+  ADDCOM.NEED = pos + 2 * (K + 1);
+  if (ADDCOM.NEED < ADDCOM.MAXADD) return true;
+  NOCORE();
+  return false;
 }
 
 }  // namespace vk::est

@@ -51,4 +51,16 @@ std::int64_t first_value(std::int32_t slot);
 // err. False when the command must end (the error flag set).
 bool checked_list(int nf, std::int32_t wslot, std::int32_t err, std::vector<list_ref>& cols);
 
+// The list of a regression written "dependent regressors": reordered in
+// VLIST/VLAG to the regressors, CONSTANT (when constant is true) and the
+// dependent variable last; nf becomes the new count. False for a list the
+// estimators refuse (a lag-distribution entry, the dependent variable among
+// the regressors), the list then left reordered.
+bool dependent_last(bool constant, int& nf);
+
+// The work-array places of K coefficients and their packed covariance
+// (KCOEF, KCOV: the output variables' values when kcoef or kcov name one),
+// then KTEST and NEED; false after NOCORE when they do not fit.
+bool coefficient_places(int K, std::int32_t kcoef, std::int32_t kcov);
+
 }  // namespace vk::est

@@ -304,9 +304,27 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
   const real c1 = s.dfp ? VK_R(0.01) : VK_R(0.0001), c2 = s.dfp ? VK_R(0.1) : VK_R(0.9);
   real F = 0;
   if (!first_value(fcn, x, g, F, out)) return out;
-  for (std::size_t k = 0; k < np; ++k) h[k] = 0;
-  for (int j = 1; j <= n; ++j) h[up(j, j)] = 1;
+  if (s.numeric) {
+    // The gradient at the start by differences too, as at every later point.
+    bool ok = true;
+    NLNUM(fcn, x, n, s.stepsize, g, nullptr, 1, ok);
+    if (!ok) {
+      print_line(" ...ERROR..THE FUNCTION HAS NO VALUE AT THE STARTING POINT");
+      out.code = start_invalid;
+      out.f = F;
+      return out;
+    }
+  }
+  // The starting matrix: the caller's when it is given and positive
+  // definite (its factor replaces it), otherwise the identity.
+  int sfault = 0;
+  const bool started = s.start_h && PCHOL(h, n, sfault) == 0;
+  if (!started) {
+    for (std::size_t k = 0; k < np; ++k) h[k] = 0;
+    for (int j = 1; j <= n; ++j) h[up(j, j)] = 1;
+  }
   for (int i = 0; i < n; ++i) d[i] = -g[i];
+  if (started) PCHSLV(h, -n, d.data(), sfault);
   real s0 = dot(n, g, d.data());
   if (s.print) {
     print_line("");

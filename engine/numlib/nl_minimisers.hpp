@@ -46,6 +46,7 @@ struct settings {
   bool print = true;             // the output switch
   bool dfp = false;              // NLQN: the DFP update
   bool numeric = false;          // NLQN: gradients by NLNUM after each line-search point
+  bool start_h = false;          // NLQN: h holds the starting matrix B (packed), not the identity
   bool show_f = false;           // display F itself (instruments, SOLVE, MINFUNC)
   bool function_label = false;   // label " FUNCTION VALUE=" instead of the log-likelihood
   real nobs = 1;                 // NLFMIN: the value per observation on the function line
@@ -77,7 +78,8 @@ void PCHDWN(real* u, int n, real* v, real sigma);
 real NLNUM(const objective& fcn, real* b, int n, real h, real* g, real* hess, int mode,
            bool& valid);
 
-// Quasi-Newton optimiser. h: in, ignored (identity start); out, B^-1 when
+// Quasi-Newton optimiser. h: in, the starting matrix under start_h (the
+// identity when it is not given or not positive definite); out, B^-1 when
 // it could be formed (any exit), or the objective's final matrix on
 // convergence. x: start in, last accepted point out; g its gradient.
 outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const settings& s);

@@ -7,4 +7,10 @@ namespace vk {
 // two- and three-stage least squares and GMM.
 void NLIN();
 
+// MLE: maximum likelihood with a built-in density (TYPE=).
+void MLE();
+
+// HETERO: a regression with ARCH/GARCH errors by maximum likelihood.
+void HETERO();
+
 }  // namespace vk
