@@ -171,19 +171,9 @@ void ROBC() {
 
   // The list: regressors, the constant, the dependent variable last (for a
   // density every listed variable, in its order).
-  const std::int32_t dep = VLIST(1), deplag = VLAG(1);
+  const std::int32_t dep = VLIST(1);
   int nf = SCNCOM.NF;
-  if (!density) {
-    for (int i = 2; i <= SCNCOM.NF; ++i) {
-      VLIST(i - 1) = VLIST(i);
-      VLAG(i - 1) = VLAG(i);
-    }
-    VLIST(nf) = est::constant_code();
-    VLAG(nf) = 0;
-    if (sw(s_constant)) ++nf;
-    VLIST(nf) = dep;
-    VLAG(nf) = deplag;
-  }
+  if (!density) (void)est::dependent_last(sw(s_constant), nf);
   SCNCOM.NF = nf;
   SCNCOM.ND = dep;
   LODCOM.OFORCE = lg(!sw(s_constant));

@@ -202,16 +202,9 @@ void USERC() {
   // The list in the order of a regression.
   int nf = SCNCOM.NF;
   if (nf > 0) {
-    const std::int32_t dep = VLIST(1), deplag = VLAG(1);
-    for (int i = 2; i <= nf; ++i) {
-      VLIST(i - 1) = VLIST(i);
-      VLAG(i - 1) = VLAG(i);
-    }
-    VLIST(nf) = est::constant_code();
-    VLAG(nf) = 0;
-    if (sw(s_constant)) ++nf;
-    VLIST(nf) = dep;
-    VLAG(nf) = deplag;
+    const std::int32_t dep = VLIST(1);
+    // The R code decides what a repeated or lagged dependent variable means.
+    (void)est::dependent_last(sw(s_constant), nf);
     SCNCOM.NF = nf;
     SCNCOM.ND = dep;
     LODCOM.OFORCE = lg(!sw(s_constant));
