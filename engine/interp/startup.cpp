@@ -204,6 +204,11 @@ void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
     if (banner) {
       std::string pref(text_of(VTECOM.VPREF));
       std::string proc(text_of(VTECOM.VPROC));
+      // A web client is not shown the server's folders.
+      if (web_request_active()) {
+        pref.clear();
+        proc.clear();
+      }
       if (!trimmed(pref.substr(0, 50)).empty()) {
         print_line(" *" + std::string(67, ' ') + "*");
         print_line(" *  FILE PATH=" + pref.substr(0, 50) + "     * ");

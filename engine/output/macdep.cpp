@@ -31,6 +31,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/syscmd.hpp"
 #include "engine/output/utilities.hpp"
+#include "engine/output/web_mode.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/work_folder.hpp"
 #include "platform/voskextern/voskextern.h"
@@ -111,6 +112,8 @@ void op_current_directory(text_field& t) {
   std::string current = rt::work_folder();
   t.set(current);
   if (word == "PLOTGNU" || word == "FILEWRITE") return;
+  // A web client sees its own folder's name, not the server's paths.
+  if (web_request_active()) current = std::filesystem::path(current).filename().string();
   if (word == "PWD") {
     print_wrapped(" ...NOTE..CURRENT WORKING DIRECTORY IS: ", current, 85);
   } else {

@@ -155,6 +155,8 @@ TEST_F(WebRun, HtmlRequestRunsTheFormCommandsInsideThePage) {
   EXPECT_NE(out.find("&lt;script&gt;alert('x')&lt;/script&gt; &amp; more"), std::string::npos)
       << out;
   EXPECT_EQ(out.find("<script>"), std::string::npos) << out;
+  // The page names no server folder.
+  EXPECT_EQ(out.find(base_.string()), std::string::npos) << out;
   EXPECT_NE(out.find("\n ...ERROR..SHELL COMMANDS NOT AVAILABLE FROM WWW\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "shell_ran"));
   EXPECT_FALSE(fs::exists(base_ / "127.0.0.1" / "shell_ran"));
