@@ -1327,7 +1327,8 @@ void NLIN() {
     }
   }
   const int nnames = static_cast<int>(prog.params.size());
-  if ((neq_given > 1 && neq_given != neq) || nnames != K) {
+  // No EQ statement that compiled leaves nothing to estimate.
+  if (neq < 1 || (neq_given > 1 && neq_given != neq) || nnames != K) {
     std::string line = " ...ERROR..CONFLICT.." + ed::I(neq, 3) + " EQ STATEMENTS AND" +
                        ed::I(nnames, 3) + " COEFFICIENTS FOUND";
     print_line(line);
