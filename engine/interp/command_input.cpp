@@ -604,7 +604,10 @@ restart:
       {
         int l = line_last(start, std::max(end, start));
         if (continuation) l = last_nonblank(start, end);
-        if (on(OSCOM.OECHO) || on(OSCOM.OSCR)) echo(cc, continuation, start, std::max(l, start));
+        // SET NODOECHO keeps the lines a DO loop replays out of the echo.
+        const bool replayed = loop_substitution_wanted();
+        if ((on(OSCOM.OECHO) || on(OSCOM.OSCR)) && (!replayed || on(OSCOM.ODECHO)))
+          echo(cc, continuation, start, std::max(l, start));
         if (on(OSCOM.OSTA) && window_mode(MACOM.MOS) && on(OSCOM.ODEB)) {
           std::string t(text_of(word));
           std::int32_t code = 19;
