@@ -6,6 +6,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
@@ -13,11 +14,6 @@
 
 namespace vk::est {
 namespace {
-
-// Packed upper triangle by columns, (i, j) with i <= j, 1-based.
-inline std::size_t packed(int i, int j) {
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
 
 // The triangular factor of [X y], built from rows by plane rotations (one
 // row) or reflections (many rows).
@@ -109,7 +105,7 @@ void solve(triangle& t, int m, ls_fit& fit) {
     for (int i = 0; i <= j; ++i) {
       real s = 0;
       for (int k = j; k < m; ++k) s += RI(i, k) * RI(j, k);
-      fit.v[packed(i + 1, j + 1)] = s;
+      fit.v[packed_at(i + 1, j + 1)] = s;
     }
 }
 
@@ -247,7 +243,9 @@ ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol,
   ls_fit core;
   solve(t, p, core);
   std::vector<real> b = core.b, v = core.v;  // v: the inverse of the (scaled) matrix
-  auto V = [&](int i, int j) { return v[i <= j ? packed(i + 1, j + 1) : packed(j + 1, i + 1)]; };
+  auto V = [&](int i, int j) {
+    return v[i <= j ? packed_at(i + 1, j + 1) : packed_at(j + 1, i + 1)];
+  };
   if (o.ridge != 0) {
     std::vector<real> vsv(v.size());
     for (int j = 0; j < p; ++j)
@@ -256,7 +254,7 @@ ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol,
         for (int k = 0; k < p; ++k)
           for (int l = 0; l < p; ++l)
             s += V(i, k) * S[static_cast<std::size_t>(l) * p + k] * V(l, j);
-        vsv[packed(i + 1, j + 1)] = s;
+        vsv[packed_at(i + 1, j + 1)] = s;
       }
     v = std::move(vsv);
   }
@@ -276,7 +274,7 @@ ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol,
   for (int c2 = 0; c2 < p_all; ++c2)
     for (int c1 = 0; c1 <= c2; ++c1) {
       const int q1 = at[static_cast<std::size_t>(c1)], q2 = at[static_cast<std::size_t>(c2)];
-      if (q1 >= 0 && q2 >= 0) fit.v[packed(c1 + 1, c2 + 1)] = V(q1, q2);
+      if (q1 >= 0 && q2 >= 0) fit.v[packed_at(c1 + 1, c2 + 1)] = V(q1, q2);
     }
   if (centred) {
     // The intercept b0 = ybar - sum b_j xbar_j; its covariance column is
@@ -296,10 +294,10 @@ ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol,
       if (q < 0) continue;
       real s = 0;
       for (int l = 0; l < p; ++l) s += V(q, l) * xb[static_cast<std::size_t>(l)];
-      fit.v[c <= c0 ? packed(c + 1, c0 + 1) : packed(c0 + 1, c + 1)] = -s;
+      fit.v[c <= c0 ? packed_at(c + 1, c0 + 1) : packed_at(c0 + 1, c + 1)] = -s;
       quad += xb[static_cast<std::size_t>(q)] * s;
     }
-    fit.v[packed(c0 + 1, c0 + 1)] = quad + (o.count > 0 ? 1 / o.count : VK_R(0.0));
+    fit.v[packed_at(c0 + 1, c0 + 1)] = quad + (o.count > 0 ? 1 / o.count : VK_R(0.0));
   }
   for (int c : xcols) fit.kept.push_back(c);
   return fit;
@@ -395,7 +393,7 @@ void MDUMP(const std::vector<real>& a, int n, int mode, const std::vector<std::i
     }
     std::string line = labelled ? label : (wide ? "" : " ");
     for (int j = 1; j <= i; ++j) {
-      line += ed::G(a[packed(j, i)], 13, 5);
+      line += ed::G(a[packed_at(j, i)], 13, 5);
       if (j % per == 0 && j < i) {
         print_line(line);
         line = labelled ? std::string(9, ' ') : (wide ? "" : " ");

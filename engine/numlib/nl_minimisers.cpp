@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/outbuf.hpp"
@@ -19,10 +20,6 @@ namespace {
 
 constexpr int err_line_search = 52023, err_iterations = 52027, err_not_pd = 52029,
               err_not_downhill = 52030;
-
-std::size_t up(int i, int j) {  // packed upper (i, j), 1-based, i <= j
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
 
 real inf() { return static_cast<real>(std::numeric_limits<double>::infinity()); }
 
@@ -72,7 +69,7 @@ bool first_value(const objective& fcn, const real* x, real* g, real& f, outcome&
 
 void PCHUPD(real* u, int n, real* z) {
   for (int i = 1; i <= n; ++i) {
-    real& dii = u[up(i, i)];
+    real& dii = u[packed_at(i, i)];
     const real d = 1 / dii, c = z[i - 1];
     const real s = vk::fabs(d) + vk::fabs(c);
     if (s == 0) continue;
@@ -80,7 +77,7 @@ void PCHUPD(real* u, int n, real* z) {
     dii = 1 / r;
     const real cs = d / r, sn = c / r;
     for (int j = i + 1; j <= n; ++j) {
-      real& a = u[up(i, j)];
+      real& a = u[packed_at(i, j)];
       const real b = z[j - 1], a0 = a;
       z[j - 1] = cs * b - sn * a0;
       a = cs * a0 + sn * b;
@@ -91,8 +88,8 @@ void PCHUPD(real* u, int n, real* z) {
 void PCHDWN(real* u, int n, real* v, real sigma) {
   for (int i = 1; i <= n; ++i) {
     real s = v[i - 1];
-    for (int k = 1; k < i; ++k) s -= u[up(k, i)] * v[k - 1];
-    v[i - 1] = s * u[up(i, i)];
+    for (int k = 1; k < i; ++k) s -= u[packed_at(k, i)] * v[k - 1];
+    v[i - 1] = s * u[packed_at(i, i)];
   }
   const real inv = 1 / sigma;
   const real pp = dot(n, v, v);
@@ -103,12 +100,12 @@ void PCHDWN(real* u, int n, real* v, real sigma) {
     if (m == 0) continue;
     const real r = m * vk::sqrt((pk / m) * (pk / m) + (beta / m) * (beta / m));
     const real c = beta / r, s = pk / r;
-    const real ukk = 1 / u[up(k, k)];
+    const real ukk = 1 / u[packed_at(k, k)];
     const real nk = c * ukk;
-    u[up(k, k)] = 1 / (nk > VK_R(1e-30) ? nk : VK_R(1e-30));
+    u[packed_at(k, k)] = 1 / (nk > VK_R(1e-30) ? nk : VK_R(1e-30));
     v[k - 1] = s * ukk;
     for (int j = k + 1; j <= n; ++j) {
-      real& ukj = u[up(k, j)];
+      real& ukj = u[packed_at(k, j)];
       const real pj = v[j - 1], a = ukj;
       v[j - 1] = c * pj + s * a;
       ukj = c * a - s * pj;
@@ -148,7 +145,7 @@ real NLNUM(const objective& fcn, real* b, int n, real h, real* g, real* hess, in
       b[i - 1] = bi - h;
       const real fm = f();
       b[i - 1] = bi;
-      hess[up(i, i)] = (fp + fm - 2 * f0) * c;
+      hess[packed_at(i, i)] = (fp + fm - 2 * f0) * c;
     }
     for (int j = 2; j <= n; ++j) {
       const real bj = b[j - 1];
@@ -165,7 +162,7 @@ real NLNUM(const objective& fcn, real* b, int n, real h, real* g, real* hess, in
         const real fpm = f();
         b[i - 1] = bi;
         b[j - 1] = bj;
-        hess[up(i, j)] = (fpp + fmm - fmp - fpm) * c;
+        hess[packed_at(i, j)] = (fpp + fmm - fmp - fpm) * c;
       }
     }
   }
@@ -321,7 +318,7 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
   const bool started = s.start_h && PCHOL(h, n, sfault) == 0;
   if (!started) {
     for (std::size_t k = 0; k < np; ++k) h[k] = 0;
-    for (int j = 1; j <= n; ++j) h[up(j, j)] = 1;
+    for (int j = 1; j <= n; ++j) h[packed_at(j, j)] = 1;
   }
   for (int i = 0; i < n; ++i) d[i] = -g[i];
   if (started) PCHSLV(h, -n, d.data(), sfault);
@@ -496,7 +493,7 @@ bool ldl_inverse(const real* ld, int n, real* inv) {
     for (int i = 1; i <= j; ++i) {
       real s = 0;
       for (int k = j; k <= n; ++k) s += Li(k, i) * Li(k, j) / ld[lo(n, k, k)];
-      inv[up(i, j)] = s;
+      inv[packed_at(i, j)] = s;
     }
   return true;
 }

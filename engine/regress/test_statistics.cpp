@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/packed_index.hpp"
+
 #if defined(VK_HAVE_CBLAS) && VK_QUAD == 0
 #include <cblas.h>
 #endif
@@ -26,11 +28,6 @@ namespace {
 constexpr int res_t = 1, res_f = 2, res_chi = 3, res_df1 = 4, res_df2 = 5, res_stes = 6,
               res_val = 27, res_val1 = 29, res_val2 = 30, res_ct11 = 57, res_ct12 = 58,
               res_ct22 = 59, res_pval = 60;
-
-std::size_t packed(int i, int j) {  // 1-based (i, j) of a packed symmetric matrix
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
 
 void out(const std::string& s) {
   if (on(OCOM.OPUT)) print_line(s);
@@ -54,7 +51,7 @@ bool TESTH(int mode, int K, int Q, real* a, int ld, real* bm, real* v, real* c, 
   const std::size_t LD = static_cast<std::size_t>(ld);
   // Column i (1..2Q) of a, row k (1..K).
   auto A = [&](int i, int k) -> real& { return a[static_cast<std::size_t>(i - 1) * LD + k - 1]; };
-  auto B = [&](int i, int j) -> real& { return bm[packed(i, j)]; };
+  auto B = [&](int i, int j) -> real& { return bm[packed_at(i, j)]; };
   if (mode == testh_group_f) {  // B is given: no products, no output
     if (Q < 1) return false;
     int fault = 0;
@@ -78,7 +75,7 @@ bool TESTH(int mode, int K, int Q, real* a, int ld, real* bm, real* v, real* c, 
       if (Q <= 1) {
         real s = 0;
         for (int k = 1; k <= K; ++k)
-          for (int l = 1; l <= K; ++l) s += A(1, k) * v[packed(k, l)] * A(1, l);
+          for (int l = 1; l <= K; ++l) s += A(1, k) * v[packed_at(k, l)] * A(1, l);
         if (!(s > 0)) {
           print_line(" ...WARNING..TEST COULD NOT BE DONE");
           set_err(15015);
@@ -124,7 +121,7 @@ bool TESTH(int mode, int K, int Q, real* a, int ld, real* bm, real* v, real* c, 
     for (int i = 1; i <= Q; ++i)
       for (int k = 1; k <= K; ++k) {
         real s = 0;
-        for (int l = 1; l <= K; ++l) s += v[packed(k, l)] * A(i, l);
+        for (int l = 1; l <= K; ++l) s += v[packed_at(k, l)] * A(i, l);
         A(Q + i, k) = s;
       }
     for (int j = 1; j <= Q; ++j)
@@ -210,7 +207,7 @@ bool TESTH(int mode, int K, int Q, real* a, int ld, real* bm, real* v, real* c, 
     for (int k = 1; k <= l; ++k) {
       real s = 0;
       for (int i = 1; i <= Q; ++i) s += g[static_cast<std::size_t>(i - 1)] * A(Q + i, k);
-      v[packed(k, l)] -= s;
+      v[packed_at(k, l)] -= s;
     }
   }
   return true;

@@ -12,6 +12,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
@@ -66,11 +67,6 @@ using opt::nopt;
 using opt::ropt;
 using opt::set_sw;
 using opt::sw;
-
-std::size_t up(int i, int j) {
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
 
 // Variance models: the ARCH model's recursion or a function of variance
 // variables z (the mean regressors without the constant, then ones).
@@ -155,12 +151,12 @@ bool hessian(const nl::objective& obj, std::vector<real> b, real delta, std::vec
       real a = 0, c = 0, d = 0, e = 0;
       if (i == j) {
         if (!at(i, 1, i, 0, a) || !at(i, -1, i, 0, c)) return false;
-        H[up(i + 1, i + 1)] = (a - 2 * f0 + c) / (st[i] * st[i]);
+        H[packed_at(i + 1, i + 1)] = (a - 2 * f0 + c) / (st[i] * st[i]);
       } else {
         if (!at(i, 1, j, 1, a) || !at(i, 1, j, -1, c) || !at(i, -1, j, 1, d) ||
             !at(i, -1, j, -1, e))
           return false;
-        H[up(i + 1, j + 1)] = (a - c - d + e) / (4 * st[i] * st[j]);
+        H[packed_at(i + 1, j + 1)] = (a - c - d + e) / (4 * st[i] * st[j]);
       }
     }
   return true;
@@ -336,13 +332,13 @@ void HETERO() {
       for (int j = 1; j <= q; ++j) r[j] = e2[t - j];
       r[q + 1] = e2[t];
       for (int j = 1; j <= o; ++j)
-        for (int i = 1; i <= j; ++i) A[up(i, j)] += r[i - 1] * r[j - 1];
+        for (int i = 1; i <= j; ++i) A[packed_at(i, j)] += r[i - 1] * r[j - 1];
     }
     std::vector<real> rhs(static_cast<std::size_t>(q + 1));
-    for (int i = 1; i <= q + 1; ++i) rhs[i - 1] = A[up(i, o)];
+    for (int i = 1; i <= q + 1; ++i) rhs[i - 1] = A[packed_at(i, o)];
     std::vector<real> M(static_cast<std::size_t>(q + 1) * (q + 2) / 2);
     for (int j = 1; j <= q + 1; ++j)
-      for (int i = 1; i <= j; ++i) M[up(i, j)] = A[up(i, j)];
+      for (int i = 1; i <= j; ++i) M[packed_at(i, j)] = A[packed_at(i, j)];
     int fault = 0;
     if (PCHSLV(M.data(), q + 1, rhs.data(), fault) == 0) {
       for (int j = 0; j <= q; ++j) P[static_cast<std::size_t>(gm.k + j)] = rhs[j];
@@ -460,7 +456,7 @@ void HETERO() {
     print_line("");
     print_line(" VARIABLE   COEFFICIENT   STD ERROR     T-RATIO");
     for (int j = 1; j <= K; ++j) {
-      const real vjj = V[up(j, j)];
+      const real vjj = V[packed_at(j, j)];
       const real se = vjj > 0 ? sqrt(vjj) : 0;
       print_line(" " + ed::A(names[static_cast<std::size_t>(j - 1)], 8) + ed::G(P[j - 1], 13, 5) +
                  ed::G(se, 13, 5) + ed::G(se > 0 ? P[j - 1] / se : 0, 13, 5));

@@ -13,6 +13,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
@@ -67,11 +68,6 @@ using opt::ropt;
 using opt::set_sw;
 using opt::sw;
 
-std::size_t up(int i, int j) {  // packed (i, j), 1-based, i <= j
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
-
 // Second derivatives of -log L at b: central differences of the analytic
 // gradient with the absolute step delta, symmetrised; NUMERIC takes them
 // from the values alone. False when a point of the differences has no value.
@@ -100,7 +96,7 @@ bool second_derivatives(const nl::objective& obj, std::vector<real> b, real delt
     for (int j = 0; j < K; ++j) D[i][j] = (gp[j] - gm[j]) / (2 * delta);
   }
   for (int j = 1; j <= K; ++j)
-    for (int i = 1; i <= j; ++i) H[up(i, j)] = (D[i - 1][j - 1] + D[j - 1][i - 1]) / 2;
+    for (int i = 1; i <= j; ++i) H[packed_at(i, j)] = (D[i - 1][j - 1] + D[j - 1][i - 1]) / 2;
   return true;
 }
 
@@ -149,7 +145,7 @@ void lm_test(nl::density_data d, std::vector<real> b, int code, const std::strin
   }
   real lm = 0;
   for (int i = 1; i <= K; ++i)
-    for (int j = 1; j <= K; ++j) lm += g[i - 1] * H[up(i, j)] * g[j - 1];
+    for (int j = 1; j <= K; ++j) lm += g[i - 1] * H[packed_at(i, j)] * g[j - 1];
   real cdf = 0;
   const real pv = PCHI(lm, 1, cdf);
   print_line("   CHI-SQUARE =" + ed::G(lm, 13, 5) + " WITH 1 D.F. PVALUE=" + ed::F(pv, 8, 5));
@@ -448,7 +444,7 @@ void MLE() {
     // to EXTREMEV.
     const bool to_exp = code == nl::d_weibull || code == nl::d_gamma;
     if (print && (to_exp || code == nl::d_eweibull || code == nl::d_egamma)) {
-      const real vk = V[up(K, K)];
+      const real vk = V[packed_at(K, K)];
       const real bk = b[static_cast<std::size_t>(K - 1)];
       if (vk > 0)
         print_line(" WALD TEST OF " + ed::A(to_exp ? "EXP" : "EXTREMEV", 8) + "-CHI-SQUARE =" +

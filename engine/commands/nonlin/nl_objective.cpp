@@ -7,6 +7,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/expr/opcodes.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
@@ -18,11 +19,6 @@ namespace vk::nl {
 namespace {
 
 constexpr int err_determinant = 52024;
-
-std::size_t up(int i, int j) {
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
 
 // One code sequence at the current observation. Returns false on an
 // illegal operation; y receives the END's value: the result of the step
@@ -350,7 +346,7 @@ bool run_all(model_data& md, const real* b, bool derivatives) {
 real inv_quadratic(const std::vector<real>& w, const real* p, const real* q, int m) {
   real acc = 0;
   for (int r = 1; r <= m; ++r)
-    for (int c = 1; c <= m; ++c) acc += p[r - 1] * w[up(r, c)] * q[c - 1];
+    for (int c = 1; c <= m; ++c) acc += p[r - 1] * w[packed_at(r, c)] * q[c - 1];
   return acc;
 }
 
@@ -386,7 +382,7 @@ bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
       const real* ei = md.resid(i);
       const real* ej = md.resid(j);
       for (int t = 0; t < N; ++t) s += ei[t] * ej[t];
-      S[up(i, j)] = s / zz;
+      S[packed_at(i, j)] = s / zz;
     }
   if (!md.systems) md.sigma = S;
   md.sse = S[0];
@@ -417,7 +413,7 @@ bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
       }
     // Weights of the equation pairs: the identity, or sigma^ij.
     auto weight = [&](int i, int j) -> real {
-      if (md.systems) return md.sigma[up(i, j)];
+      if (md.systems) return md.sigma[packed_at(i, j)];
       return i == j ? 1 : 0;
     };
     std::vector<real> gout(static_cast<std::size_t>(K), 0);
@@ -431,7 +427,7 @@ bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
       if (derivatives) {
         std::vector<real> wm(static_cast<std::size_t>(M), 0), wg(static_cast<std::size_t>(M) * K);
         for (int r = 1; r <= M; ++r)
-          for (int c = 1; c <= M; ++c) wm[r - 1] += md.w[up(r, c)] * mv[c - 1];
+          for (int c = 1; c <= M; ++c) wm[r - 1] += md.w[packed_at(r, c)] * mv[c - 1];
         auto Grow = [&](int r, int k1) {
           const int i = (r - 1) / n1 + 1, a = (r - 1) % n1 + 1;
           return Gm(i, a, k1);
@@ -442,7 +438,7 @@ bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
           gout[k1 - 1] = 2 * s;
           for (int r = 1; r <= M; ++r) {
             real acc = 0;
-            for (int c = 1; c <= M; ++c) acc += md.w[up(r, c)] * Grow(c, k1);
+            for (int c = 1; c <= M; ++c) acc += md.w[packed_at(r, c)] * Grow(c, k1);
             wg[static_cast<std::size_t>(k1 - 1) * M + r - 1] = acc;
           }
         }
@@ -451,7 +447,7 @@ bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
             real s = 0;
             for (int r = 1; r <= M; ++r)
               s += Grow(r, p) * wg[static_cast<std::size_t>(q - 1) * M + r - 1];
-            hh[up(p, q)] = s;
+            hh[packed_at(p, q)] = s;
           }
       }
     } else {
@@ -465,7 +461,7 @@ bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
           // W u_j and W Gamma_j.
           std::vector<real> wu(static_cast<std::size_t>(n1), 0);
           for (int r = 1; r <= n1; ++r)
-            for (int c = 1; c <= n1; ++c) wu[r - 1] += md.w[up(r, c)] * U(j, c);
+            for (int c = 1; c <= n1; ++c) wu[r - 1] += md.w[packed_at(r, c)] * U(j, c);
           for (int k1 = 1; k1 <= K; ++k1) {
             real s = 0;
             for (int r = 1; r <= n1; ++r) s += Gm(i, r, k1) * wu[r - 1];
@@ -475,11 +471,11 @@ bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
           for (int q = 1; q <= K; ++q) {
             std::vector<real> wg(static_cast<std::size_t>(n1), 0);
             for (int r = 1; r <= n1; ++r)
-              for (int c = 1; c <= n1; ++c) wg[r - 1] += md.w[up(r, c)] * Gm(j, c, q);
+              for (int c = 1; c <= n1; ++c) wg[r - 1] += md.w[packed_at(r, c)] * Gm(j, c, q);
             for (int p = 1; p <= q; ++p) {
               real s = 0;
               for (int r = 1; r <= n1; ++r) s += Gm(i, r, p) * wg[r - 1];
-              hh[up(p, q)] += wij * s;
+              hh[packed_at(p, q)] += wij * s;
             }
           }
         }
@@ -500,7 +496,7 @@ bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
 
   if (md.solve) {
     f = 0;
-    for (int i = 1; i <= neq; ++i) f += S[up(i, i)];
+    for (int i = 1; i <= neq; ++i) f += S[packed_at(i, i)];
     md.sse = f;
     if (g != nullptr && derivatives)
       for (int k1 = 1; k1 <= K; ++k1) {
@@ -555,7 +551,7 @@ bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
           const real* dj = md.deriv(k1, j);
           real a = 0;
           for (int t = 0; t < N; ++t) a += di[t] * ej[t] + ei[t] * dj[t];
-          s += inv[up(i, j)] * a;
+          s += inv[packed_at(i, j)] * a;
         }
       g[k1 - 1] = s / 2;
     }

@@ -13,6 +13,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/core/run_record.hpp"
@@ -147,11 +148,6 @@ using opt::nopt;
 using opt::ropt;
 using opt::set_sw;
 using opt::sw;
-
-std::size_t up(int i, int j) {
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
 
 std::string name8(const std::string& s) {
   std::string t = s.substr(0, std::min<std::size_t>(8, s.size()));
@@ -298,7 +294,7 @@ void print_matrix(const nl_run& r, const std::vector<real>& V) {
         print_line(line);
         line = std::string(9, ' ');
       }
-      line += ed::G(V[up(k, j)], 13, 5);
+      line += ed::G(V[packed_at(k, j)], 13, 5);
     }
     print_line(line);
   }
@@ -355,7 +351,7 @@ bool starting_weights(nl_run& r) {
     return false;
   };
   if (r.gmm == "NONE") {
-    for (int j = 1; j <= M; ++j) md.w[up(j, j)] = 1;
+    for (int j = 1; j <= M; ++j) md.w[packed_at(j, j)] = 1;
     return true;
   }
   auto zz = [&](int block) {
@@ -363,7 +359,7 @@ bool starting_weights(nl_run& r) {
       for (int a = 1; a <= b; ++a) {
         real s = 0;
         for (int t = 0; t < md.nobs; ++t) s += md.col(a)[t] * md.col(b)[t];
-        md.w[up(block * n1 + a, block * n1 + b)] = s;
+        md.w[packed_at(block * n1 + a, block * n1 + b)] = s;
       }
   };
   if (r.gmm.empty()) {
@@ -385,7 +381,7 @@ bool starting_weights(nl_run& r) {
   } else if (type == vt_matrix && cols == M && length == std::int64_t(M) * M) {
     for (int c = 1; c <= M; ++c)
       for (int rr = 1; rr <= c; ++rr)
-        md.w[up(rr, c)] = data_store::get(slot, std::int64_t(c - 1) * M + rr);
+        md.w[packed_at(rr, c)] = data_store::get(slot, std::int64_t(c - 1) * M + rr);
   } else {
     return gmm_error();
   }
@@ -418,7 +414,7 @@ void hac_matrix(nl_run& r, int L) {
     for (int i = 1; i <= j; ++i) {
       real acc = 0;
       for (int t = 0; t < N; ++t) acc += md.resid(i)[t] * md.resid(j)[t];
-      sn[up(i, j)] = acc / N;
+      sn[packed_at(i, j)] = acc / N;
     }
   auto gmom = [&](int t, int idx) {
     const int i = (idx - 1) / n1 + 1, a = (idx - 1) % n1 + 1;
@@ -437,9 +433,10 @@ void hac_matrix(nl_run& r, int L) {
           } else {
             const int i = (c - 1) / n1 + 1, a = (c - 1) % n1 + 1;
             const int k = (rr - 1) / n1 + 1, bb = (rr - 1) % n1 + 1;
-            add = vk::sqrt(sn[up(i, i)]) * vk::sqrt(sn[up(k, k)]) * md.col(a)[t] * md.col(bb)[t];
+            add = vk::sqrt(sn[packed_at(i, i)]) * vk::sqrt(sn[packed_at(k, k)]) * md.col(a)[t] *
+                  md.col(bb)[t];
           }
-          S[up(rr, c)] += add;
+          S[packed_at(rr, c)] += add;
         }
   }
   for (real& x : S) x /= N;
@@ -469,7 +466,7 @@ void opg_matrix(nl_run& r, std::vector<real>& H) {
   for (int t = 0; t < r.N; ++t)
     for (int i = 1; i <= r.neq; ++i)
       for (int q = 1; q <= r.K; ++q)
-        for (int p = 1; p <= q; ++p) H[up(p, q)] += md.deriv(p, i)[t] * md.deriv(q, i)[t];
+        for (int p = 1; p <= q; ++p) H[packed_at(p, q)] += md.deriv(p, i)[t] * md.deriv(q, i)[t];
   for (real& x : H) x /= md.sse;
 }
 
@@ -773,7 +770,7 @@ void stage(nl_run& r, bool& stop) {
           for (int i = 1; i <= j; ++i) {
             real s = 0;
             for (int t = 0; t < r.N; ++t) s += r.md.resid(i)[t] * r.md.resid(j)[t];
-            S[up(i, j)] = s / r.N;
+            S[packed_at(i, j)] = s / r.N;
           }
       }
       if (r.print && sw(s_psigma)) {
@@ -789,7 +786,7 @@ void stage(nl_run& r, bool& stop) {
     if (r.have_cov) {
       real s = 0;
       for (int i = 1; i <= K; ++i)
-        for (int j = 1; j <= K; ++j) s += r.g[i - 1] * V[up(i, j)] * r.g[j - 1];
+        for (int j = 1; j <= K; ++j) s += r.g[i - 1] * V[packed_at(i, j)] * r.g[j - 1];
       if (r.print) print_line(" GTRANSPOSE*INVERSE(H)*G  STATISTIC  -  =" + ed::G(s, 13, 5));
     }
   }
@@ -810,7 +807,7 @@ void stage(nl_run& r, bool& stop) {
     if (solve_mode) {
       if (r.print) print_line(nm + ed::G(r.b[k - 1], 12, 5));
     } else if (r.have_cov) {
-      const real vkk = V[up(k, k)];
+      const real vkk = V[packed_at(k, k)];
       real se = vkk > 0 ? vk::sqrt(vkk) : 0;
       if (!sw(s_dn) && r.N > K) se *= vk::sqrt(static_cast<real>(r.N) / (r.N - K));
       const real t = se != 0 ? r.b[k - 1] / se : 0;
@@ -883,7 +880,7 @@ bool next_stage(nl_run& r, bool& stop) {
     }
     for (real& x : md.w) x /= r.N;
     md.sigma.assign(static_cast<std::size_t>(r.neq) * (r.neq + 1) / 2, 0);
-    for (int j = 1; j <= r.neq; ++j) md.sigma[up(j, j)] = 1;
+    for (int j = 1; j <= r.neq; ++j) md.sigma[packed_at(j, j)] = 1;
     return true;
   }
   if (r.print && r.gmm_at_entry) {

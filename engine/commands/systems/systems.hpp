@@ -9,16 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/packed_index.hpp"
 #include "engine/core/real.hpp"
 
 namespace vk {
-
-// Position (0-based) of element (i, j), 1-based in any order, of a packed
-// symmetric matrix stored as its upper triangle by columns.
-inline std::size_t packed_at(int i, int j) {
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
 
 // 2SLS, INSTRUME and SYSTEM: options, equations, then the system estimator.
 void SYSCON();
