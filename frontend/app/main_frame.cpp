@@ -533,6 +533,9 @@ void CMainFrame::ShowWizardLauncher() {
     st.setOutputMode(1);
     st.setEngineState(engine_state::Idle);
     st.setRunMode(run_mode::None);
+    // Nothing is pending any more: the commands that wait for no pending
+    // action (Console Session) are available again.
+    st.setPendingAction(pending_action::Normal);
   }
 }
 

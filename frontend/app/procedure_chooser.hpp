@@ -35,6 +35,7 @@ class CMW_New : public QDialog {
   QPushButton* backButton() const { return back_; }
   QPushButton* startButton() const { return start_; }
   QCheckBox* taskBox(int i) const { return boxes_[std::size_t(i)]; }
+  QCheckBox* hideIntroBox() const { return hide_box_; }
   int page() const;  // 0 introduction, 1 list, 2 tasks
 
   void OnWizardNext();
