@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "frontend/app/document_kinds.hpp"
 #include "frontend/app/graph_render.hpp"
 #include "frontend/app/grid_view.hpp"
+#include "frontend/app/lock_keys.hpp"
 #include "frontend/app/procedure_chooser.hpp"
 #include "frontend/app/welcome_dialog.hpp"
 #include "frontend/app/message_box.hpp"
@@ -130,6 +132,16 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   statusBar()->addPermanentWidget(status1_, 1);
   statusBar()->addPermanentWidget(status2_);
   statusBar()->addPermanentWidget(status_pos_);
+  for (int i = 0; i < 3; ++i) {
+    status_keys_[i] = new QLabel(this);
+    status_keys_[i]->setMinimumWidth(36);
+    status_keys_[i]->setAlignment(Qt::AlignCenter);
+    statusBar()->addPermanentWidget(status_keys_[i]);
+  }
+  // The lock keys are read again after a lock key and when the program
+  // becomes active (they may have changed in another program).
+  qApp->installEventFilter(this);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, &CMainFrame::showLockKeys);
   statusBar()->showMessage(tr("Ready"));
 
   createDebugPanes();
@@ -612,6 +624,22 @@ DocumentCommands* CMainFrame::activeDocument() const {
 
 CScintillaView* CMainFrame::activeScriptView() const {
   return dynamic_cast<CScintillaView*>(activeDocument());
+}
+
+void CMainFrame::showLockKeys() {
+  const LockKeyState k = QueryLockKeys();
+  const char* names[3] = {"CAP", "NUM", "SCRL"};
+  const bool on[3] = {k.caps, k.num, k.scroll};
+  for (int i = 0; i < 3; ++i) status_keys_[i]->setText(k.known && on[i] ? names[i] : "");
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyRelease && watched == QApplication::focusWidget()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
+      QTimer::singleShot(0, this, &CMainFrame::showLockKeys);
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::showCaretPosition() {

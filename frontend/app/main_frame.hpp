@@ -161,6 +161,7 @@ class CMainFrame : public QMainWindow, public HostSink {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void createMenus();
@@ -174,6 +175,8 @@ class CMainFrame : public QMainWindow, public HostSink {
   QLabel* status1_ = nullptr;
   QLabel* status2_ = nullptr;
   QLabel* status_pos_ = nullptr;
+  QLabel* status_keys_[3] = {};  // CAP, NUM, SCRL
+  void showLockKeys();
   QTimer* update_timer_ = nullptr;
   QPointer<CVOSKETWOutView> console_;
   // The output windows of analytics and wizard runs (one set at a time).
