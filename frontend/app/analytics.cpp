@@ -479,8 +479,8 @@ std::string wizard_run_input(const std::string& script, const WizardRunFolders& 
   const std::string& a = in_workspace ? f.workspace : f.working;
   const std::string& b = in_workspace ? f.workspace : f.procedures;
   return "=SET BATCH\r\n=FILE CLOSE / ALL\r\n=SET ECHO\r\n=SET NOBYVAR\r\n=FILE CD " + a +
-         "\r\n=FILE PROCPATH " + b + "\r\n=SET NOOUTPUT\r\n" + f.auto_read +
-         "\r\n=SET OUTPUT\r\n" + s + "\r\n****EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE****\r\n";
+         "\r\n=FILE PROCPATH " + b + "\r\n=SET NOOUTPUT\r\n" + f.auto_read + "\r\n=SET OUTPUT\r\n" +
+         s + "\r\n****EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE****\r\n";
 }
 
 std::string wizard_console_line(const std::string& script) {

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <map>
@@ -28,12 +29,12 @@
 #include "frontend/app/graph_render.hpp"
 #include "frontend/app/grid_view.hpp"
 #include "frontend/app/lock_keys.hpp"
-#include "frontend/app/procedure_chooser.hpp"
-#include "frontend/app/welcome_dialog.hpp"
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/procedure_chooser.hpp"
 #include "frontend/app/trace_log.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/app/watch_values.hpp"
+#include "frontend/app/welcome_dialog.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/editor_print.hpp"
 #include "frontend/editor/find_dialog.hpp"
@@ -479,8 +480,8 @@ void CMainFrame::createMenus() {
   help->addAction(a.add(cmd::HelpReferenceManual, tr("&Reference Manual (PDF)"), {},
                         [this] { OnHelpReferenceManual(); }));
   help->addMenu(tr("&Demonstrations"))
-      ->addAction(a.add(cmd::DemoIntroduction, tr("&Introduction"), {},
-                        [this] { OnDemoIntroduction(); }));
+      ->addAction(
+          a.add(cmd::DemoIntroduction, tr("&Introduction"), {}, [this] { OnDemoIntroduction(); }));
   help->addAction(a.add(
       cmd::Community, tr("&Community"), {}, [this] { OnCommunity(); },
       [this] { return !communityAddress().isEmpty(); }));
@@ -862,7 +863,8 @@ bool CMainFrame::appendOutput(int pending_action, int output_mode, const std::st
     console_->appendText(QString::fromLocal8Bit(text.data(), static_cast<int>(text.size())));
     return true;
   }
-  if (pending_action == pending_action::AnalyticsQuery || pending_action == pending_action::Wizard) {
+  if (pending_action == pending_action::AnalyticsQuery ||
+      pending_action == pending_action::Wizard) {
     // Analytics and wizard runs write into their own output windows.
     if (output_mode == 0 && wizard_formatted_view_) {
       wizard_formatted_view_->SetModifiedFlag(true);
@@ -1158,12 +1160,26 @@ void CMainFrame::createOtherToolBars() {
     const int groups[][4] = {{cmd::FileSaveAll, 0, 0, 0},
                              {cmd::TileHorizontally, cmd::TileVertically, 0, 0},
                              {cmd::ShowHideAllViewers, cmd::ShowHideAllDebugWindows, 0, 0},
-                             {cmd::Wizards, cmd::Community, 0, 0}};
+                             {cmd::WizardsButton, cmd::Community, 0, 0}};
+    // The Wizards button: the procedure chooser, and on its menu the
+    // variables' write or print.
+    QAction* wizards = actions_->add(
+        cmd::WizardsButton, tr("Wizards"), {}, [this] { OnWizards(); },
+        [] {
+          auto* p = CVOSKETWApp::instance();
+          return p && p->state().EngineState == engine_state::Idle;
+        });
+    auto* wizard_menu = new QMenu(this);
+    wizard_menu->addAction(tr("Variables..."), this,
+                           [this] { actions_->trigger(cmd::WriteOrPrintActiveVariables); });
+    wizards->setMenu(wizard_menu);
     for (const auto& group : groups) {
       standard->addSeparator();
       for (int id : group)
         if (id && actions_->action(id)) standard->addAction(actions_->action(id));
     }
+    if (auto* button = qobject_cast<QToolButton*>(standard->widgetForAction(wizards)))
+      button->setPopupMode(QToolButton::MenuButtonPopup);
   }
   // Hidden at first: the View menu's toolbar list shows them.
   auto add_bar = [this](const QString& title, const QString& name, std::initializer_list<int> ids) {

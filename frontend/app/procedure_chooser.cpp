@@ -66,9 +66,9 @@ CMW_New::CMW_New(bool hide_intro, bool console_open, QWidget* parent)
   // Flag order (procedure, restrictions, diagnostics, confidence, hypothesis,
   // forecast); shown top to bottom as procedure, restrictions, diagnostics,
   // hypothesis, confidence, forecast.
-  const char* captions[6] = {"&Perform Analytical Technique",   "&Specify Restrictions",
-                             "&Run Diagnostics",                "&Construct Confidence Intervals",
-                             "&Perform Hypothesis Tests",       "&Forecast"};
+  const char* captions[6] = {
+      "&Perform Analytical Technique",   "&Specify Restrictions",     "&Run Diagnostics",
+      "&Construct Confidence Intervals", "&Perform Hypothesis Tests", "&Forecast"};
   for (int i = 0; i < 6; ++i) {
     boxes_[std::size_t(i)] = new QCheckBox(captions[i], tasks);
     boxes_[std::size_t(i)]->setEnabled(false);
@@ -77,12 +77,14 @@ CMW_New::CMW_New(bool hide_intro, bool console_open, QWidget* parent)
   boxes_[0]->setChecked(true);
   // The procedure itself cannot be switched off.
   connect(boxes_[0], &QCheckBox::clicked, this, [this] { boxes_[0]->setChecked(true); });
-  tl->addWidget(new QLabel("N.B. Grayed out items are not available with the analytical "
-                           "technique you selected.",
-                           tasks));
-  tl->addWidget(new QLabel("To select variables and options for the analytical technique you "
-                           "have chosen, click Go...",
-                           tasks));
+  tl->addWidget(
+      new QLabel("N.B. Grayed out items are not available with the analytical "
+                 "technique you selected.",
+                 tasks));
+  tl->addWidget(
+      new QLabel("To select variables and options for the analytical technique you "
+                 "have chosen, click Go...",
+                 tasks));
   tl->addStretch();
   pages_->addWidget(tasks);
 

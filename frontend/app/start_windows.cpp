@@ -36,8 +36,7 @@ FirstWindows PlanFirstWindows(StartOutcome outcome, bool welcome_shown, bool wel
 }
 
 bool RunsFirstDemo(int run_demo, int startup_mode, bool install_run, bool demo_installed) {
-  return run_demo == 0 && startup_mode != 4 && startup_mode != 5 && !install_run &&
-         demo_installed;
+  return run_demo == 0 && startup_mode != 4 && startup_mode != 5 && !install_run && demo_installed;
 }
 
 }  // namespace vk::fe

@@ -4,9 +4,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QProcess>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -16,12 +16,12 @@
 #include "frontend/app/file_types.hpp"
 #include "frontend/app/graph_render.hpp"
 #include "frontend/app/grid_view.hpp"
-#include "frontend/app/start_windows.hpp"
-#include "frontend/app/welcome_dialog.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/start_windows.hpp"
 #include "frontend/app/trace_log.hpp"
 #include "frontend/app/version_check.hpp"
+#include "frontend/app/welcome_dialog.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
@@ -179,7 +179,8 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
       outcome = workspace ? StartOutcome::Workspace
                           : (outcome == StartOutcome::None ? StartOutcome::Document : outcome);
   }
-  if (state_.StartupMode != 4 && state_.StartupMode != 5) OpenFirstWindows(int(outcome), no_autoload);
+  if (state_.StartupMode != 4 && state_.StartupMode != 5)
+    OpenFirstWindows(int(outcome), no_autoload);
   // The panes, as the user last chose.
   frame_->ShowViewerPanes(profile_->getInt("Options\\Environment", "VerticalPanels", 0) != 1);
   frame_->ShowDebugPanes(profile_->getInt("Options\\Environment", "HorizontalPanels", 0) != 1);
@@ -195,8 +196,7 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
 
 void CVOSKETWApp::OpenFirstWindows(int outcome_value, bool no_autoload) {
   const auto outcome = static_cast<StartOutcome>(outcome_value);
-  const int autoload =
-      no_autoload ? 0 : profile_->getInt("Options\\Environment", "Autoload", 0);
+  const int autoload = no_autoload ? 0 : profile_->getInt("Options\\Environment", "Autoload", 0);
   const QString path = profile_->getString("Options\\Environment", "AutoloadPath");
   const AutoloadPlan plan = PlanAutoload(autoload, path, QFileInfo::exists(path));
   if (plan.show_panes) {
@@ -256,13 +256,8 @@ void CVOSKETWApp::RestartApplication(bool restart) {
   frame_->EndProgram();
 }
 
-void CVOSKETWApp::QuitApplication() {
-  if (state_.EngineState != 3) state_.setEngineState(3);
-  QCoreApplication::quit();
-}
-
-void CVOSKETWApp::ShowMessageOnce(const QString& section, const QString& name,
-                                  const QString& text, bool& off) {
+void CVOSKETWApp::ShowMessageOnce(const QString& section, const QString& name, const QString& text,
+                                  bool& off) {
   if (off) return;
   QApplication::beep();
   if (show_message_once(frame_, text)) {

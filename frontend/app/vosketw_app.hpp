@@ -40,15 +40,12 @@ class CVOSKETWApp : public QObject {
   // Ends the program (documents offered for saving, engine stopped, frame
   // closed) and, with restart, starts it again with its arguments.
   void RestartApplication(bool restart);
-  // Ends the message loop (a nested wait met the quit request).
-  void QuitApplication();
   // How a restart starts the program (tests replace it).
   std::function<bool(const QString& program, const QStringList& arguments)> StartDetached;
 
   // The message with a do-not-show-again box: nothing while off is set; a
   // ticked box writes 1 to the profile value and sets off.
-  void ShowMessageOnce(const QString& section, const QString& name, const QString& text,
-                       bool& off);
+  void ShowMessageOnce(const QString& section, const QString& name, const QString& text, bool& off);
   // The "Open a File..." dialog: every chosen file is opened by its kind;
   // the first chosen path, or empty when cancelled.
   QString BrowseForFile();

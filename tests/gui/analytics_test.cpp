@@ -169,10 +169,10 @@ TEST(Analytics, ChooserAndWriteVariablesLaunches) {
   EXPECT_EQ(a.Title, "Ridge Least Squares");  // the chooser leaves the title
   EXPECT_EQ(a.HasTemplate, 0);
   EXPECT_EQ(a.Template, "");
-  EXPECT_EQ((std::vector<int>{a.PerformProcedure, a.SpecifyRestrictions, a.RunDiagnostics,
-                              a.ConstructConfidenceIntervals, a.PerformHypothesisTests,
-                              a.Forecast}),
-            (std::vector<int>{1, 0, 1, 0, 1, 1}));
+  EXPECT_EQ(
+      (std::vector<int>{a.PerformProcedure, a.SpecifyRestrictions, a.RunDiagnostics,
+                        a.ConstructConfidenceIntervals, a.PerformHypothesisTests, a.Forecast}),
+      (std::vector<int>{1, 0, 1, 0, 1, 1}));
   EXPECT_EQ(st.PendingAction, 4);  // the step-by-step wizard follows
   EXPECT_EQ(st.RunMode, 8);
   EXPECT_EQ(st.OutputMode, 2);
@@ -197,13 +197,14 @@ TEST(Analytics, WizardRunInput) {
   WizardRunFolders f{"/ws/", "/work/", "/procs/", "=READ(/ws/d.vkd) / NAMES EOF CLOSE"};
   const std::string head = "=SET BATCH\r\n=FILE CLOSE / ALL\r\n=SET ECHO\r\n=SET NOBYVAR\r\n";
   const std::string tail = "\r\n****EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE****\r\n";
-  const std::string reads = "=SET NOOUTPUT\r\n=READ(/ws/d.vkd) / NAMES EOF CLOSE\r\n=SET OUTPUT\r\n";
+  const std::string reads =
+      "=SET NOOUTPUT\r\n=READ(/ws/d.vkd) / NAMES EOF CLOSE\r\n=SET OUTPUT\r\n";
   EXPECT_EQ(wizard_run_input("OLSQ Y X", f),
             head + "=FILE CD /work/\r\n=FILE PROCPATH /procs/\r\n" + reads + "OLSQ Y X" + tail);
   // "@@" anywhere: every one goes, and both folders are the workspace's.
-  EXPECT_EQ(wizard_run_input("@@OLSQ Y X\r\n@@FCAST YF", f),
-            head + "=FILE CD /ws/\r\n=FILE PROCPATH /ws/\r\n" + reads + "OLSQ Y X\r\nFCAST YF" +
-                tail);
+  EXPECT_EQ(
+      wizard_run_input("@@OLSQ Y X\r\n@@FCAST YF", f),
+      head + "=FILE CD /ws/\r\n=FILE PROCPATH /ws/\r\n" + reads + "OLSQ Y X\r\nFCAST YF" + tail);
   EXPECT_EQ(wizard_console_line("OLSQ Y X &\r\n Z\r\n"), "OLSQ Y X    Z ");
 }
 

@@ -1,29 +1,29 @@
 // The program's documents offscreen, with the real engine: a run shown as
 // formatted output, graphs the engine writes rendered by gnuplot, written
 // data files, documents opened by kind, and the desktop files.
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QCheckBox>
-#include <QDockWidget>
-#include <QListWidget>
-#include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
 #include "frontend/app/action_registry.hpp"
-#include "frontend/app/grid_view.hpp"
-#include "frontend/app/procedure_chooser.hpp"
-#include "frontend/app/start_windows.hpp"
-#include "frontend/app/welcome_dialog.hpp"
 #include "frontend/app/engine_host.hpp"
+#include "frontend/app/grid_view.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/procedure_chooser.hpp"
+#include "frontend/app/start_windows.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/welcome_dialog.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
@@ -338,10 +338,16 @@ class OutputDocumentsTest : public QObject {
           launches.emplace_back(a.Group + "/" + a.Title, a.Template);
           return 3;
         });
-    QVERIFY(app_->actions().trigger(55129));
+    // Also "Variables..." on the Wizards button's menu.
+    QAction* button = app_->actions().action(cmd::WizardsButton);
+    QVERIFY(button && button->menu() && frame()->toolBar("Standard")->actions().contains(button));
+    QAction* variables = button->menu()->actions().value(0);
+    QVERIFY(variables && variables->text() == "Variables...");
+    variables->trigger();
     QCOMPARE(app_->state().OutputMode, 1);
     QVERIFY(QTest::qWaitFor([&] { return !launches.empty(); }, 10000));
-    QCOMPARE(launches.front().first, std::string("Write or Print Active Variables/Write Variables"));
+    QCOMPARE(launches.front().first,
+             std::string("Write or Print Active Variables/Write Variables"));
     QCOMPARE(launches.front().second, std::string("@@write|"));
     QVERIFY(QTest::qWaitFor([&] { return idle(); }, 5000));
     QVERIFY(app_->actions().trigger(55096));
@@ -382,15 +388,14 @@ class OutputDocumentsTest : public QObject {
       bool step;
     };
     std::vector<Launch> launches;
-    frame()->setWizardLauncher(
-        [&](const PendingAnalysis& a, const std::vector<std::string>&, bool step) {
-          launches.push_back({a.Group,
-                              {a.PerformProcedure, a.SpecifyRestrictions, a.RunDiagnostics,
-                               a.ConstructConfidenceIntervals, a.PerformHypothesisTests,
-                               a.Forecast},
-                              step});
-          return 3;
-        });
+    frame()->setWizardLauncher([&](const PendingAnalysis& a, const std::vector<std::string>&,
+                                   bool step) {
+      launches.push_back({a.Group,
+                          {a.PerformProcedure, a.SpecifyRestrictions, a.RunDiagnostics,
+                           a.ConstructConfidenceIntervals, a.PerformHypothesisTests, a.Forecast},
+                          step});
+      return 3;
+    });
     QVERIFY(app_->actions().trigger(cmd::Wizards));
     QCOMPARE(seen.first_page, 0);
     QVERIFY(seen.arima_start && !seen.arima_next);
@@ -458,7 +463,8 @@ class OutputDocumentsTest : public QObject {
     QCOMPARE(grid->item(0, 1)->text(), QString());
     QCOMPARE(grid->item(1, 1)->text(), QString("3"));
     // A matrix after a dataset opens as a matrix, and the reverse.
-    const QString matrix = writeFile("grid.mtx", " G : 12\r\n  3 BY 2 MATRIX\r\n  1 2\r\n  3 4\r\n  5 6\r\n  \r\n");
+    const QString matrix =
+        writeFile("grid.mtx", " G : 12\r\n  3 BY 2 MATRIX\r\n  1 2\r\n  3 4\r\n  5 6\r\n  \r\n");
     QCOMPARE(app_->OpenFileByExtension(matrix), 1);
     grid = qobject_cast<CGridView*>(activeWidget());
     QVERIFY(grid && grid->isMatrix());

@@ -1,9 +1,10 @@
 // Start-up's choice of the first windows, and the data files the data window
 // shows (the text formats the engine's READ and WRITE use).
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "frontend/app/data_table.hpp"
 #include "frontend/app/start_windows.hpp"
@@ -21,11 +22,11 @@ TEST(StartWindows, AutoloadOfTheLastWorkspace) {
     bool stop;
   } cases[] = {
       {0, "/w/a.vkw", true, false, false, "", false},
-      {1, "", false, true, true, "", false},                  // message, then on to the welcome
-      {1, "/w/a.vkw", true, true, false, "/w/a.vkw", true},   // opened: nothing else
-      {1, "/w/gone.vkw", false, true, false, "", false},      // missing: no message
-      {2, "/w/a.vkw", true, false, false, "", true},          // other values: no windows
-      {1, "/w/Demo.VKW", true, false, false, "", false},      // never the demonstration's
+      {1, "", false, true, true, "", false},                 // message, then on to the welcome
+      {1, "/w/a.vkw", true, true, false, "/w/a.vkw", true},  // opened: nothing else
+      {1, "/w/gone.vkw", false, true, false, "", false},     // missing: no message
+      {2, "/w/a.vkw", true, false, false, "", true},         // other values: no windows
+      {1, "/w/Demo.VKW", true, false, false, "", false},     // never the demonstration's
       {2, "/x/demo.vkw", true, false, false, "", false},
   };
   for (const auto& c : cases) {
@@ -91,23 +92,39 @@ TEST_F(DataFiles, TextCsvMatrixAndBlocks) {
       // First line starts with a digit: no names, every line a row.
       {"n.dat", " 1 2\n 3 4\n", false, {"", ""}, {{"1", "2"}, {"3", "4"}}},
       // "&" on line 1: every record takes two physical lines.
-      {"c.vkd", " A B &\n C\n 1 2 &\n 3\n 4 5 &\n 6\n", false, {"A", "B", "C"},
+      {"c.vkd",
+       " A B &\n C\n 1 2 &\n 3\n 4 5 &\n 6\n",
+       false,
+       {"A", "B", "C"},
        {{"1", "2", "3"}, {"4", "5", "6"}}},
       // An empty line ends the data.
       {"e.vkd", " X\n 1\n\n 2\n", false, {"X"}, {{"1"}}},
       // csv: two commas give an empty cell; quotes go; fields past the names are dropped.
-      {"s.csv", "\"P\",Q,R\n1,,3\n4,5,6,7\n", false, {"P", "Q", "R"}, {{"1", "", "3"}, {"4", "5", "6"}}},
+      {"s.csv",
+       "\"P\",Q,R\n1,,3\n4,5,6,7\n",
+       false,
+       {"P", "Q", "R"},
+       {{"1", "", "3"}, {"4", "5", "6"}}},
       // Tabs between fields, runs of blanks one separator.
       {"t.txt", "U   V\tW\n1  2\t3\n", false, {"U", "V", "W"}, {{"1", "2", "3"}}},
       // A matrix file as WRITE makes it: values over several lines, 5 to a line.
       {"m.mtx",
-       " M                        :      12\n  3 BY 2 MATRIX\n  1      2\n  3      -99999\n  5      "
+       " M                        :      12\n  3 BY 2 MATRIX\n  1      2\n  3      -99999\n  5     "
+       " "
        "6\n  \n",
-       true, {"1", "2"}, {{"1", "2"}, {"3", ""}, {"5", "6"}}},
-      {"w.mtx", " W : 21\n  2 BY 6 MATRIX\n  1 2 3 4 5\n  6\n  7 8 9 10 11\n  12\n", true,
-       {"1", "2", "3", "4", "5", "6"}, {{"1", "2", "3", "4", "5", "6"}, {"7", "8", "9", "10", "11", "12"}}},
+       true,
+       {"1", "2"},
+       {{"1", "2"}, {"3", ""}, {"5", "6"}}},
+      {"w.mtx",
+       " W : 21\n  2 BY 6 MATRIX\n  1 2 3 4 5\n  6\n  7 8 9 10 11\n  12\n",
+       true,
+       {"1", "2", "3", "4", "5", "6"},
+       {{"1", "2", "3", "4", "5", "6"}, {"7", "8", "9", "10", "11", "12"}}},
       // Named blocks: each "name : count" line starts a column.
-      {"b.dat", "GDP   :   3\n 1 2\n 3\nPOP : 2\n 7 8\n", false, {"GDP", "POP"},
+      {"b.dat",
+       "GDP   :   3\n 1 2\n 3\nPOP : 2\n 7 8\n",
+       false,
+       {"GDP", "POP"},
        {{"1", "7"}, {"2", "8"}, {"3", ""}}},
   };
   for (const auto& c : cases) {
@@ -116,8 +133,8 @@ TEST_F(DataFiles, TextCsvMatrixAndBlocks) {
     EXPECT_EQ(t.headings, c.headings) << c.name << ": " << t.headings.join('|').toStdString();
     ASSERT_EQ(t.rows.size(), c.rows.size()) << c.name;
     for (std::size_t i = 0; i < c.rows.size(); ++i)
-      EXPECT_EQ(t.rows[i], c.rows[i]) << c.name << " row " << i << ": "
-                                      << t.rows[i].join('|').toStdString();
+      EXPECT_EQ(t.rows[i], c.rows[i])
+          << c.name << " row " << i << ": " << t.rows[i].join('|').toStdString();
   }
 }
 
