@@ -538,10 +538,15 @@ void CMainFrame::ShowWizardLauncher() {
   auto& st = CVOSKETWApp::instance()->state();
   const bool step = st.PendingAction == pending_action::Wizard;
   if (step) pending_analysis_.ItemName.clear();
-  const int result =
-      wizard_launcher_
-          ? wizard_launcher_(pending_analysis_, active_variable_names(st.ActiveVariables), step)
-          : 1;
+  int result = 1;
+  if (wizard_launcher_) {
+    result = wizard_launcher_(pending_analysis_, active_variable_names(st.ActiveVariables), step);
+  } else {
+    // No analysis wizards in this version: the user is told instead of nothing happening.
+    show_message(this, QMessageBox::Information,
+                 tr("The wizard for %1 is not available in this version.")
+                     .arg(QString::fromStdString(pending_analysis_.Group)));
+  }
   if (result > 0) {
     st.setOutputMode(1);
     st.setEngineState(engine_state::Idle);
@@ -1190,7 +1195,7 @@ void CMainFrame::createOtherToolBars() {
       if (actions_->action(id)) bar->addAction(actions_->action(id));
     bar->hide();
   };
-  add_bar(tr("Documents"), "DocumentsToolBar", {cmd::FileNew, cmd::FileOpen});
+  add_bar(tr("Documents"), "DocumentsToolBar", {cmd::FileNew});
   add_bar(tr("Panes"), "PanesToolBar",
           {cmd::WorkspaceViewer, cmd::ResourcesViewer, cmd::MessagesWindow, cmd::ImmediateWindow,
            cmd::WatchWindow, cmd::TemporaryVariablesWindow});

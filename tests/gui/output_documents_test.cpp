@@ -418,6 +418,14 @@ class OutputDocumentsTest : public QObject {
     QTest::qWait(300);
     QCOMPARE(launches.size(), std::size_t(1));
     QCOMPARE(app_->state().PendingAction, 0);
+    // Without the analysis wizards the user is told, and the program is idle again.
+    frame()->setWizardLauncher(nullptr);
+    messages_.clear();
+    QVERIFY(app_->actions().trigger(55350));
+    QVERIFY(QTest::qWaitFor([&] { return !messages_.isEmpty() && idle(); }, 10000));
+    QCOMPARE(messages_.front(),
+             QString("The wizard for Ordinary Least Squares is not available in this version."));
+    QCOMPARE(app_->state().PendingAction, 0);
   }
 
   void wizardTextRunsInItsOwnOutputWindow() {
