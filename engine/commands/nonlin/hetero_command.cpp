@@ -38,11 +38,11 @@
 namespace vk {
 namespace {
 
-constexpr option_table<8, 7, 3, 7> het_options{
+constexpr option_table<8, 7, 3, 8> het_options{
     {{"PRESAMP", "CONSTANT", "DUMP", "NUMERIC", "LIST", "NUMCOV", "OPGCOV", "NORMALIZ"}},
     {{"BEG", "END", "ITER", "PITER", "ARCH", "GARCH", "MACH"}},
     {{"CONVERGE", "DELTA", "ARCHM"}},
-    {{"MODEL", "TYPE", "METHOD", "COEF", "STDRESID", "WEIGHT", "GMATRIX"}}};
+    {{"MODEL", "TYPE", "METHOD", "COEF", "STDRESID", "WEIGHT", "GMATRIX", "STARTING"}}};
 constexpr int s_presamp = het_options.switches.position("PRESAMP");
 constexpr int s_constant = het_options.switches.position("CONSTANT");
 constexpr int s_dump = het_options.switches.position("DUMP");
@@ -68,6 +68,7 @@ constexpr int n_coef = het_options.names.position("COEF");
 constexpr int n_stdresid = het_options.names.position("STDRESID");
 constexpr int n_weight = het_options.names.position("WEIGHT");
 constexpr int n_gmatrix = het_options.names.position("GMATRIX");
+constexpr int n_starting = het_options.names.position("STARTING");
 
 constexpr int err_rhs = 52014, err_exog = 52016, err_arch = 52017, err_model = 52018,
               err_type = 52019, err_list = 52040, err_no_data = 52034, err_few = 52041,
@@ -386,6 +387,14 @@ void HETERO() {
     VLAG(nf + 1 + static_cast<int>(j)) = zlag[j];
   }
   const int nz = static_cast<int>(zref.size());
+  std::int32_t sslot = 0;
+  if (given(n_starting)) {
+    sslot = NAMLOC(nopt(n_starting));
+    if (sslot <= 0 || !data_store::has_storage(sslot)) {
+      est::fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..STARTING", err_rhs);
+      return;
+    }
+  }
   std::int32_t wslot = 0;
   if (given(n_weight)) {
     wslot = NAMLOC(nopt(n_weight));
@@ -541,6 +550,24 @@ void HETERO() {
     if (!gm.presamp) P[static_cast<std::size_t>(gm.is())] = sqrt(gm.J);
   }
 
+  // STARTING=: the first values replace the computed ones. For the ARCH
+  // model one value past the parameters is J; otherwise J is the mean
+  // squared residual at the starting values.
+  if (sslot > 0) {
+    const int len = data_store::length_of(sslot);
+    for (int j = 0; j < std::min(K, len); ++j)
+      P[static_cast<std::size_t>(j)] = data_store::get(sslot, j + 1);
+    if (code == h_arch) {
+      real fs = 0;
+      if (len > K) {
+        gm.J = data_store::get(sslot, K + 1);
+      } else if (gm.value(P.data(), fs)) {
+        real s2 = 0;
+        for (real et : gm.e) s2 += et * et;
+        gm.J = s2 / W;
+      }
+    }
+  }
   if (print) {
     print_line("");
     print_line(" " + ed::A(model, 8) + " HETEROSKEDASTICITY MODEL" + ed::I(N, 8) + " OBSERVATIONS");

@@ -55,3 +55,11 @@ fit("ma1 arch2", c(mean(y), 0, 0.1, 0.1, 0.1), X = X, q = 2, p = 0, r = 1, J = J
 y <- read.table("bg_returns.txt")[[1]][300:699]; n <- length(y); X <- matrix(1, n, 1)
 J <- mean((y - mean(y))^2)
 fit("garch11 s obs 300-699", c(mean(y), 0.08, 0.25, 0.55, 1.7), X = X, q = 1, p = 1, presamp = FALSE, J = J)
+# STARTING= on the whole sample: the estimates of the first run as starting
+# values make J the mean squared residual at them; five values (those of the
+# run above) give J as the fifth.
+y <- read.table("bg_returns.txt")[[1]]; n <- length(y); X <- matrix(1, n, 1)
+fit("garch11 J at start", c(-0.0061731812, 0.0107611142, 0.1531325362, 0.8059766765),
+    X = X, q = 1, p = 1, J = mean((y + 0.0061731812)^2))
+cat("J", format(mean((y + 0.0061731812)^2), digits = 10), "\n")
+fit("garch11 J given", c(-0.019917222, 0.078105442, 0.257760148, 0.569984085), X = X, q = 1, p = 1, J = 1.750377538)
