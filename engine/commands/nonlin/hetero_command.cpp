@@ -38,8 +38,9 @@
 namespace vk {
 namespace {
 
-constexpr option_table<8, 7, 3, 8> het_options{
-    {{"PRESAMP", "CONSTANT", "DUMP", "NUMERIC", "LIST", "NUMCOV", "OPGCOV", "NORMALIZ"}},
+constexpr option_table<10, 7, 3, 8> het_options{
+    {{"PRESAMP", "CONSTANT", "DUMP", "NUMERIC", "LIST", "NUMCOV", "OPGCOV", "NORMALIZ", "LOGLOG",
+      "LOGLIN"}},
     {{"BEG", "END", "ITER", "PITER", "ARCH", "GARCH", "MACH"}},
     {{"CONVERGE", "DELTA", "ARCHM"}},
     {{"MODEL", "TYPE", "METHOD", "COEF", "STDRESID", "WEIGHT", "GMATRIX", "STARTING"}}};
@@ -51,6 +52,8 @@ constexpr int s_list = het_options.switches.position("LIST");
 constexpr int s_numcov = het_options.switches.position("NUMCOV");
 constexpr int s_opgcov = het_options.switches.position("OPGCOV");
 constexpr int s_normaliz = het_options.switches.position("NORMALIZ");
+constexpr int s_loglog = het_options.switches.position("LOGLOG");
+constexpr int s_loglin = het_options.switches.position("LOGLIN");
 constexpr int i_beg = het_options.integers.position("BEG");
 constexpr int i_end = het_options.integers.position("END");
 constexpr int i_iter = het_options.integers.position("ITER");
@@ -638,7 +641,11 @@ void HETERO() {
   st.start_h = true;
   st.method_word = method == "DFP" ? "DFP" : "BFGS";
   const nl::outcome out = nl::NLQN(obj, K, P.data(), H.data(), G.data(), st);
-  const real llf = -out.f;
+  // LOGLOG, LOGLIN: y is the log of the variable the likelihood is meant
+  // for, whose density carries the Jacobian exp(-y) at each observation.
+  real sum_y = 0;
+  for (int t = 0; t < N; ++t) sum_y += gm.weight(t) * gm.y[t];
+  const real llf = sw(s_loglog) || sw(s_loglin) ? -out.f - sum_y : -out.f;
   real f1 = 0;
   gm.value(P.data(), f1);  // the residuals and variances of the estimates
   std::vector<real> gcols;
@@ -671,7 +678,14 @@ void HETERO() {
     gm.derivatives(P.data(), gfin.data(), c_info, V.data(), nullptr);
   }
   if (kgmat > 0) gm.derivatives(P.data(), gfin.data(), c_none, nullptr, &gcols);
-  if (dump) est::MDUMP(V, K, est::mdump_plain, {}, cov_title);
+  if (dump && inverted) {
+    // The optimiser hands back its inverse; the listing shows the matrix.
+    std::vector<real> B = V;
+    int fault = 0;
+    if (PCHINV(B.data(), K, fault) == 0) est::MDUMP(B, K, est::mdump_plain, {}, cov_title);
+  } else if (dump) {
+    est::MDUMP(V, K, est::mdump_plain, {}, cov_title);
+  }
   if (!inverted) {
     set_inversion_label(" ...NOTE..ATTEMPTING INVERSION OF HESSIAN FOR COVARIANCE MATRIX");
     int fault = 0;

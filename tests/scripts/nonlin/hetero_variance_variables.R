@@ -14,6 +14,8 @@ fitg <- function(label, start, f, w = 1) {
   IM <- crossprod(sqrt(w) * Jh / (sqrt(2) * h)) + crossprod(sqrt(w) * Je / sqrt(h))
   cat(label, "LLF", format(-o$value, digits = 12), "\n")
   print(cbind(coef = P, se_im = sqrt(diag(solve(IM)))), digits = 8)
+  if (label == "depvar") { cat("information matrix\n"); print(IM, digits = 6)
+    G <- jacobian(function(P) lt(f(P)), start); cat("outer product at the start\n"); print(crossprod(G), digits = 6) }
 }
 # cars: dist on speed; variance variables given in parentheses.
 X <- cbind(speed = cars$speed, 1); y <- cars$dist; n <- nrow(X)
@@ -39,3 +41,8 @@ Xc <- cbind(log(u), 1)
 b <- coef(lm(yc ~ log(u)))[2:1]
 fitg("depvar", c(b, sqrt(sum(residuals(lm(yc ~ log(u)))^2) / sum(yc^2))),
      function(P) { m <- Xc %*% P[1:2]; list(e = yc - m, h = (P[3] * m)^2) })
+# LOGLIN: VARLIN of log(dist) on speed, the likelihood that of dist.
+ly <- log(cars$dist)
+b <- coef(lm(ly ~ cars$speed))[2:1]; s2 <- mean(residuals(lm(ly ~ cars$speed))^2)
+fitg("varlin log dist", c(b, 0, s2), function(P) list(e = ly - X %*% P[1:2], h = X %*% P[3:4]))
+cat("sum log dist", format(sum(ly), digits = 12), "\n")
