@@ -548,7 +548,9 @@ void HETERO() {
     if (PCHSLV(M.data(), q + 1, rhs.data(), fault) == 0) {
       for (int j = 0; j <= q; ++j) P[static_cast<std::size_t>(gm.ia0() + j)] = rhs[j];
     } else {
+      // A constant variance J to start from: zero would give no variance.
       print_line(" ...ERROR..SINGULAR MATRIX IN ARCH STARTING VALUES");
+      P[static_cast<std::size_t>(gm.ia0())] = gm.J;
     }
     if (!gm.presamp) P[static_cast<std::size_t>(gm.is())] = sqrt(gm.J);
   }
