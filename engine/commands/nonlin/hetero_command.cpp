@@ -75,7 +75,7 @@ constexpr int n_starting = het_options.names.position("STARTING");
 
 constexpr int err_rhs = 52014, err_exog = 52016, err_arch = 52017, err_model = 52018,
               err_type = 52019, err_list = 52040, err_no_data = 52034, err_few = 52041,
-              err_start = 79001, err_missing = 52042;
+              err_start = 79001, err_weight = 79020, err_missing = 52042;
 
 using opt::given;
 using opt::iopt;
@@ -487,6 +487,12 @@ void HETERO() {
   // Weights: W is N, or their sum when it is not N and NORMALIZ is off
   // (NORMALIZ scales them to sum N).
   real W = N, swt = N;
+  // A negative weight has no meaning as a count of observations.
+  for (std::size_t t = 0; t < gm.w.size(); ++t)
+    if (gm.w[t] < 0) {
+      est::fail(" ...ERROR..NEGATIVE WEIGHT IN OBSERVATION " + ed::I(rows[t], 5), err_weight);
+      return;
+    }
   if (wslot > 0) {
     swt = 0;
     for (real wt : gm.w) swt += wt;
