@@ -509,7 +509,7 @@ void HETERO() {
   // the regression of e^2 on a constant and its q lags; d, th and the
   // GARCH terms 0.
   std::vector<real> P(static_cast<std::size_t>(K), 0);
-  real sse = 0;
+  real sse = 0, wsse = 0;
   {
     std::vector<int> xc(static_cast<std::size_t>(gm.k));
     for (int j = 1; j <= gm.k; ++j) xc[j - 1] = j;
@@ -526,8 +526,10 @@ void HETERO() {
     for (int j = 0; j < gm.k; ++j) et -= P[j] * gm.xv(j, t);
     e2[t] = et * et;
     sse += e2[t];
+    wsse += gm.weight(t) * e2[t];
   }
-  gm.J = sse / W;
+  // J is the mean squared residual, each observation counted by its weight.
+  gm.J = wsse / W;
   real syy0 = 0;
   for (real yt : gm.y) syy0 += yt * yt;
   if (code == h_depvar) P[static_cast<std::size_t>(gm.k)] = sqrt(sse / syy0);
@@ -574,7 +576,7 @@ void HETERO() {
         gm.J = data_store::get(sslot, K + 1);
       } else if (gm.value(P.data(), fs)) {
         real s2 = 0;
-        for (real et : gm.e) s2 += et * et;
+        for (int t = 0; t < N; ++t) s2 += gm.weight(t) * gm.e[t] * gm.e[t];
         gm.J = s2 / W;
       }
     }
@@ -711,7 +713,7 @@ void HETERO() {
   if (code == h_arch && persistence >= 1)
     print_line(" ...WARNING..STATIONARITY CONSTRAINTS NOT SATISFIED");
   // Fit: squared correlation of y and y - e.
-  real sy = 0, syy = 0, sf = 0, sff = 0, syf = 0, esse = 0;
+  real sy = 0, syy = 0, sf = 0, sff = 0, syf = 0, esse = 0, wesse = 0;
   std::vector<real> e(static_cast<std::size_t>(N));
   for (int t = 0; t < N; ++t) {
     const real yt = gm.y[t], ft = yt - gm.e[t];
@@ -721,6 +723,7 @@ void HETERO() {
     sff += ft * ft;
     syf += yt * ft;
     esse += gm.e[t] * gm.e[t];
+    wesse += gm.weight(t) * gm.e[t] * gm.e[t];
     e[t] = gm.e[t];
   }
   // The sums are unweighted: their count is N, whatever the weights sum to.
@@ -787,7 +790,7 @@ void HETERO() {
   res.sse = esse;
   res.sst = syy - sy * sy / n;
   res.raw = syy;
-  res.seplot = sqrt(esse / W);
+  res.seplot = sqrt(wesse / W);
   res.xmaxl = llf;
   res.weighted = wslot > 0;
   for (int j = 1; j <= K; ++j) {
