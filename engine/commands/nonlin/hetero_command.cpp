@@ -636,6 +636,15 @@ void HETERO() {
   if (numeric) {
     if (!hessian(obj, P, delta, H)) H.assign(np, 0);
     if (dump) est::MDUMP(H, K, est::mdump_plain, {}, " NUMERIC 2ND DERIVATIVES");
+    // Away from the optimum the second derivatives need not be positive
+    // definite; the outer product always is, and keeps the first steps
+    // scaled where the identity would not.
+    std::vector<real> trial = H;
+    int fault = 0;
+    if (PCHINV(trial.data(), K, fault) != 0) {
+      gm.derivatives(P.data(), G.data(), c_opg, H.data(), nullptr);
+      if (dump) est::MDUMP(H, K, est::mdump_plain, {}, " OUTER PRODUCT GRADIENT ");
+    }
   } else {
     gm.derivatives(P.data(), G.data(), c_opg, H.data(), nullptr);
     if (dump) est::MDUMP(H, K, est::mdump_plain, {}, " OUTER PRODUCT GRADIENT ");

@@ -63,3 +63,8 @@ fit("garch11 J at start", c(-0.0061731812, 0.0107611142, 0.1531325362, 0.8059766
     X = X, q = 1, p = 1, J = mean((y + 0.0061731812)^2))
 cat("J", format(mean((y + 0.0061731812)^2), digits = 10), "\n")
 fit("garch11 J given", c(-0.019917222, 0.078105442, 0.257760148, 0.569984085), X = X, q = 1, p = 1, J = 1.750377538)
+# MA(1) errors with ARCH(2)-GARCH(1) and the skipped-day dummy in the
+# variance.
+Z <- matrix(read.table("bg_returns.txt")[[2]], n, 1); J <- mean((y - mean(y))^2)
+fit("ma1 arch2 garch1 dayskip", c(mean(y), 0.04, 0, 0.2, -0.08, 0.85, 0.05),
+    X = X, q = 2, p = 1, r = 1, Z = Z, J = J)
