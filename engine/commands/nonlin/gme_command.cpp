@@ -90,7 +90,8 @@ bool read_matrix(int n, int rows, int& cols, int min_cols, bool nonnegative,
     return false;
   }
   const int len = data_store::length_of(slot);
-  const int c = std::max(1, data_store::columns_of(slot));
+  // A vector stands for a one-column matrix whichever way it lies.
+  const int c = cols == 1 && len == rows ? 1 : std::max(1, data_store::columns_of(slot));
   if (len != rows * c || (cols > 0 && c != cols) || c < min_cols) {
     est::fail(" ...ERROR.." + word + "= NEEDS A MATRIX OF" + ed::I(rows, 6) + " ROWS AND" +
                   (cols > 0 ? ed::I(cols, 5) : " AT LEAST" + ed::I(min_cols, 2)) + " COLUMNS",
@@ -298,9 +299,7 @@ void GME() {
       b[static_cast<std::size_t>(k - 1)] = data_store::get(kstart, k);
   }
   nl::objective obj;
-  obj.eval = [&p](const real* lambda, real& f, real*) {
-    return nl::gme_dual(p, lambda, f);
-  };
+  obj.eval = [&p](const real* lambda, real& f, real*) { return nl::gme_dual(p, lambda, f); };
   const real delta = ropt(r_delta);
   const bool minfunc = qc < 2;
   nl::settings st;
@@ -316,9 +315,10 @@ void GME() {
   st.method_word = method == "DFP" ? "DFP" : "BFGS";
   const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
   std::vector<real> H(np), g(static_cast<std::size_t>(K));
-  {
+  if (print || sw(s_same)) {
     // The second derivatives at the start: printed, and the optimiser's
-    // starting matrix under SAME (the identity otherwise).
+    // starting matrix under SAME (the identity otherwise). Without either
+    // use the K x K differences are not formed.
     const bool have = dual_hessian(obj, b, delta, H);
     if (have && print) est::MDUMP(H, K, est::mdump_plain, {}, "  SECOND DERIVATIVES    ");
     st.start_h = have && sw(s_same);
@@ -402,7 +402,8 @@ void GME() {
           if (sw(s_bigout)) print_line(" SIGMAZ FOR K=" + ed::I(k + 1, 4) + ed::G(s2, 13, 5));
         }
         for (int i = 0; i < nob; ++i)
-          Z[static_cast<std::size_t>(k) * nob + i] = p.x[static_cast<std::size_t>(k) * nob + i] * s2;
+          Z[static_cast<std::size_t>(k) * nob + i] =
+              p.x[static_cast<std::size_t>(k) * nob + i] * s2;
         probs.push_back(pk);
       }
       if (print) {
@@ -423,7 +424,8 @@ void GME() {
         if (print && sw(s_bigout)) value_lines(w, " W", wt.data(), p.J);
       }
       w.flush();
-      if (print) print_line(" NORMALIZED ENTROPY FOR W=" + ed::G(hw / (zz * log(real(p.J))), 13, 5));
+      if (print)
+        print_line(" NORMALIZED ENTROPY FOR W=" + ed::G(hw / (zz * log(real(p.J))), 13, 5));
     }
     // Covariance of beta: T = H^-1 Z (rows in parallel above a work
     // threshold), then T'T, which the printer scales by the variance of the
@@ -493,7 +495,8 @@ void GME() {
   est::AVES(dm, nf, xbar, xvar);
   const real sst = xvar[static_cast<std::size_t>(nf - 1)];
   if (print && sw(s_bigout))
-    print_line(" RESIDUAL  SSE SUME SST" + ed::G(sse, 15, 7) + ed::G(sume, 15, 7) + ed::G(sst, 15, 7));
+    print_line(" RESIDUAL  SSE SUME SST" + ed::G(sse, 15, 7) + ed::G(sume, 15, 7) +
+               ed::G(sst, 15, 7));
   est::estimation_result res;
   res.command = cmd_gme;
   res.ncoef = kout;
@@ -524,8 +527,8 @@ void GME() {
   // The linear model's covariance is T'T per unit error variance; the
   // printer scales it by the variance of the estimate.
   OLSCOM(oc_mulsig) = qc < 2 ? T_ : F_;
-  for (int k2 : {oc_gf, oc_loglog, oc_loglin, oc_linlog, oc_llf, oc_lm, oc_probit, oc_ut,
-                 oc_blup, oc_dlag, oc_anova})
+  for (int k2 : {oc_gf, oc_loglog, oc_loglin, oc_linlog, oc_llf, oc_lm, oc_probit, oc_ut, oc_blup,
+                 oc_dlag, oc_anova})
     OLSCOM(k2) = F_;
   std::vector<real> xm, xs;
   for (int c = 0; c < sets; ++c)

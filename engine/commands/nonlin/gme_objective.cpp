@@ -164,8 +164,8 @@ void gme_choice_probabilities(const gme_problem& p, const real* lambda, int t, r
   for (int g = 1; g <= p.qc; ++g)
     if (g != p.left_out) a[g - 1] = choice_index(p, lambda, t, c++);
   log_sum(
-      p.qc, [&](int g) { return category_prior(p, t, g); }, [&](int g) { return a[g]; }, 0,
-      p.small, pc);
+      p.qc, [&](int g) { return category_prior(p, t, g); }, [&](int g) { return a[g]; }, 0, p.small,
+      pc);
   normalise(pc, p.qc);
 }
 

@@ -28,12 +28,12 @@
 namespace vk::nl {
 
 struct gme_problem {
-  int m = 0;        // regressors
-  int nobs = 0;     // observations
-  int M = 0;        // coefficient support points (0: none)
-  int J = 0;        // error support points (0: none)
-  int qc = 1;       // categories (below 2: the linear model)
-  int left_out = 1; // the category without multipliers (0: none)
+  int m = 0;         // regressors
+  int nobs = 0;      // observations
+  int M = 0;         // coefficient support points (0: none)
+  int J = 0;         // error support points (0: none)
+  int qc = 1;        // categories (below 2: the linear model)
+  int left_out = 1;  // the category without multipliers (0: none)
   bool qprior = false, uprior = false;
   real logeps = 0;      // added inside every logarithm of a support sum
   real small = 0;       // the value of an empty sum (every prior 0)

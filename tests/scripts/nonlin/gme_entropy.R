@@ -56,38 +56,43 @@ Q <- rbind(c(0.2, 0.3, 0.5), c(0.5, 0.3, 0.2)); U <- matrix(c(0.25, 0.5, 0.25), 
 r2 <- gme(y, X, Z, V, Q, U)
 print(r2, digits = 10)
 
-# Coefficients as a distribution over the regressors (no coefficient supports).
+# Coefficients as a distribution over the regressors (no coefficient
+# supports), without and with priors cq on the regressors.
 x1 <- c(1, 2, 3, 4, 5, 6, 7, 8); x2 <- c(2, 1, 4, 3, 6, 5, 8, 7); x3 <- c(5, 3, 1, 2, 4, 6, 3, 1)
 y <- c(2.6, 2.0, 2.9, 2.9, 5.1, 4.8, 5.7, 4.4)
 X <- cbind(x1, x2, x3); N <- 8; v <- c(-3, 0, 3); V <- matrix(v, N, 3, byrow = TRUE)
-probs <- function(lam) {
-  tau <- -as.vector(t(X) %*% lam); b <- exp(tau - max(tau)); b <- b / sum(b)
-  W <- exp(-V * lam); W <- W / rowSums(W); list(b = b, W = W)
-}
-f <- function(lam) {
-  tau <- -as.vector(t(X) %*% lam)
-  sum(y * lam) + log(sum(exp(tau))) + sum(log(rowSums(exp(-V * lam))))
-}
-gr <- function(lam) { pr <- probs(lam); as.vector(y - X %*% pr$b - rowSums(V * pr$W)) }
-hess <- function(lam) {
+simplex <- function(cq) {
+  probs <- function(lam) {
+    tau <- -as.vector(t(X) %*% lam); b <- cq * exp(tau - max(tau)); b <- b / sum(b)
+    W <- exp(-V * lam); W <- W / rowSums(W); list(b = b, W = W)
+  }
+  f <- function(lam) {
+    tau <- -as.vector(t(X) %*% lam)
+    sum(y * lam) + log(sum(cq * exp(tau))) + sum(log(rowSums(exp(-V * lam))))
+  }
+  gr <- function(lam) { pr <- probs(lam); as.vector(y - X %*% pr$b - rowSums(V * pr$W)) }
+  hess <- function(lam) {
+    pr <- probs(lam); b <- pr$b
+    s2e <- rowSums(V^2 * pr$W) - rowSums(V * pr$W)^2
+    X %*% (diag(b) - b %o% b) %*% t(X) + diag(s2e, N)
+  }
+  lam <- rep(0, N)
+  for (it in 1:200) {
+    d <- as.vector(solve(hess(lam), gr(lam))); st <- 1
+    while (f(lam - st * d) > f(lam) && st > 1e-10) st <- st / 2
+    lam <- lam - st * d
+  }
   pr <- probs(lam); b <- pr$b
-  s2e <- rowSums(V^2 * pr$W) - rowSums(V * pr$W)^2
-  X %*% (diag(b) - b %o% b) %*% t(X) + diag(s2e, N)
+  cat("f", format(f(lam), digits = 12), "gradmax", max(abs(gr(lam))), "\n")
+  cat("beta", format(b, digits = 10), "sum", sum(b), "\n")
+  e <- y - X %*% b; sse <- sum(e^2); sig2 <- sse / (N - 3)
+  Zm <- X %*% (diag(b) - b %o% b)
+  Tm <- solve(hess(lam), Zm); covb <- sig2 * t(Tm) %*% Tm
+  cat("se", format(sqrt(diag(covb)), digits = 10), "sse", format(sse, digits = 10), "\n")
+  cat("HW", format(-sum(pr$W * log(pr$W)) / (N * log(3)), digits = 10), "\n")
 }
-lam <- rep(0, N)
-for (it in 1:200) {
-  d <- as.vector(solve(hess(lam), gr(lam))); st <- 1
-  while (f(lam - st * d) > f(lam) && st > 1e-10) st <- st / 2
-  lam <- lam - st * d
-}
-pr <- probs(lam); b <- pr$b
-cat("f", format(f(lam), digits = 12), "gradmax", max(abs(gr(lam))), "\n")
-cat("beta", format(b, digits = 10), "sum", sum(b), "\n")
-e <- y - X %*% b; sse <- sum(e^2); sig2 <- sse / (N - 3)
-Zm <- X %*% (diag(b) - b %o% b)
-Tm <- solve(hess(lam), Zm); covb <- sig2 * t(Tm) %*% Tm
-cat("se", format(sqrt(diag(covb)), digits = 10), "sse", format(sse, digits = 10), "\n")
-cat("HW", format(-sum(pr$W * log(pr$W)) / (N * log(3)), digits = 10), "\n")
+simplex(c(1, 1, 1))
+simplex(c(0.6, 0.3, 0.1))
 
 # Choice model: gear of mtcars (3, 4, 5 coded 0, 1, 2) on mpg and a constant,
 # category 1 left out: the multinomial logit.
