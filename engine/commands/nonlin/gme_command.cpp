@@ -35,10 +35,10 @@
 namespace vk {
 namespace {
 
-constexpr option_table<7, 6, 3, 8> gme_options{
+constexpr option_table<7, 7, 6, 8> gme_options{
     {{"BIGOUT", "DUMP", "PCOV", "PCOR", "CONSTANT", "DN", "SAME"}},
-    {{"BEG", "END", "ITER", "PITER", "QC", "RMALIZ"}},
-    {{"CONVERGE", "DELTA", "LOGEPS"}},
+    {{"BEG", "END", "ITER", "PITER", "QC", "RMALIZ", "PENTYPE"}},
+    {{"CONVERGE", "DELTA", "LOGEPS", "PENLAMBD", "PENLOW", "PENHI"}},
     {{"ZENTROPY", "VENTROPY", "QPRIOR", "UPRIOR", "STARTING", "COEF", "COV", "METHOD"}}};
 constexpr int s_bigout = gme_options.switches.position("BIGOUT");
 constexpr int s_dump = gme_options.switches.position("DUMP");
@@ -53,9 +53,13 @@ constexpr int i_iter = gme_options.integers.position("ITER");
 constexpr int i_piter = gme_options.integers.position("PITER");
 constexpr int i_qc = gme_options.integers.position("QC");
 constexpr int i_rmaliz = gme_options.integers.position("RMALIZ");
+constexpr int i_pentype = gme_options.integers.position("PENTYPE");
 constexpr int r_converge = gme_options.reals.position("CONVERGE");
 constexpr int r_delta = gme_options.reals.position("DELTA");
 constexpr int r_logeps = gme_options.reals.position("LOGEPS");
+constexpr int r_penlambd = gme_options.reals.position("PENLAMBD");
+constexpr int r_penlow = gme_options.reals.position("PENLOW");
+constexpr int r_penhi = gme_options.reals.position("PENHI");
 constexpr int n_zentropy = gme_options.names.position("ZENTROPY");
 constexpr int n_ventropy = gme_options.names.position("VENTROPY");
 constexpr int n_qprior = gme_options.names.position("QPRIOR");
@@ -67,7 +71,7 @@ constexpr int n_method = gme_options.names.position("METHOD");
 
 constexpr int err_start = 52011, err_rhs = 52014, err_cov = 52025, err_range = 52026,
               err_no_value = 52037, err_list = 52040, err_no_data = 52034, err_shape = 52060,
-              err_qc = 52061;
+              err_qc = 52061, err_penalty = 52062;
 
 // Above this many multiply-adds the covariance product runs in parallel.
 constexpr std::int64_t parallel_work = 200000;
@@ -162,6 +166,10 @@ void GME() {
   ropt(r_converge) = VK_R(1e-8);
   ropt(r_delta) = VK_R(0.0001);
   ropt(r_logeps) = 0;
+  iopt(i_pentype) = 0;
+  ropt(r_penlambd) = 1;
+  ropt(r_penlow) = -1;
+  ropt(r_penhi) = 1;
   if (SCNCOM.NOPS > 0) {
     OPTION(gme_options);
     if (on(OCOM.ODONT)) return;
@@ -176,6 +184,12 @@ void GME() {
       method != "GQDFP") {
     print_line(" ...ERROR METHOD=" + method);
     print_line("   NOT VALID FOR MLE");
+    return;
+  }
+  const int pentype = iopt(i_pentype);
+  if (pentype >= 1 && pentype <= 3 &&
+      (!(ropt(r_penlow) < ropt(r_penhi)) || ropt(r_penlambd) == 0)) {
+    est::fail(" ...ERROR..THE PENALTY NEEDS PENLOW= BELOW PENHI= AND PENLAMBD= NOT 0", err_penalty);
     return;
   }
   const int qc = iopt(i_qc);
@@ -222,6 +236,10 @@ void GME() {
   p.qc = qc;
   p.left_out = qc >= 2 ? left_out : 1;
   p.logeps = ropt(r_logeps);
+  p.pentype = pentype;
+  p.penlambda = ropt(r_penlambd);
+  p.penlow = ropt(r_penlow);
+  p.penhigh = ropt(r_penhi);
   p.small = XLSCOM.SMALL;
   if (!nopt(n_zentropy).empty()) {
     p.M = 0;

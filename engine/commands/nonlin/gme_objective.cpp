@@ -1,6 +1,7 @@
 // The dual criterion of generalised maximum entropy estimation.
 #include "engine/commands/nonlin/gme_objective.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -122,8 +123,41 @@ real gme_problem::tau(const real* lambda, int k) const {
   return -sign() * sum;
 }
 
+namespace {
+// The penalty on the first multipliers; false outside the barrier's band.
+bool penalty(const gme_problem& p, const real* lambda, real& pen) {
+  pen = 0;
+  const int n = std::min(p.nobs, p.parameters());
+  const real lo = p.penlow, hi = p.penhigh, rho = p.penlambda;
+  for (int t = 0; t < n; ++t) {
+    const real l = lambda[t];
+    switch (p.pentype) {
+      case 1:
+        pen += exp((l - hi) * rho) + exp((lo - l) * rho);
+        break;
+      case 2:
+        pen += (l - hi) * rho + (lo - l) * rho;
+        break;
+      case 3:
+        if (!(l > lo && l < hi)) return false;
+        pen += (1 / (hi - l) + 1 / (l - lo)) / (rho * rho);
+        break;
+      default:
+        break;
+    }
+  }
+  return isfinite(pen);
+}
+}  // namespace
+
 bool gme_dual(const gme_problem& p, const real* lambda, real& f) {
-  if (p.qc >= 2) return choice_dual(p, lambda, f);
+  real pen = 0;
+  if (!penalty(p, lambda, pen)) return false;
+  if (p.qc >= 2) {
+    if (!choice_dual(p, lambda, f)) return false;
+    f += pen;
+    return isfinite(f);
+  }
   const real s = p.sign();
   real A = 0, R = 0, V = 0;
   for (int t = 0; t < p.nobs; ++t) A += p.y[t] * lambda[t];
@@ -135,7 +169,8 @@ bool gme_dual(const gme_problem& p, const real* lambda, real& f) {
     for (int k = 0; k < p.m; ++k) R += coefficient_term(p, p.tau(lambda, k), k);
   }
   for (int t = 0; t < p.nobs && p.J > 0; ++t) V += error_term(p, lambda, t);
-  f = s * (A + s * R + s * V);
+  // The penalty raises the minimised value whatever the sign.
+  f = s * (A + s * R + s * V) + pen;
   return isfinite(f);
 }
 

@@ -35,6 +35,12 @@ struct gme_problem {
   int qc = 1;        // categories (below 2: the linear model)
   int left_out = 1;  // the category without multipliers (0: none)
   bool qprior = false, uprior = false;
+  // Penalty on the multipliers lambda_1..lambda_nobs (0: none; 1: the
+  // exponential walls exp((l - hi) rho) + exp((lo - l) rho); 2: the linear
+  // terms (l - hi) rho + (lo - l) rho, a constant; 3: the barrier
+  // (1/(hi - l) + 1/(l - lo)) / rho^2, no value outside (lo, hi)).
+  int pentype = 0;
+  real penlambda = 1, penlow = 0, penhigh = 0;
   real logeps = 0;      // added inside every logarithm of a support sum
   real small = 0;       // the value of an empty sum (every prior 0)
   std::vector<real> x;  // nobs x m, column-major
@@ -56,7 +62,8 @@ struct gme_problem {
   real tau(const real* lambda, int k) const;
 };
 
-// The dual at lambda. False when it has no finite value there.
+// The dual at lambda, with its penalty. False when it has no finite value
+// there.
 bool gme_dual(const gme_problem& p, const real* lambda, real& f);
 
 // Point probabilities p_k1..p_kM of coefficient k of the linear model at

@@ -111,3 +111,50 @@ o <- nlminb(c(0, 0, 0, 0), nll, gr, control = list(rel.tol = 1e-14))
 cat("choice coef", format(o$par, digits = 10), "\n")
 cat("choice se", format(sqrt(diag(solve(optimHess(o$par, nll, gr)))), digits = 8), "\n")
 cat("choice nll", format(o$objective, digits = 12), " dual", format(o$objective - 32 * log(3), digits = 12), "\n")
+
+# The women fit of gme() with a penalty on the multipliers: type 1, the
+# exponential walls exp((l - hi) rho) + exp((lo - l) rho), and type 3, the
+# barrier (1 / (hi - l) + 1 / (l - lo)) / rho^2; the covariance from the
+# Hessian of the penalised dual.
+penalised <- function(type, lo, hi, rho) {
+  y <- women$weight; X <- cbind(women$height, 1); N <- nrow(X); m <- 2
+  Z <- rbind(c(-10, 0, 10), c(-200, 0, 200)); V <- matrix(c(-47, 0, 47), N, 3, byrow = TRUE)
+  pen <- function(l) if (type == 1) exp((l - hi) * rho) + exp((lo - l) * rho) else
+    (1 / (hi - l) + 1 / (l - lo)) / rho^2
+  pen1 <- function(l) if (type == 1) rho * (exp((l - hi) * rho) - exp((lo - l) * rho)) else
+    (1 / (hi - l)^2 - 1 / (l - lo)^2) / rho^2
+  pen2 <- function(l) if (type == 1) rho^2 * (exp((l - hi) * rho) + exp((lo - l) * rho)) else
+    (2 / (hi - l)^3 + 2 / (l - lo)^3) / rho^2
+  probs <- function(lam) {
+    tau <- -as.vector(t(X) %*% lam)
+    P <- exp(Z * tau - apply(Z * tau, 1, max)); P <- P / rowSums(P)
+    W <- exp(-V * lam); W <- W / rowSums(W); list(P = P, W = W)
+  }
+  f <- function(lam) {
+    tau <- -as.vector(t(X) %*% lam)
+    sum(y * lam) + sum(log(rowSums(exp(Z * tau)))) + sum(log(rowSums(exp(-V * lam)))) + sum(pen(lam))
+  }
+  gr <- function(lam) {
+    pr <- probs(lam); as.vector(y - X %*% rowSums(Z * pr$P) - rowSums(V * pr$W) + pen1(lam))
+  }
+  hess <- function(lam) {
+    pr <- probs(lam)
+    s2 <- rowSums(Z^2 * pr$P) - rowSums(Z * pr$P)^2
+    s2e <- rowSums(V^2 * pr$W) - rowSums(V * pr$W)^2
+    X %*% diag(s2, m) %*% t(X) + diag(s2e + pen2(lam), N)
+  }
+  lam <- rep(0, N)
+  for (it in 1:200) {
+    d <- as.vector(solve(hess(lam), gr(lam))); st <- 1
+    while ((!is.finite(f(lam - st * d)) || f(lam - st * d) > f(lam)) && st > 1e-12) st <- st / 2
+    lam <- lam - st * d
+  }
+  pr <- probs(lam); beta <- rowSums(Z * pr$P); s2 <- rowSums(Z^2 * pr$P) - beta^2
+  e <- y - X %*% beta; sse <- sum(e^2); sig2 <- sse / (N - m)
+  Tm <- solve(hess(lam), X %*% diag(s2, m)); covb <- sig2 * t(Tm) %*% Tm
+  cat("penalty", type, "f", format(f(lam), digits = 12), "gradmax", max(abs(gr(lam))),
+      "range", format(range(lam), digits = 6), "\n")
+  cat("  beta", format(beta, digits = 10), "se", format(sqrt(diag(covb)), digits = 10), "\n")
+}
+penalised(1, -0.002, 0.002, 2000)
+penalised(3, -0.01, 0.01, 100)
