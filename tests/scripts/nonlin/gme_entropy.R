@@ -158,3 +158,23 @@ penalised <- function(type, lo, hi, rho) {
 }
 penalised(1, -0.002, 0.002, 2000)
 penalised(3, -0.01, 0.01, 100)
+
+# The choice model with error supports v = (-1, 0, 1) for every observation
+# (error priors 1/3) and category priors pi (1/3 each, or 0.5, 0.3, 0.2):
+# dual -A + sum_t ln sum_g pi_g exp(a_tg) + sum_t sum_{g != 1} ln sum_l
+# exp(a_tg v_l) / 3, the first category left out (a_t1 = 0).
+choice_errors <- function(pi) {
+  g <- mtcars$gear - 3; Xc <- cbind(mtcars$mpg, 1); v <- c(-1, 0, 1)
+  f <- function(th) {
+    A <- cbind(0, Xc %*% matrix(th, 2))
+    -sum(A[cbind(seq_along(g), g + 1)]) + sum(log(exp(A) %*% pi)) +
+      sum(log(sapply(v, function(vl) exp(A[, 2:3] * vl)) %*% rep(1 / 3, 3)))
+  }
+  o <- nlminb(c(0, 0, 0, 0), f, control = list(rel.tol = 1e-15))
+  o <- optim(o$par, f, method = "BFGS", control = list(reltol = 1e-16, maxit = 1000))
+  cat("choice with errors, pi", pi, "dual", format(o$value, digits = 12), "\n")
+  cat("  coef", format(o$par, digits = 10), "\n")
+  cat("  se", format(sqrt(diag(solve(optimHess(o$par, f)))), digits = 8), "\n")
+}
+choice_errors(c(1, 1, 1) / 3)
+choice_errors(c(0.5, 0.3, 0.2))
