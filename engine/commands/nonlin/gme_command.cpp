@@ -265,6 +265,17 @@ void GME() {
     if (!read_matrix(n_uprior, nob, c, 1, true, p.u)) return;
     p.uprior = true;
   }
+  // The work space of the multipliers: their K x K second derivatives (at
+  // the start and at the solution), the product T and the work vectors.
+  const std::int64_t K64 =
+      qc >= 2 ? std::int64_t(m) * (qc - 1 + (left_out == 0 ? 1 : 0)) : std::int64_t(nob);
+  const std::int64_t work =
+      K64 > 100000000 ? ADDCOM.MAXADD : K64 * (K64 + 1) + 2 * std::int64_t(nob) * m + 4 * K64;
+  if (ADDCOM.LASADD + work >= ADDCOM.MAXADD) {
+    ADDCOM.NEED = ADDCOM.LASADD + work;
+    NOCORE();
+    return;
+  }
   const int K = p.parameters();
   const int kout = qc >= 2 ? K : m;
   std::int32_t kstart = 0;
@@ -285,6 +296,11 @@ void GME() {
   if (!est::coefficient_places(kout, kcoefv, kcovv)) return;
   est::data_matrix dm;
   if (!dm.LOADTT(cols, rows, 0)) return;
+  ADDCOM.NEED += work;
+  if (ADDCOM.NEED >= ADDCOM.MAXADD) {
+    NOCORE();
+    return;
+  }
   PARMSG();
   p.x.resize(static_cast<std::size_t>(m) * nob);
   p.y.resize(static_cast<std::size_t>(nob));
