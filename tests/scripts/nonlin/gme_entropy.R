@@ -61,17 +61,23 @@ print(r2, digits = 10)
 x1 <- c(1, 2, 3, 4, 5, 6, 7, 8); x2 <- c(2, 1, 4, 3, 6, 5, 8, 7); x3 <- c(5, 3, 1, 2, 4, 6, 3, 1)
 y <- c(2.6, 2.0, 2.9, 2.9, 5.1, 4.8, 5.7, 4.4)
 X <- cbind(x1, x2, x3); N <- 8; v <- c(-3, 0, 3); V <- matrix(v, N, 3, byrow = TRUE)
-simplex <- function(cq) {
+simplex <- function(cq, eps = 0) {
   probs <- function(lam) {
     tau <- -as.vector(t(X) %*% lam); b <- cq * exp(tau - max(tau)); b <- b / sum(b)
     W <- exp(-V * lam); W <- W / rowSums(W); list(b = b, W = W)
   }
   f <- function(lam) {
     tau <- -as.vector(t(X) %*% lam)
-    sum(y * lam) + log(sum(cq * exp(tau))) + sum(log(rowSums(exp(-V * lam))))
+    sum(y * lam) + log(sum(cq * exp(tau)) + eps) + sum(log(rowSums(exp(-V * lam)) + eps))
   }
-  gr <- function(lam) { pr <- probs(lam); as.vector(y - X %*% pr$b - rowSums(V * pr$W)) }
+  # With eps the multipliers come from the full Newton steps on f; the
+  # coefficients and error probabilities still from the normalised terms.
+  gr <- function(lam) {
+    tau <- -as.vector(t(X) %*% lam); ec <- cq * exp(tau); ew <- exp(-V * lam)
+    as.vector(y - X %*% ec / (sum(ec) + eps) - rowSums(V * ew) / (rowSums(ew) + eps))
+  }
   hess <- function(lam) {
+    if (eps != 0) return(optimHess(lam, f, gr))
     pr <- probs(lam); b <- pr$b
     s2e <- rowSums(V^2 * pr$W) - rowSums(V * pr$W)^2
     X %*% (diag(b) - b %o% b) %*% t(X) + diag(s2e, N)
@@ -86,6 +92,8 @@ simplex <- function(cq) {
   cat("f", format(f(lam), digits = 12), "gradmax", max(abs(gr(lam))), "\n")
   cat("beta", format(b, digits = 10), "sum", sum(b), "\n")
   e <- y - X %*% b; sse <- sum(e^2); sig2 <- sse / (N - 3)
+  # The delta-method columns d beta / d(-lambda) of the normalised
+  # coefficients.
   Zm <- X %*% (diag(b) - b %o% b)
   Tm <- solve(hess(lam), Zm); covb <- sig2 * t(Tm) %*% Tm
   cat("se", format(sqrt(diag(covb)), digits = 10), "sse", format(sse, digits = 10), "\n")
@@ -93,6 +101,7 @@ simplex <- function(cq) {
 }
 simplex(c(1, 1, 1))
 simplex(c(0.6, 0.3, 0.1))
+simplex(c(1, 1, 1), eps = 0.5)
 
 # Choice model: gear of mtcars (3, 4, 5 coded 0, 1, 2) on mpg and a constant,
 # category 1 left out: the multinomial logit.
