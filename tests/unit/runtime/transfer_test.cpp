@@ -222,9 +222,10 @@ TEST(Transfer, GInItsFixedRangeWritesTheDigitsOfFEditing) {
           continue;
         }
         std::string f;
-        ASSERT_EQ(rt::write(f, "(F" + std::to_string(w - 4) + "." + std::to_string(d - before) + ")",
-                            {item(x)}),
-                  0);
+        ASSERT_EQ(
+            rt::write(f, "(F" + std::to_string(w - 4) + "." + std::to_string(d - before) + ")",
+                      {item(x)}),
+            0);
         EXPECT_EQ(g, f + "    ") << "G" << w << "." << d << " of " << vk::format_real(x, 'e', 20);
         ++fixed_fields;
       }
