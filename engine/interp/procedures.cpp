@@ -527,19 +527,24 @@ std::string DOTRAN(int k) {
 }
 
 void DOSUB() {
+  // Symbols of the levels, innermost last; the index texts are made for the
+  // levels whose symbol occurs in the line only.
   char symbols[max_levels];
-  std::string texts[max_levels];
+  std::string old_texts[2];
+  std::int32_t indexes[max_levels];
+  const bool oldstyle = IOCOM.IN == IOCOM.L8;
   int n = 0;
-  if (IOCOM.IN == IOCOM.L8) {
-    n = oldstyle_symbols(symbols, texts);
+  if (oldstyle) {
+    n = oldstyle_symbols(symbols, old_texts);
   } else {
     for (int j = 1; j <= level; ++j) {
       symbols[n] = levels[j].symbol;
-      texts[n] = DOTRAN(j);
+      indexes[n] = levels[j].index;
       ++n;
     }
   }
   if (n == 0) return;
+  auto text = [&](int i) { return oldstyle ? old_texts[i] : index_text(indexes[i]); };
   const int len = INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0;
   const std::string_view line(VCOM.line, static_cast<std::size_t>(len));
   // Level of each symbol character (the innermost level when two share one).
@@ -558,13 +563,15 @@ void DOSUB() {
     const int hit = level_of[static_cast<unsigned char>(line[c])];
     if (hit < 0) continue;
     out.append(line, from, c - from);
-    out += texts[hit];
+    out += text(hit);
     ++counts[hit];
     from = c + 1;
   }
   out.append(line, from, line.size() - from);
   if (on(OSCOM.ODMMP)) {
-    print_line(" " + std::string(line));
+    std::string shown(" ");
+    shown += line;
+    print_line(shown);
     std::string stuff = "DOSUB STUFF";
     for (int i = 0; i < n; ++i) stuff += std::string(" ") + symbols[i] + ed::I(counts[i], 5);
     print_line(stuff);
