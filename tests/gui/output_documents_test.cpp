@@ -442,7 +442,10 @@ class OutputDocumentsTest : public QObject {
             if (auto* v = qobject_cast<CVOSKETWOutView*>(w);
                 v && v->documentTitle() == "Test Analysis (Output)")
               out = v;
-          return out && idle() && app_->state().RunMode == 0;
+          // The run's lines reach the window through queued messages: wait for
+          // them, not only for the engine to be idle again.
+          return out && idle() && app_->state().RunMode == 0 &&
+                 out->toPlainText().contains("7.0");
         },
         20000));
     const QString text = out->toPlainText();
