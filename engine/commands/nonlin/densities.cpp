@@ -60,6 +60,32 @@ real digamma(real x) {
 
 namespace {
 
+// H -= w * (the local second derivatives L of one observation carried to
+// the parameters): h = x'b over the first set, c = x'b over the second,
+// the own parameters themselves. The sets are disjoint, so each element
+// of the packed upper triangle gets each local pair once.
+void add_information(const density_data& d, int code, int i, real w, const real (&L)[5][5],
+                     real* H) {
+  const int m = d.m, sets = index_sets(code), own = own_parameters(code);
+  const int nloc = 2 + own;
+  // Local variable a: its parameters (first index, count) and weights.
+  const auto first = [&](int a) { return a == 0 ? 0 : a == 1 ? m : sets * m + a - 2; };
+  const auto count = [&](int a) { return a == 0 ? m : a == 1 ? (sets >= 2 ? m : 0) : 1; };
+  const auto weight = [&](int a, int j) { return a <= 1 ? d.col(j)[i] : real(1); };
+  for (int a = 0; a < nloc; ++a)
+    for (int b = a; b < nloc; ++b) {
+      const real l = L[a][b];
+      if (l == 0) continue;
+      for (int j = 0; j < count(a); ++j)
+        for (int k = a == b ? j : 0; k < count(b); ++k) {
+          const int r = first(a) + j + 1, c = first(b) + k + 1;
+          const int lo = std::min(r, c), hi = std::max(r, c);
+          H[static_cast<std::size_t>(hi) * (hi - 1) / 2 + lo - 1] -=
+              w * l * weight(a, j) * weight(b, k);
+        }
+    }
+}
+
 // The beta log-density in its two shapes and its derivatives in them.
 real beta_log_density(real a, real b, real y, real& da, real& db) {
   const real ly = log(y), l1y = log(1 - y), pab = digamma(a + b);
@@ -70,7 +96,26 @@ real beta_log_density(real a, real b, real y, real& da, real& db) {
 
 }  // namespace
 
-bool density_value(density_data& d, const real* p, real& f, real* g, std::vector<real>* ell) {
+real trigamma(real x) {
+  real a = x, b = 0;
+  while (a < 16) {
+    b += 1 / (a * a);
+    a += 1;
+  }
+  const real c = 1 / a, c2 = c * c;
+  const real one = 1;
+  return b + c + c2 / 2 +
+         c * c2 *
+             (one / 6 -
+              c2 * (one / 30 - c2 * (one / 42 - c2 * (one / 30 - c2 * (one * 5 / 66 - c2 * 691 / 2730)))));
+}
+
+bool has_information(int code) {
+  return code != d_ggboth && code != d_stable && code != d_ebeta && code != d_mbeta;
+}
+
+bool density_value(density_data& d, const real* p, real& f, real* g, std::vector<real>* ell,
+                   real* hess) {
   const int m = d.m, code = d.code, sets = index_sets(code);
   const int K = parameter_count(code, m), own0 = sets * m;
   const real* q = p + own0;  // the own parameters
@@ -99,6 +144,8 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
   const real exlim = machine().exlim;
   const real pi = VK_R(3.141592653589793238462643383279503);
   if (with_g) std::fill(g, g + K, real(0));
+  const bool want_h = hess != nullptr && has_information(code);
+  if (want_h) std::fill(hess, hess + static_cast<std::ptrdiff_t>(K) * (K + 1) / 2, real(0));
   if (ell != nullptr) ell->assign(static_cast<std::size_t>(d.nobs), 0);
   // The mean regressors of MBETA are the first m - q columns.
   const int mh = code == d_mbeta ? m - d.q : m;
@@ -142,6 +189,9 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
     }
     real li = 0, dh = 0, dc = 0, dp = 0;  // ell and its derivatives in the indices
     real o[3] = {0, 0, 0};                // and in the own parameters
+    // With hess: the second derivatives of ell in the local variables
+    // 0 = h, 1 = c (the shape index), 2.. = the own parameters (upper).
+    real L[5][5] = {};
     switch (code) {
       case d_weibull: {
         const real cc = q[0], lr = log(y / h), t = exp(cc * (lr + lg1));
@@ -149,12 +199,20 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
         li = log(cc) + cc * lg1 + (cc - 1) * log(y) - cc * log(h) - t;
         dh = cc * (t - 1) / h;
         o[0] = 1 / cc + lg1 - psi1 / cc + lr - t * (lr + lg1 - psi1 / cc);
+        if (want_h) {
+          // B = d(c (ln r + ln Gamma(1 + 1/c)))/dc, dB/dc = psi'(1 + 1/c)/c^3.
+          const real B = lr + lg1 - psi1 / cc, Bc = trigamma(1 + 1 / cc) / (cc * cc * cc);
+          L[0][0] = cc * (1 - (cc + 1) * t) / (h * h);
+          L[0][2] = (t - 1 + cc * t * B) / h;
+          L[2][2] = -1 / (cc * cc) + Bc * (1 - t) - t * B * B;
+        }
         break;
       }
       case d_exp: {
         const real r = y / h;
         li = -log(h) - r;
         dh = (r - 1) / h;
+        L[0][0] = (1 - 2 * r) / (h * h);
         break;
       }
       case d_gamma: {
@@ -162,6 +220,11 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
         li = cc * log(cc) + cc * lr - cc * r - log(y) - lgc;
         dh = cc * (r - 1) / h;
         o[0] = log(cc) + 1 + lr - r - psic;
+        if (want_h) {
+          L[0][0] = cc * (1 - 2 * r) / (h * h);
+          L[0][2] = (r - 1) / h;
+          L[2][2] = 1 / cc - trigamma(cc);
+        }
         break;
       }
       case d_gambot: {
@@ -171,6 +234,11 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
         li = c * lr - y / h - log(y) - lgamma(c);
         dh = (y / h - c) / h;
         dc = lr - digamma(c);
+        if (want_h) {
+          L[0][0] = (c - 2 * y / h) / (h * h);
+          L[0][1] = -1 / h;
+          L[1][1] = -trigamma(c);
+        }
         break;
       }
       case d_weibot: {
@@ -181,6 +249,9 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
         li = log(c / h) + (c - 1) * lr - t;
         dh = c * (t - 1) / h;
         dc = 1 / c + lr - t * lr;
+        L[0][0] = c * (1 - (c + 1) * t) / (h * h);
+        L[0][1] = (t * (1 + c * lr) - 1) / h;
+        L[1][1] = -1 / (c * c) - t * lr * lr;
         break;
       }
       case d_gg:
@@ -190,6 +261,7 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
           const real r = y / h;
           li = log(2 / (pi * h)) - r * r / pi;
           dh = (2 * r * r / pi - 1) / h;
+          L[0][0] = (1 - 6 * r * r / pi) / (h * h);
           break;
         }
         const real k = q[0], pp = q[1], u = log(y / h) + D, t = exp(pp * u);
@@ -198,6 +270,17 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
         dh = pp * (t - k) / h;
         o[0] = -psic + pp * u + (k * pp - pp * t) * dDk;
         o[1] = 1 / pp + k * u + k * pp * dDp - t * (u + pp * dDp);
+        if (want_h) {
+          const real A = k + 1 / pp, pa = digamma(A), ta = trigamma(A), tk = trigamma(k);
+          const real v = u - pa / pp, dd = dDk;
+          L[0][0] = pp * (k - (pp + 1) * t) / (h * h);
+          L[0][2] = pp * (pp * t * dd - 1) / h;
+          L[0][3] = (t - k + t * (pp * u - pa)) / h;
+          L[2][2] = -tk + 2 * pp * dd + k * pp * (ta - tk) - pp * t * (pp * dd * dd + ta - tk);
+          L[2][3] = u - pa / pp + k * dd - k * ta / pp -
+                    t * (dd + pp * dd * u - dd * pa - ta / pp);
+          L[3][3] = -1 / (pp * pp) + k * ta / (pp * pp * pp) - t * (v * v + ta / (pp * pp * pp));
+        }
         break;
       }
       case d_ggboth: {
@@ -214,6 +297,10 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
         li = -log(y) - log(VK_R(2.5066282746310034) * sg) - u * u / (2 * sg * sg);
         dh = u / (sg * sg * h);
         o[0] = -1 / sg - u / sg + u * u / (sg * sg * sg);
+        const real s2g = sg * sg;
+        L[0][0] = -(1 + u) / (s2g * h * h);
+        L[0][2] = (1 / sg - 2 * u / (s2g * sg)) / h;
+        L[2][2] = 1 / s2g - 1 + 3 * u / s2g - 3 * u * u / (s2g * s2g);
         break;
       }
       case d_beta: {
@@ -224,6 +311,12 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
         li = beta_log_density(a, b, y, da, db);
         dh = -a / (h * h) * db;
         o[0] = da + (1 / h - 1) * db;
+        if (want_h) {
+          const real ts = trigamma(a / h), tb = trigamma(b), e1 = 1 / h - 1;
+          L[0][0] = 2 * a * db / (h * h * h) + a * a * (ts - tb) / (h * h * h * h);
+          L[0][2] = -db / (h * h) - a / (h * h) * (ts / h - tb * e1);
+          L[2][2] = ts / (h * h) - trigamma(a) - tb * e1 * e1;
+        }
         break;
       }
       case d_edge: {
@@ -240,6 +333,29 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
         o[0] = -1 / sg - dz * z / sg;
         o[1] = (he3 / 6 + k3 * he6 / 36) / E;
         o[2] = he4 / (24 * E);
+        if (want_h) {
+          // F(z, k3, k4) = ln E - z^2/2 and its second derivatives, then the
+          // chain through z = (y - h)/sigma.
+          const real d3 = 3 * z2 - 3, d4 = 4 * z2 * z - 12 * z,
+                     d6 = 6 * z2 * z2 * z - 60 * z2 * z + 90 * z;
+          const real dd3 = 6 * z, dd4 = 12 * z2 - 12, dd6 = 30 * z2 * z2 - 180 * z2 + 90;
+          const real Ezz = k3 * dd3 / 6 + k4 * dd4 / 24 + k3 * k3 * dd6 / 72;
+          const real E3 = he3 / 6 + k3 * he6 / 36, E4 = he4 / 24;
+          const real Ez3 = d3 / 6 + k3 * d6 / 36, Ez4 = d4 / 24;
+          const real Fz = -z + dE / E, Fzz = -1 + Ezz / E - dE * dE / (E * E);
+          const real Fz3 = Ez3 / E - dE * E3 / (E * E), Fz4 = Ez4 / E - dE * E4 / (E * E);
+          const real s2g = sg * sg;
+          L[0][0] = Fzz / s2g;
+          L[0][2] = (Fzz * z + Fz) / s2g;
+          L[0][3] = -Fz3 / sg;
+          L[0][4] = -Fz4 / sg;
+          L[2][2] = 1 / s2g + (Fzz * z * z + 2 * Fz * z) / s2g;
+          L[2][3] = -Fz3 * z / sg;
+          L[2][4] = -Fz4 * z / sg;
+          L[3][3] = he6 / (36 * E) - E3 * E3 / (E * E);
+          L[3][4] = -E3 * E4 / (E * E);
+          L[4][4] = -E4 * E4 / (E * E);
+        }
         break;
       }
       case d_eweibull:
@@ -250,6 +366,9 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
         li = -log(s) + z - ez;
         dh = (ez - 1) / s;
         o[0] = -1 / s - z / s + z * ez / s;
+        L[0][0] = -ez / (s * s);
+        L[0][2] = (1 - ez - z * ez) / (s * s);
+        L[2][2] = (1 + 2 * z - 2 * z * ez - z * z * ez) / (s * s);
         break;
       }
       case d_egamma: {
@@ -258,6 +377,9 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
         li = q[0] * (y - h) - ez - lgc;
         dh = ez - q[0];
         o[0] = y - h - psic;
+        L[0][0] = -ez;
+        L[0][2] = -1;
+        if (want_h) L[2][2] = -trigamma(q[0]);
         break;
       }
       case d_egg: {
@@ -268,6 +390,12 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
         dh = (ez - k) / s;
         o[0] = z - psic;
         o[1] = (-1 - k * z + z * ez) / s;
+        L[0][0] = -ez / (s * s);
+        L[0][2] = -1 / s;
+        L[0][3] = (k - ez - z * ez) / (s * s);
+        if (want_h) L[2][2] = -trigamma(k);
+        L[2][3] = -z / s;
+        L[3][3] = (1 + 2 * k * z - 2 * z * ez - z * z * ez) / (s * s);
         break;
       }
       case d_stable: {
@@ -283,12 +411,14 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
       case d_poisson:
         li = y * log(h) - h - lgamma(1 + y);
         dh = y / h - 1;
+        L[0][0] = -y / (h * h);
         break;
       case d_epoisson: {
         if (h > exlim) return false;
         const real lam = exp(h);
         li = y * h - lam - lgamma(1 + y);
         dh = y - lam;
+        L[0][0] = -lam;
         break;
       }
       case d_ebeta: {
@@ -318,6 +448,7 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
     if (!vk::isfinite(li)) return false;
     ll += w * li;
     if (ell != nullptr) (*ell)[static_cast<std::size_t>(i)] = w * li;
+    if (want_h) add_information(d, code, i, w, L, hess);
     if (!with_g) continue;
     for (int j = 0; j < mh; ++j) g[j] -= w * dh * d.col(j)[i];
     if (code == d_mbeta) {

@@ -76,10 +76,17 @@ struct density_data {
 // receives each observation's weighted contribution to log L. False: p has
 // no value (a parameter outside its domain, a mean outside the density's
 // support, an exponential that overflows).
+// hess, when given and has_information(code), receives the matrix of
+// second derivatives of -log L (packed upper by columns) in closed form.
 bool density_value(density_data& d, const real* p, real& f, real* g,
-                   std::vector<real>* ell = nullptr);
+                   std::vector<real>* ell = nullptr, real* hess = nullptr);
+// Whether the second derivatives are in closed form; GGBOTH, STABLE and
+// the beta regressions difference their gradients.
+bool has_information(int code);
 
 // psi(x), the derivative of ln Gamma at x (x > 0).
 real digamma(real x);
+// psi'(x), the trigamma function (x > 0).
+real trigamma(real x);
 
 }  // namespace vk::nl

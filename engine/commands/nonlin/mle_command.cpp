@@ -112,6 +112,19 @@ bool second_derivatives(const nl::objective& obj, std::vector<real> b, real delt
   return true;
 }
 
+// The second derivatives of -log L at b: in closed form where the type has
+// them, else as second_derivatives forms them. False when b or a point of
+// the differences has no value (a mean at or below zero among them), so
+// that no infinite element reaches the covariance.
+bool information(nl::density_data& d, const nl::objective& obj, const std::vector<real>& b,
+                 real delta, bool numeric, std::vector<real>& H) {
+  if (numeric || !nl::has_information(d.code)) return second_derivatives(obj, b, delta, numeric, H);
+  const int K = static_cast<int>(b.size());
+  H.assign(static_cast<std::size_t>(K) * (K + 1) / 2, 0);
+  real f = 0;
+  return nl::density_value(d, b.data(), f, nullptr, nullptr, H.data());
+}
+
 // The outer product of the per-observation gradients of log L at b, their
 // columns by central differences of each observation's contribution (the
 // one form that serves every type, STABLE's concentrated likelihood
@@ -165,7 +178,7 @@ void lm_test(nl::density_data d, const std::vector<real>& b, int code, int fixed
     std::vector<real> b0 = b, hh(static_cast<std::size_t>(K) * (K + 1) / 2);
     nl::NLNUM(obj, b0.data(), K, delta, g.data(), hh.data(), 1, ok);
   }
-  ok = ok && (opg ? outer_product(d, b, delta, H) : second_derivatives(obj, b, delta, numeric, H));
+  ok = ok && (opg ? outer_product(d, b, delta, H) : information(d, obj, b, delta, numeric, H));
   if (!print) return;
   print_line("");
   print_line(" LM TEST OF " + ed::A(word, 8) + " AGAINST " + ed::A(nl::density_words[code], 8));
@@ -580,7 +593,7 @@ void MLE() {
   // The optimiser starts from the second derivatives at the starting values
   // (OPGSTART: the outer product of the gradients).
   st.start_h = sw(s_opgstart) ? outer_product(d, b, ropt(r_delta), H)
-                              : second_derivatives(obj, b, ropt(r_delta), numeric, H);
+                              : information(d, obj, b, ropt(r_delta), numeric, H);
   if (st.start_h && sw(s_dump) && print)
     est::MDUMP(H, K, est::mdump_plain, {}, "  SECOND DERIVATIVES    ");
   const nl::outcome out = nl::NLQN(obj, K, b.data(), H.data(), g.data(), st);
@@ -640,7 +653,7 @@ void MLE() {
   std::vector<real> V;
   const bool have_h = sw(s_opgcov)
                           ? outer_product(d, b, ropt(r_delta), V)
-                          : second_derivatives(obj, b, ropt(r_delta), numeric || sw(s_numcov), V);
+                          : information(d, obj, b, ropt(r_delta), numeric || sw(s_numcov), V);
   if (sw(s_dump) && print && have_h)
     est::MDUMP(V, K, est::mdump_plain, {}, "  SECOND DERIVATIVES    ");
   bool cov_ok = have_h;
