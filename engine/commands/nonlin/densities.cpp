@@ -107,7 +107,8 @@ real trigamma(real x) {
   return b + c + c2 / 2 +
          c * c2 *
              (one / 6 -
-              c2 * (one / 30 - c2 * (one / 42 - c2 * (one / 30 - c2 * (one * 5 / 66 - c2 * 691 / 2730)))));
+              c2 * (one / 30 -
+                    c2 * (one / 42 - c2 * (one / 30 - c2 * (one * 5 / 66 - c2 * 691 / 2730)))));
 }
 
 bool has_information(int code) {
@@ -119,26 +120,13 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
   const int m = d.m, code = d.code, sets = index_sets(code);
   const int K = parameter_count(code, m), own0 = sets * m;
   const real* q = p + own0;  // the own parameters
-  // Shapes that must be positive.
-  switch (code) {
-    case d_weibull:
-    case d_gamma:
-    case d_lognorm:
-    case d_beta:
-    case d_eweibull:
-    case d_egamma:
-      if (!(q[0] > 0)) return false;
-      break;
-    case d_gg:
-    case d_egg:
-      if (!(q[0] > 0) || !(q[1] > 0)) return false;
-      break;
-    case d_edge:
-      if (!(q[0] > 0)) return false;
-      break;
-    default:
-      break;
-  }
+  // The shapes, scales and precisions that must be positive: every own
+  // parameter but EDGE's cumulants, STABLE's pair and MBETA's log precision.
+  const int positive = code == d_edge                        ? 1
+                       : code == d_stable || code == d_mbeta ? 0
+                                                             : own_parameters(code);
+  for (int k = 0; k < positive; ++k)
+    if (!(q[k] > 0)) return false;
   const bool weighted = !d.w.empty() && weighted_type(code);
   const bool with_g = g != nullptr && analytic_gradient(code);
   const real exlim = machine().exlim;
@@ -154,7 +142,7 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
   if (code == d_weibull) {
     lg1 = lgamma(1 + 1 / q[0]);
     psi1 = digamma(1 + 1 / q[0]);
-  } else if (code == d_gamma || code == d_egamma || code == d_egg || code == d_beta) {
+  } else if (code == d_gamma || code == d_egamma || code == d_egg) {
     lgc = lgamma(q[0]);
     psic = digamma(q[0]);
   } else if (code == d_gg) {
@@ -277,8 +265,7 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
           L[0][2] = pp * (pp * t * dd - 1) / h;
           L[0][3] = (t - k + t * (pp * u - pa)) / h;
           L[2][2] = -tk + 2 * pp * dd + k * pp * (ta - tk) - pp * t * (pp * dd * dd + ta - tk);
-          L[2][3] = u - pa / pp + k * dd - k * ta / pp -
-                    t * (dd + pp * dd * u - dd * pa - ta / pp);
+          L[2][3] = u - pa / pp + k * dd - k * ta / pp - t * (dd + pp * dd * u - dd * pa - ta / pp);
           L[3][3] = -1 / (pp * pp) + k * ta / (pp * pp * pp) - t * (v * v + ta / (pp * pp * pp));
         }
         break;
@@ -468,8 +455,7 @@ bool density_value(density_data& d, const real* p, real& f, real* g, std::vector
     if (ell != nullptr)
       for (int i = 0; i < d.nobs; ++i) {
         const real e = stable_e[static_cast<std::size_t>(i)];
-        (*ell)[static_cast<std::size_t>(i)] =
-            -(log(2 * pi * sse / W) + e * e * W / sse) / 2;
+        (*ell)[static_cast<std::size_t>(i)] = -(log(2 * pi * sse / W) + e * e * W / sse) / 2;
       }
   }
   if (with_g)

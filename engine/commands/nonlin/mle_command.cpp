@@ -142,8 +142,7 @@ bool outer_product(nl::density_data& d, std::vector<real> b, real delta, std::ve
     const bool okm = nl::density_value(d, b.data(), f, nullptr, &lm);
     b[k] = bk;
     if (!okp || !okm) return false;
-    for (int i = 0; i < n; ++i)
-      G[static_cast<std::size_t>(k) * n + i] = (lp[i] - lm[i]) / (2 * h);
+    for (int i = 0; i < n; ++i) G[static_cast<std::size_t>(k) * n + i] = (lp[i] - lm[i]) / (2 * h);
   }
   for (int j = 1; j <= K; ++j)
     for (int i = 1; i <= j; ++i) {
@@ -278,8 +277,9 @@ void beta_measures(const nl::density_data& d, const std::vector<real>& b,
   const bool eb = d.code == nl::d_ebeta;
   const int nm = eb ? m : m - d.q, n = eb ? 2 * m : nm;
   print_line("");
-  print_line(" VARIABLE   MEAN    MARGINAL EFFECT  S.E.      T-RATIO     ST.DEV.     2STD M.E.  "
-             "2STD S.E.");
+  print_line(
+      " VARIABLE   MEAN    MARGINAL EFFECT  S.E.      T-RATIO     ST.DEV.     2STD M.E.  "
+      "2STD S.E.");
   std::vector<real> gv(static_cast<std::size_t>(n));
   for (int k = 0; k < nm; ++k) {
     const real dk = eb ? b[k] - b[m + k] : b[k];
@@ -512,7 +512,8 @@ void MLE() {
   for (int i = 0; i < nob; ++i) {
     const real y = d.y[i], w = d.w.empty() ? 1 : d.w[i];
     sy += w * y;
-    const bool bad = (nl::positive_variable(code) && !(y > 0)) || (nl::unit_variable(code) && !(y < 1));
+    const bool bad =
+        (nl::positive_variable(code) && !(y > 0)) || (nl::unit_variable(code) && !(y < 1));
     if (bad) {
       est::fail(
           " ...ERROR..DEP VAR IN OB. NO. " + ed::I(rows[i], 5) + " OUT OF RANGE " + ed::G(y, 13, 5),
