@@ -26,3 +26,20 @@ o <- optim(o$par, nll_ew, method = "BFGS", control = list(reltol = 1e-15, maxit 
 cat("DEVIATIO EWEIBULL LLF", format(-o$value, digits = 12), "\n")
 print(cbind(coef = o$par, se = sqrt(diag(solve(optimHess(o$par, nll_ew))))), digits = 8)
 cat("means", mean(log(u)), mean(log(y)), "sum log y", sum(log(y)), "\n")
+# OPGLM: the LM tests of the EXP fit against WEIBULL and GAMMA with the
+# outer product of the per-observation scores of the wider likelihood
+# (central differences) in place of its second derivatives.
+ll_weib <- function(p) { h <- drop(X %*% p[1:2]); c <- p[3]
+  dweibull(y, shape = c, scale = h / gamma(1 + 1/c), log = TRUE) }
+ll_gamma <- function(p) { h <- drop(X %*% p[1:2]); c <- p[3]
+  dgamma(y, shape = c, rate = c / h, log = TRUE) }
+nll_exp <- function(p) -sum(dexp(y, rate = 1 / (X %*% p), log = TRUE))
+bexp <- optim(c(coef(lm(y ~ log(u)))[2:1]), nll_exp, method = "BFGS",
+              control = list(reltol = 1e-15, maxit = 1000))$par
+for (f in list(ll_weib, ll_gamma)) {
+  p <- c(bexp, 1)
+  S <- sapply(1:3, function(i) { h <- 1e-6 * max(1, abs(p[i])); e <- replace(numeric(3), i, h)
+    (f(p + e) - f(p - e)) / (2 * h) })
+  g <- colSums(S); lm <- drop(t(g) %*% solve(crossprod(S), g))
+  cat("OPG LM", format(lm, digits = 8), "p", format(pchisq(lm, 1, lower.tail = FALSE), digits = 6), "\n")
+}
