@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/commands/nonlin/densities.hpp"
+#include "engine/commands/nonlin/iterate_records.hpp"
 #include "engine/commands/nonlin/nonlin.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
@@ -32,14 +33,16 @@
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/runtime/format_io.hpp"
+#include "engine/runtime/units.hpp"
 
 namespace vk {
 namespace {
 
-constexpr option_table<16, 4, 3, 6> mle_options{
+constexpr option_table<17, 6, 3, 6> mle_options{
     {{"MAX", "DUMP", "PCOV", "PCOR", "CONSTANT", "NORMALIZ", "NUMERIC", "LM", "SAME", "DEVIATIO",
-      "OPGSTART", "OPGCOV", "OPGLM", "LOGLOG", "LOGLIN", "NUMCOV"}},
-    {{"BEG", "END", "ITER", "PITER"}},
+      "OPGSTART", "OPGCOV", "OPGLM", "LOGLOG", "LOGLIN", "NUMCOV", "REWIND"}},
+    {{"BEG", "END", "ITER", "PITER", "IN", "OUT"}},
     {{"CONVERGE", "DELTA", "STEPSIZE"}},
     {{"TYPE", "METHOD", "WEIGHT", "COEF", "COV", "STARTING"}}};
 constexpr int s_max = mle_options.switches.position("MAX");
@@ -58,6 +61,9 @@ constexpr int s_opglm = mle_options.switches.position("OPGLM");
 constexpr int s_loglog = mle_options.switches.position("LOGLOG");
 constexpr int s_loglin = mle_options.switches.position("LOGLIN");
 constexpr int s_numcov = mle_options.switches.position("NUMCOV");
+constexpr int s_rewind = mle_options.switches.position("REWIND");
+constexpr int i_in = mle_options.integers.position("IN");
+constexpr int i_out = mle_options.integers.position("OUT");
 constexpr int i_beg = mle_options.integers.position("BEG");
 constexpr int i_end = mle_options.integers.position("END");
 constexpr int i_iter = mle_options.integers.position("ITER");
@@ -72,7 +78,8 @@ constexpr int n_cov = mle_options.names.position("COV");
 constexpr int n_starting = mle_options.names.position("STARTING");
 
 constexpr int err_rhs = 52014, err_cov = 52025, err_range = 52026, err_type = 52039,
-              err_list = 52040, err_start = 52037, err_no_data = 52034, err_few = 52041;
+              err_list = 52040, err_start = 52037, err_no_data = 52034, err_few = 52041,
+              err_unit = 52021;
 
 using opt::iopt;
 using opt::nopt;
@@ -366,6 +373,7 @@ void MLE() {
   set_sw(s_dump, on(OSCOM.ODMMP));
   set_sw(s_constant, true);
   set_sw(s_normaliz, true);
+  set_sw(s_rewind, true);
   iopt(i_beg) = DATCOM.IBEG;
   iopt(i_end) = DATCOM.IEND;
   iopt(i_iter) = 100;
@@ -574,6 +582,25 @@ void MLE() {
     const int len = data_store::length_of(slot);
     for (int k = 1; k <= std::min(K, len); ++k) at(k) = data_store::get(slot, k);
   }
+  // Units of the iterate records: IN= gives the starting values (the K
+  // coefficients and the function value), OUT= receives the estimates.
+  const auto unit_error = [K](int unit) {
+    est::fail(" ...ERROR..ATTEMPT TO USE" + ed::I(K, 4) + " PARAMETERS FROM UNIT" + ed::I(unit, 3) +
+                  " FAILED",
+              err_unit);
+  };
+  const int out_unit = iopt(i_out);
+  for (std::int32_t reserved : {IOCOM.L2, IOCOM.L3, IOCOM.L8, IOCOM.L10})
+    if (out_unit >= 1 && out_unit == std::abs(reserved)) return unit_error(out_unit);
+  if (out_unit >= 1 && !nl::iterate_unit(out_unit)) return unit_error(out_unit);
+  if (iopt(i_in) >= 1) {
+    const int unit = iopt(i_in);
+    std::vector<real> rec(static_cast<std::size_t>(K) + 1);
+    if (!nl::iterate_unit(unit) || rt::rewind(unit) != 0 ||
+        rt::read_unformatted(unit, {rt::item(std::span<real>(rec))}) != 0)
+      return unit_error(unit);
+    std::copy(rec.begin(), rec.begin() + K, b.begin());
+  }
   // GGBOTH and STABLE have no analytic gradient.
   const bool numeric = sw(s_numeric) || !nl::analytic_gradient(code);
   nl::objective obj;
@@ -605,6 +632,13 @@ void MLE() {
     OCOM.ODONT = T_;
     set_err(err_start);
     return;
+  }
+  if (out_unit >= 1) {
+    if (sw(s_rewind)) rt::rewind(out_unit);
+    std::vector<real> rec = b;
+    rec.push_back(-out.f);
+    rt::write_unformatted(out_unit, {rt::item(std::span<const real>(rec))});
+    rt::flush(out_unit);
   }
   // LOGLOG and LOGLIN: the likelihood of exp(y), whose log differs from
   // that of y by the sum of y.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/nonlin/iterate_records.hpp"
 #include "engine/commands/nonlin/nl_objective.hpp"
 #include "engine/commands/nonlin/nonlin.hpp"
 #include "engine/core/commands.hpp"
@@ -441,20 +442,6 @@ void hac_matrix(nl_run& r, int L) {
   }
   for (real& x : S) x /= N;
   md.w = S;
-}
-
-// Unit of iterate records: a unit that FILE connected (formatted) is
-// connected again to its file for binary records; an unconnected one to a
-// scratch file of the run, which later commands of the run read back.
-bool iterate_unit(int unit) {
-  rt::inquiry q;
-  rt::inquire(unit, q);
-  if (q.opened && !q.formatted) return true;
-  rt::open_options o;
-  o.form = rt::file_form::unformatted;
-  if (q.opened && !q.name.empty()) return rt::open(unit, q.name, o) == 0;
-  o.status = rt::file_status::scratch;
-  return rt::open(unit, "", o) == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -991,14 +978,14 @@ void NLIN1(nl_run& r) {
   const int out_unit = iopt(i_out);
   for (std::int32_t reserved : {IOCOM.L2, IOCOM.L3, IOCOM.L8, IOCOM.L10})
     if (out_unit >= 1 && out_unit == std::abs(reserved)) return unit_error(out_unit);
-  if (out_unit >= 1 && !iterate_unit(out_unit)) return unit_error(out_unit);
+  if (out_unit >= 1 && !nl::iterate_unit(out_unit)) return unit_error(out_unit);
 
   // Starting values: ones, an iterate record of IN=, STARTING=, COEFFICI lines.
   r.b.assign(static_cast<std::size_t>(K), 1);
   if (iopt(i_in) >= 1) {
     const int unit = iopt(i_in);
     std::vector<real> rec(static_cast<std::size_t>(K) + 1);
-    if (!iterate_unit(unit) || rt::rewind(unit) != 0 ||
+    if (!nl::iterate_unit(unit) || rt::rewind(unit) != 0 ||
         rt::read_unformatted(unit, {rt::item(std::span<real>(rec))}) != 0)
       return unit_error(unit);
     std::copy(rec.begin(), rec.begin() + K, r.b.begin());

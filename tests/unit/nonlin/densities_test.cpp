@@ -2,13 +2,13 @@
 // values, and for every type the analytic gradient against central
 // differences of the likelihood and the closed-form second derivatives
 // against central differences of the gradient, on one small data set.
+#include "engine/commands/nonlin/densities.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "engine/commands/nonlin/densities.hpp"
 
 namespace {
 
