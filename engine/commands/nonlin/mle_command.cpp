@@ -33,8 +33,6 @@
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
-#include "engine/runtime/format_io.hpp"
-#include "engine/runtime/units.hpp"
 
 namespace vk {
 namespace {
@@ -78,8 +76,7 @@ constexpr int n_cov = mle_options.names.position("COV");
 constexpr int n_starting = mle_options.names.position("STARTING");
 
 constexpr int err_rhs = 52014, err_cov = 52025, err_range = 52026, err_type = 52039,
-              err_list = 52040, err_start = 52037, err_no_data = 52034, err_few = 52041,
-              err_unit = 52021;
+              err_list = 52040, err_start = 52037, err_no_data = 52034, err_few = 52041;
 
 using opt::iopt;
 using opt::nopt;
@@ -584,23 +581,9 @@ void MLE() {
   }
   // Units of the iterate records: IN= gives the starting values (the K
   // coefficients and the function value), OUT= receives the estimates.
-  const auto unit_error = [K](int unit) {
-    est::fail(" ...ERROR..ATTEMPT TO USE" + ed::I(K, 4) + " PARAMETERS FROM UNIT" + ed::I(unit, 3) +
-                  " FAILED",
-              err_unit);
-  };
   const int out_unit = iopt(i_out);
-  for (std::int32_t reserved : {IOCOM.L2, IOCOM.L3, IOCOM.L8, IOCOM.L10})
-    if (out_unit >= 1 && out_unit == std::abs(reserved)) return unit_error(out_unit);
-  if (out_unit >= 1 && !nl::iterate_unit(out_unit)) return unit_error(out_unit);
-  if (iopt(i_in) >= 1) {
-    const int unit = iopt(i_in);
-    std::vector<real> rec(static_cast<std::size_t>(K) + 1);
-    if (!nl::iterate_unit(unit) || rt::rewind(unit) != 0 ||
-        rt::read_unformatted(unit, {rt::item(std::span<real>(rec))}) != 0)
-      return unit_error(unit);
-    std::copy(rec.begin(), rec.begin() + K, b.begin());
-  }
+  if (out_unit >= 1 && !nl::output_unit_usable(out_unit, K)) return;
+  if (iopt(i_in) >= 1 && !nl::read_iterate(iopt(i_in), K, b.data())) return;
   // GGBOTH and STABLE have no analytic gradient.
   const bool numeric = sw(s_numeric) || !nl::analytic_gradient(code);
   nl::objective obj;
@@ -633,13 +616,7 @@ void MLE() {
     set_err(err_start);
     return;
   }
-  if (out_unit >= 1) {
-    if (sw(s_rewind)) rt::rewind(out_unit);
-    std::vector<real> rec = b;
-    rec.push_back(-out.f);
-    rt::write_unformatted(out_unit, {rt::item(std::span<const real>(rec))});
-    rt::flush(out_unit);
-  }
+  if (out_unit >= 1) nl::write_iterate(out_unit, sw(s_rewind), b.data(), K, -out.f);
   // LOGLOG and LOGLIN: the likelihood of exp(y), whose log differs from
   // that of y by the sum of y.
   const real llf = -out.f - (sw(s_loglog) || sw(s_loglin) ? sy : 0);
