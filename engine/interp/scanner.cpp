@@ -403,11 +403,11 @@ void scanner::run() {
         parenthesised_part();
         continue;
       }
-      // OLSQ, 2SLS, INSTRUME and HETERO: a parenthesised group of names
-      // (stepwise candidates, instruments, variance variables); its entries
-      // are counted apart.
+      // OLSQ, 2SLS, INSTRUME, HETERO and MLE: a parenthesised group of
+      // names (stepwise candidates, instruments, variance or precision
+      // variables); its entries are counted apart.
       if ((ikod_ == cmd_olsq || ikod_ == cmd_twosls || ikod_ == cmd_instrume ||
-           ikod_ == cmd_hetero) &&
+           ikod_ == cmd_hetero || ikod_ == cmd_mle) &&
           (c == '(' || (c == ')' && in_group_))) {
         if ((c == '(') == in_group_) {
           syntax_error(pos_);

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "engine/commands/nonlin/densities.hpp"
+#include "engine/commands/nonlin/iterate_records.hpp"
 #include "engine/commands/nonlin/nonlin.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
+#include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/estimation_result.hpp"
@@ -22,6 +24,7 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
+#include "engine/interp/scanner.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
@@ -34,11 +37,12 @@
 namespace vk {
 namespace {
 
-constexpr option_table<8, 4, 3, 5> mle_options{
-    {{"MAX", "DUMP", "PCOV", "PCOR", "CONSTANT", "NORMALIZ", "NUMERIC", "LM"}},
-    {{"BEG", "END", "ITER", "PITER"}},
+constexpr option_table<17, 6, 3, 6> mle_options{
+    {{"MAX", "DUMP", "PCOV", "PCOR", "CONSTANT", "NORMALIZ", "NUMERIC", "LM", "SAME", "DEVIATIO",
+      "OPGSTART", "OPGCOV", "OPGLM", "LOGLOG", "LOGLIN", "NUMCOV", "REWIND"}},
+    {{"BEG", "END", "ITER", "PITER", "IN", "OUT"}},
     {{"CONVERGE", "DELTA", "STEPSIZE"}},
-    {{"TYPE", "METHOD", "WEIGHT", "COEF", "COV"}}};
+    {{"TYPE", "METHOD", "WEIGHT", "COEF", "COV", "STARTING"}}};
 constexpr int s_max = mle_options.switches.position("MAX");
 constexpr int s_dump = mle_options.switches.position("DUMP");
 constexpr int s_pcov = mle_options.switches.position("PCOV");
@@ -47,6 +51,17 @@ constexpr int s_constant = mle_options.switches.position("CONSTANT");
 constexpr int s_normaliz = mle_options.switches.position("NORMALIZ");
 constexpr int s_numeric = mle_options.switches.position("NUMERIC");
 constexpr int s_lm = mle_options.switches.position("LM");
+constexpr int s_same = mle_options.switches.position("SAME");
+constexpr int s_deviatio = mle_options.switches.position("DEVIATIO");
+constexpr int s_opgstart = mle_options.switches.position("OPGSTART");
+constexpr int s_opgcov = mle_options.switches.position("OPGCOV");
+constexpr int s_opglm = mle_options.switches.position("OPGLM");
+constexpr int s_loglog = mle_options.switches.position("LOGLOG");
+constexpr int s_loglin = mle_options.switches.position("LOGLIN");
+constexpr int s_numcov = mle_options.switches.position("NUMCOV");
+constexpr int s_rewind = mle_options.switches.position("REWIND");
+constexpr int i_in = mle_options.integers.position("IN");
+constexpr int i_out = mle_options.integers.position("OUT");
 constexpr int i_beg = mle_options.integers.position("BEG");
 constexpr int i_end = mle_options.integers.position("END");
 constexpr int i_iter = mle_options.integers.position("ITER");
@@ -58,6 +73,7 @@ constexpr int n_method = mle_options.names.position("METHOD");
 constexpr int n_weight = mle_options.names.position("WEIGHT");
 constexpr int n_coef = mle_options.names.position("COEF");
 constexpr int n_cov = mle_options.names.position("COV");
+constexpr int n_starting = mle_options.names.position("STARTING");
 
 constexpr int err_rhs = 52014, err_cov = 52025, err_range = 52026, err_type = 52039,
               err_list = 52040, err_start = 52037, err_no_data = 52034, err_few = 52041;
@@ -100,14 +116,59 @@ bool second_derivatives(const nl::objective& obj, std::vector<real> b, real delt
   return true;
 }
 
-// The LM (score) test of the estimates b of TYPE=word against the wider
-// type code, whose extra shape parameter is fixed at 1 at the end of b:
-// LM = g' H^-1 g with the gradient and second derivatives of the wider
-// likelihood there, chi-square with 1 degree of freedom.
-void lm_test(nl::density_data d, std::vector<real> b, int code, const std::string& word, real delta,
-             bool numeric, bool print) {
+// The second derivatives of -log L at b: in closed form where the type has
+// them, else as second_derivatives forms them. False when b or a point of
+// the differences has no value (a mean at or below zero among them), so
+// that no infinite element reaches the covariance.
+bool information(nl::density_data& d, const nl::objective& obj, const std::vector<real>& b,
+                 real delta, bool numeric, std::vector<real>& H) {
+  if (numeric || !nl::has_information(d.code)) return second_derivatives(obj, b, delta, numeric, H);
+  const int K = static_cast<int>(b.size());
+  H.assign(static_cast<std::size_t>(K) * (K + 1) / 2, 0);
+  real f = 0;
+  return nl::density_value(d, b.data(), f, nullptr, nullptr, H.data());
+}
+
+// The outer product of the per-observation gradients of log L at b, their
+// columns by central differences of each observation's contribution (the
+// one form that serves every type, STABLE's concentrated likelihood
+// included). False when a point of the differences has no value.
+bool outer_product(nl::density_data& d, std::vector<real> b, real delta, std::vector<real>& H) {
+  const int K = static_cast<int>(b.size()), n = d.nobs;
+  H.assign(static_cast<std::size_t>(K) * (K + 1) / 2, 0);
+  std::vector<real> G(static_cast<std::size_t>(K) * n), lp, lm;
+  real f = 0;
+  for (int k = 0; k < K; ++k) {
+    const real bk = b[k], h = delta * std::max(real(1), vk::abs(bk));
+    b[k] = bk + h;
+    const bool okp = nl::density_value(d, b.data(), f, nullptr, &lp);
+    b[k] = bk - h;
+    const bool okm = nl::density_value(d, b.data(), f, nullptr, &lm);
+    b[k] = bk;
+    if (!okp || !okm) return false;
+    for (int i = 0; i < n; ++i) G[static_cast<std::size_t>(k) * n + i] = (lp[i] - lm[i]) / (2 * h);
+  }
+  for (int j = 1; j <= K; ++j)
+    for (int i = 1; i <= j; ++i) {
+      real sum = 0;
+      const real* gi = G.data() + static_cast<std::size_t>(i - 1) * n;
+      const real* gj = G.data() + static_cast<std::size_t>(j - 1) * n;
+      for (int t = 0; t < n; ++t) sum += gi[t] * gj[t];
+      H[packed_at(i, j)] = sum;
+    }
+  return true;
+}
+
+// The LM (score) test of the estimates of TYPE=word against the wider type
+// code at the point b (the estimates with the wider type's extra
+// parameters at their restricted values): LM = g' H^-1 g with the gradient
+// and second derivatives (OPGLM: the outer product of the gradients) of the
+// wider likelihood there, chi-square with as many degrees of freedom as
+// parameters were fixed.
+void lm_test(nl::density_data d, const std::vector<real>& b, int code, int fixed,
+             const std::string& word, real delta, bool numeric, bool opg, bool print) {
   d.code = code;
-  b.push_back(1);
+  numeric = numeric || !nl::analytic_gradient(code);
   const int K = static_cast<int>(b.size());
   nl::objective obj;
   obj.eval = [&d, numeric](const real* p, real& f, real* g) {
@@ -120,7 +181,7 @@ void lm_test(nl::density_data d, std::vector<real> b, int code, const std::strin
     std::vector<real> b0 = b, hh(static_cast<std::size_t>(K) * (K + 1) / 2);
     nl::NLNUM(obj, b0.data(), K, delta, g.data(), hh.data(), 1, ok);
   }
-  ok = ok && second_derivatives(obj, b, delta, numeric, H);
+  ok = ok && (opg ? outer_product(d, b, delta, H) : information(d, obj, b, delta, numeric, H));
   if (!print) return;
   print_line("");
   print_line(" LM TEST OF " + ed::A(word, 8) + " AGAINST " + ed::A(nl::density_words[code], 8));
@@ -147,8 +208,108 @@ void lm_test(nl::density_data d, std::vector<real> b, int code, const std::strin
   for (int i = 1; i <= K; ++i)
     for (int j = 1; j <= K; ++j) lm += g[i - 1] * H[packed_at(i, j)] * g[j - 1];
   real cdf = 0;
-  const real pv = PCHI(lm, 1, cdf);
-  print_line("   CHI-SQUARE =" + ed::G(lm, 13, 5) + " WITH 1 D.F. PVALUE=" + ed::F(pv, 8, 5));
+  const real pv = PCHI(lm, fixed, cdf);
+  print_line("   CHI-SQUARE =" + ed::G(lm, 13, 5) + " WITH" + ed::I(fixed, 2) +
+             " D.F. PVALUE=" + ed::F(pv, 8, 5));
+}
+
+// The Wald line of the restriction b(k) = r (1 degree of freedom).
+void wald_line(const std::vector<real>& b, const std::vector<real>& V, int k, real r,
+               const char* word) {
+  const real v = V[packed_at(k, k)], d = b[static_cast<std::size_t>(k - 1)] - r;
+  if (v > 0)
+    print_line(" WALD TEST OF " + ed::A(word, 8) + "-CHI-SQUARE =" + ed::G(d * d / v, 13, 5) +
+               " WITH" + ed::I(1, 2) + " DF");
+}
+
+// The beta parameters of observation (or means row) x: P, Q, the mean and
+// the variance of y.
+struct beta_fit {
+  real P = 0, Q = 0, mu = 0, var = 0;
+};
+beta_fit beta_at(const nl::density_data& d, const std::vector<real>& b, const real* x) {
+  const int m = d.m;
+  beta_fit r;
+  if (d.code == nl::d_ebeta) {
+    real h = 0, c = 0;
+    for (int j = 0; j < m; ++j) {
+      h += x[j] * b[j];
+      c += x[j] * b[m + j];
+    }
+    r.P = exp(h);
+    r.Q = exp(c);
+    r.mu = r.P / (r.P + r.Q);
+    r.var = r.mu * (1 - r.mu) / (r.P + r.Q + 1);
+  } else {
+    const int mh = m - d.q;
+    real h = 0, g = b[m];
+    for (int j = 0; j < mh; ++j) h += x[j] * b[j];
+    for (int j = mh; j < m; ++j) g += x[j] * b[j];
+    const real phi = exp(g);
+    r.mu = exp(h) / (exp(h) + 1);
+    r.var = r.mu * (1 - r.mu) / (phi + 1);
+    r.P = r.mu * phi;
+    r.Q = (1 - r.mu) * phi;
+  }
+  return r;
+}
+
+// The EBETA/MBETA measures: the fitted mean's marginal effects at the means
+// with delta-method standard errors, and the fitted beta parameters at the
+// means and on average. Fills the residuals y - E(y) and their SSE.
+void beta_measures(const nl::density_data& d, const std::vector<real>& b,
+                   const std::vector<real>& V, const std::vector<real>& xbar,
+                   const std::vector<real>& xvar, real zz, std::vector<real>& e, real& sse,
+                   bool print) {
+  const int m = d.m, nob = d.nobs;
+  beta_fit sum;
+  sse = 0;
+  std::vector<real> xi(static_cast<std::size_t>(m));
+  for (int i = 0; i < nob; ++i) {
+    for (int j = 0; j < m; ++j) xi[j] = d.col(j)[i];
+    const beta_fit f = beta_at(d, b, xi.data());
+    sum.P += f.P;
+    sum.Q += f.Q;
+    sum.mu += f.mu;
+    sum.var += f.var;
+    e[i] = d.y[i] - f.mu;
+    sse += e[i] * e[i];
+  }
+  if (!print) return;
+  const beta_fit at = beta_at(d, b, xbar.data());
+  const real c = at.mu * (1 - at.mu);
+  const bool eb = d.code == nl::d_ebeta;
+  const int nm = eb ? m : m - d.q, n = eb ? 2 * m : nm;
+  print_line("");
+  print_line(
+      " VARIABLE   MEAN    MARGINAL EFFECT  S.E.      T-RATIO     ST.DEV.     2STD M.E.  "
+      "2STD S.E.");
+  std::vector<real> gv(static_cast<std::size_t>(n));
+  for (int k = 0; k < nm; ++k) {
+    const real dk = eb ? b[k] - b[m + k] : b[k];
+    const real me = dk * c;
+    for (int j = 0; j < nm; ++j) {
+      gv[j] = c * ((j == k ? 1 : 0) + dk * (1 - 2 * at.mu) * xbar[j]);
+      if (eb) gv[m + j] = -gv[j];
+    }
+    real q = 0;
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) q += gv[i - 1] * V[packed_at(i, j)] * gv[j - 1];
+    const real se = q > 0 ? sqrt(q) : 0;
+    const real sd = zz > 1 ? sqrt(xvar[k] / (zz - 1)) : 0;
+    print_line(" " + ed::A(ref_name8(VLIST(k + 1)), 8) + ed::G(xbar[k], 12, 4) + ed::G(me, 12, 4) +
+               ed::G(se, 12, 4) + ed::G(se > 0 ? me / se : 0, 12, 4) + ed::G(sd, 12, 4) +
+               ed::F(2 * sd * me, 11, 4) + ed::F(2 * sd * se, 11, 4));
+  }
+  print_line("");
+  print_line("                AT MEANS        AVERAGE OVER ALL OBS");
+  const auto row = [&](const char* label, real a, real s) {
+    print_line(std::string(label) + ed::F(a, 16, 5) + ed::F(s / zz, 16, 5));
+  };
+  row("     P  ", at.P, sum.P);
+  row("     Q  ", at.Q, sum.Q);
+  row("   E(Y) ", at.mu, sum.mu);
+  row("   V(Y) ", at.var, sum.var);
 }
 
 // The POISSON/EPOISSON measures of fit.
@@ -209,6 +370,7 @@ void MLE() {
   set_sw(s_dump, on(OSCOM.ODMMP));
   set_sw(s_constant, true);
   set_sw(s_normaliz, true);
+  set_sw(s_rewind, true);
   iopt(i_beg) = DATCOM.IBEG;
   iopt(i_end) = DATCOM.IEND;
   iopt(i_iter) = 100;
@@ -225,15 +387,13 @@ void MLE() {
     return;
   // The distribution.
   const std::string tword = nopt(n_type);
-  int code = -1;
-  for (int k = 0; k < 20; ++k)
-    if (tword == nl::density_words[k]) code = k;
+  const int code = nl::density_of(tword);
   if (code < 0) {
     est::fail(" ...ERROR..INVALID TYPE= OPTION: " + tword, err_type);
     return;
   }
-  if (!nl::density_available(code)) {
-    est::fail(" ...ERROR..TYPE=" + tword + " IS NOT AVAILABLE IN THIS BUILD", err_type);
+  if (!nopt(n_starting).empty() && NAMLOC(nopt(n_starting)) <= 0) {
+    est::fail(" ...ERROR..START= VARIABLE DOES NOT EXIST", err_start);
     return;
   }
   // Method: BFGS or DFP run the optimiser; the other words of the table
@@ -246,17 +406,32 @@ void MLE() {
     return;
   }
 
-  // The list: regressors, the constant, the dependent variable last.
+  // The list: regressors, the constant, the dependent variable last. The
+  // parenthesised group that closes the list holds MBETA's precision
+  // variables; the constant then goes ahead of them.
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
   int nf = SCNCOM.NF;
+  const int q = scanned_group_count();
+  bool group_last = true;
+  for (int k = nf - q + 1; k <= nf; ++k) group_last = group_last && scanned_in_group(k);
+  if (sw(s_deviatio)) set_sw(s_constant, false);
   const bool listed = est::dependent_last(sw(s_constant), nf);
-  if (!listed || nf < 2) {
+  if (!listed || nf < 2 || !group_last || (q > 0 && code != nl::d_mbeta)) {
     est::fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", err_list);
     return;
   }
+  if (code == nl::d_mbeta && q > 0 && sw(s_constant)) {
+    const std::int32_t cons = VLIST(nf - 1);
+    for (int k = nf - 1; k > nf - 1 - q; --k) {
+      VLIST(k) = VLIST(k - 1);
+      VLAG(k) = VLAG(k - 1);
+    }
+    VLIST(nf - 1 - q) = cons;
+    VLAG(nf - 1 - q) = 0;
+  }
   SCNCOM.NF = nf;
   SCNCOM.ND = dep;
-  const int m = nf - 1, K = m + nl::own_parameters(code);
+  const int m = nf - 1, K = nl::parameter_count(code, m);
   std::int32_t wslot = 0;
   if (!nopt(n_weight).empty()) {
     wslot = NAMLOC(nopt(n_weight));
@@ -296,6 +471,7 @@ void MLE() {
   nl::density_data d;
   d.code = code;
   d.m = m;
+  d.q = code == nl::d_mbeta ? q : 0;
   d.nobs = nob;
   d.x.resize(static_cast<std::size_t>(m) * nob);
   d.y.resize(static_cast<std::size_t>(nob));
@@ -324,6 +500,16 @@ void MLE() {
     }
   }
   d.wsum = zz;
+  // DEVIATIO: every variable, the dependent one included, about its mean.
+  if (sw(s_deviatio))
+    for (int j = 1; j <= nf; ++j) {
+      real* v = j <= m ? d.x.data() + static_cast<std::size_t>(j - 1) * nob : d.y.data();
+      real mean = 0;
+      for (int i = 0; i < nob; ++i) mean += v[i];
+      mean /= nob;
+      print_line(ed::list_int(j) + ed::G(mean, 25, 16));
+      for (int i = 0; i < nob; ++i) v[i] -= mean;
+    }
   if (print) print_line(" " + ed::A(tword, 8) + " REGRESSION" + ed::I(nob, 8) + " OBSERVATIONS");
   if (!sw(s_normaliz)) print_line(" NUMBER OF REPLICATED OBSERVATIONS =" + ed::F(zz, 8, 1));
   // The range of the dependent variable.
@@ -331,32 +517,75 @@ void MLE() {
   for (int i = 0; i < nob; ++i) {
     const real y = d.y[i], w = d.w.empty() ? 1 : d.w[i];
     sy += w * y;
-    const bool bad = nl::positive_type(code) && !(y > 0);
+    const bool bad =
+        (nl::positive_variable(code) && !(y > 0)) || (nl::unit_variable(code) && !(y < 1));
     if (bad) {
       est::fail(
           " ...ERROR..DEP VAR IN OB. NO. " + ed::I(rows[i], 5) + " OUT OF RANGE " + ed::G(y, 13, 5),
           err_range);
       return;
     }
-    if (nl::positive_type(code)) sly += w * log(y);
+    if (nl::positive_variable(code)) sly += w * log(y);
   }
   if (print) {
     print_line(" SUM OF DEPVAR=" + ed::G(sy, 13, 5));
-    if (nl::positive_type(code)) print_line(" SUM OF LOG DEPVAR=" + ed::G(sly, 13, 5));
+    if (nl::positive_variable(code)) print_line(" SUM OF LOG DEPVAR=" + ed::G(sly, 13, 5));
   }
 
-  // Starting values: least squares, then the shape at 1.
+  // Starting values: least squares, then the type's own parameters; the
+  // beta regressions start at 0. SAME keeps the coefficients of the last
+  // estimation, STARTING= takes them from a variable.
   std::vector<real> b(static_cast<std::size_t>(K), 0);
-  {
+  if (code != nl::d_ebeta && code != nl::d_mbeta) {
     std::vector<int> xc(static_cast<std::size_t>(m));
     for (int j = 1; j <= m; ++j) xc[j - 1] = j;
     est::ls_fit ls = est::LSREG(dm, xc, nf);
     if (ls.status == est::ls_status::ok)
       for (std::size_t j = 0; j < ls.kept.size(); ++j)
         b[static_cast<std::size_t>(ls.kept[j] - 1)] = ls.b[j];
-    if (K > m) b[static_cast<std::size_t>(K - 1)] = 1;
   }
-  const bool numeric = sw(s_numeric);
+  const auto at = [&b](int k) -> real& { return b[static_cast<std::size_t>(k - 1)]; };
+  switch (code) {
+    case nl::d_gg:
+    case nl::d_egg:
+      at(m + 1) = at(K) = 1;
+      break;
+    case nl::d_gambot:
+    case nl::d_weibot:
+      at(2 * m) = 1;
+      break;
+    case nl::d_ggboth:
+      at(2 * m) = at(3 * m) = 1;
+      break;
+    case nl::d_edge:
+      at(m + 1) = VK_R(22.83);
+      break;
+    case nl::d_stable:
+      at(m + 1) = VK_R(0.6);
+      at(m + 2) = 1;
+      break;
+    case nl::d_ebeta:
+    case nl::d_mbeta:
+      break;
+    default:
+      if (K > m) at(K) = 1;
+  }
+  if (sw(s_same)) {
+    const std::vector<real>& last = est::last_estimation().b;
+    for (std::size_t k = 0; k < std::min(b.size(), last.size()); ++k) b[k] = last[k];
+  }
+  if (!nopt(n_starting).empty()) {
+    const int slot = NAMLOC(nopt(n_starting));
+    const int len = data_store::length_of(slot);
+    for (int k = 1; k <= std::min(K, len); ++k) at(k) = data_store::get(slot, k);
+  }
+  // Units of the iterate records: IN= gives the starting values (the K
+  // coefficients and the function value), OUT= receives the estimates.
+  const int out_unit = iopt(i_out);
+  if (out_unit >= 1 && !nl::output_unit_usable(out_unit, K)) return;
+  if (iopt(i_in) >= 1 && !nl::read_iterate(iopt(i_in), K, b.data())) return;
+  // GGBOTH and STABLE have no analytic gradient.
+  const bool numeric = sw(s_numeric) || !nl::analytic_gradient(code);
   nl::objective obj;
   obj.eval = [&d, numeric](const real* p, real& f, real* g) {
     return nl::density_value(d, p, f, numeric ? nullptr : g);
@@ -372,8 +601,10 @@ void MLE() {
   st.method_word = method == "DFP" ? "DFP" : "BFGS";
   const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
   std::vector<real> H(np), g(static_cast<std::size_t>(K));
-  // The optimiser starts from the second derivatives at the starting values.
-  st.start_h = second_derivatives(obj, b, ropt(r_delta), numeric, H);
+  // The optimiser starts from the second derivatives at the starting values
+  // (OPGSTART: the outer product of the gradients).
+  st.start_h = sw(s_opgstart) ? outer_product(d, b, ropt(r_delta), H)
+                              : information(d, obj, b, ropt(r_delta), numeric, H);
   if (st.start_h && sw(s_dump) && print)
     est::MDUMP(H, K, est::mdump_plain, {}, "  SECOND DERIVATIVES    ");
   const nl::outcome out = nl::NLQN(obj, K, b.data(), H.data(), g.data(), st);
@@ -385,21 +616,56 @@ void MLE() {
     set_err(err_start);
     return;
   }
-  const real llf = -out.f;
-  // LM tests against the wider types that nest this one at a shape of 1.
+  if (out_unit >= 1) nl::write_iterate(out_unit, sw(s_rewind), b.data(), K, -out.f);
+  // LOGLOG and LOGLIN: the likelihood of exp(y), whose log differs from
+  // that of y by the sum of y.
+  const real llf = -out.f - (sw(s_loglog) || sw(s_loglin) ? sy : 0);
+  // LM tests against the wider types that nest this one: the estimates
+  // with the wider type's extra parameters at their restricted values.
   if (sw(s_lm) || sw(s_max)) {
-    if (code == nl::d_exp) {
-      lm_test(d, b, nl::d_weibull, tword, ropt(r_delta), numeric, print);
-      lm_test(d, b, nl::d_gamma, tword, ropt(r_delta), numeric, print);
-    } else if (code == nl::d_extremev) {
-      lm_test(d, b, nl::d_eweibull, tword, ropt(r_delta), numeric, print);
-      lm_test(d, b, nl::d_egamma, tword, ropt(r_delta), numeric, print);
+    const auto test = [&](int wide, std::vector<real> own) {
+      std::vector<real> bw(b.begin(), b.begin() + m);
+      bw.insert(bw.end(), own.begin(), own.end());
+      lm_test(d, bw, wide, nl::own_parameters(wide) - nl::own_parameters(code), tword,
+              ropt(r_delta), numeric, sw(s_opglm), print);
+    };
+    const real shape = K > m ? at(K) : 1;
+    switch (code) {
+      case nl::d_exp:
+        test(nl::d_weibull, {1});
+        test(nl::d_gamma, {1});
+        break;
+      case nl::d_extremev:
+        test(nl::d_eweibull, {1});
+        test(nl::d_egamma, {1});
+        break;
+      case nl::d_weibull:
+        test(nl::d_gg, {1, shape});
+        break;
+      case nl::d_gamma:
+        test(nl::d_gg, {shape, 1});
+        break;
+      case nl::d_halfnorm:
+        test(nl::d_gg, {VK_R(0.5), 2});
+        break;
+      case nl::d_eweibull:
+        test(nl::d_egg, {1, shape});
+        break;
+      case nl::d_egamma:
+        test(nl::d_egg, {shape, 1});
+        break;
+      default:
+        break;
     }
   }
 
-  // Covariance: the inverse of the second derivatives at the estimates.
+  // Covariance: the inverse of the second derivatives at the estimates
+  // (OPGCOV: of the outer product of the gradients; NUMCOV: of the second
+  // differences of the likelihood).
   std::vector<real> V;
-  const bool have_h = second_derivatives(obj, b, ropt(r_delta), numeric, V);
+  const bool have_h = sw(s_opgcov)
+                          ? outer_product(d, b, ropt(r_delta), V)
+                          : information(d, obj, b, ropt(r_delta), numeric || sw(s_numcov), V);
   if (sw(s_dump) && print && have_h)
     est::MDUMP(V, K, est::mdump_plain, {}, "  SECOND DERIVATIVES    ");
   bool cov_ok = have_h;
@@ -421,35 +687,61 @@ void MLE() {
   // Residuals y - x'b and the fit.
   std::vector<real> index(static_cast<std::size_t>(nob), 0), e(index);
   real sse = 0, rsq = 0;
+  const int mh = m - d.q;
   for (int i = 0; i < nob; ++i) {
-    for (int j = 0; j < m; ++j) index[i] += b[j] * d.x[static_cast<std::size_t>(j) * nob + i];
+    for (int j = 0; j < mh; ++j) index[i] += b[j] * d.col(j)[i];
     e[i] = d.y[i] - index[i];
   }
   const std::string depname = ref_name8(dep);
+  std::vector<real> xbar, xvar;
+  est::AVES(dm, nf, xbar, xvar);
+  const bool beta_reg = code == nl::d_ebeta || code == nl::d_mbeta;
   if (nl::count_type(code)) {
     count_measures(d, index, sse, rsq);
   } else {
-    real shy = 0, shh = 0, sh = 0, syy = 0;
+    // The beta regressions' fitted values are the means E(y), their
+    // residuals y - E(y).
+    if (beta_reg) {
+      beta_measures(d, b, V, xbar, xvar, nob, e, sse, print);
+      for (int i = 0; i < nob; ++i) index[i] = d.y[i] - e[i];
+    }
+    real shy = 0, shh = 0, sh = 0, syy = 0, sw2 = 0;
     for (int i = 0; i < nob; ++i) {
-      const real w = d.w.empty() ? 1 : d.w[i];
+      const real w = d.w.empty() || !nl::weighted_type(code) ? 1 : d.w[i];
       shy += w * index[i] * d.y[i];
       shh += w * index[i] * index[i];
       sh += w * index[i];
       syy += w * d.y[i] * d.y[i];
-      sse += w * e[i] * e[i];
+      sw2 += w * e[i] * e[i];
     }
+    if (!beta_reg) sse = sw2;
     const real den = (zz * shh - sh * sh) * (zz * syy - sy * sy);
     rsq = den > 0 ? (zz * shy - sy * sh) * (zz * shy - sy * sh) / den : -9999;
-    // The shape at 1 reduces WEIBULL and GAMMA to EXP, EWEIBULL and EGAMMA
-    // to EXTREMEV.
-    const bool to_exp = code == nl::d_weibull || code == nl::d_gamma;
-    if (print && (to_exp || code == nl::d_eweibull || code == nl::d_egamma)) {
-      const real vk = V[packed_at(K, K)];
-      const real bk = b[static_cast<std::size_t>(K - 1)];
-      if (vk > 0)
-        print_line(" WALD TEST OF " + ed::A(to_exp ? "EXP" : "EXTREMEV", 8) + "-CHI-SQUARE =" +
-                   ed::G((bk - 1) * (bk - 1) / vk, 13, 5) + " WITH" + ed::I(1, 2) + " DF");
-      print_line(" SHAPE PARAMETER IS LISTED BELOW AS COEFFICIENT ON " + ed::A(depname, 8));
+    if (print) {
+      // A shape of 1 reduces WEIBULL and GAMMA to EXP, EWEIBULL and EGAMMA
+      // to EXTREMEV; GG and EGG nest both, GG also HALFNORM.
+      const bool to_exp = code == nl::d_weibull || code == nl::d_gamma;
+      if (to_exp || code == nl::d_eweibull || code == nl::d_egamma) {
+        wald_line(b, V, K, 1, to_exp ? "EXP" : "EXTREMEV");
+        print_line(" SHAPE PARAMETER IS LISTED BELOW AS COEFFICIENT ON " + ed::A(depname, 8));
+      } else if (code == nl::d_gg || code == nl::d_egg) {
+        const bool gg = code == nl::d_gg;
+        wald_line(b, V, K - 1, 1, gg ? "WEIBULL" : "EWEIBULL");
+        wald_line(b, V, K, 1, gg ? "GAMMA" : "EGAMMA");
+        if (gg) {
+          // HALFNORM fixes both: k = 0.5 and p = 2 jointly.
+          const real v11 = V[packed_at(K - 1, K - 1)], v22 = V[packed_at(K, K)],
+                     v12 = V[packed_at(K - 1, K)], det = v11 * v22 - v12 * v12;
+          const real d1 = at(K - 1) - VK_R(0.5), d2 = at(K) - 2;
+          if (det > 0)
+            print_line(" WALD TEST OF " + ed::A("HALFNORM", 8) + "-CHI-SQUARE =" +
+                       ed::G((d1 * d1 * v22 - 2 * d1 * d2 * v12 + d2 * d2 * v11) / det, 13, 5) +
+                       " WITH" + ed::I(2, 2) + " DF");
+        }
+        print_line(" GAMMA AND WEIBULL PARAMETERS ARE LISTED AS COEFS ON " + ed::A(depname, 8));
+      } else if (code == nl::d_stable) {
+        print_line(" STABILITY PARAMETERS ARE LISTED AS COEFS ON " + ed::A(depname, 8));
+      }
     }
     if (print) {
       print_line("");
@@ -457,9 +749,10 @@ void MLE() {
     }
   }
 
-  // The result: published, then the common printer.
-  std::vector<real> xbar, xvar;
-  est::AVES(dm, nf, xbar, xvar);
+  // The result: published, then the common printer. Coefficient names,
+  // means and sums of squares: the regressors', repeated for the shape
+  // index sets; the own parameters carry the dependent variable's (MBETA's
+  // precision constant the constant's).
   est::estimation_result res;
   res.command = cmd_mle;
   res.ncoef = K;
@@ -470,17 +763,26 @@ void MLE() {
   res.sst = xvar[static_cast<std::size_t>(nf - 1)];
   res.seplot = sqrt(sse / zz);
   res.xmaxl = llf;
-  for (int j = 1; j <= m; ++j) {
-    res.refs.push_back(VLIST(j));
-    res.lags.push_back(VLAG(j));
+  std::vector<real> xm, xs;
+  const auto name = [&](std::int32_t ref, std::int32_t lag, int col) {
+    res.refs.push_back(ref);
+    res.lags.push_back(lag);
+    xm.push_back(xbar[static_cast<std::size_t>(col - 1)]);
+    xs.push_back(xvar[static_cast<std::size_t>(col - 1)]);
+  };
+  for (int set = 0; set < nl::index_sets(code); ++set)
+    for (int j = 1; j <= m; ++j) name(VLIST(j), VLAG(j), j);
+  for (int j = 1; j <= nl::own_parameters(code); ++j) {
+    if (code == nl::d_mbeta) {
+      res.refs.push_back(est::constant_code());
+      res.lags.push_back(0);
+      xm.push_back(1);
+      xs.push_back(0);
+    } else {
+      name(dep, deplag, nf);
+    }
   }
-  // The shape parameter carries the dependent variable's name.
-  for (int j = m + 1; j <= K; ++j) {
-    res.refs.push_back(dep);
-    res.lags.push_back(deplag);
-  }
-  res.refs.push_back(dep);
-  res.lags.push_back(deplag);
+  name(dep, deplag, nf);
   res.weighted = wslot > 0;
   res.obs = rows;
   res.b = b;
@@ -493,13 +795,6 @@ void MLE() {
   OLSCOM(oc_dn) = T_;
   for (int k2 : {oc_gf, oc_loglog, oc_loglin, oc_linlog, oc_mulsig, oc_llf, oc_rsq, oc_lm})
     OLSCOM(k2) = F_;
-  // The means and deviation sums of the list, a shape entry repeating the
-  // dependent variable's.
-  std::vector<real> xm(xbar.begin(), xbar.begin() + m), xs(xvar.begin(), xvar.begin() + m);
-  for (int j = m + 1; j <= K + 1; ++j) {
-    xm.push_back(xbar[static_cast<std::size_t>(nf - 1)]);
-    xs.push_back(xvar[static_cast<std::size_t>(nf - 1)]);
-  }
   std::vector<real> bo = b;
   OLSOUT(bo, V, xm, xs, d.y, e);
   set_result(rs_llf, llf);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/nonlin/iterate_records.hpp"
 #include "engine/commands/nonlin/nl_objective.hpp"
 #include "engine/commands/nonlin/nonlin.hpp"
 #include "engine/core/commands.hpp"
@@ -139,9 +140,9 @@ constexpr int n_salower = nl_options.names.position("SALOWER");
 constexpr int n_saupper = nl_options.names.position("SAUPPER");
 
 constexpr int err_same = 52010, err_start = 52011, err_loglog = 52012, err_converge = 52013,
-              err_rhs = 52014, err_ncoef = 52015, err_coeffici = 52020, err_unit = 52021,
-              err_sample = 52022, err_gmm = 52028, err_invert = 52031, err_sa_start = 52032,
-              err_saiter = 52033, err_no_data = 52034, err_start_value = 52037, err_space = 52038;
+              err_rhs = 52014, err_ncoef = 52015, err_coeffici = 52020, err_sample = 52022,
+              err_gmm = 52028, err_invert = 52031, err_sa_start = 52032, err_saiter = 52033,
+              err_no_data = 52034, err_start_value = 52037, err_space = 52038;
 
 using opt::iopt;
 using opt::nopt;
@@ -443,20 +444,6 @@ void hac_matrix(nl_run& r, int L) {
   md.w = S;
 }
 
-// Unit of iterate records: a unit that FILE connected (formatted) is
-// connected again to its file for binary records; an unconnected one to a
-// scratch file of the run, which later commands of the run read back.
-bool iterate_unit(int unit) {
-  rt::inquiry q;
-  rt::inquire(unit, q);
-  if (q.opened && !q.formatted) return true;
-  rt::open_options o;
-  o.form = rt::file_form::unformatted;
-  if (q.opened && !q.name.empty()) return rt::open(unit, q.name, o) == 0;
-  o.status = rt::file_status::scratch;
-  return rt::open(unit, "", o) == 0;
-}
-
 // ---------------------------------------------------------------------------
 // One estimation stage: minimise, covariance, sigma and the table.
 
@@ -587,11 +574,7 @@ void stage(nl_run& r, bool& stop) {
     const int unit = iopt(i_out);
     const bool rewind_first = sw(s_rewind);
     st.write_iterate = [unit, rewind_first](const real* x, int n, real v) {
-      if (rewind_first) rt::rewind(unit);
-      std::vector<real> rec(x, x + n);
-      rec.push_back(v);
-      rt::write_unformatted(unit, {rt::item(std::span<const real>(rec))});
-      rt::flush(unit);
+      nl::write_iterate(unit, rewind_first, x, n, v);
     };
   }
   static const char* const words[] = {"", "BFGS", "DFP", "GRADX", "GQOPT", "GQDFP"};
@@ -983,26 +966,11 @@ void NLIN1(nl_run& r) {
     return;
   }
   md.sigma.assign(static_cast<std::size_t>(r.neq) * (r.neq + 1) / 2, 0);
-  auto unit_error = [&](int unit) {
-    est::fail(" ...ERROR..ATTEMPT TO USE" + ed::I(K, 4) + " PARAMETERS FROM UNIT" + ed::I(unit, 3) +
-                  " FAILED",
-              err_unit);
-  };
-  const int out_unit = iopt(i_out);
-  for (std::int32_t reserved : {IOCOM.L2, IOCOM.L3, IOCOM.L8, IOCOM.L10})
-    if (out_unit >= 1 && out_unit == std::abs(reserved)) return unit_error(out_unit);
-  if (out_unit >= 1 && !iterate_unit(out_unit)) return unit_error(out_unit);
+  if (iopt(i_out) >= 1 && !nl::output_unit_usable(iopt(i_out), K)) return;
 
   // Starting values: ones, an iterate record of IN=, STARTING=, COEFFICI lines.
   r.b.assign(static_cast<std::size_t>(K), 1);
-  if (iopt(i_in) >= 1) {
-    const int unit = iopt(i_in);
-    std::vector<real> rec(static_cast<std::size_t>(K) + 1);
-    if (!iterate_unit(unit) || rt::rewind(unit) != 0 ||
-        rt::read_unformatted(unit, {rt::item(std::span<real>(rec))}) != 0)
-      return unit_error(unit);
-    std::copy(rec.begin(), rec.begin() + K, r.b.begin());
-  }
+  if (iopt(i_in) >= 1 && !nl::read_iterate(iopt(i_in), K, r.b.data())) return;
   const std::string start = nopt(n_starting);
   if (!start.empty()) {
     const int slot = NAMLOC(start);
