@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/nonlin/iterate_records.hpp"
 #include "engine/commands/nonlin/nonlin.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
@@ -38,10 +39,10 @@
 namespace vk {
 namespace {
 
-constexpr option_table<10, 7, 3, 8> het_options{
+constexpr option_table<13, 9, 3, 8> het_options{
     {{"PRESAMP", "CONSTANT", "DUMP", "NUMERIC", "LIST", "NUMCOV", "OPGCOV", "NORMALIZ", "LOGLOG",
-      "LOGLIN"}},
-    {{"BEG", "END", "ITER", "PITER", "ARCH", "GARCH", "MACH"}},
+      "LOGLIN", "SAME", "OPGSTART", "REWIND"}},
+    {{"BEG", "END", "ITER", "PITER", "ARCH", "GARCH", "MACH", "IN", "OUT"}},
     {{"CONVERGE", "DELTA", "ARCHM"}},
     {{"MODEL", "TYPE", "METHOD", "COEF", "STDRESID", "WEIGHT", "GMATRIX", "STARTING"}}};
 constexpr int s_presamp = het_options.switches.position("PRESAMP");
@@ -54,6 +55,11 @@ constexpr int s_opgcov = het_options.switches.position("OPGCOV");
 constexpr int s_normaliz = het_options.switches.position("NORMALIZ");
 constexpr int s_loglog = het_options.switches.position("LOGLOG");
 constexpr int s_loglin = het_options.switches.position("LOGLIN");
+constexpr int s_same = het_options.switches.position("SAME");
+constexpr int s_opgstart = het_options.switches.position("OPGSTART");
+constexpr int s_rewind = het_options.switches.position("REWIND");
+constexpr int i_in = het_options.integers.position("IN");
+constexpr int i_out = het_options.integers.position("OUT");
 constexpr int i_beg = het_options.integers.position("BEG");
 constexpr int i_end = het_options.integers.position("END");
 constexpr int i_iter = het_options.integers.position("ITER");
@@ -563,13 +569,31 @@ void HETERO() {
     if (!gm.presamp) P[static_cast<std::size_t>(gm.is())] = sqrt(gm.J);
   }
 
-  // STARTING=: the first values replace the computed ones. For the ARCH
-  // model one value past the parameters is J; otherwise J is the mean
-  // squared residual at the starting values.
+  // SAME starts from the last estimation's coefficients, IN= from the
+  // unit's iterate record, STARTING= from a variable; each replaces the
+  // computed values. For the ARCH model one value of STARTING= past the
+  // parameters is J; otherwise J is the mean squared residual at the
+  // starting values.
+  const int out_unit = iopt(i_out);
+  if (out_unit >= 1 && !nl::output_unit_usable(out_unit, K)) return;
+  bool given = false;
+  if (sw(s_same)) {
+    const std::vector<real>& last = est::last_estimation().b;
+    for (std::size_t k = 0; k < std::min(P.size(), last.size()); ++k) P[k] = last[k];
+    given = !last.empty();
+  }
+  if (iopt(i_in) >= 1) {
+    if (!nl::read_iterate(iopt(i_in), K, P.data())) return;
+    given = true;
+  }
+  int len = 0;
   if (sslot > 0) {
-    const int len = data_store::length_of(sslot);
+    len = data_store::length_of(sslot);
     for (int j = 0; j < std::min(K, len); ++j)
       P[static_cast<std::size_t>(j)] = data_store::get(sslot, j + 1);
+    given = true;
+  }
+  if (given) {
     if (code == h_arch) {
       real fs = 0;
       if (len > K) {
@@ -632,8 +656,8 @@ void HETERO() {
   const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
   std::vector<real> H(np, 0), G(static_cast<std::size_t>(K)), V;
   // The optimiser's starting matrix: numeric second derivatives, or the
-  // outer product of the gradients.
-  if (numeric) {
+  // outer product of the gradients (always under OPGSTART).
+  if (numeric && !sw(s_opgstart)) {
     if (!hessian(obj, P, delta, H)) H.assign(np, 0);
     if (dump) est::MDUMP(H, K, est::mdump_plain, {}, " NUMERIC 2ND DERIVATIVES");
     // Away from the optimum the second derivatives need not be positive
@@ -660,6 +684,7 @@ void HETERO() {
   st.start_h = true;
   st.method_word = method == "DFP" ? "DFP" : "BFGS";
   const nl::outcome out = nl::NLQN(obj, K, P.data(), H.data(), G.data(), st);
+  if (out_unit >= 1) nl::write_iterate(out_unit, sw(s_rewind), P.data(), K, out.f);
   // LOGLOG, LOGLIN: y is the log of the variable the likelihood is meant
   // for, whose density carries the Jacobian exp(-y) at each observation.
   real sum_y = 0;
