@@ -4,9 +4,9 @@
 
 #include "engine/core/records.hpp"
 #include "engine/dataio/engine_data_file.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::data_store {
 namespace {

@@ -3,10 +3,10 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/data_matrix.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::est {
 

@@ -5,8 +5,8 @@
 #include "engine/core/records.hpp"
 #include "engine/files/sample_commands.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/interp/scanner.hpp"
+#include "engine/session/lexical.hpp"
 
 namespace vk {
 

@@ -18,8 +18,6 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
@@ -28,6 +26,8 @@
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/residual_printer.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

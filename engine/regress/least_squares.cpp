@@ -20,9 +20,6 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/files/sample_commands.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/scanner.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/numlib/householder_ls.hpp"
 #include "engine/numlib/regression_kernels.hpp"
@@ -36,6 +33,9 @@
 #include "engine/regress/influence.hpp"
 #include "engine/regress/stepwise.hpp"
 #include "engine/regress/test_statistics.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/scan_results.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

@@ -16,13 +16,13 @@
 #include "engine/expr/interpreter.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/interp/scanner.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/regress/coefficient_line.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/test_statistics.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

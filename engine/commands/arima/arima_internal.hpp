@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/real.hpp"
-#include "engine/interp/options.hpp"
+#include "engine/session/options.hpp"
 
 namespace vk::arima {
 

@@ -19,14 +19,14 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/test_statistics.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

@@ -17,13 +17,13 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::robust {
 

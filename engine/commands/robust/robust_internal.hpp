@@ -8,7 +8,7 @@
 
 #include "engine/core/real.hpp"
 #include "engine/estimation/list_ref.hpp"
-#include "engine/interp/options.hpp"
+#include "engine/session/options.hpp"
 
 namespace vk::robust {
 

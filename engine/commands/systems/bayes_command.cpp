@@ -18,7 +18,6 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/expr/random_draws.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
 #include "engine/numlib/eigen_symmetric.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/utilities.hpp"
@@ -26,6 +25,7 @@
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/options.hpp"
 
 namespace vk {
 namespace {

@@ -20,14 +20,14 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

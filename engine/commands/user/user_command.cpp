@@ -19,8 +19,6 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
@@ -28,6 +26,8 @@
 #include "engine/output/web_mode.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/work_folder.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 #include "platform/vosk2r/vosk2r.h"
 
 namespace vk {

@@ -1,9 +1,9 @@
-#include "engine/interp/options.hpp"
+#include "engine/session/options.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/interp/lexical.hpp"
-#include "engine/interp/variables.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/variables.hpp"
 #include "interp_fixture.hpp"
 
 namespace vk {

@@ -1,13 +1,13 @@
-#include "engine/interp/options.hpp"
+#include "engine/session/options.hpp"
 
 #include <string>
 #include <vector>
 
 #include "engine/core/edit_format.hpp"
-#include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
-#include "engine/interp/variables.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 
