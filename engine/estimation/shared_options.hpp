@@ -37,15 +37,15 @@ struct shared_options {
 // publishes; a controller brings them in with
 //   using namespace est::controller_names;
 namespace controller_names {
+using est::fail;
+using est::make_output;
+using est::store;
 using opt::given;
 using opt::iopt;
 using opt::nopt;
 using opt::ropt;
 using opt::set_sw;
 using opt::sw;
-using est::fail;
-using est::make_output;
-using est::store;
 }  // namespace controller_names
 
 }  // namespace vk::est

@@ -229,6 +229,13 @@ bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<
     rs.c.clear();
   }
   if (single) return one_line(refs, b, SCNCOM.ISTART, rs);
+  // The lines read are commands of their own and set the print switch each;
+  // the estimation that reads them prints on under its own (a "?" on it
+  // keeps all of its output back).
+  struct print_switch_kept {
+    logical saved = OCOM.OPUT;
+    ~print_switch_kept() { OCOM.OPUT = saved; }
+  } kept;
   for (;;) {
     INPUT();
     const int k = INPCOM.IKOD;
