@@ -12,9 +12,9 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/work_folder.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/core/records.hpp"
-#include "engine/interp/options.hpp"
+#include "engine/session/options.hpp"
 
 namespace vk::data_options {
 

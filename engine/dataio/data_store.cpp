@@ -4,9 +4,9 @@
 
 #include "engine/core/records.hpp"
 #include "engine/dataio/engine_data_file.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::data_store {
 namespace {
@@ -65,13 +65,16 @@ std::int32_t create(const std::string& name, int type, std::int64_t length, std:
   NEWVAR(name, 1, type, std::max<std::int64_t>(length, 1), std::max<std::int64_t>(columns, 1), ref);
   OCOM.OZVR = keep;
   if (on(OCOM.ODONT) || ref <= 0) return 0;
-  // The header words say what was asked, also when NEWVAR kept a longer
-  // block in place.
-  described d = describe(ref);
+  set_shape(ref, type, length, columns);
+  return ref;
+}
+
+void set_shape(std::int32_t slot, int type, std::int64_t length, std::int64_t columns) {
+  described d = describe(slot);
+  if (d.spacing <= 0) return;
   WK(d.start + d.spacing) = static_cast<real>(type);
   WK(d.start + 2 * d.spacing) = static_cast<real>(length);
   WK(d.start + 3 * d.spacing) = static_cast<real>(std::max<std::int64_t>(columns, 1));
-  return ref;
 }
 
 real get(std::int32_t slot, std::int64_t i) {

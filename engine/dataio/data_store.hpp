@@ -21,6 +21,10 @@ int type_of(std::int32_t slot);
 // variable table has printed why).
 std::int32_t create(const std::string& name, int type, std::int64_t length, std::int64_t columns,
                     std::int32_t placeholder);
+// Rewrites the header words of an existing variable: type, length and
+// columns say what was asked, also when NEWVAR kept a longer block in place
+// (the words past the new length are no longer part of the variable).
+void set_shape(std::int32_t slot, int type, std::int64_t length, std::int64_t columns);
 real get(std::int32_t slot, std::int64_t i);
 void set(std::int32_t slot, std::int64_t i, real x);
 // Elements first .. first+n-1 set from values[0 .. n-1].

@@ -3,10 +3,10 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/data_matrix.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::est {
 
@@ -33,6 +33,10 @@ std::int32_t make_output(int name_option, int type, std::int64_t length, std::in
   std::int32_t ref = 0;
   NEWVAR(name, 1, type, length, columns, ref);
   if (ref <= 0 || !on(OCOM.ONVAR)) return 0;
+  // A coefficient vector or matrix has exactly the size of this estimation
+  // (an earlier, longer one of the same name must not show through). A
+  // series keeps its length: values outside the sample stay.
+  if (type != vt_data) data_store::set_shape(ref, type, length, columns);
   return ref;
 }
 

@@ -9,13 +9,13 @@
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/files/sample_commands.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::est {
 namespace {

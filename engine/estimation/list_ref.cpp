@@ -3,8 +3,8 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/files/sample_commands.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/utilities.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::est {
 namespace {

@@ -11,8 +11,8 @@
 #include "engine/core/records.hpp"
 #include "engine/expr/messages.hpp"
 #include "engine/expr/random_draws.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/utilities.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::expr {
 

@@ -12,7 +12,7 @@
 #include "engine/expr/matrix_run.hpp"
 #include "engine/expr/messages.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/variables.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 

@@ -10,9 +10,9 @@
 #include "engine/dataio/data_store.hpp"
 #include "engine/expr/messages.hpp"
 #include "engine/expr/random_draws.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/messages.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::expr {
 

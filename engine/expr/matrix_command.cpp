@@ -12,9 +12,9 @@
 #include "engine/expr/messages.hpp"
 #include "engine/files/scratch_variables.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 

@@ -7,8 +7,8 @@
 #include "engine/expr/matrix_run.hpp"
 #include "engine/expr/messages.hpp"
 #include "engine/expr/random_draws.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::expr::mx {
 

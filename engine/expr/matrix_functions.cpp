@@ -7,11 +7,11 @@
 #include "engine/core/constants.hpp"
 #include "engine/expr/matrix_run.hpp"
 #include "engine/expr/messages.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
 #include "engine/numlib/svd.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/session/variables.hpp"
 
 #if VK_HAVE_CBLAS && !VK_QUAD
 extern "C" {

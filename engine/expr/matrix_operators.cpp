@@ -7,8 +7,8 @@
 #include "engine/core/real_format.hpp"
 #include "engine/expr/matrix_run.hpp"
 #include "engine/expr/messages.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::expr::mx {
 

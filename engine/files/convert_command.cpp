@@ -13,11 +13,11 @@
 #include "engine/files/file_command.hpp"
 #include "engine/files/files_commands.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/options.hpp"
 
 namespace vk {
 

@@ -12,8 +12,8 @@
 #include "engine/files/files_commands.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 

@@ -22,12 +22,12 @@
 #include "engine/files/remote_fetch.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/interp/startup.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/web_mode.hpp"
 #include "engine/runtime/work_folder.hpp"
+#include "engine/session/lexical.hpp"
 
 namespace vk {
 

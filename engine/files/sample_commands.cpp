@@ -12,8 +12,8 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

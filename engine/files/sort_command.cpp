@@ -11,9 +11,9 @@
 #include "engine/files/sample_commands.hpp"
 #include "engine/files/variable_columns.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/session/options.hpp"
 
 namespace vk {
 

@@ -1,8 +1,8 @@
 #include "engine/files/variable_columns.hpp"
 
 #include "engine/core/records.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/utilities.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 

@@ -13,16 +13,16 @@
 #include "engine/core/records.hpp"
 #include "engine/core/run_record.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"
 #include "engine/interp/mail_form_reader.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/syscmd.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 

@@ -14,7 +14,6 @@
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/do_parse.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"
 #include "engine/interp/scanner.hpp"
 #include "engine/output/macdep.hpp"
@@ -22,6 +21,7 @@
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/lexical.hpp"
 
 namespace vk {
 

@@ -14,13 +14,13 @@
 #include "engine/core/engine_exit.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/interp/startup.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/runtime/units.hpp"
 #include "engine/runtime/work_folder.hpp"
+#include "engine/session/lexical.hpp"
 #include "platform/voskextern/voskextern.h"
 
 namespace vk {

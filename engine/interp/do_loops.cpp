@@ -23,13 +23,13 @@
 #include "engine/core/records.hpp"
 #include "engine/interp/do_parse.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/lexical.hpp"
 
 namespace vk {
 

@@ -13,10 +13,10 @@
 
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/session/lexical.hpp"
 
 namespace vk {
 

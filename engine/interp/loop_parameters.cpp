@@ -6,9 +6,9 @@
 
 #include "engine/core/records.hpp"
 #include "engine/interp/do_parse.hpp"
-#include "engine/interp/lexical.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/messages.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 

@@ -10,13 +10,13 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/web_mode.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 

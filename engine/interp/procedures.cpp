@@ -18,13 +18,13 @@
 #include "engine/core/records.hpp"
 #include "engine/interp/do_parse.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/interp/loops.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/runtime/units.hpp"
 #include "engine/runtime/work_folder.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 

@@ -7,10 +7,11 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_bank.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/scan_results.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 
@@ -18,17 +19,6 @@ namespace vk {
 extern const char* const reserved_names[n_reserved_names];
 
 namespace {
-
-// 1 for each list entry of the last scan written inside a parenthesised
-// group of a variable list (the stepwise candidates of a regression), and
-// their number. Kept apart from the bracket count, which lag lists add to.
-struct group_scan_state {
-  std::vector<char> grouped_entries;
-  int grouped_count = 0;
-};
-run_record<group_scan_state> group_scan;
-std::vector<char>& grouped_entries = group_scan.grouped_entries;
-int& grouped_count = group_scan.grouped_count;
 
 constexpr int max_stored_chars = arg_word_span * 8;  // 320
 
@@ -104,9 +94,7 @@ bool scanner::add_entry(std::int32_t ref, std::int32_t lag) {
   ++SCNCOM.NF;
   VLIST(SCNCOM.NF) = ref;
   VLAG(SCNCOM.NF) = lag;
-  grouped_entries.resize(static_cast<std::size_t>(SCNCOM.NF) + 1, 0);
-  grouped_entries[static_cast<std::size_t>(SCNCOM.NF)] = in_group_ ? 1 : 0;
-  if (in_group_) ++grouped_count;
+  record_scanned_entry(SCNCOM.NF, in_group_);
   return true;
 }
 
@@ -357,8 +345,7 @@ void scanner::run() {
   set_text(SCNCOM.VBRAK, "");
   SCNCOM.NF = SCNCOM.NOPS = SCNCOM.NWORDS = SCNCOM.NFPAR = SCNCOM.INPAR = SCNCOM.NEWV = 0;
   for (int s = 1; s <= arg_word_span; ++s) set_text(VLCOM.arg(s), "");
-  grouped_entries.assign(1, 0);
-  grouped_count = 0;
+  clear_scanned_groups();
   bool slash_seen = false;
   bool pending_eq = false;  // PROCEDUR: "=" stored after the next word
   bool first_file_word = ikod_ == cmd_file;
@@ -500,13 +487,6 @@ void scanner::run() {
 const char* const reserved_names[n_reserved_names] = {"CONSTANT", "ALPHA_",   "BETA_", "GAMMA_",
                                                       "DELTA_",   "EPSILON_", "RHO_",  "PHI_",
                                                       "THETA_",   "_OMEGA",   "PSI_"};
-
-bool scanned_in_group(int k) {
-  return k >= 1 && static_cast<std::size_t>(k) < grouped_entries.size() &&
-         grouped_entries[static_cast<std::size_t>(k)] != 0;
-}
-
-int scanned_group_count() { return grouped_count; }
 
 void SCANIT() {
   trace_if("SCANIT");

@@ -11,10 +11,10 @@
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/callbacks.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 

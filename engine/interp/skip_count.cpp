@@ -2,13 +2,22 @@
 // for POOL, the first periods of every cross-section). SKIPKT: the same
 // count over the command range, with the gap vector of the models with
 // autoregressive errors.
+#include "engine/commands/gls/pool_options.hpp"
 #include "engine/core/records.hpp"
 #include "engine/files/sample_commands.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/interp/scanner.hpp"
+#include "engine/session/lexical.hpp"
 
 namespace vk {
+
+namespace {
+// POOL's panel shape: cross-sections, the lags dropped at the start of each,
+// periods per cross-section (0: from the sample).
+constexpr int pool_ncross = pool_options.integers.position("NCROSS"),
+              pool_maxlag = pool_options.integers.position("*MAXLAG"),
+              pool_ntime = pool_options.integers.position("NTIME");
+}  // namespace
 
 void SKIPIT(const real* skip) {
   trace_if("SKIPIT");
@@ -16,9 +25,9 @@ void SKIPIT(const real* skip) {
   std::int32_t c = 1, d = 0, t = n;
   const bool pool = INPCOM.LKOD == cmd_pool;
   if (pool) {
-    c = OPTCOM.IOPT[0];
-    d = OPTCOM.IOPT[5];
-    t = OPTCOM.IOPT[6] >= 1 ? OPTCOM.IOPT[6] : (c != 0 ? n / c : n);
+    c = opt::iopt(pool_ncross);
+    d = opt::iopt(pool_maxlag);
+    t = opt::iopt(pool_ntime) >= 1 ? opt::iopt(pool_ntime) : (c != 0 ? n / c : n);
   }
   std::int32_t l = DATCOM.NSKIP;
   if (l < beg) {
@@ -32,7 +41,7 @@ void SKIPIT(const real* skip) {
     return;
   }
   auto marked = [&](std::int32_t obs) { return skip[obs - 1] > 0; };
-  if (pool && OPTCOM.IOPT[6] == 0 && c != 0) {
+  if (pool && opt::iopt(pool_ntime) == 0 && c != 0) {
     std::int32_t m = 0;
     for (std::int32_t obs = beg; obs <= l; ++obs)
       if (marked(obs)) ++m;

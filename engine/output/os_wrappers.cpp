@@ -116,14 +116,14 @@ std::vector<const char*> argv_of(const std::vector<std::string>& args) {
 std::int32_t XPROC1(const std::vector<std::string>& args) {
   std::int32_t status = 0;
   std::vector<const char*> argv = argv_of(args);
-  CreateProcessX(argv.data(), &status, 1, nullptr, nullptr);
+  CreateProcessInX(argv.data(), &status, 1, nullptr, nullptr, rt::work_folder().c_str());
   return status;
 }
 
 std::int32_t XPROC2(const std::vector<std::string>& args) {
   std::int32_t status = 0;
   std::vector<const char*> argv = argv_of(args);
-  CreateProcessX(argv.data(), &status, 2, nullptr, nullptr);
+  CreateProcessInX(argv.data(), &status, 2, nullptr, nullptr, rt::work_folder().c_str());
   return status;
 }
 
@@ -131,7 +131,7 @@ std::int32_t run_captured(const std::vector<std::string>& args,
                           void (*sink)(void*, const char*, std::int32_t), void* context) {
   std::int32_t status = 0;
   std::vector<const char*> argv = argv_of(args);
-  CreateProcessX(argv.data(), &status, 2, sink, context);
+  CreateProcessInX(argv.data(), &status, 2, sink, context, rt::work_folder().c_str());
   return status;
 }
 

@@ -13,7 +13,8 @@ namespace vk {
 void SYSCMD(std::string_view line);
 
 // Start a program without waiting (XPROC1) or run it to its end (XPROC2);
-// return the helper's status.
+// return the helper's status. Every program these routines start begins in
+// the engine's work folder (FILE CD), not the process's directory.
 std::int32_t XPROC1(const std::vector<std::string>& argv);
 std::int32_t XPROC2(const std::vector<std::string>& argv);
 // Run a shell line to its end with its standard output and error printed

@@ -17,9 +17,8 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
@@ -28,6 +27,8 @@
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/residual_printer.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {
@@ -42,11 +43,9 @@ constexpr option_table<32, 15, 5, 11> fcast_options{
     {{"LAMBDA", "RHO", "SRHO", "POOLSE", "LIMIT"}},
     {{"COEFFICI", "IDVAR", "MODEL", "FCSE", "CSFIX", "PREDICT", "RESID", "OUTPUT", "DEVICE", "PORT",
       "COMMFILE"}}};
+using shared_opt = est::shared_options<fcast_options>;
 // 1-based places of the options, as opt:: reads them.
-constexpr int s_max = fcast_options.switches.position("MAX"),
-              s_constant = fcast_options.switches.position("CONSTANT"),
-              s_list = fcast_options.switches.position("LIST"),
-              s_gf = fcast_options.switches.position("GF"),
+constexpr int s_gf = fcast_options.switches.position("GF"),
               s_rstat = fcast_options.switches.position("RSTAT"),
               s_upper = fcast_options.switches.position("UPPER"),
               s_blup = fcast_options.switches.position("BLUP"),
@@ -55,7 +54,6 @@ constexpr int s_max = fcast_options.switches.position("MAX"),
               s_dynamic = fcast_options.switches.position("DYNAMIC"),
               s_recursiv = fcast_options.switches.position("RECURSIV"),
               s_acf = fcast_options.switches.position("ACF"),
-              s_dump = fcast_options.switches.position("DUMP"),
               s_recestim = fcast_options.switches.position("RECESTIM"),
               s_recresid = fcast_options.switches.position("RECRESID"),
               s_lm = fcast_options.switches.position("LM"),
@@ -75,9 +73,7 @@ constexpr int s_max = fcast_options.switches.position("MAX"),
               s_hansen = fcast_options.switches.position("HANSEN"),
               s_graphics = fcast_options.switches.position("GRAPHICS"),
               s_fixed = fcast_options.switches.position("FIXED");
-constexpr int i_beg = fcast_options.integers.position("BEG"),
-              i_end = fcast_options.integers.position("END"),
-              i_order = fcast_options.integers.position("ORDER"),
+constexpr int i_order = fcast_options.integers.position("ORDER"),
               i_lag = fcast_options.integers.position("LAG"),
               i_mhet = fcast_options.integers.position("MHET"),
               i_bootsamp = fcast_options.integers.position("BOOTSAMP"),
@@ -98,8 +94,6 @@ constexpr int n_coef = fcast_options.names.position("COEFFICI"),
               n_model = fcast_options.names.position("MODEL"),
               n_fcse = fcast_options.names.position("FCSE"),
               n_csfix = fcast_options.names.position("CSFIX"),
-              n_predict = fcast_options.names.position("PREDICT"),
-              n_resid = fcast_options.names.position("RESID"),
               n_output = fcast_options.names.position("OUTPUT"),
               n_device = fcast_options.names.position("DEVICE"),
               n_port = fcast_options.names.position("PORT"),
@@ -139,12 +133,12 @@ void FCAST() {
   const int command = INPCOM.IKOD;
   const std::int32_t nvars0 = DATCOM.NVARS;
   opt::begin(fcast_options);
-  for (int k : {s_constant, s_recestim, s_recresid, s_whitetes}) set_sw(k, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
+  for (int k : {shared_opt::s_constant, s_recestim, s_recresid, s_whitetes}) set_sw(k, true);
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
   set_sw(s_wide, on(OSCOM.OWIDE));
   set_sw(s_rstat, command == cmd_fcast);
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_siglevel) = 5;
   ropt(r_rho) = ropt(r_srho) = -999;
   set_text(OPTCOM.NOPT[n_output - 1], "PLOT");
@@ -171,9 +165,9 @@ void FCAST() {
   XLSCOM.RHO2 = ropt(r_srho) == -999 ? VK_R(0.0) : ropt(r_srho);
   if (sw(s_iblup)) set_sw(s_blup, true);
   if (sw(s_graphics)) set_sw(s_gnu, true);
-  if (sw(s_max))
-    for (int k : {s_list, s_gf, s_lm}) set_sw(k, true);
-  if (sw(s_max) || sw(s_list)) set_sw(s_rstat, true);
+  if (sw(shared_opt::s_max))
+    for (int k : {shared_opt::s_list, s_gf, s_lm}) set_sw(k, true);
+  if (sw(shared_opt::s_max) || sw(shared_opt::s_list)) set_sw(s_rstat, true);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
   // FCAST writes a record to UNIT=: the unit must be open before anything runs.
   if (command == cmd_fcast && iopt(i_unit) != 0 && !rt::is_open(iopt(i_unit))) {
@@ -216,7 +210,7 @@ void FCAST() {
       refs.push_back(VLIST(i));
       lags.push_back(VLAG(i));
     }
-    if (sw(s_constant)) {
+    if (sw(shared_opt::s_constant)) {
       refs.push_back(est::constant_code());
       lags.push_back(0);
     }
@@ -272,8 +266,8 @@ void FCAST() {
   // Range.
   int maxlag = 0;
   for (std::int32_t l : lags) maxlag = std::max(maxlag, static_cast<int>(l % 10000));
-  LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);
-  LODCOM.MBEG = iopt(i_beg) + (on(OSCOM.ODELL) ? maxlag : 0);
+  LODCOM.MEND = iopt(shared_opt::i_end) == -999 ? DATCOM.IEND : iopt(shared_opt::i_end);
+  LODCOM.MBEG = iopt(shared_opt::i_beg) + (on(OSCOM.ODELL) ? maxlag : 0);
   iopt(i_estend) = std::max<std::int32_t>(LODCOM.MBEG, iopt(i_estend));
   // The listed variables must cover the range; under SKIPMISS their missing
   // values are flagged (the dependent variable's are not looked for).
@@ -328,14 +322,16 @@ void FCAST() {
   }
   std::int32_t kpred = 0, kres = 0, kfcse = 0;
   if (given_coef) {
-    for (auto [k, slot] : {std::pair{n_predict, &kpred}, std::pair{n_resid, &kres}}) {
+    for (auto [k, slot] :
+         {std::pair{shared_opt::n_predict, &kpred}, std::pair{shared_opt::n_resid, &kres}}) {
       if (nopt(k).empty()) continue;
       OCOM.ONVAR = T_;
       NEWVAR(nopt(k), 1, vt_data, LODCOM.MEND, 1, *slot);
       if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
     }
-  } else if (!output_slot(n_predict, LODCOM.MEND, kpred) ||
-             !output_slot(n_resid, LODCOM.MEND, kres) || !output_slot(n_fcse, LODCOM.MEND, kfcse)) {
+  } else if (!output_slot(shared_opt::n_predict, LODCOM.MEND, kpred) ||
+             !output_slot(shared_opt::n_resid, LODCOM.MEND, kres) ||
+             !output_slot(n_fcse, LODCOM.MEND, kfcse)) {
     DATCOM.NVARS = nvars0;
     return;
   }
@@ -353,13 +349,13 @@ void FCAST() {
       for (int j = 0; j < K; ++j)
         has_const = has_const || refs[static_cast<std::size_t>(j)] == est::constant_code();
       const std::int64_t k = has_const ? K - 1 : K;
-      if (sw(s_whitetes) && (sw(s_heterosc) || sw(s_max))) ncol += (k + k * k) / 2;
+      if (sw(s_whitetes) && (sw(s_heterosc) || sw(shared_opt::s_max))) ncol += (k + k * k) / 2;
     }
     const std::int64_t start = given_coef ? ADDCOM.LASADD + 1 : ADDCOM.KTEST;
     ADDCOM.NEED = start + ncol * nob;
     if (command != cmd_fcast)
       ADDCOM.NEED += 3 * ncol + (ncol * ncol + ncol + 1) + (nob + 4 * ncol + 3) +
-                     (sw(s_ctest) || sw(s_max) ? 2 * nob : 0);
+                     (sw(s_ctest) || sw(shared_opt::s_max) ? 2 * nob : 0);
     else if (kfcse == 0)
       ADDCOM.NEED += LODCOM.MEND;
     if (ADDCOM.NEED > ADDCOM.MAXADD) {
@@ -379,7 +375,8 @@ void FCAST() {
       xr[i].assign(row, row + K);
       yr[i] = row[K];
     }
-    TOBP(xr, yr, {}, obs, b, ropt(r_limit), sw(s_upper), false, sw(s_list), kpred, kres);
+    TOBP(xr, yr, {}, obs, b, ropt(r_limit), sw(s_upper), false, sw(shared_opt::s_list), kpred,
+         kres);
     for (const std::int64_t t : missing)
       for (const std::int32_t slot : {kres, kpred})
         if (slot > 0) data_store::set(slot, t, XLSCOM.XMISS);
@@ -394,7 +391,7 @@ void FCAST() {
   std::vector<real> y(static_cast<std::size_t>(nob)), e(y), fcse(y), index(y);
   const real sig2 = TEMCOM.at(rs_sig2), nobs_est = TEMCOM.at(rs_n);
   const bool blup = sw(s_blup), iblup = sw(s_iblup), afcse = sw(s_afcse);
-  const bool dynamic = sw(s_dynamic), dump = sw(s_dump);
+  const bool dynamic = sw(s_dynamic), dump = sw(shared_opt::s_dump);
   const real rho = XLSCOM.RHO, rho2 = XLSCOM.RHO2;
   const std::int64_t estend = iopt(i_estend), t0 = estend - LODCOM.MBEG + 1;
   if (blup && on(OCOM.OPUT)) out(" ..ASSUMING ESTIMATION ENDED AT OBSERVATION " + ed::I(estend, 5));
@@ -501,15 +498,15 @@ void FCAST() {
   XLSCOM.SEPLOT = sqrt(sse / nob);
   if (command != cmd_fcast) {
     diagnose_request rq;
-    rq.acf = sw(s_acf) || sw(s_max);
-    rq.reset = sw(s_reset) || sw(s_max);
-    rq.heterosc = sw(s_heterosc) || sw(s_max);
+    rq.acf = sw(s_acf) || sw(shared_opt::s_max);
+    rq.reset = sw(s_reset) || sw(shared_opt::s_max);
+    rq.heterosc = sw(s_heterosc) || sw(shared_opt::s_max);
     rq.whitetes = rq.heterosc && sw(s_whitetes);
     rq.unit = iopt(i_unit);
-    rq.recursive = sw(s_recursiv) || sw(s_max);
+    rq.recursive = sw(s_recursiv) || sw(shared_opt::s_max);
     rq.recresid = sw(s_recresid);
     rq.backward = sw(s_backward);
-    rq.chowtest = sw(s_chowtest) || sw(s_max);
+    rq.chowtest = sw(s_chowtest) || sw(shared_opt::s_max);
     rq.chowone = iopt(i_chowone);
     rq.gqobs = iopt(i_gqobs);
     rq.mhet = iopt(i_mhet);
@@ -519,11 +516,11 @@ void FCAST() {
     rq.bootsamp = iopt(i_bootsamp);
     rq.bootunit = iopt(i_bootunit);
     rq.bootlist = sw(s_bootlist);
-    rq.jackknife = sw(s_jackknif) || sw(s_max);
-    rq.hansen = sw(s_hansen) || sw(s_max);
-    rq.ctest = sw(s_ctest) || sw(s_max);
+    rq.jackknife = sw(s_jackknif) || sw(shared_opt::s_max);
+    rq.hansen = sw(s_hansen) || sw(shared_opt::s_max);
+    rq.ctest = sw(s_ctest) || sw(shared_opt::s_max);
     rq.recestim = sw(s_recestim);
-    rq.dump = sw(s_dump);
+    rq.dump = sw(shared_opt::s_dump);
     rq.gnu = sw(s_gnu);
     rq.wide = sw(s_wide);
     rq.output = nopt(n_output);
@@ -545,11 +542,16 @@ void FCAST() {
     // The residual printer reads its switches from the estimation control
     // record; they are set for this listing and put back afterwards.
     const bool no_gf = index_model;
-    const std::pair<int, bool> words[] = {
-        {oc_list, sw(s_list)}, {oc_rstat, true}, {oc_gf, sw(s_gf) && !no_gf},
-        {oc_lm, sw(s_lm)},     {oc_dn, true},    {oc_blup, blup},
-        {oc_dump, dump},       {oc_ut, false},   {oc_dlag, false},
-        {oc_gnuplot, false}};
+    const std::pair<int, bool> words[] = {{oc_list, sw(shared_opt::s_list)},
+                                          {oc_rstat, true},
+                                          {oc_gf, sw(s_gf) && !no_gf},
+                                          {oc_lm, sw(s_lm)},
+                                          {oc_dn, true},
+                                          {oc_blup, blup},
+                                          {oc_dump, dump},
+                                          {oc_ut, false},
+                                          {oc_dlag, false},
+                                          {oc_gnuplot, false}};
     logical saved[std::size(words)];
     for (std::size_t w = 0; w < std::size(words); ++w) {
       saved[w] = OLSCOM(words[w].first);

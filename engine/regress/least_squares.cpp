@@ -18,11 +18,9 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/files/sample_commands.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/scanner.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/numlib/householder_ls.hpp"
 #include "engine/numlib/regression_kernels.hpp"
@@ -36,6 +34,9 @@
 #include "engine/regress/influence.hpp"
 #include "engine/regress/stepwise.hpp"
 #include "engine/regress/test_statistics.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/scan_results.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {
@@ -58,12 +59,9 @@ constexpr option_table<39, 7, 9, 19> ols_options{
     {{"PREDICT", "RESID", "COEFFICE", "COVARIAN", "TRATIO", "STDERR", "METHOD", "HATDIAG", "IDVAR",
       "OUTPUT", "DEVICE", "PORT", "COMMFILE", "WEIGHT", "INCOEFFI", "PCINFORM", "PCOMPONE",
       "MOMENTS", "INCOVARI"}}};
+using shared_opt = est::shared_options<ols_options>;
 // 1-based places of the options, as opt:: reads them.
-constexpr int s_max = ols_options.switches.position("MAX"),
-              s_constant = ols_options.switches.position("CONSTANT"),
-              s_dump = ols_options.switches.position("DUMP"),
-              s_list = ols_options.switches.position("LIST"),
-              s_rstat = ols_options.switches.position("RSTAT"),
+constexpr int s_rstat = ols_options.switches.position("RSTAT"),
               s_loglog = ols_options.switches.position("LOGLOG"),
               s_loglin = ols_options.switches.position("LOGLIN"),
               s_linlog = ols_options.switches.position("LINLOG"),
@@ -98,9 +96,7 @@ constexpr int s_max = ols_options.switches.position("MAX"),
               s_loginver = ols_options.switches.position("LOGINVER"),
               s_graphics = ols_options.switches.position("GRAPHICS"),
               s_pilags = ols_options.switches.position("PILAGS");
-constexpr int i_beg = ols_options.integers.position("BEG"),
-              i_end = ols_options.integers.position("END"),
-              i_autcov = ols_options.integers.position("AUTCOV"),
+constexpr int i_autcov = ols_options.integers.position("AUTCOV"),
               i_order = ols_options.integers.position("ORDER"),
               i_gap = ols_options.integers.position("GAP"),
               i_nmiss = ols_options.integers.position("NMISS"),
@@ -112,12 +108,8 @@ constexpr int r_ridge = ols_options.reals.position("RIDGE"),
               r_rho = ols_options.reals.position("RHO"), r_fe = ols_options.reals.position("FE"),
               r_fx = ols_options.reals.position("FX"), r_pe = ols_options.reals.position("PE"),
               r_px = ols_options.reals.position("PX");
-constexpr int n_predict = ols_options.names.position("PREDICT"),
-              n_resid = ols_options.names.position("RESID"),
-              n_coef = ols_options.names.position("COEFFICE"),
+constexpr int n_coef = ols_options.names.position("COEFFICE"),
               n_covar = ols_options.names.position("COVARIAN"),
-              n_tratio = ols_options.names.position("TRATIO"),
-              n_stderr = ols_options.names.position("STDERR"),
               n_method = ols_options.names.position("METHOD"),
               n_hatdiag = ols_options.names.position("HATDIAG"),
               n_idvar = ols_options.names.position("IDVAR"),
@@ -132,16 +124,7 @@ constexpr int n_predict = ols_options.names.position("PREDICT"),
               n_moments = ols_options.names.position("MOMENTS"),
               n_incovar = ols_options.names.position("INCOVARI");
 
-using opt::given;
-using opt::iopt;
-using opt::nopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
-
-using est::fail;
-using est::make_output;
-using est::store;
+using namespace est::controller_names;
 
 struct wide_guard {
   logical saved = OSCOM.OWIDE;
@@ -168,7 +151,7 @@ namespace {
 void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std::vector<real>& b,
                   std::vector<real>& v, std::vector<real>& xbar, std::vector<real>& xvar,
                   const std::vector<real>& g, int nobs, real wsum) {
-  const bool cons = sw(s_constant);
+  const bool cons = sw(shared_opt::s_constant);
   const auto col = [&](int j) {
     return X.begin() + static_cast<std::ptrdiff_t>(j - 1) * (nob + 1);
   };
@@ -292,16 +275,16 @@ void ols_command(int k) {
   INPCOM.LKOD = cmd;
 
   opt::begin(ols_options);
-  set_sw(s_max, on(OSCOM.OMXX));
-  set_sw(s_constant, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(shared_opt::s_max, on(OSCOM.OMXX));
+  set_sw(shared_opt::s_constant, true);
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
   set_sw(s_anova, on(OSCOM.OBAT));
   set_sw(s_gf, on(OSCOM.OBAT));
   set_sw(s_mulsig, true);
   set_sw(s_normaliz, true);
   set_sw(s_wide, on(OSCOM.OWIDE));
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_order) = 1;
   for (int k = r_fe; k <= r_px; ++k) ropt(k) = -1;
   set_text(OPTCOM.NOPT[n_method - 1], "GS");
@@ -450,8 +433,8 @@ void ols_command(int k) {
     VLIST(SCNCOM.NF - k + 1 + d) = est::constant_code();
     VLAG(SCNCOM.NF - k + 1 + d) = 0;
   }
-  LODCOM.OFORCE = lg(!sw(s_constant));
-  if (sw(s_constant) && !stepwise) SCNCOM.NF += k;
+  LODCOM.OFORCE = lg(!sw(shared_opt::s_constant));
+  if (sw(shared_opt::s_constant) && !stepwise) SCNCOM.NF += k;
   if (SCNCOM.NF < k + 1) {
     fail(" ...ERROR..INSUFFICIENT NUMBER OF VARIABLES SPECIFIED", 6013);
     return;
@@ -465,7 +448,7 @@ void ols_command(int k) {
   // In stepwise mode the constant is a coefficient without a list entry; a
   // complex regression solves for every column but the dependent pair.
   int K = 0;
-  if (on(OSCOM.ODELL)) iopt(i_beg) += maxlag;
+  if (on(OSCOM.ODELL)) iopt(shared_opt::i_beg) += maxlag;
   std::int32_t wslot = 0;
   if (given(n_weight)) {
     wslot = NAMLOC(nopt(n_weight));
@@ -475,10 +458,10 @@ void ols_command(int k) {
     }
     ADDCOM.KWT = wslot;
   }
-  OLSCOM(oc_max) = lg(sw(s_max));
-  OLSCOM(oc_dump) = lg(sw(s_dump));
+  OLSCOM(oc_max) = lg(sw(shared_opt::s_max));
+  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
   OLSCOM(oc_loginv) = lg(sw(s_loginver));
-  OLSCOM(oc_list) = lg(sw(s_list));
+  OLSCOM(oc_list) = lg(sw(shared_opt::s_list));
   OLSCOM(oc_rstat) = lg(sw(s_rstat));
   OLSCOM(oc_loglog) = lg(sw(s_loglog));
   OLSCOM(oc_loglin) = lg(sw(s_loglin));
@@ -514,12 +497,12 @@ void ols_command(int k) {
   OLSCOM(oc_gf) = lg(sw(s_gf));
   OLSCOM(oc_lm) = lg(sw(s_lm));
   OLSCOM(oc_mulsig) = lg(sw(s_mulsig));
-  LODCOM.MBEG = iopt(i_beg);
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) {
     LODCOM.MEND = -999;
     return;
   }
-  LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);
+  LODCOM.MEND = iopt(shared_opt::i_end) == -999 ? DATCOM.IEND : iopt(shared_opt::i_end);
   if (LODCOM.MBEG < 1 || LODCOM.MEND < LODCOM.MBEG) {
     fail(" ...ERROR..SAMPLE RANGE NOT VALID:" + ed::I(LODCOM.MBEG, 7) + "," + ed::I(LODCOM.MEND, 7),
          6014);
@@ -571,7 +554,7 @@ void ols_command(int k) {
   // Matrix variables stand for their columns; the sample is checked against
   // every listed variable, and missing values are flagged or reported.
   if (k == 1 && !stepwise && !dlrx && !est::expand_list_columns(nf)) return;
-  K = nf - k + (stepwise && sw(s_constant) ? 1 : 0) - (dlrx ? ncand : 0);
+  K = nf - k + (stepwise && sw(shared_opt::s_constant) ? 1 : 0) - (dlrx ? ncand : 0);
   // Rows of the sample in use: skipped observations left out; lags that
   // reach before the data or hit the missing code drop their row.
   std::vector<est::list_ref> cols;
@@ -601,11 +584,11 @@ void ols_command(int k) {
   OCOM.ONVAR = T_;
   const std::int64_t mend = LODCOM.MEND;
   std::int32_t kres =
-      make_output(n_resid, halves == 2 ? vt_matrix : vt_data, mend * halves, halves);
+      make_output(shared_opt::n_resid, halves == 2 ? vt_matrix : vt_data, mend * halves, halves);
   std::int32_t kpred =
-      make_output(n_predict, halves == 2 ? vt_matrix : vt_data, mend * halves, halves);
-  std::int32_t ktrat = make_output(n_tratio, vt_matrix, K, 1);
-  std::int32_t kstd = make_output(n_stderr, vt_matrix, K, 1);
+      make_output(shared_opt::n_predict, halves == 2 ? vt_matrix : vt_data, mend * halves, halves);
+  std::int32_t ktrat = make_output(shared_opt::n_tratio, vt_matrix, K, 1);
+  std::int32_t kstd = make_output(shared_opt::n_stderr, vt_matrix, K, 1);
   std::int32_t kcoefv = make_output(n_coef, vt_matrix, K, 1);
   std::int32_t kcovv = make_output(n_covar, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
   const std::int32_t khat = stepwise ? 0 : make_output(n_hatdiag, vt_data, mend, 1);
@@ -725,7 +708,7 @@ void ols_command(int k) {
     // Pairs from the constant on stay coupled under REALIMAG, so that the
     // dependent series keeps its imaginary part; the dependent variable is
     // the first column of its pair.
-    const int coupled_from = sw(s_constant) ? nf - 3 : nf - 1;
+    const int coupled_from = sw(shared_opt::s_constant) ? nf - 3 : nf - 1;
     complex_layout(X, nob + 1, nrows, nf, sw(s_realimag), sw(s_polar), coupled_from);
     --nf;
     X.resize(static_cast<std::size_t>(nob + 1) * nf);
@@ -738,7 +721,7 @@ void ols_command(int k) {
     // plain regressors; every other column, the dependent variable's
     // included, and the weights repeat their rows.
     std::int64_t need = 0;
-    const int plain = nf - ncand - 1 - (sw(s_constant) ? 1 : 0);
+    const int plain = nf - ncand - 1 - (sw(shared_opt::s_constant) ? 1 : 0);
     if (!stack_rows(X, nob + 1, nrows, nf, plain, ncand, ADDCOM.MAXADD - ADDCOM.NEED - 1, need)) {
       ADDCOM.NEED += need;
       NOCORE();
@@ -756,7 +739,7 @@ void ols_command(int k) {
     rows.insert(rows.end(), once.begin(), once.end());
     // The stacked rows with the dependent variable's copy, five values to a
     // line.
-    if (sw(s_dump) && !on(OCOM.OCRY)) {
+    if (sw(shared_opt::s_dump) && !on(OCOM.OCRY)) {
       for (int i = 1; i <= nob; ++i) {
         std::string line = " ";
         for (int j = 1; j <= nf + 1; ++j) {
@@ -921,8 +904,8 @@ void ols_command(int k) {
   // small.
   est::ls_fit rotation;
   bool rotated = false;
-  if (method == "GS" && !stepwise && !hh && !blocked && !dlrx && k == 1 && !sw(s_dump) &&
-      nob > rotation_rows) {
+  if (method == "GS" && !stepwise && !hh && !blocked && !dlrx && k == 1 &&
+      !sw(shared_opt::s_dump) && nob > rotation_rows) {
     est::data_matrix view;
     view.adopt(std::move(X), nob + 1, nf);
     rotation = est::LSREG(view, regressors, nf);
@@ -1028,7 +1011,7 @@ void ols_command(int k) {
     dwo.indw = ropt(r_indw);
     dwo.alpha = ropt(r_alpha);
     dwo.plush = sw(s_plush);
-    dwo.dump = sw(s_dump);
+    dwo.dump = sw(shared_opt::s_dump);
     dwo.dwpvalue = sw(s_dwpvalue);
     exact_dw_fit fit;
     if (!HHCON(xr, nob, K, yr, dwo, wslot > 0 ? w : std::vector<real>(), fit)) {
@@ -1066,7 +1049,7 @@ void ols_command(int k) {
       return;
     }
     // The solved data matrix under the DUMP option, ten values to a line.
-    if (sw(s_dump)) est::dump_rows(X.data(), nob + 1, nf, nob + 1, 10);
+    if (sw(shared_opt::s_dump)) est::dump_rows(X.data(), nob + 1, nf, nob + 1, 10);
     b.assign(K, 0);
     v.assign(npk, 0);
     // The Gram-Schmidt pass has checked the rank. The estimates themselves
@@ -1318,7 +1301,7 @@ void ols_command(int k) {
     std::vector<real> W(static_cast<std::size_t>(npc) * (npc + 4));
     for (std::int64_t i = 1; i <= static_cast<std::int64_t>(W.size()); ++i)
       W[static_cast<std::size_t>(i - 1)] = data_store::get(kpc, i);
-    const bool cons = sw(s_constant);
+    const bool cons = sw(shared_opt::s_constant);
     const int q = static_cast<int>(pc_cols.size());
     const int p = K - q + 1 - (cons ? 1 : 0);
     const real scale = oc(oc_mulsig) ? TEMCOM.at(rs_sig2) : 1;

@@ -14,12 +14,12 @@
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/format_io.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

@@ -16,13 +16,13 @@
 #include "engine/expr/interpreter.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/interp/scanner.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/regress/coefficient_line.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/test_statistics.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {
@@ -229,6 +229,13 @@ bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<
     rs.c.clear();
   }
   if (single) return one_line(refs, b, SCNCOM.ISTART, rs);
+  // The lines read are commands of their own and set the print switch each;
+  // the estimation that reads them prints on under its own (a "?" on it
+  // keeps all of its output back).
+  struct print_switch_kept {
+    logical saved = OCOM.OPUT;
+    ~print_switch_kept() { OCOM.OPUT = saved; }
+  } kept;
   for (;;) {
     INPUT();
     const int k = INPCOM.IKOD;

@@ -47,6 +47,6 @@ extern "C" int32_t CallR(const char* folder, const char* code_file, const char* 
   const char* argv[] = {"Rscript", "--vanilla", driver.c_str(), folder,
                         code_file, work_folder, command,        nullptr};
   int32_t status = -1;
-  CreateProcessX(argv, &status, 2, sink, context);
+  CreateProcessInX(argv, &status, 2, sink, context, work_folder);
   return status;
 }

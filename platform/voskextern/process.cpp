@@ -53,6 +53,11 @@ int32_t wait_status(pid_t pid) {
 
 extern "C" void CreateProcessX(const char* const* argv, int32_t* status, int32_t mode,
                                VoskOutputSink sink, void* context) {
+  CreateProcessInX(argv, status, mode, sink, context, nullptr);
+}
+
+extern "C" void CreateProcessInX(const char* const* argv, int32_t* status, int32_t mode,
+                                 VoskOutputSink sink, void* context, const char* folder) {
   int32_t result = -1;
   reap_detached();
   if (argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') {
@@ -68,6 +73,10 @@ extern "C" void CreateProcessX(const char* const* argv, int32_t* status, int32_t
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // The child enters the folder itself, so the caller's directory (shared
+  // with every other thread of the process) stays as it is.
+  if (folder != nullptr && folder[0] != '\0')
+    posix_spawn_file_actions_addchdir_np(&actions, folder);
   if (capture) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], 1);

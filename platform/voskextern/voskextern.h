@@ -74,6 +74,11 @@ VOSK_API int32_t RegDeleteKeyX(int32_t root, const char* key, int32_t key_len);
 typedef void (*VoskOutputSink)(void* context, const char* data, int32_t length);
 VOSK_API void CreateProcessX(const char* const* argv, int32_t* status, int32_t mode,
                              VoskOutputSink sink, void* context);
+/* The same, the program starting in folder (the caller's directory when
+ * folder is NULL or empty); the caller's own directory never changes.
+ * *status is -1 when the folder cannot be entered. */
+VOSK_API void CreateProcessInX(const char* const* argv, int32_t* status, int32_t mode,
+                               VoskOutputSink sink, void* context, const char* folder);
 
 /* ---- Files and folders --------------------------------------------------
  * Names are given with their lengths (trailing blanks ignored). */

@@ -444,8 +444,7 @@ class OutputDocumentsTest : public QObject {
               out = v;
           // The run's lines reach the window through queued messages: wait for
           // them, not only for the engine to be idle again.
-          return out && idle() && app_->state().RunMode == 0 &&
-                 out->toPlainText().contains("7.0");
+          return out && idle() && app_->state().RunMode == 0 && out->toPlainText().contains("7.0");
         },
         20000));
     const QString text = out->toPlainText();

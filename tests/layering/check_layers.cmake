@@ -1,8 +1,8 @@
 # Fails when a lower layer of the engine includes the interpreter: numlib,
-# output, core and runtime sit under engine/interp and reach it, where they
-# must, only through hooks the interpreter installs.
+# output, core, runtime and session sit under engine/interp and reach it,
+# where they must, only through hooks the interpreter installs.
 #   cmake -DSOURCE_DIR=<project> -P check_layers.cmake
-set(lower numlib output core runtime)
+set(lower numlib output core runtime session)
 set(faults "")
 foreach(layer ${lower})
   file(GLOB_RECURSE files ${SOURCE_DIR}/engine/${layer}/*.cpp ${SOURCE_DIR}/engine/${layer}/*.hpp)

@@ -17,13 +17,13 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 
@@ -120,13 +120,7 @@ void mean_variance(const std::vector<real>& x, real& mean, real& var) {
 namespace {
 
 using namespace arima;
-using opt::iopt;
-using opt::nopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
-
-using opt::given;
+using namespace est::controller_names;
 
 }  // namespace
 
@@ -140,13 +134,13 @@ void BJCON() {
   INPCOM.LKOD = run.cmd;
 
   opt::begin(arima_options);
-  set_sw(s_constant, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(shared_opt::s_constant, true);
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
   set_sw(s_table, true);
   set_sw(s_wide, on(OSCOM.OWIDE));
   set_sw(s_meandist, true);
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_nlag) = coint ? -1 : 24;
   iopt(i_nlagp) = 12;
   ropt(r_siglevel) = 10;
@@ -190,7 +184,7 @@ void BJCON() {
     }
   }
   model_record& m = run.m;
-  m.c = sw(s_constant) ? 1 : 0;
+  m.c = sw(shared_opt::s_constant) ? 1 : 0;
   m.p = iopt(i_narp);
   m.P = iopt(i_nsarp);
   m.q = iopt(i_nma);
@@ -202,12 +196,12 @@ void BJCON() {
   m.q0 = m.q;
   const int orders = m.p + m.q + m.P + m.Q;
   run.k = orders > 0 ? orders + m.c : 0;
-  if (sw(s_max))
+  if (sw(shared_opt::s_max))
     for (int k : {s_iac, s_plotac, s_plotdata, s_plotpac, s_plotres, s_plotforc, s_stochast, s_pcov,
                   s_pcor})
       set_sw(k, true);
-  OLSCOM(oc_dump) = lg(sw(s_dump));
-  LODCOM.MBEG = iopt(i_beg);
+  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
   if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
 
   // ---- sample and list ----------------------------------------------
@@ -233,7 +227,7 @@ void BJCON() {
     VLAG(nf) = ylag;
     SCNCOM.NF = nf;
   }
-  LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);
+  LODCOM.MEND = iopt(shared_opt::i_end) == -999 ? DATCOM.IEND : iopt(shared_opt::i_end);
   std::vector<est::list_ref> cols;
   if (!est::checked_list(nf, 0, run.cmd * 1000 + e_novar, cols)) return;
   run.first = LODCOM.MBEG;
@@ -299,7 +293,7 @@ void BJCON() {
            2 * L + std::max<std::int64_t>(mp, sw(s_iac) ? L * L : 0);
   } else {
     run.kres = est::make_output(n_residual, vt_data, run.maxlen, 1);
-    run.kpred = est::make_output(n_predict, vt_data, run.maxlen, 1);
+    run.kpred = est::make_output(shared_opt::n_predict, vt_data, run.maxlen, 1);
     if (forecast) {
       run.kstd = est::make_output(n_fcse, vt_data, run.maxlen, 1);
       run.kpsi = est::make_output(n_psi, vt_data, run.maxlen, 1);
@@ -319,8 +313,8 @@ void BJCON() {
         run.ktest = est::make_output(n_teststat, vt_matrix, r, 1);
         run.kacf = est::make_output(n_acf, vt_matrix, r, 1);
       }
-      run.ktrat = est::make_output(n_tratio, vt_matrix, k, 1);
-      run.kstd = est::make_output(n_stderr, vt_matrix, k, 1);
+      run.ktrat = est::make_output(shared_opt::n_tratio, vt_matrix, k, 1);
+      run.kstd = est::make_output(shared_opt::n_stderr, vt_matrix, k, 1);
     }
   }
   if (on(OCOM.ODONT)) return;

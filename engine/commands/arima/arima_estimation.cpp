@@ -119,9 +119,7 @@ void residual_model::set_series(const std::vector<real>& w) {
 
 namespace {
 
-using opt::iopt;
-using opt::ropt;
-using opt::sw;
+using namespace est::controller_names;
 
 // The lines that end an iteration: the observations and differencing.
 void observation_lines(int n, const model_record& m) {

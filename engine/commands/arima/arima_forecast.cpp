@@ -21,10 +21,7 @@
 namespace vk::arima {
 namespace {
 
-using opt::iopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 constexpr int max_steps = 200;
 
@@ -58,7 +55,7 @@ void BJFCAS(arima_run& run) {
   const int k0 = run.k;
   std::vector<real> b(static_cast<std::size_t>(k0), 0);
   if (sw(s_instart)) {
-    if (!typed_coefficients(m, "  PARAMETER VALUES NEEDED FOR:", sw(s_constant), b)) {
+    if (!typed_coefficients(m, "  PARAMETER VALUES NEEDED FOR:", sw(shared_opt::s_constant), b)) {
       arima_fail(run, " ...ERROR..INVALID PARAMETER LIST", e_parmlist);
       return;
     }
@@ -75,7 +72,7 @@ void BJFCAS(arima_run& run) {
   std::vector<real> ar(b.begin(), b.begin() + m.p), ma(b.begin() + m.p, b.begin() + m.p + m.q),
       sar(b.begin() + m.p + m.q, b.begin() + m.p + m.q + m.P),
       sma(b.begin() + m.p + m.q + m.P, b.begin() + m.p + m.q + m.P + m.Q);
-  real c = sw(s_constant) ? b[static_cast<std::size_t>(m.p + m.q + m.P + m.Q)] : 0;
+  real c = sw(shared_opt::s_constant) ? b[static_cast<std::size_t>(m.p + m.q + m.P + m.Q)] : 0;
   if (print) {
     print_line("");
     print_line(std::string(11, ' ') + "PARAMETER VALUES ARE:");
@@ -89,7 +86,8 @@ void BJFCAS(arima_run& run) {
     show(ma, "MA(");
     show(sar, "SEAS AR(");
     show(sma, "SEAS MA(");
-    if (sw(s_constant)) print_line(std::string(16, ' ') + "CONSTANT = " + ed::G(c, 13, 5));
+    if (sw(shared_opt::s_constant))
+      print_line(std::string(16, ' ') + "CONSTANT = " + ed::G(c, 13, 5));
   }
   // Coefficients of exactly 0 are absent lags.
   int maxar = 0, maxma = 0, maxsar = 0, maxsma = 0, kept = 0;
@@ -101,12 +99,12 @@ void BJFCAS(arima_run& run) {
     if (ma[i] != 0) maxma = static_cast<int>(i) + 1, ++kept;
   for (std::size_t i = 0; i < sma.size(); ++i)
     if (sma[i] != 0) maxsma = static_cast<int>(i) + 1, ++kept;
-  const int cflag = sw(s_constant) && c != 0 ? 1 : 0;
+  const int cflag = sw(shared_opt::s_constant) && c != 0 ? 1 : 0;
   const int k = kept + cflag;
   const int s = m.s, d = m.d, D = m.D, lost = d + s * D;
 
   const int fbeg = iopt(i_fbeg), fend = iopt(i_fend);
-  const int h = fend - iopt(i_beg) + 1 > 0 ? fend - fbeg : 0;
+  const int h = fend - iopt(shared_opt::i_beg) + 1 > 0 ? fend - fbeg : 0;
   const int N = run.nob();
   // The origin's position among the sample rows.
   const int o =
@@ -120,7 +118,7 @@ void BJFCAS(arima_run& run) {
     print_line(" FROM ORIGIN DATE" + ed::I(fbeg, 4) + ", FORECASTS ARE CALCULATED UP TO " +
                ed::I(h, 4) + " STEPS AHEAD");
   }
-  if (fbeg > iopt(i_end) && iopt(i_end) != -999) {
+  if (fbeg > iopt(shared_opt::i_end) && iopt(shared_opt::i_end) != -999) {
     arima_fail(run, "  ...ERROR..SPECIFICATION ERROR, PLEASE CHANGE ", e_spec);
     return;
   }
@@ -338,7 +336,7 @@ void BJFCAS(arima_run& run) {
   }
   if (!sw(s_stochast)) return;
   if (d != 1 || D != 0) {
-    if (print && !sw(s_max)) {
+    if (print && !sw(shared_opt::s_max)) {
       print_line(" BEVERIDGE/NELSON STOCHASTIC TREND DEFINED ONLY FOR FIRST DIFFERENCED MODELS");
       print_line(" (BEVERIDGE AND NELSON, JOURNAL OF MONETARY ECONOMICS 7, 1981, 151-174)");
     }

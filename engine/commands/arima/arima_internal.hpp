@@ -10,7 +10,8 @@
 
 #include "engine/core/parallel_work.hpp"
 #include "engine/core/real.hpp"
-#include "engine/interp/options.hpp"
+#include "engine/estimation/shared_options.hpp"
+#include "engine/session/options.hpp"
 
 namespace vk::arima {
 
@@ -25,10 +26,8 @@ inline constexpr option_table<33, 14, 4, 17> arima_options{
     {{"SIGMA", "STEPSIZE", "SIGLEVEL", "XOPT4"}},
     {{"RESIDUAL", "PREDICT", "COEFFICI", "COVARIAN", "TYPE", "TESTSTAT", "STARTING", "TRATIO",
       "STDERR", "ACF", "PACF", "OUTPUT", "DEVICE", "PORT", "COMMFILE", "FCSE", "PSI"}}};
+using shared_opt = est::shared_options<arima_options>;
 
-inline constexpr int s_max = arima_options.switches.position("MAX");
-inline constexpr int s_constant = arima_options.switches.position("CONSTANT");
-inline constexpr int s_dump = arima_options.switches.position("DUMP");
 inline constexpr int s_iac = arima_options.switches.position("IAC");
 inline constexpr int s_plotac = arima_options.switches.position("PLOTAC");
 inline constexpr int s_plotdata = arima_options.switches.position("PLOTDATA");
@@ -55,8 +54,6 @@ inline constexpr int s_graphdat = arima_options.switches.position("GRAPHDAT");
 inline constexpr int s_graphpac = arima_options.switches.position("GRAPHPAC");
 inline constexpr int s_graphres = arima_options.switches.position("GRAPHRES");
 inline constexpr int s_graphfor = arima_options.switches.position("GRAPHFOR");
-inline constexpr int i_beg = arima_options.integers.position("BEG");
-inline constexpr int i_end = arima_options.integers.position("END");
 inline constexpr int i_nlag = arima_options.integers.position("NLAG");
 inline constexpr int i_nlagp = arima_options.integers.position("NLAGP");
 inline constexpr int i_ndiff = arima_options.integers.position("NDIFF");
@@ -73,14 +70,11 @@ inline constexpr int r_sigma = arima_options.reals.position("SIGMA");
 inline constexpr int r_stepsize = arima_options.reals.position("STEPSIZE");
 inline constexpr int r_siglevel = arima_options.reals.position("SIGLEVEL");
 inline constexpr int n_residual = arima_options.names.position("RESIDUAL");
-inline constexpr int n_predict = arima_options.names.position("PREDICT");
 inline constexpr int n_coef = arima_options.names.position("COEFFICI");
 inline constexpr int n_covar = arima_options.names.position("COVARIAN");
 inline constexpr int n_type = arima_options.names.position("TYPE");
 inline constexpr int n_teststat = arima_options.names.position("TESTSTAT");
 inline constexpr int n_starting = arima_options.names.position("STARTING");
-inline constexpr int n_tratio = arima_options.names.position("TRATIO");
-inline constexpr int n_stderr = arima_options.names.position("STDERR");
 inline constexpr int n_acf = arima_options.names.position("ACF");
 inline constexpr int n_pacf = arima_options.names.position("PACF");
 inline constexpr int n_output = arima_options.names.position("OUTPUT");

@@ -18,9 +18,7 @@
 namespace vk::arima {
 namespace {
 
-using opt::nopt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 // One gnuplot graph of an ARIMA picture: the command file opened with the
 // command's OUTPUT=, DEVICE=, PORT= and COMMFILE=, its data files and lines.

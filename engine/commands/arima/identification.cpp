@@ -18,9 +18,7 @@
 namespace vk::arima {
 namespace {
 
-using opt::iopt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 // A row of up to 12 correlations from lag `from`, the standard error
 // written at a fixed column.

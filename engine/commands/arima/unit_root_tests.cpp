@@ -20,8 +20,7 @@
 namespace vk::arima {
 namespace {
 
-using opt::iopt;
-using opt::sw;
+using namespace est::controller_names;
 
 // Unit-root critical values, one block of nine per level (10%, 5%, 1%):
 // Z and t without constant, with constant, with constant and trend, then
@@ -317,9 +316,12 @@ void BJUNIT(arima_run& run) {
   const int nf = static_cast<int>(run.series.size());  // X2..Xn, constant, Y
   const int nser = nf - 1;
   int nob = run.nob();
-  unit_root_run u{run,       std::vector<real>(static_cast<std::size_t>(run.k), 0),
-                  1,         on(OCOM.OPUT),
-                  sw(s_max), sw(s_dump),
+  unit_root_run u{run,
+                  std::vector<real>(static_cast<std::size_t>(run.k), 0),
+                  1,
+                  on(OCOM.OPUT),
+                  sw(shared_opt::s_max),
+                  sw(shared_opt::s_dump),
                   sw(s_dn)};
   const bool log = sw(s_log);
   // The series in command-line order: Y, X2, ..., Xn.

@@ -9,8 +9,8 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::finance {
 

@@ -15,12 +15,12 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

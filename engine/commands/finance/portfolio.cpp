@@ -17,9 +17,6 @@
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/outbuf.hpp"
@@ -27,6 +24,9 @@
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

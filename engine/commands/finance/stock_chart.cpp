@@ -13,14 +13,14 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

@@ -14,14 +14,15 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace gls {
@@ -49,11 +50,8 @@ constexpr option_table<26, 8, 3, 10> auto_options{
     {{"BEG", "END", "OBS", "GAP", "NMISS", "ITER", "ORDER", "NUMARMA"}},
     {{"CONV", "RHO", "SRHO"}},
     {{"PREDICT", "RESID", "COEF", "COV", "TRATIO", "STDERR", "IDVAR", "XXX", "XXX", "XXX"}}};
-constexpr int s_max = auto_options.switches.position("MAX"),
-              s_constant = auto_options.switches.position("CONSTANT"),
-              s_dump = auto_options.switches.position("DUMP"),
-              s_list = auto_options.switches.position("LIST"),
-              s_rstat = auto_options.switches.position("RSTAT"),
+using shared_opt = est::shared_options<auto_options>;
+constexpr int s_rstat = auto_options.switches.position("RSTAT"),
               s_loglog = auto_options.switches.position("LOGLOG"),
               s_loglin = auto_options.switches.position("LOGLIN"),
               s_linlog = auto_options.switches.position("LINLOG"),
@@ -74,9 +72,7 @@ constexpr int s_max = auto_options.switches.position("MAX"),
               s_piter = auto_options.switches.position("PITER"),
               s_lininver = auto_options.switches.position("LININVER"),
               s_loginver = auto_options.switches.position("LOGINVER");
-constexpr int i_beg = auto_options.integers.position("BEG"),
-              i_end = auto_options.integers.position("END"),
-              i_gap = auto_options.integers.position("GAP"),
+constexpr int i_gap = auto_options.integers.position("GAP"),
               i_nmiss = auto_options.integers.position("NMISS"),
               i_iter = auto_options.integers.position("ITER"),
               i_order = auto_options.integers.position("ORDER"),
@@ -84,19 +80,9 @@ constexpr int i_beg = auto_options.integers.position("BEG"),
 constexpr int r_conv = auto_options.reals.position("CONV"),
               r_rho = auto_options.reals.position("RHO"),
               r_srho = auto_options.reals.position("SRHO");
-constexpr int n_predict = auto_options.names.position("PREDICT"),
-              n_resid = auto_options.names.position("RESID"),
-              n_coef = auto_options.names.position("COEF"),
-              n_cov = auto_options.names.position("COV"),
-              n_tratio = auto_options.names.position("TRATIO"),
-              n_stderr = auto_options.names.position("STDERR"),
-              n_idvar = auto_options.names.position("IDVAR");
+constexpr int n_idvar = auto_options.names.position("IDVAR");
 
-using opt::iopt;
-using opt::nopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 void out(const std::string& s) {
   if (on(OCOM.OPUT)) print_line(s);
@@ -589,13 +575,13 @@ void AUTC() {
   trace_if("AUTC");
   const estimation_guard guard;
   opt::begin(auto_options);
-  set_sw(s_max, on(OSCOM.OMXX));
-  set_sw(s_constant, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(shared_opt::s_max, on(OSCOM.OMXX));
+  set_sw(shared_opt::s_constant, true);
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
   set_sw(s_anova, on(OSCOM.OBAT));
   set_sw(s_piter, true);
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_nmiss) = 1;
   iopt(i_iter) = 19;
   iopt(i_order) = 1;
@@ -628,22 +614,22 @@ void AUTC() {
     return;
   }
   auto_setup s;
-  if (!reorder_list(sw(s_constant), false, s.list)) {
+  if (!reorder_list(sw(shared_opt::s_constant), false, s.list)) {
     refuse(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", auto_err(ae_list));
     return;
   }
-  if (on(OSCOM.ODELL)) iopt(i_beg) += s.list.maxlag;
-  const bool max = sw(s_max);
+  if (on(OSCOM.ODELL)) iopt(shared_opt::i_beg) += s.list.maxlag;
+  const bool max = sw(shared_opt::s_max);
   OLSCOM(oc_pcov) = lg(max || sw(s_pcov));
   OLSCOM(oc_pcor) = lg(max || sw(s_pcor));
   OLSCOM(oc_anova) = lg(max || sw(s_anova));
   OLSCOM(oc_gf) = lg(max || sw(s_gf));
   OLSCOM(oc_rstat) = lg(max || sw(s_rstat));
-  OLSCOM(oc_list) = lg(max || sw(s_list));
+  OLSCOM(oc_list) = lg(max || sw(shared_opt::s_list));
   OLSCOM(oc_dn) = lg(sw(s_dn));
   OLSCOM(oc_dlag) = lg(sw(s_dlag));
   OLSCOM(oc_lm) = lg(sw(s_lm));
-  OLSCOM(oc_dump) = lg(sw(s_dump));
+  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
   OLSCOM(oc_ut) = F_;
   OLSCOM(oc_blup) = F_;
   OLSCOM(oc_llf) = T_;
@@ -664,8 +650,8 @@ void AUTC() {
     return;
   }
   if (iopt(i_gap) >= 1) set_sw(s_miss, true);
-  LODCOM.MBEG = iopt(i_beg);
-  LODCOM.MEND = iopt(i_end);
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
+  LODCOM.MEND = iopt(shared_opt::i_end);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
   int nf = s.list.nf;
   if (!est::expand_list_columns(nf)) return;
@@ -688,13 +674,7 @@ void AUTC() {
   const int q = k + p + (sw(s_preper) ? m : 0);
   const int ncoef_saved = arcon ? q : k + order;
   const int kcov = arcon ? q : k;
-  output_names names;
-  names.predict = n_predict;
-  names.resid = n_resid;
-  names.coef = n_coef;
-  names.cov = n_cov;
-  names.tratio = n_tratio;
-  names.stderr_ = n_stderr;
+  const output_names names = gls::shared_output_names<auto_options>();
   if (!nopt(n_idvar).empty()) {
     const int id = NAMLOC(nopt(n_idvar));
     ADDCOM.KID = id > 0 ? id : 0;
@@ -734,7 +714,7 @@ void AUTC() {
   s.dn = sw(s_dn);
   s.preper = sw(s_preper);
   s.piter = sw(s_piter);
-  s.dump = sw(s_dump);
+  s.dump = sw(shared_opt::s_dump);
   s.logdep = sw(s_loglog) || sw(s_loglin);
   if (arcon)
     ARCON(s);

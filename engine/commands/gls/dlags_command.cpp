@@ -16,14 +16,15 @@
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/least_squares_core.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/test_statistics.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {
@@ -37,12 +38,9 @@ constexpr option_table<14, 5, 2, 7> dlags_options{
     {{"BEG", "END", "ORDER", "LAG", "ENDCONST"}},
     {{"XXXXXXX", "XXXXXX"}},
     {{"PREDICT", "RESIDUAL", "COEFFICI", "COVARIAN", "XXX", "XXX", "XXX"}}};
-constexpr int s_max = dlags_options.switches.position("MAX"),
-              s_constant = dlags_options.switches.position("CONSTANT"),
-              s_dump = dlags_options.switches.position("DUMP"),
-              s_pcov = dlags_options.switches.position("PCOV"),
+using shared_opt = est::shared_options<dlags_options>;
+constexpr int s_pcov = dlags_options.switches.position("PCOV"),
               s_pcor = dlags_options.switches.position("PCOR"),
-              s_list = dlags_options.switches.position("LIST"),
               s_rstat = dlags_options.switches.position("RSTAT"),
               s_dn = dlags_options.switches.position("DN"),
               s_anova = dlags_options.switches.position("ANOVA"),
@@ -50,20 +48,14 @@ constexpr int s_max = dlags_options.switches.position("MAX"),
               s_lm = dlags_options.switches.position("LM"),
               s_restrict = dlags_options.switches.position("RESTRICT"),
               s_textbook = dlags_options.switches.position("TEXTBOOK");
-constexpr int i_beg = dlags_options.integers.position("BEG"),
-              i_end = dlags_options.integers.position("END"),
-              i_order = dlags_options.integers.position("ORDER"),
+constexpr int i_order = dlags_options.integers.position("ORDER"),
               i_lag = dlags_options.integers.position("LAG"),
               i_endconst = dlags_options.integers.position("ENDCONST");
-constexpr int n_predict = dlags_options.names.position("PREDICT"),
-              n_resid = dlags_options.names.position("RESIDUAL"),
+constexpr int n_resid = dlags_options.names.position("RESIDUAL"),
               n_coef = dlags_options.names.position("COEFFICI"),
               n_cov = dlags_options.names.position("COVARIAN");
 
-using opt::iopt;
-using opt::nopt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 enum dlags_error : int {
   de_rhs = 10,
@@ -94,12 +86,12 @@ void DLCON() {
   INPCOM.LKOD = cmd_dlags;
   const int c_lagged = SCNCOM.NFPAR;  // ordinary regressors written with a lag
   opt::begin(dlags_options);
-  set_sw(s_max, on(OSCOM.OMXX));
-  set_sw(s_constant, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(shared_opt::s_max, on(OSCOM.OMXX));
+  set_sw(shared_opt::s_constant, true);
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
   set_sw(s_anova, on(OSCOM.OBAT));
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_order) = -1;
   LODCOM.OFETCH = F_;
   LODCOM.OGCOV = T_;
@@ -120,11 +112,11 @@ void DLCON() {
     return;
   }
   gls::model_list ml;
-  if (!gls::reorder_list(sw(s_constant), false, ml)) {
+  if (!gls::reorder_list(sw(shared_opt::s_constant), false, ml)) {
     refuse(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", dlags_err(de_list));
     return;
   }
-  const bool constant = sw(s_constant);
+  const bool constant = sw(shared_opt::s_constant);
   const int m = ml.nf - 1 - (constant ? 1 : 0);  // regressors
   const int D = m - c_lagged;                    // distributed-lag variables
   int LAG = iopt(i_lag);
@@ -141,8 +133,8 @@ void DLCON() {
     refuse(" ...ERROR..EQUATION CANNOT BE ESTIMATED WITH ABOVE OPTIONS", dlags_err(de_cannot));
     return;
   }
-  const bool max = sw(s_max);
-  OLSCOM(oc_dump) = lg(sw(s_dump));
+  const bool max = sw(shared_opt::s_max);
+  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
   OLSCOM(oc_lm) = lg(sw(s_lm));
   OLSCOM(oc_dn) = lg(sw(s_dn));
   OLSCOM(oc_pcov) = lg(max || sw(s_pcov));
@@ -150,15 +142,15 @@ void DLCON() {
   OLSCOM(oc_anova) = lg(max || sw(s_anova));
   OLSCOM(oc_gf) = lg(max || sw(s_gf));
   OLSCOM(oc_rstat) = lg(max || sw(s_rstat));
-  OLSCOM(oc_list) = lg(max || sw(s_list));
+  OLSCOM(oc_list) = lg(max || sw(shared_opt::s_list));
   OLSCOM(oc_llf) = T_;
   OLSCOM(20) = T_;
   for (int k : {oc_ut, oc_blup, oc_dlag, oc_max, oc_nof, oc_dlflag, oc_loglog, oc_loglin, oc_linlog,
                 oc_lininv, oc_loginv, oc_probit})
     OLSCOM(k) = F_;
   OLSCOM(oc_mulsig) = T_;
-  LODCOM.MBEG = iopt(i_beg);
-  LODCOM.MEND = iopt(i_end);
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
+  LODCOM.MEND = iopt(shared_opt::i_end);
   // Per-variable lag lengths from LAGS lines (RESTRICT); RESTRICT and TEST
   // lines are refused: the estimate imposes none.
   std::vector<int> Lj(static_cast<std::size_t>(D), LAG);
@@ -218,7 +210,7 @@ void DLCON() {
     return;
   }
   gls::output_names names;
-  names.predict = n_predict;
+  names.predict = shared_opt::n_predict;
   names.resid = n_resid;
   names.coef = n_coef;
   names.cov = n_cov;
@@ -278,7 +270,7 @@ void DLCON() {
     if (constant) z(r, c++) = 1;
     z(r, c) = d.at(t, ml.nf);
   }
-  if (sw(s_dump)) est::dump_rows(Z.data(), Neff, K + 1, Neff, 10);
+  if (sw(shared_opt::s_dump)) est::dump_rows(Z.data(), Neff, K + 1, Neff, 10);
   std::vector<int> regs(static_cast<std::size_t>(K));
   for (int j = 1; j <= K; ++j) regs[static_cast<std::size_t>(j - 1)] = j;
   est::data_matrix view;
@@ -351,7 +343,7 @@ void DLCON() {
         s += GV[static_cast<std::size_t>(l - 1) * Kp + (i - 1)] * g_at(j, l);
       cov[pk(i, j)] = s;
     }
-  if (sw(s_dump) && print) {
+  if (sw(shared_opt::s_dump) && print) {
     print_line(" SCRAMBLED COEFFICIENTS");
     est::dump_rows(a.data(), 1, K, 1, 10);
     print_line(" UNSCRAMBLED COEFFICIENTS");

@@ -12,6 +12,7 @@
 #include "engine/core/real.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 
 namespace vk::gls {
 
@@ -71,6 +72,12 @@ void column_moments(const model_data& d, std::vector<real>& xbar, std::vector<re
 struct output_names {
   int predict = 0, resid = 0, coef = 0, cov = 0, tratio = 0, stderr_ = 0;
 };
+// The output names of an estimator whose table has all six shared words.
+template <const auto& table>
+output_names shared_output_names() {
+  using o = est::shared_options<table>;
+  return {o::n_predict, o::n_resid, o::n_coef, o::n_cov, o::n_tratio, o::n_stderr};
+}
 struct output_slots {
   std::int32_t pred = 0, res = 0, coef = 0, cov = 0;
 };

@@ -18,15 +18,16 @@
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/least_squares_core.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/test_statistics.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {
@@ -42,11 +43,8 @@ constexpr option_table<23, 3, 0, 14> gls_options{
     {{}},
     {{"PREDICT", "RESID", "COEF", "COV", "TRATIO", "STDERR", "XXXXX", "XXXXXX", "IDVAR", "OMEGA",
       "OMINV", "PMATRIX", "XXX", "XXX"}}};
-constexpr int s_max = gls_options.switches.position("MAX"),
-              s_constant = gls_options.switches.position("CONSTANT"),
-              s_dump = gls_options.switches.position("DUMP"),
-              s_list = gls_options.switches.position("LIST"),
-              s_rstat = gls_options.switches.position("RSTAT"),
+using shared_opt = est::shared_options<gls_options>;
+constexpr int s_rstat = gls_options.switches.position("RSTAT"),
               s_loglog = gls_options.switches.position("LOGLOG"),
               s_loglin = gls_options.switches.position("LOGLIN"),
               s_linlog = gls_options.switches.position("LINLOG"),
@@ -65,24 +63,13 @@ constexpr int s_max = gls_options.switches.position("MAX"),
               s_lininver = gls_options.switches.position("LININVER"),
               s_loginver = gls_options.switches.position("LOGINVER"),
               s_hetcov = gls_options.switches.position("HETCOV");
-constexpr int i_beg = gls_options.integers.position("BEG"),
-              i_end = gls_options.integers.position("END"),
-              i_obs = gls_options.integers.position("OBS");
-constexpr int n_predict = gls_options.names.position("PREDICT"),
-              n_resid = gls_options.names.position("RESID"),
-              n_coef = gls_options.names.position("COEF"),
-              n_cov = gls_options.names.position("COV"),
-              n_tratio = gls_options.names.position("TRATIO"),
-              n_stderr = gls_options.names.position("STDERR"),
-              n_idvar = gls_options.names.position("IDVAR"),
+constexpr int i_obs = gls_options.integers.position("OBS");
+constexpr int n_idvar = gls_options.names.position("IDVAR"),
               n_omega = gls_options.names.position("OMEGA"),
               n_ominv = gls_options.names.position("OMINV"),
               n_pmatrix = gls_options.names.position("PMATRIX");
 
-using opt::iopt;
-using opt::nopt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 enum gls_error : int {
   ge_rhs = 10,
@@ -134,13 +121,13 @@ void GLS() {
     return;
   }
   opt::begin(gls_options);
-  set_sw(s_max, on(OSCOM.OMXX));
-  set_sw(s_constant, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(shared_opt::s_max, on(OSCOM.OMXX));
+  set_sw(shared_opt::s_constant, true);
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
   set_sw(s_anova, on(OSCOM.OBAT));
   set_sw(s_mulsig, true);
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   LODCOM.OGCOV = T_;
   OLSCOM(20) = F_;
   OLSCOM(oc_nof) = F_;
@@ -156,14 +143,14 @@ void GLS() {
     return;
   }
   gls::model_list ml;
-  if (!gls::reorder_list(sw(s_constant), true, ml)) {
+  if (!gls::reorder_list(sw(shared_opt::s_constant), true, ml)) {
     refuse(" ...ERROR..INVALID LIST OF EXOGENOUS VARIABLES", gls_err(ge_list));
     return;
   }
-  std::int64_t first = iopt(i_beg);
+  std::int64_t first = iopt(shared_opt::i_beg);
   if (on(OSCOM.ODELL)) first += ml.maxlag;
-  const bool max = sw(s_max);
-  if (max) set_sw(s_list, true);
+  const bool max = sw(shared_opt::s_max);
+  if (max) set_sw(shared_opt::s_list, true);
   OLSCOM(oc_pcov) = lg(sw(s_pcov));
   OLSCOM(oc_pcor) = lg(sw(s_pcor));
   OLSCOM(oc_anova) = lg(sw(s_anova));
@@ -172,14 +159,14 @@ void GLS() {
   OLSCOM(oc_gf) = lg(sw(s_gf));
   OLSCOM(oc_lm) = lg(sw(s_lm));
   OLSCOM(oc_rstat) = lg(sw(s_rstat));
-  OLSCOM(oc_list) = lg(sw(s_list));
+  OLSCOM(oc_list) = lg(sw(shared_opt::s_list));
   OLSCOM(oc_ut) = lg(sw(s_ut));
   OLSCOM(oc_blup) = lg(sw(s_blup));
   OLSCOM(oc_loglog) = lg(sw(s_loglog));
   OLSCOM(oc_loglin) = lg(sw(s_loglin));
   OLSCOM(oc_linlog) = lg(sw(s_linlog));
   OLSCOM(oc_mulsig) = lg(sw(s_mulsig));
-  OLSCOM(oc_dump) = lg(sw(s_dump));
+  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
   OLSCOM(oc_max) = lg(max);
   OLSCOM(oc_lininv) = lg(sw(s_lininver));
   OLSCOM(oc_loginv) = lg(sw(s_loginver));
@@ -187,11 +174,11 @@ void GLS() {
   OLSCOM(oc_probit) = F_;
   OLSCOM(oc_llf) = T_;
   LODCOM.MBEG = first;
-  const bool explicit_end = iopt(i_end) != DATCOM.IEND;
-  std::int64_t last = iopt(i_end);
+  const bool explicit_end = iopt(shared_opt::i_end) != DATCOM.IEND;
+  std::int64_t last = iopt(shared_opt::i_end);
   if (iopt(i_obs) > 0) {
     last = first + iopt(i_obs) - 1;
-    if (explicit_end && iopt(i_end) != last) {
+    if (explicit_end && iopt(shared_opt::i_end) != last) {
       refuse(" ...ERROR..INCOMPATIBLE OPTIONS ", gls_err(ge_incompatible));
       return;
     }
@@ -206,13 +193,7 @@ void GLS() {
   const int N = d.nob;
   LODCOM.NOB = N;
   GENCOM.NPARM = K;
-  gls::output_names names;
-  names.predict = n_predict;
-  names.resid = n_resid;
-  names.coef = n_coef;
-  names.cov = n_cov;
-  names.tratio = n_tratio;
-  names.stderr_ = n_stderr;
+  const gls::output_names names = gls::shared_output_names<gls_options>();
   ADDCOM.KID = 0;
   if (!nopt(n_idvar).empty()) ADDCOM.KID = std::max(0, NAMLOC(nopt(n_idvar)));
   // The weighting matrix: PMATRIX wins over OMINV, OMINV over OMEGA.
@@ -294,7 +275,7 @@ void GLS() {
     }
   int fault = 0;
   if (kind == kind_inverse) {
-    if (sw(s_dump)) dump_packed(S, N, " OMEGA INVERSE MATRIX   ");
+    if (sw(shared_opt::s_dump)) dump_packed(S, N, " OMEGA INVERSE MATRIX   ");
     if (PCHINV(S.data(), N, fault) != 0) {
       INVERR(fault == 0 ? 1 : fault);
       refuse("", gls_err(ge_singular));
@@ -302,14 +283,14 @@ void GLS() {
     }
   }
   if (kind != kind_p) {
-    if (sw(s_dump)) dump_packed(S, N, "  OMEGA                 ");
+    if (sw(shared_opt::s_dump)) dump_packed(S, N, "  OMEGA                 ");
     if (DSYMP(S.data(), N, fault) != 0) {
       INVERR(fault == 0 ? 1 : fault);
       refuse("", gls_err(ge_singular));
       return;
     }
   }
-  if (sw(s_dump)) dump_packed(S, N, " P MATRIX               ");
+  if (sw(shared_opt::s_dump)) dump_packed(S, N, " P MATRIX               ");
   std::vector<real> xbar, xvar;
   gls::column_moments(d, xbar, xvar);
   const std::vector<real> y0 = [&] {
@@ -358,7 +339,7 @@ void GLS() {
   auto Xs = [&](int r, int c) -> real& {
     return xs[static_cast<std::size_t>(c - 1) * N + (r - 1)];
   };
-  if (sw(s_dump)) {
+  if (sw(shared_opt::s_dump)) {
     print_line(" TRANSFORMED DATA MATRIX ");
     est::dump_rows(xs.data(), N, V, N, 10);
   }
@@ -422,7 +403,7 @@ void GLS() {
       refuse("", gls_err(ge_singular));
       return;
     }
-    if (sw(s_dump)) dump_packed(R, N, "  P INVERSE             ");
+    if (sw(shared_opt::s_dump)) dump_packed(R, N, "  P INVERSE             ");
     for (int r = N; r >= 1; --r) {
       real s = 0;
       for (int k = blup ? r : 1; k <= r; ++k)

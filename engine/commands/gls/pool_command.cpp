@@ -12,6 +12,7 @@
 
 #include "engine/commands/gls/family_common.hpp"
 #include "engine/commands/gls/gls.hpp"
+#include "engine/commands/gls/pool_options.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/parallel_work.hpp"
@@ -20,9 +21,8 @@
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/least_squares_core.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/messages.hpp"
@@ -30,27 +30,18 @@
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/test_statistics.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {
 
 using gls::pk;
 
-constexpr option_table<30, 7, 2, 7> pool_options{
-    {{"DN",       "CONSTANT", "DUMP",   "SAME",     "FULL",     "MAX",    "LIST",    "RSTAT",
-      "PCOV",     "PCOR",     "ANOVA",  "DLAG",     "GF",       "LM",     "UT",      "BLUP",
-      "MULSIGSQ", "*ML",      "*EXACT", "LOGLOG",   "LOGLIN",   "LINLOG", "CORCOEF", "RESTRICT",
-      "HETCOV",   "OLS",      "AR1",    "LININVER", "LOGINVER", "FIXED"}},
-    {{"NCROSS", "BEG", "END", "*OBS", "ITER", "*MAXLAG", "NTIME"}},
-    {{"RHO", "CONV"}},
-    {{"PREDICT", "RESID", "COEF", "COV", "TRATIO", "STDERR", "CSINDEX"}}};
+using shared_opt = est::shared_options<pool_options>;
 constexpr int s_dn = pool_options.switches.position("DN"),
-              s_constant = pool_options.switches.position("CONSTANT"),
-              s_dump = pool_options.switches.position("DUMP"),
               s_same = pool_options.switches.position("SAME"),
               s_full = pool_options.switches.position("FULL"),
-              s_max = pool_options.switches.position("MAX"),
-              s_list = pool_options.switches.position("LIST"),
               s_rstat = pool_options.switches.position("RSTAT"),
               s_pcov = pool_options.switches.position("PCOV"),
               s_pcor = pool_options.switches.position("PCOR"),
@@ -73,26 +64,14 @@ constexpr int s_dn = pool_options.switches.position("DN"),
               s_loginver = pool_options.switches.position("LOGINVER"),
               s_fixed = pool_options.switches.position("FIXED");
 constexpr int i_ncross = pool_options.integers.position("NCROSS"),
-              i_beg = pool_options.integers.position("BEG"),
-              i_end = pool_options.integers.position("END"),
               i_iter = pool_options.integers.position("ITER"),
               i_maxlag = pool_options.integers.position("*MAXLAG"),
               i_ntime = pool_options.integers.position("NTIME");
 constexpr int r_rho = pool_options.reals.position("RHO"),
               r_conv = pool_options.reals.position("CONV");
-constexpr int n_predict = pool_options.names.position("PREDICT"),
-              n_resid = pool_options.names.position("RESID"),
-              n_coef = pool_options.names.position("COEF"),
-              n_cov = pool_options.names.position("COV"),
-              n_tratio = pool_options.names.position("TRATIO"),
-              n_stderr = pool_options.names.position("STDERR"),
-              n_csindex = pool_options.names.position("CSINDEX");
+constexpr int n_csindex = pool_options.names.position("CSINDEX");
 
-using opt::iopt;
-using opt::nopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 // $ERR codes of POOL.
 constexpr int pe_rhs = 29010, pe_incompatible = 29011, pe_ncross = 29012, pe_list = 29013,
@@ -252,13 +231,13 @@ void POOL() {
   const gls::estimation_guard guard;
   ADDCOM.KID = 0;
   opt::begin(pool_options);
-  set_sw(s_constant, true);
+  set_sw(shared_opt::s_constant, true);
   set_sw(s_mulsig, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
-  set_sw(s_max, on(OSCOM.OMXX));
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
+  set_sw(shared_opt::s_max, on(OSCOM.OMXX));
   set_sw(s_anova, on(OSCOM.OBAT));
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_iter) = 1;
   ropt(r_rho) = -999;
   ropt(r_conv) = VK_R(0.001);
@@ -276,25 +255,25 @@ void POOL() {
     fail_scan(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..********", pe_rhs);
     return;
   }
-  if (sw(s_fixed)) set_sw(s_constant, false);
+  if (sw(s_fixed)) set_sw(shared_opt::s_constant, false);
   gls::model_list ml;
-  if (!gls::reorder_list(sw(s_constant), false, ml)) {
+  if (!gls::reorder_list(sw(shared_opt::s_constant), false, ml)) {
     gls::refuse(" ...ERROR..INVALID LIST OF EXOGENOUS VARIABLES", pe_list);
     return;
   }
   if (iopt(i_maxlag) == 0) iopt(i_maxlag) = ml.maxlag;
   if (sw(s_lm)) set_sw(s_gf, true);
   if (sw(s_gf)) set_sw(s_rstat, true);
-  const bool max = sw(s_max);
+  const bool max = sw(shared_opt::s_max);
   OLSCOM(oc_dn) = lg(sw(s_dn));
-  OLSCOM(oc_pcov) = lg(max || sw(s_pcov) || sw(s_dump));
+  OLSCOM(oc_pcov) = lg(max || sw(s_pcov) || sw(shared_opt::s_dump));
   OLSCOM(oc_pcor) = lg(max || sw(s_pcor));
   OLSCOM(oc_anova) = lg(max || sw(s_anova));
   OLSCOM(oc_gf) = lg(max || sw(s_gf));
   OLSCOM(oc_rstat) = lg(max || sw(s_rstat));
-  OLSCOM(oc_list) = lg(max || sw(s_list));
+  OLSCOM(oc_list) = lg(max || sw(shared_opt::s_list));
   OLSCOM(oc_max) = F_;
-  OLSCOM(oc_dump) = lg(sw(s_dump));
+  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
   OLSCOM(oc_dlag) = lg(sw(s_dlag));
   OLSCOM(oc_lm) = lg(sw(s_lm));
   OLSCOM(oc_loglog) = lg(sw(s_loglog));
@@ -356,8 +335,8 @@ void POOL() {
   }
   OLSCOM(oc_ut) = lg(ut);
   OLSCOM(oc_blup) = lg(blup);
-  LODCOM.MBEG = iopt(i_beg);
-  LODCOM.MEND = iopt(i_end);
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
+  LODCOM.MEND = iopt(shared_opt::i_end);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
   int nf = ml.nf;
   if (!est::expand_list_columns(nf)) return;
@@ -384,16 +363,10 @@ void POOL() {
   }
   const bool fixed = sw(s_fixed);
   const int ncoef_saved = K + 2 * N + (fixed ? N : 0);
-  gls::output_names names;
-  names.predict = n_predict;
-  names.resid = n_resid;
-  names.coef = n_coef;
-  names.cov = n_cov;
-  names.tratio = n_tratio;
-  names.stderr_ = n_stderr;
+  const gls::output_names names = gls::shared_output_names<pool_options>();
   const std::int64_t nn = std::int64_t(N) * (N + 1) / 2, kk = std::int64_t(K) * (K + 1) / 2;
   // The N x N areas are needed for FULL and a printed PHI only.
-  const bool phi_space = sw(s_full) || N <= 8 || max || sw(s_pcov) || sw(s_dump);
+  const bool phi_space = sw(s_full) || N <= 8 || max || sw(s_pcov) || sw(shared_opt::s_dump);
   const std::int64_t npanel = phi_space ? nn : N;
   std::int64_t extra =
       (N + 1) + std::int64_t(P.NOB + 1) * (V + 1) + 2 * V + std::max(npanel, kk) + npanel;
@@ -488,7 +461,7 @@ void POOL() {
   m.corcoef = sw(s_corcoef);
   m.hetcov = sw(s_hetcov);
   m.dn = sw(s_dn);
-  m.dump = sw(s_dump);
+  m.dump = sw(shared_opt::s_dump);
   m.ut = ut;
   m.blup = blup;
   m.iter = iopt(i_iter);

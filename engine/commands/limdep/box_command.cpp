@@ -17,15 +17,16 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/test_modes.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {
@@ -37,6 +38,7 @@ constexpr option_table<24, 5, 6, 10> box_options{
     {{"BEG", "END", "NMISS", "GAP", "XXXXXX"}},
     {{"LAMBDA", "LAMS", "LAME", "LAMI", "RHO", "LIMIT"}},
     {{"PREDICT", "RESIDUAL", "COEFFICI", "COVARIAN", "XXX", "WEIGHT", "XXX", "XXX", "XXX", "XXX"}}};
+using shared_opt = est::shared_options<box_options>;
 constexpr auto& bsw = box_options.switches;
 constexpr int s_max = bsw.position("MAX"), s_constant = bsw.position("CONSTANT"),
               s_dump = bsw.position("DUMP"), s_all = bsw.position("ALL"),
@@ -49,9 +51,7 @@ constexpr int s_max = bsw.position("MAX"), s_constant = bsw.position("CONSTANT")
               s_lm = bsw.position("LM"), s_blup = bsw.position("BLUP"),
               s_drop = bsw.position("DROP"), s_miss = bsw.position("MISS"),
               s_mbc = bsw.position("MBC");
-constexpr int i_beg = box_options.integers.position("BEG"),
-              i_end = box_options.integers.position("END"),
-              i_nmiss = box_options.integers.position("NMISS"),
+constexpr int i_nmiss = box_options.integers.position("NMISS"),
               i_gap = box_options.integers.position("GAP");
 constexpr int r_lambda = box_options.reals.position("LAMBDA"),
               r_lams = box_options.reals.position("LAMS"),
@@ -59,8 +59,7 @@ constexpr int r_lambda = box_options.reals.position("LAMBDA"),
               r_lami = box_options.reals.position("LAMI"),
               r_rho = box_options.reals.position("RHO"),
               r_limit = box_options.reals.position("LIMIT");
-constexpr int n_predict = box_options.names.position("PREDICT"),
-              n_resid = box_options.names.position("RESIDUAL"),
+constexpr int n_resid = box_options.names.position("RESIDUAL"),
               n_coef = box_options.names.position("COEFFICI"),
               n_covar = box_options.names.position("COVARIAN"),
               n_weight = box_options.names.position("WEIGHT");
@@ -73,12 +72,7 @@ constexpr int err_rhs = 43010, err_too_few = 43011, err_list = 43012, err_not_po
 // Bounds of the searches that have no natural end.
 constexpr int max_search = 200;
 
-using est::fail;
-using opt::iopt;
-using opt::nopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 std::string G(real x, int w, int d) { return ed::G(x, w, d); }
 void out(const std::string& s) {
@@ -1094,8 +1088,8 @@ void BOXC() {
   set_sw(s_constant, true);
   set_sw(s_dump, on(OSCOM.ODMMP));
   set_sw(s_anova, on(OSCOM.OBAT));
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   ropt(r_lambda) = 999;
   ropt(r_lams) = -4;
   ropt(r_lame) = 5;
@@ -1154,7 +1148,7 @@ void BOXC() {
   }
   SCNCOM.NF = nf;
   SCNCOM.ND = dep;
-  if (on(OSCOM.ODELL)) iopt(i_beg) += maxlag;
+  if (on(OSCOM.ODELL)) iopt(shared_opt::i_beg) += maxlag;
   const bool tidwell = sw(s_tidwell) || sw(s_full);
   const bool autoreg = !tidwell && (sw(s_auto) || ropt(r_rho) != 0);
   OSCOM.OALL = lg(sw(s_all));
@@ -1186,8 +1180,8 @@ void BOXC() {
     fail(" ...ERROR..RHO MUST LIE BETWEEN -1 AND 1", err_rho);
     return;
   }
-  LODCOM.MBEG = iopt(i_beg);
-  LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
+  LODCOM.MEND = iopt(shared_opt::i_end) == -999 ? DATCOM.IEND : iopt(shared_opt::i_end);
   LODCOM.OFORCE = lg(!intercept);
   std::vector<est::list_ref> cols;
   if (!est::checked_list(nf, 0, err_list, cols)) return;
@@ -1202,7 +1196,7 @@ void BOXC() {
   OCOM.ONVAR = T_;
   box_run run;
   run.mend = LODCOM.MEND;
-  run.kpred = est::make_output(n_predict, vt_data, run.mend, 1);
+  run.kpred = est::make_output(shared_opt::n_predict, vt_data, run.mend, 1);
   run.kres = est::make_output(n_resid, vt_data, run.mend, 1);
   run.kcoefv = est::make_output(n_coef, vt_matrix, 2 * nf - 1 + (autoreg ? 1 : 0), 1);
   run.kcovv = est::make_output(n_covar, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
@@ -1233,12 +1227,8 @@ void BOXC() {
     OLSCOM(oc_rcov) = F_;
     XLSCOM.DF = nob - K;
     if (on(OSCOM.OTALK)) print_line(" TYPE RESTRICT COMMANDS, WHEN FINISHED TYPE: END");
-    // The lines read are commands of their own: the print switch of this
-    // command is kept across them.
-    const logical oput = OCOM.OPUT;
     KENT() = kent_read;
     TEST_estimation(nullptr);
-    OCOM.OPUT = oput;
     INPCOM.IKOD = cmd_box;
     SCNCOM.NF = nf;
     if (on(OCOM.ODONT)) return;

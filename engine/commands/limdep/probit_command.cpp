@@ -20,15 +20,16 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {
@@ -40,13 +41,10 @@ constexpr option_table<14, 7, 5, 10> probit_options{
     {{"LOWRESP", "UPRESP", "CONV", "LPDIV", "LIMIT"}},
     {{"PREDICT", "INDEX", "COEFFICI", "COVARIAN", "IMRATIO", "TYPE", "WEIGHT", "STDERR", "TRATIO",
       "INCOEF"}}};
-constexpr int s_max = probit_options.switches.position("MAX");
-constexpr int s_constant = probit_options.switches.position("CONSTANT");
-constexpr int s_dump = probit_options.switches.position("DUMP");
+using shared_opt = est::shared_options<probit_options>;
 constexpr int s_lopro = probit_options.switches.position("LOPRO");
 constexpr int s_pcov = probit_options.switches.position("PCOV");
 constexpr int s_pcor = probit_options.switches.position("PCOR");
-constexpr int s_list = probit_options.switches.position("LIST");
 constexpr int s_rstat = probit_options.switches.position("RSTAT");
 constexpr int s_normaliz = probit_options.switches.position("NORMALIZ");
 constexpr int s_log = probit_options.switches.position("LOG");
@@ -54,8 +52,6 @@ constexpr int s_linlog = probit_options.switches.position("LINLOG");
 constexpr int s_upper = probit_options.switches.position("UPPER");
 constexpr int s_readsv = probit_options.switches.position("READSV");
 constexpr int s_negative = probit_options.switches.position("NEGATIVE");
-constexpr int i_beg = probit_options.integers.position("BEG");
-constexpr int i_end = probit_options.integers.position("END");
 constexpr int i_iter = probit_options.integers.position("ITER");
 constexpr int i_choices = probit_options.integers.position("*CHOICES");
 constexpr int i_piter = probit_options.integers.position("PITER");
@@ -65,14 +61,11 @@ constexpr int r_upresp = probit_options.reals.position("UPRESP");
 constexpr int r_conv = probit_options.reals.position("CONV");
 constexpr int r_lpdiv = probit_options.reals.position("LPDIV");
 constexpr int r_limit = probit_options.reals.position("LIMIT");
-constexpr int n_predict = probit_options.names.position("PREDICT");
 constexpr int n_index = probit_options.names.position("INDEX");
 constexpr int n_coef = probit_options.names.position("COEFFICI");
 constexpr int n_covar = probit_options.names.position("COVARIAN");
 constexpr int n_imratio = probit_options.names.position("IMRATIO");
 constexpr int n_weight = probit_options.names.position("WEIGHT");
-constexpr int n_stderr = probit_options.names.position("STDERR");
-constexpr int n_tratio = probit_options.names.position("TRATIO");
 constexpr int n_incoef = probit_options.names.position("INCOEF");
 
 constexpr int err_rhs = 55010, err_too_few = 55011, err_iterations = 55012, err_blown_up = 55013,
@@ -82,16 +75,7 @@ constexpr int err_rhs = 55010, err_too_few = 55011, err_iterations = 55012, err_
 constexpr int err_no_data = 16, err_singular = 17, err_list = 18;
 constexpr int res_val1 = 29;
 
-using opt::given;
-using opt::iopt;
-using opt::nopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
-
-using est::fail;
-using est::make_output;
-using est::store;
+using namespace est::controller_names;
 
 // Standard normal density, its argument kept above -EXLIM.
 real density(real z) { return VK_R(0.3989423) * exp(std::max(-z * z / 2, -machine().exlim)); }
@@ -494,12 +478,12 @@ void PROBC() {
   if (SCNCOM.NF < 1) return;
 
   opt::begin(probit_options);
-  set_sw(s_max, on(OSCOM.OMXX));
-  set_sw(s_constant, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(shared_opt::s_max, on(OSCOM.OMXX));
+  set_sw(shared_opt::s_constant, true);
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
   set_sw(s_normaliz, true);
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_iter) = 25;
   iopt(i_choices) = 2;
   iopt(i_piter) = 1;
@@ -540,7 +524,7 @@ void PROBC() {
   int nf = SCNCOM.NF;
   VLIST(nf) = est::constant_code();
   VLAG(nf) = 0;
-  if (sw(s_constant)) ++nf;
+  if (sw(shared_opt::s_constant)) ++nf;
   VLIST(nf) = dep;
   VLAG(nf) = deplag;
   if (invalid || nf < 2) {
@@ -549,7 +533,7 @@ void PROBC() {
   }
   SCNCOM.NF = nf;
   SCNCOM.ND = dep;
-  if (on(OSCOM.ODELL)) iopt(i_beg) += maxlag;
+  if (on(OSCOM.ODELL)) iopt(shared_opt::i_beg) += maxlag;
   std::int32_t wslot = 0;
   if (given(n_weight)) {
     wslot = NAMLOC(nopt(n_weight));
@@ -559,11 +543,12 @@ void PROBC() {
       return;
     }
   }
-  const bool max = sw(s_max);
-  copy_print_switches(max, sw(s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat), sw(s_list));
-  LODCOM.MBEG = iopt(i_beg);
+  const bool max = sw(shared_opt::s_max);
+  copy_print_switches(max, sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat),
+                      sw(shared_opt::s_list));
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
-  LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);
+  LODCOM.MEND = iopt(shared_opt::i_end) == -999 ? DATCOM.IEND : iopt(shared_opt::i_end);
   std::vector<est::list_ref> cols;
   if (!est::checked_list(nf, wslot, cmd * 1000 + err_no_data, cols)) return;
   est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
@@ -582,11 +567,11 @@ void PROBC() {
   // Output variables.
   OCOM.ONVAR = T_;
   const std::int64_t mend = LODCOM.MEND;
-  const std::int32_t kpred = make_output(n_predict, vt_data, mend, 1);
+  const std::int32_t kpred = make_output(shared_opt::n_predict, vt_data, mend, 1);
   const std::int32_t kindex = make_output(n_index, vt_data, mend, 1);
   const std::int32_t kimr = make_output(n_imratio, vt_data, mend, 1);
-  const std::int32_t kstd = make_output(n_stderr, vt_matrix, Kt, 1);
-  const std::int32_t ktrat = make_output(n_tratio, vt_matrix, Kt, 1);
+  const std::int32_t kstd = make_output(shared_opt::n_stderr, vt_matrix, Kt, 1);
+  const std::int32_t ktrat = make_output(shared_opt::n_tratio, vt_matrix, Kt, 1);
   const std::int32_t kcoefv = make_output(n_coef, vt_matrix, Kt, 1);
   const std::int32_t kcovv =
       make_output(n_covar, vt_symmetric, std::int64_t(Kt) * (Kt + 1) / 2, Kt);
@@ -641,7 +626,7 @@ void PROBC() {
     ts.normaliz = sw(s_normaliz);
     ts.upper = sw(s_upper);
     ts.negative = sw(s_negative);
-    ts.dump = sw(s_dump);
+    ts.dump = sw(shared_opt::s_dump);
     ts.incoef = incoef;
     ts.iter = iopt(i_iter);
     ts.piter = iopt(i_piter);
@@ -660,9 +645,17 @@ void PROBC() {
     return;
   }
   if (choices > 2) {
-    multinomial_logit ml{
-        dm,           rows,          nf,           choices, wslot > 0,     sw(s_normaliz),
-        iopt(i_iter), iopt(i_piter), ropt(r_conv), incoef,  sw(s_constant)};
+    multinomial_logit ml{dm,
+                         rows,
+                         nf,
+                         choices,
+                         wslot > 0,
+                         sw(s_normaliz),
+                         iopt(i_iter),
+                         iopt(i_piter),
+                         ropt(r_conv),
+                         incoef,
+                         sw(shared_opt::s_constant)};
     ml.run(b, kstd, ktrat, kcoefv, kcovv);
     return;
   }
@@ -781,7 +774,7 @@ void PROBC() {
     for (std::int64_t q = 0; q < npk; ++q) H[q] = -(pl.b0 * c0[q] + pl.b1 * c1[q]);
     for (int j = 0; j < K; ++j) g[j] = pl.a0 * s0[j] + pl.a1 * s1[j];
   } else {
-    if (sw(s_constant)) b[static_cast<std::size_t>(K - 1)] = log(p / (1 - p));
+    if (sw(shared_opt::s_constant)) b[static_cast<std::size_t>(K - 1)] = log(p / (1 - p));
     for (std::int64_t q = 0; q < npk; ++q) H[q] = p * (1 - p) * (c0[q] + c1[q]);
     for (int j = 0; j < K; ++j) g[j] = (1 - p) * s1[j] - p * s0[j];
   }
@@ -802,7 +795,7 @@ void PROBC() {
     print_line(" ITERATION" + ed::I(it, 3) + "      LOG OF LIKELIHOOD FUNCTION = " + G(l, 13, 5));
   };
   // The results of the logit stage of LOPRO.
-  const bool constant = sw(s_constant);
+  const bool constant = sw(shared_opt::s_constant);
   const int dfr = nf - 2;
   auto logit_stage = [&](const std::vector<real>& bl, const std::vector<real>& vl, real Ll) {
     if (!print) return;
@@ -826,7 +819,7 @@ void PROBC() {
       print_line("      LIKELIHOOD RATIO TEST- CHI SQUARE" + G(lr, 14, 6) + " WITH " +
                  ed::I(dfr, 6) + " D.F.");
     }
-    if (sw(s_dump)) {
+    if (sw(shared_opt::s_dump)) {
       const real r1 = 1 - exp(-lr / N), r2 = 1 - exp(2 * L0 / N);
       print_line(" PSEUDO R-SQUARE -      " + G(r1, 18, 4) + "  MAX." + G(r2, 18, 4));
       print_line(" PSEUDO R - SQUARE FOR MODEL     " + G(r1 / r2, 18, 5));
@@ -853,7 +846,7 @@ void PROBC() {
       if (PCHINV(Hinv.data(), K, fault) != 0) {
         const int row = std::max(1, std::abs(fault));
         INVERR(row);
-        if (sw(s_dump)) est::MDUMP(H, K, est::mdump_plain, {}, "DUMP AFTER INVERSION");
+        if (sw(shared_opt::s_dump)) est::MDUMP(H, K, est::mdump_plain, {}, "DUMP AFTER INVERSION");
         print_line(
             " ...WARNING..THIS IS PROBABLY DUE TO PERFECT MULTICOLLINEARITY  WITH VARIABLE " +
             ed::A(ref_name8(VLIST(std::min(row, K))), 8));

@@ -23,9 +23,7 @@
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
 #include "engine/interp/scanner.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/numlib/nl_minimisers.hpp"
@@ -33,6 +31,9 @@
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/scan_results.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

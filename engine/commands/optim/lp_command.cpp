@@ -13,9 +13,9 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/session/options.hpp"
 
 namespace vk {
 namespace {

@@ -3,9 +3,9 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::optim {
 

@@ -26,9 +26,7 @@
 namespace vk::robust {
 namespace {
 
-using opt::iopt;
-using opt::ropt;
-using opt::sw;
+using namespace est::controller_names;
 
 constexpr int err_method = 96020, err_divide = 96021;
 constexpr int res_df1 = 4, res_cv = 70;

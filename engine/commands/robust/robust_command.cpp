@@ -17,13 +17,13 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::robust {
 
@@ -87,15 +87,7 @@ namespace vk {
 namespace {
 
 using namespace robust;
-using est::fail;
-using est::make_output;
-using opt::iopt;
-using opt::nopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
-
-using opt::given;
+using namespace est::controller_names;
 
 constexpr int err_rhs = 77010;
 // NONPAR's refusals.
@@ -132,8 +124,8 @@ void ROBC() {
   set_sw(s_dump, on(OSCOM.ODMMP));
   set_sw(s_lae, true);
   set_sw(s_wide, on(OSCOM.OWIDE));
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_diff) = -9999;
   iopt(i_iteratio) = nonpar ? 0 : 10;
   ropt(r_toleranc) = VK_R(1.2e-7);
@@ -194,8 +186,8 @@ void ROBC() {
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
 
   // Sample.
-  LODCOM.MBEG = iopt(i_beg);
-  LODCOM.MEND = iopt(i_end);
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
+  LODCOM.MEND = iopt(shared_opt::i_end);
   std::vector<est::list_ref> cols;
   if (!est::checked_list(nf, 0, cmd * 1000 + err_no_data, cols)) return;
   est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
@@ -210,12 +202,12 @@ void ROBC() {
   OCOM.ONVAR = T_;
   const std::int64_t mend = LODCOM.MEND;
   outputs o;
-  o.res = make_output(n_resid, vt_data, mend, 1);
-  o.pred = make_output(n_predict, vt_data, mend, 1);
+  o.res = make_output(shared_opt::n_resid, vt_data, mend, 1);
+  o.pred = make_output(shared_opt::n_predict, vt_data, mend, 1);
   if (fls) {
     // The standard errors, t-ratios and covariance of a path of
     // coefficients do not exist.
-    for (int k : {n_covarian, n_stderr, n_tratio})
+    for (int k : {n_covarian, shared_opt::n_stderr, shared_opt::n_tratio})
       if (given(k)) {
         fail(" ...ERROR.." + opt_word(options.names.words[k - 1]) + " OPTION NOT VALID",
              err_fls_not_valid);
@@ -226,7 +218,7 @@ void ROBC() {
   }
   std::vector<real> incovar;
   if (nonpar) {
-    for (int k : {n_covarian, n_stderr, n_tratio})
+    for (int k : {n_covarian, shared_opt::n_stderr, shared_opt::n_tratio})
       if (given(k)) {
         fail(" ...ERROR.." + opt_word(options.names.words[k - 1]) + " OPTION NOT VALID",
              err_not_valid);
@@ -260,8 +252,8 @@ void ROBC() {
     }
   }
   if (robust) {
-    o.tratio = make_output(n_tratio, vt_matrix, K, 1);
-    o.stderr_ = make_output(n_stderr, vt_matrix, K, 1);
+    o.tratio = make_output(shared_opt::n_tratio, vt_matrix, K, 1);
+    o.stderr_ = make_output(shared_opt::n_stderr, vt_matrix, K, 1);
     o.coef = make_output(n_coeffic, vt_matrix, K, 1);
     o.cov = make_output(n_covarian, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
   }

@@ -25,9 +25,7 @@
 namespace vk::robust {
 namespace {
 
-using opt::iopt;
-using opt::ropt;
-using opt::sw;
+using namespace est::controller_names;
 
 constexpr int err_theta = 77011, err_nonunique = 77012, err_premature = 77013, err_exit = 77014,
               err_trim = 77015, err_diff = 77016, err_singular = 77017, err_pivots = 77018,

@@ -8,7 +8,8 @@
 
 #include "engine/core/real.hpp"
 #include "engine/estimation/list_ref.hpp"
-#include "engine/interp/options.hpp"
+#include "engine/estimation/shared_options.hpp"
+#include "engine/session/options.hpp"
 
 namespace vk::robust {
 
@@ -22,6 +23,7 @@ inline constexpr option_table<26, 5, 10, 17> options{
       "SMOOTH", "BRHO"}},
     {{"PREDICT", "RESID", "COEFFIC", "COVARIAN", "STDERR", "TRATIO", "RWEIGHTS", "SMATRIX",
       "METHOD", "INCOVARI", "SIGMA", "OUTPUT", "DEVICE", "PORT", "COMMFILE", "HATDIAG", "FCSE"}}};
+using shared_opt = est::shared_options<options>;
 
 #define VK_SW(id, word) inline constexpr int id = options.switches.position(word)
 VK_SW(s_max, "MAX");
@@ -51,8 +53,6 @@ VK_SW(s_loginver, "LOGINVER");
 VK_SW(s_wide, "WIDE");
 VK_SW(s_graphics, "GRAPHICS");
 #undef VK_SW
-inline constexpr int i_beg = options.integers.position("BEG");
-inline constexpr int i_end = options.integers.position("END");
 inline constexpr int i_multit = options.integers.position("MULTIT");
 inline constexpr int i_diff = options.integers.position("DIFF");
 inline constexpr int i_iteratio = options.integers.position("ITERATIO");
@@ -66,12 +66,8 @@ inline constexpr int r_converge = options.reals.position("CONVERGE");
 inline constexpr int r_delta = options.reals.position("DELTA");
 inline constexpr int r_smooth = options.reals.position("SMOOTH");
 inline constexpr int r_brho = options.reals.position("BRHO");
-inline constexpr int n_predict = options.names.position("PREDICT");
-inline constexpr int n_resid = options.names.position("RESID");
 inline constexpr int n_coeffic = options.names.position("COEFFIC");
 inline constexpr int n_covarian = options.names.position("COVARIAN");
-inline constexpr int n_stderr = options.names.position("STDERR");
-inline constexpr int n_tratio = options.names.position("TRATIO");
 inline constexpr int n_rweights = options.names.position("RWEIGHTS");
 inline constexpr int n_smatrix = options.names.position("SMATRIX");
 inline constexpr int n_method = options.names.position("METHOD");

@@ -14,13 +14,14 @@
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
 #include "engine/interp/scanner.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {
@@ -35,6 +36,7 @@ constexpr option_table<21, 5, 0, 15> stats_options{
     {},
     {{"MEANS", "VARIANCE", "STDEVS", "MINIMUMS", "MAXIMUMS", "CORRELAT", "COVARIAN", "CPRODUCT",
       "CPDEVIAT", "RANKCORR", "WEIGHT", "MOMENTS*", "SUMS", "MEDIANS", "MODES"}}};
+using shared_opt = est::shared_options<stats_options>;
 consteval int sw_of(const char* w) { return stats_options.switches.position(w); }
 consteval int nm_of(const char* w) { return stats_options.names.position(w); }
 
@@ -47,9 +49,7 @@ constexpr int s_pcorr = sw_of("PCORRELA"), s_pcov = sw_of("PCOVARIA"), s_list = 
               s_pmedian = sw_of("PMEDIAN"), s_wide = sw_of("WIDE"), s_replicat = sw_of("REPLICAT"),
               s_nparam = sw_of("NPARAM"), s_sameobs = sw_of("SAMEOBS"), s_dump = sw_of("DUMP"),
               s_sampsize = sw_of("SAMPSIZE");
-constexpr int i_beg = stats_options.integers.position("BEG"),
-              i_end = stats_options.integers.position("END"),
-              i_obs = stats_options.integers.position("OBS"),
+constexpr int i_obs = stats_options.integers.position("OBS"),
               i_stemplot = stats_options.integers.position("STEMPLOT"),
               i_npop = stats_options.integers.position("NPOP");
 constexpr int n_means = nm_of("MEANS"), n_variance = nm_of("VARIANCE"), n_stdevs = nm_of("STDEVS"),
@@ -204,8 +204,8 @@ void STATS() {
   set_sw(s_list, on(OCOM.OPUT));
   set_sw(s_wide, on(OSCOM.OWIDE));
   set_sw(s_nparam, true);
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_stemplot) = -99999;
   iopt(i_npop) = -99999;
   if (SCNCOM.NOPS > 0) {
@@ -232,9 +232,10 @@ void STATS() {
     }
   }
   // Sample.
-  std::int64_t beg = iopt(i_beg) < 1 ? 1 : iopt(i_beg);
-  std::int64_t end =
-      iopt(i_obs) > 0 ? beg + iopt(i_obs) - 1 : (iopt(i_end) < 1 ? 999999999 : iopt(i_end));
+  std::int64_t beg = iopt(shared_opt::i_beg) < 1 ? 1 : iopt(shared_opt::i_beg);
+  std::int64_t end = iopt(i_obs) > 0
+                         ? beg + iopt(i_obs) - 1
+                         : (iopt(shared_opt::i_end) < 1 ? 999999999 : iopt(shared_opt::i_end));
   LODCOM.MBEG = static_cast<std::int32_t>(beg);
   LODCOM.MEND = static_cast<std::int32_t>(std::min<std::int64_t>(end, 2000000000));
   LODCOM.NOB = static_cast<std::int32_t>(end - beg + 1);

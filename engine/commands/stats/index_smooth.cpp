@@ -11,10 +11,10 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
 #include "engine/interp/scanner.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

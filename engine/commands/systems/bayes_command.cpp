@@ -16,9 +16,9 @@
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/estimation_result.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/expr/random_draws.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
 #include "engine/numlib/eigen_symmetric.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/utilities.hpp"
@@ -26,6 +26,7 @@
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/options.hpp"
 
 namespace vk {
 namespace {
@@ -35,10 +36,8 @@ constexpr option_table<10, 5, 5, 5> bayes_options{
     {{"DF", "OUTUNIT", "NSAMPLES", "IOPT4", "IOPT5"}},
     {{"XOPT1", "XOPT2", "XOPT3", "XOPT4", "XOPT5"}},
     {{"VOPT1", "VOPT2", "INEQUAL", "VOPT4", "VOPT5"}}};
-constexpr int s_max = bayes_options.switches.position("MAX"),
-              s_constant = bayes_options.switches.position("CONSTANT"),
-              s_dump = bayes_options.switches.position("DUMP"),
-              s_rmal = bayes_options.switches.position("RMAL"),
+using shared_opt = est::shared_options<bayes_options>;
+constexpr int s_rmal = bayes_options.switches.position("RMAL"),
               s_psigma = bayes_options.switches.position("PSIGMA"),
               s_antithet = bayes_options.switches.position("ANTITHET");
 constexpr int i_df = bayes_options.integers.position("DF"),
@@ -47,9 +46,7 @@ constexpr int i_df = bayes_options.integers.position("DF"),
 constexpr int err_rhs = 74010, err_no_estimation = 74011, err_nsamples = 74012, err_df = 74013,
               err_outunit = 74014, err_restriction = 74015;
 
-using opt::iopt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 void rows5(const std::vector<real>& x, int w) {
   std::string line;
@@ -99,8 +96,8 @@ void BAYCON() {
   }
   const est::estimation_result& last = est::last_estimation();
   opt::begin(bayes_options);
-  set_sw(s_constant, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(shared_opt::s_constant, true);
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
   set_sw(s_rmal, true);
   set_sw(s_antithet, true);
   iopt(i_df) = static_cast<std::int32_t>(XLSCOM.DF);
@@ -123,8 +120,8 @@ void BAYCON() {
     if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
   }
   const bool normal = !sw(s_rmal);
-  OLSCOM(oc_max) = lg(sw(s_max));
-  OLSCOM(oc_dump) = lg(sw(s_dump));
+  OLSCOM(oc_max) = lg(sw(shared_opt::s_max));
+  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
   LODCOM.OCOPY = F_;
   const int K = last.command != 0 && ADDCOM.KTEST > 0 ? last.ncoef : 0;
   if (K < 1 || static_cast<int>(last.b.size()) != K ||
@@ -192,7 +189,7 @@ void BAYCON() {
   if (normal) print_line(" ...NOTE..NORMAL DISTRIBUTION ASSUMED");
   print_line(" ORIGINAL COEFFICIENT ESTIMATES");
   rows5(last.b, 14);
-  if (sw(s_dump))
+  if (sw(shared_opt::s_dump))
     for (const auto& cl : restrictions)
       for (std::size_t q = 0; q + 3 < cl.prog.code.size(); q += 4)
         print_line(ed::I(cl.prog.code[q], 8) + ed::I(cl.prog.code[q + 1], 8) +

@@ -19,15 +19,16 @@
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {
@@ -38,35 +39,25 @@ constexpr option_table<12, 5, 5, 5> fuzzy_options{
     {{"BEG", "END", "CMA", "RMA", "IOPT5"}},
     {{"XOPT1", "XOPT2", "XOPT3", "XOPT4", "XOPT5"}},
     {{"RULES", "DEGREES", "WEIGHT", "PREDICT", "VOPT5"}}};
-constexpr int s_max = fuzzy_options.switches.position("MAX"),
-              s_wide = fuzzy_options.switches.position("WIDE"),
-              s_constant = fuzzy_options.switches.position("CONSTANT"),
-              s_dump = fuzzy_options.switches.position("DUMP"),
+using shared_opt = est::shared_options<fuzzy_options>;
+constexpr int s_wide = fuzzy_options.switches.position("WIDE"),
               s_standard = fuzzy_options.switches.position("STANDARD"),
               s_median = fuzzy_options.switches.position("MEDIAN"),
               s_graphrul = fuzzy_options.switches.position("GRAPHRUL"),
               s_graphdat = fuzzy_options.switches.position("GRAPHDAT"),
               s_pmatrix = fuzzy_options.switches.position("PMATRIX"),
               s_pbreak = fuzzy_options.switches.position("PBREAK"),
-              s_passoc = fuzzy_options.switches.position("PASSOC"),
-              s_list = fuzzy_options.switches.position("LIST");
-constexpr int i_beg = fuzzy_options.integers.position("BEG"),
-              i_end = fuzzy_options.integers.position("END"),
-              i_cma = fuzzy_options.integers.position("CMA"),
+              s_passoc = fuzzy_options.switches.position("PASSOC");
+constexpr int i_cma = fuzzy_options.integers.position("CMA"),
               i_rma = fuzzy_options.integers.position("RMA");
 constexpr int n_rules = fuzzy_options.names.position("RULES"),
               n_degrees = fuzzy_options.names.position("DEGREES"),
-              n_weight = fuzzy_options.names.position("WEIGHT"),
-              n_predict = fuzzy_options.names.position("PREDICT");
+              n_weight = fuzzy_options.names.position("WEIGHT");
 constexpr int err_rhs = 102010, err_incompatible = 102011, err_matrix = 102012,
               err_rule_value = 102013, err_inputs = 102014, err_window = 102015,
               err_no_data = 102016;
 
-using est::fail;
-using opt::iopt;
-using opt::nopt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 // Memberships mu1..mu5 of a scaled value and its active pair (lower,
 // upper); a value that is not a number belongs to no set.
@@ -198,13 +189,13 @@ void FUZCON() {
   trace_if("FUZCON");
   INPCOM.LKOD = cmd_fuzzy;
   opt::begin(fuzzy_options);
-  set_sw(s_constant, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(shared_opt::s_constant, true);
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
   set_sw(s_standard, true);
   set_sw(s_pmatrix, true);
-  set_sw(s_list, true);
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  set_sw(shared_opt::s_list, true);
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   LODCOM.MEND = -999;
   ADDCOM.KSTD = ADDCOM.KTRAT = ADDCOM.KWT = 0;
   if (SCNCOM.NOPS > 0) {
@@ -238,11 +229,11 @@ void FUZCON() {
     VLIST(j) = codes[static_cast<std::size_t>(j - 1)];
     VLAG(j) = lagw[static_cast<std::size_t>(j - 1)];
   }
-  OLSCOM(oc_max) = lg(sw(s_max));
-  OLSCOM(oc_dump) = lg(sw(s_dump));
-  LODCOM.MBEG = iopt(i_beg);
+  OLSCOM(oc_max) = lg(sw(shared_opt::s_max));
+  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
   if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
-  LODCOM.MEND = iopt(i_end);
+  LODCOM.MEND = iopt(shared_opt::i_end);
   std::vector<est::list_ref> cols;
   if (!est::checked_list(nf, 0, err_no_data, cols)) return;
   const est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
@@ -277,9 +268,9 @@ void FUZCON() {
       deg[i][j] = data_store::get(kdeg, (j - 1) * 5 + i);
     }
   std::int32_t kpred = 0;
-  if (!nopt(n_predict).empty()) {
+  if (!nopt(shared_opt::n_predict).empty()) {
     OCOM.ONVAR = T_;
-    kpred = est::make_output(n_predict, vt_data, LODCOM.MEND, 1);
+    kpred = est::make_output(shared_opt::n_predict, vt_data, LODCOM.MEND, 1);
     if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
   }
   ADDCOM.KPRED = kpred;
@@ -394,7 +385,7 @@ void FUZCON() {
       }
     }
   }
-  if (sw(s_dump)) {
+  if (sw(shared_opt::s_dump)) {
     print_line(" DUMP OF DATA");
     for (int t = G; t <= N; ++t) {
       std::string line = ed::I(t, 5);
@@ -417,7 +408,7 @@ void FUZCON() {
       for (int t = G; t <= N; ++t) print_line(assoc_line(in, t));
     }
   }
-  if (print && sw(s_list)) {
+  if (print && sw(shared_opt::s_list)) {
     print_line(" ACTIVE RULES AND FUZZY INDEX");
     print_line("  OBS " + fixed_row(W + 1, 5, 9, 3) + "   INDEX" + std::string(4, ' ') +
                ed::A(yname, 8));
@@ -452,7 +443,7 @@ void FUZCON() {
     }
     const bool defined = active && den != 0;
     const real index = defined ? num / den : XLSCOM.XMISS;
-    if (sw(s_dump)) {
+    if (sw(shared_opt::s_dump)) {
       print_line(assoc_line(0, t));
       print_line(assoc_line(1, t));
       for (int r = 0; r < 4; ++r) {
@@ -463,7 +454,7 @@ void FUZCON() {
       for (int r = 0; r < 4; ++r)
         print_line(" " + ed::I(t, 5) + ed::G(s[r], 15, 7) + ed::G(active ? W[k[r]] : 0, 15, 7));
     }
-    if (print && sw(s_list)) {
+    if (print && sw(shared_opt::s_list)) {
       real v[7] = {S[1],
                    S[2],
                    S[3],

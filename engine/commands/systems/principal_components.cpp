@@ -20,13 +20,14 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/eigen_symmetric.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {
@@ -37,10 +38,8 @@ constexpr option_table<12, 4, 1, 4> pc_options{
     {{"BEG", "END", "NCODE", "MAXFACTO"}},
     {{"MINEIGEN"}},
     {{"PCOMPONE", "EVECTORS", "PCINFORM", "EVALUES"}}};
-constexpr int s_max = pc_options.switches.position("MAX"),
-              s_list = pc_options.switches.position("LIST"),
-              s_dump = pc_options.switches.position("DUMP"),
-              s_pevector = pc_options.switches.position("PEVECTOR"),
+using shared_opt = est::shared_options<pc_options>;
+constexpr int s_pevector = pc_options.switches.position("PEVECTOR"),
               s_pfmatrix = pc_options.switches.position("PFMATRIX"),
               s_prmatrix = pc_options.switches.position("PRMATRIX"),
               s_correlat = pc_options.switches.position("CORRELAT"),
@@ -49,9 +48,7 @@ constexpr int s_max = pc_options.switches.position("MAX"),
               s_pcolline = pc_options.switches.position("PCOLLINE"),
               s_escale = pc_options.switches.position("ESCALE"),
               s_order = pc_options.switches.position("ORDER");
-constexpr int i_beg = pc_options.integers.position("BEG"),
-              i_end = pc_options.integers.position("END"),
-              i_ncode = pc_options.integers.position("NCODE"),
+constexpr int i_ncode = pc_options.integers.position("NCODE"),
               i_maxfacto = pc_options.integers.position("MAXFACTO");
 constexpr int r_mineigen = pc_options.reals.position("MINEIGEN");
 constexpr int n_pcompone = pc_options.names.position("PCOMPONE"),
@@ -60,12 +57,7 @@ constexpr int n_pcompone = pc_options.names.position("PCOMPONE"),
               n_evalues = pc_options.names.position("EVALUES");
 constexpr int err_rhs = 65010, err_eigen = 65011, err_no_data = 65014;
 
-using est::store;
-using opt::iopt;
-using opt::nopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 // Values in fields of width w, per to a line, each line after lead.
 void rows_of(const std::vector<real>& x, int per, const std::string& lead, bool fixed, int w,
@@ -189,10 +181,10 @@ void PCOMC() {
   trace_if("PCOMC");
   INPCOM.LKOD = cmd_pcompone;
   opt::begin(pc_options);
-  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
   set_sw(s_order, true);
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_ncode) = 1;
   OLSCOM(oc_llf) = T_;
   LODCOM.OGCOV = T_;
@@ -206,11 +198,11 @@ void PCOMC() {
   if (est::refuse_missing_name(pc_options.names.words.data(), pc_options.n_name, err_rhs, true))
     return;
   if (SCNCOM.NF < 2) return;
-  LODCOM.MBEG = iopt(i_beg);
-  OLSCOM(oc_max) = lg(sw(s_max));
-  OLSCOM(oc_dump) = lg(sw(s_dump));
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
+  OLSCOM(oc_max) = lg(sw(shared_opt::s_max));
+  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
-  LODCOM.MEND = iopt(i_end);
+  LODCOM.MEND = iopt(shared_opt::i_end);
   int K = SCNCOM.NF;
   if (!est::expand_list_columns(K)) return;
   std::vector<est::list_ref> cols;
@@ -242,8 +234,8 @@ void PCOMC() {
 
   // ---- stage 1: the eigen analysis --------------------------------
   const bool print = on(OCOM.OPUT);
-  if (sw(s_max))
-    for (int s : {s_list, s_pevector, s_prmatrix, s_pfmatrix}) set_sw(s, true);
+  if (sw(shared_opt::s_max))
+    for (int s : {shared_opt::s_list, s_pevector, s_prmatrix, s_pfmatrix}) set_sw(s, true);
   const bool raw = sw(s_raw) || sw(s_scaled);
   const bool corr = sw(s_correlat) && !raw;
   OLSCOM(oc_pcor) = lg(corr);
@@ -441,8 +433,8 @@ void PCOMC() {
   }
 
   // ---- stage 3: scores ------------------------------------------------
-  if (sw(s_list) || kscore > 0) {
-    if (sw(s_list) && print) {
+  if (sw(shared_opt::s_list) || kscore > 0) {
+    if (sw(shared_opt::s_list) && print) {
       print_line("1OB. NO." + std::string(10, ' ') + "FIRST" + ed::I(m, 5) +
                  " PRINCIPAL COMPONENTS" + std::string(5, ' ') +
                  "NORMALIZATION CODE =" + ed::I(ncode, 2));
@@ -470,7 +462,7 @@ void PCOMC() {
           sc[f - 1] = u / sqrt(fabs(cnorm(f)));
           store(kscore, static_cast<std::int64_t>(f - 1) * mend + rows[row], sc[f - 1]);
         }
-        if (sw(s_list) && print) {
+        if (sw(shared_opt::s_list) && print) {
           std::string line = ed::I(rows[row], 8);
           for (int f = 0; f < m; ++f) {
             if (f > 0 && f % 5 == 0) {

@@ -23,17 +23,19 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
-#include "engine/interp/options.hpp"
 #include "engine/interp/scanner.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/test_statistics.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/scan_results.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {
@@ -46,11 +48,8 @@ constexpr option_table<26, 6, 5, 12> sys_options{
     {{"CONV", "RHO", "RHOMIN", "RHOMAX", "RHOINC"}},
     {{"PREDICT", "RESID", "COEFFICI", "COVARIAN", "SIGMA", "COEFMATR", "STDERR", "TRATIO", "IDVAR",
       "XXXX", "XXXX", "XXXX"}}};
-constexpr int s_max = sys_options.switches.position("MAX"),
-              s_constant = sys_options.switches.position("CONSTANT"),
-              s_dump = sys_options.switches.position("DUMP"),
-              s_list = sys_options.switches.position("LIST"),
-              s_rstat = sys_options.switches.position("RSTAT"),
+using shared_opt = est::shared_options<sys_options>;
+constexpr int s_rstat = sys_options.switches.position("RSTAT"),
               s_pcov = sys_options.switches.position("PCOV"),
               s_pcor = sys_options.switches.position("PCOR"),
               s_fm = sys_options.switches.position("FM"),
@@ -69,22 +68,16 @@ constexpr int s_max = sys_options.switches.position("MAX"),
               s_conexogs = sys_options.switches.position("CONEXOGS"),
               s_dlag = sys_options.switches.position("DLAG"),
               s_psigma = sys_options.switches.position("PSIGMA");
-constexpr int i_beg = sys_options.integers.position("BEG"),
-              i_end = sys_options.integers.position("END"),
-              i_iter = sys_options.integers.position("ITER"),
+constexpr int i_iter = sys_options.integers.position("ITER"),
               i_in = sys_options.integers.position("IN"),
               i_out = sys_options.integers.position("OUT"),
               i_piter = sys_options.integers.position("PITER");
 constexpr int r_conv = sys_options.reals.position("CONV"),
               r_rho = sys_options.reals.position("RHO");
-constexpr int n_predict = sys_options.names.position("PREDICT"),
-              n_resid = sys_options.names.position("RESID"),
-              n_coef = sys_options.names.position("COEFFICI"),
+constexpr int n_coef = sys_options.names.position("COEFFICI"),
               n_covar = sys_options.names.position("COVARIAN"),
               n_sigma = sys_options.names.position("SIGMA"),
-              n_coefmatr = sys_options.names.position("COEFMATR"),
-              n_stderr = sys_options.names.position("STDERR"),
-              n_tratio = sys_options.names.position("TRATIO");
+              n_coefmatr = sys_options.names.position("COEFMATR");
 
 // Lagged entries of a list are coded -(lagged_code_base + variable).
 constexpr std::int32_t lagged_code_base = 9000;
@@ -92,14 +85,7 @@ constexpr int err_rhs = 50010, err_no_m = 50011, err_line = 50012, err_unit = 50
               err_underid = 50015, err_sigma = 50016, err_system = 50017, err_exog_const = 50018,
               err_exog_inv = 50019, err_no_data = 50014, err_not_here = 50999;
 
-using est::fail;
-using est::make_output;
-using est::store;
-using opt::iopt;
-using opt::nopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 // A list entry: its code and lag word.
 struct entry {
@@ -271,7 +257,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   const bool print = on(OCOM.OPUT);
   const bool system = !in_.single;
   conexogs = sw(s_conexogs);
-  cons = sw(s_constant) && conexogs;
+  cons = sw(shared_opt::s_constant) && conexogs;
   M = static_cast<int>(in_.eqs.size());
   E = static_cast<int>(in_.exog.size());
   const bool exog = E > 0;
@@ -426,7 +412,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
         print_line(" ...WARNING..DEPENDENT VARIABLE LISTED AS EXOGENOUS");
       }
   }
-  const bool dump = sw(s_dump);
+  const bool dump = sw(shared_opt::s_dump);
   std::vector<real> B(static_cast<std::size_t>(KT) * KT, 0);  // the equation-variable block
   auto Bm = [&](int a, int c) -> real& { return B[static_cast<std::size_t>(a) * KT + c]; };
   if (exog) {
@@ -894,16 +880,16 @@ void SYSCON() {
   est::withdraw();
   INPCOM.LKOD = cmd;
   opt::begin(sys_options);
-  set_sw(s_max, on(OSCOM.OMXX));
-  set_sw(s_constant, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
+  set_sw(shared_opt::s_max, on(OSCOM.OMXX));
+  set_sw(shared_opt::s_constant, true);
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
   set_sw(s_ir, true);
   set_sw(s_anova, on(OSCOM.ODMMP));
   set_sw(s_full, !on(OSCOM.OTALK));
   set_sw(s_addlag, true);
   set_sw(s_conexogs, true);
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_iter) = single ? 19 : 1;
   iopt(i_piter) = 1;
   // The option words and the list of the command line itself.
@@ -921,21 +907,21 @@ void SYSCON() {
   }
   if (est::refuse_missing_name(sys_options.names.words.data(), sys_options.n_name, err_rhs, true))
     return;
-  if (!sw(s_conexogs)) set_sw(s_constant, false);
-  LODCOM.OFORCE = lg(!sw(s_constant));
-  LODCOM.MBEG = iopt(i_beg);
-  LODCOM.MEND = iopt(i_end);
+  if (!sw(s_conexogs)) set_sw(shared_opt::s_constant, false);
+  LODCOM.OFORCE = lg(!sw(shared_opt::s_constant));
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
+  LODCOM.MEND = iopt(shared_opt::i_end);
   if (ropt(r_rho) != 0) set_sw(s_auto, true);
   OSCOM.OFULL = lg(sw(s_full));
   OLSCOM(oc_lm) = lg(sw(s_lm));
   OLSCOM(oc_dlag) = lg(single && sw(s_dlag));
   OLSCOM(oc_gf) = lg(sw(s_gf));
-  OLSCOM(oc_dump) = lg(sw(s_dump));
-  const bool max = sw(s_max);
+  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
+  const bool max = sw(shared_opt::s_max);
   OLSCOM(oc_pcov) = lg(max || sw(s_pcov));
   OLSCOM(oc_pcor) = lg(max || sw(s_pcor));
   OLSCOM(oc_rstat) = lg(max || sw(s_rstat));
-  OLSCOM(oc_list) = lg(max || sw(s_list));
+  OLSCOM(oc_list) = lg(max || sw(shared_opt::s_list));
   if (max) {
     OSCOM.OFULL = T_;
     set_sw(s_pcov, true);
@@ -980,9 +966,9 @@ void SYSCON() {
             in.exog.push_back({v.code, v.lag + 1});
         }
       }
-      if (sw(s_constant)) {
+      if (sw(shared_opt::s_constant)) {
         e.rhs.push_back({est::constant_code(), 0});
-        set_sw(s_constant, false);
+        set_sw(shared_opt::s_constant, false);
         LODCOM.OFORCE = T_;
       }
     }
@@ -1068,20 +1054,20 @@ void SYSCON() {
     kr += static_cast<int>(e.rhs.size());
     kmax = std::max(kmax, static_cast<int>(e.rhs.size()));
   }
-  const bool cons = sw(s_constant);
+  const bool cons = sw(shared_opt::s_constant);
   const int KT = kr + M;
   // Output variables.
   OCOM.ONVAR = T_;
   const std::int64_t mend = LODCOM.MEND;
-  const std::int32_t kres = make_output(n_resid, vt_matrix, M * mend, M);
-  const std::int32_t kpred = make_output(n_predict, vt_matrix, M * mend, M);
+  const std::int32_t kres = make_output(shared_opt::n_resid, vt_matrix, M * mend, M);
+  const std::int32_t kpred = make_output(shared_opt::n_predict, vt_matrix, M * mend, M);
   const std::int32_t ksig = make_output(n_sigma, vt_symmetric, M * (M + 1) / 2, M);
   const int R = cons ? kmax + 1 : kmax;
   const std::int32_t kcmat =
       make_output(n_coefmatr, vt_matrix, static_cast<std::int64_t>(R) * M, M);
   const int kprime = kr + (cons ? M : 0);
-  const std::int32_t kstd = make_output(n_stderr, vt_matrix, kprime, 1);
-  const std::int32_t ktrat = make_output(n_tratio, vt_matrix, kprime, 1);
+  const std::int32_t kstd = make_output(shared_opt::n_stderr, vt_matrix, kprime, 1);
+  const std::int32_t ktrat = make_output(shared_opt::n_tratio, vt_matrix, kprime, 1);
   const int ncoef = kr + (M == 1 && cons ? 1 : 0) + (single && sw(s_auto) ? 1 : 0);
   const std::int32_t kcoefv = make_output(n_coef, vt_matrix, ncoef, 1);
   const std::int32_t kcovv =

@@ -10,12 +10,13 @@
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {
@@ -25,12 +26,8 @@ constexpr option_table<10, 5, 5, 5> var_options{
     {{"BEG", "END", "NLAGS", "IOPT4", "IOPT5"}},
     {{"XOPT1", "XOPT2", "XOPT3", "XOPT4", "XOPT5"}},
     {{"VOPT1", "VOPT2", "VOPT3", "VOPT4", "VOPT5"}}};
-constexpr int s_max = var_options.switches.position("MAX"),
-              s_constant = var_options.switches.position("CONSTANT"),
-              s_dump = var_options.switches.position("DUMP");
-constexpr int i_beg = var_options.integers.position("BEG"),
-              i_end = var_options.integers.position("END"),
-              i_nlags = var_options.integers.position("NLAGS");
+using shared_opt = est::shared_options<var_options>;
+constexpr int i_nlags = var_options.integers.position("NLAGS");
 constexpr int err_rhs = 101010, err_no_data = 101014;
 
 }  // namespace
@@ -42,10 +39,10 @@ void VARCON() {
   using opt::sw;
   INPCOM.LKOD = cmd_var;
   opt::begin(var_options);
-  set_sw(s_constant, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  set_sw(shared_opt::s_constant, true);
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   LODCOM.MEND = -999;
   ADDCOM.KPRED = ADDCOM.KRES = ADDCOM.KSTD = ADDCOM.KTRAT = 0;
   if (SCNCOM.NOPS > 0) {
@@ -54,12 +51,12 @@ void VARCON() {
   }
   if (est::refuse_missing_name(var_options.names.words.data(), var_options.n_name, err_rhs, true))
     return;
-  LODCOM.OFORCE = lg(!sw(s_constant));
-  LODCOM.MBEG = iopt(i_beg);
-  OLSCOM(oc_max) = lg(sw(s_max));
-  OLSCOM(oc_dump) = lg(sw(s_dump));
+  LODCOM.OFORCE = lg(!sw(shared_opt::s_constant));
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
+  OLSCOM(oc_max) = lg(sw(shared_opt::s_max));
+  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
-  LODCOM.MEND = iopt(i_end);
+  LODCOM.MEND = iopt(shared_opt::i_end);
   const int nf = SCNCOM.NF;
   std::vector<est::list_ref> cols;
   if (nf < 1 || !est::checked_list(nf, 0, err_no_data, cols)) return;

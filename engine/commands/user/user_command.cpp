@@ -18,9 +18,8 @@
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/options.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
@@ -28,6 +27,8 @@
 #include "engine/output/web_mode.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/work_folder.hpp"
+#include "engine/session/options.hpp"
+#include "engine/session/variables.hpp"
 #include "platform/vosk2r/vosk2r.h"
 
 namespace vk {
@@ -38,11 +39,7 @@ constexpr option_table<10, 5, 5, 5> user_options{
     {{"BEG", "END", "IOPT3", "IOPT4", "IOPT5"}},
     {{"XOPT1", "XOPT2", "XOPT3", "XOPT4", "XOPT5"}},
     {{"VOPT1", "VOPT2", "VOPT3", "VOPT4", "VOPT5"}}};
-constexpr int s_max = user_options.switches.position("MAX");
-constexpr int s_constant = user_options.switches.position("CONSTANT");
-constexpr int s_dump = user_options.switches.position("DUMP");
-constexpr int i_beg = user_options.integers.position("BEG");
-constexpr int i_end = user_options.integers.position("END");
+using shared_opt = est::shared_options<user_options>;
 constexpr int n_vopt1 = user_options.names.position("VOPT1");
 
 // Codes added to the command number times 1000.
@@ -181,10 +178,10 @@ void USERC() {
   if (refused_in_web_request("USER COMMAND", cmd * 1000 + web_refusal_code)) return;
   INPCOM.LKOD = cmd;
   opt::begin(user_options);
-  set_sw(s_constant, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  set_sw(shared_opt::s_constant, true);
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   ADDCOM.KSTD = ADDCOM.KTRAT = ADDCOM.KWT = 0;
   if (SCNCOM.NOPS > 0) {
     OPTION(user_options);
@@ -204,16 +201,16 @@ void USERC() {
   if (nf > 0) {
     const std::int32_t dep = VLIST(1);
     // The R code decides what a repeated or lagged dependent variable means.
-    (void)est::dependent_last(sw(s_constant), nf);
+    (void)est::dependent_last(sw(shared_opt::s_constant), nf);
     SCNCOM.NF = nf;
     SCNCOM.ND = dep;
-    LODCOM.OFORCE = lg(!sw(s_constant));
+    LODCOM.OFORCE = lg(!sw(shared_opt::s_constant));
   }
-  OLSCOM(oc_max) = lg(sw(s_max));
-  OLSCOM(oc_dump) = lg(sw(s_dump));
-  LODCOM.MBEG = iopt(i_beg);
+  OLSCOM(oc_max) = lg(sw(shared_opt::s_max));
+  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
   if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
-  LODCOM.MEND = iopt(i_end);
+  LODCOM.MEND = iopt(shared_opt::i_end);
 
   std::vector<est::list_ref> cols;
   if (nf > 0 && !est::checked_list(nf, 0, cmd * 1000 + err_no_data, cols)) return;

@@ -13,9 +13,9 @@
 
 #include "../interp/interp_fixture.hpp"
 #include "engine/dataio/data_store.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "../interp/interp_fixture.hpp"
 #include "engine/core/engine_exit.hpp"
-#include "engine/interp/variables.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 namespace {

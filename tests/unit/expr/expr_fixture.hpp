@@ -14,8 +14,8 @@
 #include "engine/core/records.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/expr/program.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk::test {
 

@@ -16,9 +16,9 @@
 #include "../dataio/loopback_server.hpp"
 #include "engine/core/records.hpp"
 #include "engine/files/file_command.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/lexical.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "engine/core/records.hpp"
 #include "engine/files/file_command.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/session/lexical.hpp"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/files/sample_commands.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/variables.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "engine/dataio/data_commands.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
 #include "engine/regress/test_statistics.hpp"
+#include "engine/session/lexical.hpp"
 
 namespace vk {
 namespace {

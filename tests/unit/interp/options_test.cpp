@@ -1,9 +1,10 @@
-#include "engine/interp/options.hpp"
+#include "engine/session/options.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/interp/lexical.hpp"
-#include "engine/interp/variables.hpp"
+#include "engine/estimation/command_outputs.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/variables.hpp"
 #include "interp_fixture.hpp"
 
 namespace vk {
@@ -100,6 +101,26 @@ TEST(Option, KeyValueForms) {
   test::fresh_run();
   run_options("PREDICT=YHAT:2");
   EXPECT_EQ(OPTCOM.IOPT[4], 2);  // column companion in slot nint + j
+}
+
+TEST(Option, NameOptionWithoutItsNameStaysMarkedMissing) {
+  // "********": given without a name (the controller refuses it); eight
+  // blanks: given with NO, which means no output at all. "=" as the last
+  // word brings no name.
+  struct row {
+    const char* words;
+    const char* stored;
+  } rows[] = {
+      {"PREDICT", "********"},   {"PREDICT=", "********"},     {"RSTAT PREDICT=", "********"},
+      {"NOPREDICT", "        "}, {"PREDICT=YHAT", "YHAT    "},
+  };
+  for (const auto& r : rows) {
+    test::fresh_run();
+    run_options(r.words);
+    EXPECT_EQ(text_of(OPTCOM.NOPT[0]), std::string_view(r.stored, 8)) << r.words;
+    EXPECT_EQ(est::missing_name_option(1), std::string_view(r.stored) == "********" ? 1 : 0)
+        << r.words;
+  }
 }
 
 TEST(Option, ValuesFromResultsAndVariables) {

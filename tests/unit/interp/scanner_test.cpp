@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/interp/lexical.hpp"
-#include "engine/interp/variables.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/scan_results.hpp"
+#include "engine/session/variables.hpp"
 #include "interp_fixture.hpp"
 
 namespace vk {

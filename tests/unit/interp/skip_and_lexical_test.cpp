@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/interp/lexical.hpp"
 #include "engine/interp/scanner.hpp"
+#include "engine/session/lexical.hpp"
 #include "interp_fixture.hpp"
 
 namespace vk {

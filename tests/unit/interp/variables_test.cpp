@@ -1,4 +1,4 @@
-#include "engine/interp/variables.hpp"
+#include "engine/session/variables.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 
 #include "../interp/interp_fixture.hpp"
 #include "engine/interp/loops.hpp"
-#include "engine/interp/variables.hpp"
 #include "engine/output/callbacks.hpp"
+#include "engine/session/variables.hpp"
 #include "platform/voskextern/voskextern.h"
 
 namespace vk {

@@ -169,6 +169,33 @@ TEST_F(PlatformTest, ProcessesWaitCaptureOrReturnAtOnce) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
+TEST_F(PlatformTest, ProcessStartsInTheGivenFolderAndTheCallersStays) {
+  fs::path sub = root_ / "sub";
+  fs::create_directories(sub);
+  const fs::path before = fs::current_path();
+  std::vector<const char*> argv = {"/bin/sh", "-c", "pwd; echo x > here.txt", nullptr};
+  captured out;
+  int32_t status = 99;
+  CreateProcessInX(argv.data(), &status, 2, collect, &out, sub.c_str());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.text, fs::canonical(sub).string() + "\n");
+  EXPECT_TRUE(fs::exists(sub / "here.txt"));
+  EXPECT_EQ(fs::current_path(), before);
+  // No folder, or an empty one: the caller's directory.
+  for (const char* none : {static_cast<const char*>(nullptr), ""}) {
+    captured here;
+    std::vector<const char*> pwd = {"pwd", nullptr};
+    CreateProcessInX(pwd.data(), &status, 2, collect, &here, none);
+    EXPECT_EQ(here.text, fs::current_path().string() + "\n");
+  }
+  // A folder that cannot be entered: the program is not started.
+  captured nothing;
+  std::string missing = (root_ / "no-such-folder").string();
+  CreateProcessInX(argv.data(), &status, 2, collect, &nothing, missing.c_str());
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(nothing.text, "");
+}
+
 TEST_F(PlatformTest, FilesCopyRenameAndAccess) {
   fs::path a = root_ / "a.txt";
   std::ofstream(a) << "payload\n";

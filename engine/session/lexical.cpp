@@ -1,4 +1,4 @@
-#include "engine/interp/lexical.hpp"
+#include "engine/session/lexical.hpp"
 
 #include <cstdint>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/real_format.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {

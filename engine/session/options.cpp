@@ -1,13 +1,13 @@
-#include "engine/interp/options.hpp"
+#include "engine/session/options.hpp"
 
 #include <string>
 #include <vector>
 
 #include "engine/core/edit_format.hpp"
-#include "engine/interp/interpreter.hpp"
-#include "engine/interp/lexical.hpp"
-#include "engine/interp/variables.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/session/lexical.hpp"
+#include "engine/session/variables.hpp"
 
 namespace vk {
 
@@ -276,9 +276,9 @@ void OPTION(const word8* table) {
       int j = k - nsw - nint - nreal;
       if (!display) {
         set_text(OPTCOM.NOPT[j - 1], no ? "        " : "********");
-        if (has_value) {
-          OPTCOM.NOPT[j - 1] = vi <= nops ? VLCOM.arg(vi) : make_word("");
-        }
+        // "NAME=" as the last word has no value: it stays marked as given
+        // without one.
+        if (has_value && vi <= nops) OPTCOM.NOPT[j - 1] = VLCOM.arg(vi);
         if (nint + j <= 24) OPTCOM.IOPT[nint + j - 1] = 0;
         if (has_value && i < nops && VLCOM.arg(i + 1) == colon) {
           bool ok = i + 2 <= nops && FSUMS(text_of(VLCOM.arg(i + 2)), 0);
