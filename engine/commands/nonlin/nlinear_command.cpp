@@ -70,6 +70,8 @@ constexpr int s_pcov = nl_options.switches.position("PCOV");
 constexpr int s_pcor = nl_options.switches.position("PCOR");
 constexpr int s_dn = nl_options.switches.position("DN");
 constexpr int s_auto = nl_options.switches.position("AUTO");
+constexpr int s_drho = nl_options.switches.position("DRHO");
+constexpr int s_across = nl_options.switches.position("ACROSS");
 constexpr int s_numeric = nl_options.switches.position("NUMERIC");
 constexpr int s_opgcov = nl_options.switches.position("OPGCOV");
 constexpr int s_eval = nl_options.switches.position("EVAL");
@@ -135,13 +137,14 @@ constexpr int n_method = nl_options.names.position("METHOD");
 constexpr int n_gmm = nl_options.names.position("GMM");
 constexpr int n_gmmout = nl_options.names.position("GMMOUT");
 constexpr int n_voskfunc = nl_options.names.position("VOSKFUNC");
+constexpr int n_voskuser = nl_options.names.position("VOSKUSER");
 constexpr int n_salower = nl_options.names.position("SALOWER");
 constexpr int n_saupper = nl_options.names.position("SAUPPER");
 
 constexpr int err_same = 52010, err_start = 52011, err_loglog = 52012, err_converge = 52013,
               err_rhs = 52014, err_ncoef = 52015, err_coeffici = 52020, err_unit = 52021,
               err_sample = 52022, err_gmm = 52028, err_invert = 52031, err_sa_start = 52032,
-              err_saiter = 52033, err_no_data = 52034, err_start_value = 52037, err_space = 52038;
+              err_saiter = 52033, err_no_data = 52034, err_crho = 52035, err_start_value = 52037, err_space = 52038;
 
 using opt::iopt;
 using opt::nopt;
@@ -179,6 +182,9 @@ struct nl_run {
   std::vector<int> dep;              // dependent column of each equation (0: none)
   std::vector<int> rows;             // observations used
   int K = 0, neq = 1, N = 0;
+  int ar_count = 0;      // autoregressive coefficients, the last of the K
+  int ar_structure = 0;  // 1 across equations, 2 per equation, 3 common, above 3 two groups
+  int ar_order = 0;
   bool numeric = false;
   bool print = true;
   std::string gmm;        // GMM word (upper case), blank for 2SLS/3SLS
@@ -220,6 +226,11 @@ expr::model_setup general_setup(const nl_run& r) {
   ms.maxfunc = r.md.maxfunc;
   ms.logdens = r.md.logdens;
   ms.density = r.md.density;
+  ms.ar_filter = r.ar_count > 0;
+  ms.ar_structure = r.ar_structure;
+  ms.order = r.ar_order;
+  ms.voskfunc = r.md.voskfunc;
+  ms.voskuser = r.md.voskuser;
   return ms;
 }
 
@@ -575,7 +586,7 @@ void stage(nl_run& r, bool& stop) {
   st.print = r.print;
   st.dfp = r.method == 2;
   st.show_f = instruments || sw(s_solve) || sw(s_minfunc);
-  st.function_label = st.show_f || sw(s_maxfunc);
+  st.function_label = st.show_f || sw(s_maxfunc) || r.ar_count > 0;
   st.nobs = static_cast<real>(r.N);
   st.elapsed = []() {
     std::int32_t ms = 0, cpu = 0;
@@ -754,7 +765,8 @@ void stage(nl_run& r, bool& stop) {
   r.v = V;
 
   // Sigma.
-  if (!value_mode && !r.gmm_at_entry) {
+  // An outside model leaves no residuals: no sigma.
+  if (!value_mode && !r.gmm_at_entry && r.md.voskfunc.empty()) {
     if (r.neq == 1) {
       if (r.print && !sw(s_logdens) && !sw(s_density)) {
         print_line("");
@@ -942,6 +954,17 @@ void coefficient_lines(nl_run& r) {
   give_back_line();
 }
 
+// The coefficients and their covariance for later commands and the COEF=
+// and COV= variables.
+void keep_estimates(const nl_run& r) {
+  est::keep_coefficients(r.b, r.v);
+  if (r.kcoef > 0)
+    for (int k = 1; k <= r.K; ++k) data_store::set(r.kcoef, k, r.b[k - 1]);
+  if (r.kcov > 0)
+    for (std::size_t q = 0; q < r.v.size(); ++q)
+      data_store::set(r.kcov, static_cast<std::int64_t>(q) + 1, r.v[q]);
+}
+
 // ---------------------------------------------------------------------------
 // NLIN1: the estimation of a compiled and loaded model.
 void NLIN1(nl_run& r) {
@@ -995,6 +1018,7 @@ void NLIN1(nl_run& r) {
 
   // Starting values: ones, an iterate record of IN=, STARTING=, COEFFICI lines.
   r.b.assign(static_cast<std::size_t>(K), 1);
+  std::fill(r.b.end() - r.ar_count, r.b.end(), VK_R(0.0));
   if (iopt(i_in) >= 1) {
     const int unit = iopt(i_in);
     std::vector<real> rec(static_cast<std::size_t>(K) + 1);
@@ -1067,6 +1091,12 @@ void NLIN1(nl_run& r) {
   XLSCOM.XMAXL = r.fvalue;
   set_result(rs_llf, r.fvalue);
   if (value_mode) return;
+  if (!md.voskfunc.empty()) {
+    // An outside model has no residuals for the result printer.
+    set_result(rs_k, K);
+    keep_estimates(r);
+    return;
+  }
 
   // The common printer for each equation.
   const bool lfunc = sw(s_lfunc) || sw(s_logdens) || sw(s_density);
@@ -1145,7 +1175,7 @@ void NLIN1(nl_run& r) {
   // coefficient.
   if (r.kzmat > 0) {
     if (r.numeric && !sw(s_opgcov)) difference_columns(r);
-    for (int k = 1; k <= K; ++k)
+    for (int k = 1; k <= K - r.ar_count; ++k)
       for (int t = 0; t < r.N; ++t) {
         real sum = 0;
         for (int i = 1; i <= r.neq; ++i) sum += md.deriv(k, i)[t];
@@ -1153,12 +1183,7 @@ void NLIN1(nl_run& r) {
             r.kzmat, std::int64_t(k - 1) * LODCOM.MEND + r.rows[static_cast<std::size_t>(t)], -sum);
       }
   }
-  est::keep_coefficients(r.b, r.v);
-  if (r.kcoef > 0)
-    for (int k = 1; k <= K; ++k) data_store::set(r.kcoef, k, r.b[k - 1]);
-  if (r.kcov > 0)
-    for (std::size_t q = 0; q < r.v.size(); ++q)
-      data_store::set(r.kcov, static_cast<std::int64_t>(q) + 1, r.v[q]);
+  keep_estimates(r);
   XLSCOM.XMAXL = r.fvalue;
   set_result(rs_llf, r.fvalue);
   set_result(rs_sig2, md.sse);
@@ -1265,10 +1290,16 @@ void NLIN() {
   if (print)
     print_line(" ...NOTE..SAMPLE RANGE SET TO:" + ed::I(LODCOM.MBEG, 6) + "," +
                ed::I(LODCOM.MEND, 6));
-  if (sw(s_auto) || iopt(i_order) > 0 || iopt(i_crho) > 0) {
-    est::fail(" ...ERROR..AUTOREGRESSIVE ERRORS ARE NOT AVAILABLE IN THIS BUILD", 52035);
-    return;
+  // Autoregressive errors: CRHO, ACROSS and DRHO ask for them as AUTO does,
+  // AUTO with an order of at least 1; a positive ORDER alone as well. The
+  // filtered residuals are differentiated numerically.
+  const bool ar = sw(s_auto) || sw(s_across) || sw(s_drho) || iopt(i_crho) > 0 ||
+                  iopt(i_order) > 0;
+  if (ar) {
+    iopt(i_order) = std::max<std::int32_t>(iopt(i_order), 1);
+    set_sw(s_numeric, true);
   }
+  OLSCOM(oc_nof) = lg(ar);
   // The instruments: the list, with the constant under CONEXOGS.
   int ninst = SCNCOM.NF;
   if (ninst > 0 && sw(s_conexogs)) {
@@ -1324,8 +1355,18 @@ void NLIN() {
     }
   }
   const int nnames = static_cast<int>(prog.params.size());
+  // An outside program computes the model: one equation of NCOEF
+  // coefficients, named as far as EQ lines name them.
+  const bool outside = !nopt(n_voskfunc).empty();
+  if (outside) {
+    neq = 1;
+    ninst = 0;
+    prog.params.resize(static_cast<std::size_t>(K));
+    for (int k = 1; k <= K; ++k)
+      if (prog.params[k - 1].empty()) prog.params[k - 1] = "B" + std::to_string(k);
+  }
   // No EQ statement that compiled leaves nothing to estimate.
-  if (neq < 1 || (neq_given > 1 && neq_given != neq) || nnames != K) {
+  if (!outside && (neq < 1 || (neq_given > 1 && neq_given != neq) || nnames != K)) {
     std::string line = " ...ERROR..CONFLICT.." + ed::I(neq, 3) + " EQ STATEMENTS AND" +
                        ed::I(nnames, 3) + " COEFFICIENTS FOUND";
     print_line(line);
@@ -1342,9 +1383,37 @@ void NLIN() {
     if (line_left) give_back_line();
     return;
   }
-  r.K = K;
+  // The autoregressive coefficients follow the model's own, all named RHO:
+  // full matrices (ACROSS), one set per equation (DRHO), one common set, or
+  // with CRHO two sets, the first for the first CRHO equations and the
+  // second for the others.
+  if (ar) {
+    const int order = iopt(i_order), crho = iopt(i_crho);
+    r.ar_order = order;
+    if (crho > 0) {
+      if (crho >= neq) {
+        est::fail(" ...ERROR..CRHO= MUST BE BELOW THE NUMBER OF EQUATIONS", err_crho);
+        if (line_left) give_back_line();
+        return;
+      }
+      r.ar_count = 2 * order;
+      r.ar_structure = crho + 3;
+    } else if (sw(s_across)) {
+      r.ar_count = order * neq * neq;
+      r.ar_structure = 1;
+    } else if (sw(s_drho)) {
+      r.ar_count = order * neq;
+      r.ar_structure = 2;
+    } else {
+      r.ar_count = order;
+      r.ar_structure = 3;
+    }
+  }
+  r.K = K + r.ar_count;
   r.neq = neq;
   r.names = prog.params;
+  r.names.resize(static_cast<std::size_t>(r.K), "RHO");
+  const int KT = r.K;
   r.code.n = prog.n;
   r.code.values = prog.v;
   // Split the program into its equations.
@@ -1362,16 +1431,13 @@ void NLIN() {
     }
   }
   r.eqcode = prog.code;
-  r.numeric = sw(s_numeric) || !differentiable(prog.code) || !nopt(n_voskfunc).empty();
-  if (!nopt(n_voskfunc).empty()) {
-    est::fail(" ...ERROR..VOSKFUNC= IS NOT AVAILABLE IN THIS BUILD", 52036);
-    if (line_left) give_back_line();
-    return;
-  }
-  const int ncols_data = prog.ref_count();
+  r.numeric = sw(s_numeric) || !differentiable(prog.code);
+  const int ncols_data = outside ? 0 : prog.ref_count();
   if (print) {
     print_line(ed::I(ncols_data, 5) + " VARIABLES IN" + ed::I(neq, 3) + " EQUATIONS WITH" +
                ed::I(K, 4) + " COEFFICIENTS");
+    if (r.ar_count > 0)
+      print_line(" WITH" + ed::I(r.ar_count, 4) + " AUTOREGRESSIVE COEFFICIENTS");
     const std::string gmmw = nopt(n_gmm);
     if (ninst > 0 && gmmw.empty()) {
       print_line(" NONLINEAR TWO-STAGE LEAST SQUARES: USING" + ed::I(ninst, 4) +
@@ -1393,7 +1459,7 @@ void NLIN() {
     if (line_left) give_back_line();
     return;
   }
-  if (!r.numeric) {
+  if (!r.numeric && !outside) {
     r.code.derivs.resize(static_cast<std::size_t>(K) * neq);
     for (int k = 1; k <= K; ++k)
       for (int i = 1; i <= neq; ++i) {
@@ -1443,7 +1509,7 @@ void NLIN() {
   r.rows = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND).obs;
   r.N = static_cast<int>(r.rows.size());
   LODCOM.NOB = r.N;
-  GENCOM.NPARM = K;
+  GENCOM.NPARM = KT;
   GENCOM.NR = 0;
   if (iopt(i_saiter) < 1000) {
     est::fail(" ... ERROR.. SAITER TOO SMALL MUST BE AT LEAST 1000", err_saiter);
@@ -1456,10 +1522,10 @@ void NLIN() {
   if (!sw(s_logdens) && !sw(s_density))
     r.kpred = est::make_output(n_predict, vt_matrix, mend * neq, neq);
   r.kres = est::make_output(n_resid, vt_matrix, mend * neq, neq);
-  r.kcoef = est::make_output(n_coef, vt_matrix, K, 1);
-  r.kcov = est::make_output(n_cov, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
-  r.ktrat = est::make_output(n_tratio, vt_matrix, K, 1);
-  r.kstd = est::make_output(n_stderr, vt_matrix, K, 1);
+  r.kcoef = est::make_output(n_coef, vt_matrix, KT, 1);
+  r.kcov = est::make_output(n_cov, vt_symmetric, std::int64_t(KT) * (KT + 1) / 2, KT);
+  r.ktrat = est::make_output(n_tratio, vt_matrix, KT, 1);
+  r.kstd = est::make_output(n_stderr, vt_matrix, KT, 1);
   r.ksigma = est::make_output(n_sigma, vt_symmetric, std::int64_t(neq) * (neq + 1) / 2, neq);
   r.kzmat = est::make_output(n_zmatrix, vt_matrix, mend * K, K);
   const int M = nopt(n_gmm).empty() ? ninst : ninst * neq;
@@ -1473,11 +1539,11 @@ void NLIN() {
   ADDCOM.KPRED = ADDCOM.KRES = 0;
   std::int64_t pos = ADDCOM.LASADD + 1;
   ADDCOM.KCOEF = pos;
-  pos += K;
+  pos += KT;
   ADDCOM.KCOV = pos;
-  pos += std::int64_t(K) * (K + 1) / 2;
+  pos += std::int64_t(KT) * (KT + 1) / 2;
   ADDCOM.KTEST = pos;
-  ADDCOM.NEED = pos + 2 * (K + 1);
+  ADDCOM.NEED = pos + 2 * (KT + 1);
   if (ADDCOM.NEED >= ADDCOM.MAXADD) {
     NOCORE();
     if (line_left) give_back_line();
@@ -1494,7 +1560,7 @@ void NLIN() {
 
   nl::model_data& md = r.md;
   md.code = &r.code;
-  md.k = K;
+  md.k = KT;
   md.neq = neq;
   md.c = ncols_data;
   md.nobs = r.N;
@@ -1505,7 +1571,12 @@ void NLIN() {
   md.logdens = sw(s_logdens);
   md.density = sw(s_density);
   md.warn = on(OSCOM.OWARN);
-  md.x.assign(static_cast<std::size_t>(r.N) * (ncols_data + neq + K * neq), 0);
+  if (outside) {
+    md.voskfunc = nopt(n_voskfunc);
+    md.voskuser = nopt(n_voskuser);
+  }
+  md.ar_copy = r.ar_count > 0 ? neq : 0;
+  md.x.assign(static_cast<std::size_t>(r.N) * (ncols_data + neq + md.ar_copy + KT * neq), 0);
   dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
     for (int j = 1; j <= ncols_data; ++j)
       for (std::int64_t t = 0; t < n; ++t) md.col(j)[first - 1 + t] = blk.at(t + 1, j);
