@@ -236,6 +236,11 @@ expr::model_setup general_setup(const nl_run& r) {
 
 // The value only: the general evaluator (every function of the language).
 bool general_value(nl_run& r, const real* b, real& f) {
+  if (!r.md.voskfunc.empty() && !r.numeric) {
+    // The outside program answers with its gradient whenever NUMERIC is off.
+    std::vector<real> g(static_cast<std::size_t>(r.K));
+    return expr::run_outside_model(r.md.voskfunc, r.md.voskuser, b, r.K, f, g.data());
+  }
   expr::model_setup ms = general_setup(r);
   std::vector<real> v = r.code.values;
   std::vector<real> s = r.md.sigma;
