@@ -1142,6 +1142,7 @@ void NLIN1(nl_run& r) {
     res.refs.push_back(est::constant_code());
     res.lags.push_back(0);
     res.obs = r.rows;
+    res.names = r.names;
     res.b = r.b;
     res.v = r.v;
     res.y = y;
