@@ -130,6 +130,7 @@ constexpr int n_coef = nl_options.names.position("COEF");
 constexpr int n_cov = nl_options.names.position("COV");
 constexpr int n_tratio = nl_options.names.position("TRATIO");
 constexpr int n_stderr = nl_options.names.position("STDERR");
+constexpr int n_stderr2 = nl_options.names.position("STDERR2");
 constexpr int n_sigma = nl_options.names.position("SIGMA");
 constexpr int n_starting = nl_options.names.position("STARTING");
 constexpr int n_zmatrix = nl_options.names.position("ZMATRIX");
@@ -1153,6 +1154,8 @@ void NLIN1(nl_run& r) {
     XLSCOM.SSE = sse;
     XLSCOM.XMAXL = r.fvalue;
     for (int k2 : {oc_ut, oc_mulsig, oc_anova, oc_dlag, oc_lm, oc_pcov, oc_pcor}) OLSCOM(k2) = F_;
+    // The correlation matrix of the coefficients, once for the model.
+    OLSCOM(oc_pcor) = lg(i == 1 && r.have_cov && (sw(s_pcor) || sw(s_max)));
     OLSCOM(oc_probit) = T_;
     OLSCOM(oc_dn) = lg(sw(s_dn));
     if (lfunc) OLSCOM(oc_list) = OLSCOM(oc_rstat) = F_;
@@ -1532,6 +1535,9 @@ void NLIN() {
   r.kcov = est::make_output(n_cov, vt_symmetric, std::int64_t(KT) * (KT + 1) / 2, KT);
   r.ktrat = est::make_output(n_tratio, vt_matrix, KT, 1);
   r.kstd = est::make_output(n_stderr, vt_matrix, KT, 1);
+  // STDERR2= takes the standard errors in STDERR='s place; both are made.
+  const std::int32_t kstd2 = est::make_output(n_stderr2, vt_matrix, KT, 1);
+  if (kstd2 > 0) r.kstd = kstd2;
   r.ksigma = est::make_output(n_sigma, vt_symmetric, std::int64_t(neq) * (neq + 1) / 2, neq);
   r.kzmat = est::make_output(n_zmatrix, vt_matrix, mend * K, K);
   const int M = nopt(n_gmm).empty() ? ninst : ninst * neq;

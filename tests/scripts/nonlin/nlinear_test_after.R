@@ -11,3 +11,5 @@ cat("Wald", t(r) %*% solve(R %*% V %*% t(R)) %*% r, "\n")
 # a nonlinear restriction: B1*B2 = 0.13, gradient (B2, B1)
 g <- c(b[2], b[1]); v <- b[1] * b[2] - 0.13
 cat("nonlinear", v, sqrt(t(g) %*% V %*% g), v / sqrt(t(g) %*% V %*% g), "\n")
+# PCOR: the correlation of the two coefficients; STDERR2=: the standard errors
+cat("correlation", cov2cor(V)[1, 2], " standard errors", sqrt(diag(V)), "\n")
