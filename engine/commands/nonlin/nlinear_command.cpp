@@ -702,6 +702,10 @@ void stage(nl_run& r, bool& stop) {
   }
 
   // Covariance.
+  if (sw(s_dump) && !(iopt(i_iter) < 1 && sw(s_opgcov))) {
+    std::vector<std::int32_t> none;
+    est::MDUMP(r.h, K, est::mdump_plain, none, " DUMP OF L AND D");
+  }
   std::vector<real> V(np, 0);
   r.have_cov = false;
   const bool pcov = sw(s_pcov) && r.print;
@@ -906,6 +910,10 @@ bool next_stage(nl_run& r, bool& stop) {
     print_line(" GENERALIZED METHOD OF MOMENTS USING 'ESTIMATED SIGMA MATRIX");
     print_line("      AND OPTIMAL WEIGHTING MATRIX=" + ed::A(r.gmm, 8));
   }
+  if (sw(s_dump)) {
+    std::vector<std::int32_t> none;
+    est::MDUMP(md.sigma, r.neq, est::mdump_plain, none, " SIGMA MAT PRE INVERSION");
+  }
   if (!invert(md.sigma, r.neq, " ...NOTE..ATTEMPTING INVERSION OF SIGMA MATRIX")) {
     stop = true;
     return false;
@@ -960,6 +968,22 @@ void coefficient_lines(nl_run& r) {
   give_back_line();
 }
 
+// Under DUMP: the compiled equations and then their derivative codes, one
+// step (operation, two operands, result) a line.
+void print_model_program(const nl_run& r) {
+  print_line("");
+  print_line(std::string(15, ' ') + "   EQ  CHART");
+  print_line(" OP CODE" + std::string(5, ' ') + "A-VBL." + std::string(5, ' ') + "B-VBL." +
+             std::string(8, ' ') + "RESULT");
+  auto steps = [](const std::vector<std::int32_t>& code) {
+    for (std::size_t i = 0; i + 3 < code.size(); i += 4)
+      print_line(ed::I(code[i], 5) + ed::I(code[i + 1], 12) + ed::I(code[i + 2], 12) +
+                 ed::I(code[i + 3], 12));
+  };
+  steps(r.eqcode);
+  for (const auto& d : r.code.derivs) steps(d);
+}
+
 // The coefficients and their covariance for later commands and the COEF=
 // and COV= variables.
 void keep_estimates(const nl_run& r) {
@@ -1012,6 +1036,7 @@ void NLIN1(nl_run& r) {
     return;
   }
   md.sigma.assign(static_cast<std::size_t>(r.neq) * (r.neq + 1) / 2, 0);
+  if (sw(s_dump)) print_model_program(r);
   auto unit_error = [&](int unit) {
     est::fail(" ...ERROR..ATTEMPT TO USE" + ed::I(K, 4) + " PARAMETERS FROM UNIT" + ed::I(unit, 3) +
                   " FAILED",
