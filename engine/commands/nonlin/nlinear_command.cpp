@@ -198,6 +198,7 @@ struct nl_run {
   std::vector<real> b, h, v, g;
   bool have_cov = false;
   bool coeffici_pending = false;  // a COEFFICI line read ahead, not yet taken
+  bool values_unread = false;     // the starting values of a bare COEFFICI could not be read
   real fvalue = 0;
   std::int32_t kstd = 0, ktrat = 0, kcoef = 0, kcov = 0, kres = 0, kpred = 0, ksigma = 0,
                kgmmout = 0, kzmat = 0;
@@ -941,6 +942,29 @@ void coefficient_lines(nl_run& r) {
       if (!keyword) words.emplace_back(line.substr(q, p - q));
       keyword = false;
     }
+    if (words.empty()) {
+      // A bare COEFFICI: all K values from the input, after a prompt when
+      // the user is at the keyboard.
+      if (on(OSCOM.OTALK) && r.print) {
+        print_line(" TYPE" + ed::I(r.K, 3) + " COEFFICIENT STARTING VALUES FOR");
+        std::string names;
+        for (int k = 0; k < r.K; ++k) {
+          if (k > 0 && k % 8 == 0) {
+            print_line(" " + names);
+            names.clear();
+          }
+          names += ed::A(name8(r.names[k]), 10);
+        }
+        print_line(" " + names);
+      }
+      std::vector<char> text(256);
+      std::vector<real> values(static_cast<std::size_t>(r.K));
+      READIT_values(IOCOM.IN, text.data(), static_cast<int>(text.size()), values.data(), r.K);
+      r.values_unread = on(OCOM.OEOF) || on(OCOM.OERR);
+      OCOM.OEOF = OCOM.OERR = F_;
+      if (!r.values_unread) r.b = values;
+      return;
+    }
     for (std::size_t w = 0; w + 1 < words.size(); w += 2) {
       std::string nm = words[w];
       for (char& c : nm) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -1067,6 +1091,12 @@ void NLIN1(nl_run& r) {
   if (r.coeffici_pending) {
     r.coeffici_pending = false;
     coefficient_lines(r);
+    if (r.values_unread) {
+      // No estimation without its starting values; said, not silent.
+      est::fail(" ...ERROR..THE COEFFICIENT STARTING VALUES COULD NOT BE READ", err_coeffici);
+      set_result(rs_llf, XLSCOM.XMAXL);
+      return;
+    }
   }
   if (r.print) {
     if (!on(OSCOM.OTALK)) print_starting_values(r);
