@@ -478,14 +478,32 @@ bool iterate_unit(int unit) {
 // ---------------------------------------------------------------------------
 // One estimation stage: minimise, covariance, sigma and the table.
 
-void opg_matrix(nl_run& r, std::vector<real>& H) {
+// The outer product of the residual derivatives weighted by the inverse of
+// S/N of the current residuals: D'D/sigma^2 for one equation, and for a
+// system the sum over observations of D_t' (S/N)^-1 D_t, so that each
+// equation's derivatives are scaled by its own error variance. False when
+// S/N cannot be inverted.
+bool opg_matrix(nl_run& r, std::vector<real>& H) {
   nl::model_data& md = r.md;
+  const int neq = r.neq;
+  std::vector<real> w(static_cast<std::size_t>(neq) * (neq + 1) / 2, 0);
+  for (int j = 1; j <= neq; ++j)
+    for (int i = 1; i <= j; ++i) {
+      real acc = 0;
+      for (int t = 0; t < r.N; ++t) acc += md.resid(i)[t] * md.resid(j)[t];
+      w[packed_at(i, j)] = acc / r.N;
+    }
+  if (!invert(w, neq, " ...NOTE..ATTEMPTING INVERSION OF SIGMA MATRIX")) return false;
   H.assign(static_cast<std::size_t>(r.K) * (r.K + 1) / 2, 0);
   for (int t = 0; t < r.N; ++t)
-    for (int i = 1; i <= r.neq; ++i)
-      for (int q = 1; q <= r.K; ++q)
-        for (int p = 1; p <= q; ++p) H[packed_at(p, q)] += md.deriv(p, i)[t] * md.deriv(q, i)[t];
-  for (real& x : H) x /= md.sse;
+    for (int i = 1; i <= neq; ++i)
+      for (int j = 1; j <= neq; ++j) {
+        const real wij = w[packed_at(std::min(i, j), std::max(i, j))];
+        for (int q = 1; q <= r.K; ++q)
+          for (int p = 1; p <= q; ++p)
+            H[packed_at(p, q)] += md.deriv(p, i)[t] * wij * md.deriv(q, j)[t];
+      }
+  return true;
 }
 
 // Derivative columns by central differences of the residuals (numeric
@@ -713,8 +731,8 @@ void stage(nl_run& r, bool& stop) {
   if (no_cov) {
     // The table shows the starting values without standard errors.
   } else if (sw(s_opgcov)) {
-    opg_matrix(r, r.h);
-    if (invert(r.h, K, " ...NOTE..ATTEMPTING INVERSION OF HESSIAN FOR COVARIANCE MATRIX")) {
+    if (opg_matrix(r, r.h) &&
+        invert(r.h, K, " ...NOTE..ATTEMPTING INVERSION OF HESSIAN FOR COVARIANCE MATRIX")) {
       V = r.h;
       r.have_cov = true;
       if (pcov) print_line(" OUTER-PRODUCT-GRADIENT");
