@@ -44,7 +44,7 @@ struct estimation_info {
   // The coefficients' own names when they are no variables of a list (the
   // coefficients of a nonlinear model); empty otherwise.
   std::vector<std::string> names;
-  std::int32_t npop = 0;           // NPOP= (OLSQ)
+  std::int32_t npop = 0;  // NPOP= (OLSQ)
   bool weighted = false;
   std::vector<int> obs;    // observation number of each row used
   std::int32_t idvar = 0;  // identifier variable of the residual listing (IDVAR=)

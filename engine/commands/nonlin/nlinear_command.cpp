@@ -145,7 +145,8 @@ constexpr int n_saupper = nl_options.names.position("SAUPPER");
 constexpr int err_same = 52010, err_start = 52011, err_loglog = 52012, err_converge = 52013,
               err_rhs = 52014, err_ncoef = 52015, err_coeffici = 52020, err_unit = 52021,
               err_sample = 52022, err_gmm = 52028, err_invert = 52031, err_sa_start = 52032,
-              err_saiter = 52033, err_no_data = 52034, err_crho = 52035, err_start_value = 52037, err_space = 52038;
+              err_saiter = 52033, err_no_data = 52034, err_crho = 52035, err_start_value = 52037,
+              err_space = 52038;
 
 using opt::iopt;
 using opt::nopt;
@@ -1375,8 +1376,7 @@ void NLIN() {
   // Autoregressive errors: CRHO, ACROSS and DRHO ask for them as AUTO does,
   // AUTO with an order of at least 1; a positive ORDER alone as well. The
   // filtered residuals are differentiated numerically.
-  const bool ar = sw(s_auto) || sw(s_across) || sw(s_drho) || iopt(i_crho) > 0 ||
-                  iopt(i_order) > 0;
+  const bool ar = sw(s_auto) || sw(s_across) || sw(s_drho) || iopt(i_crho) > 0 || iopt(i_order) > 0;
   if (ar) {
     iopt(i_order) = std::max<std::int32_t>(iopt(i_order), 1);
     set_sw(s_numeric, true);
@@ -1518,8 +1518,7 @@ void NLIN() {
   if (print) {
     print_line(ed::I(ncols_data, 5) + " VARIABLES IN" + ed::I(neq, 3) + " EQUATIONS WITH" +
                ed::I(K, 4) + " COEFFICIENTS");
-    if (r.ar_count > 0)
-      print_line(" WITH" + ed::I(r.ar_count, 4) + " AUTOREGRESSIVE COEFFICIENTS");
+    if (r.ar_count > 0) print_line(" WITH" + ed::I(r.ar_count, 4) + " AUTOREGRESSIVE COEFFICIENTS");
     const std::string gmmw = nopt(n_gmm);
     if (ninst > 0 && gmmw.empty()) {
       print_line(" NONLINEAR TWO-STAGE LEAST SQUARES: USING" + ed::I(ninst, 4) +
