@@ -180,11 +180,22 @@ bool parse_real(std::string_view s, real& value, std::size_t* used) {
     }
   }
   (void)start;
-  c_locale_scope scope;
 #if VK_QUAD
+  c_locale_scope scope;
   value = strtoflt128(buf.c_str(), nullptr);
 #else
-  value = std::strtod(buf.c_str(), nullptr);
+  // std::from_chars rounds as strtod does and needs no locale switch; a sign
+  // "+" it does not take, and results out of range keep strtod's values.
+  const char* first = buf.data() + (buf[0] == '+' ? 1 : 0);
+  const char* last = buf.data() + buf.size();
+  double x = 0;
+  const auto res = std::from_chars(first, last, x);
+  if (res.ec == std::errc{} && res.ptr == last) {
+    value = x;
+  } else {
+    c_locale_scope scope;
+    value = std::strtod(buf.c_str(), nullptr);
+  }
 #endif
   if (used) *used = i;
   return true;

@@ -14,6 +14,7 @@
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk {
 
@@ -121,8 +122,10 @@ std::vector<std::string> data_bank_lines(std::int32_t slot, bool whole) {
 std::string data_bank_path(std::string_view name, std::string_view prefix) {
   std::string file = prefix.empty() ? std::string(name) + ".DB"
                                     : std::string(prefix) + "." + std::string(name) + ".DB";
-  if (file.find('/') != std::string::npos) return file;
-  return std::string(trimmed(text_of(VTECOM.VPREF))) + file;
+  // Relative names resolve in the engine's work folder; in a web request that
+  // confines every name to the client's folder.
+  if (file.find('/') != std::string::npos) return rt::in_work_folder(file);
+  return rt::in_work_folder(std::string(trimmed(text_of(VTECOM.VPREF))) + file);
 }
 
 bool write_data_bank(std::int32_t slot, std::string_view prefix, bool whole) {
@@ -274,7 +277,7 @@ std::int32_t load_data_bank_variable(const std::string& name) {
 }
 
 std::string whole_state_path() {
-  return std::string(trimmed(text_of(VTECOM.VPREF))) + "COMMONDB.DC";
+  return rt::in_work_folder(std::string(trimmed(text_of(VTECOM.VPREF))) + "COMMONDB.DC");
 }
 
 namespace {

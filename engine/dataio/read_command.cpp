@@ -40,6 +40,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/output/web_mode.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
 #include "engine/runtime/work_folder.hpp"
@@ -231,6 +232,10 @@ bool read_command::open_source() {
   // Messages quote a remote name without its login.
   if (is_remote_name(name)) name = remote_address(parse_remote_name(name));
   if (is_remote_name(path)) {
+    // A web client never makes the server fetch from the network.
+    if (web_request_active())
+      return fail(" ...ERROR..REMOTE FILES NOT AVAILABLE FROM WWW",
+                  INPCOM.IKOD * 1000 + web_refusal_code);
     const std::string& dir = private_temp_dir();
     if (dir.empty()) return fail(" ...ERROR..NO PRIVATE TEMPORARY FOLDER", 3017);
     std::string dest = private_temp_file("fetch_" + std::to_string(++fetch_count()));

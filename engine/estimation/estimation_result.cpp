@@ -26,6 +26,7 @@ constexpr estimation_family families[] = {
     {cmd_tobit, "TOBIT", forecast_kind::censored, false, false, false},
     {cmd_mle, "MLE", forecast_kind::none, false, false, false},
     {cmd_hetero, "HET", forecast_kind::none, false, false, false},
+    {cmd_gme, "GME", forecast_kind::none, false, false, false},
     {cmd_arima, "ARIMA", forecast_kind::none, false, false, false},
     {cmd_robust, "ROBUST", forecast_kind::linear, false, true, false},
 };

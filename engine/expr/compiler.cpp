@@ -99,7 +99,8 @@ class compiler {
       : p_(p),
         cmd_(command),
         text_(line),
-        pos_(static_cast<std::size_t>(start > 0 ? start - 1 : 0)) {}
+        pos_(static_cast<std::size_t>(start > 0 ? start - 1 : 0)),
+        tok_(p.lists.tokens) {}
 
   bool run();
 
@@ -144,7 +145,7 @@ class compiler {
   int cmd_;
   std::string_view text_;
   std::size_t pos_;
-  std::vector<std::int32_t> tok_;
+  std::vector<std::int32_t>& tok_;
   int groups_ = 0;
   bool condition_done_ = false;
   bool matrix_ = false;
@@ -549,7 +550,10 @@ bool compiler::scan_expression() {
 bool compiler::finish_code(int kind, std::int32_t end_operand) {
   const int sign_prio = sign_priority(on(OSCOM.OUMIN));
   auto prio = [&](std::int32_t t) { return t == t_sign ? sign_prio : op_table(-t).priority; };
-  std::vector<std::int32_t> out, stack;
+  std::vector<std::int32_t>& out = p_.lists.postfix;
+  std::vector<std::int32_t>& stack = p_.lists.operators;
+  out.clear();
+  stack.clear();
   for (std::size_t i = 3; i < tok_.size(); ++i) {
     const std::int32_t t = tok_[i];
     if (t >= 0) {
@@ -581,7 +585,8 @@ bool compiler::finish_code(int kind, std::int32_t end_operand) {
   }
 
   p_.stmt_start = static_cast<int>(p_.code.size());
-  std::vector<std::int32_t> operands;
+  std::vector<std::int32_t>& operands = p_.lists.operands;
+  operands.clear();
   int temp = p_.first_temp();
   int emitted = 0;
   auto emit = [&](std::int32_t opc, std::int32_t a, std::int32_t b) -> bool {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/parallel_work.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/expr/grouped_model.hpp"
@@ -114,11 +115,9 @@ void FUNKRN(real* resid, real* copy, int ldx, const std::vector<real>& r, int t,
       copy[static_cast<std::size_t>(c) * ldx + i] = resid[static_cast<std::size_t>(c) * ldx + i];
       resid[static_cast<std::size_t>(c) * ldx + i] = 0;
     }
-  // Each column is filtered on its own: no shared writes between threads. A
-  // thread team pays only for several long columns; a small filter, run
-  // at every trial point of a minimiser, stays on the calling thread.
-  [[maybe_unused]] const bool team = neq > 1 && static_cast<long long>(neq) * t * order >= 200000;
-#pragma omp parallel for schedule(static) if (team)
+  // Each column is filtered on its own: no shared writes between threads.
+  const long long work = static_cast<long long>(neq) * neq * order * t;
+#pragma omp parallel for schedule(static) if (work > parallel_work)
   for (int c = 0; c < neq; ++c) {
     for (int tt = order; tt < t; ++tt) {
       real u = copy[static_cast<std::size_t>(c) * ldx + tt];

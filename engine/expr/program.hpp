@@ -79,6 +79,13 @@ struct program {
   // Fresh layout for variable limit n: value array zeroed, 2N+1 = 1.
   void reset(int limit);
 
+  // Working lists of the compiler (tokens, postfix order, operator stack,
+  // operand stack), kept with the program so that compiling a statement
+  // reuses their storage; nothing is kept in them between statements.
+  struct compile_lists {
+    std::vector<std::int32_t> tokens, postfix, operators, operands;
+  } lists;
+
  private:
   void clear_values();
 };

@@ -300,6 +300,8 @@ void delete_file(const std::string& name) {
 
 // FTP / FTPB: the remote file goes to the data path under its own name.
 void remote_file(const std::string& url, bool binary) {
+  // A web client never makes the server fetch from the network.
+  if (refused_in_web_request("REMOTE FILES", INPCOM.IKOD * 1000 + web_refusal_code)) return;
   if (url.find("://") != std::string::npos && !is_remote_name(url)) {
     report_error(" ...ERROR..NOT A REMOTE FILE ADDRESS: " + url, cmd_file * 1000 + 44);
     return;

@@ -40,6 +40,7 @@ struct proc_level {
   std::int64_t restart = 0;  // first word of a looping level's body
   bool exhausted = false;
   bool temporary = false;  // delete the variable when the level ends
+  int slot = 0;            // variable slot where the text was found last
   char symbol = ' ';
   std::int32_t begin = 0, end = 0, step = 1, index = no_index;
   std::int32_t saved_ibeg = 0, saved_iend = 0;
@@ -84,14 +85,32 @@ std::string first_word_after_keyword() {
   return line.substr(p, q - p);
 }
 
-bool text_of_variable(const std::string& name, std::int64_t& start, std::int64_t& words) {
-  int k = NAMLOC(name);
+bool text_at_slot(int k, std::int64_t& start, std::int64_t& words) {
   if (k <= 0) return false;
   std::int32_t ref = k;
   std::int64_t f, n;
   int t;
   INFO(ref, start, f, t, words, n);
   return t == vt_char && f == 1;
+}
+
+bool text_of_variable(const std::string& name, std::int64_t& start, std::int64_t& words) {
+  return text_at_slot(NAMLOC(name), start, words);
+}
+
+// The text of a running level: the slot found for its name before is taken
+// again while it still holds that name (a replayed loop reads a line of it
+// per command, so the name search is not repeated for each).
+bool level_text(proc_level& p, std::int64_t& start, std::int64_t& words) {
+  const int k = p.slot;
+  if (k > 0 && k <= DATCOM.NVARS) {
+    const std::string_view held = vname_of(k);
+    const std::size_t n = std::min<std::size_t>(p.name.size(), name_len);
+    if (held.compare(0, n, p.name, 0, n) == 0 && held.find_first_not_of(' ', n) == held.npos)
+      return text_at_slot(k, start, words);
+  }
+  p.slot = NAMLOC(p.name);
+  return text_at_slot(p.slot, start, words);
 }
 
 void delete_variable(const std::string& name) {
@@ -397,7 +416,7 @@ bool EXECS_next_line() {
   proc_level& p = levels[level];
   if (p.exhausted) return false;
   std::int64_t start, words;
-  if (!text_of_variable(p.name, start, words)) {
+  if (!level_text(p, start, words)) {
     // The text is gone (deleted by the procedure itself): every level ends;
     // the sample it left stays.
     forget_levels();
@@ -406,13 +425,14 @@ bool EXECS_next_line() {
   std::string line;
   bool marker = false;
   while (p.pos < words) {
-    word8 w = wk_text(start + 4 + p.pos);
+    const word8 w = wk_text(start + 4 + p.pos);
     ++p.pos;
-    if (std::string(text_of(w)) == line_end_word) {
+    const std::string_view text = text_of(w);
+    if (text == line_end_word) {
       marker = true;
       break;
     }
-    line += std::string(text_of(w));
+    line += text;
   }
   if (!marker) p.exhausted = true;
   std::size_t last = line.find_last_not_of(' ');
@@ -507,41 +527,51 @@ std::string DOTRAN(int k) {
 }
 
 void DOSUB() {
+  // Symbols of the levels, innermost last; the index texts are made for the
+  // levels whose symbol occurs in the line only.
   char symbols[max_levels];
-  std::string texts[max_levels];
+  std::string old_texts[2];
+  std::int32_t indexes[max_levels];
+  const bool oldstyle = IOCOM.IN == IOCOM.L8;
   int n = 0;
-  if (IOCOM.IN == IOCOM.L8) {
-    n = oldstyle_symbols(symbols, texts);
+  if (oldstyle) {
+    n = oldstyle_symbols(symbols, old_texts);
   } else {
     for (int j = 1; j <= level; ++j) {
       symbols[n] = levels[j].symbol;
-      texts[n] = DOTRAN(j);
+      indexes[n] = levels[j].index;
       ++n;
     }
   }
   if (n == 0) return;
+  auto text = [&](int i) { return oldstyle ? old_texts[i] : index_text(indexes[i]); };
   const int len = INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0;
-  std::string line(VCOM.line, static_cast<std::size_t>(len));
+  const std::string_view line(VCOM.line, static_cast<std::size_t>(len));
+  // Level of each symbol character (the innermost level when two share one).
+  signed char level_of[256];
+  std::fill(std::begin(level_of), std::end(level_of), static_cast<signed char>(-1));
+  for (int i = 0; i < n; ++i)
+    if (symbols[i] != ' ')
+      level_of[static_cast<unsigned char>(symbols[i])] = static_cast<signed char>(i);
   std::string out;
-  std::vector<int> counts(static_cast<std::size_t>(n), 0);
-  for (int c = 0; c < len; ++c) {
-    char ch = line[static_cast<std::size_t>(c)];
-    int hit = -1;
-    if (c > 0 && ch != ' ')
-      for (int i = n - 1; i >= 0; --i)
-        if (symbols[i] == ch) {
-          hit = i;
-          break;
-        }
-    if (hit < 0) {
-      out.push_back(ch);
-    } else {
-      out += texts[hit];
-      ++counts[static_cast<std::size_t>(hit)];
-    }
+  out.reserve(line.size() + 16);
+  int counts[max_levels] = {};
+  // The first character is never replaced; the others are copied in runs
+  // up to the next symbol.
+  std::size_t from = 0;
+  for (std::size_t c = 1; c < line.size(); ++c) {
+    const int hit = level_of[static_cast<unsigned char>(line[c])];
+    if (hit < 0) continue;
+    out.append(line, from, c - from);
+    out += text(hit);
+    ++counts[hit];
+    from = c + 1;
   }
+  out.append(line, from, line.size() - from);
   if (on(OSCOM.ODMMP)) {
-    print_line(" " + line);
+    std::string shown(" ");
+    shown += line;
+    print_line(shown);
     std::string stuff = "DOSUB STUFF";
     for (int i = 0; i < n; ++i) stuff += std::string(" ") + symbols[i] + ed::I(counts[i], 5);
     print_line(stuff);

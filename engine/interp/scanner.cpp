@@ -403,9 +403,11 @@ void scanner::run() {
         parenthesised_part();
         continue;
       }
-      // OLSQ, 2SLS and INSTRUME: a parenthesised group of names (stepwise
-      // candidates, instruments); its entries are counted apart.
-      if ((ikod_ == cmd_olsq || ikod_ == cmd_twosls || ikod_ == cmd_instrume) &&
+      // OLSQ, 2SLS, INSTRUME and HETERO: a parenthesised group of names
+      // (stepwise candidates, instruments, variance variables); its entries
+      // are counted apart.
+      if ((ikod_ == cmd_olsq || ikod_ == cmd_twosls || ikod_ == cmd_instrume ||
+           ikod_ == cmd_hetero) &&
           (c == '(' || (c == ')' && in_group_))) {
         if ((c == '(') == in_group_) {
           syntax_error(pos_);

@@ -3,6 +3,7 @@
 // precision); this file only places them into Fortran field layouts.
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "engine/core/real_format.hpp"
 #include "engine/runtime/edit.hpp"
@@ -59,6 +60,8 @@ std::string sign_text(bool negative, const edit_modes& m) {
   return negative ? "-" : (m.sign_plus ? "+" : "");
 }
 
+std::string fixed_layout(bool negative, std::string_view n, int d, int w, const edit_modes& m);
+
 // Fixed form: digits of round(a * 10^(d + k)) with d of them after the point.
 std::string fixed_form(bool negative, vk::real a, int w, int d, int k, const edit_modes& m) {
   std::string n;
@@ -71,13 +74,21 @@ std::string fixed_form(bool negative, vk::real a, int w, int d, int k, const edi
     n = round_off(format_real(ip, 'f', 0), -places, a != ip);
   }
   if (static_cast<int>(n.size()) < d) n.insert(0, static_cast<std::size_t>(d) - n.size(), '0');
-  std::string int_part = n.substr(0, n.size() - static_cast<std::size_t>(d));
-  std::string frac = n.substr(n.size() - static_cast<std::size_t>(d));
-  std::size_t nz = int_part.find_first_not_of('0');
-  int_part = nz == std::string::npos ? std::string() : int_part.substr(nz);
+  return fixed_layout(negative, n, d, w, m);
+}
+
+// The fixed-form field of the decimal integer n read with its last d digits
+// after the point.
+std::string fixed_layout(bool negative, std::string_view n, int d, int w, const edit_modes& m) {
+  std::string_view int_part = n.substr(0, n.size() - static_cast<std::size_t>(d));
+  const std::string_view frac = n.substr(n.size() - static_cast<std::size_t>(d));
+  const std::size_t nz = int_part.find_first_not_of('0');
+  int_part = nz == std::string_view::npos ? std::string_view() : int_part.substr(nz);
   std::string sign = sign_text(negative, m);
-  std::string bare = sign + int_part + "." + frac;
-  std::string with_zero = sign + (int_part.empty() ? "0" : int_part) + "." + frac;
+  std::string bare = sign;
+  bare.append(int_part).append(".").append(frac);
+  std::string with_zero = sign;
+  with_zero.append(int_part.empty() ? std::string_view("0") : int_part).append(".").append(frac);
   // The zero before the point is optional unless it is the only digit.
   if (w <= 0) return with_zero;
   if (static_cast<int>(with_zero.size()) <= w) return right_justify(with_zero, w);
@@ -217,12 +228,12 @@ int edit_real(vk::real v, const fmt_token& t, const edit_modes& m, std::string& 
       int blanks = t.e > 0 ? t.e + 2 : 4;
       int k10 = 0;
       bool fixed = false;
+      std::string digits;
       if (t.d > 0) {
         if (a == 0) {
           fixed = true;
           k10 = 1;
         } else {
-          std::string digits;
           int x;
           sig_digits(a, t.d, digits, x);
           k10 = x + 1;
@@ -234,7 +245,11 @@ int edit_real(vk::real v, const fmt_token& t, const edit_modes& m, std::string& 
       } else if (t.w - blanks <= 0) {
         out = stars(t.w);
       } else {
-        std::string f = fixed_form(negative, a, t.w - blanks, t.d - k10, 0, m);
+        // The fixed digits are the d significant digits already at hand:
+        // rounding a at 10^(k10 - d) is the rounding that gave them (when
+        // it carried to a power of ten, both roundings carry).
+        std::string f = a == 0 ? fixed_form(negative, a, t.w - blanks, t.d - k10, 0, m)
+                               : fixed_layout(negative, digits, t.d - k10, t.w - blanks, m);
         out = f.find('*') != std::string::npos
                   ? stars(t.w)
                   : f + std::string(static_cast<std::size_t>(blanks), ' ');

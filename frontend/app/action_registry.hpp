@@ -62,7 +62,24 @@ inline constexpr int NextBreakpoint = 55167;
 inline constexpr int PreviousBreakpoint = 55168;
 inline constexpr int UseFormattedOutput = 55182;
 inline constexpr int CreateSnapshot = 55498;
-inline constexpr int ConsoleSession = 55129;
+inline constexpr int ConsoleSession = 55096;
+inline constexpr int WriteOrPrintActiveVariables = 55129;
+inline constexpr int Wizards = 5075;
+inline constexpr int WizardsButton = 5280;
+inline constexpr int ShowWelcome = 55301;
+inline constexpr int DemoIntroduction = 55103;
+inline constexpr int HelpReferenceManual = 55315;
+inline constexpr int Community = 10088;
+inline constexpr int ShowHideAllDebugWindows = 55204;
+inline constexpr int ShowHideAllViewers = 55203;
+inline constexpr int MessagesWindow = 59516;
+inline constexpr int ImmediateWindow = 59521;
+inline constexpr int WatchWindow = 59522;
+inline constexpr int TemporaryVariablesWindow = 55213;
+inline constexpr int WorkspaceViewer = 59517;
+inline constexpr int ResourcesViewer = 55184;
+inline constexpr int TileHorizontally = 57651;
+inline constexpr int TileVertically = 57652;
 inline constexpr int EndInput = 5074;
 }  // namespace cmd
 

@@ -400,6 +400,96 @@ bool LaunchAnalyticsCommand(int id, PendingAnalysis& a, RunState& st,
   return true;
 }
 
+void LaunchWriteOrPrintActiveVariables(PendingAnalysis& a, RunState& st,
+                                       const std::string& temp_folder) {
+  LaunchAnalysis(a, st, temp_folder, "Write or Print Active Variables", "Write Variables", "",
+                 NormaliseTemplate("@@write"));
+  st.setOutputMode(1);
+}
+
+const std::vector<std::string>& chooser_techniques() {
+  static const std::vector<std::string> list = {"ARIMA Modelling",
+                                                "Autocorrelation Models",
+                                                "Bayesian Inequality Constrained Estimation",
+                                                "Cointegration and Unit Root Tests",
+                                                "Confidence Intervals",
+                                                "Descriptive Statistics",
+                                                "Diagnostic Tests",
+                                                "Generalized Least Squares",
+                                                "Forecasting",
+                                                "Heteroskedastic Models",
+                                                "Hypothesis Tests",
+                                                "Instrumental Variables Estimation",
+                                                "Logit Regression",
+                                                "Nonlinear Regression",
+                                                "Ordinary Least Squares",
+                                                "Probability Distributions",
+                                                "Probit Regression",
+                                                "Restrictions",
+                                                "Systems of Equations",
+                                                "Tobit Regression",
+                                                "Two Stage Least Squares"};
+  return list;
+}
+
+TechniqueTasks technique_tasks(const std::string& t) {
+  // restrictions, diagnostics, hypothesis, confidence, forecast
+  struct Row {
+    const char* name;
+    bool r, d, h, c, f;
+  };
+  static const Row rows[] = {
+      {"Autocorrelation Models", true, false, true, true, true},
+      {"Bayesian Inequality Constrained Estimation", true, false, true, true, false},
+      {"Generalized Least Squares", true, false, true, true, true},
+      {"Heteroskedastic Models", false, false, true, true, false},
+      {"Instrumental Variables Estimation", true, false, true, true, true},
+      {"Logit Regression", false, false, true, true, true},
+      {"Nonlinear Regression", false, false, true, true, false},
+      {kOls, true, true, true, true, true},
+      {"Probit Regression", false, false, true, true, true},
+      {"Systems of Equations", true, false, true, true, false},
+      {"Tobit Regression", false, false, true, true, true},
+      {"Two Stage Least Squares", true, false, true, true, true},
+  };
+  for (const Row& r : rows)
+    if (t == r.name) return {true, r.r, r.d, r.h, r.c, r.f};
+  return {};
+}
+
+void LaunchFromChooser(PendingAnalysis& a, RunState& st, const std::string& temp_folder,
+                       const std::string& technique, const int (&flags)[6]) {
+  // The title stays as the last launch left it; the launcher reads the group.
+  a.Group = technique;
+  a.PerformProcedure = flags[0];
+  a.SpecifyRestrictions = flags[1];
+  a.RunDiagnostics = flags[2];
+  a.ConstructConfidenceIntervals = flags[3];
+  a.PerformHypothesisTests = flags[4];
+  a.Forecast = flags[5];
+  a.HasTemplate = 0;
+  a.Template.clear();
+  ask_for_variables(st, temp_folder, 4);
+}
+
+std::string wizard_run_input(const std::string& script, const WizardRunFolders& f) {
+  std::string s = script;
+  const bool in_workspace = s.find("@@") != std::string::npos;
+  replace_all(s, "@@", "");
+  const std::string& a = in_workspace ? f.workspace : f.working;
+  const std::string& b = in_workspace ? f.workspace : f.procedures;
+  return "=SET BATCH\r\n=FILE CLOSE / ALL\r\n=SET ECHO\r\n=SET NOBYVAR\r\n=FILE CD " + a +
+         "\r\n=FILE PROCPATH " + b + "\r\n=SET NOOUTPUT\r\n" + f.auto_read + "\r\n=SET OUTPUT\r\n" +
+         s + "\r\n****EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE****\r\n";
+}
+
+std::string wizard_console_line(const std::string& script) {
+  std::string s = script;
+  replace_all(s, "\r\n", " ");
+  replace_all(s, "&", " ");
+  return s;
+}
+
 std::vector<std::string> active_variable_names(const std::string& active) {
   std::vector<std::string> names;
   std::size_t p = 0;

@@ -60,6 +60,36 @@ void LaunchAnalysisForEdit(PendingAnalysis& a, RunState& st, const std::string& 
 bool LaunchAnalyticsCommand(int id, PendingAnalysis& a, RunState& st,
                             const std::string& temp_folder);
 
+// Write or Print Active Variables: a menu launch of the write/print analysis,
+// whose own run then prints as plain text.
+void LaunchWriteOrPrintActiveVariables(PendingAnalysis& a, RunState& st,
+                                       const std::string& temp_folder);
+
+// The procedure chooser: its techniques in list order, and which task boxes a
+// technique offers (none: it starts from the list without the tasks page).
+struct TechniqueTasks {
+  bool has_tasks = false;
+  bool restrictions = false, diagnostics = false, hypothesis = false, confidence = false,
+       forecast = false;
+};
+const std::vector<std::string>& chooser_techniques();
+TechniqueTasks technique_tasks(const std::string& technique);
+// Phase 1 after the chooser's Start: the step-by-step wizard follows. flags:
+// procedure, restrictions, diagnostics, confidence, hypothesis, forecast.
+void LaunchFromChooser(PendingAnalysis& a, RunState& st, const std::string& temp_folder,
+                       const std::string& technique, const int (&flags)[6]);
+
+// The engine input of a wizard's command text: the session commands, the
+// folders, the workspace's automatic reads and the text itself, ended by the
+// completion marker. Every "@@" in the text is removed; a text that held one
+// works in the workspace folder, any other in the working and procedure folders.
+struct WizardRunFolders {
+  std::string workspace, working, procedures, auto_read;
+};
+std::string wizard_run_input(const std::string& script, const WizardRunFolders& folders);
+// The text of a wizard put into a console line: no line ends, no "&".
+std::string wizard_console_line(const std::string& script);
+
 // The variable names the engine reported (ActiveVariables "|a|b|" as a list).
 std::vector<std::string> active_variable_names(const std::string& active);
 

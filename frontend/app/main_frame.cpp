@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -17,6 +19,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <map>
@@ -24,10 +27,14 @@
 
 #include "frontend/app/document_kinds.hpp"
 #include "frontend/app/graph_render.hpp"
+#include "frontend/app/grid_view.hpp"
+#include "frontend/app/lock_keys.hpp"
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/procedure_chooser.hpp"
 #include "frontend/app/trace_log.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/app/watch_values.hpp"
+#include "frontend/app/welcome_dialog.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/editor_print.hpp"
 #include "frontend/editor/find_dialog.hpp"
@@ -126,10 +133,21 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   statusBar()->addPermanentWidget(status1_, 1);
   statusBar()->addPermanentWidget(status2_);
   statusBar()->addPermanentWidget(status_pos_);
+  for (int i = 0; i < 3; ++i) {
+    status_keys_[i] = new QLabel(this);
+    status_keys_[i]->setMinimumWidth(36);
+    status_keys_[i]->setAlignment(Qt::AlignCenter);
+    statusBar()->addPermanentWidget(status_keys_[i]);
+  }
+  // The lock keys are read again after a lock key and when the program
+  // becomes active (they may have changed in another program).
+  qApp->installEventFilter(this);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, &CMainFrame::showLockKeys);
   statusBar()->showMessage(tr("Ready"));
 
   createDebugPanes();
   createWorkspacePane();
+  createImmediateAndResourcesPanes();
   if (auto* app = CVOSKETWApp::instance()) {
     app->documents().setOpener(DocumentKind::TextOutput, [this] { return NewTextOutputWindow(); });
     app->documents().setOpener(DocumentKind::FormattedOutput,
@@ -142,6 +160,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   actions_ = new ActionRegistry(this);
   createMenus();
   createStandardToolBar();
+  createOtherToolBars();
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
     showCaretPosition();
     actions_->update();
@@ -381,11 +400,10 @@ void CMainFrame::createMenus() {
                        on_script([](CScintillaView* v) { v->GoToBreakpoint(false); }), has_script));
   run->addSeparator();
   run->addAction(a.add(
-      cmd::ConsoleSession, tr("&Console Session"), {}, [this] { OnConsoleSession(); },
+      cmd::Wizards, tr("&Wizards..."), {}, [this] { OnWizards(); },
       [app] {
         auto* p = app();
-        return p && p->state().EngineState == engine_state::Idle &&
-               p->state().PendingAction != pending_action::ConsoleOpen;
+        return p && p->state().EngineState == engine_state::Idle;
       }));
   run->addAction(a.add(cmd::TalkMode, tr("&Talk Mode"), {}, on_frame(&CChildFrame::ToggleTalkMode),
                        with_frame(run_rule(&RunController::canToggleTalkMode)),
@@ -409,26 +427,72 @@ void CMainFrame::createMenus() {
       ->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
   auto* view = menuBar()->addMenu(tr("&View"));
-  view->addAction(messages_dock_->toggleViewAction());
-  view->addAction(workspace_dock_->toggleViewAction());
-  view->addAction(watch_dock_->toggleViewAction());
-  view->addAction(temp_dock_->toggleViewAction());
+  createPaneCommands(view);
+
+  auto* data = menuBar()->addMenu(tr("&Data"));
+  data->addAction(a.add(
+      cmd::WriteOrPrintActiveVariables, tr("&Write or Print Active Variables..."),
+      QKeySequence(Qt::Key_F12), [this] { OnWriteOrPrintActiveVariables(); },
+      [app] {
+        auto* p = app();
+        return p && p->state().EngineState == engine_state::Idle;
+      }));
 
   createAnalyticsMenu();
 
   auto* window = menuBar()->addMenu(tr("&Window"));
+  window->addAction(a.add(
+      cmd::ConsoleSession, tr("&Console Session"), QKeySequence(Qt::Key_F11),
+      [this] { OnConsoleSession(); },
+      [app] {
+        auto* p = app();
+        return p && p->state().EngineState == engine_state::Idle &&
+               p->state().PendingAction == pending_action::Normal;
+      }));
+  window->addSeparator();
+  auto has_documents = [this] { return !mdi_->subWindowList().isEmpty(); };
   window->addAction(tr("&Cascade"), mdi_, &QMdiArea::cascadeSubWindows);
-  window->addAction(tr("&Tile"), mdi_, &QMdiArea::tileSubWindows);
+  // Tiling lays the windows out side by side, so it leaves the tabs.
+  auto tile = [this](bool horizontally) {
+    const auto subs = mdi_->subWindowList();
+    if (subs.isEmpty()) return;
+    mdi_->setViewMode(QMdiArea::SubWindowView);
+    const QSize area = mdi_->viewport()->size();
+    const int n = int(subs.size());
+    for (int i = 0; i < n; ++i) {
+      subs[i]->showNormal();
+      if (horizontally)
+        subs[i]->setGeometry(0, i * area.height() / n, area.width(), area.height() / n);
+      else
+        subs[i]->setGeometry(i * area.width() / n, 0, area.width() / n, area.height());
+    }
+  };
+  window->addAction(a.add(
+      cmd::TileHorizontally, tr("Tile &Horizontally"), {}, [tile] { tile(true); }, has_documents));
+  window->addAction(a.add(
+      cmd::TileVertically, tr("Tile &Vertically"), {}, [tile] { tile(false); }, has_documents));
+  window->addAction(tr("&Tabbed"), this, [this] { mdi_->setViewMode(QMdiArea::TabbedView); });
   window->addAction(tr("&Next"), QKeySequence::NextChild, mdi_, &QMdiArea::activateNextSubWindow);
+  window->addSeparator();
+  window->addAction(a.add(cmd::ShowWelcome, tr("Show &Welcome"), {}, [this] { OnShowWelcome(); }));
 
   auto* help = menuBar()->addMenu(tr("&Help"));
+  help->addAction(a.add(cmd::HelpReferenceManual, tr("&Reference Manual (PDF)"), {},
+                        [this] { OnHelpReferenceManual(); }));
+  help->addMenu(tr("&Demonstrations"))
+      ->addAction(
+          a.add(cmd::DemoIntroduction, tr("&Introduction"), {}, [this] { OnDemoIntroduction(); }));
+  help->addAction(a.add(
+      cmd::Community, tr("&Community"), {}, [this] { OnCommunity(); },
+      [this] { return !communityAddress().isEmpty(); }));
+  help->addSeparator();
   help->addAction(tr("&About VOSKET"), this, [this] {
     show_message(this, QMessageBox::Information,
                  tr("VOSKET 11.5.0\nStatistics and econometrics.\n\nEngine: %1")
                      .arg(CVOSKETWApp::instance()->EngineType == 5 ? "binary128" : "binary64"));
   });
   // Menus show the state of the moment they open.
-  for (QMenu* m : {file, edit, run})
+  for (QMenu* m : {file, edit, run, view, data, window, help})
     connect(m, &QMenu::aboutToShow, actions_, &ActionRegistry::update);
 }
 
@@ -474,14 +538,22 @@ void CMainFrame::ShowWizardLauncher() {
   auto& st = CVOSKETWApp::instance()->state();
   const bool step = st.PendingAction == pending_action::Wizard;
   if (step) pending_analysis_.ItemName.clear();
-  const int result =
-      wizard_launcher_
-          ? wizard_launcher_(pending_analysis_, active_variable_names(st.ActiveVariables), step)
-          : 1;
+  int result = 1;
+  if (wizard_launcher_) {
+    result = wizard_launcher_(pending_analysis_, active_variable_names(st.ActiveVariables), step);
+  } else {
+    // No analysis wizards in this version: the user is told instead of nothing happening.
+    show_message(this, QMessageBox::Information,
+                 tr("The wizard for %1 is not available in this version.")
+                     .arg(QString::fromStdString(pending_analysis_.Group)));
+  }
   if (result > 0) {
     st.setOutputMode(1);
     st.setEngineState(engine_state::Idle);
     st.setRunMode(run_mode::None);
+    // Nothing is pending any more: the commands that wait for no pending
+    // action (Console Session) are available again.
+    st.setPendingAction(pending_action::Normal);
   }
 }
 
@@ -560,6 +632,22 @@ CScintillaView* CMainFrame::activeScriptView() const {
   return dynamic_cast<CScintillaView*>(activeDocument());
 }
 
+void CMainFrame::showLockKeys() {
+  const LockKeyState k = QueryLockKeys();
+  const char* names[3] = {"CAP", "NUM", "SCRL"};
+  const bool on[3] = {k.caps, k.num, k.scroll};
+  for (int i = 0; i < 3; ++i) status_keys_[i]->setText(k.known && on[i] ? names[i] : "");
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyRelease && watched == QApplication::focusWidget()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
+      QTimer::singleShot(0, this, &CMainFrame::showLockKeys);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void CMainFrame::showCaretPosition() {
   auto* v = activeScriptView();
   if (!v) {
@@ -608,14 +696,7 @@ CChildFrame* CMainFrame::OpenScript(const QString& path) {
   return child;
 }
 
-void CMainFrame::openFile() {
-  const QString path = QFileDialog::getOpenFileName(
-      this, tr("Open"), QString(),
-      tr("VOSKET Files (*.vka *.vkz *.prc *.proc *.pro *.out *.gnu);;VOSKET Script (*.vka *.vkz "
-         "*.prc *.proc *.pro);;VOSKET Output (*.out);;VOSKET Graph (*.gnu);;All files (*)"));
-  if (path.isEmpty()) return;
-  CVOSKETWApp::instance()->OpenFileByExtension(path);
-}
+void CMainFrame::openFile() { CVOSKETWApp::instance()->BrowseForFile(); }
 
 CVOSKETWOutView* CMainFrame::NewTextOutputWindow() {
   auto* out = new CVOSKETWOutView;
@@ -752,6 +833,13 @@ bool CMainFrame::SaveAllModified() {
   return true;
 }
 
+void CMainFrame::EndProgram() {
+  for (auto* sub : mdi_->subWindowList())
+    if (auto* c = qobject_cast<CChildFrame*>(sub->widget())) c->view()->SaveModified();
+  closing_ = true;
+  close();
+}
+
 void CMainFrame::OnEngineLoadFailed() {
   show_message(this, QMessageBox::Critical,
                "Unable to load dynamic library.  Please reinstall VOSKET to correct this problem.");
@@ -768,8 +856,8 @@ void CMainFrame::OnEngineException() {
   show_message(this, QMessageBox::Critical,
                "A serious error has occurred.  You will now be prompted to save any unsaved open "
                "documents and then VOSKET will restart.");
-  SaveAllModified();
-  CVOSKETWApp::instance()->RestartEngine();
+  // The program starts anew; the user saves what is to be kept first.
+  QTimer::singleShot(0, this, [] { CVOSKETWApp::instance()->RestartApplication(true); });
 }
 
 bool CMainFrame::appendOutput(int pending_action, int output_mode, const std::string& text,
@@ -778,6 +866,20 @@ bool CMainFrame::appendOutput(int pending_action, int output_mode, const std::st
   if (pending_action == pending_action::ConsoleOpen) {
     if (!console_) return false;
     console_->appendText(QString::fromLocal8Bit(text.data(), static_cast<int>(text.size())));
+    return true;
+  }
+  if (pending_action == pending_action::AnalyticsQuery ||
+      pending_action == pending_action::Wizard) {
+    // Analytics and wizard runs write into their own output windows.
+    if (output_mode == 0 && wizard_formatted_view_) {
+      wizard_formatted_view_->SetModifiedFlag(true);
+      wizard_formatted_view_->setFlushEachLine(format_now);
+      wizard_formatted_view_->AddOutput(QByteArray::fromStdString(text), line_class);
+      return true;
+    }
+    if (output_mode != 1 || !wizard_text_view_) return false;
+    wizard_text_view_->appendText(
+        QString::fromLocal8Bit(text.data(), static_cast<int>(text.size())));
     return true;
   }
   if (pending_action != 0 && pending_action != 2) return false;
@@ -810,7 +912,7 @@ bool CMainFrame::messagesContain(const std::string& text) const {
 }
 
 void CMainFrame::showMessagesPane() { messages_dock_->show(); }
-void CMainFrame::showDebugPanes() { messages_dock_->show(); }
+void CMainFrame::showDebugPanes() { ShowDebugPanes(true); }
 
 void CMainFrame::setEngineStatus(const std::string& text) {
   status2_->setText(QString::fromStdString(text));
@@ -825,7 +927,9 @@ void CMainFrame::messageBox(int icon, const std::string& text) {
   show_message(this, i, QString::fromLocal8Bit(text.c_str()));
 }
 
-void CMainFrame::endApplication() { QTimer::singleShot(0, this, &QWidget::close); }
+void CMainFrame::endApplication() {
+  QTimer::singleShot(0, this, [] { CVOSKETWApp::instance()->RestartApplication(false); });
+}
 
 void CMainFrame::openExternal(const std::string& target) {
   const LinkDecision d = DecideLink(QString::fromLocal8Bit(target.c_str()));
@@ -978,7 +1082,7 @@ void CMainFrame::trace(const std::string& line) { TraceLog(40, line); }
 void CMainFrame::closeEvent(QCloseEvent* event) {
   auto* app = CVOSKETWApp::instance();
   // Unsaved scripts: Cancel keeps the program open.
-  if (!SaveAllModified()) {
+  if (!closing_ && !SaveAllModified()) {
     event->ignore();
     return;
   }
@@ -988,6 +1092,273 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   app->state().setEngineState(3);
   app->StopEngine();
   event->accept();
+}
+
+CGridView* CMainFrame::NewGridWindow() {
+  auto* view = new CGridView;
+  addDocument(view, "Data: ");
+  return view;
+}
+
+void CMainFrame::createImmediateAndResourcesPanes() {
+  // The panes keep their places; what they show comes with the workspace.
+  immediate_dock_ = new QDockWidget(tr("Immediate"), this);
+  immediate_dock_->setObjectName("ImmediatePane");
+  immediate_dock_->setToolTip(tr("Type commands and execute immediately"));
+  immediate_dock_->setWidget(new QWidget(immediate_dock_));
+  addDockWidget(Qt::BottomDockWidgetArea, immediate_dock_);
+  tabifyDockWidget(messages_dock_, immediate_dock_);
+  resources_dock_ = new QDockWidget(tr("Resources"), this);
+  resources_dock_->setObjectName("ResourcesPane");
+  resources_dock_->setToolTip(tr("Resource View"));
+  resources_dock_->setWidget(new QWidget(resources_dock_));
+  addDockWidget(Qt::LeftDockWidgetArea, resources_dock_);
+  splitDockWidget(workspace_dock_, resources_dock_, Qt::Vertical);
+  messages_dock_->raise();
+  // The pane commands' check marks follow the panes, also when a pane's own
+  // close button closes it.
+  for (QDockWidget* d :
+       {messages_dock_, immediate_dock_, watch_dock_, temp_dock_, workspace_dock_, resources_dock_})
+    connect(d, &QDockWidget::visibilityChanged, this, &CMainFrame::scheduleCommandUpdate);
+}
+
+namespace {
+bool pane_open(const QDockWidget* d) { return !d->isHidden(); }
+}  // namespace
+
+void CMainFrame::createPaneCommands(QMenu* view) {
+  ActionRegistry& a = *actions_;
+  view->addAction(a.add(
+      cmd::ShowHideAllDebugWindows, tr("Show/Hide all &Debug Windows"), {},
+      [this] { ShowDebugPanes(!pane_open(messages_dock_) || !pane_open(immediate_dock_)); }, {},
+      [this] { return pane_open(messages_dock_) && pane_open(immediate_dock_); }));
+  view->addAction(a.add(
+      cmd::ShowHideAllViewers, tr("Show/Hide all &Viewers"), QKeySequence(Qt::ALT | Qt::Key_0),
+      [this] { ShowViewerPanes(!pane_open(workspace_dock_) || !pane_open(resources_dock_)); }, {},
+      [this] { return pane_open(workspace_dock_) && pane_open(resources_dock_); }));
+  view->addSeparator();
+  const std::tuple<int, const char*, QDockWidget*> panes[] = {
+      {cmd::MessagesWindow, "&Messages Window", messages_dock_},
+      {cmd::ImmediateWindow, "&Immediate Command Window", immediate_dock_},
+      {cmd::WatchWindow, "Variable &Watch Window", watch_dock_},
+      {cmd::TemporaryVariablesWindow, "&Temporary Variables Window", temp_dock_},
+      {cmd::WorkspaceViewer, "W&orkspace Viewer", workspace_dock_},
+      {cmd::ResourcesViewer, "&Resources Viewer", resources_dock_}};
+  for (const auto& [id, text, dock] : panes) {
+    QDockWidget* d = dock;
+    view->addAction(a.add(
+        id, tr(text), {},
+        [this, d] {
+          if (pane_open(d))
+            d->hide();
+          else
+            ShowPane(d);
+        },
+        {}, [d] { return pane_open(d); }));
+    if (id == cmd::TemporaryVariablesWindow) view->addSeparator();
+  }
+}
+
+void CMainFrame::createOtherToolBars() {
+  // The Standard toolbar's other commands.
+  if (QToolBar* standard = toolBar(tr("Standard"))) {
+    const int groups[][4] = {{cmd::FileSaveAll, 0, 0, 0},
+                             {cmd::TileHorizontally, cmd::TileVertically, 0, 0},
+                             {cmd::ShowHideAllViewers, cmd::ShowHideAllDebugWindows, 0, 0},
+                             {cmd::WizardsButton, cmd::Community, 0, 0}};
+    // The Wizards button: the procedure chooser, and on its menu the
+    // variables' write or print.
+    QAction* wizards = actions_->add(
+        cmd::WizardsButton, tr("Wizards"), {}, [this] { OnWizards(); },
+        [] {
+          auto* p = CVOSKETWApp::instance();
+          return p && p->state().EngineState == engine_state::Idle;
+        });
+    auto* wizard_menu = new QMenu(this);
+    wizard_menu->addAction(tr("Variables..."), this,
+                           [this] { actions_->trigger(cmd::WriteOrPrintActiveVariables); });
+    wizards->setMenu(wizard_menu);
+    for (const auto& group : groups) {
+      standard->addSeparator();
+      for (int id : group)
+        if (id && actions_->action(id)) standard->addAction(actions_->action(id));
+    }
+    if (auto* button = qobject_cast<QToolButton*>(standard->widgetForAction(wizards)))
+      button->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+  // Hidden at first: the View menu's toolbar list shows them.
+  auto add_bar = [this](const QString& title, const QString& name, std::initializer_list<int> ids) {
+    auto* bar = addToolBar(title);
+    bar->setObjectName(name);
+    bar->setIconSize(QSize(16, 16));
+    for (int id : ids)
+      if (actions_->action(id)) bar->addAction(actions_->action(id));
+    bar->hide();
+  };
+  add_bar(tr("Documents"), "DocumentsToolBar", {cmd::FileNew});
+  add_bar(tr("Panes"), "PanesToolBar",
+          {cmd::WorkspaceViewer, cmd::ResourcesViewer, cmd::MessagesWindow, cmd::ImmediateWindow,
+           cmd::WatchWindow, cmd::TemporaryVariablesWindow});
+  for (QAction* m : menuBar()->actions())
+    if (m->menu() && m->text() == tr("&View")) {
+      auto* bars = m->menu()->addMenu(tr("&Toolbars"));
+      for (QToolBar* b : findChildren<QToolBar*>()) bars->addAction(b->toggleViewAction());
+    }
+}
+
+QToolBar* CMainFrame::toolBar(const QString& name) const {
+  for (QToolBar* b : findChildren<QToolBar*>())
+    if (b->windowTitle() == name) return b;
+  return nullptr;
+}
+
+void CMainFrame::ShowDebugPanes(bool show) {
+  if (!show) {
+    for (QDockWidget* d : {temp_dock_, watch_dock_, immediate_dock_, messages_dock_}) d->hide();
+    return;
+  }
+  for (QDockWidget* d : {messages_dock_, immediate_dock_, watch_dock_, temp_dock_})
+    if (!pane_open(d)) d->show();
+  messages_dock_->raise();
+}
+
+void CMainFrame::ShowViewerPanes(bool show) {
+  for (QDockWidget* d : {workspace_dock_, resources_dock_}) d->setVisible(show);
+  if (show) workspace_dock_->raise();
+}
+
+void CMainFrame::ShowPane(QDockWidget* pane) {
+  pane->show();
+  pane->raise();
+  if (pane->widget()) pane->widget()->setFocus();
+}
+
+int CMainFrame::OnShowWelcome() {
+  CWelcome1 dialog(this);
+  run_modal_dialog(dialog);
+  return dialog.result_code();
+}
+
+void CMainFrame::OnDemoIntroduction() {
+  auto* app = CVOSKETWApp::instance();
+  const QString folder = QDir(app->folders().TempFolder).filePath("VOSKDemo");
+  if (!QDir().mkpath(folder)) return;
+  const QString workspace = QDir(app->folders().ProgramFolder).filePath("Demo/Demo.vkw");
+  if (!QFileInfo::exists(workspace)) {
+    show_message(this, QMessageBox::Critical,
+                 "The Demo Workspace file is unable to be found.  The VOSKET installation has "
+                 "been tampered with, please reinstall or contact VOSKET staff if the problem "
+                 "persists.");
+    return;
+  }
+  // The demonstration runs in its own workspace, and workspaces do not open
+  // in this version: the user's windows stay as they are.
+  show_message(this, QMessageBox::Information,
+               tr("Workspaces cannot be opened in this version: %1").arg("Demo.vkw"));
+}
+
+void CMainFrame::OnHelpReferenceManual() {
+  const QString manual = QDir(CVOSKETWApp::instance()->folders().ProgramFolder)
+                             .filePath("VOSKET_Reference_Manual_11_Interior.pdf");
+  QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
+}
+
+QString CMainFrame::communityAddress() const {
+  auto* app = CVOSKETWApp::instance();
+  if (!app) return {};
+  const QUrl url(app->profile().getString("Options\\Other", "CommunitySite"));
+  // Only web pages: the address comes from the user's profile, never a program.
+  if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) return {};
+  return url.toString();
+}
+
+void CMainFrame::OnCommunity() {
+  const QString address = communityAddress();
+  if (!address.isEmpty()) QDesktopServices::openUrl(QUrl(address));
+}
+
+void CMainFrame::OnWizards() {
+  auto* app = CVOSKETWApp::instance();
+  auto& st = app->state();
+  const bool hide = app->profile().getInt("Wizard\\Config", "HideMWPage1", 0) == 1;
+  CMW_New chooser(hide, st.PendingAction == pending_action::ConsoleOpen, this);
+  if (run_modal_dialog(chooser) != QDialog::Accepted) return;
+  if (chooser.hideIntro()) app->profile().setInt("Wizard\\Config", "HideMWPage1", 1);
+  const auto f = chooser.taskFlags();
+  const int flags[6] = {f[0], f[1], f[2], f[3], f[4], f[5]};
+  LaunchFromChooser(pending_analysis_, st, app->folders().TempFolder.toStdString(),
+                    chooser.selected(), flags);
+}
+
+void CMainFrame::OnWriteOrPrintActiveVariables() {
+  auto* app = CVOSKETWApp::instance();
+  LaunchWriteOrPrintActiveVariables(pending_analysis_, app->state(),
+                                    app->folders().TempFolder.toStdString());
+}
+
+void CMainFrame::wizardOutputNeeded(int output_mode) {
+  // The first output of an analytics run without its own window opens one.
+  if (output_mode == 0 && !wizard_formatted_view_) {
+    wizard_formatted_view_ = NewFormattedOutputWindow();
+    wizard_text_view_ = nullptr;
+    wizard_formatted_view_->setTitle("Wizard - (Output)");
+  } else if (output_mode == 1 && !wizard_text_view_) {
+    wizard_text_view_ = NewTextOutputWindow();
+    wizard_formatted_view_ = nullptr;
+    wizard_text_view_->setTitle("Wizard - (Output)");
+  }
+}
+
+void CMainFrame::OnInsertWizardScript(const QString& text, bool new_window) {
+  auto& st = CVOSKETWApp::instance()->state();
+  if (st.RunMode != st.PreviousRunMode) std::swap(st.RunMode, st.PreviousRunMode);
+  if (st.OutputMode != st.PreviousOutputMode) std::swap(st.OutputMode, st.PreviousOutputMode);
+  st.setOutputMode(1);
+  CScintillaView* target = nullptr;
+  if (!new_window) {
+    QWidget* active = mdi_->activeSubWindow() ? mdi_->activeSubWindow()->widget() : nullptr;
+    if (auto* c = qobject_cast<CChildFrame*>(active)) {
+      target = c->view();
+    } else if (active && active == console_ && st.PendingAction == pending_action::ConsoleOpen) {
+      // One console line: no line ends, no continuation marks.
+      console_->textCursor().insertText(
+          QString::fromStdString(wizard_console_line(text.toStdString())));
+      st.setOutputMode(1);
+      return;
+    }
+  }
+  if (!target) target = OnFileNewScript()->view();
+  target->replaceSelectedText(text);
+  st.setEngineState(engine_state::Idle);
+  st.setRunMode(run_mode::None);
+  st.setPendingAction(pending_action::Normal);
+}
+
+void CMainFrame::OnRunWizardScript(const QString& script, const QString& title) {
+  auto* app = CVOSKETWApp::instance();
+  auto& st = app->state();
+  st.setRunMode(run_mode::WizardScript);
+  st.setEngineState(engine_state::Busy);
+  st.setOutputMode(1);
+  st.StopBuffer.clear();
+  if (title != "Write Variables") {
+    app->RunningView = nullptr;
+    if (st.PendingAction != pending_action::ConsoleOpen) {
+      wizard_text_view_ = NewTextOutputWindow();
+      wizard_formatted_view_ = nullptr;
+      wizard_text_view_->setTitle(title + " (Output)");
+    }
+  }
+  st.LastLineNumber = st.WarningCount = st.ErrorCount = 0;
+  messages_->clear();
+  addMessageRow(0, "", "------------------- Output -------------------");
+  // Without workspaces the working folder stands for the workspace's.
+  WizardRunFolders f;
+  f.working = app->folders().GetWorkingFolder(QString()).toStdString();
+  f.procedures = app->folders().GetProcedureFolder(QString()).toStdString();
+  f.workspace = f.working;
+  st.PendingInput = wizard_run_input(script.toStdString(), f);
+  st.inputChanged();
 }
 
 }  // namespace vk::fe

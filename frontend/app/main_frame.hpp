@@ -17,6 +17,8 @@ class QMdiSubWindow;
 class QTreeWidget;
 class QAction;
 class QTimer;
+class QToolBar;
+class QMenu;
 
 namespace vk::fe {
 
@@ -25,6 +27,7 @@ class CScintillaView;
 class CVOSKETWOutView;
 class CXMLStreamView;
 class CGraphView;
+class CGridView;
 
 class CMainFrame : public QMainWindow, public HostSink {
   Q_OBJECT
@@ -38,6 +41,7 @@ class CMainFrame : public QMainWindow, public HostSink {
   CVOSKETWOutView* NewTextOutputWindow();
   CXMLStreamView* NewFormattedOutputWindow();
   CGraphView* NewGraphWindow();
+  CGridView* NewGridWindow();
   // The Workspace pane: files the engine wrote and graphs it drew.
   QTreeWidget* workspaceList() const { return workspace_; }
   // A console session: the engine's input and output in one window.
@@ -75,6 +79,9 @@ class CMainFrame : public QMainWindow, public HostSink {
   void OnFileSaveAll();
   // Saves or discards every modified script; false when the user cancelled.
   bool SaveAllModified();
+  // Ends the program: each modified script is offered for saving (a Cancel
+  // does not stop it), then the frame closes.
+  void EndProgram();
 
   // Loader notifications.
   void OnEngineLoadFailed();
@@ -104,6 +111,7 @@ class CMainFrame : public QMainWindow, public HostSink {
   void trace(const std::string& line) override;
   void fileWritten(const std::string& path, const std::string& title) override;
   void showWizard() override;
+  void wizardOutputNeeded(int output_mode) override;
 
   // Analyses: what the next wizard launch is for, and the launcher that the
   // wizards install (it gets the analysis, the variables in memory and the
@@ -114,6 +122,37 @@ class CMainFrame : public QMainWindow, public HostSink {
                                            const std::vector<std::string>& variables, bool step)>;
   void setWizardLauncher(WizardLauncher launcher) { wizard_launcher_ = std::move(launcher); }
   void ShowWizardLauncher();
+  // The procedure chooser (Run > Wizards...): its Start asks the engine for
+  // the variables and then runs the step-by-step wizard.
+  void OnWizards();
+  void OnWriteOrPrintActiveVariables();
+  // What the wizards hand back: text put into an editor (a new script window
+  // when forced or when no script or console has the focus), and text run in
+  // the engine with its output in a window titled by the analysis.
+  void OnInsertWizardScript(const QString& text, bool new_window);
+  void OnRunWizardScript(const QString& script, const QString& title);
+
+  // Panes: the four debug panes (Messages, Immediate, Watch, Temporary
+  // Variables) and the two viewers (Workspace, Resources).
+  void ShowDebugPanes(bool show);
+  void ShowViewerPanes(bool show);
+  void ShowPane(QDockWidget* pane);
+  QDockWidget* messagesPane() const { return messages_dock_; }
+  QDockWidget* immediatePane() const { return immediate_dock_; }
+  QDockWidget* watchPane() const { return watch_dock_; }
+  QDockWidget* tempPane() const { return temp_dock_; }
+  QDockWidget* workspacePane() const { return workspace_dock_; }
+  QDockWidget* resourcesPane() const { return resources_dock_; }
+  QToolBar* toolBar(const QString& name) const;
+
+  // The welcome dialog; its start action (CWelcome1::Result).
+  int OnShowWelcome();
+  // The introduction demonstration.
+  void OnDemoIntroduction();
+  void OnHelpReferenceManual();
+  // The community site (profile Options\Other CommunitySite; empty: none).
+  QString communityAddress() const;
+  void OnCommunity();
   void filePlotted(const std::string& path) override;
 
   void setEngineStatus(const QString& text) { status2_->setText(text); }
@@ -122,6 +161,7 @@ class CMainFrame : public QMainWindow, public HostSink {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void createMenus();
@@ -135,8 +175,13 @@ class CMainFrame : public QMainWindow, public HostSink {
   QLabel* status1_ = nullptr;
   QLabel* status2_ = nullptr;
   QLabel* status_pos_ = nullptr;
+  QLabel* status_keys_[3] = {};  // CAP, NUM, SCRL
+  void showLockKeys();
   QTimer* update_timer_ = nullptr;
   QPointer<CVOSKETWOutView> console_;
+  // The output windows of analytics and wizard runs (one set at a time).
+  QPointer<CVOSKETWOutView> wizard_text_view_;
+  QPointer<CXMLStreamView> wizard_formatted_view_;
   QDockWidget* workspace_dock_ = nullptr;
   QTreeWidget* workspace_ = nullptr;
   void createWorkspacePane();
@@ -144,6 +189,11 @@ class CMainFrame : public QMainWindow, public HostSink {
   QTreeWidget* watch_ = nullptr;
   QDockWidget* temp_dock_ = nullptr;
   QTreeWidget* temp_ = nullptr;
+  QDockWidget* immediate_dock_ = nullptr;
+  QDockWidget* resources_dock_ = nullptr;
+  void createImmediateAndResourcesPanes();
+  void createPaneCommands(QMenu* view);
+  void createOtherToolBars();
   void createDebugPanes();
   void fillVariablePanes();
   void ensureEmptyWatchRow();

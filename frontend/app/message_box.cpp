@@ -1,6 +1,7 @@
 #include "frontend/app/message_box.hpp"
 
 #include <QCheckBox>
+#include <QDialog>
 
 namespace vk::fe {
 
@@ -11,7 +12,20 @@ MessageObserver& observer() {
 }
 }  // namespace
 
+static DialogObserver& dialog_observer() {
+  static DialogObserver o;
+  return o;
+}
+
 void set_message_observer(MessageObserver o) { observer() = std::move(o); }
+
+void set_dialog_observer(DialogObserver o) { dialog_observer() = std::move(o); }
+
+int run_modal_dialog(QDialog& dialog) {
+  if (dialog_observer()) return dialog_observer()(dialog);
+  if (observer()) return QDialog::Rejected;
+  return dialog.exec();
+}
 
 QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon,
                                          const QString& text, QMessageBox::StandardButtons buttons,

@@ -6,12 +6,21 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
+
 namespace vk::fe {
 
 using MessageObserver = std::function<QMessageBox::StandardButton(
     QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons buttons)>;
 
 void set_message_observer(MessageObserver observer);
+
+// Modal dialogs of the program (welcome, procedure chooser): tests answer them
+// through an observer instead of a modal loop. Without a dialog observer but
+// with a message observer, a dialog is answered Rejected at once.
+using DialogObserver = std::function<int(QDialog& dialog)>;
+void set_dialog_observer(DialogObserver observer);
+int run_modal_dialog(QDialog& dialog);
 
 QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon,
                                          const QString& text,

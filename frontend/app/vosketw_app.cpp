@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -13,10 +15,13 @@
 #include "frontend/app/engine_host.hpp"
 #include "frontend/app/file_types.hpp"
 #include "frontend/app/graph_render.hpp"
+#include "frontend/app/grid_view.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/start_windows.hpp"
 #include "frontend/app/trace_log.hpp"
 #include "frontend/app/version_check.hpp"
+#include "frontend/app/welcome_dialog.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
@@ -51,6 +56,7 @@ CVOSKETWApp::~CVOSKETWApp() {
 }
 
 bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
+  arguments_ = arguments;
   // Trace log: present but silent (level 0) unless raised.
   const QString logs = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
                            .filePath("Quor/VOSKET11/Logs");
@@ -153,13 +159,71 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
 
   StartEngine();
 
-  // The first windows: the files named on the command line, else a new script.
-  bool opened = false;
+  // The first start shows the introduction demonstration, when installed.
+  const QString demo = QDir(folders_.ProgramFolder).filePath("Demo/Demo.vkw");
+  if (RunsFirstDemo(profile_->getInt("Options\\Other", "RunDemo", 0), state_.StartupMode,
+                    InstallRun, QFileInfo::exists(demo))) {
+    frame_->OnDemoIntroduction();
+    profile_->setInt("Options\\Other", "RunDemo", 1);
+  }
+
+  // The files named on the command line.
+  StartOutcome outcome = StartOutcome::None;
+  bool no_autoload = false;  // a workspace named on the command line replaces it
   for (const QString& a : arguments.mid(1)) {
     if (a.startsWith('$')) continue;
-    if (OpenFileByExtension(a)) opened = true;
+    state_.StartupMode = 2;
+    const bool workspace = ClassOfFile(a) == FileClass::Workspace;
+    if (workspace) no_autoload = true;
+    if (OpenFileByExtension(a))
+      outcome = workspace ? StartOutcome::Workspace
+                          : (outcome == StartOutcome::None ? StartOutcome::Document : outcome);
   }
-  if (!opened) {
+  if (state_.StartupMode != 4 && state_.StartupMode != 5)
+    OpenFirstWindows(int(outcome), no_autoload);
+  // The panes, as the user last chose.
+  frame_->ShowViewerPanes(profile_->getInt("Options\\Environment", "VerticalPanels", 0) != 1);
+  frame_->ShowDebugPanes(profile_->getInt("Options\\Environment", "HorizontalPanels", 0) != 1);
+
+  // The version check runs in the background, only when a host is configured.
+  auto* check = new VersionCheck(this);
+  connect(check, &VersionCheck::checked, this, [this](VersionInfo v) {
+    if (frame_) frame_->setLatestVersion(v.major, v.minor, v.sub_minor);
+  });
+  check->start(profile_->getString("Options\\Other", "VersionHost"));
+  return true;
+}
+
+void CVOSKETWApp::OpenFirstWindows(int outcome_value, bool no_autoload) {
+  const auto outcome = static_cast<StartOutcome>(outcome_value);
+  const int autoload = no_autoload ? 0 : profile_->getInt("Options\\Environment", "Autoload", 0);
+  const QString path = profile_->getString("Options\\Environment", "AutoloadPath");
+  const AutoloadPlan plan = PlanAutoload(autoload, path, QFileInfo::exists(path));
+  if (plan.show_panes) {
+    frame_->ShowDebugPanes(true);
+    frame_->ShowViewerPanes(true);
+  }
+  if (plan.missing_message)
+    show_message(frame_, QMessageBox::Warning, kAutoloadFailed,
+                 QMessageBox::Ok | QMessageBox::Cancel);
+  // A workspace that does not open leaves the start to go on as without one.
+  if (!plan.open.isEmpty() && OpenFileByExtension(plan.open)) return;
+  if (plan.open.isEmpty() && plan.stop) return;
+
+  FirstWindows windows = PlanFirstWindows(outcome, false, false, InstallRun, 0);
+  if (windows == FirstWindows::Welcome) {
+    const bool taken = frame_->OnShowWelcome() != CWelcome1::None;
+    windows = PlanFirstWindows(outcome, true, taken, InstallRun, 0);
+  }
+  if (windows == FirstWindows::Nothing) return;
+  int window_mode = profile_->getInt("Options\\Environment", "WindowMode", 0);
+  const int window_posn = profile_->getInt("Options\\Environment", "WindowPosn", 0);
+  if (InstallRun) window_mode = 0;
+  windows = PlanFirstWindows(outcome, true, false, InstallRun, window_mode);
+  if (windows == FirstWindows::Console) {
+    RunningView = nullptr;
+    frame_->OnConsoleSession();
+  } else {
     // A new script with its output window beside it, of the current kind.
     CChildFrame* script = frame_->OnFileNewScript();
     if (state_.OutputMode == 0) {
@@ -169,16 +233,48 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
     }
     RunningView = nullptr;
     documents_.activate(script);
+    if (window_posn == 1) actions().trigger(cmd::TileVertically);
+    if (window_posn == 2) actions().trigger(cmd::TileHorizontally);
+    state_.setPendingAction(0);
   }
-  state_.setPendingAction(0);
+  profile_->setInt("Options\\Environment", "WindowMode", window_mode);
+  profile_->setInt("Options\\Environment", "WindowPosn", window_posn);
+}
 
-  // The version check runs in the background, only when a host is configured.
-  auto* check = new VersionCheck(this);
-  connect(check, &VersionCheck::checked, this, [this](VersionInfo v) {
-    if (frame_) frame_->setLatestVersion(v.major, v.minor, v.sub_minor);
-  });
-  check->start(profile_->getString("Options\\Other", "VersionHost"));
-  return true;
+void CVOSKETWApp::RestartApplication(bool restart) {
+  if (!frame_) return;
+  state_.setEngineState(3);
+  if (restart) {
+    // The program itself, with the arguments it was started with.
+    const QString program = QCoreApplication::applicationFilePath();
+    const QStringList args = arguments_.mid(1);
+    if (StartDetached)
+      StartDetached(program, args);
+    else
+      QProcess::startDetached(program, args);
+  }
+  frame_->EndProgram();
+}
+
+void CVOSKETWApp::ShowMessageOnce(const QString& section, const QString& name, const QString& text,
+                                  bool& off) {
+  if (off) return;
+  QApplication::beep();
+  if (show_message_once(frame_, text)) {
+    profile_->setInt(section, name, 1);
+    off = true;
+  }
+}
+
+QString CVOSKETWApp::BrowseForFile() {
+  const QStringList paths = QFileDialog::getOpenFileNames(
+      frame_, "Open a File...", folders_.GetWorkingFolder(QString()),
+      tr("VOSKET Files (*.vka *.vkz *.prc *.proc *.pro *.out *.gnu *.vkd *.dat *.txt *.dta *.csv "
+         "*.prn *.mtx);;VOSKET Script (*.vka *.vkz *.prc *.proc *.pro);;VOSKET Output "
+         "(*.out);;VOSKET Data (*.vkd *.dat *.txt *.dta *.csv *.prn);;VOSKET Matrix "
+         "(*.mtx);;VOSKET Graph (*.gnu);;All files (*)"));
+  for (const QString& p : paths) OpenFileByExtension(p);
+  return paths.isEmpty() ? QString() : paths.front();
 }
 
 void CVOSKETWApp::ExitInstance() {
@@ -266,8 +362,16 @@ QWidget* CVOSKETWApp::OpenDocumentByKind(const QString& title, const QString& ki
     view->OnOpenDocument(path);
     view->setTitle(title);
     opened = view;
+  } else if (kind == kKindData) {
+    auto* view = frame_->NewGridWindow();
+    if (!view->OnOpenDocument(path, NewGridIsMatrix)) {
+      show_message(frame_, QMessageBox::Warning, view->error());
+      view->parentWidget()->close();
+      return nullptr;
+    }
+    view->setTitle(title);
+    opened = view;
   }
-  // Data windows come with the data grid: until then a data file opens nothing.
   if (opened) documents_.activate(opened);
   return opened;
 }
@@ -288,12 +392,15 @@ int CVOSKETWApp::OpenFileByExtension(const QString& path) {
     case OpenDecision::OpenKind:
       break;
   }
-  if (d.output_in_script && profile_->getInt("Options\\Other", "VkaExtnMessage", 0) == 0) {
-    QApplication::beep();
-    if (show_message_once(frame_, d.message))
-      profile_->setInt("Options\\Other", "VkaExtnMessage", 1);
+  if (d.output_in_script) {
+    bool off = profile_->getInt("Options\\Other", "VkaExtnMessage", 0) != 0;
+    ShowMessageOnce("Options\\Other", "VkaExtnMessage", d.message, off);
   }
   QString title = d.title;
+  if (d.kind == kKindData) {
+    PendingDataFile = path;
+    NewGridIsMatrix = d.matrix;
+  }
   if (d.kind == kKindGraph) RenderGraph(path);
   if (!OpenDocumentByKind(title, d.kind, path)) return 0;
   if (!SkipNextRecentFile) AddToRecentFileList(*profile_, path);
@@ -309,6 +416,10 @@ void CVOSKETWApp::OpenRecentFile(const QString& path) {
   }
   if (d.action != OpenDecision::OpenKind) return;
   QString title = d.title;
+  if (d.kind == kKindData) {
+    PendingDataFile = path;
+    NewGridIsMatrix = d.matrix;
+  }
   if (d.kind == kKindGraph) title = RenderGraph(path);
   if (OpenDocumentByKind(title, d.kind, path)) AddToRecentFileList(*profile_, path);
 }

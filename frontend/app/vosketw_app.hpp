@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "frontend/app/callback_messages.hpp"
@@ -36,6 +37,18 @@ class CVOSKETWApp : public QObject {
   int startupExitCode() const { return startup_exit_code_; }
   bool InstallRun = false;
   void ExitInstance();
+  // Ends the program (documents offered for saving, engine stopped, frame
+  // closed) and, with restart, starts it again with its arguments.
+  void RestartApplication(bool restart);
+  // How a restart starts the program (tests replace it).
+  std::function<bool(const QString& program, const QStringList& arguments)> StartDetached;
+
+  // The message with a do-not-show-again box: nothing while off is set; a
+  // ticked box writes 1 to the profile value and sets off.
+  void ShowMessageOnce(const QString& section, const QString& name, const QString& text, bool& off);
+  // The "Open a File..." dialog: every chosen file is opened by its kind;
+  // the first chosen path, or empty when cancelled.
+  QString BrowseForFile();
 
   RunState& state() { return state_; }
   CVOSKMessages& messages() { return *messages_; }
@@ -83,6 +96,9 @@ class CVOSKETWApp : public QObject {
   QPointer<CScintillaView> RunningView;
   bool GraphRenderFailed = false;
   bool SkipNextRecentFile = false;
+  // What the next data window shows.
+  QString PendingDataFile;
+  bool NewGridIsMatrix = false;
   int EngineType = 4;  // 4 binary64, 5 binary128
 
  signals:
@@ -108,6 +124,8 @@ class CVOSKETWApp : public QObject {
   CMainFrame* frame_ = nullptr;
   int engine_starts_ = 0;
   int startup_exit_code_ = 1;
+  QStringList arguments_;
+  void OpenFirstWindows(int outcome, bool no_autoload);
   bool engine_unavailable_ = false;
 };
 

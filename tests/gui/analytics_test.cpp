@@ -125,6 +125,89 @@ TEST(Analytics, ActiveVariablesReportedByTheEngine) {
 namespace vk::fe {
 namespace {
 
+TEST(Analytics, ChooserOffersTasksByTechnique) {
+  // technique: restrictions, diagnostics, hypothesis, confidence, forecast
+  struct Case {
+    const char* technique;
+    bool tasks, r, d, h, c, f;
+  } cases[] = {
+      {"Ordinary Least Squares", true, true, true, true, true, true},
+      {"Bayesian Inequality Constrained Estimation", true, true, false, true, true, false},
+      {"Heteroskedastic Models", true, false, false, true, true, false},
+      {"Systems of Equations", true, true, false, true, true, false},
+      {"Tobit Regression", true, false, false, true, true, true},
+      {"ARIMA Modelling", false, false, false, false, false, false},
+      {"Descriptive Statistics", false, false, false, false, false, false},
+      {"Forecasting", false, false, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const TechniqueTasks t = technique_tasks(c.technique);
+    EXPECT_EQ(t.has_tasks, c.tasks) << c.technique;
+    EXPECT_EQ(t.restrictions, c.r) << c.technique;
+    EXPECT_EQ(t.diagnostics, c.d) << c.technique;
+    EXPECT_EQ(t.hypothesis, c.h) << c.technique;
+    EXPECT_EQ(t.confidence, c.c) << c.technique;
+    EXPECT_EQ(t.forecast, c.f) << c.technique;
+  }
+  const auto& list = chooser_techniques();
+  ASSERT_EQ(list.size(), 21u);
+  EXPECT_EQ(list.front(), "ARIMA Modelling");
+  EXPECT_EQ(list[8], "Forecasting");  // the list's own order, not sorted
+  EXPECT_EQ(list.back(), "Two Stage Least Squares");
+}
+
+TEST(Analytics, ChooserAndWriteVariablesLaunches) {
+  PendingAnalysis a;
+  a.Title = "Ridge Least Squares";
+  a.Template = "@@ols|";
+  a.HasTemplate = 1;
+  RunState st;
+  st.PendingInput = "STAT X\r\n";
+  const int flags[6] = {1, 0, 1, 0, 1, 1};
+  LaunchFromChooser(a, st, "/tmp/run/", "Ordinary Least Squares", flags);
+  EXPECT_EQ(a.Group, "Ordinary Least Squares");
+  EXPECT_EQ(a.Title, "Ridge Least Squares");  // the chooser leaves the title
+  EXPECT_EQ(a.HasTemplate, 0);
+  EXPECT_EQ(a.Template, "");
+  EXPECT_EQ(
+      (std::vector<int>{a.PerformProcedure, a.SpecifyRestrictions, a.RunDiagnostics,
+                        a.ConstructConfidenceIntervals, a.PerformHypothesisTests, a.Forecast}),
+      (std::vector<int>{1, 0, 1, 0, 1, 1}));
+  EXPECT_EQ(st.PendingAction, 4);  // the step-by-step wizard follows
+  EXPECT_EQ(st.RunMode, 8);
+  EXPECT_EQ(st.OutputMode, 2);
+  EXPECT_EQ(st.PendingInput, "=?FILE CD /tmp/run/\r\n=?DUMP DATANAME\r\n");
+
+  PendingAnalysis w;
+  RunState ws;
+  ws.OutputMode = 0;
+  LaunchWriteOrPrintActiveVariables(w, ws, "/tmp/run/");
+  EXPECT_EQ(w.Group, "Write or Print Active Variables");
+  EXPECT_EQ(w.Title, "Write Variables");
+  EXPECT_EQ(w.Template, "@@write|");
+  EXPECT_EQ(w.HasTemplate, 1);
+  EXPECT_EQ(w.PerformProcedure, 1);
+  EXPECT_EQ(w.PerformHypothesisTests, 0);  // the group is in list N
+  EXPECT_EQ(ws.PendingAction, 3);
+  EXPECT_EQ(ws.OutputMode, 1);  // its run prints as plain text
+  EXPECT_EQ(ws.PendingInput, "=?FILE CD /tmp/run/\r\n=?DUMP DATANAME\r\n");
+}
+
+TEST(Analytics, WizardRunInput) {
+  WizardRunFolders f{"/ws/", "/work/", "/procs/", "=READ(/ws/d.vkd) / NAMES EOF CLOSE"};
+  const std::string head = "=SET BATCH\r\n=FILE CLOSE / ALL\r\n=SET ECHO\r\n=SET NOBYVAR\r\n";
+  const std::string tail = "\r\n****EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE****\r\n";
+  const std::string reads =
+      "=SET NOOUTPUT\r\n=READ(/ws/d.vkd) / NAMES EOF CLOSE\r\n=SET OUTPUT\r\n";
+  EXPECT_EQ(wizard_run_input("OLSQ Y X", f),
+            head + "=FILE CD /work/\r\n=FILE PROCPATH /procs/\r\n" + reads + "OLSQ Y X" + tail);
+  // "@@" anywhere: every one goes, and both folders are the workspace's.
+  EXPECT_EQ(
+      wizard_run_input("@@OLSQ Y X\r\n@@FCAST YF", f),
+      head + "=FILE CD /ws/\r\n=FILE PROCPATH /ws/\r\n" + reads + "OLSQ Y X\r\nFCAST YF" + tail);
+  EXPECT_EQ(wizard_console_line("OLSQ Y X &\r\n Z\r\n"), "OLSQ Y X    Z ");
+}
+
 TEST(HousekeepingEchoes, RemovedFromTheUsersOutput) {
   const std::pair<const char*, const char*> cases[] = {
       {" |_=SET ECHO\r\n |_OLSQ Y X\r\n", " |_OLSQ Y X\r\n"},

@@ -1,20 +1,29 @@
 // The program's documents offscreen, with the real engine: a run shown as
 // formatted output, graphs the engine writes rendered by gnuplot, written
 // data files, documents opened by kind, and the desktop files.
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
 #include "frontend/app/action_registry.hpp"
 #include "frontend/app/engine_host.hpp"
+#include "frontend/app/grid_view.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/procedure_chooser.hpp"
+#include "frontend/app/start_windows.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/welcome_dialog.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
@@ -37,7 +46,23 @@ class OutputDocumentsTest : public QObject {
  private:
   QTemporaryDir home_;
   QStringList messages_;
+  QStringList dialogs_;  // the modal dialogs shown, by object name
+  std::function<int(QDialog&)> dialog_answer_;
   std::unique_ptr<CVOSKETWApp> app_;
+
+  // A fresh program with these arguments, idle.
+  void restart(const QStringList& arguments) {
+    app_.reset();
+    messages_.clear();
+    dialogs_.clear();
+    app_ = std::make_unique<CVOSKETWApp>();
+    QVERIFY(app_->InitInstance(arguments));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 20000));
+  }
+  QWidget* activeWidget() {
+    auto* sub = frame()->documentArea()->activeSubWindow();
+    return sub ? sub->widget() : nullptr;
+  }
 
   QString writeFile(const QString& name, const QByteArray& text) {
     const QString path = QDir(home_.path()).filePath(name);
@@ -66,10 +91,16 @@ class OutputDocumentsTest : public QObject {
           messages_ << text;
           return QMessageBox::No;
         });
+    set_dialog_observer([this](QDialog& d) {
+      dialogs_ << d.objectName();
+      return dialog_answer_ ? dialog_answer_(d) : int(QDialog::Rejected);
+    });
   }
 
   void init() {
     messages_.clear();
+    dialogs_.clear();
+    dialog_answer_ = nullptr;
     set_engine_search_folders({QStringLiteral(VK_ENGINE_DIR)});
     app_ = std::make_unique<CVOSKETWApp>();
     QVERIFY(app_->InitInstance({"vosketw"}));
@@ -246,6 +277,7 @@ class OutputDocumentsTest : public QObject {
     QCOMPARE(app_->state().EngineState, 1);
     QCOMPARE(app_->state().OutputMode, 1);
     QCOMPARE(app_->state().RunMode, 0);
+    QCOMPARE(app_->state().PendingAction, 0);
     // The query's own output goes to no window.
     QVERIFY(!child->view()->TextOutputView->toPlainText().contains("DATANAME"));
     // The menu lists the command under its submenu.
@@ -256,6 +288,254 @@ class OutputDocumentsTest : public QObject {
     QStringList top;
     for (QAction* a : analytics->actions()) top << a->text();
     QVERIFY(top.contains("Ordinary Least Squares") && top.contains("Forecasting"));
+  }
+
+  void startShowsTheWelcomeUnlessAFileIsGiven() {
+    // A fresh profile: no demonstration installed, so the welcome dialog,
+    // then a script with its output window.
+    QVERIFY2(dialogs_.contains("CWelcome1"), qPrintable(dialogs_.join(',')));
+    QVERIFY(qobject_cast<CChildFrame*>(activeWidget()));
+    QCOMPARE(app_->profile().getInt("Options\\Other", "RunDemo", 0), 0);
+    // Its autoload box writes the profile at every click.
+    dialog_answer_ = [](QDialog& d) {
+      if (auto* w = qobject_cast<CWelcome1*>(&d)) w->autoloadBox()->click();
+      return int(QDialog::Rejected);
+    };
+    QCOMPARE(frame()->OnShowWelcome(), int(CWelcome1::None));
+    QCOMPARE(app_->profile().getInt("Options\\Environment", "Autoload", 0), 1);
+    dialog_answer_ = nullptr;
+    // Autoload without a path: the failure message, then the welcome dialog.
+    app_->profile().setString("Options\\Environment", "AutoloadPath", "");
+    restart({"vosketw"});
+    QVERIFY2(messages_.contains(kAutoloadFailed), qPrintable(messages_.join('\n')));
+    QVERIFY(dialogs_.contains("CWelcome1"));
+    app_->profile().setInt("Options\\Environment", "Autoload", 0);
+    // A file on the command line: no welcome, no default script.
+    const QString script = writeFile("given.vka", "STAT X\n");
+    restart({"vosketw", script});
+    QVERIFY(!dialogs_.contains("CWelcome1"));
+    auto* child = qobject_cast<CChildFrame*>(activeWidget());
+    QVERIFY(child && child->view()->path() == script);
+    QCOMPARE(app_->documents().documents(DocumentKind::Script).size(), qsizetype(1));
+    // WindowMode 1: a console session instead of the script and output.
+    app_->profile().setInt("Options\\Environment", "WindowMode", 1);
+    restart({"vosketw"});
+    QVERIFY(frame()->consoleView());
+    QVERIFY(app_->documents().documents(DocumentKind::Script).isEmpty());
+    // ... but never after $install, which writes WindowMode 0 back.
+    restart({"vosketw", "$install"});
+    QVERIFY(!frame()->consoleView());
+    QCOMPARE(app_->profile().getInt("Options\\Environment", "WindowMode", -1), 0);
+  }
+
+  void writeVariablesAndConsoleHaveTheirOwnCommands() {
+    QCOMPARE(app_->actions().action(cmd::WriteOrPrintActiveVariables)->shortcut(),
+             QKeySequence(Qt::Key_F12));
+    QCOMPARE(app_->actions().action(cmd::ConsoleSession)->shortcut(), QKeySequence(Qt::Key_F11));
+    std::vector<std::pair<std::string, std::string>> launches;
+    frame()->setWizardLauncher(
+        [&](const PendingAnalysis& a, const std::vector<std::string>&, bool) {
+          launches.emplace_back(a.Group + "/" + a.Title, a.Template);
+          return 3;
+        });
+    // Also "Variables..." on the Wizards button's menu.
+    QAction* button = app_->actions().action(cmd::WizardsButton);
+    QVERIFY(button && button->menu() && frame()->toolBar("Standard")->actions().contains(button));
+    QAction* variables = button->menu()->actions().value(0);
+    QVERIFY(variables && variables->text() == "Variables...");
+    variables->trigger();
+    QCOMPARE(app_->state().OutputMode, 1);
+    QVERIFY(QTest::qWaitFor([&] { return !launches.empty(); }, 10000));
+    QCOMPARE(launches.front().first,
+             std::string("Write or Print Active Variables/Write Variables"));
+    QCOMPARE(launches.front().second, std::string("@@write|"));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 5000));
+    QVERIFY(app_->actions().trigger(55096));
+    QVERIFY(frame()->consoleView());
+    QCOMPARE(app_->state().PendingAction, 1);
+  }
+
+  void procedureChooserStartsTheStepWizard() {
+    struct Seen {
+      int first_page = -1;
+      bool next_for_tasks = false, start_for_tasks = true;
+      bool arima_start = false, arima_next = true;
+      bool forecast_enabled = false, diagnostics_enabled = false;
+    } seen;
+    dialog_answer_ = [&seen](QDialog& d) {
+      auto* c = qobject_cast<CMW_New*>(&d);
+      if (!c) return int(QDialog::Rejected);
+      seen.first_page = c->page();
+      c->hideIntroBox()->setChecked(true);
+      c->nextButton()->click();
+      c->list()->setCurrentRow(0);  // ARIMA Modelling starts from the list
+      seen.arima_start = c->startButton()->isEnabled();
+      seen.arima_next = c->nextButton()->isEnabled();
+      c->list()->setCurrentRow(14);  // Ordinary Least Squares offers its tasks
+      seen.next_for_tasks = c->nextButton()->isEnabled();
+      seen.start_for_tasks = c->startButton()->isEnabled();
+      c->nextButton()->click();
+      seen.forecast_enabled = c->taskBox(5)->isEnabled();
+      seen.diagnostics_enabled = c->taskBox(2)->isEnabled();
+      c->taskBox(5)->click();
+      c->taskBox(0)->click();  // the procedure itself stays ticked
+      c->startButton()->click();
+      return c->result();
+    };
+    struct Launch {
+      std::string group;
+      std::vector<int> flags;
+      bool step;
+    };
+    std::vector<Launch> launches;
+    frame()->setWizardLauncher([&](const PendingAnalysis& a, const std::vector<std::string>&,
+                                   bool step) {
+      launches.push_back({a.Group,
+                          {a.PerformProcedure, a.SpecifyRestrictions, a.RunDiagnostics,
+                           a.ConstructConfidenceIntervals, a.PerformHypothesisTests, a.Forecast},
+                          step});
+      return 3;
+    });
+    QVERIFY(app_->actions().trigger(cmd::Wizards));
+    QCOMPARE(seen.first_page, 0);
+    QVERIFY(seen.arima_start && !seen.arima_next);
+    QVERIFY(seen.next_for_tasks && !seen.start_for_tasks);
+    QVERIFY(seen.forecast_enabled && seen.diagnostics_enabled);
+    QVERIFY(QTest::qWaitFor([&] { return !launches.empty(); }, 10000));
+    QCOMPARE(launches.front().group, std::string("Ordinary Least Squares"));
+    QCOMPARE(launches.front().flags, (std::vector<int>{1, 0, 0, 0, 0, 1}));
+    QVERIFY(launches.front().step);
+    QCOMPARE(app_->profile().getInt("Wizard\\Config", "HideMWPage1", 0), 1);
+    // Cancel stores nothing and asks the engine nothing.
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 5000));
+    int start_page = -1;
+    dialog_answer_ = [&start_page](QDialog& d) {
+      if (auto* c = qobject_cast<CMW_New*>(&d)) start_page = c->page();
+      return int(QDialog::Rejected);
+    };
+    QVERIFY(app_->actions().trigger(cmd::Wizards));
+    QCOMPARE(start_page, 1);  // the introduction is hidden from now on
+    QTest::qWait(300);
+    QCOMPARE(launches.size(), std::size_t(1));
+    QCOMPARE(app_->state().PendingAction, 0);
+    // Without the analysis wizards the user is told, and the program is idle again.
+    frame()->setWizardLauncher(nullptr);
+    messages_.clear();
+    QVERIFY(app_->actions().trigger(55350));
+    QVERIFY(QTest::qWaitFor([&] { return !messages_.isEmpty() && idle(); }, 10000));
+    QCOMPARE(messages_.front(),
+             QString("The wizard for Ordinary Least Squares is not available in this version."));
+    QCOMPARE(app_->state().PendingAction, 0);
+  }
+
+  void wizardTextRunsInItsOwnOutputWindow() {
+    // The launcher hands its command text back to be run, as a wizard does.
+    frame()->setWizardLauncher([&](const PendingAnalysis&, const std::vector<std::string>&, bool) {
+      frame()->OnRunWizardScript("SMPL 1 3\r\nGENR WX = 7\r\nPRINT WX", "Test Analysis");
+      return 0;
+    });
+    QVERIFY(app_->actions().trigger(55347));  // Statistics for Multiple Variables
+    CVOSKETWOutView* out = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          for (QWidget* w : app_->documents().documents(DocumentKind::TextOutput))
+            if (auto* v = qobject_cast<CVOSKETWOutView*>(w);
+                v && v->documentTitle() == "Test Analysis (Output)")
+              out = v;
+          return out && idle() && app_->state().RunMode == 0;
+        },
+        20000));
+    const QString text = out->toPlainText();
+    QVERIFY2(text.contains("PRINT WX") && text.contains("7.0"), qPrintable(text));
+    QVERIFY2(!text.contains("EVENT_COMMAND"), qPrintable(text));
+    QCOMPARE(frame()->messagesList()->topLevelItem(0)->text(2),
+             QString("------------------- Output -------------------"));
+    // Inserted text goes to the active script at the caret.
+    auto* child = frame()->OnFileNewScript();
+    child->view()->setText("STAT X\n");
+    child->view()->setCursorPosition(1, 0);
+    frame()->OnInsertWizardScript("OLSQ Y X\n", false);
+    QCOMPARE(child->view()->text(), QString("STAT X\nOLSQ Y X\n"));
+    QCOMPARE(app_->state().EngineState, 1);
+  }
+
+  void dataFilesOpenInAGrid() {
+    const QString data = writeFile("grid.vkd", " A B\r\n 1 -99999\r\n 2 3\r\n");
+    QCOMPARE(app_->OpenFileByExtension(data), 1);
+    auto* grid = qobject_cast<CGridView*>(activeWidget());
+    QVERIFY(grid);
+    QVERIFY(!grid->isMatrix());
+    QCOMPARE(grid->columnCount(), 2);
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->horizontalHeaderItem(1)->text(), QString("B"));
+    QCOMPARE(grid->item(0, 1)->text(), QString());
+    QCOMPARE(grid->item(1, 1)->text(), QString("3"));
+    // A matrix after a dataset opens as a matrix, and the reverse.
+    const QString matrix =
+        writeFile("grid.mtx", " G : 12\r\n  3 BY 2 MATRIX\r\n  1 2\r\n  3 4\r\n  5 6\r\n  \r\n");
+    QCOMPARE(app_->OpenFileByExtension(matrix), 1);
+    grid = qobject_cast<CGridView*>(activeWidget());
+    QVERIFY(grid && grid->isMatrix());
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->item(2, 1)->text(), QString("6"));
+    QCOMPARE(app_->OpenFileByExtension(data), 1);
+    QVERIFY(!qobject_cast<CGridView*>(activeWidget())->isMatrix());
+    messages_.clear();
+    QCOMPARE(app_->OpenFileByExtension(writeFile("book.xlsx", "PK")), 0);
+    QVERIFY(messages_.join('\n').contains("Spreadsheets"));
+  }
+
+  void panesFollowTheirCommands() {
+    QDockWidget* debug[] = {frame()->messagesPane(), frame()->immediatePane(), frame()->watchPane(),
+                            frame()->tempPane()};
+    auto open_count = [&] {
+      int n = 0;
+      for (QDockWidget* d : debug) n += d->isHidden() ? 0 : 1;
+      return n;
+    };
+    QCOMPARE(open_count(), 4);
+    QVERIFY(!frame()->workspacePane()->isHidden() && !frame()->resourcesPane()->isHidden());
+    QVERIFY(app_->actions().trigger(cmd::ShowHideAllDebugWindows));
+    QCOMPARE(open_count(), 0);
+    // With only Watch open the command shows the other three.
+    frame()->watchPane()->show();
+    QVERIFY(app_->actions().trigger(cmd::ShowHideAllDebugWindows));
+    QCOMPARE(open_count(), 4);
+    app_->actions().update();
+    QVERIFY(app_->actions().action(cmd::ShowHideAllDebugWindows)->isChecked());
+    QVERIFY(app_->actions().trigger(cmd::ImmediateWindow));
+    QVERIFY(frame()->immediatePane()->isHidden());
+    app_->actions().update();
+    QVERIFY(!app_->actions().action(cmd::ShowHideAllDebugWindows)->isChecked());
+    QVERIFY(app_->actions().trigger(cmd::ShowHideAllViewers));
+    QVERIFY(frame()->workspacePane()->isHidden() && frame()->resourcesPane()->isHidden());
+    QVERIFY(app_->actions().trigger(cmd::ResourcesViewer));
+    QVERIFY(!frame()->resourcesPane()->isHidden());
+    // The Documents and Panes toolbars exist, hidden at first.
+    for (const char* name : {"Documents", "Panes"}) {
+      QToolBar* bar = frame()->toolBar(name);
+      QVERIFY2(bar && bar->isHidden() && !bar->actions().isEmpty(), name);
+    }
+  }
+
+  void restartStartsTheProgramAgain() {
+    QString program;
+    QStringList arguments{"unset"};
+    app_->StartDetached = [&](const QString& p, const QStringList& a) {
+      program = p;
+      arguments = a;
+      return true;
+    };
+    auto* child = frame()->OpenScript(writeFile("unsaved.vka", "STAT X\n"));
+    child->view()->append("STAT Y\n");
+    messages_.clear();
+    app_->RestartApplication(true);
+    // Offered for saving (answered No), then the frame closed and the program started again.
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(!frame()->isVisible());
+    QCOMPARE(app_->state().EngineState, 3);
+    QCOMPARE(program, QCoreApplication::applicationFilePath());
+    QCOMPARE(arguments, QStringList());
   }
 
   void cleanSwitchEndsStartUpAndRemovesTheUsersFiles() {

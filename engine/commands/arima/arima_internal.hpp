@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/parallel_work.hpp"
 #include "engine/core/real.hpp"
 #include "engine/interp/options.hpp"
 
@@ -192,10 +193,6 @@ void mean_variance(const std::vector<real>& x, real& mean, real& var);
 // place, solving a x = r when solve is set. Returns the number of pivots
 // that were not positive (floored at 1e-20).
 int BJEMAT(std::vector<real>& a, int n, std::vector<real>& r, bool solve);
-
-// Multiply-adds below which a parallel loop runs on the calling thread: a
-// thread team costs more than it saves on the small loops of most models.
-inline constexpr long long parallel_work = 250000;
 
 // Pre-sample values back-forecast before the working series.
 inline constexpr int presample = 104;

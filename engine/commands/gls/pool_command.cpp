@@ -14,6 +14,7 @@
 #include "engine/commands/gls/gls.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/parallel_work.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
@@ -205,10 +206,11 @@ struct pooled {
     OLSCOM(oc_rcov) = lg(final && rs != nullptr);
     std::vector<int> regs(static_cast<std::size_t>(p.K));
     for (int j = 1; j <= p.K; ++j) regs[static_cast<std::size_t>(j - 1)] = j;
+    // LSREG only reads the matrix: the data are lent to it, not copied.
     est::data_matrix view;
-    view.adopt(std::vector<real>(X.begin(), X.begin() + static_cast<std::ptrdiff_t>(p.NOB) * p.V),
-               p.NOB, p.V);
+    view.adopt(std::move(X), p.NOB, p.V);
     est::ls_fit fit = est::LSREG(view, regs, p.V);
+    X = std::move(view.memory());
     if (fit.status != est::ls_status::ok) {
       const int row = fit.status == est::ls_status::too_few_rows ? 999 : fit.collinear;
       if (fit.status == est::ls_status::too_few_rows)
@@ -885,7 +887,8 @@ void POOL() {
     } else {
       // W_i = sum_j Sigma_ij X_j, M = X'W (one block of W per thread).
       std::vector<real> W(static_cast<std::size_t>(K) * NOB, 0);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast <long long>(N) * N * K * T > \
+                                              parallel_work)
       for (int i = 0; i < N; ++i)
         for (int j = 0; j < N; ++j) {
           const real sij = sig[pk(i + 1, j + 1)];
@@ -904,7 +907,7 @@ void POOL() {
     }
     // Cov = A M A.
     std::vector<real> AM(static_cast<std::size_t>(K) * K, 0);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast <long long>(K) * K * K > parallel_work)
     for (int c = 1; c <= K; ++c)
       for (int a = 1; a <= K; ++a) {
         real s = 0;

@@ -1,8 +1,12 @@
-// HETERO: a linear regression with ARCH/GARCH errors, or with a variance
-// proportional to the squared mean or a function of the regressors,
-// estimated by maximum likelihood (the quasi-Newton optimiser on the negative normal
-// log-likelihood, derivatives by central differences), with the covariance
-// from the numeric second derivatives at the estimates.
+// HETERO: a linear regression with ARCH/GARCH errors (optionally with
+// moving-average errors and an ARCH-in-mean term), or with a variance
+// proportional to the squared mean or a function of variance variables,
+// estimated by maximum likelihood with the quasi-Newton optimiser on the
+// negative normal log-likelihood. Derivatives are analytic unless NUMERIC
+// (or ARCHM=) asks for central differences; the covariance comes from the
+// information matrix, the outer product of the per-observation gradients
+// (OPGCOV), numeric second derivatives (NUMCOV) or, under NUMERIC, the
+// optimiser's own inverse Hessian.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -22,6 +26,7 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/options.hpp"
+#include "engine/interp/scanner.hpp"
 #include "engine/interp/variables.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/nl_minimisers.hpp"
@@ -33,15 +38,22 @@
 namespace vk {
 namespace {
 
-constexpr option_table<5, 7, 3, 5> het_options{
-    {{"PRESAMP", "CONSTANT", "DUMP", "NUMERIC", "LIST"}},
+constexpr option_table<10, 7, 3, 8> het_options{
+    {{"PRESAMP", "CONSTANT", "DUMP", "NUMERIC", "LIST", "NUMCOV", "OPGCOV", "NORMALIZ", "LOGLOG",
+      "LOGLIN"}},
     {{"BEG", "END", "ITER", "PITER", "ARCH", "GARCH", "MACH"}},
     {{"CONVERGE", "DELTA", "ARCHM"}},
-    {{"MODEL", "TYPE", "METHOD", "COEF", "STDRESID"}}};
+    {{"MODEL", "TYPE", "METHOD", "COEF", "STDRESID", "WEIGHT", "GMATRIX", "STARTING"}}};
 constexpr int s_presamp = het_options.switches.position("PRESAMP");
 constexpr int s_constant = het_options.switches.position("CONSTANT");
 constexpr int s_dump = het_options.switches.position("DUMP");
+constexpr int s_numeric = het_options.switches.position("NUMERIC");
 constexpr int s_list = het_options.switches.position("LIST");
+constexpr int s_numcov = het_options.switches.position("NUMCOV");
+constexpr int s_opgcov = het_options.switches.position("OPGCOV");
+constexpr int s_normaliz = het_options.switches.position("NORMALIZ");
+constexpr int s_loglog = het_options.switches.position("LOGLOG");
+constexpr int s_loglin = het_options.switches.position("LOGLIN");
 constexpr int i_beg = het_options.integers.position("BEG");
 constexpr int i_end = het_options.integers.position("END");
 constexpr int i_iter = het_options.integers.position("ITER");
@@ -57,11 +69,15 @@ constexpr int n_type = het_options.names.position("TYPE");
 constexpr int n_method = het_options.names.position("METHOD");
 constexpr int n_coef = het_options.names.position("COEF");
 constexpr int n_stdresid = het_options.names.position("STDRESID");
+constexpr int n_weight = het_options.names.position("WEIGHT");
+constexpr int n_gmatrix = het_options.names.position("GMATRIX");
+constexpr int n_starting = het_options.names.position("STARTING");
 
-constexpr int err_rhs = 52014, err_model = 52018, err_type = 52019, err_list = 52040,
-              err_no_data = 52034, err_few = 52041, err_start = 79001, err_missing = 52042,
-              err_unavailable = 52043;
+constexpr int err_rhs = 52014, err_exog = 52016, err_arch = 52017, err_model = 52018,
+              err_type = 52019, err_list = 52040, err_no_data = 52034, err_few = 52041,
+              err_start = 79001, err_weight = 79020, err_missing = 52042;
 
+using opt::given;
 using opt::iopt;
 using opt::nopt;
 using opt::ropt;
@@ -69,23 +85,48 @@ using opt::set_sw;
 using opt::sw;
 
 // Variance models: the ARCH model's recursion or a function of variance
-// variables z (the mean regressors without the constant, then ones).
+// variables z (the last of them a column of ones).
 enum het_code { h_arch = 0, h_depvar = 1, h_varlin = 2, h_stdlin = 3, h_mult = 4 };
 
-// y_t = x_t'b + e_t with variance h_t. ARCH: h_t = a0 + sum a_j e_{t-j}^2 +
-// sum g_j h_{t-j}, where e^2 before the sample is J (PRESAMP) or s^2 (the
-// last parameter) and h is J. DEPVAR: h_t = (d x_t'b)^2. VARLIN, STDLIN,
-// MULT: u = z_t'f and h_t = u, u^2, exp(u).
-struct het_model {
-  int code = h_arch, k = 0, q = 0, p = 0, v = 0, n = 0;
-  bool presamp = false;
-  real J = 0;
-  std::vector<real> x, z, y;  // column-major, n rows
-  std::vector<real> e, h;     // of the last evaluation
+// The curvature matrix wanted from derivatives(): none, the outer product
+// of the per-observation gradients, or the information matrix.
+enum curvature { c_none = 0, c_opg = 1, c_info = 2 };
 
+// y_t = x_t'b + e_t with variance h_t.
+// ARCH: h_t = a0 + sum a_j e_{t-j}^2 + sum g_j h_{t-j} + z_t'f, where e^2
+// before the sample is J (PRESAMP) or s^2 (the last parameter) and h is J;
+// e_t = y_t - x_t'b - d m(h_t) - sum th_j e_{t-j} (e before the sample 0),
+// m(h) = ln h, h or h^power for the ARCH-in-mean term.
+// DEPVAR: h_t = (d x_t'b)^2. VARLIN, STDLIN, MULT: u = z_t'f and h_t = u,
+// u^2, exp(u).
+// Parameters: b (k); ARCH: d (with ARCH-M), th (r), a0, a (q), g (p), f
+// (v), s (without PRESAMP); DEPVAR: d; the others: f (v).
+// Observation t counts w_t times in the likelihood (w empty: once).
+struct het_model {
+  int code = h_arch, k = 0, d = 0, r = 0, q = 0, p = 0, v = 0, n = 0;
+  bool presamp = false;
+  real J = 0, power = 0;
+  std::vector<real> x, z, y, w;  // column-major, n rows
+  std::vector<real> e, h;        // of the last evaluation
+  std::vector<real> dh, de;      // derivatives of h_t and e_t, K per row
+
+  int id() const { return k; }
+  int ith() const { return k + d; }
+  int ia0() const { return k + d + r; }
+  int ig() const { return ia0() + 1 + q; }
+  int iph() const { return code == h_arch ? ig() + p : k; }
+  int is() const { return iph() + v; }
   int K() const {
-    if (code == h_arch) return k + 1 + q + p + (presamp ? 0 : 1);
+    if (code == h_arch) return is() + (presamp ? 0 : 1);
     return k + (code == h_depvar ? 1 : v);
+  }
+  real weight(int t) const { return w.empty() ? real(1) : w[static_cast<std::size_t>(t)]; }
+  real xv(int j, int t) const { return x[static_cast<std::size_t>(j) * n + t]; }
+  real zv(int j, int t) const { return z[static_cast<std::size_t>(j) * n + t]; }
+  // The ARCH-in-mean function and its derivative.
+  real mean_term(real ht) const { return power == 0 ? log(ht) : power == 1 ? ht : pow(ht, power); }
+  real mean_slope(real ht) const {
+    return power == 0 ? 1 / ht : power == 1 ? real(1) : power * pow(ht, power - 1);
   }
 
   // -log L at P. False where it does not exist: a variance below 1e-16 or
@@ -93,35 +134,122 @@ struct het_model {
   bool value(const real* P, real& f) {
     e.assign(static_cast<std::size_t>(n), 0);
     h.assign(static_cast<std::size_t>(n), 0);
-    const real* a = P + k;  // ARCH: a0, a1..aq; otherwise d or f
-    const real* g = a + 1 + q;
-    const real m = code != h_arch ? 0 : presamp ? J : P[K() - 1] * P[K() - 1];
+    const real m = code != h_arch ? 0 : presamp ? J : P[is()] * P[is()];
     const real exlim = machine().exlim;
     real s = 0;
     for (int t = 0; t < n; ++t) {
       real et = y[t];
-      for (int j = 0; j < k; ++j) et -= P[j] * x[static_cast<std::size_t>(j) * n + t];
-      if (!(fabs(et) <= VK_R(1e14))) return false;
+      for (int j = 0; j < k; ++j) et -= P[j] * xv(j, t);
       real ht = 0;
       if (code == h_arch) {
+        const real* a = P + ia0();
+        const real* g = P + ig();
         ht = a[0];
         for (int j = 1; j <= q; ++j) ht += a[j] * (t - j >= 0 ? e[t - j] * e[t - j] : m);
         for (int j = 1; j <= p; ++j) ht += g[j - 1] * (t - j >= 0 ? h[t - j] : J);
+        for (int j = 0; j < v; ++j) ht += P[iph() + j] * zv(j, t);
+        if (!(ht >= VK_R(1e-16)) || !vk::isfinite(ht)) return false;
+        if (d > 0) et -= P[id()] * mean_term(ht);
+        for (int j = 1; j <= r && t - j >= 0; ++j) et -= P[ith() + j - 1] * e[t - j];
       } else if (code == h_depvar) {
-        ht = (a[0] * (y[t] - et)) * (a[0] * (y[t] - et));
+        ht = (P[k] * (y[t] - et)) * (P[k] * (y[t] - et));
       } else {
         real u = 0;
-        for (int j = 0; j < v; ++j) u += a[j] * z[static_cast<std::size_t>(j) * n + t];
+        for (int j = 0; j < v; ++j) u += P[k + j] * zv(j, t);
         if (code == h_mult && u > exlim) return false;
         ht = code == h_varlin ? u : code == h_stdlin ? u * u : exp(u);
       }
       if (!(ht >= VK_R(1e-16)) || !vk::isfinite(ht)) return false;
+      if (!(fabs(et) <= VK_R(1e14))) return false;
       e[t] = et;
       h[t] = ht;
-      s += (log(ht) + et * et / ht) / 2 + VK_R(0.9189385332046739);
+      s += weight(t) * ((log(ht) + et * et / ht) / 2 + VK_R(0.9189385332046739));
     }
     f = s;
     return vk::isfinite(f);
+  }
+
+  // Analytic derivatives at P, after value(P) has filled e and h: the
+  // gradient of -log L in grad; the curvature matrix c (packed, K(K+1)/2)
+  // summed over the observations; the per-observation gradients of log L
+  // (n rows, K columns, column-major) in gcols when it is not null.
+  void derivatives(const real* P, real* grad, curvature c, real* H, std::vector<real>* gcols) {
+    const int K = this->K();
+    const std::size_t uK = static_cast<std::size_t>(K);
+    dh.assign(static_cast<std::size_t>(n) * uK, 0);
+    de.assign(static_cast<std::size_t>(n) * uK, 0);
+    std::fill(grad, grad + K, real(0));
+    if (c != c_none) std::fill(H, H + uK * (uK + 1) / 2, real(0));
+    std::vector<real> gt(uK);
+    const real m = code != h_arch ? 0 : presamp ? J : P[is()] * P[is()];
+    for (int t = 0; t < n; ++t) {
+      real* dht = dh.data() + static_cast<std::size_t>(t) * uK;
+      real* det = de.data() + static_cast<std::size_t>(t) * uK;
+      const real et = e[t], ht = h[t];
+      if (code == h_arch) {
+        auto dh_at = [&](int u) { return dh.data() + static_cast<std::size_t>(u) * uK; };
+        auto de_at = [&](int u) { return de.data() + static_cast<std::size_t>(u) * uK; };
+        const real* a = P + ia0();
+        const real* g = P + ig();
+        // h_t through the lagged squared residuals (the mean side), then
+        // the variance coefficients' own terms.
+        for (int l = 1; l <= q && t - l >= 0; ++l) {
+          const real c2 = 2 * a[l] * e[t - l];
+          const real* dep = de_at(t - l);
+          for (int i = 0; i < K; ++i) dht[i] += c2 * dep[i];
+        }
+        dht[ia0()] += 1;
+        for (int l = 1; l <= q; ++l) dht[ia0() + l] += t - l >= 0 ? e[t - l] * e[t - l] : m;
+        for (int l = 1; l <= p; ++l) dht[ig() + l - 1] += t - l >= 0 ? h[t - l] : J;
+        for (int j = 0; j < v; ++j) dht[iph() + j] += zv(j, t);
+        if (!presamp)
+          for (int l = t + 1; l <= q; ++l) dht[is()] += 2 * P[is()] * a[l];
+        for (int l = 1; l <= p && t - l >= 0; ++l) {
+          const real* dhp = dh_at(t - l);
+          for (int i = 0; i < K; ++i) dht[i] += g[l - 1] * dhp[i];
+        }
+        // e_t: the regressors, the ARCH-in-mean term, the lagged residuals.
+        for (int j = 0; j < k; ++j) det[j] = -xv(j, t);
+        if (d > 0) {
+          det[id()] -= mean_term(ht);
+          const real sl = P[id()] * mean_slope(ht);
+          for (int i = 0; i < K; ++i) det[i] -= sl * dht[i];
+        }
+        for (int l = 1; l <= r && t - l >= 0; ++l) {
+          det[ith() + l - 1] -= e[t - l];
+          const real* dep = de_at(t - l);
+          for (int i = 0; i < K; ++i) det[i] -= P[ith() + l - 1] * dep[i];
+        }
+      } else {
+        for (int j = 0; j < k; ++j) det[j] = -xv(j, t);
+        if (code == h_depvar) {
+          const real mu = y[t] - et;
+          for (int j = 0; j < k; ++j) dht[j] = 2 * P[k] * P[k] * mu * xv(j, t);
+          dht[k] = 2 * P[k] * mu * mu;
+        } else {
+          real u = 0;
+          for (int j = 0; j < v; ++j) u += P[k + j] * zv(j, t);
+          const real s = code == h_varlin ? real(1) : code == h_stdlin ? 2 * u : ht;
+          for (int j = 0; j < v; ++j) dht[k + j] = s * zv(j, t);
+        }
+      }
+      const real A = (et * et / ht - 1) / (2 * ht), B = et / ht, wt = weight(t);
+      for (int i = 0; i < K; ++i) {
+        gt[i] = A * dht[i] - B * det[i];
+        grad[i] -= wt * gt[i];
+      }
+      if (gcols != nullptr)
+        for (int i = 0; i < K; ++i) (*gcols)[static_cast<std::size_t>(i) * n + t] = gt[i];
+      if (c == c_opg) {
+        for (int j = 0; j < K; ++j)
+          for (int i = 0; i <= j; ++i) H[packed_at(i + 1, j + 1)] += wt * gt[i] * gt[j];
+      } else if (c == c_info) {
+        const real hh = wt / (2 * ht * ht), he = wt / ht;
+        for (int j = 0; j < K; ++j)
+          for (int i = 0; i <= j; ++i)
+            H[packed_at(i + 1, j + 1)] += hh * dht[i] * dht[j] + he * det[i] * det[j];
+      }
+    }
   }
 };
 
@@ -170,6 +298,7 @@ void HETERO() {
   if (SCNCOM.NF < 1) return;
   opt::begin(het_options);
   set_sw(s_constant, true);
+  set_sw(s_normaliz, true);
   set_sw(s_dump, on(OSCOM.ODMMP));
   iopt(i_beg) = DATCOM.IBEG;
   iopt(i_end) = DATCOM.IEND;
@@ -189,8 +318,8 @@ void HETERO() {
     est::fail(" ...ERROR..TYPE= OPTION NOT ALLOWED", err_type);
     return;
   }
-  const bool arch_given =
-      iopt(i_arch) > 0 || iopt(i_garch) > 0 || iopt(i_mach) > 0 || ropt(r_archm) != -999;
+  const bool archm = ropt(r_archm) != -999;
+  const bool arch_given = iopt(i_arch) > 0 || iopt(i_garch) > 0 || iopt(i_mach) > 0 || archm;
   std::string model = nopt(n_model);
   if (model.empty()) model = arch_given ? "ARCH" : "DEPVAR";
   if (model != "ARCH" && model != "DEPVAR" && model != "VARLIN" && model != "STDLIN" &&
@@ -198,19 +327,40 @@ void HETERO() {
     est::fail(" ...ERROR..INVALID MODEL= OPTION", err_model);
     return;
   }
-  if (model != "ARCH" && arch_given) {
-    est::fail(" ...ERROR..ARCH ERRORS NOT ALLOWED", 52017);
-    return;
-  }
-  if (iopt(i_mach) > 0 || ropt(r_archm) != -999) {
-    est::fail(" ...ERROR..MACH= AND ARCHM= ARE NOT AVAILABLE IN THIS BUILD", err_unavailable);
-    return;
-  }
   const int code = model == "ARCH"     ? h_arch
                    : model == "DEPVAR" ? h_depvar
                    : model == "VARLIN" ? h_varlin
                    : model == "STDLIN" ? h_stdlin
                                        : h_mult;
+  // The list: the dependent variable, then the mean regressors and, in
+  // parentheses, the variance variables, in any order.
+  if (scanned_in_group(1)) {
+    est::fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", err_list);
+    return;
+  }
+  std::vector<std::int32_t> zref, zlag;
+  {
+    int m = 1;
+    for (int i = 2; i <= SCNCOM.NF; ++i) {
+      if (scanned_in_group(i)) {
+        zref.push_back(VLIST(i));
+        zlag.push_back(VLAG(i));
+      } else {
+        ++m;
+        VLIST(m) = VLIST(i);
+        VLAG(m) = VLAG(i);
+      }
+    }
+    SCNCOM.NF = m;
+  }
+  if (code == h_depvar && !zref.empty()) {
+    est::fail(" ...ERROR..EXOGENOUS VARIABLES NOT ALLOWED", err_exog);
+    return;
+  }
+  if (code != h_arch && arch_given) {
+    est::fail(" ...ERROR..ARCH ERRORS NOT ALLOWED", err_arch);
+    return;
+  }
   std::string method = nopt(n_method);
   if (method.empty()) method = "BFGS";
   if (method != "BFGS" && method != "DFP") {
@@ -218,8 +368,13 @@ void HETERO() {
     print_line("   NOT VALID FOR HET");
     return;
   }
+  // The ARCH-in-mean term is differenced numerically.
+  if (archm) set_sw(s_numeric, true);
+  if (sw(s_numcov) && sw(s_opgcov)) {
+    print_line(" ...WARNING..OPGCOV OPTION IGNORED");
+    set_sw(s_opgcov, false);
+  }
 
-  // The list: regressors, the constant, the dependent variable last.
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
   int nf = SCNCOM.NF;
   const bool listed = est::dependent_last(sw(s_constant), nf);
@@ -229,27 +384,62 @@ void HETERO() {
   }
   SCNCOM.NF = nf;
   SCNCOM.ND = dep;
+  // The variance variables follow the dependent variable.
+  for (std::size_t j = 0; j < zref.size(); ++j) {
+    VLIST(nf + 1 + static_cast<int>(j)) = zref[j];
+    VLAG(nf + 1 + static_cast<int>(j)) = zlag[j];
+  }
+  const int nz = static_cast<int>(zref.size());
+  std::int32_t sslot = 0;
+  if (given(n_starting)) {
+    sslot = NAMLOC(nopt(n_starting));
+    if (sslot <= 0 || !data_store::has_storage(sslot)) {
+      est::fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..STARTING", err_rhs);
+      return;
+    }
+  }
+  std::int32_t wslot = 0;
+  if (given(n_weight)) {
+    wslot = NAMLOC(nopt(n_weight));
+    if (wslot <= 0) {
+      est::fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..WEIGHT", err_rhs);
+      return;
+    }
+  }
   het_model gm;
   gm.code = code;
   gm.k = nf - 1;
   if (code == h_arch) {
     gm.q = std::max<int>(1, iopt(i_arch));
     gm.p = std::max<int>(0, iopt(i_garch));
+    gm.r = std::max<int>(0, iopt(i_mach));
+    gm.d = archm ? 1 : 0;
+    gm.power = archm ? ropt(r_archm) : 0;
+    gm.v = nz;
   }
-  // The variance variables: the regressors other than the constant, and ones.
+  // The variance functions' variables: those listed, else the regressors
+  // other than the constant; and ones.
   std::vector<int> zcols;
+  const bool z_from_x = code >= h_varlin && nz == 0;
   if (code >= h_varlin) {
-    for (int j = 1; j < nf; ++j)
-      if (VLIST(j) != est::constant_code()) zcols.push_back(j);
+    if (z_from_x) {
+      for (int j = 1; j < nf; ++j)
+        if (VLIST(j) != est::constant_code()) zcols.push_back(j);
+    } else {
+      for (int j = 1; j <= nz; ++j) zcols.push_back(nf + j);
+    }
     gm.v = static_cast<int>(zcols.size()) + 1;
+  } else if (code == h_arch) {
+    for (int j = 1; j <= nz; ++j) zcols.push_back(nf + j);
   }
   gm.presamp = sw(s_presamp);
+  const bool numeric = sw(s_numeric);
   const int K = gm.K();
   LODCOM.MBEG = iopt(i_beg);
   LODCOM.MEND = iopt(i_end);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
   std::vector<est::list_ref> cols;
-  if (!est::checked_list(nf, 0, err_no_data, cols)) return;
+  if (!est::checked_list(nf + nz, wslot, err_no_data, cols)) return;
   est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
   const std::vector<int> rows = in_use.obs;
   const int N = static_cast<int>(rows.size());
@@ -267,6 +457,8 @@ void HETERO() {
   OCOM.ONVAR = T_;
   const std::int32_t kcoefv = est::make_output(n_coef, vt_matrix, K, 1);
   const std::int32_t kstdres = est::make_output(n_stdresid, vt_data, LODCOM.MEND, 1);
+  const std::int32_t kgmat =
+      est::make_output(n_gmatrix, vt_matrix, static_cast<std::int64_t>(N) * K, K);
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
   ADDCOM.KSTD = ADDCOM.KTRAT = ADDCOM.KPRED = ADDCOM.KRES = 0;
   if (!est::coefficient_places(K, kcoefv, 0)) return;
@@ -276,29 +468,48 @@ void HETERO() {
   gm.n = N;
   gm.x.resize(static_cast<std::size_t>(gm.k) * N);
   gm.y.resize(static_cast<std::size_t>(N));
+  gm.z.assign(static_cast<std::size_t>(gm.v) * N, 1);
+  if (wslot > 0) gm.w.resize(static_cast<std::size_t>(N));
   dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
     for (std::int64_t t = 0; t < n; ++t) {
       const std::size_t i = static_cast<std::size_t>(first - 1 + t);
       for (int j = 1; j <= gm.k; ++j)
         gm.x[static_cast<std::size_t>(j - 1) * N + i] = blk.at(t + 1, j);
       gm.y[i] = blk.at(t + 1, nf);
+      for (std::size_t c = 0; c < zcols.size(); ++c) gm.z[c * N + i] = blk.at(t + 1, zcols[c]);
+      if (wslot > 0) gm.w[i] = blk.at(t + 1, nf + nz + 1);
     }
   });
-  if (code >= h_varlin) {
-    gm.z.assign(static_cast<std::size_t>(gm.v) * N, 1);
-    for (std::size_t c = 0; c < zcols.size(); ++c)
-      for (int t = 0; t < N; ++t)
-        gm.z[c * N + t] = gm.x[static_cast<std::size_t>(zcols[c] - 1) * N + t];
-    if (print) {
-      print_line(" ...NOTE..THE VARIANCE EQUATION EXOGENOUS VARIABLES");
-      print_line(" ARE SET TO THE MEAN EQUATION EXOGENOUS VARIABLES");
+  if (z_from_x && print) {
+    print_line(" ...NOTE..THE VARIANCE EQUATION EXOGENOUS VARIABLES");
+    print_line(" ARE SET TO THE MEAN EQUATION EXOGENOUS VARIABLES");
+  }
+  // Weights: W is N, or their sum when it is not N and NORMALIZ is off
+  // (NORMALIZ scales them to sum N).
+  real W = N, swt = N;
+  // A negative weight has no meaning as a count of observations.
+  for (std::size_t t = 0; t < gm.w.size(); ++t)
+    if (gm.w[t] < 0) {
+      est::fail(" ...ERROR..NEGATIVE WEIGHT IN OBSERVATION " + ed::I(rows[t], 5), err_weight);
+      return;
+    }
+  if (wslot > 0) {
+    swt = 0;
+    for (real wt : gm.w) swt += wt;
+    if (static_cast<std::int64_t>(trunc(swt)) != N) {
+      if (sw(s_normaliz)) {
+        for (real& wt : gm.w) wt /= swt / N;
+      } else {
+        W = swt;
+      }
     }
   }
 
-  // Starting values: least squares for b, J = SSE/N, the ARCH terms from
-  // the regression of e^2 on a constant and its q lags, GARCH terms 0.
+  // Starting values: least squares for b, J = SSE/W, the ARCH terms from
+  // the regression of e^2 on a constant and its q lags; d, th and the
+  // GARCH terms 0.
   std::vector<real> P(static_cast<std::size_t>(K), 0);
-  real sse = 0;
+  real sse = 0, wsse = 0;
   {
     std::vector<int> xc(static_cast<std::size_t>(gm.k));
     for (int j = 1; j <= gm.k; ++j) xc[j - 1] = j;
@@ -312,11 +523,13 @@ void HETERO() {
   std::vector<real> e2(static_cast<std::size_t>(N));
   for (int t = 0; t < N; ++t) {
     real et = gm.y[t];
-    for (int j = 0; j < gm.k; ++j) et -= P[j] * gm.x[static_cast<std::size_t>(j) * N + t];
+    for (int j = 0; j < gm.k; ++j) et -= P[j] * gm.xv(j, t);
     e2[t] = et * et;
     sse += e2[t];
+    wsse += gm.weight(t) * e2[t];
   }
-  gm.J = sse / N;
+  // J is the mean squared residual, each observation counted by its weight.
+  gm.J = wsse / W;
   real syy0 = 0;
   for (real yt : gm.y) syy0 += yt * yt;
   if (code == h_depvar) P[static_cast<std::size_t>(gm.k)] = sqrt(sse / syy0);
@@ -341,25 +554,61 @@ void HETERO() {
       for (int i = 1; i <= j; ++i) M[packed_at(i, j)] = A[packed_at(i, j)];
     int fault = 0;
     if (PCHSLV(M.data(), q + 1, rhs.data(), fault) == 0) {
-      for (int j = 0; j <= q; ++j) P[static_cast<std::size_t>(gm.k + j)] = rhs[j];
+      for (int j = 0; j <= q; ++j) P[static_cast<std::size_t>(gm.ia0() + j)] = rhs[j];
     } else {
+      // A constant variance J to start from: zero would give no variance.
       print_line(" ...ERROR..SINGULAR MATRIX IN ARCH STARTING VALUES");
-      P[static_cast<std::size_t>(gm.k)] = gm.J;
+      P[static_cast<std::size_t>(gm.ia0())] = gm.J;
+    }
+    if (!gm.presamp) P[static_cast<std::size_t>(gm.is())] = sqrt(gm.J);
+  }
+
+  // STARTING=: the first values replace the computed ones. For the ARCH
+  // model one value past the parameters is J; otherwise J is the mean
+  // squared residual at the starting values.
+  if (sslot > 0) {
+    const int len = data_store::length_of(sslot);
+    for (int j = 0; j < std::min(K, len); ++j)
+      P[static_cast<std::size_t>(j)] = data_store::get(sslot, j + 1);
+    if (code == h_arch) {
+      real fs = 0;
+      if (len > K) {
+        gm.J = data_store::get(sslot, K + 1);
+      } else if (gm.value(P.data(), fs)) {
+        real s2 = 0;
+        for (int t = 0; t < N; ++t) s2 += gm.weight(t) * gm.e[t] * gm.e[t];
+        gm.J = s2 / W;
+      }
     }
   }
-  if (code == h_arch && !gm.presamp) P[static_cast<std::size_t>(K - 1)] = sqrt(gm.J);
-
   if (print) {
     print_line("");
     print_line(" " + ed::A(model, 8) + " HETEROSKEDASTICITY MODEL" + ed::I(N, 8) + " OBSERVATIONS");
-    print_line("          NUMERIC DERIVATIVES");
+    if (archm) {
+      const std::string pad(10, ' ');
+      if (gm.power == 0)
+        print_line(pad + "ARCH-M TERM IS LOG(H(T))");
+      else if (gm.power == 1)
+        print_line(pad + "ARCH-M TERM IS H(T)");
+      else
+        print_line(pad + "ARCH-M TERM IS H(T)**" + ed::F(gm.power, 6, 3));
+    }
+    print_line(numeric ? "          NUMERIC DERIVATIVES" : "          ANALYTIC DERIVATIVES");
     if (code == h_arch && gm.presamp)
       print_line(" PRE-SAMPLE VARIANCE ESTIMATE = " + ed::G(gm.J, 12, 5));
+    if (wslot > 0 && !sw(s_normaliz))
+      print_line(" NUMBER OF REPLICATED OBSERVATIONS =" + ed::F(W, 8, 1));
   }
   nl::objective obj;
-  obj.eval = [&gm, K](const real* b, real& f, real* g) {
-    if (g != nullptr) std::fill(g, g + K, real(0));
-    return gm.value(b, f);
+  obj.eval = [&gm, K, numeric](const real* b, real& f, real* g) {
+    if (!gm.value(b, f)) return false;
+    if (g != nullptr) {
+      if (numeric)
+        std::fill(g, g + K, real(0));
+      else
+        gm.derivatives(b, g, c_none, nullptr, nullptr);
+    }
+    return true;
   };
   real f0 = 0;
   if (!gm.value(P.data(), f0)) {
@@ -379,9 +628,27 @@ void HETERO() {
     return;
   }
   const real delta = ropt(r_delta);
+  const bool dump = sw(s_dump) && print;
   const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
   std::vector<real> H(np, 0), G(static_cast<std::size_t>(K)), V;
-  if (!hessian(obj, P, delta, H)) H.assign(np, 0);
+  // The optimiser's starting matrix: numeric second derivatives, or the
+  // outer product of the gradients.
+  if (numeric) {
+    if (!hessian(obj, P, delta, H)) H.assign(np, 0);
+    if (dump) est::MDUMP(H, K, est::mdump_plain, {}, " NUMERIC 2ND DERIVATIVES");
+    // Away from the optimum the second derivatives need not be positive
+    // definite; the outer product always is, and keeps the first steps
+    // scaled where the identity would not.
+    std::vector<real> trial = H;
+    int fault = 0;
+    if (PCHINV(trial.data(), K, fault) != 0) {
+      gm.derivatives(P.data(), G.data(), c_opg, H.data(), nullptr);
+      if (dump) est::MDUMP(H, K, est::mdump_plain, {}, " OUTER PRODUCT GRADIENT ");
+    }
+  } else {
+    gm.derivatives(P.data(), G.data(), c_opg, H.data(), nullptr);
+    if (dump) est::MDUMP(H, K, est::mdump_plain, {}, " OUTER PRODUCT GRADIENT ");
+  }
   nl::settings st;
   st.converge = ropt(r_converge);
   st.stepsize = delta;
@@ -389,35 +656,73 @@ void HETERO() {
   st.piter = iopt(i_piter);
   st.print = print;
   st.dfp = method == "DFP";
-  st.numeric = true;
+  st.numeric = numeric;
   st.start_h = true;
   st.method_word = method == "DFP" ? "DFP" : "BFGS";
   const nl::outcome out = nl::NLQN(obj, K, P.data(), H.data(), G.data(), st);
-  const real llf = -out.f;
-  // Covariance: numeric second derivatives at the estimates.
-  bool cov_ok = false;
-  {
-    if (hessian(obj, P, delta, V)) {
-      if (sw(s_dump) && print) est::MDUMP(V, K, est::mdump_plain, {}, " NUMERIC 2ND DERIVATIVES");
-      set_inversion_label(" ...NOTE..ATTEMPTING INVERSION OF HESSIAN FOR COVARIANCE MATRIX");
-      int fault = 0;
-      cov_ok = PCHINV(V.data(), K, fault) == 0;
-      if (!cov_ok) INVERR(std::max(1, std::abs(fault)));
-      set_inversion_label("");
+  // LOGLOG, LOGLIN: y is the log of the variable the likelihood is meant
+  // for, whose density carries the Jacobian exp(-y) at each observation.
+  real sum_y = 0;
+  for (int t = 0; t < N; ++t) sum_y += gm.weight(t) * gm.y[t];
+  const real llf = sw(s_loglog) || sw(s_loglin) ? -out.f - sum_y : -out.f;
+  real f1 = 0;
+  gm.value(P.data(), f1);  // the residuals and variances of the estimates
+  std::vector<real> gcols;
+  if (kgmat > 0) gcols.assign(static_cast<std::size_t>(N) * K, 0);
+  std::vector<real> gfin(static_cast<std::size_t>(K));
+  // The covariance: numeric second derivatives (NUMCOV), the optimiser's
+  // inverse Hessian (NUMERIC), the outer product of the gradients (OPGCOV)
+  // or the information matrix.
+  std::string cov_title, cov_line;
+  bool cov_ok = false, inverted = false;
+  V.assign(np, 0);
+  if (sw(s_numcov)) {
+    cov_title = " NUMERIC 2ND DERIVATIVES";
+    cov_line = " NUMERIC 2ND DERIVATIVES";
+    if (!hessian(obj, P, delta, V)) V.assign(np, 0);
+  } else if (numeric) {
+    cov_title = " " + method;
+    cov_line = " " + method + " ALGORITHM";
+    if (out.h_inverse) {
+      V = H;
+      cov_ok = inverted = true;
     }
+  } else if (sw(s_opgcov)) {
+    cov_title = " OUTER PRODUCT GRADIENT ";
+    cov_line = " THE OUTER PRODUCT OF THE GRADIENT";
+    gm.derivatives(P.data(), gfin.data(), c_opg, V.data(), nullptr);
+  } else {
+    cov_title = " INFORMATION MATRIX     ";
+    cov_line = " THE INFORMATION MATRIX";
+    gm.derivatives(P.data(), gfin.data(), c_info, V.data(), nullptr);
+  }
+  if (kgmat > 0) gm.derivatives(P.data(), gfin.data(), c_none, nullptr, &gcols);
+  if (dump && inverted) {
+    // The optimiser hands back its inverse; the listing shows the matrix.
+    std::vector<real> B = V;
+    int fault = 0;
+    if (PCHINV(B.data(), K, fault) == 0) est::MDUMP(B, K, est::mdump_plain, {}, cov_title);
+  } else if (dump) {
+    est::MDUMP(V, K, est::mdump_plain, {}, cov_title);
+  }
+  if (!inverted) {
+    set_inversion_label(" ...NOTE..ATTEMPTING INVERSION OF HESSIAN FOR COVARIANCE MATRIX");
+    int fault = 0;
+    cov_ok = PCHINV(V.data(), K, fault) == 0;
+    if (!cov_ok) INVERR(std::max(1, std::abs(fault)));
+    set_inversion_label("");
   }
   if (!cov_ok) {
     print_line(" ...WARNING..COVARIANCE MATRIX AND STD ERRORS ARE INCORRECT");
     V.assign(np, 0);
   }
-  real f1 = 0;
-  gm.value(P.data(), f1);  // the residuals and variances of the estimates
   real persistence = 0;
-  for (int j = 1; j <= gm.q + gm.p; ++j) persistence += P[static_cast<std::size_t>(gm.k + j)];
+  if (code == h_arch)
+    for (int j = 1; j <= gm.q + gm.p; ++j) persistence += P[static_cast<std::size_t>(gm.ia0() + j)];
   if (code == h_arch && persistence >= 1)
     print_line(" ...WARNING..STATIONARITY CONSTRAINTS NOT SATISFIED");
-  // Fit: squared correlation of y and x'b.
-  real sy = 0, syy = 0, sf = 0, sff = 0, syf = 0, esse = 0;
+  // Fit: squared correlation of y and y - e.
+  real sy = 0, syy = 0, sf = 0, sff = 0, syf = 0, esse = 0, wesse = 0;
   std::vector<real> e(static_cast<std::size_t>(N));
   for (int t = 0; t < N; ++t) {
     const real yt = gm.y[t], ft = yt - gm.e[t];
@@ -427,19 +732,25 @@ void HETERO() {
     sff += ft * ft;
     syf += yt * ft;
     esse += gm.e[t] * gm.e[t];
+    wesse += gm.weight(t) * gm.e[t] * gm.e[t];
     e[t] = gm.e[t];
   }
+  // The sums are unweighted: their count is N, whatever the weights sum to.
   const real n = N, den = (n * sff - sf * sf) * (n * syy - sy * sy);
   const real rsq = den > 0 ? (n * syf - sy * sf) * (n * syf - sy * sf) / den : 0;
   // The coefficient table: the mean coefficients by their variables, then
-  // ARCH: ALPHA0..ALPHAq, GAMMA1..GAMMAp and, without PRESAMP, the
-  // presample residual PRESAMP; DEPVAR: DELTA; the variance functions: the
-  // variance variables' names.
+  // ARCH: DELTA (ARCH-M), THETA1..THETAr, ALPHA0..ALPHAq, GAMMA1..GAMMAp,
+  // the variance variables and, without PRESAMP, the presample residual
+  // PRESAMP; DEPVAR: DELTA; the variance functions: the variance
+  // variables' names and the constant.
   std::vector<std::string> names;
   for (int j = 1; j <= gm.k; ++j) names.push_back(ref_name8(VLIST(j)));
   if (code == h_arch) {
+    if (gm.d > 0) names.push_back("DELTA");
+    for (int j = 1; j <= gm.r; ++j) names.push_back("THETA" + std::to_string(j));
     for (int j = 0; j <= gm.q; ++j) names.push_back("ALPHA" + std::to_string(j));
     for (int j = 1; j <= gm.p; ++j) names.push_back("GAMMA" + std::to_string(j));
+    for (int j : zcols) names.push_back(ref_name8(VLIST(j)));
     if (!gm.presamp) names.push_back("PRESAMP");
   } else if (code == h_depvar) {
     names.push_back("DELTA");
@@ -452,7 +763,7 @@ void HETERO() {
     print_line(" SQUARED CORR. COEF. BETWEEN OBSERVED AND PREDICTED" + ed::F(rsq, 10, 5));
     print_line("");
     print_line(" ASY. COVARIANCE MATRIX OF PARAMETER ESTIMATES IS ESTIMATED USING");
-    print_line(" NUMERIC 2ND DERIVATIVES");
+    print_line(cov_line);
     print_line("");
     print_line(" VARIABLE   COEFFICIENT   STD ERROR     T-RATIO");
     for (int j = 1; j <= K; ++j) {
@@ -473,6 +784,8 @@ void HETERO() {
                  ed::G(gm.e[t] / sqrt(gm.h[t]), 12, 5));
   }
   for (int t = 0; t < N; ++t) est::store(kstdres, rows[t], gm.e[t] / sqrt(gm.h[t]));
+  for (std::size_t i = 0; i < gcols.size(); ++i)
+    est::store(kgmat, static_cast<std::int64_t>(i) + 1, gcols[i]);
 
   // The result, published; the common printer in its limited mode stores
   // the standard errors and the $ results.
@@ -480,14 +793,15 @@ void HETERO() {
   res.command = cmd_hetero;
   res.ncoef = K;
   res.nobs = N;
-  res.zz = n;
-  res.swt = n;
-  res.df = n - K;
+  res.zz = W;
+  res.swt = swt;
+  res.df = W - K;
   res.sse = esse;
   res.sst = syy - sy * sy / n;
   res.raw = syy;
-  res.seplot = sqrt(esse / n);
+  res.seplot = sqrt(wesse / W);
   res.xmaxl = llf;
+  res.weighted = wslot > 0;
   for (int j = 1; j <= K; ++j) {
     res.refs.push_back(j <= gm.k ? VLIST(j) : est::constant_code());
     res.lags.push_back(j <= gm.k ? VLAG(j) : 0);
@@ -507,8 +821,8 @@ void HETERO() {
   OLSCOM(oc_dn) = T_;
   std::vector<real> bo = P, vo = V, xbar(static_cast<std::size_t>(K) + 1, 0),
                     xvar(static_cast<std::size_t>(K) + 1, 0);
-  xbar[static_cast<std::size_t>(K)] = sy / n;
-  xvar[static_cast<std::size_t>(K)] = syy - sy * sy / n;
+  xbar[static_cast<std::size_t>(K)] = sy / N;
+  xvar[static_cast<std::size_t>(K)] = syy - sy * sy / N;
   OLSOUT(bo, vo, xbar, xvar, gm.y, e);
   OLSCOM(oc_probit) = F_;
   set_result(rs_llf, llf);

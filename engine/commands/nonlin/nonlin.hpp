@@ -13,4 +13,7 @@ void MLE();
 // HETERO: a regression with ARCH/GARCH errors by maximum likelihood.
 void HETERO();
 
+// GME: generalised maximum entropy estimation of a linear or choice model.
+void GME();
+
 }  // namespace vk

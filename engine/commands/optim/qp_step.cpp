@@ -13,6 +13,7 @@
 #include "engine/commands/optim/optim_common.hpp"
 #include "engine/commands/optim/qp_internal.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/parallel_work.hpp"
 #include "engine/core/records.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
@@ -488,7 +489,7 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
                 Zr[at(t, col + 1, n)] = X[at(t, order[std::size_t(col)] - 1, n)];
             for (int i = 0; i < R; ++i) {
               const real p = S[at(rows[std::size_t(i)], i, R)];
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast <long long>(n - i) * n > parallel_work)
               for (int col = i + 1; col < n; ++col) {
                 const real f = S[at(rows[std::size_t(i)], col, R)] / p;
                 for (int t = 0; t < n; ++t) Zr[at(t, col + 1, n)] -= f * Zr[at(t, i + 1, n)];

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,46 @@ TEST(RealParse, FortranExponentsAndFailures) {
 }  // namespace
 
 #if !VK_QUAD
+// The binary64 parse must give strtod's value for every text it takes: a
+// leading "+", Fortran exponent letters, the edges of overflow and
+// underflow (halfway to the smallest subnormal), long digit strings, and
+// spread random texts.
+TEST(RealParse, GivesStrtodsValueAtTheEdges) {
+  std::vector<std::string> texts = {"+1.5",
+                                    "-0.0",
+                                    "1E400",
+                                    "-1D400",
+                                    "1E-400",
+                                    "4.9E-324",
+                                    "2.4703282292062327e-324",
+                                    "2.4703282292062328e-324",
+                                    "2.2250738585072011e-308",
+                                    "1.7976931348623157e308",
+                                    "1.7976931348623159e308",
+                                    "0.1000000000000000055511151231257827021181583404541015625",
+                                    "9007199254740993",
+                                    "123456789012345678901234567890"};
+  std::uint64_t state = 7;
+  for (int i = 0; i < 5000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%llu.%lluE%d", (state >> 7) % 2 ? "-" : "+",
+                  static_cast<unsigned long long>(state >> 20),
+                  static_cast<unsigned long long>((state >> 3) % 1000000),
+                  static_cast<int>(state % 640) - 330);
+    texts.push_back(text);
+  }
+  for (const std::string& t : texts) {
+    real x = 42;
+    ASSERT_TRUE(vk::parse_real(t, x)) << t;
+    std::string c = t;
+    for (char& ch : c)
+      if (ch == 'D') ch = 'E';
+    const double want = std::strtod(c.c_str(), nullptr);
+    EXPECT_TRUE(std::memcmp(&x, &want, sizeof want) == 0) << t;
+  }
+}
+
 // The binary64 formatter's own path must print what printf prints for every
 // conversion, precision and width it takes (values from tiny to huge, ties,
 // negative zero).

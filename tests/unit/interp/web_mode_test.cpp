@@ -193,6 +193,8 @@ TEST_F(WebRun, CommandsThatReachTheMachineAreRefused) {
        "PLOT OUTPUT, DEVICE, PORT AND FILE OPTIONS"},
       {{"SMPL 1 3", "GENR Y=1", "GENR X=2", "PLOT Y X / GNUPLOT COMMFILE=CFILE"},
        "PLOT OUTPUT, DEVICE, PORT AND FILE OPTIONS"},
+      {{"SMPL 1 1", "READ(http://127.0.0.1:9/FILE.txt) X"}, "REMOTE FILES"},
+      {{"FILE FTP http://127.0.0.1:9/FILE.txt"}, "REMOTE FILES"},
   };
   for (const auto& c : cases) {
     std::ofstream(dir_ / "victim.txt") << "x";
@@ -209,6 +211,23 @@ TEST_F(WebRun, CommandsThatReachTheMachineAreRefused) {
       std::string n = e.path().filename().string();
       EXPECT_TRUE(n.find("FILE") == std::string::npos && n.find("file") == std::string::npos) << n;
     }
+}
+
+TEST_F(WebRun, ResumeFindsTheDataBanksInTheClientFolder) {
+  std::string out = form("/html", form_body({"SMPL 1 3", "GENR Y=TIME(0)*2", "STOP DB"}));
+  EXPECT_TRUE(fs::exists(base_ / "127.0.0.1" / "Y.DB")) << out;
+  EXPECT_TRUE(fs::exists(base_ / "127.0.0.1" / "COMMONDB.DC")) << out;
+  EXPECT_FALSE(fs::exists(dir_ / "Y.DB"));
+  out = form("/resume", form_body({"PRINT Y"}));
+  EXPECT_NE(out.find("6.00000"), std::string::npos) << out;
+  // Another client sees none of them.
+  out = form("/resume", form_body({"PRINT Y"}), "10.0.0.7");
+  EXPECT_EQ(out.find("6.00000"), std::string::npos) << out;
+  // A data path of the client's choosing does not move the banks out of its folder.
+  out = form("/html",
+             form_body({"FILE PATH " + dir_.string() + "/", "SMPL 1 3", "GENR Z=1", "STOP DB"}));
+  EXPECT_FALSE(fs::exists(dir_ / "Z.DB")) << out;
+  EXPECT_FALSE(fs::exists(dir_ / "COMMONDB.DC")) << out;
 }
 
 TEST_F(WebRun, LogExemptClientsAreNotLogged) {

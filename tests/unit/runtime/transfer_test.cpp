@@ -2,6 +2,8 @@
 // files, list-directed output and round trips at full precision, errors.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -187,6 +189,47 @@ TEST(Transfer, ReversionKeepsModesAndRepeats) {
   EXPECT_EQ(written, 2);
   EXPECT_EQ(std::string(&buf[0], 30), " +1.00E+00 +20.0 +30.0        ");
   EXPECT_EQ(std::string(&buf[30], 30), " +40.0 +50.0" + std::string(18, ' '));
+}
+
+TEST(Transfer, GInItsFixedRangeWritesTheDigitsOfFEditing) {
+  // Gw.d in its fixed range is Fw'.d' (d' = d less the digits before the
+  // point of the value rounded to d digits) followed by four blanks. The
+  // values sit on the rounding edges: a last digit that carries to a new
+  // power of ten, decimal ties, and spread values of every sign and size.
+  std::vector<vk::real> values = {VK_R(9.5),     VK_R(9.95),      VK_R(9.9995), VK_R(0.0995),
+                                  VK_R(99999.5), VK_R(0.099996),  VK_R(0.125),  VK_R(2.5),
+                                  VK_R(0.25),    VK_R(999.99996), VK_R(0.1),    VK_R(1.0)};
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double u = static_cast<double>(state >> 11) / 9007199254740992.0;
+    const int p = static_cast<int>(state % 11) - 2;
+    values.push_back(static_cast<vk::real>(u) * vk::pow(VK_R(10.0), p));
+  }
+  int fixed_fields = 0;
+  for (vk::real v : values)
+    for (vk::real x : {v, -v})
+      for (int d = 1; d <= 9; ++d) {
+        const int w = d + 12;
+        std::string g;
+        ASSERT_EQ(rt::write(g, "(G" + std::to_string(w) + "." + std::to_string(d) + ")", {item(x)}),
+                  0);
+        // Digits before the point of |x| rounded to d significant digits.
+        const std::string e = vk::format_real(vk::fabs(x), 'e', d - 1);
+        const int before = std::atoi(e.c_str() + e.find('e') + 1) + 1;
+        if (before < 0 || before > d) {
+          EXPECT_NE(g.find('E'), std::string::npos) << g;
+          continue;
+        }
+        std::string f;
+        ASSERT_EQ(
+            rt::write(f, "(F" + std::to_string(w - 4) + "." + std::to_string(d - before) + ")",
+                      {item(x)}),
+            0);
+        EXPECT_EQ(g, f + "    ") << "G" << w << "." << d << " of " << vk::format_real(x, 'e', 20);
+        ++fixed_fields;
+      }
+  EXPECT_GT(fixed_fields, 20000);
 }
 
 }  // namespace
