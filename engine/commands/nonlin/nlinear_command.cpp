@@ -328,6 +328,33 @@ void print_matrix(const nl_run& r, const std::vector<real>& V) {
   print_line(foot);
 }
 
+// Under DUMP at the starting values: each observation's data row and then
+// its derivative row (every coefficient, within it every equation), seven
+// values a line.
+void print_observation_rows(nl_run& r) {
+  auto row = [](int obs, const std::vector<real>& values) {
+    std::string line = ed::I(obs, 5);
+    for (std::size_t j = 0; j < values.size(); ++j) {
+      if (j > 0 && j % 7 == 0) {
+        print_line(line);
+        line = std::string(5, ' ');
+      }
+      line += ed::F(values[j], 10, 3);
+    }
+    print_line(line);
+  };
+  nl::model_data& md = r.md;
+  for (int t = 0; t < r.N; ++t) {
+    std::vector<real> data, derivs;
+    for (int j = 1; j <= md.c; ++j) data.push_back(md.col(j)[t]);
+    for (int k = 1; k <= r.K; ++k)
+      for (int i = 1; i <= r.neq; ++i) derivs.push_back(md.deriv(k, i)[t]);
+    const int obs = r.rows[static_cast<std::size_t>(t)];
+    row(obs, data);
+    row(obs, derivs);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Weighting matrices (instrumental variables and GMM).
 
@@ -653,6 +680,7 @@ void stage(nl_run& r, bool& stop) {
       if (r.print) print_line(" LOG-LIKELIHOOD FUNCTION=" + ed::G(r.fvalue, 15, 8));
       XLSCOM.XMAXL = r.fvalue;
       set_result(rs_llf, r.fvalue);
+      if (sw(s_dump) && !r.numeric) print_observation_rows(r);
     }
   }
   bool numcov = sw(s_numcov);
@@ -722,7 +750,7 @@ void stage(nl_run& r, bool& stop) {
   }
 
   // Covariance.
-  if (sw(s_dump) && !(iopt(i_iter) < 1 && sw(s_opgcov))) {
+  if (sw(s_dump) && iopt(i_iter) >= 1) {
     std::vector<std::int32_t> none;
     est::MDUMP(r.h, K, est::mdump_plain, none, " DUMP OF L AND D");
   }
