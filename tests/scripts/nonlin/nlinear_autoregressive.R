@@ -4,6 +4,8 @@
 #   y <- round(10 * (1 - exp(-0.2 * x)) + u, 3)
 #   v <- as.numeric(arima.sim(list(ar = 0.3), n, sd = 0.5))
 #   w <- round(1 + 0.5 * x + 0.5 * u + v, 3)
+#   s <- as.numeric(arima.sim(list(ar = 0.3), n, sd = 0.3))
+#   z <- round(2 - 0.1 * x + s, 3)
 # The objective is the concentrated likelihood n/2 log det(S/n) + const of
 # the filtered residuals u_t = e_t - R_1 e_(t-1) - ... - R_p e_(t-p) over all
 # n rows, the first p of them 0. Estimates: nls on the quasi-differenced
@@ -12,11 +14,12 @@
 # (numDeriv) and by central differences with the step 1e-4 that NUMCOV uses.
 # Run: Rscript nlinear_autoregressive.R (needs numDeriv)
 options(digits = 10)
-g <- read.table("ar_errors.txt", col.names = c("Y", "X", "W"))
-y <- g$Y; x <- g$X; w <- g$W; n <- length(y)
+g <- read.table("ar_errors.txt", col.names = c("Y", "X", "W", "Z"))
+y <- g$Y; x <- g$X; w <- g$W; z <- g$Z; n <- length(y)
 resid <- function(p, sys) {
   e <- cbind(y - p[1] * (1 - exp(-p[2] * x)))
   if (sys) e <- cbind(e, w - p[3] - p[4] * x)
+  if (isTRUE(sys == 3)) e <- cbind(e, z - p[5] - p[6] * x)
   e
 }
 # R: list of ORDER matrices (neq x neq) from the autoregressive coefficients.
@@ -72,3 +75,10 @@ o <- optim(c(start, 0.5, 0, 0, 0.5), llf_with(across), ord = 1, sys = TRUE, meth
            control = list(reltol = 1e-14, maxit = 1000))
 f <- llf_with(across)
 report("ACROSS, two equations", f, polish(f, o$par, ord = 1, sys = TRUE), ord = 1, sys = TRUE)
+# CRHO=1 with three equations: the first equation has its own RHO, the
+# other two share the second.
+crho1 <- function(p, ord, sys) lapply(1:ord, function(k) diag(c(p[7], p[8], p[8])))
+f <- llf_with(crho1)
+o <- optim(c(start, 2, -0.1, 0.5, 0.3), f, ord = 1, sys = 3, method = "BFGS",
+           control = list(reltol = 1e-14, maxit = 1000))
+report("CRHO=1, three equations", f, polish(f, o$par, ord = 1, sys = 3), ord = 1, sys = 3)
