@@ -41,7 +41,10 @@ struct estimation_info {
   int nobs = 0;                    // observations used
   std::vector<std::int32_t> refs;  // list codes of the coefficients, then the dependent
   std::vector<std::int32_t> lags;  // their lag words
-  std::int32_t npop = 0;           // NPOP= (OLSQ)
+  // The coefficients' own names when they are no variables of a list (the
+  // coefficients of a nonlinear model); empty otherwise.
+  std::vector<std::string> names;
+  std::int32_t npop = 0;  // NPOP= (OLSQ)
   bool weighted = false;
   std::vector<int> obs;    // observation number of each row used
   std::int32_t idvar = 0;  // identifier variable of the residual listing (IDVAR=)

@@ -2,11 +2,9 @@
 // reduces their residuals to one objective.
 #include "engine/expr/model_evaluator.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -22,8 +20,9 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
 #include "engine/output/stops.hpp"
-
-extern char** environ;
+#include "engine/output/syscmd.hpp"
+#include "engine/output/web_mode.hpp"
+#include "engine/runtime/work_folder.hpp"
 
 namespace vk::expr {
 
@@ -42,7 +41,8 @@ int model_code_error(const std::vector<std::int32_t>& code) {
 }
 
 bool run_outside_model(const std::string& exchange_name, const std::string& program, const real* b,
-                       int k, real& value) {
+                       int k, real& value, real* gradient) {
+  if (refused_in_web_request("OUTSIDE MODEL PROGRAMS", 52 * 1000 + web_refusal_code)) return false;
   const std::string& dir = private_temp_dir();
   if (dir.empty()) {
     put_line(" ...ERROR..NO PRIVATE TEMPORARY FOLDER FOR THE MODEL PROGRAM");
@@ -52,59 +52,59 @@ bool run_outside_model(const std::string& exchange_name, const std::string& prog
   std::string base = exchange_name;
   const std::size_t slash = base.find_last_of("/\\");
   if (slash != std::string::npos) base = base.substr(slash + 1);
-  if (base.empty()) base = "VOSKFUNC";
+  if (base.empty() || base == "." || base == "..") base = "VOSKFUNC";
   const std::string path = private_temp_file(base);
   {
     std::ofstream out(path, std::ios::trunc);
-    for (int j = 0; j < k; ++j) out << (j ? " " : " ") << format_roundtrip(b[j]);
+    for (int j = 0; j < k; ++j) out << " " << format_roundtrip(b[j]);
     out << "\n";
     if (!out) {
       put_line(" ...ERROR..CANNOT WRITE THE MODEL EXCHANGE FILE");
       return false;
     }
   }
-  std::vector<std::string> args{program.empty() ? std::string("VOSKUSER") : program, path};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) {
-    put_line(" ...ERROR..CANNOT START THE MODEL PROGRAM " + args[0]);
+  // The program runs from an argument vector, never through a shell: a
+  // plain name is looked for in the work folder, then along PATH.
+  std::string prog = program.empty() ? std::string("VOSKUSER") : program;
+  if (prog.find('/') == std::string::npos) {
+    std::string local = rt::in_work_folder(prog);
+    if (!local.empty() && local.find('/') == std::string::npos) local = "./" + local;
+    if (!local.empty() && ::access(local.c_str(), X_OK) == 0) prog = local;
+  }
+  const std::int32_t status = XPROC2({prog, path});
+  if (status < 0) {
+    put_line(" ...ERROR..CANNOT START THE MODEL PROGRAM " + program);
     return false;
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      put_line(" ...ERROR..THE MODEL PROGRAM " + args[0] + " FAILED");
-      return false;
-    }
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    put_line(" ...ERROR..THE MODEL PROGRAM " + args[0] + " FAILED");
+  if (status != 0) {
+    put_line(" ...ERROR..THE MODEL PROGRAM " + program + " FAILED, EXIT STATUS " +
+             std::to_string(status));
     return false;
   }
+  // The answer replaces the coefficients in the file: the value, then (when
+  // asked for) the k elements of the gradient, and nothing else.
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
+  const std::size_t want = gradient != nullptr ? static_cast<std::size_t>(k) + 1 : 1;
   std::string word;
   std::vector<real> numbers;
-  bool bad = false;
-  while (text >> word) {
+  bool bad = !in.good() && !in.eof();
+  while (!bad && text >> word) {
     real x = 0;
     std::size_t used = 0;
     if (!parse_real(word, x, &used) || used != word.size() || !vk::isfinite(x)) bad = true;
     numbers.push_back(x);
   }
-  if (bad || numbers.size() != 1) {
-    put_line(" ...ERROR..THE MODEL PROGRAM DID NOT RETURN ONE FINITE VALUE");
+  if (bad || numbers.size() != want) {
+    put_line(gradient != nullptr
+                 ? " ...ERROR..THE MODEL PROGRAM DID NOT RETURN A FINITE VALUE AND " +
+                       std::to_string(k) + " GRADIENT ELEMENTS"
+                 : std::string(" ...ERROR..THE MODEL PROGRAM DID NOT RETURN ONE FINITE VALUE"));
     return false;
   }
   value = numbers[0];
+  if (gradient != nullptr) std::copy(numbers.begin() + 1, numbers.end(), gradient);
   return true;
 }
 

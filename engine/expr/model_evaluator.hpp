@@ -62,9 +62,10 @@ void FUNKRN(real* resid, real* copy, int ldx, const std::vector<real>& r, int t,
 
 // Runs the outside model program: writes the coefficients to the private
 // exchange file, starts the program (no shell, argument vector: the program
-// and the exchange file's path, working folder the private folder), checks
-// its exit status and reads back exactly one finite number.
+// and the exchange file's path), checks its exit status and reads back the
+// value and, when gradient is given, k gradient elements, all finite. False,
+// with the message printed, when any of that fails.
 bool run_outside_model(const std::string& exchange_name, const std::string& program, const real* b,
-                       int k, real& value);
+                       int k, real& value, real* gradient = nullptr);
 
 }  // namespace vk::expr

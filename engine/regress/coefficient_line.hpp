@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,16 +19,20 @@ struct coefficient_line {
   std::vector<int> coef_of;  // reference i (1-based) of the code: its coefficient
   std::vector<real> values;  // the reference values of the last evaluation
   int jconst = 0;            // the constant's coefficient, 0 for none
+  bool named = false;        // the names are the coefficients' own (code parameters)
 };
 
 // Compiles the current command line from column start (or text from
-// column start) for the K coefficients of the list refs. False, with the
+// column start) for the K coefficients of the list refs, or, when names
+// holds K names, for coefficients known by those names. False, with the
 // message printed and the error flag set, for a bad expression or a name
 // that is not in the equation.
 bool compile_coefficient_line(const std::vector<std::int32_t>& refs, int K, int start,
-                              coefficient_line& cl);
+                              coefficient_line& cl,
+                              const std::vector<std::string>* names = nullptr);
 bool compile_coefficient_text(const std::vector<std::int32_t>& refs, int K, std::string_view text,
-                              int start, coefficient_line& cl);
+                              int start, coefficient_line& cl,
+                              const std::vector<std::string>* names = nullptr);
 
 // The value of the compiled expression at the coefficients b. False when
 // the run failed.

@@ -61,13 +61,25 @@ void anova_table(const char* title, real ssr, real dfreg, real regms, real sse, 
   out(" TOTAL" + ed::G(sst, 23, 5) + ed::F(dftot, 8, 0) + ed::G(totms, 18, 5) + ed::F(p, 18, 3));
 }
 
+// The label of coefficient j (1-based): its own name when the estimation
+// named its coefficients, else the name of its list entry.
+std::string coefficient_name8(int j) {
+  const auto& names = ESTINFO.names;
+  if (static_cast<std::size_t>(j) <= names.size()) {
+    std::string nm = names[static_cast<std::size_t>(j - 1)].substr(0, 8);
+    nm.resize(8, ' ');
+    return nm;
+  }
+  return ref_name8(ESTINFO.refs[static_cast<std::size_t>(j - 1)]);
+}
+
 // Rows of a packed matrix, with the name footer.
 void print_matrix(const char* title, const std::vector<real>& rowvals_all, int n, bool footer) {
   out("");
   out(title);
   const int per = on(OSCOM.OWIDE) ? 8 : 5;
   for (int i = 1; i <= n; ++i) {
-    std::string line = " " + ref_name8(ESTINFO.refs[i - 1]);
+    std::string line = " " + coefficient_name8(i);
     for (int j = 1; j <= i; ++j) {
       if (j > 1 && (j - 1) % per == 0) {
         out(line);
@@ -84,7 +96,7 @@ void print_matrix(const char* title, const std::vector<real>& rowvals_all, int n
       out(line);
       line = std::string(9, ' ');
     }
-    line += "     " + ref_name8(ESTINFO.refs[j - 1]);
+    line += "     " + coefficient_name8(j);
   }
   out(line);
 }

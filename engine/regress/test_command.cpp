@@ -70,19 +70,25 @@ bool run_once(expr::program& p, const std::vector<real>& values, real& cell) {
 }  // namespace
 
 bool compile_coefficient_line(const std::vector<std::int32_t>& refs, int K, int start,
-                              coefficient_line& cl) {
+                              coefficient_line& cl, const std::vector<std::string>* names) {
   const std::string_view line(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0)));
-  return compile_coefficient_text(refs, K, line, start, cl);
+  return compile_coefficient_text(refs, K, line, start, cl, names);
 }
 
 bool compile_coefficient_text(const std::vector<std::int32_t>& refs, int K, std::string_view line,
-                              int start, coefficient_line& cl) {
+                              int start, coefficient_line& cl,
+                              const std::vector<std::string>* names) {
   cl.jconst = 0;
-  for (int j = 1; j <= K; ++j)
-    if (refs[j - 1] == est::constant_code()) cl.jconst = j;
+  cl.named = names != nullptr && static_cast<int>(names->size()) >= K;
+  if (!cl.named)
+    for (int j = 1; j <= K; ++j)
+      if (refs[j - 1] == est::constant_code()) cl.jconst = j;
   expr::program& prog = cl.prog;
   prog.reset(DATCOM.MAXVAR);
   prog.params.clear();
+  // Named coefficients are parameters of the code: coefficient j is
+  // parameter j.
+  if (cl.named) prog.params.assign(names->begin(), names->begin() + K);
   if (cl.jconst > 0) prog.params.push_back("CONSTANT");
   prog.param_limit = static_cast<int>(prog.params.size());
   OCOM.OGENR = T_;
@@ -117,6 +123,9 @@ bool evaluate_coefficient_line(coefficient_line& cl, const std::vector<real>& b,
   for (int i = 1; i <= nref; ++i)
     cl.values[static_cast<std::size_t>(i - 1)] = b[cl.coef_of[static_cast<std::size_t>(i)] - 1];
   if (cl.jconst > 0) cl.prog.v[static_cast<std::size_t>(cl.prog.param_slot(1))] = b[cl.jconst - 1];
+  if (cl.named)
+    for (std::size_t j = 0; j < b.size() && j < cl.prog.params.size(); ++j)
+      cl.prog.v[static_cast<std::size_t>(cl.prog.param_slot(static_cast<int>(j) + 1))] = b[j];
   return run_once(cl.prog, cl.values, value);
 }
 
@@ -124,11 +133,11 @@ namespace {
 
 // One restriction line from column start of the current line.
 bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b, int start,
-              restriction_set& rs) {
+              restriction_set& rs, const std::vector<std::string>* names) {
   const int K = rs.k;
   if (rs.q() + 1 > K) return fail(" ...ERROR..MORE EQUATIONS THAN PARAMETERS", 15013);
   coefficient_line cl;
-  if (!compile_coefficient_line(refs, K, start, cl)) return false;
+  if (!compile_coefficient_line(refs, K, start, cl, names)) return false;
   expr::program& prog = cl.prog;
   const int jconst = cl.jconst;
   const int nref = prog.ref_count();
@@ -140,6 +149,7 @@ bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
   for (int j = 1; j <= K; ++j) {
     int var = 0;
     if (j == jconst) var = prog.param_slot(1);
+    if (cl.named) var = prog.param_slot(j);
     for (int i = 1; i <= nref && var == 0; ++i)
       if (coef_of[static_cast<std::size_t>(i)] == j) var = i;
     if (var == 0) continue;
@@ -218,7 +228,8 @@ bool rest_of_line_blank() {
 }  // namespace
 
 bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
-                       bool single, restriction_set& rs, bool append) {
+                       bool single, restriction_set& rs, bool append,
+                       const std::vector<std::string>* names) {
   trace_if("TEST");
   if (on(OSCOM.ODMMP))
     print_line(" KENT, KTEST, LENGTH, ISTART =" + ed::I(ADDCOM.KTTOP, 10) +
@@ -228,7 +239,7 @@ bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<
     rs.rows.clear();
     rs.c.clear();
   }
-  if (single) return one_line(refs, b, SCNCOM.ISTART, rs);
+  if (single) return one_line(refs, b, SCNCOM.ISTART, rs, names);
   // The lines read are commands of their own and set the print switch each;
   // the estimation that reads them prints on under its own (a "?" on it
   // keeps all of its output back).
@@ -249,7 +260,7 @@ bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<
     }
     if (k != cmd_restrict && k != cmd_test)
       return fail(" ...ERROR..COMMAND IS NOT A RESTRICT, TEST, OR END COMMAND", 15018);
-    if (!one_line(refs, b, SCNCOM.ISTART, rs)) return false;
+    if (!one_line(refs, b, SCNCOM.ISTART, rs, names)) return false;
   }
   INPCOM.IKOD = cmd_test;
   return true;
@@ -367,7 +378,8 @@ void TEST_command() {
   // estimation's list (LAMBDA and LAGS lines may name them).
   std::vector<std::int32_t> refs(ESTINFO.refs.begin(), ESTINFO.refs.end());
   restriction_set rs;
-  if (!read_restrictions(refs, b, !rest_of_line_blank(), rs)) return;
+  const std::vector<std::string>* names = ESTINFO.names.empty() ? nullptr : &ESTINFO.names;
+  if (!read_restrictions(refs, b, !rest_of_line_blank(), rs, false, names)) return;
   if (on(OSCOM.OSCAN) || rs.q() == 0) return;
   GENCOM.NQ = rs.q();
   TESTH(testh_test, rs, v, b, false);

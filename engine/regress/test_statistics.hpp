@@ -3,6 +3,7 @@
 // feed them (TEST).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/real.hpp"
@@ -61,9 +62,10 @@ bool TESTH(int mode, const restriction_set& rs, std::vector<real>& v, std::vecto
 // lines up to END, with LAMBDA lines (after BOX) and LAGS lines (after
 // DLAGS) setting the per-variable values of refs' entries at KPOW. Fills
 // rs (cleared first unless append); false on failure (message printed,
-// error flag set).
+// error flag set). names: the coefficients' own names, when they have them.
 bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
-                       bool single, restriction_set& rs, bool append = false);
+                       bool single, restriction_set& rs, bool append = false,
+                       const std::vector<std::string>* names = nullptr);
 
 // Restrictions of an OLSQ command (its list in VLIST): those of its
 // polynomial distributed lags and, when read_lines, the RESTRICT lines up to

@@ -9,6 +9,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
+#include "engine/expr/model_evaluator.hpp"
 #include "engine/expr/opcodes.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/outbuf.hpp"
@@ -356,6 +357,13 @@ bool run_equations(model_data& md, const real* b) { return run_all(md, b, false)
 
 bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
   const int K = md.k, neq = md.neq, N = md.nobs;
+  // An outside program computes the value and the gradient.
+  if (!md.voskfunc.empty() && N >= 1) {
+    std::vector<real> grad(static_cast<std::size_t>(K), 0);
+    if (!expr::run_outside_model(md.voskfunc, md.voskuser, b, K, f, grad.data())) return false;
+    if (g != nullptr) std::copy(grad.begin(), grad.end(), g);
+    return true;
+  }
   const bool derivatives = !md.code->derivs.empty();
   if (!run_all(md, b, derivatives)) return false;
   const real zz = static_cast<real>(N);

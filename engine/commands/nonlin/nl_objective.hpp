@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/real.hpp"
@@ -19,15 +20,19 @@ struct model_code {
 };
 
 // What FUNCNL works on. X is column-major, nobs rows: c data columns
-// (instruments first), neq residual columns, k * neq derivative columns.
+// (instruments first), neq residual columns, with autoregressive errors neq
+// columns of unfiltered residuals, then k * neq derivative columns.
 struct model_data {
   const model_code* code = nullptr;
   int k = 0, neq = 1, c = 0, nobs = 0;
   int instruments = 0;   // N1, the leading columns
+  int ar_copy = 0;       // columns of unfiltered residuals (neq with autoregressive errors)
   bool gmm = false;      // stacked moments, M = neq * N1
   bool systems = false;  // the three-stage weighting: sigma holds the inverse of S/N
   bool solve = false, minfunc = false, maxfunc = false, logdens = false, density = false;
   bool warn = false;        // SET WARN: the illegal-operation line
+  std::string voskfunc;     // exchange file of an outside model program ("" none)
+  std::string voskuser;     // that program
   std::vector<real> x;      // the data matrix
   std::vector<real> w;      // packed M x M weighting matrix (already inverted)
   std::vector<real> sigma;  // packed neq x neq: S/N out, or the given inverse in
@@ -39,7 +44,7 @@ struct model_data {
   real* col(int j) { return x.data() + static_cast<std::size_t>(j - 1) * nobs; }
   const real* col(int j) const { return x.data() + static_cast<std::size_t>(j - 1) * nobs; }
   real* resid(int i) { return col(c + i); }
-  real* deriv(int k1, int i) { return col(c + neq + (k1 - 1) * neq + i); }
+  real* deriv(int k1, int i) { return col(c + neq + ar_copy + (k1 - 1) * neq + i); }
 };
 
 // The value to minimise at b and its gradient g. With h given (the final

@@ -71,6 +71,8 @@ constexpr int s_pcov = nl_options.switches.position("PCOV");
 constexpr int s_pcor = nl_options.switches.position("PCOR");
 constexpr int s_dn = nl_options.switches.position("DN");
 constexpr int s_auto = nl_options.switches.position("AUTO");
+constexpr int s_drho = nl_options.switches.position("DRHO");
+constexpr int s_across = nl_options.switches.position("ACROSS");
 constexpr int s_numeric = nl_options.switches.position("NUMERIC");
 constexpr int s_opgcov = nl_options.switches.position("OPGCOV");
 constexpr int s_eval = nl_options.switches.position("EVAL");
@@ -129,6 +131,7 @@ constexpr int n_coef = nl_options.names.position("COEF");
 constexpr int n_cov = nl_options.names.position("COV");
 constexpr int n_tratio = nl_options.names.position("TRATIO");
 constexpr int n_stderr = nl_options.names.position("STDERR");
+constexpr int n_stderr2 = nl_options.names.position("STDERR2");
 constexpr int n_sigma = nl_options.names.position("SIGMA");
 constexpr int n_starting = nl_options.names.position("STARTING");
 constexpr int n_zmatrix = nl_options.names.position("ZMATRIX");
@@ -136,13 +139,14 @@ constexpr int n_method = nl_options.names.position("METHOD");
 constexpr int n_gmm = nl_options.names.position("GMM");
 constexpr int n_gmmout = nl_options.names.position("GMMOUT");
 constexpr int n_voskfunc = nl_options.names.position("VOSKFUNC");
+constexpr int n_voskuser = nl_options.names.position("VOSKUSER");
 constexpr int n_salower = nl_options.names.position("SALOWER");
 constexpr int n_saupper = nl_options.names.position("SAUPPER");
 
 constexpr int err_same = 52010, err_start = 52011, err_loglog = 52012, err_converge = 52013,
               err_rhs = 52014, err_ncoef = 52015, err_coeffici = 52020, err_sample = 52022,
               err_gmm = 52028, err_invert = 52031, err_sa_start = 52032, err_saiter = 52033,
-              err_no_data = 52034, err_start_value = 52037, err_space = 52038;
+              err_no_data = 52034, err_crho = 52035, err_start_value = 52037, err_space = 52038;
 
 using opt::iopt;
 using opt::nopt;
@@ -180,6 +184,9 @@ struct nl_run {
   std::vector<int> dep;              // dependent column of each equation (0: none)
   std::vector<int> rows;             // observations used
   int K = 0, neq = 1, N = 0;
+  int ar_count = 0;      // autoregressive coefficients, the last of the K
+  int ar_structure = 0;  // 1 across equations, 2 per equation, 3 common, above 3 two groups
+  int ar_order = 0;
   bool numeric = false;
   bool print = true;
   std::string gmm;        // GMM word (upper case), blank for 2SLS/3SLS
@@ -192,6 +199,7 @@ struct nl_run {
   std::vector<real> b, h, v, g;
   bool have_cov = false;
   bool coeffici_pending = false;  // a COEFFICI line read ahead, not yet taken
+  bool values_unread = false;     // the starting values of a bare COEFFICI could not be read
   real fvalue = 0;
   std::int32_t kstd = 0, ktrat = 0, kcoef = 0, kcov = 0, kres = 0, kpred = 0, ksigma = 0,
                kgmmout = 0, kzmat = 0;
@@ -221,11 +229,21 @@ expr::model_setup general_setup(const nl_run& r) {
   ms.maxfunc = r.md.maxfunc;
   ms.logdens = r.md.logdens;
   ms.density = r.md.density;
+  ms.ar_filter = r.ar_count > 0;
+  ms.ar_structure = r.ar_structure;
+  ms.order = r.ar_order;
+  ms.voskfunc = r.md.voskfunc;
+  ms.voskuser = r.md.voskuser;
   return ms;
 }
 
 // The value only: the general evaluator (every function of the language).
 bool general_value(nl_run& r, const real* b, real& f) {
+  if (!r.md.voskfunc.empty() && !r.numeric) {
+    // The outside program answers with its gradient whenever NUMERIC is off.
+    std::vector<real> g(static_cast<std::size_t>(r.K));
+    return expr::run_outside_model(r.md.voskfunc, r.md.voskuser, b, r.K, f, g.data());
+  }
   expr::model_setup ms = general_setup(r);
   std::vector<real> v = r.code.values;
   std::vector<real> s = r.md.sigma;
@@ -308,6 +326,33 @@ void print_matrix(const nl_run& r, const std::vector<real>& V) {
     foot += ed::A(name8(r.names[k - 1]), 13);
   }
   print_line(foot);
+}
+
+// Under DUMP at the starting values: each observation's data row and then
+// its derivative row (every coefficient, within it every equation), seven
+// values a line.
+void print_observation_rows(nl_run& r) {
+  auto row = [](int obs, const std::vector<real>& values) {
+    std::string line = ed::I(obs, 5);
+    for (std::size_t j = 0; j < values.size(); ++j) {
+      if (j > 0 && j % 7 == 0) {
+        print_line(line);
+        line = std::string(5, ' ');
+      }
+      line += ed::F(values[j], 10, 3);
+    }
+    print_line(line);
+  };
+  nl::model_data& md = r.md;
+  for (int t = 0; t < r.N; ++t) {
+    std::vector<real> data, derivs;
+    for (int j = 1; j <= md.c; ++j) data.push_back(md.col(j)[t]);
+    for (int k = 1; k <= r.K; ++k)
+      for (int i = 1; i <= r.neq; ++i) derivs.push_back(md.deriv(k, i)[t]);
+    const int obs = r.rows[static_cast<std::size_t>(t)];
+    row(obs, data);
+    row(obs, derivs);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -447,14 +492,32 @@ void hac_matrix(nl_run& r, int L) {
 // ---------------------------------------------------------------------------
 // One estimation stage: minimise, covariance, sigma and the table.
 
-void opg_matrix(nl_run& r, std::vector<real>& H) {
+// The outer product of the residual derivatives weighted by the inverse of
+// S/N of the current residuals: D'D/sigma^2 for one equation, and for a
+// system the sum over observations of D_t' (S/N)^-1 D_t, so that each
+// equation's derivatives are scaled by its own error variance. False when
+// S/N cannot be inverted.
+bool opg_matrix(nl_run& r, std::vector<real>& H) {
   nl::model_data& md = r.md;
+  const int neq = r.neq;
+  std::vector<real> w(static_cast<std::size_t>(neq) * (neq + 1) / 2, 0);
+  for (int j = 1; j <= neq; ++j)
+    for (int i = 1; i <= j; ++i) {
+      real acc = 0;
+      for (int t = 0; t < r.N; ++t) acc += md.resid(i)[t] * md.resid(j)[t];
+      w[packed_at(i, j)] = acc / r.N;
+    }
+  if (!invert(w, neq, " ...NOTE..ATTEMPTING INVERSION OF SIGMA MATRIX")) return false;
   H.assign(static_cast<std::size_t>(r.K) * (r.K + 1) / 2, 0);
   for (int t = 0; t < r.N; ++t)
-    for (int i = 1; i <= r.neq; ++i)
-      for (int q = 1; q <= r.K; ++q)
-        for (int p = 1; p <= q; ++p) H[packed_at(p, q)] += md.deriv(p, i)[t] * md.deriv(q, i)[t];
-  for (real& x : H) x /= md.sse;
+    for (int i = 1; i <= neq; ++i)
+      for (int j = 1; j <= neq; ++j) {
+        const real wij = w[packed_at(std::min(i, j), std::max(i, j))];
+        for (int q = 1; q <= r.K; ++q)
+          for (int p = 1; p <= q; ++p)
+            H[packed_at(p, q)] += md.deriv(p, i)[t] * wij * md.deriv(q, j)[t];
+      }
+  return true;
 }
 
 // Derivative columns by central differences of the residuals (numeric
@@ -562,7 +625,7 @@ void stage(nl_run& r, bool& stop) {
   st.print = r.print;
   st.dfp = r.method == 2;
   st.show_f = instruments || sw(s_solve) || sw(s_minfunc);
-  st.function_label = st.show_f || sw(s_maxfunc);
+  st.function_label = st.show_f || sw(s_maxfunc) || r.ar_count > 0;
   st.nobs = static_cast<real>(r.N);
   st.elapsed = []() {
     std::int32_t ms = 0, cpu = 0;
@@ -599,6 +662,7 @@ void stage(nl_run& r, bool& stop) {
       if (r.print) print_line(" LOG-LIKELIHOOD FUNCTION=" + ed::G(r.fvalue, 15, 8));
       XLSCOM.XMAXL = r.fvalue;
       set_result(rs_llf, r.fvalue);
+      if (sw(s_dump) && !r.numeric) print_observation_rows(r);
     }
   }
   bool numcov = sw(s_numcov);
@@ -668,14 +732,18 @@ void stage(nl_run& r, bool& stop) {
   }
 
   // Covariance.
+  if (sw(s_dump) && iopt(i_iter) >= 1) {
+    std::vector<std::int32_t> none;
+    est::MDUMP(r.h, K, est::mdump_plain, none, " DUMP OF L AND D");
+  }
   std::vector<real> V(np, 0);
   r.have_cov = false;
   const bool pcov = sw(s_pcov) && r.print;
   if (no_cov) {
     // The table shows the starting values without standard errors.
   } else if (sw(s_opgcov)) {
-    opg_matrix(r, r.h);
-    if (invert(r.h, K, " ...NOTE..ATTEMPTING INVERSION OF HESSIAN FOR COVARIANCE MATRIX")) {
+    if (opg_matrix(r, r.h) &&
+        invert(r.h, K, " ...NOTE..ATTEMPTING INVERSION OF HESSIAN FOR COVARIANCE MATRIX")) {
       V = r.h;
       r.have_cov = true;
       if (pcov) print_line(" OUTER-PRODUCT-GRADIENT");
@@ -737,7 +805,8 @@ void stage(nl_run& r, bool& stop) {
   r.v = V;
 
   // Sigma.
-  if (!value_mode && !r.gmm_at_entry) {
+  // An outside model leaves no residuals: no sigma.
+  if (!value_mode && !r.gmm_at_entry && r.md.voskfunc.empty()) {
     if (r.neq == 1) {
       if (r.print && !sw(s_logdens) && !sw(s_density)) {
         print_line("");
@@ -871,6 +940,10 @@ bool next_stage(nl_run& r, bool& stop) {
     print_line(" GENERALIZED METHOD OF MOMENTS USING 'ESTIMATED SIGMA MATRIX");
     print_line("      AND OPTIMAL WEIGHTING MATRIX=" + ed::A(r.gmm, 8));
   }
+  if (sw(s_dump)) {
+    std::vector<std::int32_t> none;
+    est::MDUMP(md.sigma, r.neq, est::mdump_plain, none, " SIGMA MAT PRE INVERSION");
+  }
   if (!invert(md.sigma, r.neq, " ...NOTE..ATTEMPTING INVERSION OF SIGMA MATRIX")) {
     stop = true;
     return false;
@@ -898,6 +971,29 @@ void coefficient_lines(nl_run& r) {
       if (!keyword) words.emplace_back(line.substr(q, p - q));
       keyword = false;
     }
+    if (words.empty()) {
+      // A bare COEFFICI: all K values from the input, after a prompt when
+      // the user is at the keyboard.
+      if (on(OSCOM.OTALK) && r.print) {
+        print_line(" TYPE" + ed::I(r.K, 3) + " COEFFICIENT STARTING VALUES FOR");
+        std::string names;
+        for (int k = 0; k < r.K; ++k) {
+          if (k > 0 && k % 8 == 0) {
+            print_line(" " + names);
+            names.clear();
+          }
+          names += ed::A(name8(r.names[k]), 10);
+        }
+        print_line(" " + names);
+      }
+      std::vector<char> text(256);
+      std::vector<real> values(static_cast<std::size_t>(r.K));
+      READIT_values(IOCOM.IN, text.data(), static_cast<int>(text.size()), values.data(), r.K);
+      r.values_unread = on(OCOM.OEOF) || on(OCOM.OERR);
+      OCOM.OEOF = OCOM.OERR = F_;
+      if (!r.values_unread) r.b = values;
+      return;
+    }
     for (std::size_t w = 0; w + 1 < words.size(); w += 2) {
       std::string nm = words[w];
       for (char& c : nm) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -923,6 +1019,33 @@ void coefficient_lines(nl_run& r) {
     if (on(OCOM.OEOF)) return;
   }
   give_back_line();
+}
+
+// Under DUMP: the compiled equations and then their derivative codes, one
+// step (operation, two operands, result) a line.
+void print_model_program(const nl_run& r) {
+  print_line("");
+  print_line(std::string(15, ' ') + "   EQ  CHART");
+  print_line(" OP CODE" + std::string(5, ' ') + "A-VBL." + std::string(5, ' ') + "B-VBL." +
+             std::string(8, ' ') + "RESULT");
+  auto steps = [](const std::vector<std::int32_t>& code) {
+    for (std::size_t i = 0; i + 3 < code.size(); i += 4)
+      print_line(ed::I(code[i], 5) + ed::I(code[i + 1], 12) + ed::I(code[i + 2], 12) +
+                 ed::I(code[i + 3], 12));
+  };
+  steps(r.eqcode);
+  for (const auto& d : r.code.derivs) steps(d);
+}
+
+// The coefficients and their covariance for later commands and the COEF=
+// and COV= variables.
+void keep_estimates(const nl_run& r) {
+  est::keep_coefficients(r.b, r.v);
+  if (r.kcoef > 0)
+    for (int k = 1; k <= r.K; ++k) data_store::set(r.kcoef, k, r.b[k - 1]);
+  if (r.kcov > 0)
+    for (std::size_t q = 0; q < r.v.size(); ++q)
+      data_store::set(r.kcov, static_cast<std::int64_t>(q) + 1, r.v[q]);
 }
 
 // ---------------------------------------------------------------------------
@@ -966,10 +1089,13 @@ void NLIN1(nl_run& r) {
     return;
   }
   md.sigma.assign(static_cast<std::size_t>(r.neq) * (r.neq + 1) / 2, 0);
+  if (sw(s_dump)) print_model_program(r);
   if (iopt(i_out) >= 1 && !nl::output_unit_usable(iopt(i_out), K)) return;
 
-  // Starting values: ones, an iterate record of IN=, STARTING=, COEFFICI lines.
+  // Starting values: ones (0 for the autoregressive coefficients), an
+  // iterate record of IN=, STARTING=, COEFFICI lines.
   r.b.assign(static_cast<std::size_t>(K), 1);
+  std::fill(r.b.end() - r.ar_count, r.b.end(), VK_R(0.0));
   if (iopt(i_in) >= 1 && !nl::read_iterate(iopt(i_in), K, r.b.data())) return;
   const std::string start = nopt(n_starting);
   if (!start.empty()) {
@@ -980,6 +1106,12 @@ void NLIN1(nl_run& r) {
   if (r.coeffici_pending) {
     r.coeffici_pending = false;
     coefficient_lines(r);
+    if (r.values_unread) {
+      // No estimation without its starting values; said, not silent.
+      est::fail(" ...ERROR..THE COEFFICIENT STARTING VALUES COULD NOT BE READ", err_coeffici);
+      set_result(rs_llf, XLSCOM.XMAXL);
+      return;
+    }
   }
   if (r.print) {
     if (!on(OSCOM.OTALK)) print_starting_values(r);
@@ -1035,6 +1167,12 @@ void NLIN1(nl_run& r) {
   XLSCOM.XMAXL = r.fvalue;
   set_result(rs_llf, r.fvalue);
   if (value_mode) return;
+  if (!md.voskfunc.empty()) {
+    // An outside model has no residuals for the result printer.
+    set_result(rs_k, K);
+    keep_estimates(r);
+    return;
+  }
 
   // The common printer for each equation.
   const bool lfunc = sw(s_lfunc) || sw(s_logdens) || sw(s_density);
@@ -1075,6 +1213,7 @@ void NLIN1(nl_run& r) {
     res.refs.push_back(est::constant_code());
     res.lags.push_back(0);
     res.obs = r.rows;
+    res.names = r.names;
     res.b = r.b;
     res.v = r.v;
     res.y = y;
@@ -1085,6 +1224,8 @@ void NLIN1(nl_run& r) {
     XLSCOM.SSE = sse;
     XLSCOM.XMAXL = r.fvalue;
     for (int k2 : {oc_ut, oc_mulsig, oc_anova, oc_dlag, oc_lm, oc_pcov, oc_pcor}) OLSCOM(k2) = F_;
+    // The correlation matrix of the coefficients, once for the model.
+    OLSCOM(oc_pcor) = lg(i == 1 && r.have_cov && (sw(s_pcor) || sw(s_max)));
     OLSCOM(oc_probit) = T_;
     OLSCOM(oc_dn) = lg(sw(s_dn));
     if (lfunc) OLSCOM(oc_list) = OLSCOM(oc_rstat) = F_;
@@ -1113,7 +1254,7 @@ void NLIN1(nl_run& r) {
   // coefficient.
   if (r.kzmat > 0) {
     if (r.numeric && !sw(s_opgcov)) difference_columns(r);
-    for (int k = 1; k <= K; ++k)
+    for (int k = 1; k <= K - r.ar_count; ++k)
       for (int t = 0; t < r.N; ++t) {
         real sum = 0;
         for (int i = 1; i <= r.neq; ++i) sum += md.deriv(k, i)[t];
@@ -1121,12 +1262,7 @@ void NLIN1(nl_run& r) {
             r.kzmat, std::int64_t(k - 1) * LODCOM.MEND + r.rows[static_cast<std::size_t>(t)], -sum);
       }
   }
-  est::keep_coefficients(r.b, r.v);
-  if (r.kcoef > 0)
-    for (int k = 1; k <= K; ++k) data_store::set(r.kcoef, k, r.b[k - 1]);
-  if (r.kcov > 0)
-    for (std::size_t q = 0; q < r.v.size(); ++q)
-      data_store::set(r.kcov, static_cast<std::int64_t>(q) + 1, r.v[q]);
+  keep_estimates(r);
   XLSCOM.XMAXL = r.fvalue;
   set_result(rs_llf, r.fvalue);
   set_result(rs_sig2, md.sse);
@@ -1233,10 +1369,15 @@ void NLIN() {
   if (print)
     print_line(" ...NOTE..SAMPLE RANGE SET TO:" + ed::I(LODCOM.MBEG, 6) + "," +
                ed::I(LODCOM.MEND, 6));
-  if (sw(s_auto) || iopt(i_order) > 0 || iopt(i_crho) > 0) {
-    est::fail(" ...ERROR..AUTOREGRESSIVE ERRORS ARE NOT AVAILABLE IN THIS BUILD", 52035);
-    return;
+  // Autoregressive errors: CRHO, ACROSS and DRHO ask for them as AUTO does,
+  // AUTO with an order of at least 1; a positive ORDER alone as well. The
+  // filtered residuals are differentiated numerically.
+  const bool ar = sw(s_auto) || sw(s_across) || sw(s_drho) || iopt(i_crho) > 0 || iopt(i_order) > 0;
+  if (ar) {
+    iopt(i_order) = std::max<std::int32_t>(iopt(i_order), 1);
+    set_sw(s_numeric, true);
   }
+  OLSCOM(oc_nof) = lg(ar);
   // The instruments: the list, with the constant under CONEXOGS.
   int ninst = SCNCOM.NF;
   if (ninst > 0 && sw(s_conexogs)) {
@@ -1292,8 +1433,18 @@ void NLIN() {
     }
   }
   const int nnames = static_cast<int>(prog.params.size());
+  // An outside program computes the model: one equation of NCOEF
+  // coefficients, named as far as EQ lines name them.
+  const bool outside = !nopt(n_voskfunc).empty();
+  if (outside) {
+    neq = 1;
+    ninst = 0;
+    prog.params.resize(static_cast<std::size_t>(K));
+    for (int k = 1; k <= K; ++k)
+      if (prog.params[k - 1].empty()) prog.params[k - 1] = "B" + std::to_string(k);
+  }
   // No EQ statement that compiled leaves nothing to estimate.
-  if (neq < 1 || (neq_given > 1 && neq_given != neq) || nnames != K) {
+  if (!outside && (neq < 1 || (neq_given > 1 && neq_given != neq) || nnames != K)) {
     std::string line = " ...ERROR..CONFLICT.." + ed::I(neq, 3) + " EQ STATEMENTS AND" +
                        ed::I(nnames, 3) + " COEFFICIENTS FOUND";
     print_line(line);
@@ -1310,9 +1461,37 @@ void NLIN() {
     if (line_left) give_back_line();
     return;
   }
-  r.K = K;
+  // The autoregressive coefficients follow the model's own, all named RHO:
+  // full matrices (ACROSS), one set per equation (DRHO), one common set, or
+  // with CRHO two sets, the first for the first CRHO equations and the
+  // second for the others.
+  if (ar) {
+    const int order = iopt(i_order), crho = iopt(i_crho);
+    r.ar_order = order;
+    if (crho > 0) {
+      if (crho >= neq) {
+        est::fail(" ...ERROR..CRHO= MUST BE BELOW THE NUMBER OF EQUATIONS", err_crho);
+        if (line_left) give_back_line();
+        return;
+      }
+      r.ar_count = 2 * order;
+      r.ar_structure = crho + 3;
+    } else if (sw(s_across)) {
+      r.ar_count = order * neq * neq;
+      r.ar_structure = 1;
+    } else if (sw(s_drho)) {
+      r.ar_count = order * neq;
+      r.ar_structure = 2;
+    } else {
+      r.ar_count = order;
+      r.ar_structure = 3;
+    }
+  }
+  r.K = K + r.ar_count;
   r.neq = neq;
   r.names = prog.params;
+  r.names.resize(static_cast<std::size_t>(r.K), "RHO");
+  const int KT = r.K;
   r.code.n = prog.n;
   r.code.values = prog.v;
   // Split the program into its equations.
@@ -1330,16 +1509,12 @@ void NLIN() {
     }
   }
   r.eqcode = prog.code;
-  r.numeric = sw(s_numeric) || !differentiable(prog.code) || !nopt(n_voskfunc).empty();
-  if (!nopt(n_voskfunc).empty()) {
-    est::fail(" ...ERROR..VOSKFUNC= IS NOT AVAILABLE IN THIS BUILD", 52036);
-    if (line_left) give_back_line();
-    return;
-  }
-  const int ncols_data = prog.ref_count();
+  r.numeric = sw(s_numeric) || !differentiable(prog.code);
+  const int ncols_data = outside ? 0 : prog.ref_count();
   if (print) {
     print_line(ed::I(ncols_data, 5) + " VARIABLES IN" + ed::I(neq, 3) + " EQUATIONS WITH" +
                ed::I(K, 4) + " COEFFICIENTS");
+    if (r.ar_count > 0) print_line(" WITH" + ed::I(r.ar_count, 4) + " AUTOREGRESSIVE COEFFICIENTS");
     const std::string gmmw = nopt(n_gmm);
     if (ninst > 0 && gmmw.empty()) {
       print_line(" NONLINEAR TWO-STAGE LEAST SQUARES: USING" + ed::I(ninst, 4) +
@@ -1361,7 +1536,7 @@ void NLIN() {
     if (line_left) give_back_line();
     return;
   }
-  if (!r.numeric) {
+  if (!r.numeric && !outside) {
     r.code.derivs.resize(static_cast<std::size_t>(K) * neq);
     for (int k = 1; k <= K; ++k)
       for (int i = 1; i <= neq; ++i) {
@@ -1411,7 +1586,7 @@ void NLIN() {
   r.rows = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND).obs;
   r.N = static_cast<int>(r.rows.size());
   LODCOM.NOB = r.N;
-  GENCOM.NPARM = K;
+  GENCOM.NPARM = KT;
   GENCOM.NR = 0;
   if (iopt(i_saiter) < 1000) {
     est::fail(" ... ERROR.. SAITER TOO SMALL MUST BE AT LEAST 1000", err_saiter);
@@ -1424,10 +1599,13 @@ void NLIN() {
   if (!sw(s_logdens) && !sw(s_density))
     r.kpred = est::make_output(n_predict, vt_matrix, mend * neq, neq);
   r.kres = est::make_output(n_resid, vt_matrix, mend * neq, neq);
-  r.kcoef = est::make_output(n_coef, vt_matrix, K, 1);
-  r.kcov = est::make_output(n_cov, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
-  r.ktrat = est::make_output(n_tratio, vt_matrix, K, 1);
-  r.kstd = est::make_output(n_stderr, vt_matrix, K, 1);
+  r.kcoef = est::make_output(n_coef, vt_matrix, KT, 1);
+  r.kcov = est::make_output(n_cov, vt_symmetric, std::int64_t(KT) * (KT + 1) / 2, KT);
+  r.ktrat = est::make_output(n_tratio, vt_matrix, KT, 1);
+  r.kstd = est::make_output(n_stderr, vt_matrix, KT, 1);
+  // STDERR2= takes the standard errors in STDERR='s place; both are made.
+  const std::int32_t kstd2 = est::make_output(n_stderr2, vt_matrix, KT, 1);
+  if (kstd2 > 0) r.kstd = kstd2;
   r.ksigma = est::make_output(n_sigma, vt_symmetric, std::int64_t(neq) * (neq + 1) / 2, neq);
   r.kzmat = est::make_output(n_zmatrix, vt_matrix, mend * K, K);
   const int M = nopt(n_gmm).empty() ? ninst : ninst * neq;
@@ -1441,11 +1619,11 @@ void NLIN() {
   ADDCOM.KPRED = ADDCOM.KRES = 0;
   std::int64_t pos = ADDCOM.LASADD + 1;
   ADDCOM.KCOEF = pos;
-  pos += K;
+  pos += KT;
   ADDCOM.KCOV = pos;
-  pos += std::int64_t(K) * (K + 1) / 2;
+  pos += std::int64_t(KT) * (KT + 1) / 2;
   ADDCOM.KTEST = pos;
-  ADDCOM.NEED = pos + 2 * (K + 1);
+  ADDCOM.NEED = pos + 2 * (KT + 1);
   if (ADDCOM.NEED >= ADDCOM.MAXADD) {
     NOCORE();
     if (line_left) give_back_line();
@@ -1462,7 +1640,7 @@ void NLIN() {
 
   nl::model_data& md = r.md;
   md.code = &r.code;
-  md.k = K;
+  md.k = KT;
   md.neq = neq;
   md.c = ncols_data;
   md.nobs = r.N;
@@ -1473,7 +1651,12 @@ void NLIN() {
   md.logdens = sw(s_logdens);
   md.density = sw(s_density);
   md.warn = on(OSCOM.OWARN);
-  md.x.assign(static_cast<std::size_t>(r.N) * (ncols_data + neq + K * neq), 0);
+  if (outside) {
+    md.voskfunc = nopt(n_voskfunc);
+    md.voskuser = nopt(n_voskuser);
+  }
+  md.ar_copy = r.ar_count > 0 ? neq : 0;
+  md.x.assign(static_cast<std::size_t>(r.N) * (ncols_data + neq + md.ar_copy + KT * neq), 0);
   dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
     for (int j = 1; j <= ncols_data; ++j)
       for (std::int64_t t = 0; t < n; ++t) md.col(j)[first - 1 + t] = blk.at(t + 1, j);

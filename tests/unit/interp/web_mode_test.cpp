@@ -195,6 +195,8 @@ TEST_F(WebRun, CommandsThatReachTheMachineAreRefused) {
        "PLOT OUTPUT, DEVICE, PORT AND FILE OPTIONS"},
       {{"SMPL 1 1", "READ(http://127.0.0.1:9/FILE.txt) X"}, "REMOTE FILES"},
       {{"FILE FTP http://127.0.0.1:9/FILE.txt"}, "REMOTE FILES"},
+      {{"SMPL 1 1", "NLINEAR 1 / NCOEF=1 VOSKFUNC=NLX VOSKUSER=MODEL", "COEFFICI B1 0"},
+       "OUTSIDE MODEL PROGRAMS"},
   };
   for (const auto& c : cases) {
     std::ofstream(dir_ / "victim.txt") << "x";
