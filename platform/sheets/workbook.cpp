@@ -87,7 +87,8 @@ Workbook ReadWorkbook(const std::string& path, const Limits& limits) {
   static const unsigned char kCompound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   const std::string name = path.substr(path.find_last_of('/') + 1);
   std::string ext = name.substr(std::min(name.size(), name.find_last_of('.')));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (got >= 4 && std::memcmp(magic, kZip, 4) == 0) return detail::ReadXlsx(path, limits);
   if (got == 8 && std::memcmp(magic, kCompound, 8) == 0) {
     // An .xlsx with a password is a compound document holding the encrypted zip.

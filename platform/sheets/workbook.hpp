@@ -30,7 +30,7 @@ inline constexpr std::uint32_t kMaxSheetColumns = 16384;
 struct Limits {
   std::uint32_t max_rows = kMaxSheetRows;
   std::uint32_t max_columns = kMaxSheetColumns;
-  std::size_t max_cells = 4'000'000;      // rows x columns of the filled rectangle
+  std::size_t max_cells = 4'000'000;        // rows x columns of the filled rectangle
   std::size_t max_part_bytes = 128u << 20;  // one uncompressed XML part of an .xlsx
   std::size_t max_file_bytes = 256u << 20;  // an .xls file
 };

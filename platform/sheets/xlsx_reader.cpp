@@ -56,8 +56,8 @@ std::string folder_of(const std::string& part) {
 // from the package root when it starts with "/"; "." and ".." resolved. Only
 // names inside the archive are ever looked up, never files.
 std::string resolve(const std::string& base_folder, std::string_view target) {
-  std::string joined =
-      !target.empty() && target[0] == '/' ? std::string(target.substr(1)) : base_folder + std::string(target);
+  std::string joined = !target.empty() && target[0] == '/' ? std::string(target.substr(1))
+                                                           : base_folder + std::string(target);
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= joined.size()) {
@@ -157,7 +157,8 @@ class Package {
   // The relationships of a part, by id; none when the part has no
   // relationships part. False only when that part exists and is unreadable.
   bool relations(const std::string& part, std::map<std::string, Relation>& out) {
-    const std::string rels = folder_of(part) + "_rels/" + part.substr(folder_of(part).size()) + ".rels";
+    const std::string rels =
+        folder_of(part) + "_rels/" + part.substr(folder_of(part).size()) + ".rels";
     if (!has(rels)) return true;
     tinyxml2::XMLDocument doc;
     if (!load(rels, doc)) return false;
@@ -283,7 +284,8 @@ Workbook ReadXlsx(const std::string& path, const Limits& limits) {
         if (!ParseCellReference(ref, rr, cc))
           return fail(damaged + "has a cell at \"" + ref + "\"");
         column = cc;
-        if (rr != row) return fail(damaged + "has cell " + ref + " in row " + std::to_string(row + 1));
+        if (rr != row)
+          return fail(damaged + "has cell " + ref + " in row " + std::to_string(row + 1));
       } else {
         ++column;
       }
@@ -293,7 +295,8 @@ Workbook ReadXlsx(const std::string& path, const Limits& limits) {
       Cell cell;
       if (type == "s") {
         const auto index = number_of(value);
-        if (!index || *index < 0 || *index >= double(shared.size()) || *index != std::size_t(*index))
+        if (!index || *index < 0 || *index >= double(shared.size()) ||
+            *index != std::size_t(*index))
           return fail(damaged + "refers to a shared string that does not exist");
         cell.kind = CellKind::Text;
         cell.text = shared[std::size_t(*index)];

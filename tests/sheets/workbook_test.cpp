@@ -11,7 +11,9 @@ using namespace vk::sheets;
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(VK_SHEETS_DATA_DIR) + "/" + name; }
+std::string fixture(const std::string& name) {
+  return std::string(VK_SHEETS_DATA_DIR) + "/" + name;
+}
 
 // What a cell shows, to compare whole sheets: "" empty, "n:<value>", "t:<text>", "b:<0|1>".
 std::string show(const Cell& c) {
@@ -55,14 +57,13 @@ TEST(Workbook, XlsAndXlsxOfTheSameSheetReadAlike) {
     // xlwt writes booleans as such; freexl hands them over as the numbers 1 and 0.
     const bool xls = std::string(name) == "book.xls";
     const std::string yes = xls ? "n:1" : "b:1", no = xls ? "n:0" : "b:0";
-    const std::vector<std::vector<std::string>> left = {
-        {"t:year", "t:gdp", "t:note", "t:ok"},
-        {"n:1990", "n:1.5", "t:first", yes},
-        {"n:1991", "", "t:second", no},
-        {"n:1992", "n:-0.00225", "", yes},
-        {"", "", "", ""},
-        {"n:43845.5", "", "", ""},
-        {"", "", "", ""}};
+    const std::vector<std::vector<std::string>> left = {{"t:year", "t:gdp", "t:note", "t:ok"},
+                                                        {"n:1990", "n:1.5", "t:first", yes},
+                                                        {"n:1991", "", "t:second", no},
+                                                        {"n:1992", "n:-0.00225", "", yes},
+                                                        {"", "", "", ""},
+                                                        {"n:43845.5", "", "", ""},
+                                                        {"", "", "", ""}};
     for (std::size_t r = 0; r < left.size(); ++r)
       EXPECT_EQ(std::vector<std::string>(cells[r].begin(), cells[r].begin() + 4), left[r]) << r;
     EXPECT_EQ(cells[6][27], "n:42");
@@ -88,14 +89,21 @@ TEST(Workbook, CellReferences) {
     const char* ref;
     bool ok;
     std::uint32_t row, column;
-  } cases[] = {{"A1", true, 0, 0},          {"Z9", true, 8, 25},
-               {"AA1", true, 0, 26},        {"AB12", true, 11, 27},
+  } cases[] = {{"A1", true, 0, 0},
+               {"Z9", true, 8, 25},
+               {"AA1", true, 0, 26},
+               {"AB12", true, 11, 27},
                {"XFD1048576", true, 1048575, 16383},
-               {"XFE1", false, 0, 0},       {"A1048577", false, 0, 0},
-               {"A0", false, 0, 0},         {"A01", false, 0, 0},
-               {"a1", false, 0, 0},         {"1A", false, 0, 0},
-               {"A", false, 0, 0},          {"", false, 0, 0},
-               {"AAAA1", false, 0, 0},      {"A1:B2", false, 0, 0},
+               {"XFE1", false, 0, 0},
+               {"A1048577", false, 0, 0},
+               {"A0", false, 0, 0},
+               {"A01", false, 0, 0},
+               {"a1", false, 0, 0},
+               {"1A", false, 0, 0},
+               {"A", false, 0, 0},
+               {"", false, 0, 0},
+               {"AAAA1", false, 0, 0},
+               {"A1:B2", false, 0, 0},
                {"A99999999999999999999", false, 0, 0}};
   for (const Case& c : cases) {
     std::uint32_t row = 99, column = 99;
@@ -118,10 +126,16 @@ TEST(Workbook, DamagedAndForeignFilesSayWhy) {
   struct Case {
     std::string path, message;
   } cases[] = {
-      {fixture("notbook.xlsx"), "notbook.xlsx holds no workbook (a zip archive, but not a spreadsheet)"},
-      {fixture("broken.xlsx"), "broken.xlsx is damaged: its part book/sheets/one.xml is not well-formed XML"},
+      {fixture("notbook.xlsx"),
+       "notbook.xlsx holds no workbook (a zip archive, but not a spreadsheet)"},
+      {fixture("broken.xlsx"),
+       "broken.xlsx is damaged: its part book/sheets/one.xml is not well-formed XML"},
       {fixture("damaged.xls"), "damaged.xls cannot be read as an .xls workbook"},
-      {write("text.xlsx", "year gdp\n1990 1.5\n"), "text.xlsx is not an .xlsx workbook (not a zip archive)"},
+      // Makes libfreexl read outside a buffer: the reading child may die, the
+      // caller gets the message either way.
+      {fixture("crafted.xls"), "crafted.xls cannot be read as an .xls workbook"},
+      {write("text.xlsx", "year gdp\n1990 1.5\n"),
+       "text.xlsx is not an .xlsx workbook (not a zip archive)"},
       {write("text.xls", "year gdp\n"), "text.xls is not an .xls workbook"},
       {write("empty.xlsx", ""), "empty.xlsx is not an .xlsx workbook"},
       {write("cut.xlsx", "PK\x03\x04 and nothing else"), "cut.xlsx is"},
@@ -140,7 +154,9 @@ TEST(Workbook, DamagedAndForeignFilesSayWhy) {
 TEST(Workbook, SizeLimitsRefuseBeforeAllocating) {
   // One cell at XFD1048576: the rectangle from A1 is 17 billion cells.
   Workbook b = ReadWorkbook(fixture("corner.xlsx"));
-  EXPECT_EQ(b.error.rfind("The worksheet is too large to show: it reaches row 1048576 and column 16384", 0), 0u)
+  EXPECT_EQ(b.error.rfind(
+                "The worksheet is too large to show: it reaches row 1048576 and column 16384", 0),
+            0u)
       << b.error;
   EXPECT_TRUE(b.cells.empty());
   // Each limit on its own (the sheet fills A1:AB7); the part size bounds what
@@ -150,12 +166,20 @@ TEST(Workbook, SizeLimitsRefuseBeforeAllocating) {
     Limits limits;
     const char* message;
   } cases[] = {
-      {"book.xlsx", {.max_cells = 100}, "The worksheet is too large to show: it reaches row 7 and column 28"},
-      {"book.xls", {.max_cells = 100}, "The worksheet is too large to show: it reaches row 7 and column 28"},
+      {"book.xlsx",
+       {.max_cells = 100},
+       "The worksheet is too large to show: it reaches row 7 and column 28"},
+      {"book.xls",
+       {.max_cells = 100},
+       "The worksheet is too large to show: it reaches row 7 and column 28"},
       {"book.xlsx", {.max_rows = 6}, "The worksheet is too large to show: it reaches row 7 "},
       {"book.xls", {.max_rows = 6}, "The worksheet is too large to show: it reaches row 7 "},
-      {"book.xlsx", {.max_columns = 27}, "The worksheet is too large to show: it reaches row 7 and column 28"},
-      {"book.xls", {.max_columns = 27}, "The worksheet is too large to show: it reaches row 7 and column 28"},
+      {"book.xlsx",
+       {.max_columns = 27},
+       "The worksheet is too large to show: it reaches row 7 and column 28"},
+      {"book.xls",
+       {.max_columns = 27},
+       "The worksheet is too large to show: it reaches row 7 and column 28"},
       {"book.xlsx", {.max_part_bytes = 500}, "book.xlsx is too large to read: its part"},
       {"book.xls", {.max_file_bytes = 1000}, "book.xls is too large to read"},
   };

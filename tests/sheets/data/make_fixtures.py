@@ -102,3 +102,11 @@ with open("book.xls", "rb") as f:
     head = f.read(1536)
 with open("damaged.xls", "wb") as f:
     f.write(head)
+# An .xls cut short with three bytes changed, found by mutating book.xls: it
+# makes libfreexl 1.0.6 read outside a buffer while converting a string.
+with open("book.xls", "rb") as f:
+    crafted = bytearray(f.read()[:2648])
+for at, value in ((358, 87), (452, 221), (1432, 203)):
+    crafted[at] = value
+with open("crafted.xls", "wb") as f:
+    f.write(crafted)
