@@ -30,8 +30,10 @@ inline constexpr std::uint32_t kMaxSheetColumns = 16384;
 struct Limits {
   std::uint32_t max_rows = kMaxSheetRows;
   std::uint32_t max_columns = kMaxSheetColumns;
-  std::size_t max_cells = 4'000'000;        // rows x columns of the filled rectangle
-  std::size_t max_part_bytes = 128u << 20;  // one uncompressed XML part of an .xlsx
+  std::size_t max_cells = 2'000'000;  // rows x columns of the filled rectangle
+  // One uncompressed XML part of an .xlsx: its parsed tree takes many times
+  // its size (some 30 bytes of XML per cell, 1 million cells).
+  std::size_t max_part_bytes = 32u << 20;
   std::size_t max_file_bytes = 256u << 20;  // an .xls file
 };
 

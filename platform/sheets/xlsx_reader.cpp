@@ -268,6 +268,8 @@ Workbook ReadXlsx(const std::string& path, const Limits& limits) {
   for (const XMLElement* re = child(child(sheet.RootElement(), "sheetData"), "row"); re;
        re = re->NextSiblingElement()) {
     if (local(re->Name()) != "row") continue;
+    // A row without a number takes it from its first cell's reference.
+    bool row_known = true;
     if (const char* r = re->Attribute("r")) {
       const auto n = number_of(r);
       if (!n || *n < 1 || *n > kMaxSheetRows || *n != std::int64_t(*n))
@@ -275,6 +277,7 @@ Workbook ReadXlsx(const std::string& path, const Limits& limits) {
       row = std::int64_t(*n) - 1;
     } else {
       ++row;
+      row_known = false;
     }
     std::int64_t column = -1;
     for (const XMLElement* c = re->FirstChildElement(); c; c = c->NextSiblingElement()) {
@@ -284,10 +287,13 @@ Workbook ReadXlsx(const std::string& path, const Limits& limits) {
         if (!ParseCellReference(ref, rr, cc))
           return fail(damaged + "has a cell at \"" + ref + "\"");
         column = cc;
+        if (!row_known) row = rr;
+        row_known = true;
         if (rr != row)
           return fail(damaged + "has cell " + ref + " in row " + std::to_string(row + 1));
       } else {
         ++column;
+        row_known = true;
       }
       const std::string_view type = c->Attribute("t") ? c->Attribute("t") : "n";
       const XMLElement* v = child(c, "v");

@@ -149,7 +149,12 @@ TEST_F(DataFiles, WorkbooksNameColumnsOnlyFromAnAllTextFirstRow) {
       // filled row ends the table.
       {"handmade.xlsx",
        {"a <b>", "rich text", "formula text", ""},
-       {{"1000", "", "#N/A", "plain"}, {"", "", "", ""}, {"", "", "", ""}, {"", "", "1", "-7"}}},
+       {{"1000", "", "#N/A", "plain"},
+        {"", "", "", ""},
+        {"", "", "", ""},
+        {"", "", "1", "-7"},
+        {"", "", "", ""},
+        {"", "2.5", "", ""}}},
       // A number in the first row: no names, every row is data; numbers in the
       // shortest text that reads back the same.
       {"plain.xlsx", {"", "", "", ""}, {{"id", "7.25", "", "x"}, {"", "1e-300", "1", "y"}}},

@@ -80,7 +80,9 @@ TEST(Workbook, HandWrittenPartsWithPrefixesInlineAndRichStrings) {
       {"n:1000", "", "t:#N/A", "t:plain"},
       {"", "", "", ""},
       {"", "", "", ""},
-      {"", "", "b:1", "n:-7"}};
+      {"", "", "b:1", "n:-7"},
+      {"", "", "", ""},
+      {"", "n:2.5", "", ""}};
   EXPECT_EQ(shown(b), want);
 }
 

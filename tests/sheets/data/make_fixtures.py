@@ -52,7 +52,8 @@ book.save("book.xls")
 
 # A hand-written workbook with what the usual writers leave out: element
 # prefixes, inline and rich-text strings with a phonetic guide, formula text,
-# error values, and rows and cells without references.
+# error values, rows and cells without references, and a row without its
+# number whose cell has one.
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
@@ -72,6 +73,7 @@ parts = {
     '<x:c t="str"><x:v>formula text</x:v></x:c></x:row>'
     '<x:row><x:c><x:v>1e3</x:v></x:c><x:c/><x:c t="e"><x:v>#N/A</x:v></x:c><x:c t="s"><x:v>0</x:v></x:c></x:row>'
     '<x:row r="5"><x:c r="C5" t="b"><x:v>1</x:v></x:c><x:c><x:v>-7</x:v></x:c></x:row>'
+    '<x:row><x:c r="B7"><x:v>2.5</x:v></x:c></x:row>'
     "</x:sheetData></x:worksheet>",
 }
 
