@@ -31,8 +31,8 @@ struct Limits {
   std::uint32_t max_rows = kMaxSheetRows;
   std::uint32_t max_columns = kMaxSheetColumns;
   std::size_t max_cells = 2'000'000;  // rows x columns of the filled rectangle
-  // One uncompressed XML part of an .xlsx: its parsed tree takes many times
-  // its size (some 30 bytes of XML per cell, 1 million cells).
+  // One uncompressed XML part of an .xlsx: its parsed tree takes up to some
+  // 30 times its size. About 900,000 numeric cells fit (35 bytes each).
   std::size_t max_part_bytes = 32u << 20;
   std::size_t max_file_bytes = 256u << 20;  // an .xls file
 };
