@@ -86,6 +86,18 @@ TEST(Workbook, HandWrittenPartsWithPrefixesInlineAndRichStrings) {
   EXPECT_EQ(shown(b), want);
 }
 
+TEST(Workbook, SharedStringsOfAnotherWriter) {
+  // R's openxlsx keeps every text in the shared strings, a repeated one once.
+  const Workbook b = ReadWorkbook(fixture("r_book.xlsx"));
+  ASSERT_EQ(b.error, "");
+  EXPECT_EQ(b.sheet_names, (std::vector<std::string>{"Countries", "Notes"}));
+  const std::vector<std::vector<std::string>> want = {{"t:country", "t:gdp"},
+                                                      {"t:Austria", "n:1.25"},
+                                                      {"t:Belgium", ""},
+                                                      {"t:Austria", "n:-3e+10"}};
+  EXPECT_EQ(shown(b), want);
+}
+
 TEST(Workbook, CellReferences) {
   struct Case {
     const char* ref;
