@@ -3,6 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <charconv>
+
+#ifdef VK_HAVE_SHEETS
+#include "platform/sheets/workbook.hpp"
+#endif
 
 namespace vk::fe {
 
@@ -157,14 +162,72 @@ DataTable read_text(const QStringList& lines, int first, bool matrix_mode, bool 
   return t;
 }
 
+#ifdef VK_HAVE_SHEETS
+// A number as the shortest text that reads back as the same value.
+QString number_text(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return QString::fromLatin1(buf, int(r.ptr - buf));
+}
+
+QString cell_text(const sheets::Cell& c) {
+  switch (c.kind) {
+    case sheets::CellKind::Number:
+    case sheets::CellKind::Boolean:  // as the data they are: 1 and 0
+      return number_text(c.number);
+    case sheets::CellKind::Text:
+      return QString::fromStdString(c.text);
+    case sheets::CellKind::Empty:
+      break;
+  }
+  return QString();
+}
+
+// The first worksheet; its first row names the columns when every filled cell
+// of it is text, as a names line does in a text data file.
+DataTable read_workbook(const QString& path) {
+  DataTable t;
+  sheets::Workbook book = sheets::ReadWorkbook(QFile::encodeName(path).toStdString());
+  if (!book.error.empty()) {
+    t.error = QString::fromStdString(book.error);
+    return t;
+  }
+  std::size_t r0 = 0;
+  bool names = !book.cells.empty();
+  bool filled = false;
+  for (const sheets::Cell& c : names ? book.cells.front() : std::vector<sheets::Cell>{}) {
+    if (c.kind == sheets::CellKind::Empty) continue;
+    filled = true;
+    if (c.kind != sheets::CellKind::Text) names = false;
+  }
+  names = names && filled;
+  for (std::size_t j = 0; j < book.columns; ++j)
+    t.headings << (names ? cell_text(book.cells.front()[j]) : QString());
+  if (names) r0 = 1;
+  t.rows.reserve(book.cells.size() - std::min(book.cells.size(), r0));
+  for (std::size_t i = r0; i < book.cells.size(); ++i) {
+    QStringList row;
+    row.reserve(int(book.columns));
+    for (const sheets::Cell& c : book.cells[i]) row << cell_text(c);
+    t.rows.push_back(std::move(row));
+    book.cells[i].clear();  // the cells are copied: let them go as the table grows
+  }
+  return t;
+}
+#endif
+
 }  // namespace
 
 DataTable LoadDataTable(const QString& path, bool matrix_mode) {
   DataTable t;
   const QString ext = QFileInfo(path).suffix().toLower();
-  if (ext.startsWith("xls")) {
+  if (ext == "xls" || ext == "xlsx" || ext == "xlsm") {
+#ifdef VK_HAVE_SHEETS
+    return read_workbook(path);
+#else
     t.error = "Spreadsheets cannot be shown in this version: " + QFileInfo(path).fileName();
     return t;
+#endif
   }
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {

@@ -270,9 +270,9 @@ QString CVOSKETWApp::BrowseForFile() {
   const QStringList paths = QFileDialog::getOpenFileNames(
       frame_, "Open a File...", folders_.GetWorkingFolder(QString()),
       tr("VOSKET Files (*.vka *.vkz *.prc *.proc *.pro *.out *.gnu *.vkd *.dat *.txt *.dta *.csv "
-         "*.prn *.mtx);;VOSKET Script (*.vka *.vkz *.prc *.proc *.pro);;VOSKET Output "
-         "(*.out);;VOSKET Data (*.vkd *.dat *.txt *.dta *.csv *.prn);;VOSKET Matrix "
-         "(*.mtx);;VOSKET Graph (*.gnu);;All files (*)"));
+         "*.prn *.mtx *.xls *.xlsx *.xlsm);;VOSKET Script (*.vka *.vkz *.prc *.proc *.pro);;VOSKET "
+         "Output (*.out);;VOSKET Data (*.vkd *.dat *.txt *.dta *.csv *.prn);;VOSKET Matrix "
+         "(*.mtx);;VOSKET Graph (*.gnu);;Spreadsheets (*.xls *.xlsx *.xlsm);;All files (*)"));
   for (const QString& p : paths) OpenFileByExtension(p);
   return paths.isEmpty() ? QString() : paths.front();
 }

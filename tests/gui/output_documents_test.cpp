@@ -483,8 +483,47 @@ class OutputDocumentsTest : public QObject {
     QCOMPARE(app_->OpenFileByExtension(data), 1);
     QVERIFY(!qobject_cast<CGridView*>(activeWidget())->isMatrix());
     messages_.clear();
+#ifdef VK_HAVE_SHEETS
+    // A workbook's first worksheet, its names row as the headings; the .xls
+    // and the .xlsx hold the same sheet (tests/sheets/data/make_fixtures.py).
+    for (const char* name : {"book.xlsx", "book.xls"}) {
+      const QString book = QDir(home_.path()).filePath(name);
+      QFile::remove(book);
+      QVERIFY(QFile::copy(QString(VK_SOURCE_DIR "/tests/sheets/data/") + name, book));
+      QCOMPARE(app_->OpenFileByExtension(book), 1);
+      grid = qobject_cast<CGridView*>(activeWidget());
+      QVERIFY2(grid && messages_.isEmpty(), qPrintable(messages_.join('\n')));
+      QVERIFY(!grid->isMatrix());
+      QCOMPARE(grid->windowTitle().contains(name), true);
+      QCOMPARE(grid->columnCount(), 28);
+      QCOMPARE(grid->rowCount(), 6);
+      QStringList heads;
+      for (int c = 0; c < 5; ++c) heads << grid->horizontalHeaderItem(c)->text();
+      QCOMPARE(heads, QStringList({"year", "gdp", "note", "ok", ""}));
+      const QStringList want[] = {{"1990", "1.5", "first", "1"},
+                                  {"1991", "", "second", "0"},
+                                  {"1992", "-0.00225", "", "1"},
+                                  {"", "", "", ""},
+                                  { "43845.5",
+                                    "",
+                                    "",
+                                    "" }};
+      for (int r = 0; r < 5; ++r) {
+        QStringList row;
+        for (int c = 0; c < 4; ++c) row << grid->item(r, c)->text();
+        QCOMPARE(row, want[r]);
+      }
+      QCOMPARE(grid->item(5, 27)->text(), QString("42"));
+    }
+    // A damaged workbook says why and leaves no window behind.
+    const int windows = int(frame()->documentArea()->subWindowList().size());
+    QCOMPARE(app_->OpenFileByExtension(writeFile("bad.xlsx", "PK\x03\x04 cut short")), 0);
+    QCOMPARE(int(frame()->documentArea()->subWindowList().size()), windows);
+    QVERIFY2(messages_.join('\n').contains("bad.xlsx is"), qPrintable(messages_.join('\n')));
+#else
     QCOMPARE(app_->OpenFileByExtension(writeFile("book.xlsx", "PK")), 0);
     QVERIFY(messages_.join('\n').contains("Spreadsheets"));
+#endif
   }
 
   void panesFollowTheirCommands() {

@@ -138,8 +138,47 @@ TEST_F(DataFiles, TextCsvMatrixAndBlocks) {
   }
 }
 
+#ifdef VK_HAVE_SHEETS
+TEST_F(DataFiles, WorkbooksNameColumnsOnlyFromAnAllTextFirstRow) {
+  struct Case {
+    const char* name;
+    QStringList headings;
+    std::vector<QStringList> rows;
+  } cases[] = {
+      // Texts, an empty cell and a far column; booleans as 1 and 0, the last
+      // filled row ends the table.
+      {"handmade.xlsx",
+       {"a <b>", "rich text", "formula text", ""},
+       {{"1000", "", "#N/A", "plain"},
+        {"", "", "", ""},
+        {"", "", "", ""},
+        {"", "", "1", "-7"},
+        {"", "", "", ""},
+        {"", "2.5", "", ""}}},
+      // A number in the first row: no names, every row is data; numbers in the
+      // shortest text that reads back the same.
+      {"plain.xlsx", {"", "", "", ""}, {{"id", "7.25", "", "x"}, {"", "1e-300", "1", "y"}}},
+  };
+  for (const auto& c : cases) {
+    const DataTable t = LoadDataTable(QString(VK_SOURCE_DIR "/tests/sheets/data/") + c.name, false);
+    EXPECT_TRUE(t.error.isEmpty()) << c.name << ": " << t.error.toStdString();
+    EXPECT_FALSE(t.matrix);
+    EXPECT_EQ(t.headings, c.headings) << c.name << ": " << t.headings.join('|').toStdString();
+    ASSERT_EQ(t.rows.size(), c.rows.size()) << c.name;
+    for (std::size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(t.rows[i], c.rows[i])
+          << c.name << " row " << i << ": " << t.rows[i].join('|').toStdString();
+  }
+}
+#endif
+
 TEST_F(DataFiles, RefusalsSayWhy) {
+#ifdef VK_HAVE_SHEETS
+  EXPECT_TRUE(LoadDataTable(write("book.xlsx", "PK"), false)
+                  .error.startsWith("book.xlsx is not an .xlsx workbook"));
+#else
   EXPECT_TRUE(LoadDataTable(write("book.xlsx", "PK"), false).error.contains("Spreadsheets"));
+#endif
   EXPECT_TRUE(
       LoadDataTable(QDir(dir.path()).filePath("none.vkd"), false).error.startsWith("Can't open"));
   // An empty file is an empty table, not a failure.
