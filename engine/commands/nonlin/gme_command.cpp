@@ -22,6 +22,7 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/nl_minimisers.hpp"
@@ -41,14 +42,10 @@ constexpr option_table<7, 7, 6, 8> gme_options{
     {{"CONVERGE", "DELTA", "LOGEPS", "PENLAMBD", "PENLOW", "PENHI"}},
     {{"ZENTROPY", "VENTROPY", "QPRIOR", "UPRIOR", "STARTING", "COEF", "COV", "METHOD"}}};
 constexpr int s_bigout = gme_options.switches.position("BIGOUT");
-constexpr int s_dump = gme_options.switches.position("DUMP");
 constexpr int s_pcov = gme_options.switches.position("PCOV");
 constexpr int s_pcor = gme_options.switches.position("PCOR");
-constexpr int s_constant = gme_options.switches.position("CONSTANT");
 constexpr int s_dn = gme_options.switches.position("DN");
 constexpr int s_same = gme_options.switches.position("SAME");
-constexpr int i_beg = gme_options.integers.position("BEG");
-constexpr int i_end = gme_options.integers.position("END");
 constexpr int i_iter = gme_options.integers.position("ITER");
 constexpr int i_piter = gme_options.integers.position("PITER");
 constexpr int i_qc = gme_options.integers.position("QC");
@@ -65,9 +62,8 @@ constexpr int n_ventropy = gme_options.names.position("VENTROPY");
 constexpr int n_qprior = gme_options.names.position("QPRIOR");
 constexpr int n_uprior = gme_options.names.position("UPRIOR");
 constexpr int n_starting = gme_options.names.position("STARTING");
-constexpr int n_coef = gme_options.names.position("COEF");
-constexpr int n_cov = gme_options.names.position("COV");
 constexpr int n_method = gme_options.names.position("METHOD");
+using shared_opt = est::shared_options<gme_options>;
 
 constexpr int err_start = 52011, err_rhs = 52014, err_cov = 52025, err_range = 52026,
               err_no_value = 52037, err_list = 52040, err_no_data = 52034, err_shape = 52060,
@@ -76,11 +72,7 @@ constexpr int err_start = 52011, err_rhs = 52014, err_cov = 52025, err_range = 5
 // Above this many multiply-adds the covariance product runs in parallel.
 constexpr std::int64_t parallel_work = 200000;
 
-using opt::iopt;
-using opt::nopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 // A support or prior matrix named by option n: rows x cols values read into
 // out (column-major). cols 0: any number of columns (returned in cols).
@@ -155,10 +147,10 @@ void GME() {
   const bool print = on(OCOM.OPUT);
   if (SCNCOM.NF < 1) return;
   opt::begin(gme_options);
-  set_sw(s_dump, on(OSCOM.ODMMP));
-  set_sw(s_constant, true);
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
+  set_sw(shared_opt::s_constant, true);
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_iter) = 100;
   iopt(i_piter) = print ? 15 : 0;
   iopt(i_qc) = 1;
@@ -206,7 +198,7 @@ void GME() {
   // The list: regressors, the constant, the dependent variable last.
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
   int nf = SCNCOM.NF;
-  const bool listed = est::dependent_last(sw(s_constant), nf);
+  const bool listed = est::dependent_last(sw(shared_opt::s_constant), nf);
   if (!listed || nf < 2) {
     est::fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", err_list);
     return;
@@ -214,9 +206,9 @@ void GME() {
   SCNCOM.NF = nf;
   SCNCOM.ND = dep;
   const int m = nf - 1;
-  copy_print_switches(false, sw(s_dump), sw(s_pcov), sw(s_pcor), false, false);
-  LODCOM.MBEG = iopt(i_beg);
-  LODCOM.MEND = iopt(i_end);
+  copy_print_switches(false, sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), false, false);
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
+  LODCOM.MEND = iopt(shared_opt::i_end);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
   std::vector<est::list_ref> cols;
   if (!est::checked_list(nf, 0, err_no_data, cols)) return;
@@ -288,9 +280,9 @@ void GME() {
   }
   GENCOM.NPARM = kout;
   OCOM.ONVAR = T_;
-  const std::int32_t kcoefv = est::make_output(n_coef, vt_matrix, kout, 1);
+  const std::int32_t kcoefv = est::make_output(shared_opt::n_coef, vt_matrix, kout, 1);
   const std::int32_t kcovv =
-      est::make_output(n_cov, vt_symmetric, std::int64_t(kout) * (kout + 1) / 2, kout);
+      est::make_output(shared_opt::n_cov, vt_symmetric, std::int64_t(kout) * (kout + 1) / 2, kout);
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
   ADDCOM.KSTD = ADDCOM.KTRAT = ADDCOM.KPRED = ADDCOM.KRES = 0;
   if (!est::coefficient_places(kout, kcoefv, kcovv)) return;

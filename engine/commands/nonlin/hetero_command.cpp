@@ -25,6 +25,7 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/scanner.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
@@ -47,10 +48,7 @@ constexpr option_table<13, 9, 3, 8> het_options{
     {{"CONVERGE", "DELTA", "ARCHM"}},
     {{"MODEL", "TYPE", "METHOD", "COEF", "STDRESID", "WEIGHT", "GMATRIX", "STARTING"}}};
 constexpr int s_presamp = het_options.switches.position("PRESAMP");
-constexpr int s_constant = het_options.switches.position("CONSTANT");
-constexpr int s_dump = het_options.switches.position("DUMP");
 constexpr int s_numeric = het_options.switches.position("NUMERIC");
-constexpr int s_list = het_options.switches.position("LIST");
 constexpr int s_numcov = het_options.switches.position("NUMCOV");
 constexpr int s_opgcov = het_options.switches.position("OPGCOV");
 constexpr int s_normaliz = het_options.switches.position("NORMALIZ");
@@ -61,8 +59,6 @@ constexpr int s_opgstart = het_options.switches.position("OPGSTART");
 constexpr int s_rewind = het_options.switches.position("REWIND");
 constexpr int i_in = het_options.integers.position("IN");
 constexpr int i_out = het_options.integers.position("OUT");
-constexpr int i_beg = het_options.integers.position("BEG");
-constexpr int i_end = het_options.integers.position("END");
 constexpr int i_iter = het_options.integers.position("ITER");
 constexpr int i_piter = het_options.integers.position("PITER");
 constexpr int i_arch = het_options.integers.position("ARCH");
@@ -74,22 +70,17 @@ constexpr int r_archm = het_options.reals.position("ARCHM");
 constexpr int n_model = het_options.names.position("MODEL");
 constexpr int n_type = het_options.names.position("TYPE");
 constexpr int n_method = het_options.names.position("METHOD");
-constexpr int n_coef = het_options.names.position("COEF");
 constexpr int n_stdresid = het_options.names.position("STDRESID");
 constexpr int n_weight = het_options.names.position("WEIGHT");
 constexpr int n_gmatrix = het_options.names.position("GMATRIX");
 constexpr int n_starting = het_options.names.position("STARTING");
+using shared_opt = est::shared_options<het_options>;
 
 constexpr int err_rhs = 52014, err_exog = 52016, err_arch = 52017, err_model = 52018,
               err_type = 52019, err_list = 52040, err_no_data = 52034, err_few = 52041,
               err_start = 79001, err_weight = 79020, err_missing = 52042;
 
-using opt::given;
-using opt::iopt;
-using opt::nopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 // Variance models: the ARCH model's recursion or a function of variance
 // variables z (the last of them a column of ones).
@@ -304,11 +295,11 @@ void HETERO() {
   const bool print = on(OCOM.OPUT);
   if (SCNCOM.NF < 1) return;
   opt::begin(het_options);
-  set_sw(s_constant, true);
+  set_sw(shared_opt::s_constant, true);
   set_sw(s_normaliz, true);
-  set_sw(s_dump, on(OSCOM.ODMMP));
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_iter) = 100;
   iopt(i_piter) = print ? 15 : 0;
   ropt(r_converge) = VK_R(0.00001);
@@ -384,7 +375,7 @@ void HETERO() {
 
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
   int nf = SCNCOM.NF;
-  const bool listed = est::dependent_last(sw(s_constant), nf);
+  const bool listed = est::dependent_last(sw(shared_opt::s_constant), nf);
   if (!listed) {
     est::fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", err_list);
     return;
@@ -442,8 +433,8 @@ void HETERO() {
   gm.presamp = sw(s_presamp);
   const bool numeric = sw(s_numeric);
   const int K = gm.K();
-  LODCOM.MBEG = iopt(i_beg);
-  LODCOM.MEND = iopt(i_end);
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
+  LODCOM.MEND = iopt(shared_opt::i_end);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
   std::vector<est::list_ref> cols;
   if (!est::checked_list(nf + nz, wslot, err_no_data, cols)) return;
@@ -462,7 +453,7 @@ void HETERO() {
     return;
   }
   OCOM.ONVAR = T_;
-  const std::int32_t kcoefv = est::make_output(n_coef, vt_matrix, K, 1);
+  const std::int32_t kcoefv = est::make_output(shared_opt::n_coef, vt_matrix, K, 1);
   const std::int32_t kstdres = est::make_output(n_stdresid, vt_data, LODCOM.MEND, 1);
   const std::int32_t kgmat =
       est::make_output(n_gmatrix, vt_matrix, static_cast<std::int64_t>(N) * K, K);
@@ -653,7 +644,7 @@ void HETERO() {
     return;
   }
   const real delta = ropt(r_delta);
-  const bool dump = sw(s_dump) && print;
+  const bool dump = sw(shared_opt::s_dump) && print;
   const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
   std::vector<real> H(np, 0), G(static_cast<std::size_t>(K)), V;
   // The optimiser's starting matrix: numeric second derivatives, or the
@@ -801,7 +792,7 @@ void HETERO() {
     print_line("");
     print_line(" LOG OF THE LIKELIHOOD FUNCTION =" + ed::G(llf, 13, 6));
   }
-  if (sw(s_list) && print) {
+  if (sw(shared_opt::s_list) && print) {
     print_line("");
     print_line("     OBS.   CALCULATED  VARIANCE  STANDARDIZED");
     print_line("      NO.    RESIDUAL               RESIDUAL");

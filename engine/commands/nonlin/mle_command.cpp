@@ -22,6 +22,7 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/scanner.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
@@ -44,11 +45,8 @@ constexpr option_table<17, 6, 3, 6> mle_options{
     {{"BEG", "END", "ITER", "PITER", "IN", "OUT"}},
     {{"CONVERGE", "DELTA", "STEPSIZE"}},
     {{"TYPE", "METHOD", "WEIGHT", "COEF", "COV", "STARTING"}}};
-constexpr int s_max = mle_options.switches.position("MAX");
-constexpr int s_dump = mle_options.switches.position("DUMP");
 constexpr int s_pcov = mle_options.switches.position("PCOV");
 constexpr int s_pcor = mle_options.switches.position("PCOR");
-constexpr int s_constant = mle_options.switches.position("CONSTANT");
 constexpr int s_normaliz = mle_options.switches.position("NORMALIZ");
 constexpr int s_numeric = mle_options.switches.position("NUMERIC");
 constexpr int s_lm = mle_options.switches.position("LM");
@@ -63,8 +61,6 @@ constexpr int s_numcov = mle_options.switches.position("NUMCOV");
 constexpr int s_rewind = mle_options.switches.position("REWIND");
 constexpr int i_in = mle_options.integers.position("IN");
 constexpr int i_out = mle_options.integers.position("OUT");
-constexpr int i_beg = mle_options.integers.position("BEG");
-constexpr int i_end = mle_options.integers.position("END");
 constexpr int i_iter = mle_options.integers.position("ITER");
 constexpr int i_piter = mle_options.integers.position("PITER");
 constexpr int r_converge = mle_options.reals.position("CONVERGE");
@@ -72,18 +68,13 @@ constexpr int r_delta = mle_options.reals.position("DELTA");
 constexpr int n_type = mle_options.names.position("TYPE");
 constexpr int n_method = mle_options.names.position("METHOD");
 constexpr int n_weight = mle_options.names.position("WEIGHT");
-constexpr int n_coef = mle_options.names.position("COEF");
-constexpr int n_cov = mle_options.names.position("COV");
 constexpr int n_starting = mle_options.names.position("STARTING");
+using shared_opt = est::shared_options<mle_options>;
 
 constexpr int err_rhs = 52014, err_cov = 52025, err_range = 52026, err_type = 52039,
               err_list = 52040, err_start = 52037, err_no_data = 52034, err_few = 52041;
 
-using opt::iopt;
-using opt::nopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 // Second derivatives of -log L at b: central differences of the analytic
 // gradient with the absolute step delta, symmetrised; NUMERIC takes them
@@ -367,13 +358,13 @@ void MLE() {
   const bool print = on(OCOM.OPUT);
   if (SCNCOM.NF < 1) return;
   opt::begin(mle_options);
-  set_sw(s_max, on(OSCOM.OMXX));
-  set_sw(s_dump, on(OSCOM.ODMMP));
-  set_sw(s_constant, true);
+  set_sw(shared_opt::s_max, on(OSCOM.OMXX));
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
+  set_sw(shared_opt::s_constant, true);
   set_sw(s_normaliz, true);
   set_sw(s_rewind, true);
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_iter) = 100;
   iopt(i_piter) = print ? 15 : 0;
   ropt(r_converge) = VK_R(0.00001);
@@ -415,13 +406,13 @@ void MLE() {
   const int q = scanned_group_count();
   bool group_last = true;
   for (int k = nf - q + 1; k <= nf; ++k) group_last = group_last && scanned_in_group(k);
-  if (sw(s_deviatio)) set_sw(s_constant, false);
-  const bool listed = est::dependent_last(sw(s_constant), nf);
+  if (sw(s_deviatio)) set_sw(shared_opt::s_constant, false);
+  const bool listed = est::dependent_last(sw(shared_opt::s_constant), nf);
   if (!listed || nf < 2 || !group_last || (q > 0 && code != nl::d_mbeta)) {
     est::fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", err_list);
     return;
   }
-  if (code == nl::d_mbeta && q > 0 && sw(s_constant)) {
+  if (code == nl::d_mbeta && q > 0 && sw(shared_opt::s_constant)) {
     const std::int32_t cons = VLIST(nf - 1);
     for (int k = nf - 1; k > nf - 1 - q; --k) {
       VLIST(k) = VLIST(k - 1);
@@ -442,9 +433,10 @@ void MLE() {
     }
     ADDCOM.KWT = wslot;
   }
-  copy_print_switches(sw(s_max), sw(s_dump), sw(s_pcov), sw(s_pcor), false, false);
-  LODCOM.MBEG = iopt(i_beg);
-  LODCOM.MEND = iopt(i_end);
+  copy_print_switches(sw(shared_opt::s_max), sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), false,
+                      false);
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
+  LODCOM.MEND = iopt(shared_opt::i_end);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
   std::vector<est::list_ref> cols;
   if (!est::checked_list(nf, wslot, err_no_data, cols)) return;
@@ -458,9 +450,9 @@ void MLE() {
     return;
   }
   OCOM.ONVAR = T_;
-  const std::int32_t kcoefv = est::make_output(n_coef, vt_matrix, K, 1);
+  const std::int32_t kcoefv = est::make_output(shared_opt::n_coef, vt_matrix, K, 1);
   const std::int32_t kcovv =
-      est::make_output(n_cov, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
+      est::make_output(shared_opt::n_cov, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
   ADDCOM.KSTD = ADDCOM.KTRAT = ADDCOM.KPRED = ADDCOM.KRES = 0;
   if (!est::coefficient_places(K, kcoefv, kcovv)) return;
@@ -606,7 +598,7 @@ void MLE() {
   // (OPGSTART: the outer product of the gradients).
   st.start_h = sw(s_opgstart) ? outer_product(d, b, ropt(r_delta), H)
                               : information(d, obj, b, ropt(r_delta), numeric, H);
-  if (st.start_h && sw(s_dump) && print)
+  if (st.start_h && sw(shared_opt::s_dump) && print)
     est::MDUMP(H, K, est::mdump_plain, {}, "  SECOND DERIVATIVES    ");
   const nl::outcome out = nl::NLQN(obj, K, b.data(), H.data(), g.data(), st);
   if (d.negative_means > 0 && print)
@@ -623,7 +615,7 @@ void MLE() {
   const real llf = -out.f - (sw(s_loglog) || sw(s_loglin) ? sy : 0);
   // LM tests against the wider types that nest this one: the estimates
   // with the wider type's extra parameters at their restricted values.
-  if (sw(s_lm) || sw(s_max)) {
+  if (sw(s_lm) || sw(shared_opt::s_max)) {
     const auto test = [&](int wide, std::vector<real> own) {
       std::vector<real> bw(b.begin(), b.begin() + m);
       bw.insert(bw.end(), own.begin(), own.end());
@@ -667,7 +659,7 @@ void MLE() {
   const bool have_h = sw(s_opgcov)
                           ? outer_product(d, b, ropt(r_delta), V)
                           : information(d, obj, b, ropt(r_delta), numeric || sw(s_numcov), V);
-  if (sw(s_dump) && print && have_h)
+  if (sw(shared_opt::s_dump) && print && have_h)
     est::MDUMP(V, K, est::mdump_plain, {}, "  SECOND DERIVATIVES    ");
   bool cov_ok = have_h;
   if (have_h) {

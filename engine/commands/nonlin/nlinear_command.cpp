@@ -24,6 +24,7 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/shared_options.hpp"
 #include "engine/expr/compiler.hpp"
 #include "engine/expr/derivative_code.hpp"
 #include "engine/expr/model_evaluator.hpp"
@@ -63,9 +64,6 @@ constexpr option_table<46, 21, 13, 29> nl_options{
       "SIGMA",   "STARTING", "ZMATRIX",  "GMATRIX",  "WEIGHT",   "METHOD",   "TYPE",   "STDRESID",
       "MODEL",   "GMM",      "VOSKFUNC", "VOSKUSER", "ZENTROPY", "VENTROPY", "GMMOUT", "QPRIOR",
       "UPRIOR",  "SIGMAZ",   "STDERR2",  "SALOWER",  "SAUPPER"}}};
-constexpr int s_max = nl_options.switches.position("MAX");
-constexpr int s_dump = nl_options.switches.position("DUMP");
-constexpr int s_list = nl_options.switches.position("LIST");
 constexpr int s_rstat = nl_options.switches.position("RSTAT");
 constexpr int s_pcov = nl_options.switches.position("PCOV");
 constexpr int s_pcor = nl_options.switches.position("PCOR");
@@ -77,7 +75,6 @@ constexpr int s_numeric = nl_options.switches.position("NUMERIC");
 constexpr int s_opgcov = nl_options.switches.position("OPGCOV");
 constexpr int s_eval = nl_options.switches.position("EVAL");
 constexpr int s_same = nl_options.switches.position("SAME");
-constexpr int s_constant = nl_options.switches.position("CONSTANT");
 constexpr int s_lfunc = nl_options.switches.position("LFUNC");
 constexpr int s_loglog = nl_options.switches.position("LOGLOG");
 constexpr int s_loglin = nl_options.switches.position("LOGLIN");
@@ -96,8 +93,6 @@ constexpr int s_s3sls = nl_options.switches.position("S3SLS");
 constexpr int s_pweight = nl_options.switches.position("PWEIGHT");
 constexpr int s_psigma = nl_options.switches.position("PSIGMA");
 constexpr int s_hybrid = nl_options.switches.position("HYBRID");
-constexpr int i_beg = nl_options.integers.position("BEG");
-constexpr int i_end = nl_options.integers.position("END");
 constexpr int i_obs = nl_options.integers.position("OBS");
 constexpr int i_in = nl_options.integers.position("IN");
 constexpr int i_out = nl_options.integers.position("OUT");
@@ -125,12 +120,6 @@ constexpr int r_satrf = nl_options.reals.position("SATRF");
 constexpr int r_saupfac = nl_options.reals.position("SAUPFAC");
 constexpr int r_salowfac = nl_options.reals.position("SALOWFAC");
 constexpr int r_saconv = nl_options.reals.position("SACONV");
-constexpr int n_predict = nl_options.names.position("PREDICT");
-constexpr int n_resid = nl_options.names.position("RESID");
-constexpr int n_coef = nl_options.names.position("COEF");
-constexpr int n_cov = nl_options.names.position("COV");
-constexpr int n_tratio = nl_options.names.position("TRATIO");
-constexpr int n_stderr = nl_options.names.position("STDERR");
 constexpr int n_stderr2 = nl_options.names.position("STDERR2");
 constexpr int n_sigma = nl_options.names.position("SIGMA");
 constexpr int n_starting = nl_options.names.position("STARTING");
@@ -142,17 +131,14 @@ constexpr int n_voskfunc = nl_options.names.position("VOSKFUNC");
 constexpr int n_voskuser = nl_options.names.position("VOSKUSER");
 constexpr int n_salower = nl_options.names.position("SALOWER");
 constexpr int n_saupper = nl_options.names.position("SAUPPER");
+using shared_opt = est::shared_options<nl_options>;
 
 constexpr int err_same = 52010, err_start = 52011, err_loglog = 52012, err_converge = 52013,
               err_rhs = 52014, err_ncoef = 52015, err_coeffici = 52020, err_sample = 52022,
               err_gmm = 52028, err_invert = 52031, err_sa_start = 52032, err_saiter = 52033,
               err_no_data = 52034, err_crho = 52035, err_start_value = 52037, err_space = 52038;
 
-using opt::iopt;
-using opt::nopt;
-using opt::ropt;
-using opt::set_sw;
-using opt::sw;
+using namespace est::controller_names;
 
 std::string name8(const std::string& s) {
   std::string t = s.substr(0, std::min<std::size_t>(8, s.size()));
@@ -588,7 +574,7 @@ void run_annealing(nl_run& r, bool& stop) {
   };
   real temp = 1, fopt = 0;
   int nacc = 0, nfev = 0, nobds = 0, ier = 0;
-  sa_switches sws{sw(s_dump), r.print};
+  sa_switches sws{sw(shared_opt::s_dump), r.print};
   auto start_error = [&]() {
     est::fail(" ...ERROR..SA INITIAL CONDITIONS INCONSISTENT WITH 'BOUNDS MATRIX..." +
                   ed::A(nopt(n_salower), 8),
@@ -662,7 +648,7 @@ void stage(nl_run& r, bool& stop) {
       if (r.print) print_line(" LOG-LIKELIHOOD FUNCTION=" + ed::G(r.fvalue, 15, 8));
       XLSCOM.XMAXL = r.fvalue;
       set_result(rs_llf, r.fvalue);
-      if (sw(s_dump) && !r.numeric) print_observation_rows(r);
+      if (sw(shared_opt::s_dump) && !r.numeric) print_observation_rows(r);
     }
   }
   bool numcov = sw(s_numcov);
@@ -732,7 +718,7 @@ void stage(nl_run& r, bool& stop) {
   }
 
   // Covariance.
-  if (sw(s_dump) && iopt(i_iter) >= 1) {
+  if (sw(shared_opt::s_dump) && iopt(i_iter) >= 1) {
     std::vector<std::int32_t> none;
     est::MDUMP(r.h, K, est::mdump_plain, none, " DUMP OF L AND D");
   }
@@ -940,7 +926,7 @@ bool next_stage(nl_run& r, bool& stop) {
     print_line(" GENERALIZED METHOD OF MOMENTS USING 'ESTIMATED SIGMA MATRIX");
     print_line("      AND OPTIMAL WEIGHTING MATRIX=" + ed::A(r.gmm, 8));
   }
-  if (sw(s_dump)) {
+  if (sw(shared_opt::s_dump)) {
     std::vector<std::int32_t> none;
     est::MDUMP(md.sigma, r.neq, est::mdump_plain, none, " SIGMA MAT PRE INVERSION");
   }
@@ -1089,7 +1075,7 @@ void NLIN1(nl_run& r) {
     return;
   }
   md.sigma.assign(static_cast<std::size_t>(r.neq) * (r.neq + 1) / 2, 0);
-  if (sw(s_dump)) print_model_program(r);
+  if (sw(shared_opt::s_dump)) print_model_program(r);
   if (iopt(i_out) >= 1 && !nl::output_unit_usable(iopt(i_out), K)) return;
 
   // Starting values: ones (0 for the autoregressive coefficients), an
@@ -1225,7 +1211,7 @@ void NLIN1(nl_run& r) {
     XLSCOM.XMAXL = r.fvalue;
     for (int k2 : {oc_ut, oc_mulsig, oc_anova, oc_dlag, oc_lm, oc_pcov, oc_pcor}) OLSCOM(k2) = F_;
     // The correlation matrix of the coefficients, once for the model.
-    OLSCOM(oc_pcor) = lg(i == 1 && r.have_cov && (sw(s_pcor) || sw(s_max)));
+    OLSCOM(oc_pcor) = lg(i == 1 && r.have_cov && (sw(s_pcor) || sw(shared_opt::s_max)));
     OLSCOM(oc_probit) = T_;
     OLSCOM(oc_dn) = lg(sw(s_dn));
     if (lfunc) OLSCOM(oc_list) = OLSCOM(oc_rstat) = F_;
@@ -1308,12 +1294,13 @@ void NLIN() {
   const bool print = on(OCOM.OPUT);
 
   opt::begin(nl_options);
-  set_sw(s_max, on(OSCOM.OMXX));
-  set_sw(s_dump, on(OSCOM.ODMMP));
-  for (int s : {s_dn, s_s3sls, s_pweight, s_psigma, s_rewind, s_normaliz, s_constant, s_conexogs})
+  set_sw(shared_opt::s_max, on(OSCOM.OMXX));
+  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
+  for (int s : {s_dn, s_s3sls, s_pweight, s_psigma, s_rewind, s_normaliz, shared_opt::s_constant,
+                s_conexogs})
     set_sw(s, true);
-  iopt(i_beg) = DATCOM.IBEG;
-  iopt(i_end) = DATCOM.IEND;
+  iopt(shared_opt::i_beg) = DATCOM.IBEG;
+  iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_iter) = 100;
   iopt(i_piter) = print ? 15 : 0;
   iopt(i_autcov) = -999;
@@ -1356,16 +1343,18 @@ void NLIN() {
     est::fail(" ...ERROR..SAME OPTION NEEDS PREVIOUS NL OR MLE COMMAND", err_same);
     return;
   }
-  const bool max = sw(s_max);
-  copy_print_switches(max, sw(s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat), sw(s_list));
+  const bool max = sw(shared_opt::s_max);
+  copy_print_switches(max, sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat),
+                      sw(shared_opt::s_list));
   OLSCOM(oc_dn) = lg(sw(s_dn));
   if (max) {
     set_sw(s_pcov, true);
     set_sw(s_psigma, true);
   }
-  LODCOM.MBEG = iopt(i_beg);
+  LODCOM.MBEG = iopt(shared_opt::i_beg);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
-  LODCOM.MEND = iopt(i_obs) > 0 ? iopt(i_beg) + iopt(i_obs) - 1 : iopt(i_end);
+  LODCOM.MEND =
+      iopt(i_obs) > 0 ? iopt(shared_opt::i_beg) + iopt(i_obs) - 1 : iopt(shared_opt::i_end);
   if (print)
     print_line(" ...NOTE..SAMPLE RANGE SET TO:" + ed::I(LODCOM.MBEG, 6) + "," +
                ed::I(LODCOM.MEND, 6));
@@ -1597,12 +1586,12 @@ void NLIN() {
   OCOM.ONVAR = T_;
   const std::int64_t mend = LODCOM.MEND;
   if (!sw(s_logdens) && !sw(s_density))
-    r.kpred = est::make_output(n_predict, vt_matrix, mend * neq, neq);
-  r.kres = est::make_output(n_resid, vt_matrix, mend * neq, neq);
-  r.kcoef = est::make_output(n_coef, vt_matrix, KT, 1);
-  r.kcov = est::make_output(n_cov, vt_symmetric, std::int64_t(KT) * (KT + 1) / 2, KT);
-  r.ktrat = est::make_output(n_tratio, vt_matrix, KT, 1);
-  r.kstd = est::make_output(n_stderr, vt_matrix, KT, 1);
+    r.kpred = est::make_output(shared_opt::n_predict, vt_matrix, mend * neq, neq);
+  r.kres = est::make_output(shared_opt::n_resid, vt_matrix, mend * neq, neq);
+  r.kcoef = est::make_output(shared_opt::n_coef, vt_matrix, KT, 1);
+  r.kcov = est::make_output(shared_opt::n_cov, vt_symmetric, std::int64_t(KT) * (KT + 1) / 2, KT);
+  r.ktrat = est::make_output(shared_opt::n_tratio, vt_matrix, KT, 1);
+  r.kstd = est::make_output(shared_opt::n_stderr, vt_matrix, KT, 1);
   // STDERR2= takes the standard errors in STDERR='s place; both are made.
   const std::int32_t kstd2 = est::make_output(n_stderr2, vt_matrix, KT, 1);
   if (kstd2 > 0) r.kstd = kstd2;
