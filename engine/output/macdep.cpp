@@ -402,8 +402,14 @@ void front_end_text(std::int32_t code, text_field& t) {
              b);
       break;
     case 23: {
-      front_buffer fb(t.view());
-      SMPUT(h, fb.data, a, b);
+      // A named message goes whole, NUL-ended, its length (with the NUL) in A:
+      // file paths run past the 130 characters of the other messages. The
+      // buffer keeps at least that width for readers of the fixed size.
+      std::string whole(trimmed(t.view()));
+      whole.push_back('\0');
+      a = static_cast<std::int32_t>(whole.size());
+      if (whole.size() < callback_text_width) whole.resize(callback_text_width, ' ');
+      SMPUT(h, whole.data(), a, b);
       break;
     }
     case 24: {

@@ -157,7 +157,9 @@ void PARMSG() {
 }
 
 void INVERR(std::int32_t row) {
-  std::string shown(inversion_label(), 50);
+  // The caller's note goes out whole (up to its last non-blank), so a long
+  // note is never cut in the middle of a word.
+  const std::string shown(trimmed(std::string_view(inversion_label(), outbuf_width)));
   if (row >= 0) {
     flush_lines({" ...ERROR..MATRIX INVERSION FAILED IN ROW" + fixed_int(row, 5), shown});
   } else {
