@@ -67,7 +67,7 @@ void console_pause(std::string_view prompt) {
     return;
   }
   std::string line = " PAUSE";
-  if (!prompt.empty()) line += " " + std::string(prompt);
+  if (!prompt.empty()) line += std::string(" ").append(prompt);
   line += " - PRESS ENTER TO CONTINUE";
   rt::write_record(IOCOM.L66, line);
   rt::flush(IOCOM.L66);

@@ -665,7 +665,7 @@ void CVOSKMessages::PutActive(const std::string& value) {
   sink_.trace("CVOSKMessages::PutActive() called by VOSKETX.DLL.\n");
   if (contains(value, "...CLEAR")) {
     st_.setRunMode(8);
-    st_.ActiveVariables = "|";
+    st_.ActiveVariables.assign(1, '|');
   } else if (contains(value, "...END")) {
     st_.setRunMode(10);
     sink_.showWizard();

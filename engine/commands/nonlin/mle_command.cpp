@@ -134,7 +134,7 @@ void lm_test(nl::density_data d, std::vector<real> b, int code, const std::strin
     line += ed::G(g[j], 15, 7);
     if ((j + 1) % 5 == 0 || j + 1 == K) {
       print_line(line);
-      line = " ";
+      line.assign(1, ' ');
     }
   }
   est::MDUMP(H, K, est::mdump_plain, {}, "   LM SECOND DERIVATIVES");
