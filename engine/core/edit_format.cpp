@@ -39,7 +39,7 @@ std::string E(real x, int w, int d) {
   std::string digits = s.substr(0, 1) + s.substr(2, epos - 2);
   char eb[16];
   std::snprintf(eb, sizeof eb, "%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
-  std::string r = (neg ? "-" : "") + std::string("0.") + digits + "E" + eb;
+  std::string r = std::string(neg ? "-0." : "0.").append(digits) + "E" + eb;
   if (static_cast<int>(r.size()) > w && r.compare(neg ? 1 : 0, 2, "0.") == 0) {
     r.erase(neg ? 1 : 0, 1);  // drop the optional leading zero
   }

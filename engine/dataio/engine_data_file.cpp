@@ -145,7 +145,7 @@ int edf_write(int unit, bool binary, const edf_header& h, const std::vector<real
   if (is_char_type(h)) {
     // Character slots are text: raw characters, 30 slots a line, after the
     // count in free form.
-    put(" " + format_roundtrip(length_real));
+    put(std::string(" ").append(format_roundtrip(length_real)));
     for (std::size_t i = 0; i < values.size(); i += slots_per_raw_line) {
       line.clear();
       for (std::size_t j = i; j < values.size() && j < i + slots_per_raw_line; ++j) {
@@ -158,7 +158,7 @@ int edf_write(int unit, bool binary, const edf_header& h, const std::vector<real
     return rc;
   }
   // Numbers in free form with every digit of the build's precision.
-  line = " " + format_roundtrip(length_real);
+  line = std::string(" ").append(format_roundtrip(length_real));
   int on_line = 1;
   for (real v : values) {
     if (on_line == values_per_text_line) {
@@ -166,7 +166,7 @@ int edf_write(int unit, bool binary, const edf_header& h, const std::vector<real
       line.clear();
       on_line = 0;
     }
-    line += " " + format_roundtrip(v);
+    line += std::string(" ").append(format_roundtrip(v));
     ++on_line;
   }
   put(line);

@@ -287,7 +287,7 @@ bool read_command::names_header(bool& end_of_file) {
       end_of_file = true;
       return true;
     }
-    if (on(OCOM.OPUT)) print_line(" " + line.substr(0, 129));
+    if (on(OCOM.OPUT)) print_line(std::string(" ").append(line.substr(0, 129)));
     names_line n = parse_names_line(line);
     if (n.bad_count) return fail(" ...ERROR..INCOMPATIBLE OPTIONS  ", 3003);
     if (n.nobs > 0) iopt(i_obs) = n.nobs;

@@ -198,7 +198,7 @@ class converter {
         !parse_int_field(std::string_view(line).substr(dash + 1, 3), last) || last < first)
       return fail(" ...ERROR..INVALID FORMAT FOR DATA LIST");
     // Widths of ten columns or more keep all their digits.
-    std::string item = "F" + std::to_string(last - first + 1) + ".0,";
+    std::string item = std::string("F").append(std::to_string(last - first + 1)) + ".0,";
     if (group_count_ > 0 && item != group_item_) flush_group(false);
     if (group_count_ == 0) group_item_ = item;
     ++group_count_;

@@ -244,7 +244,7 @@ bool write_command::straight(const std::string& line, bool is_row) {
 
 void write_command::bad_format(const std::string& text) {
   message(" ...ERROR..BAD FORMAT OR MAY PRINT MORE THAN 130 COLUMNS");
-  message(" " + text.substr(0, 120));
+  message(std::string(" ").append(text.substr(0, 120)));
   failed_ = true;
 }
 
@@ -561,7 +561,8 @@ bool write_command::write_dif() {
   dif_write_request req;
   for (auto& it : items_) {
     if (it.result == 0) ensure_loaded(it);  // a failed copy gives missing values
-    req.names.push_back(it.result > 0 ? "$" + std::string(result_names[it.result - 1]) : it.name);
+    req.names.push_back(it.result > 0 ? std::string("$").append(result_names[it.result - 1])
+                                      : it.name);
   }
   req.last_obs = end_;
   for (int t = beg_; t <= end_; ++t)

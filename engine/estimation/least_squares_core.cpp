@@ -389,7 +389,7 @@ void MDUMP(const std::vector<real>& a, int n, int mode, const std::vector<std::i
           i <= static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i - 1)] : 0;
       const list_ref r = decode_ref(code, 0);
       if (r.kind == ref_kind::lagged || r.kind == ref_kind::column) names_line = false;
-      label = " " + r.name8();
+      label = std::string(" ").append(r.name8());
     }
     std::string line = labelled ? label : (wide ? "" : " ");
     for (int j = 1; j <= i; ++j) {
@@ -422,7 +422,7 @@ void dump_rows(const real* x, std::int64_t rows, std::int64_t cols, std::int64_t
       line += ed::G(x[j * ld + i], 13, 5);
       if ((j + 1) % per == 0 || j + 1 == cols) {
         print_line(line);
-        line = " ";
+        line.assign(1, ' ');
       }
     }
   }

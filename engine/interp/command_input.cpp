@@ -269,9 +269,11 @@ int read_physical(int start, int end) {
   int rc;
   // A command file (FILE INPUT, a procedure file) is read from its unit even
   // when it has become the main input unit; other window-mode input comes
-  // from the front end.
+  // from the front end, the standard input unit included (where STOP HOLD or
+  // STOP RESET in a command file hands input back).
   const bool file_unit = IOCOM.IN == IOCOM.L80 || IOCOM.IN == IOCOM.L82;
-  if (window_mode(MACOM.MOS) && !file_unit && (IOCOM.IN == IOCOM.L5 || IOCOM.IN == IOCOM.L99)) {
+  if (window_mode(MACOM.MOS) && !file_unit &&
+      (IOCOM.IN == IOCOM.L5 || IOCOM.IN == IOCOM.L99 || IOCOM.IN == IOCOM.L55)) {
     READIT_text(IOCOM.IN, &VCOM.col(start), n);
     return on(OCOM.OEOF) || on(OCOM.OERR) ? 0 : 1;
   }

@@ -107,7 +107,7 @@ void HELP() {
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] == '?') break;
-    lines.push_back(" " + (line.size() > 1 ? line.substr(1, 78) : std::string()));
+    lines.push_back(std::string(" ").append(line.size() > 1 ? line.substr(1, 78) : std::string()));
   }
   print_lines(lines);
 }

@@ -123,7 +123,7 @@ bool mail_form_marker(std::string_view line) {
 
 std::string mail_field_line(std::string_view name, std::string_view value) {
   std::string n(name.substr(0, 20));
-  return " " + std::string(20 - n.size(), ' ') + n + "     " + std::string(value);
+  return std::string(" ").append(20 - n.size(), ' ') + n + "     " + std::string(value);
 }
 
 void decode_mail_pair(std::string pair, std::string& name, std::string& value) {

@@ -468,14 +468,14 @@ void scanner::run() {
       row += ed::I(VLIST(e), 4);
       if (e % 10 == 0 || e == SCNCOM.NF) {
         lines.push_back(row);
-        row = " ";
+        row.assign(1, ' ');
       }
     }
     for (int e = 1; e <= SCNCOM.NOPS; ++e) {
       row += std::string(text_of(VLCOM.arg(e)));
       if (e % 10 == 0 || e == SCNCOM.NOPS) {
         lines.push_back(row);
-        row = " ";
+        row.assign(1, ' ');
       }
     }
     print_lines(lines);

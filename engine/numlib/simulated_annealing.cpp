@@ -22,7 +22,7 @@ struct sa_generator {
 };
 run_record<sa_generator> sagen;
 
-std::string list_real(real x) { return " " + format_real(x, 'G', 15); }
+std::string list_real(real x) { return std::string(" ").append(format_real(x, 'G', 15)); }
 
 void labelled(const char* label, real v) { print_line(label + ed::G(v, 25, 18)); }
 

@@ -51,7 +51,7 @@ std::string numbered(char lead, int n) {
 }
 std::string folder() { return std::string(trimmed(text_of(VTECOM.VPREF))); }
 // Free-form line: one leading blank.
-void line(std::string_view text) { rt::write_record(IOCOM.L84, " " + std::string(text)); }
+void line(std::string_view text) { rt::write_record(IOCOM.L84, std::string(" ").append(text)); }
 
 const char* const style_block[] = {"# VOSKET GLOBAL STYLES HEADER - START",
                                    "set style line 80 lt 1 lc rgb \"#404040\"",
@@ -91,10 +91,10 @@ void run_gnuplot(const std::string& name, const std::string& port) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < pending.size(); ++i)
     if (pending[i] == '\n') {
-      print_line(" " + pending.substr(start, i - start));
+      print_line(std::string(" ").append(pending.substr(start, i - start)));
       start = i + 1;
     }
-  if (start < pending.size()) print_line(" " + pending.substr(start));
+  if (start < pending.size()) print_line(std::string(" ").append(pending.substr(start)));
 }
 
 // The recent-plots page of the web mode (SET HTML or output to an HTML

@@ -96,7 +96,7 @@ std::uint32_t fresh_seed() {
 void print_wrapped(std::string_view head, std::string_view body, std::size_t first) {
   outbuf_writer out;
   out.add(std::string(head) + std::string(body.substr(0, first)));
-  if (body.size() > first) out.add(" " + std::string(body.substr(first)));
+  if (body.size() > first) out.add(std::string(" ").append(body.substr(first)));
 }
 
 void op_current_directory(text_field& t) {
@@ -129,8 +129,8 @@ void op_change_directory(text_field& t) {
   if (on(OCOM.OPUT) && a > 0 && status == 0) {
     outbuf_writer out;
     out.add(" ...ERROR..DIRECTORY BELOW DOES NOT EXIST:");
-    out.add(" " + dir.substr(0, 78));
-    if (a > 78) out.add(" " + dir.substr(78));
+    out.add(std::string(" ").append(dir.substr(0, 78)));
+    if (a > 78) out.add(std::string(" ").append(dir.substr(78)));
   }
   t.set("PWD");
   op_current_directory(t);
@@ -402,8 +402,14 @@ void front_end_text(std::int32_t code, text_field& t) {
              b);
       break;
     case 23: {
-      front_buffer fb(t.view());
-      SMPUT(h, fb.data, a, b);
+      // A named message goes whole, NUL-ended, its length (with the NUL) in A:
+      // file paths run past the 130 characters of the other messages. The
+      // buffer keeps at least that width for readers of the fixed size.
+      std::string whole(trimmed(t.view()));
+      whole.push_back('\0');
+      a = static_cast<std::int32_t>(whole.size());
+      if (whole.size() < callback_text_width) whole.resize(callback_text_width, ' ');
+      SMPUT(h, whole.data(), a, b);
       break;
     }
     case 24: {
@@ -575,7 +581,7 @@ void MACDEP(std::int32_t& code, char* text, int len) {
           std::string_view s(data, static_cast<std::size_t>(n));
           while (!s.empty()) {
             std::size_t nl = s.find('\n');
-            static_cast<collected*>(self)->out.add(" " + std::string(s.substr(0, nl)));
+            static_cast<collected*>(self)->out.add(std::string(" ").append(s.substr(0, nl)));
             s.remove_prefix(nl == std::string_view::npos ? s.size() : nl + 1);
           }
         }

@@ -67,7 +67,7 @@ void console_pause(std::string_view prompt) {
     return;
   }
   std::string line = " PAUSE";
-  if (!prompt.empty()) line += " " + std::string(prompt);
+  if (!prompt.empty()) line += std::string(" ").append(prompt);
   line += " - PRESS ENTER TO CONTINUE";
   rt::write_record(IOCOM.L66, line);
   rt::flush(IOCOM.L66);
@@ -157,7 +157,9 @@ void PARMSG() {
 }
 
 void INVERR(std::int32_t row) {
-  std::string shown(inversion_label(), 50);
+  // The caller's note goes out whole (up to its last non-blank), so a long
+  // note is never cut in the middle of a word.
+  const std::string shown(trimmed(std::string_view(inversion_label(), outbuf_width)));
   if (row >= 0) {
     flush_lines({" ...ERROR..MATRIX INVERSION FAILED IN ROW" + fixed_int(row, 5), shown});
   } else {

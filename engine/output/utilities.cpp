@@ -112,7 +112,7 @@ void ELAPSE(int mode, int print, std::int32_t& ms, std::int32_t& cpu_ms, real& t
   if (print != 0) {
     time = static_cast<real>(elapsed_ms) / VK_R(1000.0);
     if (on(OCOM.OPUT)) {
-      print_line(" " + format_real(time, 'f', 4, 11) + " SEC. ACTUAL TIME" +
+      print_line(std::string(" ").append(format_real(time, 'f', 4, 11)) + " SEC. ACTUAL TIME" +
                  format_real(VK_R(0.0), 'f', 4, 12) + " SEC. CPU TIME");
     }
   } else {

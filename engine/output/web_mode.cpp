@@ -256,7 +256,8 @@ std::vector<std::string> split_lines(const std::string& body) {
 
 void upload(const std::string& path, const std::string& body, const fs::path& folder) {
   std::vector<std::string> lines = split_lines(body);
-  for (std::size_t i = 0; i < 3 && i < lines.size(); ++i) print_line(" " + lines[i].substr(0, 120));
+  for (std::size_t i = 0; i < 3 && i < lines.size(); ++i)
+    print_line(std::string(" ").append(lines[i].substr(0, 120)));
   const std::string name = lines.size() > 1 ? upload_name(lines[1].substr(0, 120)) : "";
   print_line(" FILE UPLOAD (120 CHARS MAX) FOR:" + name);
   if (path != "/data") return;
@@ -278,7 +279,8 @@ void upload(const std::string& path, const std::string& body, const fs::path& fo
     ++written;
   }
   out.close();
-  print_line(" " + std::to_string(written) + " LINES WRITTEN ON " + target.string());
+  print_line(std::string(" ").append(std::to_string(written)) + " LINES WRITTEN ON " +
+             target.string());
   quiet_stop();
 }
 

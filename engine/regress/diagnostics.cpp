@@ -137,8 +137,8 @@ void correlogram(const std::vector<real>& X, int K, const std::vector<real>& e,
     const real lm2 = (sj - g) != 0 ? N * c0 * r * r / (sj - g) : 0;
     if (lm2 <= 0) print_line(" ...ERROR..LM STAT- SQRT OF NEG NUMBER, ABS VALUE USED");
     const real dw = c0 != 0 ? dj / c0 : 0;
-    out(" " + ed::I(j, 4) + ed::F(r, 11, 4) + ed::F(s, 11, 4) + ed::F(r / s, 11, 4) +
-        ed::F(sqrt(fabs(lm2)), 11, 4) + ed::F(dw, 11, 4) + ed::F(q, 11, 4));
+    out(std::string(" ").append(ed::I(j, 4)) + ed::F(r, 11, 4) + ed::F(s, 11, 4) +
+        ed::F(r / s, 11, 4) + ed::F(sqrt(fabs(lm2)), 11, 4) + ed::F(dw, 11, 4) + ed::F(q, 11, 4));
     if (j == 1 || j == 4)
       unit_record(unit, std::string(22, ' ') + " DURBIN-WATSON STATISTIC ORDER(" + ed::I(j, 2) +
                             ") =" + ed::F(dw, 19, 5));
@@ -741,9 +741,10 @@ bool recursive_pass(const std::vector<std::vector<real>>& xc, const std::vector<
     if (i > n - M) hlast += wi * wi;
     if (i <= M) hfirst += wi * wi;
     const int rowno = backward ? n + 1 - i : K + i;
-    const std::string rec = " " + ed::I(rowno + rq.mbeg - 1, 5) + " " + ed::G(wi, 13, 5) +
-                            ed::F(cus, 10, 5) + ed::F(bound, 9, 4) + std::string(8, ' ') +
-                            ed::F(ei - c0, 9, 5) + ed::F(cusq, 9, 5) + ed::F(ei + c0, 9, 5);
+    const std::string rec = std::string(" ").append(ed::I(rowno + rq.mbeg - 1, 5)) + " " +
+                            ed::G(wi, 13, 5) + ed::F(cus, 10, 5) + ed::F(bound, 9, 4) +
+                            std::string(8, ' ') + ed::F(ei - c0, 9, 5) + ed::F(cusq, 9, 5) +
+                            ed::F(ei + c0, 9, 5);
     if (show) out(rec);
     if (rq.recunit >= 1) unit_record(rq.recunit, rec);
     if (rq.gnu) rt::write_record(IOCOM.L83, rec);
@@ -812,9 +813,9 @@ void chow_tests(int K, int N, real sse, const std::vector<real>& wf, const std::
                                ")=" + ed::F(inv ? 1 / q : q, 13, 5));
     }
     if (rq.chowone == 0 || rq.chowone == m)
-      out(" " + ed::I(m, 5) + ed::I(N - m, 5) + ed::G(s1, 12, 5) + ed::G(s2, 12, 5) +
-          ed::G(F, 12, 5) + ed::F(p, 6, 3) + ed::G(q, 11, 4) + ed::I(df1, 5) + ed::I(df2, 5) +
-          ed::F(pq, 6, 3));
+      out(std::string(" ").append(ed::I(m, 5)) + ed::I(N - m, 5) + ed::G(s1, 12, 5) +
+          ed::G(s2, 12, 5) + ed::G(F, 12, 5) + ed::F(p, 6, 3) + ed::G(q, 11, 4) + ed::I(df1, 5) +
+          ed::I(df2, 5) + ed::F(pq, 6, 3));
   }
   out("");
   out(std::string(12, ' ') + " CHOW TEST - F DISTRIBUTION WITH DF1=" + ed::I(K, 4) +

@@ -90,9 +90,9 @@ void influence_statistics(const std::vector<real>& x, int K, const std::vector<i
     p2 += ei * ei / om;
     p3 += om * om;
     if (influenc && show)
-      print_line(" " + ed::I(obs[i], 5) + field_G(ei, 13, 5) + field_F(rstud, 9, 4) +
-                 field_F(h, 9, 4) + field_F(covrat, 9, 4) + field_F(dffits, 9, 4) +
-                 field_G(dffit, 13, 5));
+      print_line(std::string(" ").append(ed::I(obs[i], 5)) + field_G(ei, 13, 5) +
+                 field_F(rstud, 9, 4) + field_F(h, 9, 4) + field_F(covrat, 9, 4) +
+                 field_F(dffits, 9, 4) + field_G(dffit, 13, 5));
     if (dfbetas && show) {
       std::string line(10, ' ');
       for (int j = 1; j <= K; ++j) {

@@ -115,14 +115,14 @@ void listing(const std::vector<real>& y, const std::vector<real>& e, const forec
     const real fit = y[i] - e[i];
     std::string row;
     if (with_se)
-      row = " " + ed::I(t, 7) + ed::G(y[i], 13, 5) + ed::G(fit, 13, 5) + ed::G(e[i], 13, 5) +
-            ed::F((*fm->sefc)[i], 9, 3) + plot;
+      row = std::string(" ").append(ed::I(t, 7)) + ed::G(y[i], 13, 5) + ed::G(fit, 13, 5) +
+            ed::G(e[i], 13, 5) + ed::F((*fm->sefc)[i], 9, 3) + plot;
     else if (wide)
-      row = " " + ed::I(t, 7) + " " + identifier(idslot, t) + ed::G(y[i], 17, 5) +
-            ed::G(fit, 17, 5) + ed::G(e[i], 17, 5) + " " + plot;
+      row = std::string(" ").append(ed::I(t, 7)) + " " + identifier(idslot, t) +
+            ed::G(y[i], 17, 5) + ed::G(fit, 17, 5) + ed::G(e[i], 17, 5) + " " + plot;
     else
-      row = " " + ed::I(t, 7) + " " + ed::G(y[i], 13, 5) + ed::G(fit, 13, 5) + ed::G(e[i], 13, 5) +
-            " " + plot;
+      row = std::string(" ").append(ed::I(t, 7)) + " " + ed::G(y[i], 13, 5) + ed::G(fit, 13, 5) +
+            ed::G(e[i], 13, 5) + " " + plot;
     out(row);
     // The ratios go on a line of their own: after the wide or the
     // standard-error row they would not fit in the output line.

@@ -79,7 +79,7 @@ void print_matrix(const char* title, const std::vector<real>& rowvals_all, int n
   out(title);
   const int per = on(OSCOM.OWIDE) ? 8 : 5;
   for (int i = 1; i <= n; ++i) {
-    std::string line = " " + coefficient_name8(i);
+    std::string line = std::string(" ").append(coefficient_name8(i));
     for (int j = 1; j <= i; ++j) {
       if (j > 1 && (j - 1) % per == 0) {
         out(line);
@@ -205,13 +205,13 @@ bool coefficient_table(std::vector<real>& b, std::vector<real>& v, const std::ve
       p = FPROB(t * t, 1, tdf);
     std::string line;
     if (on(OSCOM.OWIDE)) {
-      line = " " + ref_name8(r) + ed::G(bi, 13, 5) + ed::G(se, 12, 5) + ed::G(t, 13, 5) +
-             ed::F(p, 7, 4) + ed::F(rho, 7, 4) +
+      line = std::string(" ").append(ref_name8(r)) + ed::G(bi, 13, 5) + ed::G(se, 12, 5) +
+             ed::G(t, 13, 5) + ed::F(p, 7, 4) + ed::F(rho, 7, 4) +
              (reserved ? std::string(26, ' ') : ed::G(z, 13, 5) + ed::G(el, 13, 5));
       if (t == no_stat) overlay(line, 35, std::string(13, '-'));
     } else {
-      line = " " + ref_name8(r) + ed::G(bi, 13, 5) + ed::G(se, 11, 4) + ed::G(t, 12, 4) +
-             ed::F(p, 6, 3) + ed::F(rho, 6, 3) +
+      line = std::string(" ").append(ref_name8(r)) + ed::G(bi, 13, 5) + ed::G(se, 11, 4) +
+             ed::G(t, 12, 4) + ed::F(p, 6, 3) + ed::F(rho, 6, 3) +
              (reserved ? std::string(22, ' ') : ed::F(z, 11, 4) + ed::F(el, 11, 4));
       if (t == no_stat) overlay(line, 34, std::string(12, '-'));
     }
@@ -469,9 +469,9 @@ void OLSOUT(std::vector<real>& b, std::vector<real>& v, std::vector<real>& xbar,
       if (!header) print_header();
       const real pt = FPROB(t * t, 1, pdf);
       const real pf = f >= 0 ? FPROB(f, q, pdf) : 0;
-      std::string line = " " + ref_name8(r) + ed::G(sum, 13, 5) + ed::G(se, 11, 3) +
-                         ed::G(t, 11, 3) + ed::F(pt, 6, 3) + " |" + ed::F(meanlag, 8, 3) + " |" +
-                         ed::G(f, 11, 3) + ed::F(pf, 6, 3);
+      std::string line = std::string(" ").append(ref_name8(r)) + ed::G(sum, 13, 5) +
+                         ed::G(se, 11, 3) + ed::G(t, 11, 3) + ed::F(pt, 6, 3) + " |" +
+                         ed::F(meanlag, 8, 3) + " |" + ed::G(f, 11, 3) + ed::F(pf, 6, 3);
       if (se == 0) overlay(line, 34, "  -------  ");
       if (sum == 0) overlay(line, 54, "  ----- ");
       if (f < 0) overlay(line, 63, "  " + std::string(14, '-') + " ");

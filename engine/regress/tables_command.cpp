@@ -206,12 +206,12 @@ void TABLEC() {
     const real third = se_on ? se : t;
     std::string row = x22 + " " + nm;
     if (g) {
-      row += " " + ed::I(lag, 2) + ed::G(b, 16, 5) + ed::G(third, 16, 5);
+      row += std::string(" ").append(ed::I(lag, 2)) + ed::G(b, 16, 5) + ed::G(third, 16, 5);
       if (se_on && t_on) row += ed::G(t, 16, 5);
     } else if (se_on && t_on && lag == 0) {
       row += "    " + ed::F(b, 15, 5) + ed::F(se, 15, 5) + ed::F(t, 15, 5);
     } else {
-      row += " " + ed::I(lag, 3) + ed::F(b, 15, 5) + ed::F(third, 15, 5);
+      row += std::string(" ").append(ed::I(lag, 3)) + ed::F(b, 15, 5) + ed::F(third, 15, 5);
       if (se_on && t_on) row += ed::F(t, 15, 5);
     }
     out.line(row);

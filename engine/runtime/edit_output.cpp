@@ -131,7 +131,7 @@ std::string exp_form(bool negative, vk::real a, int w, int d, int e, int k, char
   std::string mant;
   bool optional_zero = k <= 0;
   if (k <= 0)
-    mant = "." + std::string(static_cast<std::size_t>(-k), '0') + digits;
+    mant = std::string(".").append(static_cast<std::size_t>(-k), '0') + digits;
   else
     mant = digits.substr(0, static_cast<std::size_t>(k)) + "." +
            digits.substr(static_cast<std::size_t>(k));
@@ -186,7 +186,7 @@ int edit_integer(std::int64_t v, const fmt_token& t, const edit_modes& m, std::s
     digits.insert(0, static_cast<std::size_t>(minimum) - digits.size(), '0');
   if (minimum == 0 && v == 0) digits.clear();
   std::string text = sign_text(v < 0, m) + digits;
-  if (t.w == 0 && text.empty()) text = " ";
+  if (t.w == 0 && text.empty()) text.assign(1, ' ');
   out = right_justify(text, t.w);
   return io_ok;
 }

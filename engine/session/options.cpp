@@ -147,7 +147,7 @@ void list_option_words(const char* const* table, int n) {
     row += "  " + w8(make_word(table[k]));
     if ((k + 1) % 5 == 0 || k + 1 == n) {
       lines.push_back(row);
-      row = " ";
+      row.assign(1, ' ');
     }
   }
   print_lines(lines);
@@ -230,14 +230,15 @@ void OPTION(const word8* table) {
 
     if (k <= nsw) {
       if (!display) OPTCOM.LOPT[k - 1] = no ? F_ : T_;
-      if (display || dump) print_line(" " + w8(tw) + " " + (on(OPTCOM.LOPT[k - 1]) ? "T" : "F"));
+      if (display || dump)
+        print_line(std::string(" ").append(w8(tw)) + " " + (on(OPTCOM.LOPT[k - 1]) ? "T" : "F"));
       if (has_value)
         print_line(" ...WARNING..THE " + std::string(trimmed(text_of(tw))) +
                    " OPTION SHOULD NOT HAVE AN =");
     } else if (k <= nsw + nint) {
       int j = k - nsw;
       auto show = [&](int jj) {
-        print_line(" " + w8(t[static_cast<std::size_t>(nsw + jj - 1)]) +
+        print_line(std::string(" ").append(w8(t[static_cast<std::size_t>(nsw + jj - 1)])) +
                    ed::I(OPTCOM.IOPT[jj - 1], 10));
       };
       if (display) {

@@ -123,7 +123,7 @@ void strip_housekeeping_echoes(std::string& text) {
 std::string file_write_title(const std::string& value, std::string* path_out) {
   std::string t = value;
   remove_all(t, "FILEWRITE");
-  t = trim(t.substr(0, 130));
+  t = trim(t);
   auto c1 = t.find(':');
   if (c1 != std::string::npos) {
     auto c2 = t.find(':', c1 + 2);
@@ -597,7 +597,7 @@ int CVOSKMessages::PutStatus(const std::string& buf) {
 
 int CVOSKMessages::PutMsg(const std::string& buf) {
   if (st_.EngineState == 3) return 1;
-  std::string text = trim(upto_nul(buf.substr(0, 130)));
+  std::string text = trim(upto_nul(buf));
   while (!text.empty() && text.front() == '=') text.erase(text.begin());
   auto eq = text.find('=');
   std::string name = trim(eq == std::string::npos ? text : text.substr(0, eq));
@@ -665,7 +665,7 @@ void CVOSKMessages::PutActive(const std::string& value) {
   sink_.trace("CVOSKMessages::PutActive() called by VOSKETX.DLL.\n");
   if (contains(value, "...CLEAR")) {
     st_.setRunMode(8);
-    st_.ActiveVariables = "|";
+    st_.ActiveVariables.assign(1, '|');
   } else if (contains(value, "...END")) {
     st_.setRunMode(10);
     sink_.showWizard();

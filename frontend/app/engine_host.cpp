@@ -213,6 +213,11 @@ std::size_t readable_size(int msg, const std::int32_t* a, const char* text) {
       std::size_t limit = (a && *a > 0 && *a <= 4096) ? static_cast<std::size_t>(*a) : 256;
       return strnlen(text, limit);
     }
+    case WM_ENGINE_PUTMSG:
+      // A plain named message carries its length in A (a file path can be
+      // long); the prefixed ones fill the fixed 130 characters.
+      if (a && *a > 0 && *a <= 4096) return strnlen(text, static_cast<std::size_t>(*a));
+      return 130;
     case WM_ENGINE_LINETAG:
       return strnlen(text, 130);
     case WM_ENGINE_PUTDATA:

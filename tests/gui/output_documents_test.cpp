@@ -151,11 +151,21 @@ class OutputDocumentsTest : public QObject {
     QVERIFY(!view->isModified());
   }
 
+  void graphOfARunIsDrawnAndShown_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("home folder") << QString();
+    // The engine names its graph and data files to the program by their full
+    // paths, which here run past 200 characters.
+    QTest::newRow("deep folder") << QString("work folder of a long project name/").repeated(6);
+  }
   void graphOfARunIsDrawnAndShown() {
     if (QStandardPaths::findExecutable("gnuplot").isEmpty()) QSKIP("no gnuplot");
+    QFETCH(QString, folder);
+    QVERIFY(QDir(home_.path()).mkpath(folder.isEmpty() ? "." : folder));
+    QVERIFY(QDir(home_.path()).filePath(folder).size() > (folder.isEmpty() ? 0 : 200));
     app_->state().setOutputMode(1);
     auto* child =
-        frame()->OpenScript(writeFile("plots.vka",
+        frame()->OpenScript(writeFile(folder + "plots.vka",
                                       "READ Y X\n1 1\n2 2\n3 3\n5 4\n$END\nOLSQ Y X / GNUPLOT\n"
                                       "WRITE(written data.txt) Y X\n"));
     QVERIFY(child);
@@ -183,8 +193,12 @@ class OutputDocumentsTest : public QObject {
       if (ws->topLevelItem(i)->text(0) == "Written Data.txt") item = ws->topLevelItem(i);
     QVERIFY2(item, qPrintable(ws->topLevelItemCount() ? ws->topLevelItem(0)->text(0) : "none"));
     QCOMPARE(item->text(1), QString("Data"));
-    QVERIFY(QFileInfo(item->data(0, Qt::UserRole).toString()).isAbsolute());
-    QVERIFY(QFileInfo::exists(item->data(0, Qt::UserRole).toString()));
+    const QFileInfo written(item->data(0, Qt::UserRole).toString());
+    QVERIFY(written.isAbsolute());
+    QVERIFY(written.exists());
+    QCOMPARE(
+        written.canonicalFilePath(),
+        QFileInfo(QDir(home_.path()).filePath(folder + "written data.txt")).canonicalFilePath());
   }
 
   void documentsOpenInTheWindowOfTheirKind() {
@@ -242,7 +256,7 @@ class OutputDocumentsTest : public QObject {
 
   void analyticsMenuAsksTheEngineForItsVariables() {
     app_->state().setOutputMode(1);
-    // Stepped lines leave their variables in the engine (a finished run resets it).
+    // Stepped lines leave their variables in the engine.
     auto* child = frame()->OpenScript(
         writeFile("vars.vka", "SMPL 1 3\nGENR Y = 1\nGENR X = 2\nGENR Z = X*2\nSTOP\n"));
     QVERIFY(child);
@@ -288,6 +302,29 @@ class OutputDocumentsTest : public QObject {
     QStringList top;
     for (QAction* a : analytics->actions()) top << a->text();
     QVERIFY(top.contains("Ordinary Least Squares") && top.contains("Forecasting"));
+  }
+
+  void analyticsAfterARunOffersTheRunsVariables() {
+    app_->state().setOutputMode(1);
+    auto* child = frame()->OpenScript(
+        writeFile("ran.vka", "SMPL 1 4\nGENR Y = 1\nGENR X = 2\nGENR LOGX = LOG(X)\n"));
+    QVERIFY(child);
+    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
+    std::vector<std::vector<std::string>> offered;
+    frame()->setWizardLauncher(
+        [&](const PendingAnalysis&, const std::vector<std::string>& vars, bool) {
+          offered.push_back(vars);
+          return 3;  // the user cancelled
+        });
+    QVERIFY(app_->actions().trigger(55350));
+    QVERIFY(QTest::qWaitFor([&] { return !offered.empty(); }, 10000));
+    QCOMPARE(offered.front(), (std::vector<std::string>{"Y", "X", "LOGX"}));
+    // A second run of the script starts from the same state and ends the same.
+    offered.clear();
+    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
+    QVERIFY(app_->actions().trigger(55350));
+    QVERIFY(QTest::qWaitFor([&] { return !offered.empty(); }, 10000));
+    QCOMPARE(offered.front(), (std::vector<std::string>{"Y", "X", "LOGX"}));
   }
 
   void startShowsTheWelcomeUnlessAFileIsGiven() {

@@ -53,7 +53,7 @@ bool typed_coefficients(const model_record& m, const std::string& heading, bool 
                                                   {m.P, " SEASONAL AR VALUES"},
                                                   {m.Q, " SEASONAL MA VALUES"}};
     for (auto [cnt, text] : counts)
-      if (cnt > 0) print_line(" " + ed::I(cnt, 4) + text);
+      if (cnt > 0) print_line(std::string(" ").append(ed::I(cnt, 4)) + text);
     if (constant) print_line("    1 CONSTANT");
     print_line(" ENTER PARAMETER VALUES :");
   }

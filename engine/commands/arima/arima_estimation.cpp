@@ -135,7 +135,7 @@ void five_per_line(const std::vector<real>& v) {
     line += ed::G(v[j], 13, 5);
     if ((j + 1) % 5 == 0) {
       print_line(line);
-      line = " ";
+      line.assign(1, ' ');
     }
   }
   print_line(line);
@@ -147,7 +147,7 @@ void matrix_listing(const std::string& title, const std::vector<real>& a, int k)
   print_line(title);
   const int per = on(OSCOM.OWIDE) ? 8 : 5;
   for (int j = 1; j <= k; ++j) {
-    std::string line = " " + ed::I(j, 4) + "    ";
+    std::string line = std::string(" ").append(ed::I(j, 4)) + "    ";
     for (int i = 1; i <= j; ++i) {
       line += ed::G(a[static_cast<std::size_t>(j - 1) * k + (i - 1)], 13, 5);
       if (i % per == 0) {
@@ -211,7 +211,7 @@ void BJECRO(const std::vector<real>& e, const std::vector<real>& w, int k, int c
     for (int u = 1; u <= K; u += 12) {
       const int to = std::min(u + 11, K);
       std::string line = "  " + ed::I(u, 2) + "-" + ed::I(to, 2) + "   ";
-      for (int j = u; j <= to; ++j) line += " " + Fz(v[j - 1 + off], 4, 2);
+      for (int j = u; j <= to; ++j) line += std::string(" ").append(Fz(v[j - 1 + off], 4, 2));
       print_line(line);
     }
   };

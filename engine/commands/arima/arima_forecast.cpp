@@ -375,8 +375,8 @@ void BJFCAS(arima_run& run) {
     const real tau = forecast(t, 100)[99] - drift;
     const real yt = F4[static_cast<std::size_t>(max_steps + t - 1)];
     if (!print) continue;
-    std::string row =
-        " " + ed::I(run.rows[t - 1], 4) + "   " + ed::G(yt, 15, 5) + "   " + ed::G(tau, 15, 5);
+    std::string row = std::string(" ").append(ed::I(run.rows[t - 1], 4)) + "   " +
+                      ed::G(yt, 15, 5) + "   " + ed::G(tau, 15, 5);
     if (log) row += "   " + ed::G(exp(yt), 15, 5) + "   " + ed::G(exp(tau), 15, 5);
     print_line(row);
   }

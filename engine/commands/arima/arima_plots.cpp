@@ -141,9 +141,9 @@ void BJIPLA(const std::vector<real>& r, const std::vector<real>& band, int D, in
     const int cr = std::clamp(column(r[k - 1]), 1, W);
     for (int c = std::min(centre, cr); c <= std::max(centre, cr); ++c) put(line, c, 'R');
     if (wide)
-      print_line(" " + ed::I(k, 5) + ed::F(r[k - 1], 8, 4) + "  " + line);
+      print_line(std::string(" ").append(ed::I(k, 5)) + ed::F(r[k - 1], 8, 4) + "  " + line);
     else
-      print_line(" " + ed::I(k, 2) + " " + Fz(r[k - 1], 4, 2) + " " + line);
+      print_line(std::string(" ").append(ed::I(k, 2)) + " " + Fz(r[k - 1], 4, 2) + " " + line);
   }
 }
 
@@ -233,7 +233,8 @@ void BJEPLT(const std::vector<real>& x, real mean, real var, int d, int D, int s
       if (wide) {
         const int row = nall - n + i;
         const int date = row >= 1 && row <= run.nob() ? run.rows[row - 1] : run.first + row - 1;
-        print_line(" " + ed::I(date, 5) + " " + ed::F(x[i - 1], 13, 3) + "  " + line);
+        print_line(std::string(" ").append(ed::I(date, 5)) + " " + ed::F(x[i - 1], 13, 3) + "  " +
+                   line);
       } else {
         print_line(" " + line);
       }
@@ -332,7 +333,8 @@ void BJFPLO(int origin_date, int h, const std::vector<real>& series, const std::
   bottom[0] = 'I';
   bottom[W - 1] = 'I';
   print_line(" " + bottom);
-  print_line(" " + ed::G(vmin, 13, 5) + std::string(wide ? 77 : 52, ' ') + ed::G(vmax, 13, 5));
+  print_line(std::string(" ").append(ed::G(vmin, 13, 5)) + std::string(wide ? 77 : 52, ' ') +
+             ed::G(vmax, 13, 5));
 }
 
 }  // namespace vk::arima

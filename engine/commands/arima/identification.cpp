@@ -27,8 +27,9 @@ void correlation_rows(const std::vector<real>& v, const std::vector<real>& se, b
   for (int u = 1; u <= L; u += 12) {
     const int to = std::min(u + 11, L);
     std::string line = wide ? "   " + ed::I(u, 3) + ed::I(-to, 4) + " "
-                            : " " + ed::I(u, 3) + ed::I(-to, 4) + "   ";
-    for (int j = u; j <= to; ++j) line += " " + (wide ? Fz(v[j - 1], 6, 3) : Fz(v[j - 1], 4, 2));
+                            : std::string(" ").append(ed::I(u, 3)) + ed::I(-to, 4) + "   ";
+    for (int j = u; j <= to; ++j)
+      line += std::string(" ").append(wide ? Fz(v[j - 1], 6, 3) : Fz(v[j - 1], 4, 2));
     const std::size_t col = wide ? 100 : 74;
     if (line.size() < col) line.resize(col, ' ');
     line += wide ? Fz(se[u - 1], 5, 3) : Fz(se[u - 1], 4, 2);
@@ -175,7 +176,8 @@ void BJINAC(const std::vector<real>& r, int n) {
   const bool wide = opt::sw(s_wide);
   const int per = wide ? 15 : 10;
   for (int k = 1; k <= n; ++k) {
-    std::string line = wide ? std::string(8, ' ') + ed::I(k, 2) + "   " : " " + ed::I(k, 2) + "   ";
+    std::string line = wide ? std::string(8, ' ') + ed::I(k, 2) + "   "
+                            : std::string(" ").append(ed::I(k, 2)) + "   ";
     for (int i = 1; i <= k; ++i) {
       if (i == per + 1) {
         print_line(line);

@@ -292,11 +292,11 @@ void FINCON() {
                        additive && !american && !sw(s_equaljum) && sw(s_dump) && on(OCOM.OPUT));
     }
     if (on(OCOM.OPUT))
-      print_line(blanks_for_stars(" " + ed::I(t, 4) + ed::F(c.T, 5, 2) + ed::F(c.S, 7, 2) +
-                                  ed::F(c.X, 7, 2) + ed::F(rate, 6, 2) + ed::I(c.n, 3) +
-                                  ed::F(c.u, 5, 2) + ed::F(c.d, 5, 2) + ed::F(c.q, 6, 2) +
-                                  ed::F(c.sigma, 6, 2) + ed::F(c0, 8, 3) + ed::F(vol, 8, 3) +
-                                  ed::F(price, 8, 3)));
+      print_line(blanks_for_stars(std::string(" ").append(ed::I(t, 4)) + ed::F(c.T, 5, 2) +
+                                  ed::F(c.S, 7, 2) + ed::F(c.X, 7, 2) + ed::F(rate, 6, 2) +
+                                  ed::I(c.n, 3) + ed::F(c.u, 5, 2) + ed::F(c.d, 5, 2) +
+                                  ed::F(c.q, 6, 2) + ed::F(c.sigma, 6, 2) + ed::F(c0, 8, 3) +
+                                  ed::F(vol, 8, 3) + ed::F(price, 8, 3)));
     if (out_price > 0 && t <= end) data_store::set(out_price, t, price);
     if (out_vol > 0 && t <= end) data_store::set(out_vol, t, vol);
   }

@@ -280,7 +280,7 @@ void PORCON() {
   }
   if (sw(s_list) && put)
     for (std::int64_t t = Q; t <= N; ++t) {
-      std::string line = " " + ed::I(t, 6);
+      std::string line = std::string(" ").append(ed::I(t, 6));
       for (int j = 0; j < k; ++j) {
         if (j > 0 && j % 7 == 0) {
           print_line(line);
@@ -473,7 +473,7 @@ void PORCON() {
     print_line(" FRONTIER: MEAN        ST.DEV      SHARPE");
     if (put)
       for (int i = 1; i <= 200; ++i)
-        print_line(" " + ed::F(xs[i], 6, 2) + g13(RET[i]) + g13(RISK[i]) +
+        print_line(std::string(" ").append(ed::F(xs[i], 6, 2)) + g13(RET[i]) + g13(RISK[i]) +
                    g13((RET[i] - rf) / RISK[i]));
   }
   publish();

@@ -133,7 +133,7 @@ void GAMCON() {
       picks.push_back(x);
     }
     std::string s;
-    for (int x : picks) s += " " + std::to_string(x);
+    for (int x : picks) s += std::string(" ").append(std::to_string(x));
     print_line(s);
   } else {
     print_line(" TYPE YOUR" + ed::I(m, 3) + " DIFFERENT NUMBERS: ");
@@ -201,7 +201,7 @@ void GAMCON() {
       }
     }
     if (game <= 15 || listing)
-      print_line(" " + ed::I(hits, 3) + " HITS: NUMS:" + ints_line(drawn, 3));
+      print_line(std::string(" ").append(ed::I(hits, 3)) + " HITS: NUMS:" + ints_line(drawn, 3));
     if (hits == D) {
       print_line(" JACKPOT IN GAME NO." + ed::I(game, 15) + " HITS=" + ed::I(hits, 5));
       if (w3 == "JACKPOT") stop = true;

@@ -222,7 +222,7 @@ void DLCON() {
   if (print) {
     print_line("");
     print_line(" DISTRIBUTED LAGS - LAG=" + ed::I(LAG, 3) + " ORDER=" + ed::I(ORDER, 3));
-    print_line(" " + ed::I(Neff, 5) + " REMAINING OBS.");
+    print_line(std::string(" ").append(ed::I(Neff, 5)) + " REMAINING OBS.");
     print_line(" DEPENDENT VARIABLE = " + ed::A(ref_name8(ml.dep), 8));
   }
   if (P < 1 || P > LAG + 1 || Neff < K || LAG > 98) {

@@ -95,7 +95,7 @@ void five_a_line(const std::vector<real>& v) {
     line += ed::G(v[j], 13, 5);
     if ((j + 1) % 5 == 0 || j + 1 == v.size()) {
       out(line);
-      line = " ";
+      line.assign(1, ' ');
     }
   }
 }

@@ -363,7 +363,7 @@ void box_run::boxcox() {
     for (int j = 0; j < m; ++j) {
       const real lo = *std::min_element(x[j].begin(), x[j].end());
       if (sw(s_dump))
-        out(" " + name(j + 1) + "MIN" + G(lo, 13, 5) + "MAX" +
+        out(std::string(" ").append(name(j + 1)) + "MIN" + G(lo, 13, 5) + "MAX" +
             G(*std::max_element(x[j].begin(), x[j].end()), 13, 5));
       if (lo <= 0 && !lines && (all || pw[j] < 100)) {
         fixed_powers = true;

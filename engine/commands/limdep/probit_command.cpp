@@ -440,8 +440,8 @@ struct multinomial_logit {
           print_line(" ...WARNING..NEGATIVE VARIANCE ON VARIABLE" + ed::I(r, 4) + "     " +
                      G(vr, 13, 5));
         else
-          print_line(" " + ed::A(ref_name8(VLIST(a)), 8) + "    " + G(b[r - 1], 13, 5) +
-                     G(se, 13, 5) + G(b[r - 1] / se, 13, 5));
+          print_line(std::string(" ").append(ed::A(ref_name8(VLIST(a)), 8)) + "    " +
+                     G(b[r - 1], 13, 5) + G(se, 13, 5) + G(b[r - 1] / se, 13, 5));
       }
     }
     for (int r = 1; r <= K; ++r) store(kcoefv, r, b[r - 1]);
@@ -787,7 +787,7 @@ void PROBC() {
       line += G(v[j], 12, 5);
       if ((j + 1) % 6 == 0 || j + 1 == v.size()) {
         print_line(line);
-        line = " ";
+        line.assign(1, ' ');
       }
     }
   };

@@ -418,8 +418,9 @@ void TOBIT(tobit_setup& s) {
                "COEFFICIENT  OF INDEX   OF E(Y)");
     for (int j = 0; j < K; ++j) {
       const std::int32_t r = VLIST(j + 1);
-      std::string line = " " + ed::A(ref_name8(r), 8) + G(b[j], 13, 5) + G(se[j], 13, 5) +
-                         G(se[j] > 0 ? b[j] / se[j] : 0, 13, 5) + G(b[j] / h, 13, 5);
+      std::string line = std::string(" ").append(ed::A(ref_name8(r), 8)) + G(b[j], 13, 5) +
+                         G(se[j], 13, 5) + G(se[j] > 0 ? b[j] / se[j] : 0, 13, 5) +
+                         G(b[j] / h, 13, 5);
       if (r != est::constant_code()) {
         const real el = ybar != 0 ? (b[j] / h) * xbar[j] / ybar : 0;
         const real ele = Ey != 0 ? Pbar * (b[j] / h) * xbar[j] / Ey : 0;
@@ -427,7 +428,7 @@ void TOBIT(tobit_setup& s) {
       }
       print_line(line);
     }
-    print_line(" " + ed::A(depname, 8) + G(h, 13, 5) + G(se[K], 13, 5) +
+    print_line(std::string(" ").append(ed::A(depname, 8)) + G(h, 13, 5) + G(se[K], 13, 5) +
                G(se[K] > 0 ? h / se[K] : 0, 13, 5));
     const char* side = s.upper ? "<" : ">";
     print_line("");

@@ -187,7 +187,7 @@ void lm_test(nl::density_data d, const std::vector<real>& b, int code, int fixed
     line += ed::G(g[j], 15, 7);
     if ((j + 1) % 5 == 0 || j + 1 == K) {
       print_line(line);
-      line = " ";
+      line.assign(1, ' ');
     }
   }
   est::MDUMP(H, K, est::mdump_plain, {}, "   LM SECOND DERIVATIVES");

@@ -133,7 +133,7 @@ void print_indices(const vec& idx) {
     line += ed::I(static_cast<std::int64_t>(idx[k]), 4);
     if (k % 5 == 4 || k + 1 == idx.size()) {
       print_line(line);
-      line = " ";
+      line.assign(1, ' ');
     }
   }
 }
@@ -242,7 +242,7 @@ void QPSEQ(const qp_state& st, const vec& c, const vec& Q, const vec& A, const v
     if (rows_only) {
       std::vector<std::string> lines{" ...ERROR..THE CONSTRAINT IN ROW " + ed::I(k, 5) +
                                      " OF MATRIXA IS INCONSISTENT WITH THE CONSTRAINTS IN ROWS "};
-      for (int a : r.active) lines.push_back(" " + ed::I(a, 13));
+      for (int a : r.active) lines.push_back(std::string(" ").append(ed::I(a, 13)));
       qp_fail(st, lines, qp_err_inconsistent);
     } else {
       std::vector<std::string> lines{

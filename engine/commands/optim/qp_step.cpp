@@ -193,7 +193,7 @@ void dump_column(const std::string& title, const vec& v, bool with_size) {
   print_line(" ");
   print_line(title);
   if (with_size) print_line(ed::I(static_cast<std::int64_t>(v.size()), 5) + " BY 1 VECTOR");
-  for (real x : v) print_line(" " + ed::G(x, 17, 7));
+  for (real x : v) print_line(std::string(" ").append(ed::G(x, 17, 7)));
 }
 
 std::string int_fields(const std::vector<int>& v, int w) {
@@ -429,7 +429,7 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
       dump_column(" A BETA* - C = ", r, false);
       print_line(" ");
       print_line(" K1 HAS" + ed::I(static_cast<std::int64_t>(list.size()), 5) + " ELEMENTS");
-      for (const auto& mem : list) print_line(" " + ed::G(mem[0], 17, 7));
+      for (const auto& mem : list) print_line(std::string(" ").append(ed::G(mem[0], 17, 7)));
       print_line(" ");
     }
     if (list.empty()) {

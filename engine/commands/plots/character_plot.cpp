@@ -133,7 +133,7 @@ void PLOTPR(const plot_data& d, std::size_t k, char c) {
   for (int j = 1; j <= H; ++j) {
     real label = p.ymax - (j - 1) * dy;
     if (vk::fabs(label) <= VK_R(1e-10)) label = 0;
-    print_line(" " + ed::G(label, 13, 5) + "    |" +
+    print_line(std::string(" ").append(ed::G(label, 13, 5)) + "    |" +
                p.page[static_cast<std::size_t>(j - 1)].substr(0, static_cast<std::size_t>(W)));
   }
   print_line(std::string(19, ' ') + std::string(static_cast<std::size_t>(W), '_'));

@@ -68,8 +68,8 @@ void PLOTHS(const plot_data& d, const histogram_options& h) {
       if (x[i] > U + VK_R(1e-12)) ++above;
       if (x[i] < G - VK_R(1e-12)) ++below;
       if (p.dump)
-        print_line(" " + ed::G(x[i], 13, 5) + ed::I(b, 5) + ed::G(fine[b - 1], 13, 5) +
-                   ed::G(o, 13, 5) + ed::G(g, 13, 5));
+        print_line(std::string(" ").append(ed::G(x[i], 13, 5)) + ed::I(b, 5) +
+                   ed::G(fine[b - 1], 13, 5) + ed::G(o, 13, 5) + ed::G(g, 13, 5));
     }
     if (weighted) print_line(" HISTOGRAM WEIGHTED BY VARIABLE " + ed::A(h.weight_name, 8));
     print_line(v > 0 && on(OSCOM.OCC) ? "1" : " ");
@@ -90,7 +90,8 @@ void PLOTHS(const plot_data& d, const histogram_options& h) {
     if (h.count) {
       print_line(" GROUP COUNTS");
       for (int k = 0; k < h.groups; ++k)
-        print_line(" " + ed::I(k + 1, 8) + "   " + ed::F(total[static_cast<std::size_t>(k)], 8, 0));
+        print_line(std::string(" ").append(ed::I(k + 1, 8)) + "   " +
+                   ed::F(total[static_cast<std::size_t>(k)], 8, 0));
     }
     if (h.gnuplot) {
       plot_data hd;

@@ -153,7 +153,8 @@ void draw(plot_data& d, bool gnuplot, bool confidence) {
   if (p.blank && sw(S("NEWPAGE"))) print_line("1");
   if (!xrange && !yrange) p.pretty = false;
   if (on(OCOM.OPUT))
-    print_line(" " + ed::I(static_cast<std::int64_t>(d.x.size()), 9) + " OBSERVATIONS");
+    print_line(std::string(" ").append(ed::I(static_cast<std::int64_t>(d.x.size()), 9)) +
+               " OBSERVATIONS");
   const std::string symbols = ed::A(opt::nopt(N("SYMBOL")), 8);
   if (!gnuplot && !screen && on(OCOM.OPUT) && !confidence) {
     for (std::size_t k = 0; k < ns; ++k)
@@ -357,7 +358,8 @@ void plot_command() {
       }
     if (p.blank && sw(S("NEWPAGE"))) print_line("1");
     if (on(OCOM.OPUT))
-      print_line(" " + ed::I(static_cast<std::int64_t>(d.x.size()), 9) + " OBSERVATIONS");
+      print_line(std::string(" ").append(ed::I(static_cast<std::int64_t>(d.x.size()), 9)) +
+                 " OBSERVATIONS");
     plots::PLOTHS(d, h);
     return;
   }
@@ -437,7 +439,7 @@ void confidence_command() {
       const real s2 = TEMCOM.at(res_sig2), c2 = d * s2;
       int fault = 0;
       auto q = [&](real pr) { return CHIINV(pr, static_cast<real>(d), fault); };
-      print_line(" " + ed::A(c.name, 8) + ed::G(c2 / q(VK_R(0.025)), 12, 4) +
+      print_line(std::string(" ").append(ed::A(c.name, 8)) + ed::G(c2 / q(VK_R(0.025)), 12, 4) +
                  ed::G(c2 / q(VK_R(0.05)), 12, 4) + ed::G(s2, 13, 5) +
                  ed::G(c2 / q(VK_R(0.95)), 12, 4) + ed::G(c2 / q(VK_R(0.975)), 12, 4));
       print_line("    $SIG2 INTERVALS USE CHI-SQUARE WITH DF=" + ed::I(d, 5));
@@ -469,7 +471,7 @@ void confidence_command() {
       print_line("  " + ed::A(c.name, 8) + ed::G(c.b - thi * s, 13, 5) + ed::G(c.b, 13, 5) +
                  ed::G(c.b + thi * s, 13, 5) + ed::G(s, 13, 5));
     else
-      print_line(" " + ed::A(c.name, 8) + ed::G(c.b - thi * s, 12, 4) +
+      print_line(std::string(" ").append(ed::A(c.name, 8)) + ed::G(c.b - thi * s, 12, 4) +
                  ed::G(c.b - tlo * s, 12, 4) + ed::G(c.b, 13, 5) + ed::G(c.b + tlo * s, 12, 4) +
                  ed::G(c.b + thi * s, 12, 4) + ed::F(s, 10, 3));
     coefs.push_back(c);

@@ -115,7 +115,7 @@ void slope_heading(const std::vector<std::string>& names) {
   print_line(line);
 }
 void slope_line(std::int64_t obs, const std::vector<real>& slopes) {
-  std::string line = " " + ed::I(obs, 8) + "  ";
+  std::string line = std::string(" ").append(ed::I(obs, 8)) + "  ";
   for (std::size_t k = 0; k < slopes.size(); ++k) {
     if (k > 0 && k % 5 == 0) {
       print_line(line);
@@ -535,7 +535,8 @@ void smoother::kernel_path(const std::string& method, int code, real h,
       real var = ss / n;
       if (!incovar.empty()) var = incovar[static_cast<std::size_t>(k - 1)];
       hk[k - 1] = h * sqrt(var);
-      out(" " + ed::A(names[k - 1], 8) + "  " + ed::G(m, 13, 5) + "  " + ed::G(var, 13, 5));
+      out(std::string(" ").append(ed::A(names[k - 1], 8)) + "  " + ed::G(m, 13, 5) + "  " +
+          ed::G(var, 13, 5));
     }
   }
   std::vector<real> T;  // inverse Cholesky factor of the covariance (MULTI)
@@ -558,7 +559,7 @@ void smoother::kernel_path(const std::string& method, int code, real h,
     out(" COVARIANCE MATRIX OF VARIABLES");
     const int per = on(OSCOM.OWIDE) ? 8 : 5;
     for (int j = 1; j <= q; ++j) {
-      std::string line = " " + ed::A(names[j - 1], 8);
+      std::string line = std::string(" ").append(ed::A(names[j - 1], 8));
       for (int i = 1; i <= j; ++i) {
         if (i > 1 && (i - 1) % per == 0) {
           out(line);

@@ -297,7 +297,8 @@ void ROBC() {
   INPCOM.LKOD = cmd;
   if (on(OCOM.OPUT)) {
     print_line("");
-    print_line(" " + ed::I(N, 8) + " OBSERVATIONS     DEPENDENT VARIABLE = " + ref_name8(dep));
+    print_line(std::string(" ").append(ed::I(N, 8)) +
+               " OBSERVATIONS     DEPENDENT VARIABLE = " + ref_name8(dep));
     print_line(" ...NOTE..SAMPLE RANGE SET TO:" + ed::I(LODCOM.MBEG, 7) + "," +
                ed::I(LODCOM.MEND, 7));
     print_line("");

@@ -206,8 +206,8 @@ void index_numbers(index_run& d, const std::int32_t* slots, std::int64_t base_ob
     const std::int64_t o = d.obs[static_cast<std::size_t>(t)];
     for (int m = 0; m < 8; ++m) put(slots[m], o, row[m]);
     if (list)
-      print_line(" " + ed::I(o, 3) + ed::F(dv, 7, 3) + ed::F(pv, 7, 3) + ed::F(lv, 7, 3) +
-                 ed::F(fv, 7, 3) + ed::G(row[4], 12, 4) + ed::G(row[5], 12, 4) +
+      print_line(std::string(" ").append(ed::I(o, 3)) + ed::F(dv, 7, 3) + ed::F(pv, 7, 3) +
+                 ed::F(lv, 7, 3) + ed::F(fv, 7, 3) + ed::G(row[4], 12, 4) + ed::G(row[5], 12, 4) +
                  ed::G(row[6], 12, 4) + ed::G(row[7], 12, 4));
   }
 }
@@ -235,8 +235,9 @@ void smooth(index_run& d, const std::int32_t* slots) {
       put(s_trend, obs_of(t), tr);
       put(s_samave, obs_of(t), c);
       if (on(OCOM.OPUT))
-        print_line(" " + ed::I(obs_of(t), 10) + ed::G(x[static_cast<std::size_t>(t)], 13, 5) +
-                   ed::G(tr, 13, 5) + ed::G(c, 13, 5));
+        print_line(std::string(" ").append(ed::I(obs_of(t), 10)) +
+                   ed::G(x[static_cast<std::size_t>(t)], 13, 5) + ed::G(tr, 13, 5) +
+                   ed::G(c, 13, 5));
     }
     return;
   }
@@ -328,7 +329,7 @@ void smooth(index_run& d, const std::int32_t* slots) {
     put(s_emave, obs_of(t), E[static_cast<std::size_t>(t)]);
     if (on(OCOM.OPUT)) {
       const bool gap = MA[static_cast<std::size_t>(t)] == xmiss;
-      print_line(" " + ed::I(obs_of(t), 10) + ed::G(xt, 13, 5) +
+      print_line(std::string(" ").append(ed::I(obs_of(t), 10)) + ed::G(xt, 13, 5) +
                  (gap ? dashes : ed::G(MA[static_cast<std::size_t>(t)], 13, 5)) +
                  (gap ? dashes : ed::G(R[static_cast<std::size_t>(t)], 13, 5)) + ed::G(sa, 13, 5) +
                  ed::G(E[static_cast<std::size_t>(t)], 13, 5));
@@ -336,9 +337,9 @@ void smooth(index_run& d, const std::int32_t* slots) {
   }
   for (std::int64_t s = 1; s <= S; ++s) put(s_sfac, s, F[season_slot(s)]);
   if (on(OCOM.OPUT)) {
-    print_line(" " + ed::I(S, 10) + " SEASONAL FACTORS");
+    print_line(std::string(" ").append(ed::I(S, 10)) + " SEASONAL FACTORS");
     for (std::int64_t s = 1; s <= S; ++s)
-      print_line(" " + ed::I(s, 10) + ed::G(F[season_slot(s)], 13, 5));
+      print_line(std::string(" ").append(ed::I(s, 10)) + ed::G(F[season_slot(s)], 13, 5));
   }
 }
 

@@ -211,8 +211,8 @@ void nonparametric(const real* X, std::int64_t N, std::int64_t k) {
     for (std::int64_t t = 0; t < N; ++t) {
       const std::int64_t place = j * N + t;
       const real r = rank[static_cast<std::size_t>(place)] - real(m);
-      print_line(" " + std::to_string(j + 1) + " " + std::to_string(t + 1) + " " + free_num(r) +
-                 " " + std::to_string(place + 1));
+      print_line(std::string(" ").append(std::to_string(j + 1)) + " " + std::to_string(t + 1) +
+                 " " + free_num(r) + " " + std::to_string(place + 1));
       if (r > 0) {
         n[static_cast<std::size_t>(j)] += 1;
         R[static_cast<std::size_t>(j)] += r;

@@ -303,8 +303,8 @@ void BAYCON() {
       sd = var > 0 ? sqrt(var) : 0;
       se = sd / sqrt(A);
     }
-    print_line(" " + ed::A(ref_name8(refs[static_cast<std::size_t>(k)]), 8) + ed::G(mean, 13, 5) +
-               ed::G(sd, 13, 5) + ed::G(var, 13, 5) + ed::G(se, 13, 5));
+    print_line(std::string(" ").append(ed::A(ref_name8(refs[static_cast<std::size_t>(k)]), 8)) +
+               ed::G(mean, 13, 5) + ed::G(sd, 13, 5) + ed::G(var, 13, 5) + ed::G(se, 13, 5));
   }
 }
 

@@ -110,8 +110,8 @@ bool valid_shape(const std::string& name, std::int32_t slot, int type, int lengt
     cols = data_store::columns_of(slot);
   }
   if (slot > 0 && t == type && len == length && cols == columns) return true;
-  fail(" " + ed::A(name, 8) + " IS NOT A VALID MATRIX" + ed::I(t, 5) + ed::I(len, 5) +
-           ed::I(cols, 5),
+  fail(std::string(" ").append(ed::A(name, 8)) + " IS NOT A VALID MATRIX" + ed::I(t, 5) +
+           ed::I(len, 5) + ed::I(cols, 5),
        err_matrix);
   return false;
 }
@@ -396,7 +396,7 @@ void FUZCON() {
   auto assoc_line = [&](int in, int t) {
     const membership m = memberships(z[in][t - 1]);
     real v[6] = {z[in][t - 1], m.mu[1], m.mu[2], m.mu[3], m.mu[4], m.mu[5]};
-    return " " + ed::I(t, 5) + fixed_row(v, 6, 12, 4);
+    return std::string(" ").append(ed::I(t, 5)) + fixed_row(v, 6, 12, 4);
   };
   if (sw(s_passoc)) {
     if (print) print_line(" TABLE OF ASSOCIATION VALUES");
@@ -448,11 +448,12 @@ void FUZCON() {
       print_line(assoc_line(1, t));
       for (int r = 0; r < 4; ++r) {
         real v[5] = {a.mu[p[r]], b.mu[q[r]], f[r], active ? deg[q[r]][p[r]] : 0, s0[r]};
-        print_line(" " + ed::I(t, 4) + ed::I(p[r], 4) + ed::I(q[r], 4) + ed::I(k[r], 4) +
-                   fixed_row(v, 5, 10, 4));
+        print_line(std::string(" ").append(ed::I(t, 4)) + ed::I(p[r], 4) + ed::I(q[r], 4) +
+                   ed::I(k[r], 4) + fixed_row(v, 5, 10, 4));
       }
       for (int r = 0; r < 4; ++r)
-        print_line(" " + ed::I(t, 5) + ed::G(s[r], 15, 7) + ed::G(active ? W[k[r]] : 0, 15, 7));
+        print_line(std::string(" ").append(ed::I(t, 5)) + ed::G(s[r], 15, 7) +
+                   ed::G(active ? W[k[r]] : 0, 15, 7));
     }
     if (print && sw(shared_opt::s_list)) {
       real v[7] = {S[1],
@@ -462,7 +463,7 @@ void FUZCON() {
                    S[5],
                    index,
                    nf > 2 ? x[static_cast<std::size_t>(nf - 1)][t - 1] : 0};
-      print_line(" " + ed::I(t, 5) + fixed_row(v, nf > 2 ? 7 : 6, 9, 4));
+      print_line(std::string(" ").append(ed::I(t, 5)) + fixed_row(v, nf > 2 ? 7 : 6, 9, 4));
     }
     // Each row's index goes to the observation the row came from.
     if (defined) est::store(kpred, rows[static_cast<std::size_t>(t - 1)], index);

@@ -526,8 +526,8 @@ void PCOMC() {
                         : " VAR.        ORIGINAL   FINAL      DIFFERENCE ADJ.ORIG   ADJ.FINAL      "
                           "ADJ.DIFF");
         for (int i = 0; i < K; ++i) {
-          std::string line = " " + ed::A(ref_name8(list[i]), 8) + ed::G(h0[i], 12, 4) +
-                             ed::G(g[i], 12, 4) + ed::G(h0[i] - g[i], 12, 4);
+          std::string line = std::string(" ").append(ed::A(ref_name8(list[i]), 8)) +
+                             ed::G(h0[i], 12, 4) + ed::G(g[i], 12, 4) + ed::G(h0[i] - g[i], 12, 4);
           if (!corr) {
             const real di = d[i];
             line += ed::G(di != 0 ? h0[i] / di : 0, 12, 4) + ed::G(di != 0 ? g[i] / di : 0, 12, 4) +

@@ -61,7 +61,7 @@ std::string column_name(const est::list_ref& r) {
   std::string name = r.name8();
   while (!name.empty() && name.back() == ' ') name.pop_back();
   if (r.kind == est::ref_kind::lagged) name += "_LAG" + std::to_string(r.lag);
-  if (r.kind == est::ref_kind::column) name += "_" + std::to_string(r.column);
+  if (r.kind == est::ref_kind::column) name.append("_").append(std::to_string(r.column));
   return name;
 }
 
@@ -96,7 +96,7 @@ struct r_output {
   void flush_lines(bool all) {
     std::size_t nl;
     while ((nl = pending.find('\n')) != std::string::npos) {
-      print_line(" " + pending.substr(0, nl));
+      print_line(std::string(" ").append(pending.substr(0, nl)));
       pending.erase(0, nl + 1);
     }
     if (all && !pending.empty()) {

@@ -16,7 +16,7 @@ namespace vk_test {
 struct received {
   std::int32_t msg;
   std::int32_t a;
-  std::string text;  // up to the NUL for 0x464/0x5C2, else 130 characters
+  std::string text;  // up to the NUL for 0x464/0x5C2 and plain 0x568, else 130 characters
 };
 
 class front_end {
@@ -58,6 +58,8 @@ class front_end {
     received r{msg, *a, {}};
     if (msg == 0x464 || msg == 0x5C2)
       r.text = std::string(text, strnlen(text, 400));
+    else if (msg == 0x568 && *a > 0)  // a plain named message: A is its length
+      r.text = std::string(text, strnlen(text, static_cast<std::size_t>(*a)));
     else
       r.text = std::string(text, 130);
     log.push_back(r);

@@ -90,8 +90,13 @@ TEST_F(MacdepTest, NamedMessagesAndQueriesReachTheFrontEndOnlyInWindowModes) {
     std::string sent;  // first characters of what arrives
   };
   const std::string long_title(200, 'T');
+  // A plain named message arrives whole: a path deep in a folder tree, and a
+  // blank-padded 255-character text, lose nothing past the 130th character.
+  const std::string deep_path = "/home/user" + std::string(230, 'd') + "/C000.GNU";
   const std::vector<row> rows = {
       {23, "FILE_WRITE=data.txt", 0x568, "FILE_WRITE=data.txt"},
+      {23, "FILE_PLOT=" + deep_path, 0x568, "FILE_PLOT=" + deep_path},
+      {23, padded("SET_PAR=    4000", 255), 0x568, "SET_PAR=    4000"},
       {17, long_title, 0x568, "SM_VOSKETTITLE=" + long_title.substr(0, 115)},
       {16, "note", 0x568, "SM_PUTINFO_1=note"},
       {19, "note2", 0x568, "SM_PUTINFO_2=note2"},
@@ -113,7 +118,8 @@ TEST_F(MacdepTest, NamedMessagesAndQueriesReachTheFrontEndOnlyInWindowModes) {
       }
       ASSERT_EQ(fe.log.size(), 1u) << r.code;
       EXPECT_EQ(fe.log[0].msg, r.msg);
-      EXPECT_EQ(fe.log[0].text, padded(r.sent, 130)) << r.code;
+      // Plain named messages arrive up to their NUL, the others fill 130.
+      EXPECT_EQ(fe.log[0].text, r.code == 23 ? r.sent : padded(r.sent, 130)) << r.code;
     }
   }
   // The window-state query comes back with the front end's answer.

@@ -153,7 +153,8 @@ TEST_F(StopsTest, MemoryAndInversionMessages) {
   EXPECT_TRUE(vk::on(vk::OSCOM.OSCAN));
   vk::ADDCOM.NEED = 200000;
   vk::PARMSG();
-  vk::set_inversion_label("COVARIANCE OF THE COEFFICIENTS");
+  // A note longer than 50 characters is shown whole.
+  vk::set_inversion_label(" ...NOTE..ATTEMPTING INVERSION OF HESSIAN FOR COVARIANCE MATRIX");
   vk::INVERR(4);
   vk::set_inversion_label("SECOND");
   vk::INVERR(-3);
@@ -164,7 +165,7 @@ TEST_F(StopsTest, MemoryAndInversionMessages) {
       " ",
       " REQUIRED MEMORY IS PAR=    1563 CURRENT PAR=    1024",
       " ...ERROR..MATRIX INVERSION FAILED IN ROW    4",
-      "COVARIANCE OF THE COEFFICIENTS",
+      " ...NOTE..ATTEMPTING INVERSION OF HESSIAN FOR COVARIANCE MATRIX",
       " ...ERROR..MATRIX ERROR. BELOW MACHINE PRECISION",
       " IN ROW    -3.",
       " ",
