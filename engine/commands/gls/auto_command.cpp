@@ -100,6 +100,7 @@ struct candidate {
 };
 
 struct first_order {
+  explicit first_order(auto_setup& setup) : s(setup) {}
   auto_setup& s;
   int nob = 0, k = 0;
   std::vector<int> gap;  // observations missing just before each row (MISS)
@@ -339,7 +340,7 @@ struct first_order {
 void AUTO(auto_setup& s) {
   trace_if("AUTO");
   OCOM.OSTOP = F_;
-  first_order fo{s, 0, 0, {}, 0, false};
+  first_order fo(s);
   fo.nob = s.data.nob;
   fo.k = s.list.k;
   const int k = fo.k, nob = fo.nob;

@@ -289,9 +289,9 @@ void beta_measures(const nl::density_data& d, const std::vector<real>& b,
       for (int j = 1; j <= n; ++j) q += gv[i - 1] * V[packed_at(i, j)] * gv[j - 1];
     const real se = q > 0 ? sqrt(q) : 0;
     const real sd = zz > 1 ? sqrt(xvar[k] / (zz - 1)) : 0;
-    print_line(" " + ed::A(ref_name8(VLIST(k + 1)), 8) + ed::G(xbar[k], 12, 4) + ed::G(me, 12, 4) +
-               ed::G(se, 12, 4) + ed::G(se > 0 ? me / se : 0, 12, 4) + ed::G(sd, 12, 4) +
-               ed::F(2 * sd * me, 11, 4) + ed::F(2 * sd * se, 11, 4));
+    print_line(std::string(" ").append(ed::A(ref_name8(VLIST(k + 1)), 8)) + ed::G(xbar[k], 12, 4) +
+               ed::G(me, 12, 4) + ed::G(se, 12, 4) + ed::G(se > 0 ? me / se : 0, 12, 4) +
+               ed::G(sd, 12, 4) + ed::F(2 * sd * me, 11, 4) + ed::F(2 * sd * se, 11, 4));
   }
   print_line("");
   print_line("                AT MEANS        AVERAGE OVER ALL OBS");
