@@ -67,6 +67,7 @@ void reset_records() {
   set_text(VTICOM.VIEEE, "$$$$$$$$");
   LODCOM = lodcom_t{};
   XLSCOM = xlscom_t{};
+  NLCOM = nlcom_t{};
   TIMC = timc_t{};
   RANCOM = rancom_t{};
   SETVAL = setval_t{};

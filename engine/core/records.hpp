@@ -413,6 +413,18 @@ struct xlscom_t {
 };
 inline xlscom_t XLSCOM;
 
+// NLCOM: the nonlinear estimation record as the last NLINEAR left it. Reals:
+// function value, expected reduction, derivative step, convergence
+// tolerance, likelihood constant, likelihood scale. Integers (1-based):
+// 1 minimiser mode, 2 iteration limit, 3 print interval, 4 exit code,
+// 5 equation count, 7 SIGMA length, 8 autoregressive coefficient count,
+// 11 data column count, 12 method code; the others stay 0.
+struct nlcom_t {
+  real R[6] = {};
+  std::int32_t I[16] = {};
+};
+inline nlcom_t NLCOM;
+
 // TIMC: timer words (SET CPUTIME).
 struct timc_t {
   real T0 = 0, T1 = 0, T2 = 0, T3 = 0;

@@ -250,7 +250,8 @@ void vcom_listing(std::vector<std::string>& lines) {
   lines = character_sets();
   const int len = std::min<int>(INPCOM.LENGTH, MACOM.LINMAX);
   for (int c = 1; c <= len; c += 129)
-    lines.push_back(" " + shown(std::string_view(&VCOM.col(c), std::min(129, len - c + 1))));
+    lines.push_back(
+        std::string(" ").append(shown(std::string_view(&VCOM.col(c), std::min(129, len - c + 1)))));
 }
 
 void vlcom_listing(std::vector<std::string>& lines) {
@@ -527,6 +528,15 @@ bool record_dump(const std::string& w) {
                 G.LHSDEL, G.LASTN, G.MXCOL, G.LSEED, G.LHSROW, G.LHSCOL, G.IFTHEN},
                10),
           7);
+      break;
+    }
+    case 26: {
+      const auto& N = NLCOM;
+      lines = rows_of(reals({N.R[0], N.R[1], N.R[2], N.R[3], N.R[4], N.R[5]}, 13, 5), 6);
+      std::vector<std::string> first, rest;
+      for (int i = 0; i < 16; ++i) (i < 12 ? first : rest).push_back(ed::I(N.I[i], 5));
+      for (const auto& l : rows_of(first, 12)) lines.push_back(l);
+      for (const auto& l : rows_of(rest, 4)) lines.push_back(l);
       break;
     }
     case 27: {

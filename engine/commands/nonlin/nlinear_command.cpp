@@ -597,6 +597,27 @@ void run_annealing(nl_run& r, bool& stop) {
   if (general_value(r, r.b.data(), f)) r.fvalue = -f;
 }
 
+// The nonlinear estimation record after a minimisation (DUMP NLCOM).
+void record_nlcom(const nl_run& r, const nl::settings& st, int exit_code) {
+  const real n = static_cast<real>(r.N), e = static_cast<real>(r.neq);
+  NLCOM = nlcom_t{};
+  NLCOM.R[0] = r.fvalue;
+  NLCOM.R[1] = st.estfn;
+  NLCOM.R[2] = st.stepsize;
+  NLCOM.R[3] = st.converge;
+  NLCOM.R[4] = n / 2 * (e * log(num::two_pi()) + e);
+  NLCOM.R[5] = n / 2;
+  NLCOM.I[0] = 1;
+  NLCOM.I[1] = st.iter;
+  NLCOM.I[2] = st.piter;
+  NLCOM.I[3] = exit_code;
+  NLCOM.I[4] = r.neq;
+  NLCOM.I[6] = r.neq * (r.neq + 1) / 2;
+  NLCOM.I[7] = r.ar_count;
+  NLCOM.I[10] = r.md.c;
+  NLCOM.I[11] = r.method;
+}
+
 // Minimisation, covariance matrix, sigma, the coefficient table of a stage.
 void stage(nl_run& r, bool& stop) {
   const int K = r.K;
@@ -684,6 +705,7 @@ void stage(nl_run& r, bool& stop) {
       final_matrix = out.final_matrix;
     }
     if (r.method >= 0) r.fvalue = st.show_f ? out.f : -out.f;
+    record_nlcom(r, st, out.code);
     const bool nothing_minimised = out.code == nl::start_invalid;
     if (r.numeric && instruments)
       print_line(" ...NOTE..NUMERIC OPTION GIVES GARBAGE FOR COVARIANCES");
