@@ -304,6 +304,9 @@ void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
         AAA();
         if (INPCOM.IKOD != cmd_download) break;
         print_line(" DOWNLOAD COMMAND IS NOW REPLACED BY WEB PATCHES");
+        // The command is done: an end of input met next ends the run
+        // instead of being taken for another DOWNLOAD.
+        INPCOM.IKOD = 0;
       }
       // Step 20.
       // (the arrays are replaced on re-allocation and released at the end)
