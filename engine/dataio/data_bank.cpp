@@ -13,6 +13,7 @@
 #include "engine/dataio/data_store.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/runtime/units.hpp"
 #include "engine/runtime/work_folder.hpp"
 #include "engine/session/variables.hpp"
 
@@ -130,10 +131,9 @@ std::string data_bank_path(std::string_view name, std::string_view prefix) {
 
 bool write_data_bank(std::int32_t slot, std::string_view prefix, bool whole) {
   const std::string path = data_bank_path(name_of(slot), prefix);
-  std::ofstream out(path, std::ios::trunc);
-  for (const std::string& l : data_bank_lines(slot, whole)) out << l << '\n';
-  out.flush();
-  if (!out) {
+  std::string text;
+  for (const std::string& l : data_bank_lines(slot, whole)) text += l + '\n';
+  if (rt::write_whole_file(path, text) != rt::io_ok) {
     report_error(" ...ERROR..CANNOT WRITE THE DATA BANK " + path, INPCOM.IKOD * 1000 + 22);
     return false;
   }
@@ -293,7 +293,7 @@ logical* switches() { return &OSCOM.OECHO; }
 }  // namespace
 
 bool write_whole_state(const std::string& path) {
-  std::ofstream out(path, std::ios::trunc);
+  std::ostringstream out;
   // No estimation is kept: its coefficients live in the work array, which
   // the next run builds anew.
   out << " 0\n";
@@ -307,8 +307,7 @@ bool write_whole_state(const std::string& path) {
   out << result_line(sw) << '\n';
   for (int k = 1; k <= n_results; ++k) out << " " << format_roundtrip(TEMCOM.at(k)) << '\n';
   out << " " << n_results << '\n';
-  out.flush();
-  if (!out) {
+  if (rt::write_whole_file(path, out.str()) != rt::io_ok) {
     report_error(" ...ERROR..CANNOT WRITE THE STATE FILE " + path, INPCOM.IKOD * 1000 + 24);
     return false;
   }

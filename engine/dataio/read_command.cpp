@@ -632,8 +632,16 @@ bool read_command::read_matrix() {
         vals[static_cast<std::size_t>(i)] = packed[static_cast<std::size_t>(i)];
   } else {
     std::vector<real> row(static_cast<std::size_t>(width));
+    int errors_in_a_row = 0;
     for (int r = first_; r <= last_; ++r) {
       int rc = read_into(std::span<real>(row));
+      errors_in_a_row = rc == 0 || rc == rt::io_end ? 0 : errors_in_a_row + 1;
+      if (errors_in_a_row > max_errors_in_a_row) {
+        // The rows not reached keep their values, as after short data.
+        print_line(stopped_by_errors_message());
+        errors = true;
+        break;
+      }
       if (rc == rt::io_end) {
         if (r == first_) return fail(" ...ERROR..NO DATA FOUND", 3013);
         print_line(" ...ERROR..LESS DATA FOUND THAN EXPECTED..MISSING VALUES USED");

@@ -183,10 +183,9 @@ read_range resolve_range(const range_request& r) {
   return out;
 }
 
-// Read errors in a row after which a read stops as at the end of the data:
-// a source that yields only errors (a device of endless bytes, a binary
-// file) must not keep the read going for ever.
-constexpr int max_errors_in_a_row = 100;
+std::string stopped_by_errors_message() {
+  return " ...ERROR..READ STOPPED AFTER" + ed::I(max_errors_in_a_row, 4) + " READ ERRORS IN A ROW";
+}
 
 read_outcome read_by_observation(const series_request& req) {
   read_outcome res;
@@ -229,9 +228,7 @@ read_outcome read_by_observation(const series_request& req) {
     }
     errors_in_a_row = rc == 0 ? 0 : errors_in_a_row + 1;
     if (errors_in_a_row > max_errors_in_a_row) {
-      say(res, req,
-          " ...ERROR..READ STOPPED AFTER" + ed::I(max_errors_in_a_row, 4) +
-              " READ ERRORS IN A ROW");
+      say(res, req, stopped_by_errors_message());
       res.errors = true;
       hit_end = true;
       break;

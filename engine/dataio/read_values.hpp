@@ -45,6 +45,13 @@ struct read_range {
 read_range resolve_range(const range_request& r);
 
 // ---- value loops --------------------------------------------------------------
+// Read errors in a row after which a read stops as at the end of the data:
+// a source that yields only errors (a device of endless bytes, a binary
+// file, lines typed again and again) must not keep the read going for ever.
+inline constexpr int max_errors_in_a_row = 100;
+// The message of a read stopped after max_errors_in_a_row errors.
+std::string stopped_by_errors_message();
+
 enum class read_form { free_form, formatted, unformatted };
 
 struct series_request {

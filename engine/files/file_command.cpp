@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/commands/games/games.hpp"
@@ -23,6 +24,7 @@
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/startup.hpp"
+#include "engine/interp/terminal_lines.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/web_mode.hpp"
@@ -51,6 +53,14 @@ std::int32_t& saved_l6 = output_save.saved_l6;
 logical& saved_o6 = output_save.saved_o6;
 bool& output_saved = output_save.output_saved;
 const bool afflag_reset = reset_with_records(AFFLAG);
+
+// Keyboard files that each name the next one from their own lines, in the
+// order they were named (device and inode): run state. A file met again in
+// the chain would start the same lines again, for ever.
+struct keyboard_chain_state {
+  std::vector<std::pair<dev_t, ino_t>> files;
+};
+run_record<keyboard_chain_state> keyboard_chain;
 
 std::string field_text(const char* data, std::size_t n) {
   return std::string(trimmed(std::string_view(data, n)));
@@ -337,6 +347,21 @@ void dump_block(int unit, const std::string& name) {
   print_lines({ed::I(unit, 5) + pad_name(by_unit.name, 0, 72), "     " + pad_name(name, 0, 72),
                ed::L(by_name.exists, 3) + ed::L(by_name.opened, 3) +
                    ed::L(!by_name.name.empty(), 3) + ed::I(by_name.unit, 5)});
+}
+
+// Whether the keyboard file name may take over: false when a line of the
+// keyboard file names a file already in the chain of keyboard files that
+// named each other. A FILE KEYBOARD from anywhere else starts a new chain.
+bool keyboard_chain_allows(const std::string& name) {
+  auto& chain = keyboard_chain.files;
+  if (IOCOM.KEYIN == 0 || !last_record_from_keyboard()) chain.clear();
+  struct stat st {};
+  rt::inquiry serving;
+  if (IOCOM.KEYIN != 0 && rt::inquire(IOCOM.KEYIN, serving) == rt::io_ok &&
+      ::stat(serving.name.c_str(), &st) == 0)
+    chain.emplace_back(st.st_dev, st.st_ino);
+  if (::stat(rt::in_work_folder(existing_name(name)).c_str(), &st) != 0) return true;
+  return std::find(chain.begin(), chain.end(), std::pair{st.st_dev, st.st_ino}) == chain.end();
 }
 
 // The keyboard unit reads the answers from a file that exists; a file still
@@ -665,6 +690,13 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
         if (rt::inquire(existing_name(name), same) == rt::io_ok && same.opened &&
             same.unit == IOCOM.L85 && (IOCOM.KEYIN != 0 || MACOM.INLOG != 0))
           break;
+        if (!keyboard_chain_allows(name)) {
+          // The terminal answers again.
+          rt::close(IOCOM.L85);
+          IOCOM.KEYIN = 0;
+          report_error(" ...ERROR..KEYBOARD FILES NAME EACH OTHER: " + name, cmd_file * 1000 + 46);
+          break;
+        }
         const bool answers = keyboard_answers(name);
         IOCOM.KEYIN = 0;
         MACOM.INLOG = 0;

@@ -154,13 +154,12 @@ bool store_character_variable(const std::string& name, int len, bool format) {
     std::string nm = name;
     if (on(OSCOM.OLC)) nm = std::string(text_of(upper_word(nm)));
     set_text(VNAME(k), name_len, nm);
-  } else {
-    WK(p + 2) = static_cast<real>(words);
   }
+  // Every header word is written: new storage may hold what an earlier
+  // command left in the work array (an estimation's scratch, NaN included).
   WK(p) = 1;
   WK(p + 1) = vt_char;
-  if (p != 0 && k > 0 && WK(p + 2) < words) WK(p + 2) = static_cast<real>(words);
-  if (WK(p + 2) == 0) WK(p + 2) = static_cast<real>(words);
+  WK(p + 2) = static_cast<real>(words);
   WK(p + 3) = len;
   for (std::int64_t i = 1; i <= words; ++i) {
     std::string w;

@@ -55,15 +55,7 @@ void run_controller(const command_row& row) {
   } catch (const std::length_error&) {
     report_command_error(" ...ERROR..ALLOCATABLE ARRAY MEMORY EXHAUSTED", err_memory);
   }
-  int unit = 0;
-  std::string name;
-  if (rt::take_write_failure(unit, name)) {
-    report_command_error(
-        " ...ERROR..WRITE FAILED ON UNIT" + ed::I(unit, 5) + (name.empty() ? "" : " FILE " + name),
-        err_write_failed);
-    // The report itself may go to the refusing device.
-    rt::take_write_failure(unit, name);
-  }
+  report_write_failure();
 }
 }  // namespace
 

@@ -37,6 +37,12 @@ constexpr std::size_t log_record_max = 2295;
 // The format text of the formatted mode holds at most 30 words.
 constexpr int max_format_words = 30;
 
+// Whether the last record came from the keyboard file: run state.
+struct keyboard_line_state {
+  bool from_keyboard = false;
+};
+run_record<keyboard_line_state> keyboard_line;
+
 // FILE KEYBOARD: the next line of the answers file. At its end (or when the
 // unit has been closed meanwhile) the keyboard unit is released and the
 // terminal answers again. 1 a line, 0 no line from the file, -1 read error.
@@ -93,6 +99,7 @@ bool obtain_record(int unit, char* text, int n, std::string& record) {
   // A line that stands for one typed by the user: "$END" ends the input.
   bool typed = false;
   bool from_front_end = false;
+  keyboard_line.from_keyboard = false;
   if (terminal && IOCOM.KEYIN != 0) {
     int k = keyboard_record(record);
     if (k < 0) {
@@ -100,6 +107,7 @@ bool obtain_record(int unit, char* text, int n, std::string& record) {
       return false;
     }
     typed = k > 0;
+    keyboard_line.from_keyboard = typed;
   }
   // The window modes take lines from the front end. The log-file mode has
   // no front end to ask: it reads its unit, so the end of its input ends
@@ -195,6 +203,8 @@ bool first_value_record(int unit, char* text, int n, std::string& record, int nm
 }
 
 }  // namespace
+
+bool last_record_from_keyboard() { return keyboard_line.from_keyboard; }
 
 int terminal_data_unit(int unit) {
   if (!terminal_unit(unit)) return unit;

@@ -17,6 +17,7 @@
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/callbacks.hpp"
 #include "engine/output/macdep.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
 #include "engine/output/utilities.hpp"
@@ -90,10 +91,25 @@ bool allocate(std::int64_t reals, std::int64_t limit) {
   return true;
 }
 
+// A close that fails (buffered lines the system refuses at the end) is
+// reported like any failed write. The output file closes last, so that the
+// reports of the others reach it; its own report goes to the screen.
 void close_units() {
-  for (int u : {88, 91, 94, 80, 6, 666}) rt::close(u, rt::close_status::keep);
-  for (int u : {92, 93, 98}) rt::close(u, rt::close_status::remove);
-  for (int u = 11; u <= 49; ++u) rt::close(u, rt::close_status::keep);
+  const int output = IOCOM.L6;
+  auto close = [output](int u, rt::close_status status) {
+    if (u == output) return;
+    rt::close(u, status);
+    report_write_failure();
+  };
+  for (int u : {88, 91, 94, 80, 666}) close(u, rt::close_status::keep);
+  for (int u : {92, 93, 98}) close(u, rt::close_status::remove);
+  for (int u = 11; u <= 49; ++u) close(u, rt::close_status::keep);
+  rt::close_all(output);
+  report_write_failure();
+  rt::close(output, rt::close_status::keep);
+  IOCOM.L6 = 6;
+  report_write_failure();
+  rt::close(6, rt::close_status::keep);
 }
 
 }  // namespace
@@ -288,6 +304,9 @@ void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
         AAA();
         if (INPCOM.IKOD != cmd_download) break;
         print_line(" DOWNLOAD COMMAND IS NOW REPLACED BY WEB PATCHES");
+        // The command is done: an end of input met next ends the run
+        // instead of being taken for another DOWNLOAD.
+        INPCOM.IKOD = 0;
       }
       // Step 20.
       // (the arrays are replaced on re-allocation and released at the end)

@@ -24,4 +24,8 @@ int terminal_data_unit(int unit);
 // the run (code 110). Returns the run time's I/O status.
 int READIT_format_line(std::string line, std::string_view format, int nwords, rt::item_span items);
 
+// Whether the last record the record reader took came from the keyboard
+// file (FILE KEYBOARD) rather than the terminal or a command file.
+bool last_record_from_keyboard();
+
 }  // namespace vk

@@ -3,6 +3,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/runtime/units.hpp"
 
 namespace vk {
 
@@ -39,6 +40,17 @@ void report_error(std::string_view line, std::int32_t err) {
 
 void report_command_error(std::string_view line, std::int32_t code) {
   report_error(line, INPCOM.IKOD * 1000 + code);
+}
+
+void report_write_failure() {
+  int unit = 0;
+  std::string name;
+  if (!rt::take_write_failure(unit, name)) return;
+  report_command_error(
+      " ...ERROR..WRITE FAILED ON UNIT" + ed::I(unit, 5) + (name.empty() ? "" : " FILE " + name),
+      err_write_failed);
+  // The report itself may go to the refusing device.
+  rt::take_write_failure(unit, name);
 }
 
 bool checked_int(real x, std::int32_t& out) {

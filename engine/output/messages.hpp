@@ -27,6 +27,9 @@ inline constexpr std::int32_t err_write_failed = 997;   // a write or close fail
 inline constexpr std::int32_t err_integer_range = 996;  // a real beyond the integer range
 // report_error with the running command's number times 1000 plus code.
 void report_command_error(std::string_view line, std::int32_t code);
+// Reports the write, flush or close that the system refused since the last
+// report, if any (" ...ERROR..WRITE FAILED ON UNIT", err_write_failed).
+void report_write_failure();
 
 // The one conversion of a real to an integer: x truncated toward zero when
 // it lies in the 32-bit range. A value beyond it, infinite or NaN is the

@@ -483,10 +483,10 @@ int close(int unit, close_status status) {
   return rc;
 }
 
-void close_all() {
+void close_all(int except_unit) {
   auto& t = table();
   for (auto it = t.begin(); it != t.end();) {
-    if (it->first == stdin_unit || it->first == stdout_unit) {
+    if (it->first == stdin_unit || it->first == stdout_unit || it->first == except_unit) {
       ++it;
       continue;
     }
@@ -563,6 +563,55 @@ int flush(int unit) {
   return std::fflush(u->stream) == 0 ? io_ok : noted(*u, err_system);
 }
 
+namespace {
+
+// A new hidden file beside target (".<name>.XXXXXX" in its folder) with the
+// mode of the file it replaces (existing) or of a file open() would make:
+// its descriptor and name, or -1 with errno set.
+int temp_beside(const std::string& target, const struct stat* existing, std::string& name) {
+  const std::size_t slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  name = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "." + base + ".XXXXXX";
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return -1;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, existing != nullptr ? (existing->st_mode & 07777) : (0666 & ~mask));
+  return fd;
+}
+
+}  // namespace
+
+int write_whole_file(const std::string& path, std::string_view text) {
+  try {
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+      // A device or a pipe is written in place.
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      if (f == nullptr) return err_open_failed;
+      const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+      return std::fclose(f) == 0 && ok ? io_ok : err_system;
+    }
+    std::string temp;
+    int fd = temp_beside(path, exists ? &st : nullptr, temp);
+    if (fd < 0) return errno == EACCES || errno == EROFS ? err_read_only : err_open_failed;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return io_ok;
+    ::unlink(temp.c_str());
+    return err_system;
+  } catch (...) {
+    return err_internal;
+  }
+}
+
 int open_replacement(int unit, std::string_view file, file_form form, std::string& temp) {
   try {
     temp.clear();
@@ -579,16 +628,9 @@ int open_replacement(int unit, std::string_view file, file_form form, std::strin
       o.form = form;
       return open(unit, file, o);
     }
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string name = (slash == std::string::npos ? "" : folder) + "." + base + ".XXXXXX";
-    int fd = ::mkstemp(name.data());
+    std::string name;
+    int fd = temp_beside(target, exists ? &st : nullptr, name);
     if (fd < 0) return errno == EACCES || errno == EROFS ? err_read_only : err_open_failed;
-    // The mode a file made by open() would have, or the replaced file's.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
     ::close(fd);
     open_options o;
     o.status = file_status::old_file;

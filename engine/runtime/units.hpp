@@ -79,8 +79,8 @@ enum class close_status { keep, remove };
 // Closing a unit that is not open is not an error. Closing 5 or 6 detaches
 // them; a later read of 5 or write of 6 preconnects them again.
 int close(int unit, close_status status = close_status::keep);
-// Closes every open unit except 5 and 6, keeping the files.
-void close_all();
+// Closes every open unit except 5, 6 and except_unit, keeping the files.
+void close_all(int except_unit = -1);
 
 int rewind(int unit);
 // Moves back one record (formatted or unformatted); after an end of file it
@@ -100,6 +100,13 @@ int flush(int unit);
 // device, a pipe) is opened in place, with temp left empty.
 int open_replacement(int unit, std::string_view file, file_form form, std::string& temp);
 int close_replacement(int unit, const std::string& temp, std::string_view file, bool keep);
+
+// Writes text as the whole content of the file at path (taken as given): a
+// new hidden file in the same folder is renamed into place when every byte
+// is written, so a failure leaves the old file as it was. io_ok,
+// err_read_only or err_open_failed (no new file could be made) or
+// err_system (a write failed; nothing replaced).
+int write_whole_file(const std::string& path, std::string_view text);
 
 // The first write, flush or close of a unit that the system refused since
 // the last call (a full device, a lost file system): its unit number and

@@ -13,8 +13,12 @@ out=${VK_FUZZ_OUT:-$(mktemp -d /tmp/vk_fuzz_run_XXXXXX)}
 mkdir -p "$out/seeds" "$out/corpus" "$out/artifacts"
 for f in "$scripts"/*/*.vka; do
   # Scripts on devices (an endless /dev/zero, a full /dev/full) only slow
-  # every mutation of them down.
-  grep -q '/dev/' "$f" && continue
+  # every mutation of them down; mutations of a script on /proc files would
+  # write to the fuzzer's own process settings.
+  grep -q -e '/dev/' -e '/proc/' "$f" && continue
+  # NLINEAR's simulated annealing at its test's iteration counts takes
+  # minutes a run under the sanitizers: its mutations would fill the run.
+  grep -q 'METHOD=SA' "$f" && continue
   g=$(basename "$(dirname "$f")")
   cp "$f" "$out/seeds/${g}_$(basename "$f")"
 done
@@ -29,10 +33,14 @@ fi
 status=0
 # Leak checks stay with the test suite: LeakSanitizer's tracer fails at the
 # exit of a fuzzing process once the engine's OpenMP threads exist, which
-# libFuzzer would count as a crash.
+# libFuzzer would count as a crash. libFuzzer's own leak check is off too: it
+# runs every input again whose allocations outlive it (the engine keeps its
+# tables between runs), which halves the rate and finds nothing without
+# LeakSanitizer. One thread a team: workers share the machine.
+OMP_NUM_THREADS=${OMP_NUM_THREADS:-1} \
 ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=0} \
 "${as_user[@]}" "$fuzzer" -artifact_prefix="$out/artifacts/" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
-  "$@" "$out/corpus" "$out/seeds" || status=$?
+  -detect_leaks=0 "$@" "$out/corpus" "$out/seeds" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "fuzzer failed ($status); inputs kept in $out/artifacts" >&2
   exit "$status"

@@ -7,10 +7,18 @@
 // standard output goes to /dev/null; the folder is emptied after every run.
 // The process works in the private folder only during a run, so libFuzzer's
 // own files (logs, artefacts) stay where it was started.
+//
+// Runs are kept cheap: the work array is smaller than a user's default
+// (PAR=, $VK_FUZZ_PAR kilobytes, default 1024), and no child program is
+// started: this executable's posix_spawn and posix_spawnp, which the
+// engine's calls bind to, report every program as missing (graphs, gpg and
+// editors then take their failure paths, as on a system without them).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -46,7 +54,22 @@ std::string without_shell_lines(const std::uint8_t* data, std::size_t size) {
   return s;
 }
 
+std::string command_line = "in.vka out.lst PAR=1024";
+
 }  // namespace
+
+// Every program the engine would start is missing.
+extern "C" __attribute__((visibility("default"))) int posix_spawn(pid_t*, const char*,
+                                                                  const posix_spawn_file_actions_t*,
+                                                                  const posix_spawnattr_t*,
+                                                                  char* const[], char* const[]) {
+  return ENOENT;
+}
+extern "C" __attribute__((visibility("default"))) int posix_spawnp(
+    pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*, char* const[],
+    char* const[]) {
+  return ENOENT;
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* lib_path = std::getenv("VK_FUZZ_ENGINE");
@@ -54,6 +77,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (lib_path == nullptr) lib_path = VK_FUZZ_DEFAULT_ENGINE;
 #endif
   if (lib_path == nullptr) fail("set VK_FUZZ_ENGINE to the path of libvosketdp.so");
+  if (const char* par = std::getenv("VK_FUZZ_PAR"); par != nullptr && *par != '\0')
+    command_line = std::string("in.vka out.lst PAR=") + par;
   void* lib = ::dlopen(lib_path, RTLD_NOW | RTLD_LOCAL);
   if (lib == nullptr) fail(std::string("dlopen: ") + ::dlerror());
   entry = reinterpret_cast<entry_fn>(::dlsym(lib, "VOSKETX"));
@@ -87,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream script(work / "in.vka", std::ios::binary | std::ios::trunc);
     script << without_shell_lines(data, size);
   }
-  set_command_line("in.vka out.lst");
+  set_command_line(command_line.c_str());
   std::int32_t code = 167, handle = 0, word_size = 64;
   entry(&code, &handle, &word_size);
   std::fflush(stdout);

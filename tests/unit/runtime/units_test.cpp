@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -343,4 +346,41 @@ TEST_F(UnitsTest, ReplacementFileGoesInPlaceOnlyWhenComplete) {
   EXPECT_FALSE(rt::take_write_failure(unit, name));
   rt::close_replacement(30, temp, "/dev/full", true);
   rt::take_write_failure(unit, name);
+}
+
+// A whole file written from memory replaces the old one only when every byte
+// is written: a write the system cuts short (here the file size limit) leaves
+// the old file whole and no temporary file behind. The failing write runs in
+// a child process, which alone carries the limit.
+TEST_F(UnitsTest, WholeFileReplacesOnlyWhenComplete) {
+  const std::string f = path("bank.DB");
+  put(f, "old\n");
+  ASSERT_EQ(::chmod(f.c_str(), 0640), 0);
+  auto entries = [&] {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(dir_),
+                                          std::filesystem::directory_iterator()));
+  };
+  EXPECT_EQ(rt::write_whole_file(f, "new\nlines\n"), 0);
+  EXPECT_EQ(slurp(f), "new\nlines\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // the replaced file's mode
+  EXPECT_EQ(entries(), 1);
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim {};
+    ::getrlimit(RLIMIT_FSIZE, &lim);
+    lim.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    ::_exit(rt::write_whole_file(f, std::string(10000, 'z')) == rt::err_system ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut-short write was not reported";
+  EXPECT_EQ(slurp(f), "new\nlines\n");
+  EXPECT_EQ(entries(), 1);
 }
