@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/nonlin/controller_options.hpp"
 #include "engine/commands/nonlin/gme_objective.hpp"
 #include "engine/commands/nonlin/nonlin.hpp"
 #include "engine/core/commands.hpp"
@@ -146,28 +147,15 @@ void GME() {
   trace_if("NLMLE");
   const bool print = on(OCOM.OPUT);
   if (SCNCOM.NF < 1) return;
-  opt::begin(gme_options);
-  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
-  set_sw(shared_opt::s_constant, true);
-  iopt(shared_opt::i_beg) = DATCOM.IBEG;
-  iopt(shared_opt::i_end) = DATCOM.IEND;
-  iopt(i_iter) = 100;
-  iopt(i_piter) = print ? 15 : 0;
-  iopt(i_qc) = 1;
-  iopt(i_rmaliz) = 1;
-  ropt(r_converge) = VK_R(1e-8);
-  ropt(r_delta) = VK_R(0.0001);
-  ropt(r_logeps) = 0;
-  iopt(i_pentype) = 0;
-  ropt(r_penlambd) = 1;
-  ropt(r_penlow) = -1;
-  ropt(r_penhi) = 1;
-  if (SCNCOM.NOPS > 0) {
-    OPTION(gme_options);
-    if (on(OCOM.ODONT)) return;
-  }
-  if (est::name_without_value(gme_options.names.words.data(), gme_options.n_name,
-                              " ...ERROR..IN RIGHT HAND SIDE OF OPTION..", err_rhs))
+  if (!nl::read_controller_options<gme_options>(print, VK_R(1e-8), [] {
+        iopt(i_qc) = 1;
+        iopt(i_rmaliz) = 1;
+        ropt(r_logeps) = 0;
+        iopt(i_pentype) = 0;
+        ropt(r_penlambd) = 1;
+        ropt(r_penlow) = -1;
+        ropt(r_penhi) = 1;
+      }))
     return;
   // Every method word runs the quasi-Newton optimiser (DFP its own update).
   std::string method = nopt(n_method);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/nonlin/controller_options.hpp"
 #include "engine/commands/nonlin/iterate_records.hpp"
 #include "engine/commands/nonlin/nonlin.hpp"
 #include "engine/core/commands.hpp"
@@ -294,23 +295,10 @@ void HETERO() {
   trace_if("NLHET");
   const bool print = on(OCOM.OPUT);
   if (SCNCOM.NF < 1) return;
-  opt::begin(het_options);
-  set_sw(shared_opt::s_constant, true);
-  set_sw(s_normaliz, true);
-  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
-  iopt(shared_opt::i_beg) = DATCOM.IBEG;
-  iopt(shared_opt::i_end) = DATCOM.IEND;
-  iopt(i_iter) = 100;
-  iopt(i_piter) = print ? 15 : 0;
-  ropt(r_converge) = VK_R(0.00001);
-  ropt(r_delta) = VK_R(0.0001);
-  ropt(r_archm) = -999;
-  if (SCNCOM.NOPS > 0) {
-    OPTION(het_options);
-    if (on(OCOM.ODONT)) return;
-  }
-  if (est::name_without_value(het_options.names.words.data(), het_options.n_name,
-                              " ...ERROR..IN RIGHT HAND SIDE OF OPTION..", err_rhs))
+  if (!nl::read_controller_options<het_options>(print, VK_R(0.00001), [] {
+        set_sw(s_normaliz, true);
+        ropt(r_archm) = -999;
+      }))
     return;
   if (!nopt(n_type).empty()) {
     est::fail(" ...ERROR..TYPE= OPTION NOT ALLOWED", err_type);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/nonlin/controller_options.hpp"
 #include "engine/commands/nonlin/densities.hpp"
 #include "engine/commands/nonlin/iterate_records.hpp"
 #include "engine/commands/nonlin/nonlin.hpp"
@@ -357,25 +358,12 @@ void MLE() {
   trace_if("NLMLE");
   const bool print = on(OCOM.OPUT);
   if (SCNCOM.NF < 1) return;
-  opt::begin(mle_options);
-  set_sw(shared_opt::s_max, on(OSCOM.OMXX));
-  set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
-  set_sw(shared_opt::s_constant, true);
-  set_sw(s_normaliz, true);
-  set_sw(s_rewind, true);
-  iopt(shared_opt::i_beg) = DATCOM.IBEG;
-  iopt(shared_opt::i_end) = DATCOM.IEND;
-  iopt(i_iter) = 100;
-  iopt(i_piter) = print ? 15 : 0;
-  ropt(r_converge) = VK_R(0.00001);
-  ropt(r_delta) = VK_R(0.0001);
   ADDCOM.KWT = 0;
-  if (SCNCOM.NOPS > 0) {
-    OPTION(mle_options);
-    if (on(OCOM.ODONT)) return;
-  }
-  if (est::name_without_value(mle_options.names.words.data(), mle_options.n_name,
-                              " ...ERROR..IN RIGHT HAND SIDE OF OPTION..", err_rhs))
+  if (!nl::read_controller_options<mle_options>(print, VK_R(0.00001), [] {
+        set_sw(shared_opt::s_max, on(OSCOM.OMXX));
+        set_sw(s_normaliz, true);
+        set_sw(s_rewind, true);
+      }))
     return;
   // The distribution.
   const std::string tword = nopt(n_type);
