@@ -167,35 +167,43 @@ void lm_test(nl::density_data d, const std::vector<real>& b, int code, int fixed
   obj.eval = [&d, numeric](const real* p, real& f, real* g) {
     return nl::density_value(d, p, f, numeric ? nullptr : g);
   };
+  if (print) {
+    print_line("");
+    print_line(" LM TEST OF " + ed::A(word, 8) + " AGAINST " + ed::A(nl::density_words[code], 8));
+  }
   std::vector<real> g(static_cast<std::size_t>(K)), H;
-  real f = 0;
-  bool ok = obj.eval(b.data(), f, g.data());
-  if (ok && numeric) {
-    std::vector<real> b0 = b, hh(static_cast<std::size_t>(K) * (K + 1) / 2);
-    nl::NLNUM(obj, b0.data(), K, delta, g.data(), hh.data(), 1, ok);
-  }
-  ok = ok && (opg ? outer_product(d, b, delta, H) : information(d, obj, b, delta, numeric, H));
-  if (!print) return;
-  print_line("");
-  print_line(" LM TEST OF " + ed::A(word, 8) + " AGAINST " + ed::A(nl::density_words[code], 8));
-  if (!ok) {
-    print_line(" ...WARNING..THE WIDER LIKELIHOOD HAS NO VALUE NEAR THE ESTIMATES");
-    return;
-  }
-  print_line("    LM GRADIENT");
-  std::string line = " ";
-  for (int j = 0; j < K; ++j) {
-    line += ed::G(g[j], 15, 7);
-    if ((j + 1) % 5 == 0 || j + 1 == K) {
-      print_line(line);
-      line.assign(1, ' ');
+  // A singular matrix of numeric second derivatives is tried once more with
+  // the step 0.0001.
+  for (;;) {
+    real f = 0;
+    bool ok = obj.eval(b.data(), f, g.data());
+    if (ok && numeric) {
+      std::vector<real> b0 = b, hh(static_cast<std::size_t>(K) * (K + 1) / 2);
+      nl::NLNUM(obj, b0.data(), K, delta, g.data(), hh.data(), 1, ok);
     }
-  }
-  est::MDUMP(H, K, est::mdump_plain, {}, "   LM SECOND DERIVATIVES");
-  int fault = 0;
-  if (PCHINV(H.data(), K, fault) != 0) {
+    ok = ok && (opg ? outer_product(d, b, delta, H) : information(d, obj, b, delta, numeric, H));
+    if (!print) return;
+    if (!ok) {
+      print_line(" ...WARNING..THE WIDER LIKELIHOOD HAS NO VALUE NEAR THE ESTIMATES");
+      return;
+    }
+    print_line("    LM GRADIENT");
+    std::string line = " ";
+    for (int j = 0; j < K; ++j) {
+      line += ed::G(g[j], 15, 7);
+      if ((j + 1) % 5 == 0 || j + 1 == K) {
+        print_line(line);
+        line.assign(1, ' ');
+      }
+    }
+    est::MDUMP(H, K, est::mdump_plain, {}, "   LM SECOND DERIVATIVES");
+    int fault = 0;
+    if (PCHINV(H.data(), K, fault) == 0) break;
     INVERR(std::max(1, std::abs(fault)));
-    return;
+    if (!numeric) return;
+    print_line(" NUMERIC DERIVATIVES USING STEP =" + ed::G(delta, 13, 5));
+    if (delta == VK_R(0.0001)) return;
+    delta = VK_R(0.0001);
   }
   real lm = 0;
   for (int i = 1; i <= K; ++i)
