@@ -100,6 +100,21 @@ bool install_covariance(std::int64_t first, std::int64_t length) {
   return true;
 }
 
+bool work_array_holds_results(int K) {
+  const std::int64_t np = static_cast<std::int64_t>(K) * (K + 1) / 2;
+  return K >= 1 && ADDCOM.KCOEF >= 1 && ADDCOM.KCOV >= 1 && ADDCOM.KCOEF + K - 1 <= ADDCOM.MAXADD &&
+         ADDCOM.KCOV + np - 1 <= ADDCOM.MAXADD;
+}
+
+bool work_array_results(int K, std::vector<real>& b, std::vector<real>& v) {
+  if (!work_array_holds_results(K)) return false;
+  b.resize(static_cast<std::size_t>(K));
+  for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
+  v.resize(static_cast<std::size_t>(K) * (K + 1) / 2);
+  for (std::size_t j = 0; j < v.size(); ++j) v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
+  return true;
+}
+
 void withdraw() {
   last = {};
   ADDCOM.KTEST = 0;

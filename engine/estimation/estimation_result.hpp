@@ -98,6 +98,12 @@ void keep_coefficients(const std::vector<real>& b, const std::vector<real>& v);
 bool install_coefficients(std::int64_t first, std::int64_t length);
 bool install_covariance(std::int64_t first, std::int64_t length);
 
+// The K coefficients and packed covariance an estimation family that keeps
+// its results only in the work array left at KCOEF and KCOV; false (b and v
+// untouched) when those addresses hold no such results.
+bool work_array_results(int K, std::vector<real>& b, std::vector<real>& v);
+bool work_array_holds_results(int K);
+
 // Forgets the last estimation (TEST and FCAST refuse until the next one).
 void withdraw();
 

@@ -255,12 +255,10 @@ void FCAST() {
       std::copy(last.b.begin(), last.b.begin() + nb, b.begin());
       v.assign(last.v.begin(),
                last.v.begin() + static_cast<std::ptrdiff_t>(b.size() * (b.size() + 1) / 2));
-    } else {
-      // An estimation of a family that keeps its results in the work array only.
-      for (int j = 0; j < nb; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
-      v.resize(static_cast<std::size_t>(nb) * (nb + 1) / 2);
-      for (std::size_t j = 0; j < v.size(); ++j)
-        v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
+    } else if (!est::work_array_results(nb, b, v)) {
+      // Neither a published estimation nor one kept in the work array.
+      fail(" ...ERROR..ABOVE COMMAND MUST IMMEDIATELY FOLLOW AN ESTIMATION COMMAND", 49003);
+      return;
     }
   }
   // Range.

@@ -13,6 +13,7 @@
 #include "engine/core/records.hpp"
 #include "engine/core/run_record.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
@@ -82,7 +83,7 @@ std::string pad(std::string s, std::size_t n) {
 
 void TABLEC() {
   trace_if("TABLEC");
-  if (ADDCOM.KTEST == 0) {
+  if (ADDCOM.KTEST == 0 || (GENCOM.NPARM >= 1 && !est::work_array_holds_results(GENCOM.NPARM))) {
     print_line(" ...ERROR..THIS COMMAND MUST FOLLOW AN ESTIMATION COMMAND");
     return;
   }

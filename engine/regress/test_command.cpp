@@ -368,11 +368,10 @@ void TEST_command() {
   if (last.command != 0 && last.b.size() == b.size() && last.v.size() == v.size()) {
     b = last.b;
     v = last.v;
-  } else {
-    // An estimation of a family that keeps its results in the work array only.
-    for (int j = 0; j < K; ++j) b[static_cast<std::size_t>(j)] = WK(ADDCOM.KCOEF + j);
-    for (std::size_t j = 0; j < v.size(); ++j)
-      v[j] = WK(ADDCOM.KCOV + static_cast<std::int64_t>(j));
+  } else if (!est::work_array_results(K, b, v)) {
+    // Neither a published estimation nor one kept in the work array.
+    fail(" ...ERROR..THIS COMMAND MUST FOLLOW AN ESTIMATION COMMAND", 15014);
+    return;
   }
   // The coefficients' entries first, then any further entries of the
   // estimation's list (LAMBDA and LAGS lines may name them).
