@@ -578,6 +578,13 @@ bool read_command::read_matrix() {
   const std::int64_t n = tri ? static_cast<std::int64_t>(rows) * (rows + 1) / 2
                              : static_cast<std::int64_t>(mrows) * mcols;
   if (!existing && no_room(1, n)) return false;
+  // An existing matrix keeps its shape: the rows and columns read must lie
+  // inside it.
+  if (existing && (last_ > mrows || cole_ > mcols))
+    return fail(" ...ERROR..ROWS" + ed::I(first_, 7) + " TO" + ed::I(last_, 7) + " AND COLUMNS" +
+                    ed::I(colb_, 7) + " TO" + ed::I(cole_, 7) + " ARE OUTSIDE THE" +
+                    ed::I(mrows, 7) + " BY" + ed::I(mcols, 7) + " MATRIX " + t.name,
+                3019);
   std::vector<real> vals(static_cast<std::size_t>(n), XLSCOM.XMISS);
   if (existing)
     for (std::int64_t i = 1; i <= n; ++i)
