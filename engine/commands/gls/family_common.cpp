@@ -20,6 +20,7 @@ estimation_guard::~estimation_guard() {
 }
 
 bool reorder_list(bool constant, bool any_lag, model_list& m) {
+  if (SCNCOM.NF < 1) return false;  // no dependent variable
   m.dep = VLIST(1);
   m.deplag = VLAG(1);
   m.maxlag = m.deplag % 10000;
