@@ -3,6 +3,7 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/data_matrix.hpp"
+#include "engine/estimation/estimation_result.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/session/options.hpp"
@@ -115,6 +116,7 @@ bool coefficient_places(int K, std::int32_t kcoef, std::int32_t kcov) {
     ADDCOM.KCOV = pos;
     pos += std::int64_t(K) * (K + 1) / 2;
   }
+  results_placed();
   ADDCOM.KTEST = pos;
   ADDCOM.NEED = pos + 2 * (K + 1);
   if (ADDCOM.NEED < ADDCOM.MAXADD) return true;

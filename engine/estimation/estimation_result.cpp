@@ -37,6 +37,8 @@ estimation_result last;
 const bool last_reset = reset_with_records(last);
 const bool olscom_reset = reset_with_records(OLSCOM);
 const bool estinfo_reset = reset_with_records(ESTINFO);
+bool placed = false;
+const bool placed_reset = reset_with_records(placed);
 
 }  // namespace
 
@@ -54,7 +56,12 @@ const estimation_family* family_named(const std::string& model) {
 
 const estimation_result& last_estimation() { return last; }
 
+void results_placed() { placed = true; }
+
+void command_starts() { placed = false; }
+
 void keep_coefficients(const std::vector<real>& b, const std::vector<real>& v) {
+  if (!placed) ADDCOM.KCOEF = ADDCOM.KCOV = 0;
   for (std::size_t j = 0; j < b.size() && ADDCOM.KCOEF > 0; ++j)
     WK(ADDCOM.KCOEF + static_cast<std::int64_t>(j)) = b[j];
   for (std::size_t j = 0; j < v.size() && ADDCOM.KCOV > 0; ++j)

@@ -89,6 +89,15 @@ void publish(estimation_result r);
 // kept in the result and in the work array at KCOEF and KCOV.
 void keep_coefficients(const std::vector<real>& b, const std::vector<real>& v);
 
+// The running command has laid out KCOEF and KCOV for its results. Only
+// such positions are written: those of an earlier estimation may lie under
+// storage made since (a variable read after it) or inside its own output
+// variables. An estimation that lays out none leaves KCOEF and KCOV 0, as
+// after a run with no estimation. `command_starts` forgets the layout of
+// the previous command.
+void results_placed();
+void command_starts();
+
 // SET COEFFICIENT= and COVARIANCE=: the vector (length values from work
 // word first) or the packed symmetric matrix (from work word first) takes
 // the place of the last estimation's coefficients or covariance in its

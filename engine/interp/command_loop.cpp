@@ -10,6 +10,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_bank.hpp"
+#include "engine/estimation/estimation_result.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/do_parse.hpp"
@@ -48,6 +49,7 @@ bool& procedure_file = loop_run.procedure_file;
 // ends the command with the memory message, never the run; a write or
 // close that the system refused on the way (a full device) is reported.
 void run_controller(const command_row& row) {
+  est::command_starts();
   try {
     row.run();
   } catch (const std::bad_alloc&) {

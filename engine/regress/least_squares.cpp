@@ -620,6 +620,7 @@ void ols_command(int k) {
     ADDCOM.KCOV = pos;
     pos += npk;
   }
+  est::results_placed();
   ADDCOM.KTEST = pos;
   // The data matrix is held outside the work array; the work array keeps
   // the space the covariance correction needs.

@@ -187,14 +187,24 @@ void TABLEC() {
     }
   }
   const int K = GENCOM.NPARM;
+  // The estimation's published results; the work array's copy at KCOEF and
+  // KCOV only when the result has none of that size (storage made after the
+  // estimation, a variable read, may cover the work array's copy).
+  const est::estimation_result& pub = est::last_estimation();
+  const bool own_b = static_cast<int>(pub.b.size()) == K;
+  const bool own_v = pub.v.size() == static_cast<std::size_t>(K) * (K + 1) / 2;
+  auto B = [&](int i) {
+    return own_b ? pub.b[static_cast<std::size_t>(i - 1)] : WK(ADDCOM.KCOEF + i - 1);
+  };
   auto V = [&](int i, int j) {
     if (i > j) std::swap(i, j);
-    return WK(ADDCOM.KCOV + static_cast<std::int64_t>(j) * (j - 1) / 2 + i - 1);
+    const std::int64_t at = static_cast<std::int64_t>(j) * (j - 1) / 2 + i - 1;
+    return own_v ? pub.v[static_cast<std::size_t>(at)] : WK(ADDCOM.KCOV + at);
   };
   std::string prev;
   int lag = 0;
   for (int i = 1; i <= K && i <= static_cast<int>(ESTINFO.refs.size()); ++i) {
-    const real b = WK(ADDCOM.KCOEF + i - 1), v = V(i, i);
+    const real b = B(i), v = V(i, i);
     const real se = v > 0 ? sqrt(v) : VK_R(0.0);
     const real t = se != 0 ? b / se : VK_R(0.0);
     const std::string nm = ref_name8(ESTINFO.refs[static_cast<std::size_t>(i - 1)]);
@@ -235,7 +245,7 @@ void TABLEC() {
       while (last + 1 <= K && ESTINFO.refs[static_cast<std::size_t>(last)] == e) ++last;
       real s = 0, w = 0;
       for (int j = i; j <= last; ++j) {
-        s += WK(ADDCOM.KCOEF + j - 1);
+        s += B(j);
         for (int k = i; k <= last; ++k) w += V(j, k);
       }
       const real se = w > 0 ? sqrt(w) : VK_R(0.0);

@@ -341,6 +341,13 @@ void BJCON() {
     arima_fail(run, " ...ERROR..SPAN OF SEASONAL CYCLE NOT SET", e_span);
     return;
   }
+  // Estimating or forecasting with a negative order or degree of
+  // differencing has no model; the filters would index before their arrays.
+  // (Identification reports negative degrees itself.)
+  if (!coint && k > 0 && std::min({m.p, m.q, m.P, m.Q, m.d, m.D}) < 0) {
+    arima_fail(run, "  ...ERROR..SPECIFICATION ERROR, PLEASE CHANGE ", e_spec);
+    return;
+  }
   if (!coint && k > 0 && forecast) {
     const int fbeg = iopt(i_fbeg), fend = iopt(i_fend);
     if (fend - fbeg > 200) {

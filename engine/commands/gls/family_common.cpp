@@ -137,6 +137,7 @@ bool make_outputs(const output_names& n, std::int64_t mend, int ncoef_saved, int
     ADDCOM.KCOV = pos;
     pos += npk;
   }
+  est::results_placed();
   ADDCOM.KTEST = pos;
   ADDCOM.NEED = pos + extra;
   if (ADDCOM.NEED >= ADDCOM.MAXADD) {

@@ -1212,6 +1212,7 @@ void BOXC() {
   pos += 2 * nf;
   ADDCOM.KCOV = pos;
   pos += std::int64_t(K) * (K + 1) / 2;
+  est::results_placed();
   ADDCOM.KTEST = pos;
   ADDCOM.NEED = pos + std::int64_t(nob) * (nf + 1);
   if (ADDCOM.NEED >= ADDCOM.MAXADD) {

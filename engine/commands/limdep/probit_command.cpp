@@ -606,6 +606,7 @@ void PROBC() {
     ADDCOM.KCOV = pos;
     pos += std::int64_t(Kt) * (Kt + 1) / 2;
   }
+  est::results_placed();
   ADDCOM.KTEST = pos;
   ADDCOM.NEED = pos + 2 * (nf + 1);
   if (ADDCOM.NEED >= ADDCOM.MAXADD) {

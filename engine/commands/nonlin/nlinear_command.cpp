@@ -1633,6 +1633,7 @@ void NLIN() {
   pos += KT;
   ADDCOM.KCOV = pos;
   pos += std::int64_t(KT) * (KT + 1) / 2;
+  est::results_placed();
   ADDCOM.KTEST = pos;
   ADDCOM.NEED = pos + 2 * (KT + 1);
   if (ADDCOM.NEED >= ADDCOM.MAXADD) {

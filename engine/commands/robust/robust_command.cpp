@@ -281,6 +281,7 @@ void ROBC() {
     ADDCOM.KCOV = pos;
     pos += npk;
   }
+  est::results_placed();
   ADDCOM.KTEST = pos;
   const std::int64_t NC = std::max<std::int64_t>(nf + 1, nonpar ? 4 : 0);
   std::int64_t need = N * NC;

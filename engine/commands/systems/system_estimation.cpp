@@ -1079,6 +1079,7 @@ void SYSCON() {
   const int kbig = kmax + 1;
   ADDCOM.KCOEF = ADDCOM.LASADD + 1;
   ADDCOM.KCOV = ADDCOM.KCOEF + kbig;
+  est::results_placed();
   ADDCOM.KTEST = ADDCOM.KCOV + static_cast<std::int64_t>(kbig) * (kbig + 1) / 2;
   ADDCOM.NEED = ADDCOM.KTEST + 2 * (KT + 1);
   ADDCOM.KPRED = 0;
