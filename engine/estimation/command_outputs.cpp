@@ -102,21 +102,27 @@ bool dependent_last(bool constant, int& nf) {
   return !invalid;
 }
 
-bool coefficient_places(int K, std::int32_t kcoef, std::int32_t kcov) {
-  std::int64_t pos = ADDCOM.LASADD + 1;
+std::int64_t place_results(std::int64_t pos, std::int64_t nb, std::int64_t nv, std::int32_t kcoef,
+                           std::int32_t kcov) {
   if (kcoef > 0) {
     ADDCOM.KCOEF = first_value(kcoef);
   } else {
     ADDCOM.KCOEF = pos;
-    pos += K;
+    pos += nb;
   }
   if (kcov > 0) {
     ADDCOM.KCOV = first_value(kcov);
   } else {
     ADDCOM.KCOV = pos;
-    pos += std::int64_t(K) * (K + 1) / 2;
+    pos += nv;
   }
   results_placed();
+  return pos;
+}
+
+bool coefficient_places(int K, std::int32_t kcoef, std::int32_t kcov) {
+  const std::int64_t pos =
+      place_results(ADDCOM.LASADD + 1, K, std::int64_t(K) * (K + 1) / 2, kcoef, kcov);
   ADDCOM.KTEST = pos;
   ADDCOM.NEED = pos + 2 * (K + 1);
   if (ADDCOM.NEED < ADDCOM.MAXADD) return true;

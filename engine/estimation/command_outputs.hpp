@@ -58,6 +58,14 @@ bool checked_list(int nf, std::int32_t wslot, std::int32_t err, std::vector<list
 // the regressors), the list then left reordered.
 bool dependent_last(bool constant, int& nf);
 
+// Lays out the running estimation's nb coefficients and nv packed
+// covariance values: in the output variables' values when kcoef or kcov
+// names one, else in the work array one after the other from pos (KCOEF,
+// KCOV; marked as this command's with results_placed). Returns the first
+// word after what it took from pos.
+std::int64_t place_results(std::int64_t pos, std::int64_t nb, std::int64_t nv, std::int32_t kcoef,
+                           std::int32_t kcov);
+
 // The work-array places of K coefficients and their packed covariance
 // (KCOEF, KCOV: the output variables' values when kcoef or kcov name one),
 // then KTEST and NEED; false after NOCORE when they do not fit.

@@ -605,22 +605,8 @@ void ols_command(int k) {
   ADDCOM.KSTD = kstd;
   // Coefficient and covariance areas above the variables, unless saved in
   // named variables.
-  std::int64_t pos = ADDCOM.LASADD + 1;
-  const auto first_of = est::first_value;
-  if (kcoefv > 0)
-    ADDCOM.KCOEF = first_of(kcoefv);
-  else {
-    ADDCOM.KCOEF = pos;
-    pos += K;
-  }
   std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
-  if (kcovv > 0)
-    ADDCOM.KCOV = first_of(kcovv);
-  else {
-    ADDCOM.KCOV = pos;
-    pos += npk;
-  }
-  est::results_placed();
+  std::int64_t pos = est::place_results(ADDCOM.LASADD + 1, K, npk, kcoefv, kcovv);
   ADDCOM.KTEST = pos;
   // The data matrix is held outside the work array; the work array keeps
   // the space the covariance correction needs.

@@ -124,20 +124,7 @@ bool make_outputs(const output_names& n, std::int64_t mend, int ncoef_saved, int
   ADDCOM.KPRED = o.pred;
   ADDCOM.KTRAT = ktrat;
   ADDCOM.KSTD = kstd;
-  std::int64_t pos = ADDCOM.LASADD + 1;
-  if (o.coef > 0) {
-    ADDCOM.KCOEF = est::first_value(o.coef);
-  } else {
-    ADDCOM.KCOEF = pos;
-    pos += ncoef_saved;
-  }
-  if (o.cov > 0) {
-    ADDCOM.KCOV = est::first_value(o.cov);
-  } else {
-    ADDCOM.KCOV = pos;
-    pos += npk;
-  }
-  est::results_placed();
+  std::int64_t pos = est::place_results(ADDCOM.LASADD + 1, ncoef_saved, npk, o.coef, o.cov);
   ADDCOM.KTEST = pos;
   ADDCOM.NEED = pos + extra;
   if (ADDCOM.NEED >= ADDCOM.MAXADD) {

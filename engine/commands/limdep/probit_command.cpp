@@ -591,22 +591,9 @@ void PROBC() {
   ADDCOM.KTRAT = ktrat;
   ADDCOM.KPRED = 0;
   ADDCOM.KRES = 0;
-  const auto first_of = est::first_value;
-  std::int64_t pos = ADDCOM.LASADD + 1;
-  if (kcoefv > 0) {
-    ADDCOM.KCOEF = first_of(kcoefv);
-  } else {
-    ADDCOM.KCOEF = pos;
-    pos += Kt;
-  }
   const std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
-  if (kcovv > 0) {
-    ADDCOM.KCOV = first_of(kcovv);
-  } else {
-    ADDCOM.KCOV = pos;
-    pos += std::int64_t(Kt) * (Kt + 1) / 2;
-  }
-  est::results_placed();
+  std::int64_t pos =
+      est::place_results(ADDCOM.LASADD + 1, Kt, std::int64_t(Kt) * (Kt + 1) / 2, kcoefv, kcovv);
   ADDCOM.KTEST = pos;
   ADDCOM.NEED = pos + 2 * (nf + 1);
   if (ADDCOM.NEED >= ADDCOM.MAXADD) {

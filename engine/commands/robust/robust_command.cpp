@@ -267,21 +267,8 @@ void ROBC() {
   est::withdraw();
   // Work space: the coefficients and covariance the later commands read,
   // then the data matrix and the estimator's areas.
-  std::int64_t pos = ADDCOM.LASADD + 1;
-  if (robust && o.coef > 0) {
-    ADDCOM.KCOEF = est::first_value(o.coef);
-  } else {
-    ADDCOM.KCOEF = pos;
-    pos += K;
-  }
   const std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
-  if (o.cov > 0) {
-    ADDCOM.KCOV = est::first_value(o.cov);
-  } else {
-    ADDCOM.KCOV = pos;
-    pos += npk;
-  }
-  est::results_placed();
+  std::int64_t pos = est::place_results(ADDCOM.LASADD + 1, K, npk, robust ? o.coef : 0, o.cov);
   ADDCOM.KTEST = pos;
   const std::int64_t NC = std::max<std::int64_t>(nf + 1, nonpar ? 4 : 0);
   std::int64_t need = N * NC;
