@@ -1,6 +1,7 @@
 // Character plots: the axis scaling and the page of points printed with a
 // labelled vertical scale, an underline and the horizontal tick labels.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ real simple_step(real t) {
 
 std::int64_t scaled(real b) { return static_cast<std::int64_t>(10000 * b); }
 
+// Whole cells from the low end of an axis of n cells to value v; nothing for
+// a value or scale that is not finite (or lies far off the page), which is
+// then left out of the plot.
+std::optional<std::int64_t> cells_from_low(real v, real lo, real hi, int n) {
+  const real f = (v - lo) / (hi - lo) * (n - 1);
+  if (!vk::isfinite(f) || vk::fabs(f) > 1e9) return std::nullopt;
+  return static_cast<std::int64_t>(f);
+}
+
 // Dw.d: the exponent form with the letter D.
 std::string D(real x, int w, int d) {
   std::string s = ed::E(x, w, d);
@@ -53,7 +63,8 @@ bool AXSCAL(real& a, real& b, std::vector<real>& ticks, int n) {
   while (attempts < 3) {
     ++attempts;
     s = (b - start) / n;
-    if (start > integer_limit || s <= 0) break;
+    // An infinite or undefined end has no scale.
+    if (start > integer_limit || !vk::isfinite(s) || s <= 0) break;
     const real e = vk::log10(s);
     real k = vk::trunc(e);
     if (e <= 0) k -= 1;
@@ -116,11 +127,11 @@ void PLOTPR(const plot_data& d, std::size_t k, char c) {
   const std::vector<real>& y = d.series[k];
   const std::size_t n = y.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const real x = d.x[i];
-    const std::int64_t col =
-        static_cast<std::int64_t>((x - p.xmin) / (p.xmax - p.xmin) * (W - 1)) + 1;
-    const std::int64_t ln =
-        H + 1 - (static_cast<std::int64_t>((y[i] - p.ymin) / (p.ymax - p.ymin) * (H - 1)) + 1);
+    const auto cx = cells_from_low(d.x[i], p.xmin, p.xmax, W);
+    const auto cy = cells_from_low(y[i], p.ymin, p.ymax, H);
+    if (!cx || !cy) continue;
+    const std::int64_t col = *cx + 1;
+    const std::int64_t ln = H + 1 - (*cy + 1);
     if (col < 1 || col > W || ln < 1 || ln > H) continue;
     char& cell = p.page[static_cast<std::size_t>(ln - 1)][static_cast<std::size_t>(col - 1)];
     if (p.tplot && i + 4 >= n)

@@ -483,7 +483,9 @@ void confidence_command() {
   const real v12 = supplied ? ropt(R("COVAR12"))
                             : (c1.index >= 0 && c2.index >= 0 ? packed(c1.index, c2.index) : 0);
   const real det = v11 * v22 - v12 * v12;
-  if (v11 < 0 || v22 < 0 || det == 0) {
+  // Only a positive definite covariance bounds an ellipse; a negative
+  // determinant (or a zero variance beside a covariance) would divide by 0.
+  if (v11 < 0 || v22 < 0 || det <= 0) {
     invalid();
     return;
   }
