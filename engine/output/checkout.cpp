@@ -72,7 +72,7 @@ format_parameters machar() {
   volatile real sum = 1;
   sum = sum + VK_R(0.75) * m.epsilon;
   f.irnd = sum != 1 ? 1 : 0;
-  f.minexp = static_cast<int>(vk::log(XLSCOM.SMALL) / num::ln2());
+  f.minexp = static_cast<int>(vk::log(m.tiny) / num::ln2());
   f.xmin = vk::ldexp(VK_R(1.0), f.minexp);
   vk::frexp(m.huge, &e);
   f.maxexp = e;
