@@ -55,6 +55,9 @@ struct procedure_state {
   bool file_pending = false;
   std::string file_procedure;
   bool loop_word_ours = false;
+  // The last line DOSUB changed (valid: it describes a line made since).
+  substituted_line substituted;
+  bool substituted_valid = false;
 };
 run_record<procedure_state> proc_run;
 auto& levels = proc_run.levels;
@@ -553,8 +556,15 @@ void DOSUB() {
   for (int i = 0; i < n; ++i)
     if (symbols[i] != ' ')
       level_of[static_cast<unsigned char>(symbols[i])] = static_cast<signed char>(i);
-  std::string out;
-  out.reserve(line.size() + 16);
+  // The record of this substitution is built beside the line itself; the
+  // output goes into its text.
+  substituted_line& record = proc_run.substituted;
+  proc_run.substituted_valid = false;
+  std::string& out = record.text;
+  std::string& pattern = record.pattern;
+  out.clear();
+  pattern.assign(line);
+  record.indexes.clear();
   int counts[max_levels] = {};
   // The first character is never replaced; the others are copied in runs
   // up to the next symbol.
@@ -563,7 +573,10 @@ void DOSUB() {
     const int hit = level_of[static_cast<unsigned char>(line[c])];
     if (hit < 0) continue;
     out.append(line, from, c - from);
+    const std::size_t at = out.size();
     out += text(hit);
+    record.indexes.push_back({at, out.size() - at, oldstyle ? INPCOM.LOOP[hit] : indexes[hit]});
+    pattern[c] = '\x01';
     ++counts[hit];
     from = c + 1;
   }
@@ -585,6 +598,16 @@ void DOSUB() {
   std::fill(VCOM.line, VCOM.line + std::max<std::size_t>(line.size(), out.size()), ' ');
   std::copy(out.begin(), out.end(), VCOM.line);
   INPCOM.LENGTH = static_cast<std::int32_t>(out.size());
+  // A line that holds the mark character itself cannot be told apart.
+  proc_run.substituted_valid = line.find('\x01') == std::string_view::npos;
+}
+
+const substituted_line* current_substitution() {
+  if (!proc_run.substituted_valid) return nullptr;
+  const substituted_line& r = proc_run.substituted;
+  const std::string_view now(VCOM.line,
+                             static_cast<std::size_t>(INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0));
+  return now == r.text ? &r : nullptr;
 }
 
 }  // namespace vk
