@@ -31,6 +31,7 @@ struct kept_code {
   std::vector<std::pair<int, real>> constants;     // constant slots other than the index slots
   std::vector<int> index_slots;                    // slot of each index text, in line order
   std::vector<std::pair<std::string, int>> names;  // name looked up, slot it found
+  bool upper_names = false;  // names put in capitals for the lookup (SET LOWERCASE)
   int const_top = 0, nlag = 0, nsum = 0, highest_temp = 0, stmt_start = 0;
   std::int64_t target = 0;
   int target_row = 0, target_col = 0;

@@ -75,19 +75,27 @@ run_record<expression_state> expression;
 // Lines kept at most; a loop with more distinct GENR lines starts afresh.
 constexpr std::size_t kept_limit = 512;
 
+// The names kept code looked up, as the variable table holds them (padded,
+// in capitals under SET LOWERCASE as the lookup compares them), each once.
+void table_names(expr::kept_code& keep) {
+  keep.upper_names = on(OSCOM.OLC);
+  for (auto& [name, slot] : keep.names) {
+    name.resize(name_len, ' ');
+    if (keep.upper_names)
+      for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  std::sort(keep.names.begin(), keep.names.end());
+  keep.names.erase(std::unique(keep.names.begin(), keep.names.end()), keep.names.end());
+}
+
 // The names the kept code looked up still name the slots they found (the
 // table holds each name once, so the lookup would find them there again).
 bool kept_names_hold(const expr::kept_code& keep) {
-  const bool upper = on(OSCOM.OLC);
+  if (keep.upper_names != on(OSCOM.OLC)) return false;
   for (const auto& [name, slot] : keep.names) {
     if (slot < 1 || slot > DATCOM.NVARS) return false;
-    const char* held = VNAME(slot);
-    const std::size_t n = std::min<std::size_t>(name.size(), name_len);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(name_len); ++i) {
-      char c = i < n ? name[i] : ' ';
-      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (held[i] != c) return false;
-    }
+    if (vname_of(slot) != name) return false;
   }
   return true;
 }
@@ -126,6 +134,7 @@ bool compile(expr::program& prog, int command, std::string_view line, std::size_
   bool kept = false;
   const bool ok = GENR_keeping(prog, command, line, start, st.spans, keep, kept);
   if (kept) {
+    table_names(keep);
     if (st.kept.size() >= kept_limit) st.kept.clear();
     st.kept.emplace(st.key, std::move(keep));
   }

@@ -58,6 +58,7 @@ struct procedure_state {
   // The last line DOSUB changed (valid: it describes a line made since).
   substituted_line substituted;
   bool substituted_valid = false;
+  std::string next_line;  // the line being read from a procedure text
 };
 run_record<procedure_state> proc_run;
 auto& levels = proc_run.levels;
@@ -425,7 +426,8 @@ bool EXECS_next_line() {
     forget_levels();
     return false;
   }
-  std::string line;
+  std::string& line = proc_run.next_line;
+  line.clear();
   bool marker = false;
   while (p.pos < words) {
     const word8 w = wk_text(start + 4 + p.pos);
