@@ -597,11 +597,12 @@ void DOSUB() {
     OCOM.ODONT = T_;
     return;
   }
+  // A line that holds the mark character itself cannot be told apart.
+  proc_run.substituted_valid = line.find('\x01') == std::string_view::npos;
+  if (record.indexes.empty()) return;  // nothing replaced: the line stands
   std::fill(VCOM.line, VCOM.line + std::max<std::size_t>(line.size(), out.size()), ' ');
   std::copy(out.begin(), out.end(), VCOM.line);
   INPCOM.LENGTH = static_cast<std::int32_t>(out.size());
-  // A line that holds the mark character itself cannot be told apart.
-  proc_run.substituted_valid = line.find('\x01') == std::string_view::npos;
 }
 
 const substituted_line* current_substitution() {
