@@ -8,6 +8,7 @@
 // followed by the word " &      "; the closing PROCEND line comes last
 // without that word. The variable's length is the word count, its columns
 // eight times that.
+#include <charconv>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -532,15 +533,14 @@ std::string DOTRAN(int k) {
 }
 
 void DOSUB() {
-  // Symbols of the levels, innermost last; the index texts are made for the
-  // levels whose symbol occurs in the line only.
+  // Symbols of the levels, innermost last; an index is written only where
+  // its symbol occurs.
   char symbols[max_levels];
-  std::string old_texts[2];
   std::int32_t indexes[max_levels];
   const bool oldstyle = IOCOM.IN == IOCOM.L8;
   int n = 0;
   if (oldstyle) {
-    n = oldstyle_symbols(symbols, old_texts);
+    n = oldstyle_symbols(symbols);
   } else {
     for (int j = 1; j <= level; ++j) {
       symbols[n] = levels[j].symbol;
@@ -549,7 +549,15 @@ void DOSUB() {
     }
   }
   if (n == 0) return;
-  auto text = [&](int i) { return oldstyle ? old_texts[i] : index_text(indexes[i]); };
+  // The index of level i, written as index_text writes it (nothing for no
+  // index) straight into the output.
+  auto index_of = [&](int i) { return oldstyle ? INPCOM.LOOP[i] : indexes[i]; };
+  auto append_index = [](std::string& to, std::int32_t index) {
+    if (index == no_index) return;
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    to.append(digits, end);
+  };
   const int len = INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0;
   const std::string_view line(VCOM.line, static_cast<std::size_t>(len));
   // Level of each symbol character (the innermost level when two share one).
@@ -576,8 +584,8 @@ void DOSUB() {
     if (hit < 0) continue;
     out.append(line, from, c - from);
     const std::size_t at = out.size();
-    out += text(hit);
-    record.indexes.push_back({at, out.size() - at, oldstyle ? INPCOM.LOOP[hit] : indexes[hit]});
+    append_index(out, index_of(hit));
+    record.indexes.push_back({at, out.size() - at, index_of(hit)});
     pattern[c] = '\x01';
     ++counts[hit];
     from = c + 1;
@@ -599,9 +607,10 @@ void DOSUB() {
   }
   // A line that holds the mark character itself cannot be told apart.
   proc_run.substituted_valid = line.find('\x01') == std::string_view::npos;
-  if (record.indexes.empty()) return;  // nothing replaced: the line stands
-  std::fill(VCOM.line, VCOM.line + std::max<std::size_t>(line.size(), out.size()), ' ');
-  std::copy(out.begin(), out.end(), VCOM.line);
+  if (!record.indexes.empty()) {  // without a replacement the line stands as it is
+    std::fill(VCOM.line, VCOM.line + std::max<std::size_t>(line.size(), out.size()), ' ');
+    std::copy(out.begin(), out.end(), VCOM.line);
+  }
   INPCOM.LENGTH = static_cast<std::int32_t>(out.size());
 }
 
