@@ -46,8 +46,8 @@ struct index_span {
 // GENR that also fills keep and returns kept = true when the code can be
 // used again for this line with other whole-number values at the spans:
 // each span read as a number token of its own in a constant slot no other
-// token shares, every name found, nothing printed, no parameters, no new
-// target, no $ result and no random-number seeding.
+// token shares, every name found, nothing printed but the lag notes, no
+// parameters, no new target, no $ result and no random-number seeding.
 bool GENR_keeping(program& prog, int command, std::string_view line, int start,
                   const std::vector<index_span>& spans, kept_code& keep, bool& kept);
 

@@ -29,7 +29,7 @@ bool loop_substitution_wanted();
 // Replaces the symbols of the active loop levels in the command line.
 void DOSUB();
 
-// The last line DOSUB changed: the line before the change with every
+// The last line DOSUB worked on: the line before the change with every
 // replaced symbol written as '\x01' (so lines that differ only in their
 // index values share it), the line after it, and where each index text went.
 struct substituted_line {

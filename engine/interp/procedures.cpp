@@ -56,7 +56,7 @@ struct procedure_state {
   bool file_pending = false;
   std::string file_procedure;
   bool loop_word_ours = false;
-  // The last line DOSUB changed (valid: it describes a line made since).
+  // The record of the last DOSUB; not valid after a failed or ambiguous one.
   substituted_line substituted;
   bool substituted_valid = false;
   std::string next_line;  // the line being read from a procedure text
