@@ -4,6 +4,7 @@
 // with an END step.
 #include "engine/expr/compiler.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -89,18 +90,35 @@ std::string upper(std::string s) {
   return s;
 }
 
+// The note for each LAG step of the last statement.
+void lag_notes(const program& p) {
+  if (!on(OSCOM.OWARN) || !on(OCOM.OPUT)) return;
+  for (std::size_t i = static_cast<std::size_t>(p.stmt_start); i < p.code.size(); i += 4)
+    if (p.code[i] == op_lags) put_line(" ...NOTE..LAG VALUE IN UNDEFINED OBSERVATIONS SET TO ZERO");
+}
+
 bool is_function_token(std::int32_t t) {
   return (t <= -11 && t >= -34 && t != t_end) || (t <= -56 && t >= -69);
 }
 
+// What a compile records so that its code can be kept (GENR_keeping).
+struct keep_record {
+  const std::vector<index_span>* spans = nullptr;
+  std::vector<int> span_slots;     // constant slot each span was read into (0: none)
+  std::vector<int> constant_uses;  // slot of every constant token
+  std::vector<std::pair<std::string, int>> names;
+  bool ok = true;  // nothing done that running the kept code would not repeat
+};
+
 class compiler {
  public:
-  compiler(program& p, int command, std::string_view line, int start)
+  compiler(program& p, int command, std::string_view line, int start, keep_record* keep = nullptr)
       : p_(p),
         cmd_(command),
         text_(line),
         pos_(static_cast<std::size_t>(start > 0 ? start - 1 : 0)),
-        tok_(p.lists.tokens) {}
+        tok_(p.lists.tokens),
+        keep_(keep) {}
 
   bool run();
 
@@ -135,6 +153,7 @@ class compiler {
 
   int ref_position(std::int64_t ref);
   int constant(real x);
+  int new_or_same_constant(real x);
   bool count_site(bool lag);
   bool seed_random();
   bool read_number(real& x);
@@ -150,6 +169,14 @@ class compiler {
   bool condition_done_ = false;
   bool matrix_ = false;
   bool test_close_ = false;  // a ")" is due at the end of the line (TEST's "=")
+  keep_record* keep_;
+
+  void not_keepable() {
+    if (keep_) keep_->ok = false;
+  }
+  void found_name(const std::string& name, int slot) {
+    if (keep_) keep_->names.emplace_back(name, slot);
+  }
 };
 
 bool compiler::fail(std::int32_t err, const std::vector<std::string>& lines) {
@@ -184,6 +211,12 @@ int compiler::ref_position(std::int64_t ref) {
 }
 
 int compiler::constant(real x) {
+  const int s = new_or_same_constant(x);
+  if (keep_ && s > 0) keep_->constant_uses.push_back(s);
+  return s;
+}
+
+int compiler::new_or_same_constant(real x) {
   for (int s = p_.first_const(); s <= p_.const_top; ++s)
     if (std::memcmp(&p_.v[static_cast<std::size_t>(s)], &x, sizeof x) == 0) return s;
   if (p_.const_top + 1 + p_.nlag + p_.nsum > 2 * p_.n) {
@@ -192,7 +225,10 @@ int compiler::constant(real x) {
   }
   ++p_.const_top;
   p_.v[static_cast<std::size_t>(p_.const_top)] = x;
-  if (on(OSCOM.ODMMP)) put_line(" NEW" + fmt_int(p_.const_top, 10) + " " + format_roundtrip(x));
+  if (on(OSCOM.ODMMP)) {
+    not_keepable();
+    put_line(" NEW" + fmt_int(p_.const_top, 10) + " " + format_roundtrip(x));
+  }
   return p_.const_top;
 }
 
@@ -204,6 +240,7 @@ bool compiler::count_site(bool lag) {
 }
 
 bool compiler::seed_random() {
+  not_keepable();
   if (on(OSCOM.ORANST)) return true;
   std::int32_t seed = GENCOM.LSEED;
   if (seed == 0) {
@@ -253,6 +290,7 @@ int compiler::result_slot(std::string_view name) const {
 // Parameter i (1-based) named name; appends it when allowed; 0 when unknown,
 // -1 after a capacity failure.
 int compiler::parameter(const std::string& name, bool may_append) {
+  not_keepable();
   for (std::size_t i = 0; i < p_.params.size(); ++i)
     if (upper(p_.params[i]) == upper(name)) return static_cast<int>(i) + 1;
   if (!may_append) return 0;
@@ -339,6 +377,8 @@ bool compiler::scan_expression() {
       if (token == 0) {
         slot = NAMLOC(name);
         if (slot < 0) slot = 0;  // a $ form is not a variable here
+        found_name(name, slot);
+        if (slot == 0) not_keepable();
       }
       if (token == 0 && slot == 0) {
         if (!params_ok) {
@@ -397,10 +437,17 @@ bool compiler::scan_expression() {
         (c == '.' &&
          !(pos_ + 1 < text_.size() && std::isalpha(static_cast<unsigned char>(text_[pos_ + 1]))))) {
       if (last_operand() || last_close()) return syntax_error();
+      const std::size_t number_at = pos_;
       real x = 0;
       if (!read_number(x)) return syntax_error();
       int s = constant(x);
       if (s == 0 || !push(s)) return false;
+      if (keep_) {
+        const std::vector<index_span>& spans = *keep_->spans;
+        for (std::size_t i = 0; i < spans.size(); ++i)
+          if (spans[i].at == number_at && spans[i].length == pos_ - number_at)
+            keep_->span_slots[i] = s;
+      }
       continue;
     }
 
@@ -421,6 +468,7 @@ bool compiler::scan_expression() {
     if (c == '$' && pos_ + 1 < text_.size() &&
         std::isalpha(static_cast<unsigned char>(text_[pos_ + 1]))) {
       if (last_operand() || last_close()) return syntax_error();
+      not_keepable();  // the value is read now
       ++pos_;
       std::string name = GENNAM(text_, pos_, false, nullptr);
       int j = result_slot(name);
@@ -626,11 +674,7 @@ bool compiler::finish_code(int kind, std::int32_t end_operand) {
   if (emitted == 0 && !emit(op_copy, 0, operands.back())) return false;
   p_.code.insert(p_.code.end(), {op_end, 0, end_operand, kind});
 
-  if (on(OSCOM.OWARN) && on(OCOM.OPUT)) {
-    for (std::size_t i = static_cast<std::size_t>(p_.stmt_start); i < p_.code.size(); i += 4)
-      if (p_.code[i] == op_lags)
-        put_line(" ...NOTE..LAG VALUE IN UNDEFINED OBSERVATIONS SET TO ZERO");
-  }
+  lag_notes(p_);
   if (on(OSCOM.ODMMP)) {
     std::vector<std::string> lines{" CODES"};
     for (std::size_t i = static_cast<std::size_t>(p_.stmt_start); i < p_.code.size(); i += 4)
@@ -712,6 +756,7 @@ compiler::outcome compiler::statement(bool first) {
         pos_ = nonblank_at(pos_) + 1;
         std::int64_t ref = 0;
         if (dollar) {
+          not_keepable();
           int j = result_slot(name);
           if (j == 0) {
             pos_ = name_at;
@@ -722,7 +767,9 @@ compiler::outcome compiler::statement(bool first) {
         } else {
           int slot = NAMLOC(name);
           if (slot < 0) slot = 0;
+          found_name(name, slot);
           if (slot == 0) {
+            not_keepable();  // a new variable
             if (matrix_ && row > 0) {
               pos_ = name_at;
               syntax_error();
@@ -803,6 +850,7 @@ compiler::outcome compiler::statement(bool first) {
 bool compiler::run() {
   if (on(OSCOM.OTRACE)) put_line(" ENTERING GENR");
   matrix_ = on(OCOM.OMAT);
+  if (matrix_ || on(OSCOM.OTRACE) || on(OSCOM.ODMMP) || cmd_ != cmd_genr) not_keepable();
   if (cmd_ == cmd_integrat && p_.params.size() > 1) p_.params.resize(1);
   if (p_.param_limit == 0) p_.param_limit = p_.n / 2;
   bool first = true;
@@ -833,16 +881,87 @@ bool compiler::run() {
 
 }  // namespace
 
-bool GENR(program& prog, int command, std::string_view line, int start) {
-  compiler c(prog, command, line, start);
-  const bool ok = c.run();
+namespace {
+
+void publish_counts(const program& prog, bool ok) {
   GENCOM.MGE = ok ? static_cast<std::int32_t>(prog.code.size()) : 0;
   GENCOM.NLAG = prog.nlag;
   GENCOM.NSUM = prog.nsum;
   GENCOM.ICON = prog.const_top;
   GENCOM.NTRS = prog.highest_temp;
   GENCOM.KCONMX = prog.stmt_start;
+}
+
+}  // namespace
+
+bool GENR(program& prog, int command, std::string_view line, int start) {
+  compiler c(prog, command, line, start);
+  const bool ok = c.run();
+  publish_counts(prog, ok);
   return ok;
+}
+
+bool GENR_keeping(program& prog, int command, std::string_view line, int start,
+                  const std::vector<index_span>& spans, kept_code& keep, bool& kept) {
+  keep_record rec;
+  rec.spans = &spans;
+  rec.span_slots.assign(spans.size(), 0);
+  compiler c(prog, command, line, start, &rec);
+  const bool ok = c.run();
+  publish_counts(prog, ok);
+  kept = false;
+  if (!ok || !rec.ok || !prog.new_target.empty() || !prog.params.empty()) return ok;
+  // Each index text must own its slot: a value that equals another constant
+  // of the line (or another index) shares one, which other values would not.
+  for (int s : rec.span_slots) {
+    if (s == 0 || std::count(rec.constant_uses.begin(), rec.constant_uses.end(), s) != 1) return ok;
+  }
+  keep.n = prog.n;
+  keep.uminus = on(OSCOM.OUMIN);
+  keep.code = prog.code;
+  keep.refs = prog.refs;
+  keep.constants.clear();
+  for (int s = prog.first_const(); s <= prog.const_top; ++s)
+    if (std::find(rec.span_slots.begin(), rec.span_slots.end(), s) == rec.span_slots.end())
+      keep.constants.emplace_back(s, prog.v[static_cast<std::size_t>(s)]);
+  keep.index_slots = rec.span_slots;
+  keep.names = std::move(rec.names);
+  keep.const_top = prog.const_top;
+  keep.nlag = prog.nlag;
+  keep.nsum = prog.nsum;
+  keep.highest_temp = prog.highest_temp;
+  keep.stmt_start = prog.stmt_start;
+  keep.target = prog.target;
+  keep.target_row = prog.target_row;
+  keep.target_col = prog.target_col;
+  keep.target_colon = prog.target_colon;
+  keep.uses_functions = prog.uses_functions;
+  keep.uses_recode = prog.uses_recode;
+  keep.no_equals = prog.no_equals;
+  kept = true;
+  return ok;
+}
+
+void GENR_from_kept(program& prog, const kept_code& keep, const std::vector<std::int32_t>& values) {
+  prog.code = keep.code;
+  prog.refs = keep.refs;
+  for (const auto& [slot, x] : keep.constants) prog.v[static_cast<std::size_t>(slot)] = x;
+  for (std::size_t i = 0; i < keep.index_slots.size(); ++i)
+    prog.v[static_cast<std::size_t>(keep.index_slots[i])] = static_cast<real>(values[i]);
+  prog.const_top = keep.const_top;
+  prog.nlag = keep.nlag;
+  prog.nsum = keep.nsum;
+  prog.highest_temp = keep.highest_temp;
+  prog.stmt_start = keep.stmt_start;
+  prog.target = keep.target;
+  prog.target_row = keep.target_row;
+  prog.target_col = keep.target_col;
+  prog.target_colon = keep.target_colon;
+  prog.uses_functions = keep.uses_functions;
+  prog.uses_recode = keep.uses_recode;
+  prog.no_equals = keep.no_equals;
+  lag_notes(prog);
+  publish_counts(prog, true);
 }
 
 }  // namespace vk::expr

@@ -3,6 +3,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/expr/program.hpp"
 
@@ -16,6 +18,43 @@ namespace vk::expr {
 // table; on failure prints the message, raises the error flag, sets $ERR and
 // returns false. A line with nothing to compile returns true with no code.
 bool GENR(program& prog, int command, std::string_view line, int start);
+
+// Code of one statement kept for compiling the same line again: a loop line
+// whose index texts (whole numbers of their own, each in its own constant
+// slot) differ from pass to pass. The names the statement looked up must
+// still name the same slots when the code is used again.
+struct kept_code {
+  int n = 0;            // variable limit of the layout
+  bool uminus = false;  // SET UMINUS when compiled
+  std::vector<std::int32_t> code;
+  std::vector<std::int64_t> refs;
+  std::vector<std::pair<int, real>> constants;     // constant slots other than the index slots
+  std::vector<int> index_slots;                    // slot of each index text, in line order
+  std::vector<std::pair<std::string, int>> names;  // name looked up, slot it found
+  bool upper_names = false;  // names put in capitals for the lookup (SET LOWERCASE)
+  int const_top = 0, nlag = 0, nsum = 0, highest_temp = 0, stmt_start = 0;
+  std::int64_t target = 0;
+  int target_row = 0, target_col = 0;
+  bool target_colon = false, uses_functions = false, uses_recode = false, no_equals = false;
+};
+
+// Spans of the line (0-based column, length) that hold loop index texts.
+struct index_span {
+  std::size_t at = 0, length = 0;
+};
+
+// GENR that also fills keep and returns kept = true when the code can be
+// used again for this line with other whole-number values at the spans:
+// each span read as a number token of its own in a constant slot no other
+// token shares, every name found, nothing printed but the lag notes, no
+// parameters, no new target, no $ result and no random-number seeding.
+bool GENR_keeping(program& prog, int command, std::string_view line, int start,
+                  const std::vector<index_span>& spans, kept_code& keep, bool& kept);
+
+// Puts kept code into prog (already reset for the same variable limit) with
+// values[i] in the slot of index text i, as GENR would have compiled the
+// line with those values; prints the notes GENR prints for such code.
+void GENR_from_kept(program& prog, const kept_code& keep, const std::vector<std::int32_t>& values);
 
 // Scans a name at the 0-based position pos of text: letters, digits and "_"
 // (any other character ends it), or in quoted mode every character up to the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
@@ -12,6 +14,7 @@
 #include "engine/expr/matrix_run.hpp"
 #include "engine/expr/messages.hpp"
 #include "engine/interp/interpreter.hpp"
+#include "engine/interp/loops.hpp"
 #include "engine/session/variables.hpp"
 
 namespace vk {
@@ -58,10 +61,86 @@ std::string upper(std::string s) {
 }  // namespace
 
 namespace {
+// kept: compiled code of GENR lines replayed by loops, by the line's
+// substitution pattern and starting column (see compile below).
 struct expression_state {
   expr::program prog;
+  std::unordered_map<std::string, expr::kept_code> kept;
+  std::string key;                      // reused for each lookup
+  std::vector<expr::index_span> spans;  // reused for each lookup
+  std::vector<std::int32_t> values;
 };
 run_record<expression_state> expression;
+
+// Lines kept at most; a loop with more distinct GENR lines starts afresh.
+constexpr std::size_t kept_limit = 512;
+
+// The names kept code looked up, as the variable table holds them (padded,
+// in capitals under SET LOWERCASE as the lookup compares them), each once.
+void table_names(expr::kept_code& keep) {
+  keep.upper_names = on(OSCOM.OLC);
+  for (auto& [name, slot] : keep.names) {
+    name.resize(name_len, ' ');
+    if (keep.upper_names)
+      for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  std::sort(keep.names.begin(), keep.names.end());
+  keep.names.erase(std::unique(keep.names.begin(), keep.names.end()), keep.names.end());
+}
+
+// The names the kept code looked up still name the slots they found (the
+// table holds each name once, so the lookup would find them there again).
+bool kept_names_hold(const expr::kept_code& keep) {
+  if (keep.upper_names != on(OSCOM.OLC)) return false;
+  for (const auto& [name, slot] : keep.names) {
+    if (slot < 1 || slot > DATCOM.NVARS) return false;
+    if (vname_of(slot) != name) return false;
+  }
+  return true;
+}
+
+// Compiles a statement. A GENR line that a loop replays, with whole-number
+// indexes, takes the code kept from an earlier pass when its names still
+// hold, the index values going into their constant slots; otherwise it is
+// compiled and its code kept when it can be used again.
+bool compile(expr::program& prog, int command, std::string_view line, std::size_t pos) {
+  using namespace expr;
+  const int start = static_cast<int>(pos) + 1;
+  if (command != cmd_genr || on(OCOM.OMAT) || on(OSCOM.ODMMP) || on(OSCOM.OTRACE))
+    return GENR(prog, command, line, start);
+  const substituted_line* sub = current_substitution();
+  if (sub == nullptr) return GENR(prog, command, line, start);
+  expression_state& st = expression;
+  st.values.clear();
+  st.spans.clear();
+  for (const auto& ix : sub->indexes) {
+    if (ix.index < 0 || ix.at < pos) return GENR(prog, command, line, start);
+    st.values.push_back(ix.index);
+    st.spans.push_back({ix.at, ix.length});
+  }
+  st.key.assign(sub->pattern);
+  st.key += '\x02';
+  st.key += std::to_string(pos);
+  if (auto it = st.kept.find(st.key); it != st.kept.end()) {
+    const kept_code& keep = it->second;
+    if (keep.n == prog.n && keep.uminus == on(OSCOM.OUMIN) && kept_names_hold(keep)) {
+      GENR_from_kept(prog, keep, st.values);
+      return true;
+    }
+    st.kept.erase(it);
+  }
+  kept_code keep;
+  bool kept = false;
+  const bool ok = GENR_keeping(prog, command, line, start, st.spans, keep, kept);
+  if (kept) {
+    table_names(keep);
+    if (st.kept.size() >= kept_limit) st.kept.clear();
+    st.kept.emplace(st.key, std::move(keep));
+  }
+  return ok;
+}
+
 }  // namespace
 
 expr::program& current_expression() { return expression.prog; }
@@ -137,7 +216,7 @@ void GENC() {
   }
 
   OCOM.OGENR = T_;
-  const bool ok = GENR(prog, command, line, static_cast<int>(pos) + 1);
+  const bool ok = compile(prog, command, line, pos);
   if (!ok || on(OCOM.ODONT) || on(OSCOM.OSCAN)) {
     OCOM.OGENR = F_;
     return done();

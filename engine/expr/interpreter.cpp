@@ -7,6 +7,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/run_record.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/expr/messages.hpp"
 #include "engine/expr/random_draws.hpp"
@@ -97,6 +98,17 @@ struct source {
   real& at(std::int64_t t) const { return WK(first_word + (t - 1) * spacing); }
 };
 
+// The executor's per-run lists, kept between runs so that a loop of short
+// statements does not allocate them for each; a run started while another
+// holds them (a nested evaluation) uses lists of its own.
+struct executor_lists {
+  std::vector<source> src;
+  std::vector<char> shorts;
+  std::vector<int> sites;
+  bool busy = false;
+};
+run_record<executor_lists> pooled_lists;
+
 std::string var_name(int slot) {
   if (slot < 1 || static_cast<std::size_t>(slot) * name_len > WS.names.size()) return "";
   return std::string(trimmed(vname_of(slot)));
@@ -104,7 +116,23 @@ std::string var_name(int slot) {
 
 class executor {
  public:
-  executor(program& p, const run_request& rq) : p_(p), rq_(rq) {}
+  executor(program& p, const run_request& rq) : p_(p), rq_(rq) {
+    if (!pooled_lists.busy) {
+      pooled_lists.busy = pooled_ = true;
+      src_.swap(pooled_lists.src);
+      short_.swap(pooled_lists.shorts);
+      site_.swap(pooled_lists.sites);
+    }
+  }
+  ~executor() {
+    if (!pooled_) return;
+    src_.swap(pooled_lists.src);
+    short_.swap(pooled_lists.shorts);
+    site_.swap(pooled_lists.sites);
+    pooled_lists.busy = false;
+  }
+  executor(const executor&) = delete;
+  executor& operator=(const executor&) = delete;
   run_result run();
 
  private:
@@ -141,6 +169,7 @@ class executor {
   std::vector<source> src_;
   std::vector<char> short_;  // slot marked finished at this observation
   std::vector<int> site_;    // step -> LAG or SUM site slot (0 none)
+  bool pooled_ = false;      // the lists are the pooled ones
   real miss_ = 0;
   real cap_ = 0;
   bool missing_seen_ = false;

@@ -30,12 +30,31 @@ namespace {
 
 // banner_flag: the flag that '=' clears (the line was not composed by the
 // front end).
+// keywords: the last keyword lookups (the keyword, SET LONG when looked up,
+// the command found), since a loop's lines repeat the same few keywords.
+struct keyword_lookup {
+  word8 word{};
+  bool long_names = false;
+  std::int32_t command = -1;  // -1: unused
+};
 struct input_state {
   bool banner_flag = true;
   bool prev_banner_flag = true;
   word8 goto_label = make_word("");
+  std::array<keyword_lookup, 4> keywords;
+  std::size_t next_keyword = 0;
 };
 run_record<input_state> input_run;
+
+int looked_up_command(const word8& word) {
+  const bool long_names = on(OSCOM.OLONG);
+  for (const keyword_lookup& k : input_run.keywords)
+    if (k.command >= 0 && k.long_names == long_names && k.word == word) return k.command;
+  keyword_lookup& k = input_run.keywords[input_run.next_keyword];
+  input_run.next_keyword = (input_run.next_keyword + 1) % input_run.keywords.size();
+  k = {word, long_names, command_lookup(text_of(word))};
+  return k.command;
+}
 bool& banner_flag = input_run.banner_flag;
 bool& prev_banner_flag = input_run.prev_banner_flag;
 word8& goto_label = input_run.goto_label;
@@ -523,15 +542,14 @@ restart:
             INPCOM.IKOD = INPCOM.LASKOD;
             SCNCOM.ISTART = 1;
           } else {
-            std::string w;
             int p = col;
             while (p <= linmax) {
               char d = VCOM.col(p);
               if (NAMCHK(d) < 0 && d != '_') break;
-              w.push_back(d);
               ++p;
             }
-            word = make_word(w.substr(0, 8));
+            word = make_word(
+                std::string_view(&VCOM.col(col), static_cast<std::size_t>(std::min(p - col, 8))));
             SCNCOM.ISTART = p;
             if (VCOM.col(p) == ':') {
               definition = true;
@@ -545,7 +563,7 @@ restart:
                 text_storing = true;
               } else {
                 if (on(OSCOM.OFREN)) FRKEYW(word.data());
-                INPCOM.IKOD = command_lookup(text_of(word));
+                INPCOM.IKOD = looked_up_command(word);
                 if (INPCOM.IKOD == 0) {
                   std::string t(text_of(word));
                   std::int32_t code = 29;

@@ -388,14 +388,11 @@ void leave_recorded_loop() {
 
 bool replaying_recorded_loop() { return IOCOM.IN == IOCOM.L8 && INPCOM.LOOP[0] != no_index; }
 
-// Symbols and index texts of the DO levels being replayed.
-int oldstyle_symbols(char* symbols, std::string* texts) {
+// Symbols of the DO levels being replayed (their indexes are INPCOM.LOOP).
+int oldstyle_symbols(char* symbols) {
   if (!replaying_recorded_loop()) return 0;
   int n = TEMCOM.at(res_do + 1) != not_computed_value() ? 2 : 1;
-  for (int i = 0; i < n; ++i) {
-    symbols[i] = levels[i].symbol;
-    texts[i] = index_text(INPCOM.LOOP[i]);
-  }
+  for (int i = 0; i < n; ++i) symbols[i] = levels[i].symbol;
   return n;
 }
 

@@ -33,7 +33,7 @@ bool loop_symbol(char c);
 
 // Interface between the loop and procedure halves.
 void oldstyle_do();
-int oldstyle_symbols(char* symbols, std::string* texts);
+int oldstyle_symbols(char* symbols);
 void clear_oldstyle_loops();
 // Ends the recorded loop at once, both levels: no index, $DO and $DO2 not
 // defined, input back on the main unit, the command width restored.

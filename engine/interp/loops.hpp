@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vk {
 
@@ -27,6 +28,22 @@ bool EXECS_next_line();
 bool loop_substitution_wanted();
 // Replaces the symbols of the active loop levels in the command line.
 void DOSUB();
+
+// The last line DOSUB worked on: the line before the change with every
+// replaced symbol written as '\x01' (so lines that differ only in their
+// index values share it), the line after it, and where each index text went.
+struct substituted_line {
+  struct index_text_at {
+    std::size_t at = 0, length = 0;  // 0-based columns in text
+    std::int32_t index = 0;
+  };
+  std::string pattern;
+  std::string text;
+  std::vector<index_text_at> indexes;
+};
+// The record of the last substitution while the command line (VCOM,
+// INPCOM.LENGTH) is still the line it made; nullptr otherwise.
+const substituted_line* current_substitution();
 // Index text of loop level k (1-based); empty for an index of -32001.
 std::string DOTRAN(int level);
 

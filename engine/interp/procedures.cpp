@@ -8,6 +8,7 @@
 // followed by the word " &      "; the closing PROCEND line comes last
 // without that word. The variable's length is the word count, its columns
 // eight times that.
+#include <charconv>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -55,6 +56,10 @@ struct procedure_state {
   bool file_pending = false;
   std::string file_procedure;
   bool loop_word_ours = false;
+  // The record of the last DOSUB; not valid after a failed or ambiguous one.
+  substituted_line substituted;
+  bool substituted_valid = false;
+  std::string next_line;  // the line being read from a procedure text
 };
 run_record<procedure_state> proc_run;
 auto& levels = proc_run.levels;
@@ -422,7 +427,8 @@ bool EXECS_next_line() {
     forget_levels();
     return false;
   }
-  std::string line;
+  std::string& line = proc_run.next_line;
+  line.clear();
   bool marker = false;
   while (p.pos < words) {
     const word8 w = wk_text(start + 4 + p.pos);
@@ -527,15 +533,14 @@ std::string DOTRAN(int k) {
 }
 
 void DOSUB() {
-  // Symbols of the levels, innermost last; the index texts are made for the
-  // levels whose symbol occurs in the line only.
+  // Symbols of the levels, innermost last; an index is written only where
+  // its symbol occurs.
   char symbols[max_levels];
-  std::string old_texts[2];
   std::int32_t indexes[max_levels];
   const bool oldstyle = IOCOM.IN == IOCOM.L8;
   int n = 0;
   if (oldstyle) {
-    n = oldstyle_symbols(symbols, old_texts);
+    n = oldstyle_symbols(symbols);
   } else {
     for (int j = 1; j <= level; ++j) {
       symbols[n] = levels[j].symbol;
@@ -544,7 +549,15 @@ void DOSUB() {
     }
   }
   if (n == 0) return;
-  auto text = [&](int i) { return oldstyle ? old_texts[i] : index_text(indexes[i]); };
+  // The index of level i, written as index_text writes it (nothing for no
+  // index) straight into the output.
+  auto index_of = [&](int i) { return oldstyle ? INPCOM.LOOP[i] : indexes[i]; };
+  auto append_index = [](std::string& to, std::int32_t index) {
+    if (index == no_index) return;
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    to.append(digits, end);
+  };
   const int len = INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0;
   const std::string_view line(VCOM.line, static_cast<std::size_t>(len));
   // Level of each symbol character (the innermost level when two share one).
@@ -553,8 +566,15 @@ void DOSUB() {
   for (int i = 0; i < n; ++i)
     if (symbols[i] != ' ')
       level_of[static_cast<unsigned char>(symbols[i])] = static_cast<signed char>(i);
-  std::string out;
-  out.reserve(line.size() + 16);
+  // The record of this substitution is built beside the line itself; the
+  // output goes into its text.
+  substituted_line& record = proc_run.substituted;
+  proc_run.substituted_valid = false;
+  std::string& out = record.text;
+  std::string& pattern = record.pattern;
+  out.clear();
+  pattern.assign(line);
+  record.indexes.clear();
   int counts[max_levels] = {};
   // The first character is never replaced; the others are copied in runs
   // up to the next symbol.
@@ -563,7 +583,10 @@ void DOSUB() {
     const int hit = level_of[static_cast<unsigned char>(line[c])];
     if (hit < 0) continue;
     out.append(line, from, c - from);
-    out += text(hit);
+    const std::size_t at = out.size();
+    append_index(out, index_of(hit));
+    record.indexes.push_back({at, out.size() - at, index_of(hit)});
+    pattern[c] = '\x01';
     ++counts[hit];
     from = c + 1;
   }
@@ -582,9 +605,21 @@ void DOSUB() {
     OCOM.ODONT = T_;
     return;
   }
-  std::fill(VCOM.line, VCOM.line + std::max<std::size_t>(line.size(), out.size()), ' ');
-  std::copy(out.begin(), out.end(), VCOM.line);
+  // A line that holds the mark character itself cannot be told apart.
+  proc_run.substituted_valid = line.find('\x01') == std::string_view::npos;
+  if (!record.indexes.empty()) {  // without a replacement the line stands as it is
+    std::fill(VCOM.line, VCOM.line + std::max<std::size_t>(line.size(), out.size()), ' ');
+    std::copy(out.begin(), out.end(), VCOM.line);
+  }
   INPCOM.LENGTH = static_cast<std::int32_t>(out.size());
+}
+
+const substituted_line* current_substitution() {
+  if (!proc_run.substituted_valid) return nullptr;
+  const substituted_line& r = proc_run.substituted;
+  const std::string_view now(VCOM.line,
+                             static_cast<std::size_t>(INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0));
+  return now == r.text ? &r : nullptr;
 }
 
 }  // namespace vk

@@ -57,17 +57,25 @@ void reset_request_flags(bool relocation_too) {
 }  // namespace
 
 int NAMLOC(std::string_view name) {
-  std::string b = name24(name, false);
-  if (on(OSCOM.OLC) || b.find('$') != std::string::npos) b = name24(b, true);
+  // The name padded to the table's width in a buffer on the stack: replayed
+  // loop lines look names up for every pass.
+  char padded[name_len];
+  const std::size_t used = std::min<std::size_t>(name.size(), name_len);
+  std::copy_n(name.data(), used, padded);
+  std::fill(padded + used, padded + name_len, ' ');
+  const std::string_view b(padded, name_len);
+  if (on(OSCOM.OLC) || b.find('$') != std::string_view::npos) {
+    for (char& c : padded)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   for (std::int64_t s = 1; s <= DATCOM.NVARS; ++s) {
-    if (slot_deleted(s)) continue;
-    if (std::string_view(VNAME(s), name_len) == b) return static_cast<int>(s);
+    if (std::string_view(VNAME(s), name_len) == b && !slot_deleted(s)) return static_cast<int>(s);
   }
   if (b[0] == '$') {
-    std::string r = b.substr(1, 4);
+    std::string r(b.substr(1, 4));
     // "$ERROR" must not find ERR: characters 2..5 are compared as a word,
     // and character 6 must end the name.
-    if (b.find_first_not_of(' ', 5) != std::string::npos) return 0;
+    if (b.find_first_not_of(' ', 5) != std::string_view::npos) return 0;
     for (int j = 0; j < n_results; ++j) {
       std::string rn = result_names[j];
       rn.resize(4, ' ');
