@@ -110,7 +110,12 @@ void INFO(std::int32_t& ref, std::int64_t& start, std::int64_t& spacing, int& ty
     if (c == 0) c = m;
     ref = static_cast<std::int32_t>((ref - c) / m);
   }
-  std::int64_t p = (ref >= 1 && ref <= static_cast<std::int64_t>(WS.kadd.size())) ? KADD(ref) : 0;
+  // A slot above the table's last holds no variable (its address word may
+  // be left from a deleted one).
+  std::int64_t p =
+      (ref >= 1 && ref <= DATCOM.NVARS && ref <= static_cast<std::int64_t>(WS.kadd.size()))
+          ? KADD(ref)
+          : 0;
   if (!on(OCOM.OZVR) || p <= 0) {
     start = p;
     spacing = 1;

@@ -1420,6 +1420,7 @@ void NLIN() {
   expr::program prog;
   int neq = 0;
   bool line_left = false;  // the line after the EQ lines is the current one
+  std::string missing_dependent;
   if (sw(s_same)) {
     prog = last_model.prog;
     neq = last_model.neq;
@@ -1441,7 +1442,16 @@ void NLIN() {
       OCOM.OGENR = F_;
       OCOM.ODONT = F_;
       if (ok && !prog.code.empty()) ++neq;
+      // The left side is the dependent variable: its data must exist (the
+      // compiler only numbers the slot a new variable would take).
+      if (ok && !prog.new_target.empty() && missing_dependent.empty())
+        missing_dependent = prog.new_target;
     }
+  }
+  if (!missing_dependent.empty()) {
+    est::fail(" ...ERROR..VARIABLE " + missing_dependent + " DOES NOT EXIST", err_no_data);
+    if (line_left) give_back_line();
+    return;
   }
   const int nnames = static_cast<int>(prog.params.size());
   // An outside program computes the model: one equation of NCOEF
