@@ -17,7 +17,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <utility>
 
 #include "engine/core/real.hpp"
 
@@ -27,144 +26,175 @@ namespace vk {
 
 namespace quad_detail {
 
+using u64 = std::uint64_t;
 using u128 = unsigned __int128;
 
-inline constexpr int frac_bits = 112;
+// The bits of a binary128 value as two words: sign, 15-bit biased exponent
+// and the top 48 fraction bits in hi, the other 64 fraction bits in lo.
+struct words {
+  u64 hi, lo;
+};
+
 inline constexpr int exp_max = 0x7fff;
-inline constexpr u128 hidden = u128(1) << frac_bits;
-inline constexpr u128 frac_mask = hidden - 1;
+inline constexpr u64 sign_bit = u64(1) << 63;
+inline constexpr u64 frac_hi = (u64(1) << 48) - 1;
+inline constexpr u64 hidden_hi = u64(1) << 48;  // the leading 1 of a normal significand
 
 // Moves between the vector register that holds a real and two integer
 // registers, without the round trip through memory (whose split store and
 // wide reload stall store forwarding).
-inline u128 bits_of(real x) {
+inline words split(real x) {
   const __m128i v = std::bit_cast<__m128i>(x);
-  const auto lo = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
-  const auto hi = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
-  return (u128(hi) << 64) | lo;
+  return {static_cast<u64>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))),
+          static_cast<u64>(_mm_cvtsi128_si64(v))};
 }
 
-inline real from_bits(u128 u) {
-  const __m128i lo = _mm_cvtsi64_si128(static_cast<long long>(static_cast<std::uint64_t>(u)));
-  const __m128i hi = _mm_cvtsi64_si128(static_cast<long long>(static_cast<std::uint64_t>(u >> 64)));
+inline real join(words w) {
+  const __m128i lo = _mm_cvtsi64_si128(static_cast<long long>(w.lo));
+  const __m128i hi = _mm_cvtsi64_si128(static_cast<long long>(w.hi));
   return std::bit_cast<real>(_mm_unpacklo_epi64(lo, hi));
 }
 
-inline int exponent_of(u128 u) { return static_cast<int>(u >> frac_bits) & exp_max; }
+inline int exponent_of(words w) { return static_cast<int>(w.hi >> 48) & exp_max; }
+inline bool normal_exponent(int e) { return static_cast<unsigned>(e - 1) < exp_max - 1; }
+inline bool is_zero(words w) { return ((w.hi & ~sign_bit) | w.lo) == 0; }
 
-inline int leading_zeros(u128 m) {
-  const auto hi = static_cast<std::uint64_t>(m >> 64);
-  return hi != 0 ? __builtin_clzll(hi) : 64 + __builtin_clzll(static_cast<std::uint64_t>(m));
-}
-
-// Rounds the 113-bit significand `mant` (hidden bit at 112) with the
-// discarded part `rest` compared against `half`, to nearest-even, and packs
-// it with biased exponent e; false when the result is not a normal number.
-inline bool round_pack(u128 sign, int e, u128 mant, u128 rest, u128 half, real& out) {
-  // Branch-free: which way a value rounds is data-dependent and mispredicts.
-  mant += static_cast<u128>(rest > half || (rest == half && (mant & 1) != 0));
-  const int carry = static_cast<int>(mant >> (frac_bits + 1));  // 2^113: exact halving
-  mant >>= carry;
-  e += carry;
-  if (e <= 0 || e >= exp_max) return false;
-  out = from_bits(sign | (u128(e) << frac_bits) | (mant & frac_mask));
+// Rounds the 113-bit significand m (its leading 1 at bit 112) to nearest,
+// ties to even, by the discarded bits `rest` against `half` (the discarded
+// part is above, at or below half a unit as rest is above, at or below
+// half), and packs it with sign and biased exponent e; false when the
+// result is not a normal number.
+inline bool finish(u64 sign, int e, u128 m, u64 rest, u64 half, words& out) {
+  // Up when above half, or at half with an odd significand; without a
+  // branch, since which way a value rounds is data-dependent.
+  m += static_cast<u128>(rest > half - static_cast<u64>(m & 1));
+  if ((m >> 113) != 0) {  // 2^113 - 1 rounded up: exactly 2^113
+    m >>= 1;
+    ++e;
+  }
+  if (!normal_exponent(e)) return false;
+  out = {sign | (static_cast<u64>(e) << 48) | (static_cast<u64>(m >> 64) & frac_hi),
+         static_cast<u64>(m)};
   return true;
 }
 
-// x + y. The significands are held with 14 bits below them (the larger one's
-// leading bit at 126); the smaller one's bits shifted out are kept as a
-// sticky 1 in bit 0. When the exponents differ by 2 or more the difference
-// keeps its leading bit at 125 or 126, so the rounding point (bit 14 or
-// higher after normalising) lies far above the sticky bit, and the computed
-// value and the exact one lie on the same side of every rounding boundary;
-// when they differ by less, nothing is shifted out and the sum is exact
-// before rounding.
-inline real add(real x, real y) {
-  const u128 sign_bit = u128(1) << 127;
-  const u128 u0 = bits_of(x), u1 = bits_of(y);
-  // Order by magnitude without a branch: the finite values' magnitudes order
-  // as their bit patterns without the sign.
-  const u128 swap = -static_cast<u128>((u0 & ~sign_bit) < (u1 & ~sign_bit));
-  const u128 ux = u0 ^ ((u0 ^ u1) & swap), uy = u1 ^ ((u0 ^ u1) & swap);
-  const u128 ay = uy & ~sign_bit;
-  const int ex = exponent_of(ux), ey = exponent_of(uy);
-  if (ex == exp_max || ex == 0) return x + y;  // infinity, NaN, or both tiny
-  if (ay == 0) return from_bits(ux);           // x + 0 with x nonzero
-  if (ey == 0) return x + y;                   // subnormal operand
-  const int guard = 14;
-  const u128 mx = ((ux & frac_mask) | hidden) << guard;
-  u128 my = ((uy & frac_mask) | hidden) << guard;
-  const int d = ex - ey;
-  if (d >= 128) {
-    my = 1;
-  } else {
-    const bool lost = (my & ((u128(1) << d) - 1)) != 0;
-    my = (my >> d) | static_cast<u128>(lost);
+// x + y; false when an operand is not a finite normal number or zero, or
+// the result is not normal (the general routine then answers).
+//
+// The significands are held with 14 bits below them (the larger one's
+// leading 1 at bit 126); the smaller one's bits shifted out are kept as a
+// sticky 1 in bit 0. When the exponents differ by more than 14 the
+// difference keeps its leading 1 at bit 125 or 126, so the rounding point
+// (bit 14 or higher after normalising) lies far above the sticky bit, and
+// the computed value and the exact one lie on the same side of every
+// rounding boundary; when they differ by 14 or less, nothing is shifted out
+// and the sum is exact before rounding.
+inline bool add_words(words x, words y, words& out) {
+  const u128 ax = (u128(x.hi & ~sign_bit) << 64) | x.lo, ay = (u128(y.hi & ~sign_bit) << 64) | y.lo;
+  const bool swap = ax < ay;
+  const words big = swap ? y : x, small = swap ? x : y;
+  const int eb = exponent_of(big), es = exponent_of(small);
+  if (!normal_exponent(eb)) return false;  // infinity, NaN, or both tiny
+  if (es == 0) {
+    if (!is_zero(small)) return false;  // subnormal operand
+    out = big;                          // x + 0 with x nonzero
+    return true;
   }
-  // Opposite signs subtract: my negated in two's complement.
-  const u128 neg = -static_cast<u128>(((ux ^ uy) >> 127) != 0);
-  u128 m = mx + ((my ^ neg) - neg);  // below 2^128: both below 2^127
-  if (m == 0) return from_bits(0);   // exact cancellation gives +0
-  const int lz = leading_zeros(m);
-  m <<= lz;  // leading bit at 127
-  const int e = ex + 1 - lz;
-  real out;
-  const int drop = 127 - frac_bits;  // 15 bits below the significand
-  const u128 rest_mask = (u128(1) << drop) - 1;
-  if (!round_pack(ux & sign_bit, e, m >> drop, m & rest_mask, u128(1) << (drop - 1), out))
-    return x + y;
-  return out;
+  const int guard = 14;
+  const u128 mb = ((u128((big.hi & frac_hi) | hidden_hi) << 64) | big.lo) << guard;
+  u128 ms = ((u128((small.hi & frac_hi) | hidden_hi) << 64) | small.lo) << guard;
+  const int d = eb - es;
+  if (d <= guard) {
+    ms >>= d;
+  } else if (d < 128) {
+    const bool lost = (ms << (128 - d)) != 0;
+    ms = (ms >> d) | static_cast<u128>(lost);
+  } else {
+    ms = 1;
+  }
+  u128 m = ((big.hi ^ small.hi) & sign_bit) != 0 ? mb - ms : mb + ms;  // below 2^128
+  if (m == 0) {
+    out = {0, 0};  // exact cancellation gives +0
+    return true;
+  }
+  const u64 mh = static_cast<u64>(m >> 64);
+  const int lz = mh != 0 ? __builtin_clzll(mh) : 64 + __builtin_clzll(static_cast<u64>(m));
+  m <<= lz;  // leading 1 at bit 127; the significand is bits 127..15
+  return finish(big.hi & sign_bit, eb + 1 - lz, m >> 15, static_cast<u64>(m) & 0x7fff, 0x4000,
+                out);
 }
 
-inline real sub(real x, real y) { return add(x, -y); }
-
-// x * y: the 226-bit product of the significands from four 64 by 64-bit
-// products, rounded once.
-inline real mul(real x, real y) {
-  const u128 ux = bits_of(x), uy = bits_of(y);
-  const u128 sign_bit = u128(1) << 127;
-  const int ex = exponent_of(ux), ey = exponent_of(uy);
-  if (ex == 0 || ey == 0 || ex == exp_max || ey == exp_max) {
-    // A zero times a finite value is a zero of the product's sign.
-    const bool zx = (ux & ~sign_bit) == 0, zy = (uy & ~sign_bit) == 0;
-    if ((zx && ey != exp_max) || (zy && ex != exp_max)) return from_bits((ux ^ uy) & sign_bit);
-    return x * y;
-  }
-  const u128 mx = (ux & frac_mask) | hidden, my = (uy & frac_mask) | hidden;
-  const auto xl = static_cast<std::uint64_t>(mx), xh = static_cast<std::uint64_t>(mx >> 64);
-  const auto yl = static_cast<std::uint64_t>(my), yh = static_cast<std::uint64_t>(my >> 64);
-  const u128 ll = u128(xl) * yl;
-  const u128 mid = u128(xl) * yh + u128(xh) * yl;  // below 2^114
+// x * y for normal x and y with exponents ex and ey: the 226-bit product of
+// the significands from four 64 by 64-bit products, rounded once; false when
+// the result is not normal.
+inline bool mul_words(words x, words y, int ex, int ey, words& out) {
+  const u64 xh = (x.hi & frac_hi) | hidden_hi, yh = (y.hi & frac_hi) | hidden_hi;
+  const u128 ll = u128(x.lo) * y.lo;
+  const u128 mid = u128(x.lo) * yh + u128(xh) * y.lo;  // below 2^114
   const u128 lo = ll + (mid << 64);
   const u128 hi = u128(xh) * yh + (mid >> 64) + static_cast<u128>(lo < ll);
-  // The product lies in [2^224, 2^226): hi holds its bits from 128 up.
-  const int top = static_cast<int>(hi >> 97);
-  const int shift = 112 + top;  // bits below the 113-bit significand
-  const u128 mant = (hi << (128 - shift)) | (lo >> shift);
-  const u128 rest = lo & ((u128(1) << shift) - 1);
-  const int e = ex + ey - 16383 + top;
-  real out;
-  if (!round_pack((ux ^ uy) & sign_bit, e, mant, rest, u128(1) << (shift - 1), out)) return x * y;
-  return out;
+  // The product lies in [2^224, 2^226); w3..w0 are its words from the top.
+  const u64 w3 = static_cast<u64>(hi >> 64), w2 = static_cast<u64>(hi);
+  const u64 w1 = static_cast<u64>(lo >> 64), w0 = static_cast<u64>(lo);
+  const int top = static_cast<int>(w3 >> 33);  // bit 225 set
+  // The significand is the product shifted down by 112 + top bits: word
+  // pairs shifted up by s = 16 - top; the 64 bits below it form `rest`, and
+  // any bit under those is kept as a sticky 1 in its bit 0.
+  const int s = 16 - top;
+  const u64 mh = (w3 << s) | (w2 >> (64 - s)), ml = (w2 << s) | (w1 >> (64 - s));
+  const u64 rest = (w1 << s) | (w0 >> (64 - s)) | static_cast<u64>((w0 << s) != 0);
+  return finish((x.hi ^ y.hi) & sign_bit, ex + ey - 16383 + top, (u128(mh) << 64) | ml, rest,
+                sign_bit, out);
+}
+
+inline real add(real x, real y) {
+  words out;
+  return add_words(split(x), split(y), out) ? join(out) : x + y;
+}
+
+inline real mul(real x, real y) {
+  const words wx = split(x), wy = split(y);
+  const int ex = exponent_of(wx), ey = exponent_of(wy);
+  words out;
+  if (normal_exponent(ex) && normal_exponent(ey)) {
+    if (mul_words(wx, wy, ex, ey, out)) return join(out);
+  } else if ((is_zero(wx) && ey != exp_max) || (is_zero(wy) && ex != exp_max)) {
+    return join({(wx.hi ^ wy.hi) & sign_bit, 0});  // a zero times a finite value
+  }
+  return x * y;
+}
+
+// s + x * y, two roundings, the product kept in integer registers between
+// them.
+inline real add_mul(real s, real x, real y) {
+  const words wx = split(x), wy = split(y);
+  const int ex = exponent_of(wx), ey = exponent_of(wy);
+  words p, out;
+  if (normal_exponent(ex) && normal_exponent(ey) && mul_words(wx, wy, ex, ey, p))
+    return add_words(split(s), p, out) ? join(out) : s + join(p);
+  return add(s, mul(x, y));
 }
 
 }  // namespace quad_detail
 
 inline real radd(real x, real y) { return quad_detail::add(x, y); }
-inline real rsub(real x, real y) { return quad_detail::sub(x, y); }
+inline real rsub(real x, real y) { return quad_detail::add(x, -y); }
 inline real rmul(real x, real y) { return quad_detail::mul(x, y); }
+inline real radd_mul(real s, real x, real y) { return quad_detail::add_mul(s, x, y); }
+inline real rsub_mul(real s, real x, real y) { return quad_detail::add_mul(s, -x, y); }
 
 #else
 
 inline real radd(real x, real y) { return x + y; }
 inline real rsub(real x, real y) { return x - y; }
 inline real rmul(real x, real y) { return x * y; }
+inline real radd_mul(real s, real x, real y) { return s + x * y; }
+inline real rsub_mul(real s, real x, real y) { return s - x * y; }
 
 #endif
 
-// s + x * y with the product rounded before the sum (two roundings, as the
-// plain expression gives; never fused).
-inline real radd_mul(real s, real x, real y) { return radd(s, rmul(x, y)); }
-inline real rsub_mul(real s, real x, real y) { return rsub(s, rmul(x, y)); }
+// radd_mul(s, x, y) is s + x * y and rsub_mul(s, x, y) is s - x * y with the
+// product rounded before the sum (two roundings, as the plain expressions
+// give; never fused).
 
 }  // namespace vk

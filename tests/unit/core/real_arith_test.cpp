@@ -26,9 +26,9 @@ bool same_bits(real a, real b) {
   return std::memcmp(x, y, sizeof x) == 0;
 }
 
-// Checks the three operations both ways round; returns a description of the
-// first mismatch, empty when all agree.
-std::string mismatch(real a, real b) {
+// Checks the operations both ways round, and the product-and-sum with c;
+// returns a description of the first mismatch, empty when all agree.
+std::string mismatch(real a, real b, real c = 1) {
   const real pairs[][2] = {{a, b}, {b, a}};
   for (const auto& p : pairs) {
     const real x = p[0], y = p[1];
@@ -39,8 +39,13 @@ std::string mismatch(real a, real b) {
       op = "-";
     else if (!same_bits(vk::rmul(x, y), x * y))
       op = "*";
+    else if (!same_bits(vk::radd_mul(x, y, c), x + y * c))
+      op = "+*";
+    else if (!same_bits(vk::rsub_mul(x, y, c), x - y * c))
+      op = "-*";
     if (op != nullptr)
-      return vk::format_real(x, 'e', 40) + " " + op + " " + vk::format_real(y, 'e', 40);
+      return vk::format_real(x, 'e', 40) + " " + op + " " + vk::format_real(y, 'e', 40) +
+             " (c " + vk::format_real(c, 'e', 40) + ")";
   }
   return {};
 }
@@ -64,9 +69,15 @@ TEST(RealArith, AgreesWithTheOperatorsOnBoundaryCases) {
       tiny, -tiny, tiny * (1 + eps), tiny * eps, tiny / 2,
       huge, -huge, huge / 2, huge * (1 - eps),
       inf, -inf, nan,
+      // Pairs whose sum or product lies just above a tie, by one bit far
+      // below the last place (binary128): rounding must see that bit.
+      1 + vk::ldexp(real(1), -2) + vk::ldexp(real(1), -72), 1 + vk::ldexp(real(1), -111),
+      1 + vk::ldexp(real(1), -15),
+      vk::ldexp(1 + vk::ldexp(real(1), -98) + vk::ldexp(real(1), -112), -15),
   };
   for (real a : values)
-    for (real b : values) EXPECT_EQ(mismatch(a, b), "");
+    for (real b : values)
+      for (real c : {real(1), -eps, huge, tiny, nan}) EXPECT_EQ(mismatch(a, b, c), "");
 }
 
 TEST(RealArith, AgreesWithTheOperatorsOnRandomOperands) {
@@ -119,7 +130,9 @@ TEST(RealArith, AgreesWithTheOperatorsOnRandomOperands) {
         a = draw(max_exp - 20, max_exp - 1);
         b = (gen() & 1) != 0 ? draw(-10, 20) : draw(min_exp - 20, min_exp + 20);
     }
-    ASSERT_EQ(mismatch(a, b), "") << "case " << i;
+    // c near 1 keeps the product-and-sum as delicate as the sum itself.
+    const real c = (gen() & 1) != 0 ? draw(-1, 0) : draw(-40, 40);
+    ASSERT_EQ(mismatch(a, b, c), "") << "case " << i;
   }
 }
 
