@@ -89,7 +89,7 @@ inline bool finish(u64 sign, int e, u128 m, u64 rest, u64 half, words& out) {
 // the computed value and the exact one lie on the same side of every
 // rounding boundary; when they differ by 14 or less, nothing is shifted out
 // and the sum is exact before rounding.
-inline bool add_words(words x, words y, words& out) {
+[[gnu::always_inline]] inline bool add_words(words x, words y, words& out) {
   const u128 ax = (u128(x.hi & ~sign_bit) << 64) | x.lo, ay = (u128(y.hi & ~sign_bit) << 64) | y.lo;
   const bool swap = ax < ay;
   const words big = swap ? y : x, small = swap ? x : y;
@@ -127,7 +127,7 @@ inline bool add_words(words x, words y, words& out) {
 // x * y for normal x and y with exponents ex and ey: the 226-bit product of
 // the significands from four 64 by 64-bit products, rounded once; false when
 // the result is not normal.
-inline bool mul_words(words x, words y, int ex, int ey, words& out) {
+[[gnu::always_inline]] inline bool mul_words(words x, words y, int ex, int ey, words& out) {
   const u64 xh = (x.hi & frac_hi) | hidden_hi, yh = (y.hi & frac_hi) | hidden_hi;
   const u128 ll = u128(x.lo) * y.lo;
   const u128 mid = u128(x.lo) * yh + u128(xh) * y.lo;  // below 2^114

@@ -798,10 +798,13 @@ void ols_command(int k) {
   }
   for (int j = 1; j <= nf && !blocked; ++j) {
     real s = 0;
-    for (int i = 1; i <= nob; ++i) s += w[i - 1] * Xat(i, j);
+    for (int i = 1; i <= nob; ++i) s = radd_mul(s, w[i - 1], Xat(i, j));
     real m = swt > 0 ? s / swt : 0;
     real d = 0;
-    for (int i = 1; i <= nob; ++i) d += w[i - 1] * (Xat(i, j) - m) * (Xat(i, j) - m);
+    for (int i = 1; i <= nob; ++i) {
+      const real dev = rsub(Xat(i, j), m);
+      d = radd_mul(d, rmul(w[i - 1], dev), dev);
+    }
     xbar[j - 1] = m;
     xvar[j - 1] = d;
   }
@@ -1067,8 +1070,10 @@ void ols_command(int k) {
       real ss = 0;
       for (int i = 1; i <= nob; ++i) ss = radd_mul(ss, X0at(i, j), X0at(i, j));
       if (ss > 0) frexp(sqrt(ss), &scale[j - 1]);
+      // Times a power of 2: the same correctly rounded value as ldexp.
+      const real factor = ldexp(real(1), -scale[j - 1]);
       for (int i = 1; i <= nob; ++i)
-        a[static_cast<std::size_t>(j - 1) * nob + i - 1] = ldexp(X0at(i, j), -scale[j - 1]);
+        a[static_cast<std::size_t>(j - 1) * nob + i - 1] = rmul(X0at(i, j), factor);
     }
     for (int i = 1; i <= nob; ++i) yv[i - 1] = X0at(i, nf);
     hh_options opt;
@@ -1156,10 +1161,10 @@ void ols_command(int k) {
   if (blocked) sse = est::YHATS(dm, regressors, nf, b, yfit, e);
   for (int i = 1; i <= nob && !blocked; ++i) {
     real p = 0;
-    for (int j = 1; j <= K; ++j) p += b[j - 1] * X0at(i, j);
-    real r = X0at(i, nf) - p;  // weighted residual
+    for (int j = 1; j <= K; ++j) p = radd_mul(p, b[j - 1], X0at(i, j));
+    real r = rsub(X0at(i, nf), p);  // weighted residual
     e[i - 1] = r;
-    sse += r * r;
+    sse = radd_mul(sse, r, r);
   }
   if (sw(s_hetcov)) {
     int L = iopt(i_autcov);
@@ -1210,8 +1215,8 @@ void ols_command(int k) {
   const bool unweight = wslot > 0 && on(OLSCOM(oc_ut)) && !(hh && ropt(r_rho) != 0);
   std::vector<real> eout(nob), yout(nob);
   for (int i = 0; i < nob; ++i) {
-    real s = sqrt(fabs(w[i]));
-    if (unweight && s > 0) {
+    const real s = unweight ? sqrt(fabs(w[i])) : 0;
+    if (s > 0) {
       yout[i] = yobs[i];
       eout[i] = e[i] / s;
     } else {
