@@ -180,6 +180,14 @@ inline real add_mul(real s, real x, real y) {
 inline real radd(real x, real y) { return quad_detail::add(x, y); }
 inline real rsub(real x, real y) { return quad_detail::add(x, -y); }
 inline real rmul(real x, real y) { return quad_detail::mul(x, y); }
+// x != y: distinct patterns are distinct values but for the two zeros, and
+// a NaN differs from everything.
+inline bool rdiffer(real x, real y) {
+  const quad_detail::words a = quad_detail::split(x), b = quad_detail::split(y);
+  if (a.hi == b.hi && a.lo == b.lo)
+    return quad_detail::exponent_of(a) == quad_detail::exp_max && ((a.hi & quad_detail::frac_hi) | a.lo) != 0;
+  return !(quad_detail::is_zero(a) && quad_detail::is_zero(b));
+}
 inline real radd_mul(real s, real x, real y) { return quad_detail::add_mul(s, x, y); }
 inline real rsub_mul(real s, real x, real y) { return quad_detail::add_mul(s, -x, y); }
 
@@ -188,6 +196,7 @@ inline real rsub_mul(real s, real x, real y) { return quad_detail::add_mul(s, -x
 inline real radd(real x, real y) { return x + y; }
 inline real rsub(real x, real y) { return x - y; }
 inline real rmul(real x, real y) { return x * y; }
+inline bool rdiffer(real x, real y) { return x != y; }
 inline real radd_mul(real s, real x, real y) { return s + x * y; }
 inline real rsub_mul(real s, real x, real y) { return s - x * y; }
 

@@ -143,12 +143,12 @@ void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
     for (int i = 1; i <= k; ++i) {
       real& bi = b[pivot[i - 1] - 1];
       const real next = radd(bi, wk[i - 1]);
-      moved = moved || next != bi;
+      moved = moved || rdiffer(next, bi);
       bi = next;
     }
     for (int i = 0; i < n; ++i) {
       const real next = radd(r[i], f[i]);
-      moved = moved || next != r[i];
+      moved = moved || rdiffer(next, r[i]);
       r[i] = next;
     }
     if (!moved) break;

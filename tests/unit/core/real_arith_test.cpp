@@ -43,6 +43,7 @@ std::string mismatch(real a, real b, real c = 1) {
       op = "+*";
     else if (!same_bits(vk::rsub_mul(x, y, c), x - y * c))
       op = "-*";
+    if (op == nullptr && vk::rdiffer(x, y) != (x != y)) op = "!=";
     if (op != nullptr)
       return vk::format_real(x, 'e', 40) + " " + op + " " + vk::format_real(y, 'e', 40) +
              " (c " + vk::format_real(c, 'e', 40) + ")";
