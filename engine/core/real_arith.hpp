@@ -120,8 +120,7 @@ inline bool finish(u64 sign, int e, u128 m, u64 rest, u64 half, words& out) {
   const u64 mh = static_cast<u64>(m >> 64);
   const int lz = mh != 0 ? __builtin_clzll(mh) : 64 + __builtin_clzll(static_cast<u64>(m));
   m <<= lz;  // leading 1 at bit 127; the significand is bits 127..15
-  return finish(big.hi & sign_bit, eb + 1 - lz, m >> 15, static_cast<u64>(m) & 0x7fff, 0x4000,
-                out);
+  return finish(big.hi & sign_bit, eb + 1 - lz, m >> 15, static_cast<u64>(m) & 0x7fff, 0x4000, out);
 }
 
 // x * y for normal x and y with exponents ex and ey: the 226-bit product of
@@ -185,7 +184,8 @@ inline real rmul(real x, real y) { return quad_detail::mul(x, y); }
 inline bool rdiffer(real x, real y) {
   const quad_detail::words a = quad_detail::split(x), b = quad_detail::split(y);
   if (a.hi == b.hi && a.lo == b.lo)
-    return quad_detail::exponent_of(a) == quad_detail::exp_max && ((a.hi & quad_detail::frac_hi) | a.lo) != 0;
+    return quad_detail::exponent_of(a) == quad_detail::exp_max &&
+           ((a.hi & quad_detail::frac_hi) | a.lo) != 0;
   return !(quad_detail::is_zero(a) && quad_detail::is_zero(b));
 }
 inline real radd_mul(real s, real x, real y) { return quad_detail::add_mul(s, x, y); }

@@ -45,8 +45,8 @@ std::string mismatch(real a, real b, real c = 1) {
       op = "-*";
     if (op == nullptr && vk::rdiffer(x, y) != (x != y)) op = "!=";
     if (op != nullptr)
-      return vk::format_real(x, 'e', 40) + " " + op + " " + vk::format_real(y, 'e', 40) +
-             " (c " + vk::format_real(c, 'e', 40) + ")";
+      return vk::format_real(x, 'e', 40) + " " + op + " " + vk::format_real(y, 'e', 40) + " (c " +
+             vk::format_real(c, 'e', 40) + ")";
   }
   return {};
 }
@@ -64,15 +64,38 @@ TEST(RealArith, AgreesWithTheOperatorsOnBoundaryCases) {
   volatile real zero = 0;
   const real inf = 1 / zero, nan = inf - inf;
   const real values[] = {
-      0, -zero, 1, -1, 2, VK_R(0.5), VK_R(0.1), -VK_R(3.0),
-      1 + eps, 1 - eps / 2, 1 + eps / 2, 1 + 3 * eps / 2,  // ties at 1 and one ulp up
-      eps / 2, eps / 4, eps * eps, 3 * eps / 4,            // far below 1's last bit
-      tiny, -tiny, tiny * (1 + eps), tiny * eps, tiny / 2,
-      huge, -huge, huge / 2, huge * (1 - eps),
-      inf, -inf, nan,
+      0,
+      -zero,
+      1,
+      -1,
+      2,
+      VK_R(0.5),
+      VK_R(0.1),
+      -VK_R(3.0),
+      1 + eps,
+      1 - eps / 2,
+      1 + eps / 2,
+      1 + 3 * eps / 2,  // ties at 1 and one ulp up
+      eps / 2,
+      eps / 4,
+      eps * eps,
+      3 * eps / 4,  // far below 1's last bit
+      tiny,
+      -tiny,
+      tiny * (1 + eps),
+      tiny * eps,
+      tiny / 2,
+      huge,
+      -huge,
+      huge / 2,
+      huge * (1 - eps),
+      inf,
+      -inf,
+      nan,
       // Pairs whose sum or product lies just above a tie, by one bit far
       // below the last place (binary128): rounding must see that bit.
-      1 + vk::ldexp(real(1), -2) + vk::ldexp(real(1), -72), 1 + vk::ldexp(real(1), -111),
+      1 + vk::ldexp(real(1), -2) + vk::ldexp(real(1), -72),
+      1 + vk::ldexp(real(1), -111),
       1 + vk::ldexp(real(1), -15),
       vk::ldexp(1 + vk::ldexp(real(1), -98) + vk::ldexp(real(1), -112), -15),
   };
