@@ -13,16 +13,23 @@
 // the same bits as those of the plain operators: only the time differs.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <bit>
 #include <cstdint>
 
 #include "engine/core/real.hpp"
 
+// The moves between vector and integer registers are x86-64's; elsewhere the
+// plain operators serve.
+#if VK_QUAD && defined(__x86_64__)
+#define VK_INLINE_QUAD_ARITH 1
+#include <emmintrin.h>
+#else
+#define VK_INLINE_QUAD_ARITH 0
+#endif
+
 namespace vk {
 
-#if VK_QUAD
+#if VK_INLINE_QUAD_ARITH
 
 namespace quad_detail {
 
