@@ -10,6 +10,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/real_arith.hpp"
 #include "engine/core/records.hpp"
 #include "engine/numlib/quadratic_form_distribution.hpp"
 #include "engine/numlib/svd.hpp"
@@ -46,8 +47,8 @@ real dw_sum(const real* r, int first, int n, int order, int gap, int& count) {
   for (int j = first; j <= n; ++j) {
     if (j - order < 1) continue;
     if (j <= gap || j > gap + order) {
-      const real d = r[j - 1] - r[j - order - 1];
-      s += d * d;
+      const real d = rsub(r[j - 1], r[j - order - 1]);
+      s = radd_mul(s, d, d);
       ++count;
     }
   }
@@ -78,7 +79,7 @@ class wide_sum {
       lo_ += (hi_ - (s - z)) + (x - z);
       hi_ = s;
     } else {
-      hi_ += x;
+      hi_ = radd(hi_, x);
     }
   }
   void add_product(real a, real b) {
@@ -87,10 +88,10 @@ class wide_sum {
       add(p);
       lo_ += std::fma(a, b, -p);
     } else {
-      hi_ += a * b;
+      hi_ = radd_mul(hi_, a, b);
     }
   }
-  real value() const { return hi_ + lo_; }
+  real value() const { return radd(hi_, lo_); }
 
  private:
   real hi_ = 0, lo_ = 0;
@@ -102,9 +103,9 @@ void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
   std::vector<real> f(static_cast<std::size_t>(n)), g(static_cast<std::size_t>(k));
   auto reflect = [&](int j, real* v) {
     real t = 0;
-    for (int i = j; i <= n; ++i) t += A(i, j) * v[i - 1];
-    t /= alpha[j - 1] * A(j, j);
-    for (int i = j; i <= n; ++i) v[i - 1] += t * A(i, j);
+    for (int i = j; i <= n; ++i) t = radd_mul(t, A(i, j), v[i - 1]);
+    t /= rmul(alpha[j - 1], A(j, j));
+    for (int i = j; i <= n; ++i) v[i - 1] = radd_mul(v[i - 1], t, A(i, j));
   };
   for (int step = 0; step < refinement_steps; ++step) {
     // f = y - r - X b, g = -X' r, both accumulated wide.
@@ -124,30 +125,30 @@ void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
     for (int j = 1; j <= k; ++j) reflect(j, f.data());
     for (int i = 1; i <= k; ++i) {
       real t = g[pivot[i - 1] - 1];
-      for (int l = 1; l < i; ++l) t -= A(l, i) * wk[l - 1];
+      for (int l = 1; l < i; ++l) t = rsub_mul(t, A(l, i), wk[l - 1]);
       wk[i - 1] = t / alpha[i - 1];
     }
     for (int i = 1; i <= k; ++i) {
       const real h = wk[i - 1];
-      wk[i - 1] = f[i - 1] - h;
+      wk[i - 1] = rsub(f[i - 1], h);
       f[i - 1] = h;
     }
     for (int i = k; i >= 1; --i) {
       real t = wk[i - 1];
-      for (int j = i + 1; j <= k; ++j) t -= A(i, j) * wk[j - 1];
+      for (int j = i + 1; j <= k; ++j) t = rsub_mul(t, A(i, j), wk[j - 1]);
       wk[i - 1] = t / alpha[i - 1];
     }
     for (int j = k; j >= 1; --j) reflect(j, f.data());
     bool moved = false;
     for (int i = 1; i <= k; ++i) {
       real& bi = b[pivot[i - 1] - 1];
-      const real next = bi + wk[i - 1];
-      moved = moved || next != bi;
+      const real next = radd(bi, wk[i - 1]);
+      moved = moved || rdiffer(next, bi);
       bi = next;
     }
     for (int i = 0; i < n; ++i) {
-      const real next = r[i] + f[i];
-      moved = moved || next != r[i];
+      const real next = radd(r[i], f[i]);
+      moved = moved || rdiffer(next, r[i]);
       r[i] = next;
     }
     if (!moved) break;
@@ -161,7 +162,7 @@ void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, re
   colmajor A{a, n};
   for (int j = 1; j <= k; ++j) {
     real s = 0;
-    for (int i = 1; i <= n; ++i) s += A(i, j) * A(i, j);
+    for (int i = 1; i <= n; ++i) s = radd_mul(s, A(i, j), A(i, j));
     sum[j - 1] = s;
     pivot[j - 1] = j;
   }
@@ -175,7 +176,7 @@ void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, re
       for (int i = 1; i <= n; ++i) std::swap(A(i, kk), A(i, jmax));
     }
     real sigma = 0;
-    for (int i = kk; i <= n; ++i) sigma += A(i, kk) * A(i, kk);
+    for (int i = kk; i <= n; ++i) sigma = radd_mul(sigma, A(i, kk), A(i, kk));
     if (sigma == 0) {
       ok = false;
       return;
@@ -183,18 +184,18 @@ void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, re
     const real f = A(kk, kk);
     const real al = f >= 0 ? -vk::sqrt(sigma) : vk::sqrt(sigma);
     alpha[kk - 1] = al;
-    A(kk, kk) = f - al;
+    A(kk, kk) = rsub(f, al);
     if (kt > kk) {
-      const real beta = 1 / (sigma - f * al);
+      const real beta = 1 / rsub_mul(sigma, f, al);
       for (int j = kk + 1; j <= kt; ++j) {
         real s = 0;
-        for (int i = kk; i <= n; ++i) s += A(i, kk) * A(i, j);
-        yw[j - 1] = beta * s;
+        for (int i = kk; i <= n; ++i) s = radd_mul(s, A(i, kk), A(i, j));
+        yw[j - 1] = rmul(beta, s);
       }
       for (int j = kk + 1; j <= kt; ++j) {
         const real y = yw[j - 1];
-        for (int i = kk; i <= n; ++i) A(i, j) -= A(i, kk) * y;
-        if (j <= k) sum[j - 1] -= A(kk, j) * A(kk, j);
+        for (int i = kk; i <= n; ++i) A(i, j) = rsub_mul(A(i, j), A(i, kk), y);
+        if (j <= k) sum[j - 1] = rsub_mul(sum[j - 1], A(kk, j), A(kk, j));
       }
     }
   }
@@ -207,13 +208,13 @@ void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
   colmajor A{a, n};
   auto reflect = [&](int j) {
     real g = 0;
-    for (int i = j; i <= n; ++i) g += A(i, j) * r[i - 1];
-    g /= alpha[j - 1] * A(j, j);
-    for (int i = j; i <= n; ++i) r[i - 1] += g * A(i, j);
+    for (int i = j; i <= n; ++i) g = radd_mul(g, A(i, j), r[i - 1]);
+    g /= rmul(alpha[j - 1], A(j, j));
+    for (int i = j; i <= n; ++i) r[i - 1] = radd_mul(r[i - 1], g, A(i, j));
   };
   for (int j = 1; j <= k; ++j) reflect(j);
   sse = 0;
-  for (int i = k + 1; i <= n; ++i) sse += r[i - 1] * r[i - 1];
+  for (int i = k + 1; i <= n; ++i) sse = radd_mul(sse, r[i - 1], r[i - 1]);
   const real rvar = n > k ? sse / (n - k) : 0;
 
   if (opt.plush && n > k) {
@@ -250,7 +251,7 @@ void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
   wk[k - 1] = r[k - 1] / alpha[k - 1];
   for (int i = k - 1; i >= 1; --i) {
     real t = r[i - 1];
-    for (int j = i + 1; j <= k; ++j) t -= A(i, j) * wk[j - 1];
+    for (int j = i + 1; j <= k; ++j) t = rsub_mul(t, A(i, j), wk[j - 1]);
     wk[i - 1] = t / alpha[i - 1];
   }
   for (int i = 1; i <= k; ++i) b[pivot[i - 1] - 1] = wk[i - 1];
@@ -260,7 +261,7 @@ void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
   if (refine.x != nullptr && refine.y != nullptr) {
     refine_solution(n, k, a, alpha, pivot, refine, r, b, wk);
     sse = 0;
-    for (int i = 0; i < n; ++i) sse += r[i] * r[i];
+    for (int i = 0; i < n; ++i) sse = radd_mul(sse, r[i], r[i]);
   }
   XLSCOM.SSE = sse;
 
@@ -293,13 +294,13 @@ void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
   for (int j = 2; j <= k; ++j)
     for (int kk = 1; kk < j; ++kk) {
       real t = 0;
-      for (int l = kk; l < j; ++l) t += A(kk, l) * A(l, j);
-      A(kk, j) = -t * A(j, j);
+      for (int l = kk; l < j; ++l) t = radd_mul(t, A(kk, l), A(l, j));
+      A(kk, j) = rmul(-t, A(j, j));
     }
   for (int i = 1; i <= k; ++i)
     for (int j = i; j <= k; ++j) {
       real t = 0;
-      for (int l = j; l <= k; ++l) t += A(i, l) * A(j, l);
+      for (int l = j; l <= k; ++l) t = radd_mul(t, A(i, l), A(j, l));
       A(i, j) = t;
     }
   // The pivoted diagonal goes through wk so that no element is overwritten

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/real_arith.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
@@ -42,10 +43,10 @@ void GSREG(real* x, int b, int c, int lda, bool covariance, int& collinearity) {
   int m = c;
   for (int j = 1; j <= c; ++j) {
     real d = 0;
-    for (int i = 1; i <= nobs; ++i) d += X(i, j) * X(i, j);
+    for (int i = 1; i <= nobs; ++i) d = radd_mul(d, X(i, j), X(i, j));
     D(j) = d;
     real v = d;
-    for (int l = 1; l < j; ++l) v += X(j, l) * X(j, l) * D(l);
+    for (int l = 1; l < j; ++l) v = radd_mul(v, rmul(X(j, l), X(j, l)), D(l));
     if (j == c) break;
     if (collinear_ratio * v >= d) {
       m = j;
@@ -54,9 +55,9 @@ void GSREG(real* x, int b, int c, int lda, bool covariance, int& collinearity) {
     const real inv = 1 / d;
     for (int p = j + 1; p <= c; ++p) {
       real s = 0;
-      for (int i = 1; i <= nobs; ++i) s += X(i, p) * X(i, j);
-      const real r = s * inv;
-      for (int i = 1; i <= nobs; ++i) X(i, p) -= r * X(i, j);
+      for (int i = 1; i <= nobs; ++i) s = radd_mul(s, X(i, p), X(i, j));
+      const real r = rmul(s, inv);
+      for (int i = 1; i <= nobs; ++i) X(i, p) = rsub_mul(X(i, p), r, X(i, j));
       X(b, p) = r;  // column j is still in use: park r(j, p) in the work row
     }
     for (int p = j + 1; p <= c; ++p) X(p, j) = X(b, p);  // r(j, p) below the diagonal

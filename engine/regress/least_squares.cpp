@@ -12,6 +12,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/real_arith.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
@@ -47,6 +48,25 @@ namespace {
 // the printed digits), otherwise the refined Householder solve follows.
 constexpr int rotation_rows = 10000;
 constexpr real rotation_condition = 1000;
+
+// Whether the Gram-Schmidt rank check (GSREG) is bound to pass on the n by K
+// design whose columns, scaled to norms below 1, the Householder solve has
+// factored; covp is that solve's packed (A'A)^-1. The check flags column j
+// when its squared distance from the span of the earlier columns, over its
+// squared norm, falls to 20 eps^2. That ratio is at least
+// sigma_min(A)^2 >= 1 / T, T = trace (A'A)^-1, since the columns' norms are
+// below 1. Gram-Schmidt computes it with an error of about n K eps cond(A)
+// (its backward stability), and cond(A)^2 <= K T; with a factor of 100 to
+// spare, that error stays below 1 / (2 T) when T^2 * 200 n K^2 eps <= 1,
+// and then the computed ratio, at least 1 / (2 T), lies many orders of
+// magnitude above 20 eps^2. T itself is computed to a few units of
+// eps cond(A)^2, negligible under the same condition.
+bool rank_check_passes(const std::vector<real>& covp, int n, int K) {
+  real t = 0;
+  for (int j = 1; j <= K; ++j) t += covp[static_cast<std::size_t>(j) * (j + 1) / 2 - 1];
+  if (!(t > 0) || !isfinite(t)) return false;
+  return t * t * (200 * real(n) * K * K * machine().epsilon) <= 1;
+}
 
 constexpr option_table<39, 7, 9, 19> ols_options{
     {{"MAX",      "CONSTANT", "DUMP",  "LIST",     "RSTAT",    "LOGLOG",   "LOGLIN",   "LINLOG",
@@ -765,10 +785,13 @@ void ols_command(int k) {
   }
   for (int j = 1; j <= nf && !blocked; ++j) {
     real s = 0;
-    for (int i = 1; i <= nob; ++i) s += w[i - 1] * Xat(i, j);
+    for (int i = 1; i <= nob; ++i) s = radd_mul(s, w[i - 1], Xat(i, j));
     real m = swt > 0 ? s / swt : 0;
     real d = 0;
-    for (int i = 1; i <= nob; ++i) d += w[i - 1] * (Xat(i, j) - m) * (Xat(i, j) - m);
+    for (int i = 1; i <= nob; ++i) {
+      const real dev = rsub(Xat(i, j), m);
+      d = radd_mul(d, rmul(w[i - 1], dev), dev);
+    }
     xbar[j - 1] = m;
     xvar[j - 1] = d;
   }
@@ -1020,71 +1043,77 @@ void ols_command(int k) {
         kept(i, j) = fit.x[static_cast<std::size_t>(j - 1) * nob + i - 1];
     for (int i = 1; i <= nob; ++i) kept(i, nf) = fit.y[i - 1];
   } else {
-    // The Gram-Schmidt pass checks the rank.
-    int fault = 0;
-    GSREG(X.data(), nob + 1, nf, nob + 1, false, fault);
-    if (fault != 0) {
-      if (fault == 999) {
-        set_err(6014);
-        OCOM.ODONT = T_;
-        est::withdraw();
-        ADDCOM.KWT = 0;
-        if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
-      } else {
-        collinear(std::abs(fault));
-      }
-      return;
+    // The estimates come from the Householder solve with iterative
+    // refinement, which keeps the certified digits on ill-conditioned designs
+    // (high-degree polynomials) where Gram-Schmidt alone loses several of
+    // them; the Gram-Schmidt pass checks the rank.
+    std::vector<real> a(static_cast<std::size_t>(nob) * K), yv(nob), r(nob), w1(nob + K),
+        wk(nob + K), alpha(K), bh(K), covp(npk), ev(nob + K);
+    std::vector<int> pivot(K);
+    // Columns are brought to norms near 1 by powers of 2 (exact), so that
+    // regressors of very different sizes weigh alike in the solve.
+    std::vector<int> scale(K, 0);
+    for (int j = 1; j <= K; ++j) {
+      real ss = 0;
+      for (int i = 1; i <= nob; ++i) ss = radd_mul(ss, X0at(i, j), X0at(i, j));
+      if (ss > 0) frexp(sqrt(ss), &scale[j - 1]);
+      // Times a power of 2: the same correctly rounded value as ldexp.
+      const real factor = ldexp(real(1), -scale[j - 1]);
+      for (int i = 1; i <= nob; ++i)
+        a[static_cast<std::size_t>(j - 1) * nob + i - 1] = rmul(X0at(i, j), factor);
     }
-    // The solved data matrix under the DUMP option, ten values to a line.
-    if (sw(shared_opt::s_dump)) est::dump_rows(X.data(), nob + 1, nf, nob + 1, 10);
-    b.assign(K, 0);
-    v.assign(npk, 0);
-    // The Gram-Schmidt pass has checked the rank. The estimates themselves
-    // come from the Householder solve with iterative refinement, which keeps
-    // the certified digits on ill-conditioned designs (high-degree
-    // polynomials) where Gram-Schmidt alone loses several of them.
-    {
-      std::vector<real> a(static_cast<std::size_t>(nob) * K), yv(nob), r(nob), w1(nob + K),
-          wk(nob + K), alpha(K), bh(K), covp(npk), ev(nob + K);
-      std::vector<int> pivot(K);
-      // Columns are brought to norms near 1 by powers of 2 (exact), so that
-      // regressors of very different sizes weigh alike in the solve.
-      std::vector<int> scale(K, 0);
-      for (int j = 1; j <= K; ++j) {
-        real ss = 0;
-        for (int i = 1; i <= nob; ++i) ss += X0at(i, j) * X0at(i, j);
-        if (ss > 0) frexp(sqrt(ss), &scale[j - 1]);
-        for (int i = 1; i <= nob; ++i)
-          a[static_cast<std::size_t>(j - 1) * nob + i - 1] = ldexp(X0at(i, j), -scale[j - 1]);
-      }
-      for (int i = 1; i <= nob; ++i) yv[i - 1] = X0at(i, nf);
-      hh_options opt;
-      opt.output = false;
-      bool ok = true;
-      real dw = 0, hsse = 0;
+    for (int i = 1; i <= nob; ++i) yv[i - 1] = X0at(i, nf);
+    hh_options opt;
+    opt.output = false;
+    bool ok = true;
+    real dw = 0, hsse = 0;
+    if (nob >= K) {
       const real sse_saved = XLSCOM.SSE;
       HHLSM(a.data(), nob, K, K, yv.data(), r.data(), ok, w1.data(), dw, alpha.data(), bh.data(),
             wk.data(), pivot.data(), covp.data(), ev.data(), opt, hsse);
       XLSCOM.SSE = sse_saved;
-      if (!ok) {
-        // The folding solve of the road, on the kept data.
-        est::data_matrix kept;
-        kept.adopt(std::vector<real>(X0), nob + 1, nf);
-        est::ls_fit fit = est::LSREG(kept, regressors, nf);
-        ok = fit.status == est::ls_status::ok;
-        if (ok) {
-          b = fit.b;
-          if (nob > K) v = fit.v;
+    }
+    // The check is left out only where the solve proves it passes, and never
+    // where its working rows are printed (DUMP) or its call traced.
+    if (nob < K || !ok || !rank_check_passes(covp, nob, K) || sw(shared_opt::s_dump) ||
+        on(OSCOM.OTRACE)) {
+      int fault = 0;
+      GSREG(X.data(), nob + 1, nf, nob + 1, false, fault);
+      if (fault != 0) {
+        if (fault == 999) {
+          set_err(6014);
+          OCOM.ODONT = T_;
+          est::withdraw();
+          ADDCOM.KWT = 0;
+          if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
+        } else {
+          collinear(std::abs(fault));
         }
-      } else {
-        for (int j = 1; j <= K; ++j) b[j - 1] = ldexp(bh[j - 1], -scale[j - 1]);
-        if (nob > K)
-          for (int j = 1; j <= K; ++j)
-            for (int i = 1; i <= j; ++i) {
-              std::size_t p = static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-              v[p] = ldexp(covp[p], -scale[i - 1] - scale[j - 1]);
-            }
+        return;
       }
+      // The solved data matrix under the DUMP option, ten values to a line.
+      if (sw(shared_opt::s_dump)) est::dump_rows(X.data(), nob + 1, nf, nob + 1, 10);
+    }
+    b.assign(K, 0);
+    v.assign(npk, 0);
+    if (!ok) {
+      // The folding solve of the road, on the kept data.
+      est::data_matrix kept;
+      kept.adopt(std::vector<real>(X0), nob + 1, nf);
+      est::ls_fit fit = est::LSREG(kept, regressors, nf);
+      ok = fit.status == est::ls_status::ok;
+      if (ok) {
+        b = fit.b;
+        if (nob > K) v = fit.v;
+      }
+    } else {
+      for (int j = 1; j <= K; ++j) b[j - 1] = ldexp(bh[j - 1], -scale[j - 1]);
+      if (nob > K)
+        for (int j = 1; j <= K; ++j)
+          for (int i = 1; i <= j; ++i) {
+            std::size_t p = static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
+            v[p] = ldexp(covp[p], -scale[i - 1] - scale[j - 1]);
+          }
     }
   }
   // RECURSIV: the recursive coefficient estimates through the sample.
@@ -1119,10 +1148,10 @@ void ols_command(int k) {
   if (blocked) sse = est::YHATS(dm, regressors, nf, b, yfit, e);
   for (int i = 1; i <= nob && !blocked; ++i) {
     real p = 0;
-    for (int j = 1; j <= K; ++j) p += b[j - 1] * X0at(i, j);
-    real r = X0at(i, nf) - p;  // weighted residual
+    for (int j = 1; j <= K; ++j) p = radd_mul(p, b[j - 1], X0at(i, j));
+    real r = rsub(X0at(i, nf), p);  // weighted residual
     e[i - 1] = r;
-    sse += r * r;
+    sse = radd_mul(sse, r, r);
   }
   if (sw(s_hetcov)) {
     int L = iopt(i_autcov);
@@ -1173,8 +1202,8 @@ void ols_command(int k) {
   const bool unweight = wslot > 0 && on(OLSCOM(oc_ut)) && !(hh && ropt(r_rho) != 0);
   std::vector<real> eout(nob), yout(nob);
   for (int i = 0; i < nob; ++i) {
-    real s = sqrt(fabs(w[i]));
-    if (unweight && s > 0) {
+    const real s = unweight ? sqrt(fabs(w[i])) : 0;
+    if (s > 0) {
       yout[i] = yobs[i];
       eout[i] = e[i] / s;
     } else {

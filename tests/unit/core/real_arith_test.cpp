@@ -1,0 +1,172 @@
+// The inline sum, difference and product of the kernels give the same bits
+// as the compiler's own operators (in binary128 the library's software
+// routines), on the cases where rounding is delicate and on random operands.
+#include "engine/core/real_arith.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/constants.hpp"
+#include "engine/core/real_format.hpp"
+
+namespace {
+
+using vk::real;
+
+bool same_bits(real a, real b) {
+  if (a != a && b != b) return true;  // any NaN for a NaN
+  unsigned char x[sizeof(real)], y[sizeof(real)];
+  std::memcpy(x, &a, sizeof a);
+  std::memcpy(y, &b, sizeof b);
+  return std::memcmp(x, y, sizeof x) == 0;
+}
+
+// Checks the operations both ways round, and the product-and-sum with c;
+// returns a description of the first mismatch, empty when all agree.
+std::string mismatch(real a, real b, real c = 1) {
+  const real pairs[][2] = {{a, b}, {b, a}};
+  for (const auto& p : pairs) {
+    const real x = p[0], y = p[1];
+    const char* op = nullptr;
+    if (!same_bits(vk::radd(x, y), x + y))
+      op = "+";
+    else if (!same_bits(vk::rsub(x, y), x - y))
+      op = "-";
+    else if (!same_bits(vk::rmul(x, y), x * y))
+      op = "*";
+    else if (!same_bits(vk::radd_mul(x, y, c), x + y * c))
+      op = "+*";
+    else if (!same_bits(vk::rsub_mul(x, y, c), x - y * c))
+      op = "-*";
+    if (op == nullptr && vk::rdiffer(x, y) != (x != y)) op = "!=";
+    if (op != nullptr)
+      return vk::format_real(x, 'e', 40) + " " + op + " " + vk::format_real(y, 'e', 40) + " (c " +
+             vk::format_real(c, 'e', 40) + ")";
+  }
+  return {};
+}
+
+// std::numeric_limits knows nothing of __float128: the build's constants.
+const real eps = vk::machine().epsilon, tiny = vk::machine().tiny, huge = vk::machine().huge;
+
+int exponent_of(real x) {
+  int e = 0;
+  vk::frexp(x, &e);
+  return e;
+}
+
+TEST(RealArith, AgreesWithTheOperatorsOnBoundaryCases) {
+  volatile real zero = 0;
+  const real inf = 1 / zero, nan = inf - inf;
+  const real values[] = {
+      0,
+      -zero,
+      1,
+      -1,
+      2,
+      VK_R(0.5),
+      VK_R(0.1),
+      -VK_R(3.0),
+      1 + eps,
+      1 - eps / 2,
+      1 + eps / 2,
+      1 + 3 * eps / 2,  // ties at 1 and one ulp up
+      eps / 2,
+      eps / 4,
+      eps * eps,
+      3 * eps / 4,  // far below 1's last bit
+      tiny,
+      -tiny,
+      tiny * (1 + eps),
+      tiny * eps,
+      tiny / 2,
+      huge,
+      -huge,
+      huge / 2,
+      huge * (1 - eps),
+      inf,
+      -inf,
+      nan,
+      // Pairs whose sum or product lies just above a tie, by one bit far
+      // below the last place (binary128): rounding must see that bit.
+      1 + vk::ldexp(real(1), -2) + vk::ldexp(real(1), -72),
+      1 + vk::ldexp(real(1), -111),
+      1 + vk::ldexp(real(1), -15),
+      vk::ldexp(1 + vk::ldexp(real(1), -98) + vk::ldexp(real(1), -112), -15),
+  };
+  for (real a : values)
+    for (real b : values)
+      for (real c : {real(1), -eps, huge, tiny, nan}) EXPECT_EQ(mismatch(a, b, c), "");
+}
+
+TEST(RealArith, AgreesWithTheOperatorsOnRandomOperands) {
+  if (!vk::quad_build) GTEST_SKIP() << "binary64 uses the hardware operations themselves";
+  std::mt19937_64 gen(20261217);
+  const int max_exp = exponent_of(huge), min_exp = exponent_of(tiny);
+  const int bits = 1 - exponent_of(eps);  // of the significand, the leading one included
+  // Random significand bits scaled to 2^e: the unit in the last place then
+  // carries a random bit, as in data.
+  auto draw = [&](int lo, int hi) {
+    real m = 1;
+    real step = VK_R(0.5);
+    for (int i = 0; i < bits - 1; ++i, step /= 2)
+      if (gen() & 1) m += step;
+    const int e = lo + static_cast<int>(gen() % static_cast<std::uint64_t>(hi - lo + 1));
+    return ((gen() & 1) != 0 ? -1 : 1) * vk::ldexp(m, e);
+  };
+  // Significands of a few bits: sums and products that fall exactly halfway.
+  auto short_value = [&](int e) {
+    const real m = 1 + static_cast<real>(gen() % 256) / 256;
+    return ((gen() & 1) != 0 ? -1 : 1) * vk::ldexp(m, e);
+  };
+  for (int i = 0; i < 200000; ++i) {
+    real a = 0, b = 0;
+    switch (i % 5) {
+      case 0:  // exponents of data, within reach of each other
+        a = draw(-40, 40);
+        b = draw(-40, 40);
+        break;
+      case 1: {  // one shifted out almost or entirely
+        const int e = static_cast<int>(gen() % 60) - 30;
+        a = draw(e, e);
+        b = draw(e - 130, e - 100);
+        break;
+      }
+      case 2:  // near cancellation: b a few last bits away from -a
+        a = draw(-5, 5);
+        b = -a * (1 + static_cast<real>(static_cast<int>(gen() % 2001) - 1000) * eps);
+        break;
+      case 3: {
+        const int e = static_cast<int>(gen() % 40) - 20;
+        a = short_value(e);
+        // Half the last place of a, now and then with a bit far below it that
+        // an operation without a sticky bit would lose.
+        b = short_value(e - bits + 5 - static_cast<int>(gen() % 12)) *
+            (gen() % 2 == 0 ? 1 : 1 + vk::ldexp(real(1), -40));
+        break;
+      }
+      default:  // the ends of the range: overflow, subnormal results
+        a = draw(max_exp - 20, max_exp - 1);
+        b = (gen() & 1) != 0 ? draw(-10, 20) : draw(min_exp - 20, min_exp + 20);
+    }
+    // c near 1 keeps the product-and-sum as delicate as the sum itself.
+    const real c = (gen() & 1) != 0 ? draw(-1, 0) : draw(-40, 40);
+    ASSERT_EQ(mismatch(a, b, c), "") << "case " << i;
+  }
+}
+
+TEST(RealArith, ProductAndSumOfTheKernelsRoundTwice) {
+  // radd_mul is s + (x * y) with the product rounded first, as the plain
+  // expression evaluates, never one fused rounding.
+  const real x = 1 + eps, s = -(1 + 2 * eps);
+  EXPECT_TRUE(same_bits(vk::radd_mul(s, x, x), s + x * x));
+  EXPECT_EQ(vk::radd_mul(s, x, x), 0);  // the fused value would be eps^2
+  EXPECT_TRUE(same_bits(vk::rsub_mul(-s, x, x), -s - x * x));
+}
+
+}  // namespace
