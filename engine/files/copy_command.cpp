@@ -129,6 +129,12 @@ void COPY() {
   std::vector<described> src;
   for (int j = 1; j <= nsrc; ++j) src.push_back(describe(VLIST(j)));
   const std::int32_t tslot = VLIST(nlist);
+  // A result name ($ERR) or a number in the target's place has no storage
+  // to copy into, nor a table slot a new target could take.
+  if (tslot < 1) {
+    print_line(" ...ERROR..THE TARGET OF COPY MUST BE A VARIABLE");
+    return;
+  }
   const bool target_new = !data_store::has_storage(tslot);
   std::int64_t c = 0;
   for (const described& s : src) {
