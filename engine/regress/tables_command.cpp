@@ -238,11 +238,14 @@ void TABLEC() {
   };
   if (oc(oc_dlflag)) sum_header();
   if (on(OCOM.OPUT)) {
-    for (int i = 1; i <= K - 1; ++i) {
+    // Only coefficients the estimation described by a list entry can be
+    // distributed-lag terms.
+    const int described = std::min(K, static_cast<int>(ESTINFO.refs.size()));
+    for (int i = 1; i <= described - 1; ++i) {
       const std::int32_t e = ESTINFO.refs[static_cast<std::size_t>(i - 1)];
       if (!est::is_lagged_code(e)) continue;
       int last = i;
-      while (last + 1 <= K && ESTINFO.refs[static_cast<std::size_t>(last)] == e) ++last;
+      while (last + 1 <= described && ESTINFO.refs[static_cast<std::size_t>(last)] == e) ++last;
       real s = 0, w = 0;
       for (int j = i; j <= last; ++j) {
         s += B(j);

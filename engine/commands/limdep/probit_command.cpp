@@ -325,6 +325,7 @@ struct multinomial_logit {
     if (illegal) {
       OCOM.ODONT = T_;
       set_err(err_illegal);
+      est::withdraw();  // its places were laid out: no estimation stands
       return;
     }
     if (weighted && normaliz) {
@@ -714,6 +715,7 @@ void PROBC() {
   }
   if (illegal) {
     OCOM.ODONT = T_;
+    est::withdraw();  // its places were laid out: no estimation stands
     return;
   }
   if (print) {
