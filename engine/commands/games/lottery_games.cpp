@@ -12,6 +12,7 @@
 #include "engine/expr/random_draws.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/macdep.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/utilities.hpp"
 
@@ -121,7 +122,9 @@ void GAMCON() {
     print_line(" KENO: HOW MANY NUMBERS (1-20) DO YOU WANT TO PICK?");
     std::vector<real> v(1);
     if (!read_values(v)) return;
-    m = static_cast<int>(v[0]);
+    std::int32_t k = 0;
+    if (!checked_int(v[0], k)) return;
+    m = k;
   }
   const int N = g->numbers, D = g->drawn;
   std::vector<int> picks;
@@ -139,7 +142,11 @@ void GAMCON() {
     print_line(" TYPE YOUR" + ed::I(m, 3) + " DIFFERENT NUMBERS: ");
     std::vector<real> v(static_cast<std::size_t>(m));
     if (!read_values(v)) return;
-    for (real x : v) picks.push_back(static_cast<int>(x));
+    for (real x : v) {
+      std::int32_t k = 0;
+      if (!checked_int(x, k)) return;
+      picks.push_back(k);
+    }
   }
   for (std::size_t i = 0; i < picks.size(); ++i) {
     if (picks[i] > N) {
@@ -160,7 +167,9 @@ void GAMCON() {
     print_line(" HOW MANY GAMES DO YOU WISH TO PLAY?");
     std::vector<real> v(1);
     if (!read_values(v)) return;
-    games = static_cast<std::int64_t>(v[0]);
+    std::int32_t k = 0;
+    if (!checked_int(v[0], k)) return;
+    games = k;
     if (on(OSCOM.OHTM) && games > 100000) {
       print_line(" TOO MANY GAMES FOR THIS MACHINE, LIMIT IS 100000");
       set_err(cmd_games * 1000 + 3);

@@ -11,6 +11,7 @@
 #include "engine/core/records.hpp"
 #include "engine/expr/random_draws.hpp"
 #include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {
@@ -43,6 +44,13 @@ bool read_number(std::int64_t& b) {
   if (on(OCOM.OEOF) || on(OCOM.OERR)) {
     OCOM.OEOF = F_;
     OCOM.OERR = F_;
+    return false;
+  }
+  // Beyond the 64-bit range (or not finite): the engine's range error,
+  // which the 32-bit conversion reports for any such value.
+  if (!(vk::fabs(v) < VK_R(9.2e18))) {
+    std::int32_t unused = 0;
+    checked_int(v, unused);
     return false;
   }
   b = static_cast<std::int64_t>(v);
