@@ -37,8 +37,12 @@ estimation_result last;
 const bool last_reset = reset_with_records(last);
 const bool olscom_reset = reset_with_records(OLSCOM);
 const bool estinfo_reset = reset_with_records(ESTINFO);
-bool placed = false;
-const bool placed_reset = reset_with_records(placed);
+// The running command laid out result places; it published an estimation.
+struct layout_state {
+  bool placed = false, published = false;
+};
+layout_state layout;
+const bool layout_reset = reset_with_records(layout);
 
 }  // namespace
 
@@ -56,12 +60,20 @@ const estimation_family* family_named(const std::string& model) {
 
 const estimation_result& last_estimation() { return last; }
 
-void results_placed() { placed = true; }
+void results_placed() {
+  layout.placed = true;
+  layout.published = false;
+}
 
-void command_starts() { placed = false; }
+void command_starts() {
+  // A command that laid out its places and ended without publishing left
+  // the words of an estimation that does not stand.
+  if (layout.placed && !layout.published) withdraw();
+  layout = {};
+}
 
 void keep_coefficients(const std::vector<real>& b, const std::vector<real>& v) {
-  if (!placed) ADDCOM.KCOEF = ADDCOM.KCOV = 0;
+  if (!layout.placed) ADDCOM.KCOEF = ADDCOM.KCOV = 0;
   for (std::size_t j = 0; j < b.size() && ADDCOM.KCOEF > 0; ++j)
     WK(ADDCOM.KCOEF + static_cast<std::int64_t>(j)) = b[j];
   for (std::size_t j = 0; j < v.size() && ADDCOM.KCOV > 0; ++j)
@@ -86,6 +98,7 @@ void publish(estimation_result r) {
   r.nobs = static_cast<int>(r.obs.size());
   ESTINFO = r;
   last = std::move(r);
+  layout.published = true;
 }
 
 bool install_coefficients(std::int64_t first, std::int64_t length) {

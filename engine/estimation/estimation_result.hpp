@@ -94,7 +94,8 @@ void keep_coefficients(const std::vector<real>& b, const std::vector<real>& v);
 // storage made since (a variable read after it) or inside its own output
 // variables. An estimation that lays out none leaves KCOEF and KCOV 0, as
 // after a run with no estimation. `command_starts` forgets the layout of
-// the previous command.
+// the previous command, withdrawing the estimation when that command laid
+// out its places and published none (it failed part-way).
 void results_placed();
 void command_starts();
 

@@ -325,7 +325,6 @@ struct multinomial_logit {
     if (illegal) {
       OCOM.ODONT = T_;
       set_err(err_illegal);
-      est::withdraw();  // its places were laid out: no estimation stands
       return;
     }
     if (weighted && normaliz) {
@@ -715,7 +714,6 @@ void PROBC() {
   }
   if (illegal) {
     OCOM.ODONT = T_;
-    est::withdraw();  // its places were laid out: no estimation stands
     return;
   }
   if (print) {
