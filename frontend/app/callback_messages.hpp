@@ -17,11 +17,49 @@ using namespace vk::msg;  // the message numbers, shared with the engine
 // Writable size of the engine's buffer for each request.
 int engine_buffer_size(int msg);
 
-// The front end's run state, shared by the handlers and the windows (UI thread only).
+// Where the engine stands (RunState::EngineState).
+enum class EngineState {
+  NotReady = 0,      // from start-up to the engine's welcome line
+  Idle = 1,          // ready for a command
+  Busy = 2,          // executing work handed to it
+  ShuttingDown = 3,  // the message pumps stop dispatching, named messages are ignored
+};
+
+// What the engine's current work is for (RunState::RunMode).
+enum class RunMode {
+  None = 0,
+  EngineRestart = 1,
+  Run = 2,
+  Stepping = 3,
+  TalkMode = 4,
+  ConsoleSession = 5,
+  Immediate = 6,
+  GridLoad = 7,
+  AnalyticsQuery = 8,  // the active variables are asked for
+  GenerateVariable = 9,
+  AnalyticsAnswered = 10,
+  WizardScript = 11,
+};
+
+// Where output goes and what the engine waits for (RunState::PendingAction).
+enum class PendingAction {
+  Normal = 0,            // a script run
+  ConsoleOpen = 1,       // a console session is open
+  HeldAtBreakpoint = 2,  // variable values were asked for at a breakpoint
+  AnalyticsQuery = 3,
+  Wizard = 4,  // a wizard script or a wizard edit
+  Grid = 5,    // a data grid generates or loads
+  Immediate = 6,
+};
+
+// The front end's run state, shared by the handlers and the windows (UI thread
+// only). The members keep the names of the states; their types are spelled
+// with the namespace where a member of the same name is in scope.
 struct RunState {
-  int EngineState = 0;  // 0 not ready, 1 idle, 2 executing, 3 shutting down
-  int RunMode = 0, PreviousRunMode = 0;
-  int PendingAction = 0, PreviousPendingAction = 0;
+  vk::fe::EngineState EngineState = vk::fe::EngineState::NotReady;
+  vk::fe::RunMode RunMode = vk::fe::RunMode::None, PreviousRunMode = vk::fe::RunMode::None;
+  vk::fe::PendingAction PendingAction = vk::fe::PendingAction::Normal,
+                        PreviousPendingAction = vk::fe::PendingAction::Normal;
   int OutputMode = 0, PreviousOutputMode = 0;
   int StartupMode = 0;
   int DefaultOutputMode = 1;
@@ -43,7 +81,8 @@ struct RunState {
   int EnginePar = 0, EngineSize = 0;
   int HideGraph = 0;
 
-  std::function<void(int)> on_engine_state;  // status pane 2 is cleared on 1 and 3
+  // Status pane 2 is cleared when the engine becomes idle or shuts down.
+  std::function<void(vk::fe::EngineState)> on_engine_state;
   // Called whenever the engine has something new to ask for: queued input, a
   // stop, a changed pending action (the engine host wakes a waiting engine).
   std::function<void()> on_input;
@@ -54,9 +93,9 @@ struct RunState {
     if (on_input) on_input();
   }
 
-  void setEngineState(int v);
-  void setRunMode(int v);
-  void setPendingAction(int v);
+  void setEngineState(vk::fe::EngineState v);
+  void setRunMode(vk::fe::RunMode v);
+  void setPendingAction(vk::fe::PendingAction v);
   void setOutputMode(int v);
 };
 
@@ -66,7 +105,7 @@ class HostSink {
   virtual ~HostSink() = default;
   // Shows text in the output window of the current work (chosen by PendingAction
   // and OutputMode); false when there is no such window.
-  virtual bool appendOutput(int pending_action, int output_mode, const std::string& text,
+  virtual bool appendOutput(PendingAction action, int output_mode, const std::string& text,
                             int line_class, bool format_now) = 0;
   // A row of the Messages list; line_class -1 is a row without icon.
   virtual void addMessageRow(int line_class, const std::string& line_number,

@@ -72,7 +72,7 @@ class OutputDocumentsTest : public QObject {
     return path;
   }
   CMainFrame* frame() { return app_->mainFrame(); }
-  bool idle() { return app_->state().EngineState == 1; }
+  bool idle() { return app_->state().EngineState == EngineState::Idle; }
   bool completed() { return frame()->messagesContain("Completed - ("); }
   bool runScript(CChildFrame* child) {
     frame()->clearMessages();
@@ -288,10 +288,10 @@ class OutputDocumentsTest : public QObject {
     QCOMPARE(launches[0].variables, (std::vector<std::string>{"Y", "X", "Z"}));
     QVERIFY(!launches[0].step);
     // A cancelled launch leaves the program idle with plain output.
-    QCOMPARE(app_->state().EngineState, 1);
+    QCOMPARE(app_->state().EngineState, EngineState::Idle);
     QCOMPARE(app_->state().OutputMode, 1);
-    QCOMPARE(app_->state().RunMode, 0);
-    QCOMPARE(app_->state().PendingAction, 0);
+    QCOMPARE(app_->state().RunMode, RunMode::None);
+    QCOMPARE(app_->state().PendingAction, PendingAction::Normal);
     // The query's own output goes to no window.
     QVERIFY(!child->view()->TextOutputView->toPlainText().contains("DATANAME"));
     // The menu lists the command under its submenu.
@@ -389,7 +389,7 @@ class OutputDocumentsTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return idle(); }, 5000));
     QVERIFY(app_->actions().trigger(55096));
     QVERIFY(frame()->consoleView());
-    QCOMPARE(app_->state().PendingAction, 1);
+    QCOMPARE(app_->state().PendingAction, PendingAction::ConsoleOpen);
   }
 
   void procedureChooserStartsTheStepWizard() {
@@ -454,7 +454,7 @@ class OutputDocumentsTest : public QObject {
     QCOMPARE(start_page, 1);  // the introduction is hidden from now on
     QTest::qWait(300);
     QCOMPARE(launches.size(), std::size_t(1));
-    QCOMPARE(app_->state().PendingAction, 0);
+    QCOMPARE(app_->state().PendingAction, PendingAction::Normal);
     // Without the analysis wizards the user is told, and the program is idle again.
     frame()->setWizardLauncher(nullptr);
     messages_.clear();
@@ -462,7 +462,7 @@ class OutputDocumentsTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !messages_.isEmpty() && idle(); }, 10000));
     QCOMPARE(messages_.front(),
              QString("The wizard for Ordinary Least Squares is not available in this version."));
-    QCOMPARE(app_->state().PendingAction, 0);
+    QCOMPARE(app_->state().PendingAction, PendingAction::Normal);
   }
 
   void wizardTextRunsInItsOwnOutputWindow() {
@@ -481,7 +481,8 @@ class OutputDocumentsTest : public QObject {
               out = v;
           // The run's lines reach the window through queued messages: wait for
           // them, not only for the engine to be idle again.
-          return out && idle() && app_->state().RunMode == 0 && out->toPlainText().contains("7.0");
+          return out && idle() && app_->state().RunMode == RunMode::None &&
+                 out->toPlainText().contains("7.0");
         },
         20000));
     const QString text = out->toPlainText();
@@ -495,7 +496,7 @@ class OutputDocumentsTest : public QObject {
     child->view()->setCursorPosition(1, 0);
     frame()->OnInsertWizardScript("OLSQ Y X\n", false);
     QCOMPARE(child->view()->text(), QString("STAT X\nOLSQ Y X\n"));
-    QCOMPARE(app_->state().EngineState, 1);
+    QCOMPARE(app_->state().EngineState, EngineState::Idle);
   }
 
   void dataFilesOpenInAGrid() {
@@ -611,7 +612,7 @@ class OutputDocumentsTest : public QObject {
     // Offered for saving (answered No), then the frame closed and the program started again.
     QCOMPARE(messages_.size(), 1);
     QVERIFY(!frame()->isVisible());
-    QCOMPARE(app_->state().EngineState, 3);
+    QCOMPARE(app_->state().EngineState, EngineState::ShuttingDown);
     QCOMPARE(program, QCoreApplication::applicationFilePath());
     QCOMPARE(arguments, QStringList());
   }

@@ -77,7 +77,7 @@ class ScriptWindowTest : public QObject {
     return child;
   }
 
-  bool idle() { return app_->state().EngineState == 1; }
+  bool idle() { return app_->state().EngineState == EngineState::Idle; }
   bool completed() { return frame()->messagesContain("Completed - ("); }
 
  private slots:
@@ -120,7 +120,7 @@ class ScriptWindowTest : public QObject {
     // F6 steps the first line from the editor.
     child->view()->setFocus();
     QTest::keyClick(child->view(), Qt::Key_F6);
-    QCOMPARE(app_->state().RunMode, 3);
+    QCOMPARE(app_->state().RunMode, RunMode::Stepping);
     QCOMPARE(child->StepLine, 0);
     // The Run menu offers every run command with its key.
     const struct {
@@ -231,13 +231,13 @@ class ScriptWindowTest : public QObject {
 
   void capitaliseShowsCommandWordsInUpperCase() {
     app_->profile().setInt("Options\\Editor", "Capitalise", 1);
-    CScintillaView view;
+    CScintillaView view(&app_->windows());
     QCOMPARE(view.SendScintilla(QsciScintillaBase::SCI_STYLEGETCASE, kStyleCommand),
              long(QsciScintillaBase::SC_CASE_UPPER));
     QCOMPARE(view.SendScintilla(QsciScintillaBase::SCI_STYLEGETCASE, kStyleOption),
              long(QsciScintillaBase::SC_CASE_UPPER));
     app_->profile().setInt("Options\\Editor", "Capitalise", 0);
-    CScintillaView plain;
+    CScintillaView plain(&app_->windows());
     QCOMPARE(plain.SendScintilla(QsciScintillaBase::SCI_STYLEGETCASE, kStyleCommand),
              long(QsciScintillaBase::SC_CASE_MIXED));
   }
@@ -402,7 +402,7 @@ class ScriptWindowTest : public QObject {
     for (auto* sub : frame()->documentArea()->subWindowList())
       if (sub->widget() == console) sub->close();
     QTest::qWait(20);
-    QCOMPARE(app_->state().PendingAction, 0);
+    QCOMPARE(app_->state().PendingAction, PendingAction::Normal);
   }
 
   void idleEngineCostsNoCpu() {
