@@ -354,7 +354,7 @@ std::string variable_list_query(const std::string& temp_folder) {
 
 namespace {
 void ask_for_variables(RunState& st, const std::string& temp_folder, PendingAction pending) {
-  st.setOutputMode(2);
+  st.setOutputMode(OutputMode::Hidden);
   st.setPendingAction(pending);
   st.setRunMode(RunMode::AnalyticsQuery);
   st.PendingInput = variable_list_query(temp_folder);
@@ -405,7 +405,7 @@ void LaunchWriteOrPrintActiveVariables(PendingAnalysis& a, RunState& st,
                                        const std::string& temp_folder) {
   LaunchAnalysis(a, st, temp_folder, "Write or Print Active Variables", "Write Variables", "",
                  NormaliseTemplate("@@write"));
-  st.setOutputMode(1);
+  st.setOutputMode(OutputMode::Text);
 }
 
 const std::vector<std::string>& chooser_techniques() {

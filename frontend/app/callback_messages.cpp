@@ -86,7 +86,7 @@ void RunState::setPendingAction(vk::fe::PendingAction v) {
   }
   inputChanged();
 }
-void RunState::setOutputMode(int v) {
+void RunState::setOutputMode(vk::fe::OutputMode v) {
   if (v != OutputMode) PreviousOutputMode = OutputMode, OutputMode = v;
 }
 
@@ -366,7 +366,7 @@ void CVOSKMessages::FlushOutput(int cls, bool format_now) {
       remove_all(text, "TYPE COMMAND\r\n");
       remove_all(text, " ...NOTE..STOPPED\r\n");
       strip_housekeeping_echoes(text);
-      if (st_.OutputMode != 2 && !text.empty())
+      if (st_.OutputMode != OutputMode::Hidden && !text.empty())
         sink_.appendOutput(st_.PendingAction, st_.OutputMode, text, cls, format_now);
       break;
   }
@@ -507,9 +507,9 @@ int CVOSKMessages::PutLine(const std::string& raw) {
         st_.setPendingAction(PendingAction::Normal);
         sink_.showDebugPanes();
       }
-      if (st_.OutputMode == 0) {
+      if (st_.OutputMode == OutputMode::Formatted) {
         FlushOutput(cls, false);
-      } else if (st_.OutputMode == 1) {
+      } else if (st_.OutputMode == OutputMode::Text) {
         if (st_.OutputLineCount > 1) {
           FlushOutput(0, false);
           st_.OutputLineCount = 0;
@@ -573,7 +573,7 @@ int CVOSKMessages::PutLine(const std::string& raw) {
         classified_upto_ = std::min(classified_upto_, st_.OutputBuffer.size());
         FlushCompleteLines(true);
       }
-      if (st_.OutputMode == 0 || st_.OutputMode == 1) {
+      if (st_.OutputMode != OutputMode::Hidden) {
         sink_.wizardOutputNeeded(st_.OutputMode);
         const int cls = classify_new_lines(true);
         FlushOutput(cls, false);

@@ -52,6 +52,14 @@ enum class PendingAction {
   Immediate = 6,
 };
 
+// How the output of the current work is shown (RunState::OutputMode; the
+// profile's RawOutput value keeps the first two as 0 and 1).
+enum class OutputMode {
+  Formatted = 0,  // the formatted output window
+  Text = 1,       // the plain output window
+  Hidden = 2,     // not shown: a query whose answer the front end reads
+};
+
 // The front end's run state, shared by the handlers and the windows (UI thread
 // only). The members keep the names of the states; their types are spelled
 // with the namespace where a member of the same name is in scope.
@@ -60,12 +68,13 @@ struct RunState {
   vk::fe::RunMode RunMode = vk::fe::RunMode::None, PreviousRunMode = vk::fe::RunMode::None;
   vk::fe::PendingAction PendingAction = vk::fe::PendingAction::Normal,
                         PreviousPendingAction = vk::fe::PendingAction::Normal;
-  int OutputMode = 0, PreviousOutputMode = 0;
+  vk::fe::OutputMode OutputMode = vk::fe::OutputMode::Formatted,
+                     PreviousOutputMode = vk::fe::OutputMode::Formatted;
   int StartupMode = 0;
-  int DefaultOutputMode = 1;
-  std::string PendingInput;  // CR LF-terminated lines waiting for the engine
-  std::string LineBuffer;    // the next line handed over as it stands (at most 129 characters)
-  std::string StopBuffer;    // the stop text while a stop is pending
+  int DefaultOutputMode = 1;  // the profile's value when RawOutput holds neither 0 nor 1
+  std::string PendingInput;   // CR LF-terminated lines waiting for the engine
+  std::string LineBuffer;     // the next line handed over as it stands (at most 129 characters)
+  std::string StopBuffer;     // the stop text while a stop is pending
   std::string StopText = "STOP RESET";
   bool StoppedByUser = false;  // the current work was stopped by the user
   int StoppedAtLine = 0;       // the script line it was stopped at (1-based, 0 unknown)
@@ -96,7 +105,7 @@ struct RunState {
   void setEngineState(vk::fe::EngineState v);
   void setRunMode(vk::fe::RunMode v);
   void setPendingAction(vk::fe::PendingAction v);
-  void setOutputMode(int v);
+  void setOutputMode(vk::fe::OutputMode v);
 };
 
 // What the handlers need of the windows. Every call runs on the UI thread.
@@ -105,7 +114,7 @@ class HostSink {
   virtual ~HostSink() = default;
   // Shows text in the output window of the current work (chosen by PendingAction
   // and OutputMode); false when there is no such window.
-  virtual bool appendOutput(PendingAction action, int output_mode, const std::string& text,
+  virtual bool appendOutput(PendingAction action, OutputMode output_mode, const std::string& text,
                             int line_class, bool format_now) = 0;
   // A row of the Messages list; line_class -1 is a row without icon.
   virtual void addMessageRow(int line_class, const std::string& line_number,
@@ -131,7 +140,7 @@ class HostSink {
   virtual void trace(const std::string& line) {}
   virtual void fileWritten(const std::string& path, const std::string& title) {}
   virtual void filePlotted(const std::string& path) {}
-  virtual void wizardOutputNeeded(int output_mode) {}
+  virtual void wizardOutputNeeded(OutputMode output_mode) {}
   // The engine has listed the variables in memory: the wizard launcher runs
   // once the current request is answered.
   virtual void showWizard() {}

@@ -442,9 +442,10 @@ void CMainFrame::createRunMenu() {
       cmd::UseFormattedOutput, tr("&Use Formatted Output"), {},
       [this] {
         auto& st = app_->state();
-        st.setOutputMode(st.OutputMode == 0 ? 1 : 0);
+        st.setOutputMode(st.OutputMode == OutputMode::Formatted ? OutputMode::Text
+                                                                : OutputMode::Formatted);
       },
-      engineIdle(), [this] { return app_->state().OutputMode == 0; }));
+      engineIdle(), [this] { return app_->state().OutputMode == OutputMode::Formatted; }));
   a.action(cmd::UseFormattedOutput)
       ->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
   showStateOnOpen(run);
@@ -573,7 +574,7 @@ void CMainFrame::ShowWizardLauncher() {
                      .arg(QString::fromStdString(pending_analysis_.Group)));
   }
   if (result > 0) {
-    st.setOutputMode(1);
+    st.setOutputMode(OutputMode::Text);
     st.setEngineState(EngineState::Idle);
     st.setRunMode(RunMode::None);
     // Nothing is pending any more: the commands that wait for no pending
@@ -878,7 +879,7 @@ void CMainFrame::OnEngineException() {
   QTimer::singleShot(0, this, [this] { app_->RestartApplication(true); });
 }
 
-bool CMainFrame::appendOutput(PendingAction action, int output_mode, const std::string& text,
+bool CMainFrame::appendOutput(PendingAction action, OutputMode output_mode, const std::string& text,
                               int line_class, bool format_now) {
   if (action == PendingAction::ConsoleOpen) {
     if (!console_) return false;
@@ -887,19 +888,20 @@ bool CMainFrame::appendOutput(PendingAction action, int output_mode, const std::
   }
   if (action == PendingAction::AnalyticsQuery || action == PendingAction::Wizard) {
     // Analytics and wizard runs write into their own output windows.
-    if (output_mode == 0 && wizard_formatted_view_) {
+    if (output_mode == OutputMode::Formatted && wizard_formatted_view_) {
       wizard_formatted_view_->SetModifiedFlag(true);
       wizard_formatted_view_->setFlushEachLine(format_now);
       wizard_formatted_view_->AddOutput(QByteArray::fromStdString(text), line_class);
       return true;
     }
-    if (output_mode != 1 || !wizard_text_view_) return false;
+    if (output_mode != OutputMode::Text || !wizard_text_view_) return false;
     wizard_text_view_->appendText(
         QString::fromLocal8Bit(text.data(), static_cast<int>(text.size())));
     return true;
   }
   if (action != PendingAction::Normal && action != PendingAction::HeldAtBreakpoint) return false;
-  if (output_mode == 0 && app_->RunningView && app_->RunningView->FormattedOutputView) {
+  if (output_mode == OutputMode::Formatted && app_->RunningView &&
+      app_->RunningView->FormattedOutputView) {
     auto* view = app_->RunningView->FormattedOutputView.data();
     view->SetModifiedFlag(true);
     view->setFlushEachLine(format_now);
@@ -1299,13 +1301,13 @@ void CMainFrame::OnWriteOrPrintActiveVariables() {
                                     app_->folders().TempFolder.toStdString());
 }
 
-void CMainFrame::wizardOutputNeeded(int output_mode) {
+void CMainFrame::wizardOutputNeeded(OutputMode output_mode) {
   // The first output of an analytics run without its own window opens one.
-  if (output_mode == 0 && !wizard_formatted_view_) {
+  if (output_mode == OutputMode::Formatted && !wizard_formatted_view_) {
     wizard_formatted_view_ = NewFormattedOutputWindow();
     wizard_text_view_ = nullptr;
     wizard_formatted_view_->setTitle("Wizard - (Output)");
-  } else if (output_mode == 1 && !wizard_text_view_) {
+  } else if (output_mode == OutputMode::Text && !wizard_text_view_) {
     wizard_text_view_ = NewTextOutputWindow();
     wizard_formatted_view_ = nullptr;
     wizard_text_view_->setTitle("Wizard - (Output)");
@@ -1316,7 +1318,7 @@ void CMainFrame::OnInsertWizardScript(const QString& text, bool new_window) {
   auto& st = app_->state();
   if (st.RunMode != st.PreviousRunMode) std::swap(st.RunMode, st.PreviousRunMode);
   if (st.OutputMode != st.PreviousOutputMode) std::swap(st.OutputMode, st.PreviousOutputMode);
-  st.setOutputMode(1);
+  st.setOutputMode(OutputMode::Text);
   CScintillaView* target = nullptr;
   if (!new_window) {
     QWidget* active = mdi_->activeSubWindow() ? mdi_->activeSubWindow()->widget() : nullptr;
@@ -1326,7 +1328,7 @@ void CMainFrame::OnInsertWizardScript(const QString& text, bool new_window) {
       // One console line: no line ends, no continuation marks.
       console_->textCursor().insertText(
           QString::fromStdString(wizard_console_line(text.toStdString())));
-      st.setOutputMode(1);
+      st.setOutputMode(OutputMode::Text);
       return;
     }
   }
@@ -1341,7 +1343,7 @@ void CMainFrame::OnRunWizardScript(const QString& script, const QString& title) 
   auto& st = app_->state();
   st.setRunMode(RunMode::WizardScript);
   st.setEngineState(EngineState::Busy);
-  st.setOutputMode(1);
+  st.setOutputMode(OutputMode::Text);
   st.StopBuffer.clear();
   if (title != "Write Variables") {
     app_->RunningView = nullptr;

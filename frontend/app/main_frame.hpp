@@ -92,8 +92,8 @@ class CMainFrame : public QMainWindow, public HostSink {
   void OnEngineException();
 
   // HostSink.
-  bool appendOutput(PendingAction action, int output_mode, const std::string& text, int line_class,
-                    bool format_now) override;
+  bool appendOutput(PendingAction action, OutputMode output_mode, const std::string& text,
+                    int line_class, bool format_now) override;
   void addMessageRow(int line_class, const std::string& line_number,
                      const std::string& message) override;
   bool messagesContain(const std::string& text) const override;
@@ -114,7 +114,7 @@ class CMainFrame : public QMainWindow, public HostSink {
   void trace(const std::string& line) override;
   void fileWritten(const std::string& path, const std::string& title) override;
   void showWizard() override;
-  void wizardOutputNeeded(int output_mode) override;
+  void wizardOutputNeeded(OutputMode output_mode) override;
 
   // Analyses: what the next wizard launch is for, and the launcher that the
   // wizards install (it gets the analysis, the variables in memory and the

@@ -78,10 +78,10 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   state_.setEngineState(EngineState::NotReady);
   state_.RunMode = RunMode::None;
   state_.PendingAction = PendingAction::Normal;
-  state_.OutputMode = 0;
+  state_.OutputMode = OutputMode::Formatted;
   state_.DefaultOutputMode = 1;
   options_ = LoadOptionValues(*profile_, state_.DefaultOutputMode);
-  state_.setOutputMode(options_.OutputMode);
+  state_.setOutputMode(static_cast<OutputMode>(options_.OutputMode));
   state_.HideGraph = options_.HideGraph;
   EngineType = UseQuadPrecision(*profile_);
 
@@ -222,7 +222,7 @@ void CVOSKETWApp::OpenFirstWindows(int outcome_value, bool no_autoload) {
   } else {
     // A new script with its output window beside it, of the current kind.
     CChildFrame* script = frame_->OnFileNewScript();
-    if (state_.OutputMode == 0) {
+    if (state_.OutputMode == OutputMode::Formatted) {
       script->OpenFormattedOutputWindow();
     } else {
       script->OpenOutputWindow();

@@ -88,7 +88,7 @@ bool CChildFrame::saveOnRun() {
 
 CVOSKETWOutView* CChildFrame::OpenOutputWindow() {
   ctx_.RunningView = view_;
-  ctx_.run.state().setOutputMode(1);
+  ctx_.run.state().setOutputMode(OutputMode::Text);
   if (!view_->TextOutputView) {
     auto* out = qobject_cast<CVOSKETWOutView*>(ctx_.documents.open(DocumentKind::TextOutput));
     if (!out) return nullptr;
@@ -171,7 +171,7 @@ void CChildFrame::OnRun() {
     }
   }
   QWidget* shown = nullptr;
-  if (st.OutputMode == 0) {
+  if (st.OutputMode == OutputMode::Formatted) {
     auto* out = OpenFormattedOutputWindow();
     if (!out) return;
     startMessages();
@@ -214,7 +214,7 @@ void CChildFrame::OnStop() {
 void CChildFrame::OnStepInto() {
   auto& st = ctx_.run.state();
   RunController& run = ctx_.run;
-  st.setOutputMode(1);
+  st.setOutputMode(OutputMode::Text);
   if (run.resumeIfHeld()) return;
   if (st.PendingAction == PendingAction::ConsoleOpen) {
     show_message(this, QMessageBox::Warning, kConsoleOpenStep);
@@ -262,7 +262,7 @@ void CChildFrame::OnRunToCursor() { stepToCursor(true); }
 void CChildFrame::stepToCursor(bool from_last_step) {
   auto& st = ctx_.run.state();
   RunController& run = ctx_.run;
-  st.setOutputMode(1);
+  st.setOutputMode(OutputMode::Text);
   const bool console = st.PendingAction == PendingAction::ConsoleOpen;
   if (from_last_step && run.resumeIfHeld()) return;
   if (console) {
@@ -318,7 +318,7 @@ void CChildFrame::ToggleTalkMode() {
   StepLine = -1;
   run.begin(RunMode::TalkMode);
   st.StoppedByUser = false;
-  st.setOutputMode(1);
+  st.setOutputMode(OutputMode::Text);
   auto* out = OpenOutputWindow();
   if (!out) return;
   out->OnClearAll();

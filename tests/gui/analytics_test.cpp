@@ -56,7 +56,7 @@ TEST(Analytics, MenuLaunchReplacesPendingInputAndStoresTheCommand) {
   st.PendingInput = "OLSQ Y X\r\n";
   ASSERT_TRUE(LaunchAnalyticsCommand(55328, a, st, "/tmp/run/"));
   EXPECT_EQ(st.PendingInput, "=?FILE CD /tmp/run/\r\n=?DUMP DATANAME\r\n");
-  EXPECT_EQ(st.OutputMode, 2);
+  EXPECT_EQ(st.OutputMode, OutputMode::Hidden);
   EXPECT_EQ(st.PendingAction, PendingAction::AnalyticsQuery);
   EXPECT_EQ(st.RunMode, RunMode::AnalyticsQuery);
   EXPECT_EQ(a.Group, "Descriptive Statistics");
@@ -104,7 +104,9 @@ TEST(Analytics, ActiveVariablesReportedByTheEngine) {
   RunState st;
   struct NoSink : HostSink {
     int wizards = 0;
-    bool appendOutput(PendingAction, int, const std::string&, int, bool) override { return true; }
+    bool appendOutput(PendingAction, OutputMode, const std::string&, int, bool) override {
+      return true;
+    }
     void addMessageRow(int, const std::string&, const std::string&) override {}
     bool messagesContain(const std::string&) const override { return false; }
     void restartEngine() override {}
@@ -175,12 +177,12 @@ TEST(Analytics, ChooserAndWriteVariablesLaunches) {
       (std::vector<int>{1, 0, 1, 0, 1, 1}));
   EXPECT_EQ(st.PendingAction, PendingAction::Wizard);  // the step-by-step wizard follows
   EXPECT_EQ(st.RunMode, RunMode::AnalyticsQuery);
-  EXPECT_EQ(st.OutputMode, 2);
+  EXPECT_EQ(st.OutputMode, OutputMode::Hidden);
   EXPECT_EQ(st.PendingInput, "=?FILE CD /tmp/run/\r\n=?DUMP DATANAME\r\n");
 
   PendingAnalysis w;
   RunState ws;
-  ws.OutputMode = 0;
+  ws.OutputMode = OutputMode::Formatted;
   LaunchWriteOrPrintActiveVariables(w, ws, "/tmp/run/");
   EXPECT_EQ(w.Group, "Write or Print Active Variables");
   EXPECT_EQ(w.Title, "Write Variables");
@@ -189,7 +191,7 @@ TEST(Analytics, ChooserAndWriteVariablesLaunches) {
   EXPECT_EQ(w.PerformProcedure, 1);
   EXPECT_EQ(w.PerformHypothesisTests, 0);  // the group is in list N
   EXPECT_EQ(ws.PendingAction, PendingAction::AnalyticsQuery);
-  EXPECT_EQ(ws.OutputMode, 1);  // its run prints as plain text
+  EXPECT_EQ(ws.OutputMode, OutputMode::Text);  // its run prints as plain text
   EXPECT_EQ(ws.PendingInput, "=?FILE CD /tmp/run/\r\n=?DUMP DATANAME\r\n");
 }
 

@@ -29,7 +29,7 @@ class RecordingSink : public HostSink {
   int restarts = 0;
   std::string status;
   std::string written_path, written_title;
-  bool appendOutput(PendingAction, int, const std::string& text, int, bool) override {
+  bool appendOutput(PendingAction, OutputMode, const std::string& text, int, bool) override {
     output += text;
     return true;
   }
@@ -60,7 +60,7 @@ struct Channel {
     if (buf == std::string(130, ' ')) return "<nothing>";
     return buf.substr(0, buf.find('\0'));
   }
-  void start_run(int output_mode) {
+  void start_run(OutputMode output_mode) {
     st.setEngineState(EngineState::Busy);
     st.setRunMode(RunMode::Run);
     st.setPendingAction(PendingAction::Normal);
@@ -119,7 +119,7 @@ TEST(StopPoll, AStopRequestedTwiceIsHandedOverOnce) {
 }
 
 TEST(Output, EveryLineCountsForTheCompletionLine) {
-  for (int mode : {0, 1}) {
+  for (OutputMode mode : {OutputMode::Formatted, OutputMode::Text}) {
     Channel t;
     t.start_run(mode);
     for (const char* l : {" ...ERROR..FIRST", " plain", " ...ERROR..SECOND",
@@ -130,19 +130,19 @@ TEST(Output, EveryLineCountsForTheCompletionLine) {
     t.ch.PutLine(" ...COMPLETED");
     ASSERT_FALSE(t.sink.rows.empty());
     EXPECT_EQ(t.sink.rows.back().message, " Completed - (2) error(s), (1) warning(s)")
-        << "mode " << mode;
+        << "mode " << static_cast<int>(mode);
     EXPECT_EQ(t.st.EngineState, EngineState::Idle);
     EXPECT_EQ(t.st.RunMode, RunMode::None);
     int listed = 0;
     for (const auto& r : t.sink.rows) listed += r.cls > 0;
-    EXPECT_EQ(listed, 4) << "mode " << mode;  // two errors, a warning, a note
+    EXPECT_EQ(listed, 4) << "mode " << static_cast<int>(mode);  // two errors, a warning, a note
     EXPECT_NE(t.sink.output.find(" last"), std::string::npos);
   }
 }
 
 TEST(Output, PlainOutputArrivesInPairsAndThePromptIsNeverShown) {
   Channel t;
-  t.start_run(1);
+  t.start_run(OutputMode::Text);
   t.ch.PutLine(" one");
   EXPECT_EQ(t.sink.output, "");
   t.ch.PutLine(" two");
@@ -157,7 +157,7 @@ TEST(Output, PlainOutputArrivesInPairsAndThePromptIsNeverShown) {
 
 TEST(Output, LineNumberComesFromTheLastTag) {
   Channel t;
-  t.start_run(1);
+  t.start_run(OutputMode::Text);
   t.ch.PutLine(" ...WARNING..NO TAG");
   t.st.CurrentLineTag = "<00012>";
   t.ch.PutLine(" ...WARNING..TAGGED");
@@ -168,7 +168,7 @@ TEST(Output, LineNumberComesFromTheLastTag) {
 
 TEST(Output, ThreeHundredErrorsAbortTheRun) {
   Channel t;
-  t.start_run(1);
+  t.start_run(OutputMode::Text);
   t.st.PendingInput = "OLS Y X\r\n";
   for (int i = 0; i < 305; ++i) t.ch.PutLine(" ...ERROR..E");
   EXPECT_EQ(t.sink.rows.size(), 300u);

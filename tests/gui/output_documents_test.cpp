@@ -122,9 +122,9 @@ class OutputDocumentsTest : public QObject {
     auto* child = frame()->OpenScript(writeFile("olsq_longley.vka", script.readAll()));
     QVERIFY(child);
     // Use Formatted Output switches the next run to the formatted window.
-    app_->state().setOutputMode(1);
+    app_->state().setOutputMode(OutputMode::Text);
     QVERIFY(app_->actions().trigger(cmd::UseFormattedOutput));
-    QCOMPARE(app_->state().OutputMode, 0);
+    QCOMPARE(app_->state().OutputMode, OutputMode::Formatted);
     QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
     CXMLStreamView* view = child->view()->FormattedOutputView;
     QVERIFY(view);
@@ -163,7 +163,7 @@ class OutputDocumentsTest : public QObject {
     QFETCH(QString, folder);
     QVERIFY(QDir(home_.path()).mkpath(folder.isEmpty() ? "." : folder));
     QVERIFY(QDir(home_.path()).filePath(folder).size() > (folder.isEmpty() ? 0 : 200));
-    app_->state().setOutputMode(1);
+    app_->state().setOutputMode(OutputMode::Text);
     auto* child =
         frame()->OpenScript(writeFile(folder + "plots.vka",
                                       "READ Y X\n1 1\n2 2\n3 3\n5 4\n$END\nOLSQ Y X / GNUPLOT\n"
@@ -255,7 +255,7 @@ class OutputDocumentsTest : public QObject {
   }
 
   void analyticsMenuAsksTheEngineForItsVariables() {
-    app_->state().setOutputMode(1);
+    app_->state().setOutputMode(OutputMode::Text);
     // Stepped lines leave their variables in the engine.
     auto* child = frame()->OpenScript(
         writeFile("vars.vka", "SMPL 1 3\nGENR Y = 1\nGENR X = 2\nGENR Z = X*2\nSTOP\n"));
@@ -289,7 +289,7 @@ class OutputDocumentsTest : public QObject {
     QVERIFY(!launches[0].step);
     // A cancelled launch leaves the program idle with plain output.
     QCOMPARE(app_->state().EngineState, EngineState::Idle);
-    QCOMPARE(app_->state().OutputMode, 1);
+    QCOMPARE(app_->state().OutputMode, OutputMode::Text);
     QCOMPARE(app_->state().RunMode, RunMode::None);
     QCOMPARE(app_->state().PendingAction, PendingAction::Normal);
     // The query's own output goes to no window.
@@ -305,7 +305,7 @@ class OutputDocumentsTest : public QObject {
   }
 
   void analyticsAfterARunOffersTheRunsVariables() {
-    app_->state().setOutputMode(1);
+    app_->state().setOutputMode(OutputMode::Text);
     auto* child = frame()->OpenScript(
         writeFile("ran.vka", "SMPL 1 4\nGENR Y = 1\nGENR X = 2\nGENR LOGX = LOG(X)\n"));
     QVERIFY(child);
@@ -381,7 +381,7 @@ class OutputDocumentsTest : public QObject {
     QAction* variables = button->menu()->actions().value(0);
     QVERIFY(variables && variables->text() == "Variables...");
     variables->trigger();
-    QCOMPARE(app_->state().OutputMode, 1);
+    QCOMPARE(app_->state().OutputMode, OutputMode::Text);
     QVERIFY(QTest::qWaitFor([&] { return !launches.empty(); }, 10000));
     QCOMPARE(launches.front().first,
              std::string("Write or Print Active Variables/Write Variables"));

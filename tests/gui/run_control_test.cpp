@@ -18,7 +18,9 @@ namespace {
 class NullSink : public HostSink {
  public:
   std::vector<std::string> rows;
-  bool appendOutput(PendingAction, int, const std::string&, int, bool) override { return true; }
+  bool appendOutput(PendingAction, OutputMode, const std::string&, int, bool) override {
+    return true;
+  }
   void addMessageRow(int, const std::string& n, const std::string& m) override {
     rows.push_back(n + "|" + m);
   }

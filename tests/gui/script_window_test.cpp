@@ -525,7 +525,9 @@ class WindowContextTest : public QObject {
   struct Panes : HostSink {
     QStringList rows;
     int shown = 0;
-    bool appendOutput(PendingAction, int, const std::string&, int, bool) override { return true; }
+    bool appendOutput(PendingAction, OutputMode, const std::string&, int, bool) override {
+      return true;
+    }
     void addMessageRow(int, const std::string& number, const std::string& text) override {
       rows << QString::fromStdString(number + "|" + text);
     }
@@ -569,7 +571,7 @@ class WindowContextTest : public QObject {
     child->view()->setTitle("demo.vka");
     child->view()->setText("SET ECHO\nDISPLAY ECHO\n");
     state.EngineState = EngineState::Idle;
-    state.OutputMode = 1;
+    state.OutputMode = OutputMode::Text;
     child->OnRun();
 
     QCOMPARE(run.phase(), RunPhase::Running);
