@@ -353,10 +353,10 @@ std::string variable_list_query(const std::string& temp_folder) {
 }
 
 namespace {
-void ask_for_variables(RunState& st, const std::string& temp_folder, int pending) {
-  st.setOutputMode(2);
+void ask_for_variables(RunState& st, const std::string& temp_folder, PendingAction pending) {
+  st.setOutputMode(OutputMode::Hidden);
   st.setPendingAction(pending);
-  st.setRunMode(8);
+  st.setRunMode(RunMode::AnalyticsQuery);
   st.PendingInput = variable_list_query(temp_folder);
   st.inputChanged();
 }
@@ -374,7 +374,7 @@ void LaunchAnalysis(PendingAnalysis& a, RunState& st, const std::string& temp_fo
   a.SpecifyRestrictions = a.RunDiagnostics = a.ConstructConfidenceIntervals = 0;
   a.PerformHypothesisTests = a.Forecast = 0;
   SetAnalysisFlags(a, group);
-  ask_for_variables(st, temp_folder, 3);
+  ask_for_variables(st, temp_folder, PendingAction::AnalyticsQuery);
 }
 
 void LaunchAnalysisForEdit(PendingAnalysis& a, RunState& st, const std::string& temp_folder,
@@ -388,7 +388,8 @@ void LaunchAnalysisForEdit(PendingAnalysis& a, RunState& st, const std::string& 
   a.Group = group;
   a.Title = title;
   a.ItemName = item_name;
-  ask_for_variables(st, temp_folder, mode == 1 ? 4 : 3);
+  ask_for_variables(st, temp_folder,
+                    mode == 1 ? PendingAction::Wizard : PendingAction::AnalyticsQuery);
 }
 
 bool LaunchAnalyticsCommand(int id, PendingAnalysis& a, RunState& st,
@@ -404,7 +405,7 @@ void LaunchWriteOrPrintActiveVariables(PendingAnalysis& a, RunState& st,
                                        const std::string& temp_folder) {
   LaunchAnalysis(a, st, temp_folder, "Write or Print Active Variables", "Write Variables", "",
                  NormaliseTemplate("@@write"));
-  st.setOutputMode(1);
+  st.setOutputMode(OutputMode::Text);
 }
 
 const std::vector<std::string>& chooser_techniques() {
@@ -469,7 +470,7 @@ void LaunchFromChooser(PendingAnalysis& a, RunState& st, const std::string& temp
   a.Forecast = flags[5];
   a.HasTemplate = 0;
   a.Template.clear();
-  ask_for_variables(st, temp_folder, 4);
+  ask_for_variables(st, temp_folder, PendingAction::Wizard);
 }
 
 std::string wizard_run_input(const std::string& script, const WizardRunFolders& f) {

@@ -67,25 +67,26 @@ int engine_buffer_size(int msg) {
   }
 }
 
-void RunState::setEngineState(int v) {
+void RunState::setEngineState(vk::fe::EngineState v) {
   const bool changed = v != EngineState;
   EngineState = v;
-  if ((v == 1 || v == 3) && on_engine_state) on_engine_state(v);
+  if ((v == EngineState::Idle || v == EngineState::ShuttingDown) && on_engine_state)
+    on_engine_state(v);
   if (changed && on_change) on_change();
 }
-void RunState::setRunMode(int v) {
+void RunState::setRunMode(vk::fe::RunMode v) {
   if (v == RunMode) return;
   PreviousRunMode = RunMode, RunMode = v;
   if (on_change) on_change();
 }
-void RunState::setPendingAction(int v) {
+void RunState::setPendingAction(vk::fe::PendingAction v) {
   if (v != PendingAction) {
     PreviousPendingAction = PendingAction, PendingAction = v;
     if (on_change) on_change();
   }
   inputChanged();
 }
-void RunState::setOutputMode(int v) {
+void RunState::setOutputMode(vk::fe::OutputMode v) {
   if (v != OutputMode) PreviousOutputMode = OutputMode, OutputMode = v;
 }
 
@@ -190,10 +191,11 @@ int CVOSKMessages::GetLine(std::string& buf) {
     }
     st_.PendingInput.erase(0, consumed);
   }
-  if (st_.PendingInput.empty() && st_.PendingAction == 4 && st_.RunMode == 11) {
+  if (st_.PendingInput.empty() && st_.PendingAction == PendingAction::Wizard &&
+      st_.RunMode == RunMode::WizardScript) {
     WriteCompletionLine();
-    st_.setRunMode(0);
-    st_.setEngineState(1);
+    st_.setRunMode(RunMode::None);
+    st_.setEngineState(EngineState::Idle);
     sink_.showDebugPanes();
     st_.OutputBuffer.clear();
     st_.OutputLineCount = 0;
@@ -237,7 +239,8 @@ int CVOSKMessages::CheckBreakpoint(const std::string& tag) {
 }
 
 int CVOSKMessages::GetWatchName(std::string& buf) {
-  int result = (sink_.hasRunningView() && st_.PendingAction == 2) ? 0 : 1;
+  int result =
+      (sink_.hasRunningView() && st_.PendingAction == PendingAction::HeldAtBreakpoint) ? 0 : 1;
   auto lt = st_.WatchRequests.find('<');
   if (lt != std::string::npos) {
     st_.WatchNamesSent = 1;
@@ -282,7 +285,7 @@ int CVOSKMessages::GetMsg(std::string& buf) {
   std::string name = eq == std::string::npos ? text : text.substr(0, eq);
   std::string answer;
   if (name == "GET_WINSTATE") {
-    answer = st_.PendingAction == 1 ? "Single" : "Multiple";
+    answer = st_.PendingAction == PendingAction::ConsoleOpen ? "Single" : "Multiple";
   } else if (name == "GET_HOSTNAME" || name == "GET_IP") {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0) {
@@ -346,23 +349,24 @@ void CVOSKMessages::FlushCompleteLines(bool list_entries) {
 
 void CVOSKMessages::FlushOutput(int cls, bool format_now) {
   if (st_.OutputBuffer.empty()) return;
-  if (st_.PendingAction > 6) {
+  // A route no work sets: the front end starts again from idle.
+  if (static_cast<int>(st_.PendingAction) > static_cast<int>(PendingAction::Immediate)) {
     PanicReset();
     return;
   }
   std::string text = st_.OutputBuffer;
   switch (st_.PendingAction) {
-    case 1:
-      sink_.appendOutput(1, st_.OutputMode, text, cls, format_now);
+    case PendingAction::ConsoleOpen:
+      sink_.appendOutput(PendingAction::ConsoleOpen, st_.OutputMode, text, cls, format_now);
       break;
-    case 5:
-    case 6:
+    case PendingAction::Grid:
+    case PendingAction::Immediate:
       break;
     default:
       remove_all(text, "TYPE COMMAND\r\n");
       remove_all(text, " ...NOTE..STOPPED\r\n");
       strip_housekeeping_echoes(text);
-      if (st_.OutputMode != 2 && !text.empty())
+      if (st_.OutputMode != OutputMode::Hidden && !text.empty())
         sink_.appendOutput(st_.PendingAction, st_.OutputMode, text, cls, format_now);
       break;
   }
@@ -373,8 +377,11 @@ void CVOSKMessages::FlushOutput(int cls, bool format_now) {
 
 int CVOSKMessages::ClassifyMessage(const std::string& line, bool list_entries) {
   const int cls = line_class(line);
-  if (st_.EngineState == 2 &&
-      (st_.PendingAction == 0 || st_.PendingAction == 3 || st_.PendingAction == 4) && cls != 0) {
+  if (st_.EngineState == EngineState::Busy &&
+      (st_.PendingAction == PendingAction::Normal ||
+       st_.PendingAction == PendingAction::AnalyticsQuery ||
+       st_.PendingAction == PendingAction::Wizard) &&
+      cls != 0) {
     if (list_entries) AddMessageToList(line, cls);
     sink_.showMessagesPane();
   }
@@ -407,7 +414,7 @@ int CVOSKMessages::AddMessageToList(const std::string& line, int cls) {
 }
 
 void CVOSKMessages::WriteCompletionLine() {
-  if (st_.EngineState == 0) return;
+  if (st_.EngineState == EngineState::NotReady) return;
   sink_.addMessageRow(-1, "", "");
   if (st_.StoppedByUser) {
     st_.StoppedByUser = false;
@@ -422,7 +429,7 @@ void CVOSKMessages::WriteCompletionLine() {
 }
 
 void CVOSKMessages::EnsureCompletionLine() {
-  if (st_.EngineState == 0) return;
+  if (st_.EngineState == EngineState::NotReady) return;
   if (sink_.messagesContain("Completed")) return;
   WriteCompletionLine();
 }
@@ -441,7 +448,7 @@ void CVOSKMessages::OnStartBanner(const std::string& line) {
   st_.OutputLineCount = 0;
   buffer_emptied();
   if (contains(line, "Welcome to VOSKET")) {
-    st_.setEngineState(1);
+    st_.setEngineState(EngineState::Idle);
     if (st_.StartupMode != 3) st_.StartupMode = 0;
     sink_.signalEngineReady();
   }
@@ -449,17 +456,19 @@ void CVOSKMessages::OnStartBanner(const std::string& line) {
 
 int CVOSKMessages::PutLine(const std::string& raw) {
   std::string line = rtrim(raw);
-  const int mode = st_.RunMode;
-  if (mode != 1) {
-    if ((mode == 8 || mode == 11) && contains(line, "CURRENT WORKING DIRECTORY IS")) return 1;
-    if (mode == 3 || mode == 4 || mode == 11) {
+  const RunMode mode = st_.RunMode;
+  if (mode != RunMode::EngineRestart) {
+    if ((mode == RunMode::AnalyticsQuery || mode == RunMode::WizardScript) &&
+        contains(line, "CURRENT WORKING DIRECTORY IS"))
+      return 1;
+    if (mode == RunMode::Stepping || mode == RunMode::TalkMode || mode == RunMode::WizardScript) {
       if (contains(line, "TYPE COMMAND")) {
         // Between steps the engine's prompt makes the front end idle again
         // (the step sequence itself goes on: RunMode stays 3).
-        if (mode == 3 && st_.PendingInput.empty() && st_.LineBuffer.empty() &&
-            st_.EngineState == 2) {
+        if (mode == RunMode::Stepping && st_.PendingInput.empty() && st_.LineBuffer.empty() &&
+            st_.EngineState == EngineState::Busy) {
           FlushCompleteLines(true);
-          st_.setEngineState(1);
+          st_.setEngineState(EngineState::Idle);
         }
         return 1;
       }
@@ -469,17 +478,17 @@ int CVOSKMessages::PutLine(const std::string& raw) {
     st_.OutputBuffer += "\r\n";
     ++st_.OutputLineCount;
   }
-  if (st_.StartupMode == 1 ||
-      ((st_.StartupMode == 2 || st_.StartupMode == 3) && st_.EngineState == 0)) {
+  if (st_.StartupMode == 1 || ((st_.StartupMode == 2 || st_.StartupMode == 3) &&
+                               st_.EngineState == EngineState::NotReady)) {
     OnStartBanner(line);
     return 1;
   }
   switch (mode) {
-    case 1:
+    case RunMode::EngineRestart:
       if (contains(line, "Welcome to VOSKET")) {
         FlushCompleteLines(true);
-        st_.setEngineState(1);
-        st_.setRunMode(0);
+        st_.setEngineState(EngineState::Idle);
+        st_.setRunMode(RunMode::None);
         st_.OutputBuffer.clear();
         st_.OutputLineCount = 0;
         buffer_emptied();
@@ -488,19 +497,19 @@ int CVOSKMessages::PutLine(const std::string& raw) {
         sink_.signalEngineReady();
       }
       break;
-    case 2: {
+    case RunMode::Run: {
       // Classify this line first so it counts once, whatever the routing below flushes.
       const int cls = classify_new_lines(true);
       if (IsCommandEnd(line)) {
         WriteCompletionLine();
-        st_.setRunMode(0);
-        st_.setEngineState(1);
-        st_.setPendingAction(0);
+        st_.setRunMode(RunMode::None);
+        st_.setEngineState(EngineState::Idle);
+        st_.setPendingAction(PendingAction::Normal);
         sink_.showDebugPanes();
       }
-      if (st_.OutputMode == 0) {
+      if (st_.OutputMode == OutputMode::Formatted) {
         FlushOutput(cls, false);
-      } else if (st_.OutputMode == 1) {
+      } else if (st_.OutputMode == OutputMode::Text) {
         if (st_.OutputLineCount > 1) {
           FlushOutput(0, false);
           st_.OutputLineCount = 0;
@@ -510,50 +519,50 @@ int CVOSKMessages::PutLine(const std::string& raw) {
       }
       break;
     }
-    case 3: {
+    case RunMode::Stepping: {
       const int cls = classify_new_lines(true);
       FlushOutput(cls, true);
       if (sink_.stepReachedEnd()) {
         sink_.beep();
         WriteCompletionLine();
-        st_.setRunMode(0);
-        st_.setEngineState(1);
+        st_.setRunMode(RunMode::None);
+        st_.setEngineState(EngineState::Idle);
         sink_.showDebugPanes();
       } else if (IsCommandEnd(line)) {
-        st_.setEngineState(1);
+        st_.setEngineState(EngineState::Idle);
       }
       break;
     }
-    case 4: {
+    case RunMode::TalkMode: {
       const int cls = line_class(line);
       ClassifyMessage(line, true);
       FlushOutput(cls, true);
       break;
     }
-    case 5:
+    case RunMode::ConsoleSession:
       FlushCompleteLines(false);
       break;
-    case 6:
+    case RunMode::Immediate:
       if (IsCommandEnd(line)) {
-        st_.setRunMode(0);
-        st_.setEngineState(1);
+        st_.setRunMode(RunMode::None);
+        st_.setEngineState(EngineState::Idle);
       }
       st_.OutputBuffer.clear();
       st_.OutputLineCount = 0;
       buffer_emptied();
       return 0;
-    case 7: {
+    case RunMode::GridLoad: {
       auto p = line.find("EVENT_COMMAND_INPUT_LOAD_DATA");
       if (p != std::string::npos && p > 0) {
-        st_.setRunMode(0);
-        st_.setEngineState(1);
+        st_.setRunMode(RunMode::None);
+        st_.setEngineState(EngineState::Idle);
         st_.OutputBuffer.clear();
         st_.OutputLineCount = 0;
         buffer_emptied();
       }
       break;
     }
-    case 11: {
+    case RunMode::WizardScript: {
       auto p = line.find("EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE");
       const bool ended = p != std::string::npos && p > 0;
       if (ended) {
@@ -564,15 +573,15 @@ int CVOSKMessages::PutLine(const std::string& raw) {
         classified_upto_ = std::min(classified_upto_, st_.OutputBuffer.size());
         FlushCompleteLines(true);
       }
-      if (st_.OutputMode == 0 || st_.OutputMode == 1) {
+      if (st_.OutputMode != OutputMode::Hidden) {
         sink_.wizardOutputNeeded(st_.OutputMode);
         const int cls = classify_new_lines(true);
         FlushOutput(cls, false);
       }
       if (ended) {
         WriteCompletionLine();
-        st_.setRunMode(0);
-        st_.setEngineState(1);
+        st_.setRunMode(RunMode::None);
+        st_.setEngineState(EngineState::Idle);
         sink_.showDebugPanes();
         st_.OutputBuffer.clear();
         st_.OutputLineCount = 0;
@@ -596,7 +605,7 @@ int CVOSKMessages::PutStatus(const std::string& buf) {
 }
 
 int CVOSKMessages::PutMsg(const std::string& buf) {
-  if (st_.EngineState == 3) return 1;
+  if (st_.EngineState == EngineState::ShuttingDown) return 1;
   std::string text = trim(upto_nul(buf));
   while (!text.empty() && text.front() == '=') text.erase(text.begin());
   auto eq = text.find('=');
@@ -636,7 +645,7 @@ void CVOSKMessages::DispatchMsg(const std::string& name, const std::string& valu
   } else if (name == "MSG_GOHTTPEXT") {
     sink_.openExternal(value);
   } else if (name == "FILE_WRITE") {
-    if (st_.RunMode != 9) {
+    if (st_.RunMode != RunMode::GenerateVariable) {
       std::string path;
       std::string title = file_write_title(value, &path);
       sink_.fileWritten(path, title);
@@ -664,13 +673,13 @@ void CVOSKMessages::DispatchMsg(const std::string& name, const std::string& valu
 void CVOSKMessages::PutActive(const std::string& value) {
   sink_.trace("CVOSKMessages::PutActive() called by VOSKETX.DLL.\n");
   if (contains(value, "...CLEAR")) {
-    st_.setRunMode(8);
+    st_.setRunMode(RunMode::AnalyticsQuery);
     st_.ActiveVariables.assign(1, '|');
   } else if (contains(value, "...END")) {
-    st_.setRunMode(10);
+    st_.setRunMode(RunMode::AnalyticsAnswered);
     sink_.showWizard();
   } else if (!value.empty() && st_.ActiveVariables.find("|" + value + "|") == std::string::npos) {
-    st_.setRunMode(8);
+    st_.setRunMode(RunMode::AnalyticsQuery);
     st_.ActiveVariables += trim(value.substr(0, 15)) + "|";
   }
 }
@@ -682,9 +691,9 @@ void CVOSKMessages::PanicReset() {
   st_.PendingInput.clear();
   st_.OutputBuffer.clear();
   buffer_emptied();
-  st_.setEngineState(1);
-  st_.setRunMode(0);
-  st_.setPendingAction(0);
+  st_.setEngineState(EngineState::Idle);
+  st_.setRunMode(RunMode::None);
+  st_.setPendingAction(PendingAction::Normal);
   sink_.restartEngine();
 }
 

@@ -17,17 +17,64 @@ using namespace vk::msg;  // the message numbers, shared with the engine
 // Writable size of the engine's buffer for each request.
 int engine_buffer_size(int msg);
 
-// The front end's run state, shared by the handlers and the windows (UI thread only).
+// Where the engine stands (RunState::EngineState).
+enum class EngineState {
+  NotReady = 0,      // from start-up to the engine's welcome line
+  Idle = 1,          // ready for a command
+  Busy = 2,          // executing work handed to it
+  ShuttingDown = 3,  // the message pumps stop dispatching, named messages are ignored
+};
+
+// What the engine's current work is for (RunState::RunMode).
+enum class RunMode {
+  None = 0,
+  EngineRestart = 1,
+  Run = 2,
+  Stepping = 3,
+  TalkMode = 4,
+  ConsoleSession = 5,
+  Immediate = 6,
+  GridLoad = 7,
+  AnalyticsQuery = 8,  // the active variables are asked for
+  GenerateVariable = 9,
+  AnalyticsAnswered = 10,
+  WizardScript = 11,
+};
+
+// Where output goes and what the engine waits for (RunState::PendingAction).
+enum class PendingAction {
+  Normal = 0,            // a script run
+  ConsoleOpen = 1,       // a console session is open
+  HeldAtBreakpoint = 2,  // variable values were asked for at a breakpoint
+  AnalyticsQuery = 3,
+  Wizard = 4,  // a wizard script or a wizard edit
+  Grid = 5,    // a data grid generates or loads
+  Immediate = 6,
+};
+
+// How the output of the current work is shown (RunState::OutputMode; the
+// profile's RawOutput value keeps the first two as 0 and 1).
+enum class OutputMode {
+  Formatted = 0,  // the formatted output window
+  Text = 1,       // the plain output window
+  Hidden = 2,     // not shown: a query whose answer the front end reads
+};
+
+// The front end's run state, shared by the handlers and the windows (UI thread
+// only). The members keep the names of the states; their types are spelled
+// with the namespace where a member of the same name is in scope.
 struct RunState {
-  int EngineState = 0;  // 0 not ready, 1 idle, 2 executing, 3 shutting down
-  int RunMode = 0, PreviousRunMode = 0;
-  int PendingAction = 0, PreviousPendingAction = 0;
-  int OutputMode = 0, PreviousOutputMode = 0;
+  vk::fe::EngineState EngineState = vk::fe::EngineState::NotReady;
+  vk::fe::RunMode RunMode = vk::fe::RunMode::None, PreviousRunMode = vk::fe::RunMode::None;
+  vk::fe::PendingAction PendingAction = vk::fe::PendingAction::Normal,
+                        PreviousPendingAction = vk::fe::PendingAction::Normal;
+  vk::fe::OutputMode OutputMode = vk::fe::OutputMode::Formatted,
+                     PreviousOutputMode = vk::fe::OutputMode::Formatted;
   int StartupMode = 0;
-  int DefaultOutputMode = 1;
-  std::string PendingInput;  // CR LF-terminated lines waiting for the engine
-  std::string LineBuffer;    // the next line handed over as it stands (at most 129 characters)
-  std::string StopBuffer;    // the stop text while a stop is pending
+  int DefaultOutputMode = 1;  // the profile's value when RawOutput holds neither 0 nor 1
+  std::string PendingInput;   // CR LF-terminated lines waiting for the engine
+  std::string LineBuffer;     // the next line handed over as it stands (at most 129 characters)
+  std::string StopBuffer;     // the stop text while a stop is pending
   std::string StopText = "STOP RESET";
   bool StoppedByUser = false;  // the current work was stopped by the user
   int StoppedAtLine = 0;       // the script line it was stopped at (1-based, 0 unknown)
@@ -43,7 +90,8 @@ struct RunState {
   int EnginePar = 0, EngineSize = 0;
   int HideGraph = 0;
 
-  std::function<void(int)> on_engine_state;  // status pane 2 is cleared on 1 and 3
+  // Status pane 2 is cleared when the engine becomes idle or shuts down.
+  std::function<void(vk::fe::EngineState)> on_engine_state;
   // Called whenever the engine has something new to ask for: queued input, a
   // stop, a changed pending action (the engine host wakes a waiting engine).
   std::function<void()> on_input;
@@ -54,10 +102,10 @@ struct RunState {
     if (on_input) on_input();
   }
 
-  void setEngineState(int v);
-  void setRunMode(int v);
-  void setPendingAction(int v);
-  void setOutputMode(int v);
+  void setEngineState(vk::fe::EngineState v);
+  void setRunMode(vk::fe::RunMode v);
+  void setPendingAction(vk::fe::PendingAction v);
+  void setOutputMode(vk::fe::OutputMode v);
 };
 
 // What the handlers need of the windows. Every call runs on the UI thread.
@@ -66,7 +114,7 @@ class HostSink {
   virtual ~HostSink() = default;
   // Shows text in the output window of the current work (chosen by PendingAction
   // and OutputMode); false when there is no such window.
-  virtual bool appendOutput(int pending_action, int output_mode, const std::string& text,
+  virtual bool appendOutput(PendingAction action, OutputMode output_mode, const std::string& text,
                             int line_class, bool format_now) = 0;
   // A row of the Messages list; line_class -1 is a row without icon.
   virtual void addMessageRow(int line_class, const std::string& line_number,
@@ -92,7 +140,7 @@ class HostSink {
   virtual void trace(const std::string& line) {}
   virtual void fileWritten(const std::string& path, const std::string& title) {}
   virtual void filePlotted(const std::string& path) {}
-  virtual void wizardOutputNeeded(int output_mode) {}
+  virtual void wizardOutputNeeded(OutputMode output_mode) {}
   // The engine has listed the variables in memory: the wizard launcher runs
   // once the current request is answered.
   virtual void showWizard() {}

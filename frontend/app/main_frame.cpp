@@ -86,7 +86,7 @@ QIcon icon_for(int cls) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+CMainFrame::CMainFrame(CVOSKETWApp& app, QWidget* parent) : QMainWindow(parent), app_(&app) {
   setWindowTitle("VOSKET");
   setObjectName("CMainFrame");
   mdi_ = new QMdiArea(this);
@@ -114,12 +114,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     // Shows the script line a message belongs to.
     bool ok = false;
     const int line = item->text(1).trimmed().toInt(&ok);
-    auto* app = CVOSKETWApp::instance();
-    if (!ok || line <= 0 || !app->RunningView) return;
-    app->RunningView->markerDeleteAll(CScintillaView::kMessageLine);
-    app->RunningView->markerAdd(line - 1, CScintillaView::kMessageLine);
-    app->RunningView->ensureLineVisible(line - 1);
-    app->RunningView->setCursorPosition(line - 1, 0);
+    if (!ok || line <= 0 || !app_->RunningView) return;
+    app_->RunningView->markerDeleteAll(CScintillaView::kMessageLine);
+    app_->RunningView->markerAdd(line - 1, CScintillaView::kMessageLine);
+    app_->RunningView->ensureLineVisible(line - 1);
+    app_->RunningView->setCursorPosition(line - 1, 0);
   });
   messages_dock_->setWidget(messages_);
   addDockWidget(Qt::BottomDockWidgetArea, messages_dock_);
@@ -148,11 +147,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   createDebugPanes();
   createWorkspacePane();
   createImmediateAndResourcesPanes();
-  if (auto* app = CVOSKETWApp::instance()) {
-    app->documents().setOpener(DocumentKind::TextOutput, [this] { return NewTextOutputWindow(); });
-    app->documents().setOpener(DocumentKind::FormattedOutput,
-                               [this] { return NewFormattedOutputWindow(); });
-    app->documents().setActivator([this](QWidget* w) {
+  {
+    app_->documents().setOpener(DocumentKind::TextOutput, [this] { return NewTextOutputWindow(); });
+    app_->documents().setOpener(DocumentKind::FormattedOutput,
+                                [this] { return NewFormattedOutputWindow(); });
+    app_->documents().setActivator([this](QWidget* w) {
       for (auto* sub : mdi_->subWindowList())
         if (sub->widget() == w) mdi_->setActiveSubWindow(sub);
     });
@@ -186,48 +185,73 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::createMenus() {
-  ActionRegistry& a = *actions_;
-  auto* app = CVOSKETWApp::instance;
-  // Rules on the run state; false until the program has its run controller.
-  auto run_rule = [app](bool (RunController::*rule)() const) {
-    return [app, rule] {
-      auto* p = app();
-      return p && p->hasRunController() && (p->run().*rule)();
-    };
+  createFileMenu();
+  createEditMenu();
+  createRunMenu();
+  createViewMenu();
+  createDataMenu();
+  createAnalyticsMenu();
+  createWindowMenu();
+  createHelpMenu();
+}
+
+void CMainFrame::showStateOnOpen(QMenu* menu) {
+  // A menu shows the state of the moment it opens.
+  connect(menu, &QMenu::aboutToShow, actions_, &ActionRegistry::update);
+}
+
+ActionRegistry::Rule CMainFrame::runRule(bool (RunController::*rule)() const) {
+  // False until the program has its run controller.
+  return [this, rule] { return app_->hasRunController() && (app_->run().*rule)(); };
+}
+
+ActionRegistry::Rule CMainFrame::engineIdle() {
+  return [this] { return app_->state().EngineState == EngineState::Idle; };
+}
+
+ActionRegistry::Rule CMainFrame::documentRule(bool (DocumentCommands::*rule)() const) {
+  return [this, rule] {
+    auto* d = activeDocument();
+    return d && (d->*rule)();
   };
-  // Edit and File commands act on the document that has the focus.
-  auto doc_rule = [this](bool (DocumentCommands::*rule)() const) {
-    return [this, rule] {
-      auto* d = activeDocument();
-      return d && (d->*rule)();
-    };
+}
+
+std::function<void()> CMainFrame::onDocument(std::function<void(DocumentCommands*)> fn) {
+  return [this, fn] {
+    if (auto* d = activeDocument()) fn(d);
   };
-  auto on_doc = [this](auto fn) {
-    return [this, fn] {
-      if (auto* d = activeDocument()) fn(d);
-    };
-  };
-  // Script-only Edit commands.
-  auto has_script = [this] { return activeScriptView() != nullptr; };
-  auto script_has_text = [this] {
+}
+
+ActionRegistry::Rule CMainFrame::hasScript() {
+  return [this] { return activeScriptView() != nullptr; };
+}
+
+ActionRegistry::Rule CMainFrame::scriptHasText() {
+  return [this] {
     auto* v = activeScriptView();
     return v && v->length() > 0;
   };
-  auto on_script = [this](auto fn) {
-    return [this, fn] {
-      if (auto* v = activeScriptView()) fn(v);
-    };
-  };
-  // Run commands act on the active script window (or the running script).
-  auto on_frame = [this](void (CChildFrame::*fn)()) {
-    return [this, fn] {
-      if (auto* f = activeScriptFrame()) (f->*fn)();
-    };
-  };
-  auto with_frame = [this](std::function<bool()> rule) {
-    return [this, rule] { return activeScriptFrame() != nullptr && rule(); };
-  };
+}
 
+std::function<void()> CMainFrame::onScript(std::function<void(CScintillaView*)> fn) {
+  return [this, fn] {
+    if (auto* v = activeScriptView()) fn(v);
+  };
+}
+
+std::function<void()> CMainFrame::onScriptFrame(void (CChildFrame::*fn)()) {
+  return [this, fn] {
+    if (auto* f = activeScriptFrame()) (f->*fn)();
+  };
+}
+
+ActionRegistry::Rule CMainFrame::withScriptFrame(ActionRegistry::Rule rule) {
+  return [this, rule] { return activeScriptFrame() != nullptr && rule(); };
+}
+
+// The File menu: new, open, save and print act on the document that has the focus.
+void CMainFrame::createFileMenu() {
+  ActionRegistry& a = *actions_;
   auto* file = menuBar()->addMenu(tr("&File"));
   file->addAction(
       a.add(cmd::FileNew, tr("&New Script"), QKeySequence::New, [this] { OnFileNewScript(); }));
@@ -235,20 +259,20 @@ void CMainFrame::createMenus() {
   file->addAction(a.add(cmd::FileOpen, tr("&Open..."), QKeySequence::Open, [this] { openFile(); }));
   a.action(cmd::FileOpen)->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
   file->addAction(a.add(cmd::FileSave, tr("&Save"), QKeySequence::Save,
-                        on_doc([](DocumentCommands* d) { d->saveCommand(); }),
-                        doc_rule(&DocumentCommands::canSave)));
+                        onDocument([](DocumentCommands* d) { d->saveCommand(); }),
+                        documentRule(&DocumentCommands::canSave)));
   a.action(cmd::FileSave)->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
   file->addAction(a.add(cmd::FileSaveAs, tr("Save &As..."), {},
-                        on_doc([](DocumentCommands* d) { d->saveAsCommand(); }),
-                        doc_rule(&DocumentCommands::canSave)));
+                        onDocument([](DocumentCommands* d) { d->saveAsCommand(); }),
+                        documentRule(&DocumentCommands::canSave)));
   file->addAction(a.add(cmd::FileSaveAll, tr("Save A&ll"), {}, [this] { OnFileSaveAll(); }));
   file->addSeparator();
   file->addAction(a.add(cmd::FilePrint, tr("&Print..."), QKeySequence::Print,
-                        on_doc([this](DocumentCommands* d) {
+                        onDocument([this](DocumentCommands* d) {
                           auto* sub = mdi_->activeSubWindow();
                           d->printCommand(sub ? sub->windowTitle() : d->documentTitle());
                         }),
-                        doc_rule(&DocumentCommands::canPrint)));
+                        documentRule(&DocumentCommands::canPrint)));
   file->addSeparator();
   file->addAction(a.add(
       cmd::FileClose, tr("&Close"), QKeySequence::Close, [this] { mdi_->closeActiveSubWindow(); },
@@ -257,46 +281,51 @@ void CMainFrame::createMenus() {
   auto* recent = file->addMenu(tr("Recent &Files"));
   connect(recent, &QMenu::aboutToShow, this, [this, recent] {
     recent->clear();
-    const QStringList files = RecentFiles(CVOSKETWApp::instance()->profile());
+    const QStringList files = RecentFiles(app_->profile());
     for (int i = 0; i < files.size(); ++i) {
       const QString path = files[i];
       recent->addAction(QString("&%1 %2").arg(i + 1).arg(path), this,
-                        [this, path] { CVOSKETWApp::instance()->OpenRecentFile(path); });
+                        [this, path] { app_->OpenRecentFile(path); });
     }
     recent->setEnabled(!files.isEmpty());
   });
   file->addSeparator();
   file->addAction(a.add(cmd::AppExit, tr("E&xit"), QKeySequence::Quit, [this] { close(); }));
+  showStateOnOpen(file);
+}
 
+// The Edit menu: the clipboard commands act on the focused document, the rest on a script.
+void CMainFrame::createEditMenu() {
+  ActionRegistry& a = *actions_;
   auto* edit = menuBar()->addMenu(tr("&Edit"));
   edit->addAction(a.add(cmd::EditUndo, tr("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
-                        on_doc([](DocumentCommands* d) { d->undoCommand(); }),
-                        doc_rule(&DocumentCommands::canUndo)));
+                        onDocument([](DocumentCommands* d) { d->undoCommand(); }),
+                        documentRule(&DocumentCommands::canUndo)));
   edit->addAction(a.add(cmd::EditRedo, tr("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y),
-                        on_doc([](DocumentCommands* d) { d->redoCommand(); }),
-                        doc_rule(&DocumentCommands::canRedo)));
+                        onDocument([](DocumentCommands* d) { d->redoCommand(); }),
+                        documentRule(&DocumentCommands::canRedo)));
   edit->addSeparator();
   edit->addAction(a.add(cmd::EditCut, tr("Cu&t"), QKeySequence::Cut,
-                        on_doc([](DocumentCommands* d) { d->cutCommand(); }),
-                        doc_rule(&DocumentCommands::canCut)));
+                        onDocument([](DocumentCommands* d) { d->cutCommand(); }),
+                        documentRule(&DocumentCommands::canCut)));
   edit->addAction(a.add(cmd::EditCopy, tr("&Copy"), QKeySequence::Copy,
-                        on_doc([](DocumentCommands* d) { d->copyCommand(); }),
-                        doc_rule(&DocumentCommands::canCopy)));
+                        onDocument([](DocumentCommands* d) { d->copyCommand(); }),
+                        documentRule(&DocumentCommands::canCopy)));
   edit->addAction(a.add(cmd::EditPaste, tr("&Paste"), QKeySequence::Paste,
-                        on_doc([](DocumentCommands* d) { d->pasteCommand(); }),
-                        doc_rule(&DocumentCommands::canPaste)));
+                        onDocument([](DocumentCommands* d) { d->pasteCommand(); }),
+                        documentRule(&DocumentCommands::canPaste)));
   edit->addAction(a.add(cmd::EditSelectAll, tr("Select &All"), QKeySequence::SelectAll,
-                        on_doc([](DocumentCommands* d) { d->selectAllCommand(); }),
-                        doc_rule(&DocumentCommands::canSelectAll)));
+                        onDocument([](DocumentCommands* d) { d->selectAllCommand(); }),
+                        documentRule(&DocumentCommands::canSelectAll)));
   edit->addAction(a.add(cmd::EditClearAll, tr("C&lear All"), {},
-                        on_doc([](DocumentCommands* d) { d->clearAllCommand(); }),
-                        doc_rule(&DocumentCommands::canClearAll)));
+                        onDocument([](DocumentCommands* d) { d->clearAllCommand(); }),
+                        documentRule(&DocumentCommands::canClearAll)));
   edit->addSeparator();
   edit->addAction(a.add(cmd::EditFind, tr("&Find..."), QKeySequence(Qt::CTRL | Qt::Key_F),
-                        on_script([](CScintillaView* v) { OpenFindDialog(v, false); }),
-                        script_has_text));
+                        onScript([](CScintillaView* v) { OpenFindDialog(v, false); }),
+                        scriptHasText()));
   edit->addAction(a.add(cmd::EditFindNext, tr("Find &Next"), QKeySequence(Qt::Key_F3),
-                        on_script([](CScintillaView* v) {
+                        onScript([](CScintillaView* v) {
                           v->FindNext(v->search.LastFindText, v->search.SearchDown,
                                       v->search.MatchCase, v->search.WholeWord,
                                       v->search.RegularExpression);
@@ -306,33 +335,31 @@ void CMainFrame::createMenus() {
                           return v && v->length() > 0 && !v->search.LastFindText.isEmpty();
                         }));
   edit->addAction(a.add(cmd::EditReplace, tr("R&eplace..."), QKeySequence(Qt::CTRL | Qt::Key_H),
-                        on_script([](CScintillaView* v) { OpenFindDialog(v, true); }),
-                        script_has_text));
+                        onScript([](CScintillaView* v) { OpenFindDialog(v, true); }),
+                        scriptHasText()));
   auto* go_to = edit->addMenu(tr("&Go to"));
   go_to->addAction(a.add(cmd::GoToLine, tr("&Line..."), {},
-                         on_script([](CScintillaView* v) { OnGoToLine(v); }), script_has_text));
+                         onScript([](CScintillaView* v) { OnGoToLine(v); }), scriptHasText()));
   go_to->addAction(a.add(cmd::GoToCharacter, tr("&Character..."), {},
-                         on_script([](CScintillaView* v) { OnGoToCharacter(v); }),
-                         script_has_text));
+                         onScript([](CScintillaView* v) { OnGoToCharacter(v); }), scriptHasText()));
   edit->addSeparator();
   auto* advanced = edit->addMenu(tr("Ad&vanced"));
   advanced->addAction(a.add(cmd::Tabify, tr("&Tabify Selection"), {},
-                            on_script([](CScintillaView* v) { v->Tabify(); }), script_has_text));
+                            onScript([](CScintillaView* v) { v->Tabify(); }), scriptHasText()));
   advanced->addAction(a.add(cmd::Untabify, tr("U&ntabify Selection"), {},
-                            on_script([](CScintillaView* v) { v->Untabify(); }), script_has_text));
+                            onScript([](CScintillaView* v) { v->Untabify(); }), scriptHasText()));
   advanced->addAction(a.add(cmd::CommentOut, tr("Comment &Out"), {},
-                            on_script([](CScintillaView* v) { v->CommentOut(); }),
-                            script_has_text));
+                            onScript([](CScintillaView* v) { v->CommentOut(); }), scriptHasText()));
   advanced->addAction(a.add(cmd::CommentIn, tr("Comment &In"), {},
-                            on_script([](CScintillaView* v) { v->CommentIn(); }), script_has_text));
-  advanced->addAction(a.add(
-      cmd::Uppercase, tr("Make Selection &Uppercase"), QKeySequence(Qt::CTRL | Qt::Key_U),
-      on_script([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_UPPERCASE); }),
-      script_has_text));
-  advanced->addAction(a.add(
-      cmd::Lowercase, tr("Make Selection &Lowercase"), QKeySequence(Qt::CTRL | Qt::Key_L),
-      on_script([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_LOWERCASE); }),
-      script_has_text));
+                            onScript([](CScintillaView* v) { v->CommentIn(); }), scriptHasText()));
+  advanced->addAction(
+      a.add(cmd::Uppercase, tr("Make Selection &Uppercase"), QKeySequence(Qt::CTRL | Qt::Key_U),
+            onScript([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_UPPERCASE); }),
+            scriptHasText()));
+  advanced->addAction(
+      a.add(cmd::Lowercase, tr("Make Selection &Lowercase"), QKeySequence(Qt::CTRL | Qt::Key_L),
+            onScript([](CScintillaView* v) { v->SendScintilla(QsciScintillaBase::SCI_LOWERCASE); }),
+            scriptHasText()));
   auto* editor_view = edit->addMenu(tr("&View"));
   struct MarginItem {
     int id;
@@ -342,112 +369,113 @@ void CMainFrame::createMenus() {
   for (const MarginItem& m : {MarginItem{cmd::LineNumbers, "Line Numbers", 0, 36},
                               MarginItem{cmd::FoldingMargin, "Folding Margin", 2, 14},
                               MarginItem{cmd::BreakpointMargin, "Breakpoint Margin", 1, 18}})
-    editor_view->addAction(a.add(m.id, tr(m.text), {}, on_script([m](CScintillaView* v) {
+    editor_view->addAction(a.add(m.id, tr(m.text), {}, onScript([m](CScintillaView* v) {
                                    v->toggleMargin(m.margin, m.width);
                                  }),
-                                 has_script, [this, m] {
+                                 hasScript(), [this, m] {
                                    auto* v = activeScriptView();
                                    return v && v->marginShown(m.margin);
                                  }));
   editor_view->addAction(
-      a.add(cmd::Whitespace, tr("Whitespace"), {}, on_script([](CScintillaView* v) {
+      a.add(cmd::Whitespace, tr("Whitespace"), {}, onScript([](CScintillaView* v) {
               v->setWhitespaceVisibility(v->whitespaceVisibility() == QsciScintilla::WsInvisible
                                              ? QsciScintilla::WsVisible
                                              : QsciScintilla::WsInvisible);
             }),
-            has_script, [this] {
+            hasScript(), [this] {
               auto* v = activeScriptView();
               return v && v->whitespaceVisibility() != QsciScintilla::WsInvisible;
             }));
+  showStateOnOpen(edit);
+}
 
+// The Run menu: the run commands act on the active script window (or the running script).
+void CMainFrame::createRunMenu() {
+  ActionRegistry& a = *actions_;
   auto* run = menuBar()->addMenu(tr("&Run"));
   run->addAction(a.add(cmd::Run, tr("&Run"), QKeySequence(Qt::Key_F5),
-                       on_frame(&CChildFrame::OnRun),
-                       with_frame(run_rule(&RunController::canRun))));
+                       onScriptFrame(&CChildFrame::OnRun),
+                       withScriptFrame(runRule(&RunController::canRun))));
   a.action(cmd::Run)->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
   run->addAction(a.add(cmd::Stop, tr("&Stop"), QKeySequence(Qt::CTRL | Qt::Key_F5),
-                       on_frame(&CChildFrame::OnStop),
-                       with_frame(run_rule(&RunController::canStop))));
+                       onScriptFrame(&CChildFrame::OnStop),
+                       withScriptFrame(runRule(&RunController::canStop))));
   a.action(cmd::Stop)->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
   run->addSeparator();
   run->addAction(a.add(cmd::StepInto, tr("Step &Into"), QKeySequence(Qt::Key_F6),
-                       on_frame(&CChildFrame::OnStepInto),
-                       with_frame(run_rule(&RunController::canStep))));
+                       onScriptFrame(&CChildFrame::OnStepInto),
+                       withScriptFrame(runRule(&RunController::canStep))));
   a.action(cmd::StepInto)->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
   run->addAction(a.add(cmd::RunToCursor, tr("Run to &Cursor"), QKeySequence(Qt::Key_F7),
-                       on_frame(&CChildFrame::OnRunToCursor),
-                       with_frame(run_rule(&RunController::canStep))));
+                       onScriptFrame(&CChildFrame::OnRunToCursor),
+                       withScriptFrame(runRule(&RunController::canStep))));
   a.action(cmd::RunToCursor)->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
   run->addAction(a.add(cmd::StepOverToCursor, tr("Step &Over to Cursor"), QKeySequence(Qt::Key_F8),
-                       on_frame(&CChildFrame::OnStepOverToCursor),
-                       with_frame(run_rule(&RunController::canStep))));
+                       onScriptFrame(&CChildFrame::OnStepOverToCursor),
+                       withScriptFrame(runRule(&RunController::canStep))));
   a.action(cmd::StepOverToCursor)->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
   run->addSeparator();
   run->addAction(a.add(cmd::ToggleBreakpoint, tr("Add / Remove &Breakpoint"), {},
-                       on_script([](CScintillaView* v) { v->OnToggleBreakpoint(); }), has_script,
+                       onScript([](CScintillaView* v) { v->OnToggleBreakpoint(); }), hasScript(),
                        [this] {
                          auto* v = activeScriptView();
                          return v && v->breakpointChecked();
                        }));
   a.action(cmd::ToggleBreakpoint)->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
   run->addAction(a.add(cmd::RemoveAllBreakpoints, tr("Remove &All Breakpoints"), {},
-                       on_script([](CScintillaView* v) { v->OnRemoveAllBreakpoints(); }),
-                       has_script));
+                       onScript([](CScintillaView* v) { v->OnRemoveAllBreakpoints(); }),
+                       hasScript()));
   a.action(cmd::RemoveAllBreakpoints)->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
   run->addAction(a.add(cmd::NextBreakpoint, tr("Find &Next Breakpoint"), {},
-                       on_script([](CScintillaView* v) { v->GoToBreakpoint(true); }), has_script));
+                       onScript([](CScintillaView* v) { v->GoToBreakpoint(true); }), hasScript()));
   run->addAction(a.add(cmd::PreviousBreakpoint, tr("Find &Previous Breakpoint"), {},
-                       on_script([](CScintillaView* v) { v->GoToBreakpoint(false); }), has_script));
+                       onScript([](CScintillaView* v) { v->GoToBreakpoint(false); }), hasScript()));
   run->addSeparator();
   run->addAction(a.add(
-      cmd::Wizards, tr("&Wizards..."), {}, [this] { OnWizards(); },
-      [app] {
-        auto* p = app();
-        return p && p->state().EngineState == engine_state::Idle;
-      }));
-  run->addAction(a.add(cmd::TalkMode, tr("&Talk Mode"), {}, on_frame(&CChildFrame::ToggleTalkMode),
-                       with_frame(run_rule(&RunController::canToggleTalkMode)),
-                       run_rule(&RunController::talkModeOn)));
+      cmd::Wizards, tr("&Wizards..."), {}, [this] { OnWizards(); }, engineIdle()));
+  run->addAction(a.add(cmd::TalkMode, tr("&Talk Mode"), {},
+                       onScriptFrame(&CChildFrame::ToggleTalkMode),
+                       withScriptFrame(runRule(&RunController::canToggleTalkMode)),
+                       runRule(&RunController::talkModeOn)));
   a.action(cmd::TalkMode)->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
   run->addAction(a.add(
       cmd::UseFormattedOutput, tr("&Use Formatted Output"), {},
-      [app] {
-        auto& st = app()->state();
-        st.setOutputMode(st.OutputMode == 0 ? 1 : 0);
+      [this] {
+        auto& st = app_->state();
+        st.setOutputMode(st.OutputMode == OutputMode::Formatted ? OutputMode::Text
+                                                                : OutputMode::Formatted);
       },
-      [app] {
-        auto* p = app();
-        return p && p->state().EngineState == engine_state::Idle;
-      },
-      [app] {
-        auto* p = app();
-        return p && p->state().OutputMode == 0;
-      }));
+      engineIdle(), [this] { return app_->state().OutputMode == OutputMode::Formatted; }));
   a.action(cmd::UseFormattedOutput)
       ->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  showStateOnOpen(run);
+}
 
+// The View menu: the panes (the toolbars are added once they exist).
+void CMainFrame::createViewMenu() {
   auto* view = menuBar()->addMenu(tr("&View"));
   createPaneCommands(view);
+  showStateOnOpen(view);
+}
 
+void CMainFrame::createDataMenu() {
+  ActionRegistry& a = *actions_;
   auto* data = menuBar()->addMenu(tr("&Data"));
   data->addAction(a.add(
       cmd::WriteOrPrintActiveVariables, tr("&Write or Print Active Variables..."),
-      QKeySequence(Qt::Key_F12), [this] { OnWriteOrPrintActiveVariables(); },
-      [app] {
-        auto* p = app();
-        return p && p->state().EngineState == engine_state::Idle;
-      }));
+      QKeySequence(Qt::Key_F12), [this] { OnWriteOrPrintActiveVariables(); }, engineIdle()));
+  showStateOnOpen(data);
+}
 
-  createAnalyticsMenu();
-
+void CMainFrame::createWindowMenu() {
+  ActionRegistry& a = *actions_;
   auto* window = menuBar()->addMenu(tr("&Window"));
   window->addAction(a.add(
       cmd::ConsoleSession, tr("&Console Session"), QKeySequence(Qt::Key_F11),
       [this] { OnConsoleSession(); },
-      [app] {
-        auto* p = app();
-        return p && p->state().EngineState == engine_state::Idle &&
-               p->state().PendingAction == pending_action::Normal;
+      [this] {
+        return app_->state().EngineState == EngineState::Idle &&
+               app_->state().PendingAction == PendingAction::Normal;
       }));
   window->addSeparator();
   auto has_documents = [this] { return !mdi_->subWindowList().isEmpty(); };
@@ -475,7 +503,11 @@ void CMainFrame::createMenus() {
   window->addAction(tr("&Next"), QKeySequence::NextChild, mdi_, &QMdiArea::activateNextSubWindow);
   window->addSeparator();
   window->addAction(a.add(cmd::ShowWelcome, tr("Show &Welcome"), {}, [this] { OnShowWelcome(); }));
+  showStateOnOpen(window);
+}
 
+void CMainFrame::createHelpMenu() {
+  ActionRegistry& a = *actions_;
   auto* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(a.add(cmd::HelpReferenceManual, tr("&Reference Manual (PDF)"), {},
                         [this] { OnHelpReferenceManual(); }));
@@ -489,28 +521,22 @@ void CMainFrame::createMenus() {
   help->addAction(tr("&About VOSKET"), this, [this] {
     show_message(this, QMessageBox::Information,
                  tr("VOSKET 11.5.0\nStatistics and econometrics.\n\nEngine: %1")
-                     .arg(CVOSKETWApp::instance()->EngineType == 5 ? "binary128" : "binary64"));
+                     .arg(app_->EngineType == 5 ? "binary128" : "binary64"));
   });
-  // Menus show the state of the moment they open.
-  for (QMenu* m : {file, edit, run, view, data, window, help})
-    connect(m, &QMenu::aboutToShow, actions_, &ActionRegistry::update);
+  showStateOnOpen(help);
 }
 
 void CMainFrame::createAnalyticsMenu() {
   auto* analytics = menuBar()->addMenu(tr("&Analytics"));
-  auto idle = [] {
-    auto* p = CVOSKETWApp::instance();
-    return p && p->state().EngineState == engine_state::Idle;
-  };
+  const ActionRegistry::Rule idle = engineIdle();
   std::map<QString, QMenu*> submenus;
   for (const AnalyticsCommand& c : analytics_commands()) {
     const int id = c.id;
     QAction* action = actions_->add(
         id, QString::fromLatin1(c.path).section('>', -1), {},
         [this, id] {
-          auto* app = CVOSKETWApp::instance();
-          LaunchAnalyticsCommand(id, pending_analysis_, app->state(),
-                                 app->folders().TempFolder.toStdString());
+          LaunchAnalyticsCommand(id, pending_analysis_, app_->state(),
+                                 app_->folders().TempFolder.toStdString());
         },
         idle);
     if (!*c.path) continue;  // reachable as a command only
@@ -526,7 +552,7 @@ void CMainFrame::createAnalyticsMenu() {
     }
     menu->addAction(action);
   }
-  connect(analytics, &QMenu::aboutToShow, actions_, &ActionRegistry::update);
+  showStateOnOpen(analytics);
 }
 
 void CMainFrame::showWizard() {
@@ -535,8 +561,8 @@ void CMainFrame::showWizard() {
 }
 
 void CMainFrame::ShowWizardLauncher() {
-  auto& st = CVOSKETWApp::instance()->state();
-  const bool step = st.PendingAction == pending_action::Wizard;
+  auto& st = app_->state();
+  const bool step = st.PendingAction == PendingAction::Wizard;
   if (step) pending_analysis_.ItemName.clear();
   int result = 1;
   if (wizard_launcher_) {
@@ -548,12 +574,12 @@ void CMainFrame::ShowWizardLauncher() {
                      .arg(QString::fromStdString(pending_analysis_.Group)));
   }
   if (result > 0) {
-    st.setOutputMode(1);
-    st.setEngineState(engine_state::Idle);
-    st.setRunMode(run_mode::None);
+    st.setOutputMode(OutputMode::Text);
+    st.setEngineState(EngineState::Idle);
+    st.setRunMode(RunMode::None);
     // Nothing is pending any more: the commands that wait for no pending
     // action (Console Session) are available again.
-    st.setPendingAction(pending_action::Normal);
+    st.setPendingAction(PendingAction::Normal);
   }
 }
 
@@ -597,10 +623,8 @@ void CMainFrame::createStandardToolBar() {
 }
 
 void CMainFrame::updateCommandUI() {
-  auto* app = CVOSKETWApp::instance();
-  if (!app) return;
   actions_->update();
-  if (app->state().EngineState == 2 && status2_->text().isEmpty())
+  if (app_->state().EngineState == EngineState::Busy && status2_->text().isEmpty())
     status2_->setText(RunController::kRunningText);
 }
 
@@ -610,9 +634,8 @@ void CMainFrame::scheduleCommandUpdate() {
 
 void CMainFrame::engineBecameIdle() {
   // Everything the engine printed is shown before the idle state is.
-  auto* app = CVOSKETWApp::instance();
-  if (app && app->RunningView && app->RunningView->TextOutputView)
-    app->RunningView->TextOutputView->flushPending();
+  if (app_->RunningView && app_->RunningView->TextOutputView)
+    app_->RunningView->TextOutputView->flushPending();
   updateCommandUI();
 }
 
@@ -665,20 +688,19 @@ QMdiSubWindow* CMainFrame::addDocument(QWidget* widget, const QString& title) {
   sub->setWindowTitle(title);
   sub->installEventFilter(new CloseGuard(this, &closing_));
   sub->show();
-  auto* app = CVOSKETWApp::instance();
   if (auto* c = qobject_cast<CChildFrame*>(widget)) {
-    if (app) app->documents().add(DocumentKind::Script, c);
+    app_->documents().add(DocumentKind::Script, c);
     connect(c->view(), &QsciScintilla::cursorPositionChanged, this, &CMainFrame::showCaretPosition);
     connect(c->view(), &QsciScintilla::selectionChanged, actions_, &ActionRegistry::update);
     connect(c->view(), &QsciScintilla::modificationChanged, actions_, &ActionRegistry::update);
   } else if (auto* d = dynamic_cast<DocumentCommands*>(widget)) {
-    if (app) app->documents().add(d->documentKind(), widget);
+    app_->documents().add(d->documentKind(), widget);
   }
   return sub;
 }
 
 CChildFrame* CMainFrame::OnFileNewScript() {
-  auto* child = new CChildFrame;
+  auto* child = new CChildFrame(app_->windows());
   child->view()->setTitle(QString("Script%1").arg(++new_script_count_));
   addDocument(child, child->view()->windowTitle());
   child->view()->setFocus();
@@ -686,7 +708,7 @@ CChildFrame* CMainFrame::OnFileNewScript() {
 }
 
 CChildFrame* CMainFrame::OpenScript(const QString& path) {
-  auto* child = new CChildFrame;
+  auto* child = new CChildFrame(app_->windows());
   if (!child->view()->OnOpenDocument(path)) {
     delete child;
     return nullptr;
@@ -696,10 +718,10 @@ CChildFrame* CMainFrame::OpenScript(const QString& path) {
   return child;
 }
 
-void CMainFrame::openFile() { CVOSKETWApp::instance()->BrowseForFile(); }
+void CMainFrame::openFile() { app_->BrowseForFile(); }
 
 CVOSKETWOutView* CMainFrame::NewTextOutputWindow() {
-  auto* out = new CVOSKETWOutView;
+  auto* out = new CVOSKETWOutView(&app_->windows());
   auto* current = mdi_->activeSubWindow();
   addDocument(out, "Output:  ");
   // Output appears beside the script: keep the script in front in tabbed mode.
@@ -708,7 +730,7 @@ CVOSKETWOutView* CMainFrame::NewTextOutputWindow() {
 }
 
 CXMLStreamView* CMainFrame::NewFormattedOutputWindow() {
-  auto* out = new CXMLStreamView;
+  auto* out = new CXMLStreamView(&app_->windows());
   addDocument(out, "Output: ");
   return out;
 }
@@ -729,8 +751,8 @@ void CMainFrame::createWorkspacePane() {
   workspace_dock_->setWidget(workspace_);
   addDockWidget(Qt::LeftDockWidgetArea, workspace_dock_);
   // An item opens in the window of its kind.
-  connect(workspace_, &QTreeWidget::itemActivated, this, [](QTreeWidgetItem* item) {
-    CVOSKETWApp::instance()->OpenFileByExtension(item->data(0, Qt::UserRole).toString());
+  connect(workspace_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+    app_->OpenFileByExtension(item->data(0, Qt::UserRole).toString());
   });
 }
 
@@ -745,30 +767,28 @@ void CMainFrame::fileWritten(const std::string& path, const std::string& title) 
 }
 
 void CMainFrame::filePlotted(const std::string& path) {
-  auto* app = CVOSKETWApp::instance();
   const QString p = QString::fromLocal8Bit(path.c_str());
-  const QString title = GraphWindowTitle(app->RenderGraph(p));
-  app->SkipNextRecentFile = true;
-  app->OpenDocumentByKind(title, "GNUPlot", p);
-  app->SkipNextRecentFile = false;
+  const QString title = GraphWindowTitle(app_->RenderGraph(p));
+  app_->SkipNextRecentFile = true;
+  app_->OpenDocumentByKind(title, "GNUPlot", p);
+  app_->SkipNextRecentFile = false;
 }
 
 CVOSKETWOutView* CMainFrame::OnConsoleSession() {
-  auto* app = CVOSKETWApp::instance();
-  auto& st = app->state();
-  if (st.PendingAction == pending_action::ConsoleOpen || console_) {
+  auto& st = app_->state();
+  if (st.PendingAction == PendingAction::ConsoleOpen || console_) {
     show_message(this, QMessageBox::Information, "Only one Console session is permitted.");
     return nullptr;
   }
-  st.setPendingAction(pending_action::ConsoleOpen);
-  st.setRunMode(run_mode::ConsoleSession);
-  app->run().sendLine("=?RESET ");
-  auto* out = new CVOSKETWOutView;
+  st.setPendingAction(PendingAction::ConsoleOpen);
+  st.setRunMode(RunMode::ConsoleSession);
+  app_->run().sendLine("=?RESET ");
+  auto* out = new CVOSKETWOutView(&app_->windows());
   out->setConsole(true);
   addDocument(out, "Console");
   out->setTitle("Console");
   // The console options' colours and font size.
-  const auto& o = app->options();
+  const auto& o = app_->options();
   QPalette pal = out->palette();
   pal.setColor(QPalette::Base, QColor(o.ConsoleBackColour.toLower()));
   pal.setColor(QPalette::Text, QColor(o.ConsoleFontColour.toLower()));
@@ -785,8 +805,7 @@ CChildFrame* CMainFrame::activeScriptFrame() const {
   auto* sub = mdi_->activeSubWindow();
   if (sub)
     if (auto* c = qobject_cast<CChildFrame*>(sub->widget())) return c;
-  auto* app = CVOSKETWApp::instance();
-  if (app && app->RunningView) return qobject_cast<CChildFrame*>(app->RunningView->parentWidget());
+  if (app_->RunningView) return qobject_cast<CChildFrame*>(app_->RunningView->parentWidget());
   return nullptr;
 }
 
@@ -804,7 +823,7 @@ void CMainFrame::setLatestVersion(int major, int minor, int sub_minor) {
 
 void CMainFrame::OnFileSaveAll() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  auto& docs = CVOSKETWApp::instance()->documents();
+  auto& docs = app_->documents();
   for (DocumentKind kind :
        {DocumentKind::Script, DocumentKind::FormattedOutput, DocumentKind::TextOutput})
     for (QWidget* w : docs.documents(kind)) {
@@ -857,41 +876,40 @@ void CMainFrame::OnEngineException() {
                "A serious error has occurred.  You will now be prompted to save any unsaved open "
                "documents and then VOSKET will restart.");
   // The program starts anew; the user saves what is to be kept first.
-  QTimer::singleShot(0, this, [] { CVOSKETWApp::instance()->RestartApplication(true); });
+  QTimer::singleShot(0, this, [this] { app_->RestartApplication(true); });
 }
 
-bool CMainFrame::appendOutput(int pending_action, int output_mode, const std::string& text,
+bool CMainFrame::appendOutput(PendingAction action, OutputMode output_mode, const std::string& text,
                               int line_class, bool format_now) {
-  auto* app = CVOSKETWApp::instance();
-  if (pending_action == pending_action::ConsoleOpen) {
+  if (action == PendingAction::ConsoleOpen) {
     if (!console_) return false;
     console_->appendText(QString::fromLocal8Bit(text.data(), static_cast<int>(text.size())));
     return true;
   }
-  if (pending_action == pending_action::AnalyticsQuery ||
-      pending_action == pending_action::Wizard) {
+  if (action == PendingAction::AnalyticsQuery || action == PendingAction::Wizard) {
     // Analytics and wizard runs write into their own output windows.
-    if (output_mode == 0 && wizard_formatted_view_) {
+    if (output_mode == OutputMode::Formatted && wizard_formatted_view_) {
       wizard_formatted_view_->SetModifiedFlag(true);
       wizard_formatted_view_->setFlushEachLine(format_now);
       wizard_formatted_view_->AddOutput(QByteArray::fromStdString(text), line_class);
       return true;
     }
-    if (output_mode != 1 || !wizard_text_view_) return false;
+    if (output_mode != OutputMode::Text || !wizard_text_view_) return false;
     wizard_text_view_->appendText(
         QString::fromLocal8Bit(text.data(), static_cast<int>(text.size())));
     return true;
   }
-  if (pending_action != 0 && pending_action != 2) return false;
-  if (output_mode == 0 && app->RunningView && app->RunningView->FormattedOutputView) {
-    auto* view = app->RunningView->FormattedOutputView.data();
+  if (action != PendingAction::Normal && action != PendingAction::HeldAtBreakpoint) return false;
+  if (output_mode == OutputMode::Formatted && app_->RunningView &&
+      app_->RunningView->FormattedOutputView) {
+    auto* view = app_->RunningView->FormattedOutputView.data();
     view->SetModifiedFlag(true);
     view->setFlushEachLine(format_now);
     view->AddOutput(QByteArray::fromStdString(text), line_class);
     return true;
   }
-  if (!app->RunningView || !app->RunningView->TextOutputView) return false;
-  app->RunningView->TextOutputView->appendText(
+  if (!app_->RunningView || !app_->RunningView->TextOutputView) return false;
+  app_->RunningView->TextOutputView->appendText(
       QString::fromLocal8Bit(text.data(), static_cast<int>(text.size())));
   return true;
 }
@@ -918,7 +936,7 @@ void CMainFrame::setEngineStatus(const std::string& text) {
   status2_->setText(QString::fromStdString(text));
 }
 
-void CMainFrame::restartEngine() { CVOSKETWApp::instance()->RestartEngine(); }
+void CMainFrame::restartEngine() { app_->RestartEngine(); }
 
 void CMainFrame::messageBox(int icon, const std::string& text) {
   const auto i = icon == kIconStop          ? QMessageBox::Critical
@@ -928,7 +946,7 @@ void CMainFrame::messageBox(int icon, const std::string& text) {
 }
 
 void CMainFrame::endApplication() {
-  QTimer::singleShot(0, this, [] { CVOSKETWApp::instance()->RestartApplication(false); });
+  QTimer::singleShot(0, this, [this] { app_->RestartApplication(false); });
 }
 
 void CMainFrame::openExternal(const std::string& target) {
@@ -940,7 +958,7 @@ void CMainFrame::openExternal(const std::string& target) {
         QDesktopServices::openUrl(QUrl(d.target));
       break;
     case LinkDecision::OpenDocument:
-      CVOSKETWApp::instance()->OpenFileByExtension(d.target);
+      app_->OpenFileByExtension(d.target);
       break;
     case LinkDecision::Refuse:
       show_message(this, QMessageBox::Warning, d.message);
@@ -968,8 +986,7 @@ void CMainFrame::createDebugPanes() {
     if (column != 0 || item->parent()) return;
     ensureEmptyWatchRow();
     // While a run is held the engine answers at once.
-    auto* app = CVOSKETWApp::instance();
-    if (app && app->state().PendingAction == pending_action::HeldAtBreakpoint) requestWatchValues();
+    if (app_->state().PendingAction == PendingAction::HeldAtBreakpoint) requestWatchValues();
   });
 
   temp_dock_ = new QDockWidget(tr("Temp"), this);
@@ -1000,26 +1017,24 @@ void CMainFrame::addWatch(const QString& name) {
 }
 
 void CMainFrame::requestWatchValues() {
-  auto* app = CVOSKETWApp::instance();
   watch_dock_->show();
   watch_dock_->raise();
   std::vector<std::string> names;
   for (int i = 0; i < watch_->topLevelItemCount(); ++i)
     names.push_back(watch_->topLevelItem(i)->text(0).trimmed().toStdString());
-  QueueVariableRequests(app->state(), names);
+  QueueVariableRequests(app_->state(), names);
 }
 
 void CMainFrame::breakpointReached() {
-  auto* app = CVOSKETWApp::instance();
-  auto* v = app->RunningView.data();
+  auto* v = app_->RunningView.data();
   auto* frame = v ? qobject_cast<CChildFrame*>(v->parentWidget()) : nullptr;
-  if (frame) frame->RequestVariableValues(app->state().BreakTag);
+  if (frame) frame->RequestVariableValues(app_->state().BreakTag);
 }
 
 void CMainFrame::namesDone() { fillVariablePanes(); }
 
 void CMainFrame::fillVariablePanes() {
-  auto& st = CVOSKETWApp::instance()->state();
+  auto& st = app_->state();
   QSignalBlocker block(watch_);
   // Temporary variables: the values of the first request, in the engine's order.
   if (!st.WatchReplies.empty()) {
@@ -1062,15 +1077,15 @@ void CMainFrame::fillVariablePanes() {
   st.WatchReplies.clear();
 }
 
-bool CMainFrame::hasRunningView() const { return CVOSKETWApp::instance()->RunningView != nullptr; }
+bool CMainFrame::hasRunningView() const { return app_->RunningView != nullptr; }
 
 std::string CMainFrame::breakpointTags() const {
-  auto* v = CVOSKETWApp::instance()->RunningView.data();
+  auto* v = app_->RunningView.data();
   return v ? v->breakpointTags() : std::string();
 }
 
 bool CMainFrame::stepReachedEnd() const {
-  auto* v = CVOSKETWApp::instance()->RunningView.data();
+  auto* v = app_->RunningView.data();
   auto* frame = v ? qobject_cast<CChildFrame*>(v->parentWidget()) : nullptr;
   return frame && frame->StepLine + 1 >= v->lines();
 }
@@ -1080,17 +1095,16 @@ void CMainFrame::beep() { QApplication::beep(); }
 void CMainFrame::trace(const std::string& line) { TraceLog(40, line); }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  auto* app = CVOSKETWApp::instance();
   // Unsaved scripts: Cancel keeps the program open.
   if (!closing_ && !SaveAllModified()) {
     event->ignore();
     return;
   }
   closing_ = true;
-  app->profile().setString("Settings", "WindowGeometry",
-                           QString::fromLatin1(saveGeometry().toBase64()));
-  app->state().setEngineState(3);
-  app->StopEngine();
+  app_->profile().setString("Settings", "WindowGeometry",
+                            QString::fromLatin1(saveGeometry().toBase64()));
+  app_->state().setEngineState(EngineState::ShuttingDown);
+  app_->StopEngine();
   event->accept();
 }
 
@@ -1169,11 +1183,7 @@ void CMainFrame::createOtherToolBars() {
     // The Wizards button: the procedure chooser, and on its menu the
     // variables' write or print.
     QAction* wizards = actions_->add(
-        cmd::WizardsButton, tr("Wizards"), {}, [this] { OnWizards(); },
-        [] {
-          auto* p = CVOSKETWApp::instance();
-          return p && p->state().EngineState == engine_state::Idle;
-        });
+        cmd::WizardsButton, tr("Wizards"), {}, [this] { OnWizards(); }, engineIdle());
     auto* wizard_menu = new QMenu(this);
     wizard_menu->addAction(tr("Variables..."), this,
                            [this] { actions_->trigger(cmd::WriteOrPrintActiveVariables); });
@@ -1234,16 +1244,15 @@ void CMainFrame::ShowPane(QDockWidget* pane) {
 }
 
 int CMainFrame::OnShowWelcome() {
-  CWelcome1 dialog(this);
+  CWelcome1 dialog(*app_, this);
   run_modal_dialog(dialog);
   return dialog.result_code();
 }
 
 void CMainFrame::OnDemoIntroduction() {
-  auto* app = CVOSKETWApp::instance();
-  const QString folder = QDir(app->folders().TempFolder).filePath("VOSKDemo");
+  const QString folder = QDir(app_->folders().TempFolder).filePath("VOSKDemo");
   if (!QDir().mkpath(folder)) return;
-  const QString workspace = QDir(app->folders().ProgramFolder).filePath("Demo/Demo.vkw");
+  const QString workspace = QDir(app_->folders().ProgramFolder).filePath("Demo/Demo.vkw");
   if (!QFileInfo::exists(workspace)) {
     show_message(this, QMessageBox::Critical,
                  "The Demo Workspace file is unable to be found.  The VOSKET installation has "
@@ -1258,15 +1267,13 @@ void CMainFrame::OnDemoIntroduction() {
 }
 
 void CMainFrame::OnHelpReferenceManual() {
-  const QString manual = QDir(CVOSKETWApp::instance()->folders().ProgramFolder)
-                             .filePath("VOSKET_Reference_Manual_11_Interior.pdf");
+  const QString manual =
+      QDir(app_->folders().ProgramFolder).filePath("VOSKET_Reference_Manual_11_Interior.pdf");
   QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
 }
 
 QString CMainFrame::communityAddress() const {
-  auto* app = CVOSKETWApp::instance();
-  if (!app) return {};
-  const QUrl url(app->profile().getString("Options\\Other", "CommunitySite"));
+  const QUrl url(app_->profile().getString("Options\\Other", "CommunitySite"));
   // Only web pages: the address comes from the user's profile, never a program.
   if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) return {};
   return url.toString();
@@ -1278,31 +1285,29 @@ void CMainFrame::OnCommunity() {
 }
 
 void CMainFrame::OnWizards() {
-  auto* app = CVOSKETWApp::instance();
-  auto& st = app->state();
-  const bool hide = app->profile().getInt("Wizard\\Config", "HideMWPage1", 0) == 1;
-  CMW_New chooser(hide, st.PendingAction == pending_action::ConsoleOpen, this);
+  auto& st = app_->state();
+  const bool hide = app_->profile().getInt("Wizard\\Config", "HideMWPage1", 0) == 1;
+  CMW_New chooser(hide, st.PendingAction == PendingAction::ConsoleOpen, this);
   if (run_modal_dialog(chooser) != QDialog::Accepted) return;
-  if (chooser.hideIntro()) app->profile().setInt("Wizard\\Config", "HideMWPage1", 1);
+  if (chooser.hideIntro()) app_->profile().setInt("Wizard\\Config", "HideMWPage1", 1);
   const auto f = chooser.taskFlags();
   const int flags[6] = {f[0], f[1], f[2], f[3], f[4], f[5]};
-  LaunchFromChooser(pending_analysis_, st, app->folders().TempFolder.toStdString(),
+  LaunchFromChooser(pending_analysis_, st, app_->folders().TempFolder.toStdString(),
                     chooser.selected(), flags);
 }
 
 void CMainFrame::OnWriteOrPrintActiveVariables() {
-  auto* app = CVOSKETWApp::instance();
-  LaunchWriteOrPrintActiveVariables(pending_analysis_, app->state(),
-                                    app->folders().TempFolder.toStdString());
+  LaunchWriteOrPrintActiveVariables(pending_analysis_, app_->state(),
+                                    app_->folders().TempFolder.toStdString());
 }
 
-void CMainFrame::wizardOutputNeeded(int output_mode) {
+void CMainFrame::wizardOutputNeeded(OutputMode output_mode) {
   // The first output of an analytics run without its own window opens one.
-  if (output_mode == 0 && !wizard_formatted_view_) {
+  if (output_mode == OutputMode::Formatted && !wizard_formatted_view_) {
     wizard_formatted_view_ = NewFormattedOutputWindow();
     wizard_text_view_ = nullptr;
     wizard_formatted_view_->setTitle("Wizard - (Output)");
-  } else if (output_mode == 1 && !wizard_text_view_) {
+  } else if (output_mode == OutputMode::Text && !wizard_text_view_) {
     wizard_text_view_ = NewTextOutputWindow();
     wizard_formatted_view_ = nullptr;
     wizard_text_view_->setTitle("Wizard - (Output)");
@@ -1310,40 +1315,39 @@ void CMainFrame::wizardOutputNeeded(int output_mode) {
 }
 
 void CMainFrame::OnInsertWizardScript(const QString& text, bool new_window) {
-  auto& st = CVOSKETWApp::instance()->state();
+  auto& st = app_->state();
   if (st.RunMode != st.PreviousRunMode) std::swap(st.RunMode, st.PreviousRunMode);
   if (st.OutputMode != st.PreviousOutputMode) std::swap(st.OutputMode, st.PreviousOutputMode);
-  st.setOutputMode(1);
+  st.setOutputMode(OutputMode::Text);
   CScintillaView* target = nullptr;
   if (!new_window) {
     QWidget* active = mdi_->activeSubWindow() ? mdi_->activeSubWindow()->widget() : nullptr;
     if (auto* c = qobject_cast<CChildFrame*>(active)) {
       target = c->view();
-    } else if (active && active == console_ && st.PendingAction == pending_action::ConsoleOpen) {
+    } else if (active && active == console_ && st.PendingAction == PendingAction::ConsoleOpen) {
       // One console line: no line ends, no continuation marks.
       console_->textCursor().insertText(
           QString::fromStdString(wizard_console_line(text.toStdString())));
-      st.setOutputMode(1);
+      st.setOutputMode(OutputMode::Text);
       return;
     }
   }
   if (!target) target = OnFileNewScript()->view();
   target->replaceSelectedText(text);
-  st.setEngineState(engine_state::Idle);
-  st.setRunMode(run_mode::None);
-  st.setPendingAction(pending_action::Normal);
+  st.setEngineState(EngineState::Idle);
+  st.setRunMode(RunMode::None);
+  st.setPendingAction(PendingAction::Normal);
 }
 
 void CMainFrame::OnRunWizardScript(const QString& script, const QString& title) {
-  auto* app = CVOSKETWApp::instance();
-  auto& st = app->state();
-  st.setRunMode(run_mode::WizardScript);
-  st.setEngineState(engine_state::Busy);
-  st.setOutputMode(1);
+  auto& st = app_->state();
+  st.setRunMode(RunMode::WizardScript);
+  st.setEngineState(EngineState::Busy);
+  st.setOutputMode(OutputMode::Text);
   st.StopBuffer.clear();
   if (title != "Write Variables") {
-    app->RunningView = nullptr;
-    if (st.PendingAction != pending_action::ConsoleOpen) {
+    app_->RunningView = nullptr;
+    if (st.PendingAction != PendingAction::ConsoleOpen) {
       wizard_text_view_ = NewTextOutputWindow();
       wizard_formatted_view_ = nullptr;
       wizard_text_view_->setTitle(title + " (Output)");
@@ -1354,8 +1358,8 @@ void CMainFrame::OnRunWizardScript(const QString& script, const QString& title) 
   addMessageRow(0, "", "------------------- Output -------------------");
   // Without workspaces the working folder stands for the workspace's.
   WizardRunFolders f;
-  f.working = app->folders().GetWorkingFolder(QString()).toStdString();
-  f.procedures = app->folders().GetProcedureFolder(QString()).toStdString();
+  f.working = app_->folders().GetWorkingFolder(QString()).toStdString();
+  f.procedures = app_->folders().GetProcedureFolder(QString()).toStdString();
   f.workspace = f.working;
   st.PendingInput = wizard_run_input(script.toStdString(), f);
   st.inputChanged();

@@ -24,6 +24,8 @@ namespace vk::fe {
 
 class CChildFrame;
 class CScintillaView;
+class CVOSKETWApp;
+class RunController;
 class CVOSKETWOutView;
 class CXMLStreamView;
 class CGraphView;
@@ -32,7 +34,8 @@ class CGridView;
 class CMainFrame : public QMainWindow, public HostSink {
   Q_OBJECT
  public:
-  explicit CMainFrame(QWidget* parent = nullptr);
+  // The application's main window; app: the application that made it.
+  explicit CMainFrame(CVOSKETWApp& app, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
   // Windows.
@@ -89,8 +92,8 @@ class CMainFrame : public QMainWindow, public HostSink {
   void OnEngineException();
 
   // HostSink.
-  bool appendOutput(int pending_action, int output_mode, const std::string& text, int line_class,
-                    bool format_now) override;
+  bool appendOutput(PendingAction action, OutputMode output_mode, const std::string& text,
+                    int line_class, bool format_now) override;
   void addMessageRow(int line_class, const std::string& line_number,
                      const std::string& message) override;
   bool messagesContain(const std::string& text) const override;
@@ -111,7 +114,7 @@ class CMainFrame : public QMainWindow, public HostSink {
   void trace(const std::string& line) override;
   void fileWritten(const std::string& path, const std::string& title) override;
   void showWizard() override;
-  void wizardOutputNeeded(int output_mode) override;
+  void wizardOutputNeeded(OutputMode output_mode) override;
 
   // Analyses: what the next wizard launch is for, and the launcher that the
   // wizards install (it gets the analysis, the variables in memory and the
@@ -164,11 +167,33 @@ class CMainFrame : public QMainWindow, public HostSink {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The menu bar, one function per menu; each command is an entry of the
+  // action registry.
   void createMenus();
+  void createFileMenu();
+  void createEditMenu();
+  void createRunMenu();
+  void createViewMenu();
+  void createDataMenu();
+  void createAnalyticsMenu();
+  void createWindowMenu();
+  void createHelpMenu();
+  void showStateOnOpen(QMenu* menu);
+  // The rules and handlers the menus share.
+  ActionRegistry::Rule runRule(bool (RunController::*rule)() const);
+  ActionRegistry::Rule engineIdle();
+  ActionRegistry::Rule documentRule(bool (DocumentCommands::*rule)() const);
+  std::function<void()> onDocument(std::function<void(DocumentCommands*)> fn);
+  ActionRegistry::Rule hasScript();
+  ActionRegistry::Rule scriptHasText();
+  std::function<void()> onScript(std::function<void(CScintillaView*)> fn);
+  std::function<void()> onScriptFrame(void (CChildFrame::*fn)());
+  ActionRegistry::Rule withScriptFrame(ActionRegistry::Rule rule);
   void openFile();
   void showCaretPosition();
   QMdiSubWindow* addDocument(QWidget* widget, const QString& title);
 
+  CVOSKETWApp* const app_;
   QMdiArea* mdi_ = nullptr;
   QDockWidget* messages_dock_ = nullptr;
   QTreeWidget* messages_ = nullptr;
@@ -200,7 +225,6 @@ class CMainFrame : public QMainWindow, public HostSink {
   ActionRegistry* actions_ = nullptr;
   PendingAnalysis pending_analysis_;
   WizardLauncher wizard_launcher_;
-  void createAnalyticsMenu();
   void createStandardToolBar();
   void showDocumentTitle(QMdiSubWindow* sub);
   QMetaObject::Connection title_source_;

@@ -29,61 +29,61 @@ const char* run_phase_name(RunPhase phase) {
 }
 
 RunPhase RunController::phase() const {
-  if (st_.EngineState == engine_state::ShuttingDown) return RunPhase::ShuttingDown;
-  if (st_.EngineState == engine_state::NotReady) return RunPhase::NotReady;
-  if (st_.PendingAction == pending_action::ConsoleOpen) return RunPhase::ConsoleSession;
-  if (st_.PendingAction == pending_action::HeldAtBreakpoint) return RunPhase::Held;
+  if (st_.EngineState == EngineState::ShuttingDown) return RunPhase::ShuttingDown;
+  if (st_.EngineState == EngineState::NotReady) return RunPhase::NotReady;
+  if (st_.PendingAction == PendingAction::ConsoleOpen) return RunPhase::ConsoleSession;
+  if (st_.PendingAction == PendingAction::HeldAtBreakpoint) return RunPhase::Held;
   switch (st_.RunMode) {
-    case run_mode::TalkMode:
+    case RunMode::TalkMode:
       return RunPhase::TalkMode;
-    case run_mode::Stepping:
-      return st_.EngineState == engine_state::Busy ? RunPhase::Stepping : RunPhase::BetweenSteps;
-    case run_mode::Run:
-      return st_.EngineState == engine_state::Busy ? RunPhase::Running : RunPhase::Idle;
+    case RunMode::Stepping:
+      return st_.EngineState == EngineState::Busy ? RunPhase::Stepping : RunPhase::BetweenSteps;
+    case RunMode::Run:
+      return st_.EngineState == EngineState::Busy ? RunPhase::Running : RunPhase::Idle;
     default:
-      return st_.EngineState == engine_state::Busy ? RunPhase::Busy : RunPhase::Idle;
+      return st_.EngineState == EngineState::Busy ? RunPhase::Busy : RunPhase::Idle;
   }
 }
 
 bool RunController::canRun() const {
-  return st_.EngineState == engine_state::Idle ||
-         st_.PendingAction == pending_action::HeldAtBreakpoint;
+  return st_.EngineState == EngineState::Idle ||
+         st_.PendingAction == PendingAction::HeldAtBreakpoint;
 }
 
 bool RunController::canStop() const {
-  if (st_.RunMode == run_mode::Stepping) return true;
-  if (st_.PendingAction == pending_action::Normal)
-    return st_.EngineState == engine_state::Busy && st_.RunMode != run_mode::TalkMode;
-  return st_.PendingAction == pending_action::HeldAtBreakpoint && st_.RunMode != run_mode::TalkMode;
+  if (st_.RunMode == RunMode::Stepping) return true;
+  if (st_.PendingAction == PendingAction::Normal)
+    return st_.EngineState == EngineState::Busy && st_.RunMode != RunMode::TalkMode;
+  return st_.PendingAction == PendingAction::HeldAtBreakpoint && st_.RunMode != RunMode::TalkMode;
 }
 
 bool RunController::canStep() const {
-  return st_.EngineState == engine_state::Idle || st_.RunMode == run_mode::Stepping ||
-         st_.PendingAction == pending_action::HeldAtBreakpoint;
+  return st_.EngineState == EngineState::Idle || st_.RunMode == RunMode::Stepping ||
+         st_.PendingAction == PendingAction::HeldAtBreakpoint;
 }
 
 bool RunController::canToggleTalkMode() const {
-  return st_.RunMode == run_mode::TalkMode || (st_.PendingAction != pending_action::ConsoleOpen &&
-                                               st_.EngineState == engine_state::Idle);
+  return st_.RunMode == RunMode::TalkMode ||
+         (st_.PendingAction != PendingAction::ConsoleOpen && st_.EngineState == EngineState::Idle);
 }
 
 bool RunController::editingGuarded() const {
-  return st_.RunMode == run_mode::Stepping || st_.PendingAction == pending_action::HeldAtBreakpoint;
+  return st_.RunMode == RunMode::Stepping || st_.PendingAction == PendingAction::HeldAtBreakpoint;
 }
 
 bool RunController::resumeIfHeld() {
-  if (st_.PendingAction != pending_action::HeldAtBreakpoint) return false;
-  st_.setPendingAction(pending_action::Normal);
-  st_.setRunMode(run_mode::Run);
+  if (st_.PendingAction != PendingAction::HeldAtBreakpoint) return false;
+  st_.setPendingAction(PendingAction::Normal);
+  st_.setRunMode(RunMode::Run);
   return true;
 }
 
-void RunController::begin(int mode) {
-  if (st_.EngineState != engine_state::Busy) {
-    st_.setEngineState(engine_state::Busy);
+void RunController::begin(RunMode mode) {
+  if (st_.EngineState != EngineState::Busy) {
+    st_.setEngineState(EngineState::Busy);
     if (on_status) on_status(kRunningText);
   }
-  st_.setPendingAction(pending_action::Normal);
+  st_.setPendingAction(PendingAction::Normal);
   st_.setRunMode(mode);
   st_.StopBuffer.clear();
   st_.StoppedByUser = false;
@@ -104,26 +104,26 @@ void RunController::stop(int line) {
   st_.PendingInput.clear();
   // Only work that is under way can be stopped; a stop of an idle engine
   // still reaches it (it may be about to take a line) but is not reported.
-  if (st_.EngineState == engine_state::Busy || st_.RunMode == run_mode::Stepping) {
+  if (st_.EngineState == EngineState::Busy || st_.RunMode == RunMode::Stepping) {
     st_.StoppedByUser = true;
     st_.StoppedAtLine = line;
   }
   const bool between_steps = phase() == RunPhase::BetweenSteps;
   messages_.RequestStop();
-  if (st_.PendingAction == pending_action::HeldAtBreakpoint)
-    st_.setPendingAction(pending_action::Normal);
+  if (st_.PendingAction == PendingAction::HeldAtBreakpoint)
+    st_.setPendingAction(PendingAction::Normal);
   if (between_steps) {
     // The engine waits for the next step and will report nothing: the
     // sequence ends here.
     messages_.WriteCompletionLine();
-    st_.setRunMode(run_mode::None);
+    st_.setRunMode(RunMode::None);
   }
 }
 
 void RunController::endTalkMode() {
-  st_.setEngineState(engine_state::Idle);
-  st_.setRunMode(run_mode::None);
-  st_.setPendingAction(pending_action::Normal);
+  st_.setEngineState(EngineState::Idle);
+  st_.setRunMode(RunMode::None);
+  st_.setPendingAction(PendingAction::Normal);
   st_.StoppedByUser = false;
 }
 

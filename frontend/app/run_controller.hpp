@@ -11,40 +11,6 @@
 
 namespace vk::fe {
 
-// What the engine's current work is for (RunState::RunMode).
-namespace run_mode {
-inline constexpr int None = 0;
-inline constexpr int EngineRestart = 1;
-inline constexpr int Run = 2;
-inline constexpr int Stepping = 3;
-inline constexpr int TalkMode = 4;
-inline constexpr int ConsoleSession = 5;
-inline constexpr int Immediate = 6;
-inline constexpr int GridLoad = 7;
-inline constexpr int AnalyticsQuery = 8;
-inline constexpr int GenerateVariable = 9;
-inline constexpr int WizardScript = 11;
-}  // namespace run_mode
-
-// How output and callbacks of the current work are routed (RunState::PendingAction).
-namespace pending_action {
-inline constexpr int Normal = 0;
-inline constexpr int ConsoleOpen = 1;
-inline constexpr int HeldAtBreakpoint = 2;
-inline constexpr int AnalyticsQuery = 3;
-inline constexpr int Wizard = 4;
-inline constexpr int Grid = 5;
-inline constexpr int Immediate = 6;
-}  // namespace pending_action
-
-// RunState::EngineState.
-namespace engine_state {
-inline constexpr int NotReady = 0;
-inline constexpr int Idle = 1;
-inline constexpr int Busy = 2;
-inline constexpr int ShuttingDown = 3;
-}  // namespace engine_state
-
 enum class RunPhase {
   NotReady,        // no engine yet (starting or restarting)
   Idle,            // the engine waits for a command
@@ -70,19 +36,22 @@ class RunController {
   bool canRun() const;
   bool canStop() const;
   bool canStep() const;  // Step Into, Run to Cursor, Step Over to Cursor
-  bool talkModeOn() const { return st_.RunMode == run_mode::TalkMode; }
+  bool talkModeOn() const { return st_.RunMode == RunMode::TalkMode; }
   bool canToggleTalkMode() const;
   // Typing into a script is warned about while stepping or held.
   bool editingGuarded() const;
   // Engine commands of the main frame (analyses, snapshot) need an idle engine.
-  bool engineIdle() const { return st_.EngineState == engine_state::Idle; }
+  bool engineIdle() const { return st_.EngineState == EngineState::Idle; }
+  // The run state the controller governs (windows read it; the transitions
+  // below change it).
+  RunState& state() const { return st_; }
 
   // Transitions.
   // A held run continues (Run and the step commands do only this while held).
   bool resumeIfHeld();
   // Starts engine work: busy with "Running...", PendingAction normal, the mode,
   // no stop pending.
-  void begin(int mode);
+  void begin(RunMode mode);
   // The run file's line goes straight to the engine's next input request.
   void sendLine(const std::string& line);
   // Replaces the queued input lines.
@@ -93,7 +62,9 @@ class RunController {
   // run's completion row then says that the user stopped it, and where
   // (line: the 1-based script line, 0 when unknown).
   void stop(int line);
-  void holdAtBreakpoint() { st_.setPendingAction(pending_action::HeldAtBreakpoint); }
+  // The engine's next stop poll gets the stop text; the run state stays as it is.
+  void requestStop() { messages_.RequestStop(); }
+  void holdAtBreakpoint() { st_.setPendingAction(PendingAction::HeldAtBreakpoint); }
   void endTalkMode();
   void resetCounts() { st_.ErrorCount = st_.WarningCount = st_.LastLineNumber = 0; }
 

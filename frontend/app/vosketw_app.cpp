@@ -30,14 +30,7 @@
 
 namespace vk::fe {
 
-namespace {
-CVOSKETWApp* g_app = nullptr;
-}
-
-CVOSKETWApp* CVOSKETWApp::instance() { return g_app; }
-
 CVOSKETWApp::CVOSKETWApp(QObject* parent) : QObject(parent) {
-  g_app = this;
   profile_ = std::make_unique<Profile>();
 }
 
@@ -52,7 +45,6 @@ CVOSKETWApp::~CVOSKETWApp() {
   state_.on_engine_state = nullptr;
   bridge_.reset();
   if (!folders_.TempFolder.isEmpty()) QDir(folders_.TempFolder).removeRecursively();
-  if (g_app == this) g_app = nullptr;
 }
 
 bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
@@ -83,11 +75,13 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   }
 
   state_.StartupMode = 1;
-  state_.setEngineState(0);
-  state_.RunMode = state_.PendingAction = state_.OutputMode = 0;
+  state_.setEngineState(EngineState::NotReady);
+  state_.RunMode = RunMode::None;
+  state_.PendingAction = PendingAction::Normal;
+  state_.OutputMode = OutputMode::Formatted;
   state_.DefaultOutputMode = 1;
   options_ = LoadOptionValues(*profile_, state_.DefaultOutputMode);
-  state_.setOutputMode(options_.OutputMode);
+  state_.setOutputMode(static_cast<OutputMode>(options_.OutputMode));
   state_.HideGraph = options_.HideGraph;
   EngineType = UseQuadPrecision(*profile_);
 
@@ -118,17 +112,19 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   if (profile_->getInt("Options\\Other", "NotRegisterFileExtns", 9999) != 1)
     RegisterFileTypes(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
                       QCoreApplication::applicationFilePath());
-  frame_ = new CMainFrame;
+  frame_ = new CMainFrame(*this);
   LoadStyleSheet();
   messages_ = std::make_unique<CVOSKMessages>(state_, *frame_);
   run_ = std::make_unique<RunController>(state_, *messages_);
+  windows_.reset(new WindowContext{*run_, frame_->actions(), documents_, *frame_, *profile_,
+                                   folders_, options_, autocomplete_, style_sheet_, RunningView});
   run_->on_status = [this](const std::string& text) {
     if (frame_) frame_->setEngineStatus(QString::fromStdString(text));
   };
   state_.on_change = [this] {
     if (frame_) frame_->scheduleCommandUpdate();
   };
-  state_.on_engine_state = [this](int) {
+  state_.on_engine_state = [this](EngineState) {
     if (!frame_) return;
     frame_->setEngineStatus(QString());
     frame_->engineBecameIdle();
@@ -226,7 +222,7 @@ void CVOSKETWApp::OpenFirstWindows(int outcome_value, bool no_autoload) {
   } else {
     // A new script with its output window beside it, of the current kind.
     CChildFrame* script = frame_->OnFileNewScript();
-    if (state_.OutputMode == 0) {
+    if (state_.OutputMode == OutputMode::Formatted) {
       script->OpenFormattedOutputWindow();
     } else {
       script->OpenOutputWindow();
@@ -235,7 +231,7 @@ void CVOSKETWApp::OpenFirstWindows(int outcome_value, bool no_autoload) {
     documents_.activate(script);
     if (window_posn == 1) actions().trigger(cmd::TileVertically);
     if (window_posn == 2) actions().trigger(cmd::TileHorizontally);
-    state_.setPendingAction(0);
+    state_.setPendingAction(PendingAction::Normal);
   }
   profile_->setInt("Options\\Environment", "WindowMode", window_mode);
   profile_->setInt("Options\\Environment", "WindowPosn", window_posn);
@@ -243,7 +239,7 @@ void CVOSKETWApp::OpenFirstWindows(int outcome_value, bool no_autoload) {
 
 void CVOSKETWApp::RestartApplication(bool restart) {
   if (!frame_) return;
-  state_.setEngineState(3);
+  state_.setEngineState(EngineState::ShuttingDown);
   if (restart) {
     // The program itself, with the arguments it was started with.
     const QString program = QCoreApplication::applicationFilePath();
@@ -278,7 +274,8 @@ QString CVOSKETWApp::BrowseForFile() {
 }
 
 void CVOSKETWApp::ExitInstance() {
-  if (state_.EngineState != 3) state_.setEngineState(3);
+  if (state_.EngineState != EngineState::ShuttingDown)
+    state_.setEngineState(EngineState::ShuttingDown);
   StopEngine();
 }
 
@@ -478,8 +475,8 @@ void CVOSKETWApp::StopEngine() {
 }
 
 void CVOSKETWApp::RestartEngine() {
-  state_.setRunMode(1);
-  state_.setEngineState(0);
+  state_.setRunMode(RunMode::EngineRestart);
+  state_.setEngineState(EngineState::NotReady);
   if (loader_ && loader_->running()) {
     // The fresh engine starts when this one has returned from its entry
     // (OnEngineReturned): a library is never unloaded under a running request.
@@ -515,7 +512,7 @@ void CVOSKETWApp::onLoaderNotification(int handle, int code) {
 void CVOSKETWApp::OnEngineReturned() {
   const long spoke = bridge_->requestCount(loader_->handle());
   StopEngine();
-  if (state_.EngineState == 3) return;
+  if (state_.EngineState == EngineState::ShuttingDown) return;
   if (spoke == 0) {
     // The library returned without one request: it has no windowed mode.
     engine_unavailable_ = true;
@@ -524,8 +521,8 @@ void CVOSKETWApp::OnEngineReturned() {
   }
   // A returned engine (STOP, EXIT, a hard stop or a replaced engine) is
   // followed by a freshly loaded one.
-  state_.setRunMode(1);
-  state_.setEngineState(0);
+  state_.setRunMode(RunMode::EngineRestart);
+  state_.setEngineState(EngineState::NotReady);
   StartEngine();
 }
 

@@ -1,5 +1,7 @@
 // The application object: settings, folders, run state, the callback channel
-// and the engine loader. One instance for the program's life.
+// and the engine loader. One instance for the program's life, made by main();
+// the main frame gets it at start-up and every other window gets the
+// WindowContext it builds, never the application itself.
 #pragma once
 
 #include <QObject>
@@ -12,6 +14,7 @@
 #include "frontend/app/document_registry.hpp"
 #include "frontend/app/run_controller.hpp"
 #include "frontend/app/settings.hpp"
+#include "frontend/app/window_context.hpp"
 #include "frontend/editor/autocomplete.hpp"
 #include "frontend/editor/xml_transform.hpp"
 
@@ -28,7 +31,6 @@ class CVOSKETWApp : public QObject {
  public:
   explicit CVOSKETWApp(QObject* parent = nullptr);
   ~CVOSKETWApp() override;
-  static CVOSKETWApp* instance();
 
   // Start-up: profile, folders, main frame, callback channel, engine. False
   // when the program is to end at once.
@@ -51,6 +53,8 @@ class CVOSKETWApp : public QObject {
   QString BrowseForFile();
 
   RunState& state() { return state_; }
+  // What every window is given when it is made (from start-up on).
+  WindowContext& windows() { return *windows_; }
   CVOSKMessages& messages() { return *messages_; }
   // Run control, commands and documents: what every window uses.
   RunController& run() { return *run_; }
@@ -113,6 +117,7 @@ class CVOSKETWApp : public QObject {
   std::unique_ptr<CVOSKMessages> messages_;
   std::unique_ptr<RunController> run_;
   DocumentRegistry documents_;
+  std::unique_ptr<WindowContext> windows_;
   AutoCompleteDocument autocomplete_;
   OutputStyleSheet style_sheet_;
   void LoadStyleSheet();

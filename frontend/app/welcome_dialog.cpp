@@ -12,7 +12,7 @@
 
 namespace vk::fe {
 
-CWelcome1::CWelcome1(QWidget* parent) : QDialog(parent) {
+CWelcome1::CWelcome1(CVOSKETWApp& app, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Welcome to VOSKET");
   setObjectName("CWelcome1");
   auto* layout = new QVBoxLayout(this);
@@ -44,16 +44,15 @@ CWelcome1::CWelcome1(QWidget* parent) : QDialog(parent) {
   close->setDefault(true);
   layout->addWidget(close, 0, Qt::AlignRight);
 
-  auto* app = CVOSKETWApp::instance();
-  CMainFrame* frame = app ? app->mainFrame() : nullptr;
+  CMainFrame* frame = app.mainFrame();
   // Workspaces are not part of this version: their two starts are offered
   // greyed, so the dialog keeps its shape when they come.
   for (QPushButton* b : {new_ws_, open_ws_}) {
     b->setEnabled(false);
     b->setToolTip(tr("Workspaces are not available in this version"));
   }
-  connect(open_file_, &QPushButton::clicked, this, [this, app, frame] {
-    if (!app || app->BrowseForFile().isEmpty()) return;
+  connect(open_file_, &QPushButton::clicked, this, [this, &app, frame] {
+    if (app.BrowseForFile().isEmpty()) return;
     if (frame) {
       frame->ShowDebugPanes(true);
       frame->ShowViewerPanes(true);
@@ -76,8 +75,8 @@ CWelcome1::CWelcome1(QWidget* parent) : QDialog(parent) {
     if (frame) frame->OnCommunity();
   });
   // The box starts cleared and writes its state at every click.
-  connect(autoload_, &QCheckBox::clicked, this, [app](bool on) {
-    if (app) app->profile().setInt("Options\\Environment", "Autoload", on ? 1 : 0);
+  connect(autoload_, &QCheckBox::clicked, this, [&app](bool on) {
+    app.profile().setInt("Options\\Environment", "Autoload", on ? 1 : 0);
   });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace vk::fe {
 
+class CVOSKETWApp;
+
 class CWelcome1 : public QDialog {
   Q_OBJECT
  public:
@@ -17,7 +19,8 @@ class CWelcome1 : public QDialog {
   // opened, 4 demonstration started, -1 none.
   enum Result { None = -1, NewWorkspace = 1, OpenWorkspace = 2, OpenFile = 3, Demonstration = 4 };
 
-  explicit CWelcome1(QWidget* parent = nullptr);
+  // app: the application whose files, panes and profile the starts use.
+  explicit CWelcome1(CVOSKETWApp& app, QWidget* parent = nullptr);
   int result_code() const { return result_; }
   QPushButton* button(Result which) const;
   QPushButton* manualButton() const { return manual_; }

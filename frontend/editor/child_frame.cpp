@@ -13,8 +13,10 @@
 #include "frontend/app/action_registry.hpp"
 #include "frontend/app/document_registry.hpp"
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/run_controller.hpp"
+#include "frontend/app/settings.hpp"
 #include "frontend/app/utility.hpp"
-#include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/window_context.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/editor/script_run.hpp"
@@ -40,7 +42,7 @@ std::string without_line_end(QString s) {
 }
 }  // namespace
 
-CChildFrame::CChildFrame(QWidget* parent) : QWidget(parent) {
+CChildFrame::CChildFrame(WindowContext& context, QWidget* parent) : QWidget(parent), ctx_(context) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -49,25 +51,22 @@ CChildFrame::CChildFrame(QWidget* parent) : QWidget(parent) {
   toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   // The buttons are the program's commands: their keys work from the editor
   // and their state follows the run state, as in the Run menu.
-  auto* app = CVOSKETWApp::instance();
-  if (app && app->host()) {
-    ActionRegistry& a = app->actions();
-    const int groups[][3] = {{cmd::Run, cmd::Stop, 0},
-                             {cmd::StepInto, cmd::RunToCursor, cmd::StepOverToCursor},
-                             {cmd::ToggleBreakpoint, cmd::RemoveAllBreakpoints, 0},
-                             {cmd::TalkMode, cmd::UseFormattedOutput, 0},
-                             {cmd::EditFind, cmd::EditReplace, 0}};
-    for (const auto& group : groups) {
-      if (!toolbar_->actions().isEmpty()) toolbar_->addSeparator();
-      for (int id : group)
-        if (id && a.action(id)) toolbar_->addAction(a.action(id));
-    }
-    for (int id : {cmd::Run, cmd::Stop, cmd::TalkMode})
-      if (auto* b = qobject_cast<QToolButton*>(toolbar_->widgetForAction(a.action(id))))
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  ActionRegistry& a = ctx_.actions;
+  const int groups[][3] = {{cmd::Run, cmd::Stop, 0},
+                           {cmd::StepInto, cmd::RunToCursor, cmd::StepOverToCursor},
+                           {cmd::ToggleBreakpoint, cmd::RemoveAllBreakpoints, 0},
+                           {cmd::TalkMode, cmd::UseFormattedOutput, 0},
+                           {cmd::EditFind, cmd::EditReplace, 0}};
+  for (const auto& group : groups) {
+    if (!toolbar_->actions().isEmpty()) toolbar_->addSeparator();
+    for (int id : group)
+      if (id && a.action(id)) toolbar_->addAction(a.action(id));
   }
+  for (int id : {cmd::Run, cmd::Stop, cmd::TalkMode})
+    if (auto* b = qobject_cast<QToolButton*>(toolbar_->widgetForAction(a.action(id))))
+      b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   layout->addWidget(toolbar_);
-  view_ = new CScintillaView(this);
+  view_ = new CScintillaView(&ctx_, this);
   layout->addWidget(view_);
   setFocusProxy(view_);
   connect(view_, &QsciScintilla::SCN_CHARADDED, this, &CChildFrame::OnCharAdded);
@@ -84,16 +83,14 @@ QString CChildFrame::shortTitle() const {
 }
 
 bool CChildFrame::saveOnRun() {
-  auto* app = CVOSKETWApp::instance();
-  return app->profile().getInt("Options\\Editor", "SaveOnRun", 0) != 1 || view_->Save();
+  return ctx_.profile.getInt("Options\\Editor", "SaveOnRun", 0) != 1 || view_->Save();
 }
 
 CVOSKETWOutView* CChildFrame::OpenOutputWindow() {
-  auto* app = CVOSKETWApp::instance();
-  app->RunningView = view_;
-  app->state().setOutputMode(1);
+  ctx_.RunningView = view_;
+  ctx_.run.state().setOutputMode(OutputMode::Text);
   if (!view_->TextOutputView) {
-    auto* out = qobject_cast<CVOSKETWOutView*>(app->documents().open(DocumentKind::TextOutput));
+    auto* out = qobject_cast<CVOSKETWOutView*>(ctx_.documents.open(DocumentKind::TextOutput));
     if (!out) return nullptr;
     out->setTitle("Output:  " + shortTitle());
     view_->TextOutputView = out;
@@ -102,10 +99,9 @@ CVOSKETWOutView* CChildFrame::OpenOutputWindow() {
 }
 
 CXMLStreamView* CChildFrame::OpenFormattedOutputWindow() {
-  auto* app = CVOSKETWApp::instance();
-  app->RunningView = view_;
+  ctx_.RunningView = view_;
   if (!view_->FormattedOutputView) {
-    auto* out = qobject_cast<CXMLStreamView*>(app->documents().open(DocumentKind::FormattedOutput));
+    auto* out = qobject_cast<CXMLStreamView*>(ctx_.documents.open(DocumentKind::FormattedOutput));
     if (!out) return nullptr;
     out->setTitle("Output: " + shortTitle());
     view_->FormattedOutputView = out;
@@ -114,17 +110,16 @@ CXMLStreamView* CChildFrame::OpenFormattedOutputWindow() {
 }
 
 PreparedScript CChildFrame::prepare(int first, int end, bool startup) {
-  auto* app = CVOSKETWApp::instance();
   RunFolders folders;
-  folders.working = app->folders().GetWorkingFolder(view_->path()).toStdString();
-  folders.procedures = app->folders().GetProcedureFolder(view_->path()).toStdString();
+  folders.working = ctx_.folders.GetWorkingFolder(view_->path()).toStdString();
+  folders.procedures = ctx_.folders.GetProcedureFolder(view_->path()).toStdString();
   const auto lines = view_->scriptLines();
   std::string tags = view_->breakpointTags();
   PreparedScript prepared = PrepareScript(lines, first, end, startup, tags, folders);
   view_->setBreakpointTags(tags);
   for (int line : prepared.removed_breakpoints) {
     view_->markerDelete(line - 1, CScintillaView::kBreakpoint);
-    if (!app->options().BreakpointWarningOff) {
+    if (!ctx_.options.BreakpointWarningOff) {
       QApplication::beep();
       show_message(this, QMessageBox::Warning, QString(kBreakpointWarning).arg(line));
     }
@@ -140,32 +135,30 @@ void CChildFrame::showCurrentLine(int line) {
 }
 
 void CChildFrame::startMessages() {
-  auto* frame = CVOSKETWApp::instance()->host();
-  frame->clearMessages();
-  frame->addMessageRow(
+  ctx_.host.clearMessages();
+  ctx_.host.addMessageRow(
       -1, "",
       "-------------------" + view_->title().toStdString() + " - Executing-------------------");
 }
 
 void CChildFrame::OnRun() {
-  auto* app = CVOSKETWApp::instance();
-  auto& st = app->state();
-  RunController& run = app->run();
-  app->RunningView = view_;
+  auto& st = ctx_.run.state();
+  RunController& run = ctx_.run;
+  ctx_.RunningView = view_;
   view_->markerDeleteAll(CScintillaView::kCurrentLine);
   view_->markerDeleteAll(CScintillaView::kBreakStop);
   view_->markerDeleteAll(CScintillaView::kMessageLine);
   if (run.resumeIfHeld()) return;
-  if (st.PendingAction == pending_action::ConsoleOpen) {
+  if (st.PendingAction == PendingAction::ConsoleOpen) {
     show_message(this, QMessageBox::Warning, kConsoleOpenRun);
     return;
   }
   if (!saveOnRun()) return;
-  if (st.EngineState != engine_state::Idle) return;
-  run.begin(run_mode::Run);
+  if (st.EngineState != EngineState::Idle) return;
+  run.begin(RunMode::Run);
 
   const auto prepared = prepare(0, view_->lines(), true);
-  const QString run_file = app->folders().TempFolder + "vkcmd.tmp";
+  const QString run_file = ctx_.folders.TempFolder + "vkcmd.tmp";
   const QByteArray text = QByteArray::fromStdString(prepared.text);
   if (!WriteTextFile(run_file, text)) {
     OnStop();
@@ -178,7 +171,7 @@ void CChildFrame::OnRun() {
     }
   }
   QWidget* shown = nullptr;
-  if (st.OutputMode == 0) {
+  if (st.OutputMode == OutputMode::Formatted) {
     auto* out = OpenFormattedOutputWindow();
     if (!out) return;
     startMessages();
@@ -191,22 +184,21 @@ void CChildFrame::OnRun() {
     out->OnClearAll();
     shown = out;
   }
-  app->documents().activate(shown);  // the output window comes to the front
+  ctx_.documents.activate(shown);  // the output window comes to the front
   run.resetCounts();
   StepLine = -1;
   run.sendLine("=?file input " + run_file.toStdString() + "   ");
 }
 
 void CChildFrame::OnStop() {
-  auto* app = CVOSKETWApp::instance();
   // Where the run stands: the line of the step, or the line last reported.
   int line = 0;
   if (StepLine >= 0) {
     line = StepLine + 1;
-  } else if (!app->state().CurrentLineTag.empty()) {
-    line = std::atoi(app->state().CurrentLineTag.c_str() + 1);
+  } else if (!ctx_.run.state().CurrentLineTag.empty()) {
+    line = std::atoi(ctx_.run.state().CurrentLineTag.c_str() + 1);
   }
-  if (auto* v = app->RunningView.data()) {
+  if (auto* v = ctx_.RunningView.data()) {
     v->markerDeleteAll(CScintillaView::kCurrentLine);
     v->markerDeleteAll(CScintillaView::kBreakStop);
     v->markerDeleteAll(CScintillaView::kMessageLine);
@@ -215,29 +207,28 @@ void CChildFrame::OnStop() {
     v->setCursorPosition(l, index);
   }
   StepLine = -1;
-  app->run().stop(line);
-  app->host()->showMessagesPane();
+  ctx_.run.stop(line);
+  ctx_.host.showMessagesPane();
 }
 
 void CChildFrame::OnStepInto() {
-  auto* app = CVOSKETWApp::instance();
-  auto& st = app->state();
-  RunController& run = app->run();
-  st.setOutputMode(1);
+  auto& st = ctx_.run.state();
+  RunController& run = ctx_.run;
+  st.setOutputMode(OutputMode::Text);
   if (run.resumeIfHeld()) return;
-  if (st.PendingAction == pending_action::ConsoleOpen) {
+  if (st.PendingAction == PendingAction::ConsoleOpen) {
     show_message(this, QMessageBox::Warning, kConsoleOpenStep);
     return;
   }
   if (!saveOnRun()) return;
-  app->RunningView = view_;
+  ctx_.RunningView = view_;
   if (!run.canStep()) return;
   if (StepLine < 0) {
     OnStop();
     StepLine = -1;
     st.ErrorCount = st.WarningCount = 0;
   }
-  run.begin(run_mode::Stepping);
+  run.begin(RunMode::Stepping);
   auto* out = OpenOutputWindow();
   if (!out) return;
   const int count = view_->lines();
@@ -269,11 +260,10 @@ void CChildFrame::OnStepOverToCursor() { stepToCursor(false); }
 void CChildFrame::OnRunToCursor() { stepToCursor(true); }
 
 void CChildFrame::stepToCursor(bool from_last_step) {
-  auto* app = CVOSKETWApp::instance();
-  auto& st = app->state();
-  RunController& run = app->run();
-  st.setOutputMode(1);
-  const bool console = st.PendingAction == pending_action::ConsoleOpen;
+  auto& st = ctx_.run.state();
+  RunController& run = ctx_.run;
+  st.setOutputMode(OutputMode::Text);
+  const bool console = st.PendingAction == PendingAction::ConsoleOpen;
   if (from_last_step && run.resumeIfHeld()) return;
   if (console) {
     show_message(this, QMessageBox::Warning, kConsoleOpenStep);
@@ -284,15 +274,15 @@ void CChildFrame::stepToCursor(bool from_last_step) {
   int caret, index;
   view_->getCursorPosition(&caret, &index);
   if (!from_last_step && StepLine == caret) return;
-  app->RunningView = view_;
+  ctx_.RunningView = view_;
   if (!run.canStep()) return;
-  run.begin(run_mode::Stepping);
+  run.begin(RunMode::Stepping);
   auto* out = OpenOutputWindow();
   if (!out) return;
   const int count = view_->lines();
   const bool restart = StepLine + 1 >= count || StepLine == -1 || caret < StepLine;
   if (restart) {
-    app->RequestStop();
+    ctx_.run.requestStop();
     out->OnClearAll();
   }
   const int first = from_last_step ? (restart ? 0 : StepLine + 1) : caret;
@@ -313,9 +303,8 @@ void CChildFrame::stepToCursor(bool from_last_step) {
 }
 
 void CChildFrame::ToggleTalkMode() {
-  auto* app = CVOSKETWApp::instance();
-  auto& st = app->state();
-  RunController& run = app->run();
+  auto& st = ctx_.run.state();
+  RunController& run = ctx_.run;
   if (run.talkModeOn()) {
     OnStop();
     run.endTalkMode();
@@ -323,13 +312,13 @@ void CChildFrame::ToggleTalkMode() {
   }
   if (!run.canToggleTalkMode()) return;
   if (!saveOnRun()) return;
-  app->RunningView = view_;
-  app->host()->clearMessages();
+  ctx_.RunningView = view_;
+  ctx_.host.clearMessages();
   OnStop();
   StepLine = -1;
-  run.begin(run_mode::TalkMode);
+  run.begin(RunMode::TalkMode);
   st.StoppedByUser = false;
-  st.setOutputMode(1);
+  st.setOutputMode(OutputMode::Text);
   auto* out = OpenOutputWindow();
   if (!out) return;
   out->OnClearAll();
@@ -341,12 +330,9 @@ void CChildFrame::ToggleTalkMode() {
 }
 
 void CChildFrame::OnCharAdded(int ch) {
-  auto* app = CVOSKETWApp::instance();
-  if (!app || !app->hasRunController()) return;
-  auto& st = app->state();
   // The last character of the line end just typed (a CR LF end reports both).
   const bool line_end = ch == '\n' || (ch == '\r' && view_->eolMode() == QsciScintilla::EolMac);
-  if (line_end && app->run().talkModeOn() && app->RunningView == view_) {
+  if (line_end && ctx_.run.talkModeOn() && ctx_.RunningView == view_) {
     int e, index;
     view_->getCursorPosition(&e, &index);
     const int n = view_->lines();
@@ -358,23 +344,21 @@ void CChildFrame::OnCharAdded(int ch) {
     view_->setCursorPosition(e, static_cast<int>(without_line_end(view_->text(e)).size()));
     OpenOutputWindow();
     // Lines longer than one engine line go through the queue, which splits them.
-    app->run().queueInput(without_line_end(view_->text(e - 1)) + "\r\n");
+    ctx_.run.queueInput(without_line_end(view_->text(e - 1)) + "\r\n");
     return;
   }
-  if (app->run().editingGuarded() &&
-      app->profile().getInt("Options\\Other", "NoEditDuringBreakMessage", 0) != 1) {
+  if (ctx_.run.editingGuarded() &&
+      ctx_.profile.getInt("Options\\Other", "NoEditDuringBreakMessage", 0) != 1) {
     QApplication::beep();
     show_message(
         this, QMessageBox::Warning,
         "Editing a file while stepping or at a breakpoint is not permitted. Click Stop and make "
         "the necessary changes.");
   }
-  (void)st;
 }
 
 void CChildFrame::RequestVariableValues(const std::string& tag) {
-  auto* app = CVOSKETWApp::instance();
-  app->run().holdAtBreakpoint();
+  ctx_.run.holdAtBreakpoint();
   const int n = std::atoi(tag.c_str() + (tag.empty() ? 0 : 1));
   view_->markerDeleteAll(CScintillaView::kCurrentLine);
   view_->markerDeleteAll(CScintillaView::kBreakStop);
@@ -385,7 +369,7 @@ void CChildFrame::RequestVariableValues(const std::string& tag) {
     view_->markerAdd(n - 1, CScintillaView::kBreakStop);
     view_->ensureLineVisible(n - 1);
   }
-  app->host()->requestVariableValues();
+  ctx_.host.requestVariableValues();
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
@@ -396,8 +380,7 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
 }
 
 bool CChildFrame::queryClose() {
-  auto* app = CVOSKETWApp::instance();
-  if (app && app->state().EngineState == engine_state::Busy && app->RunningView == view_) {
+  if (ctx_.run.state().EngineState == EngineState::Busy && ctx_.RunningView == view_) {
     const auto answer =
         show_message(this, QMessageBox::Question,
                      "Closing this window will stop execution.  Are you sure you want "

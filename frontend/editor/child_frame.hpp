@@ -15,11 +15,12 @@ class CScintillaView;
 class CVOSKETWOutView;
 class CXMLStreamView;
 struct PreparedScript;
+struct WindowContext;
 
 class CChildFrame : public QWidget {
   Q_OBJECT
  public:
-  explicit CChildFrame(QWidget* parent = nullptr);
+  explicit CChildFrame(WindowContext& context, QWidget* parent = nullptr);
   CScintillaView* view() const { return view_; }
 
   void OnRun();
@@ -56,6 +57,7 @@ class CChildFrame : public QWidget {
   void startMessages();
   QString shortTitle() const;
 
+  WindowContext& ctx_;
   CScintillaView* view_ = nullptr;
   QToolBar* toolbar_ = nullptr;
 };

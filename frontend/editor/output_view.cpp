@@ -14,8 +14,10 @@
 #include <QTextBlock>
 
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/run_controller.hpp"
+#include "frontend/app/settings.hpp"
 #include "frontend/app/utility.hpp"
-#include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/window_context.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 
@@ -26,7 +28,8 @@ namespace {
 constexpr int kFlushIntervalMs = 40;
 }  // namespace
 
-CVOSKETWOutView::CVOSKETWOutView(QWidget* parent) : QPlainTextEdit(parent) {
+CVOSKETWOutView::CVOSKETWOutView(WindowContext* context, QWidget* parent)
+    : QPlainTextEdit(parent), ctx_(context) {
   setReadOnly(true);
   // The caret keys (Ctrl+Home, Ctrl+End, Page Up ...) move through the output.
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -42,25 +45,24 @@ CVOSKETWOutView::CVOSKETWOutView(QWidget* parent) : QPlainTextEdit(parent) {
 
 CVOSKETWOutView::~CVOSKETWOutView() {
   // The script whose output this was loses the link; its run is stopped.
-  auto* app = CVOSKETWApp::instance();
-  if (!app || !app->hasRunController() || app->state().EngineState == engine_state::ShuttingDown)
-    return;
+  if (!ctx_) return;
+  RunState& st = ctx_->run.state();
+  if (st.EngineState == EngineState::ShuttingDown) return;
   if (console_) {
     // The console session ends with its window.
-    if (app->state().PendingAction != pending_action::Normal)
-      app->state().setPendingAction(pending_action::Normal);
-    app->state().setRunMode(run_mode::None);
+    if (st.PendingAction != PendingAction::Normal) st.setPendingAction(PendingAction::Normal);
+    st.setRunMode(RunMode::None);
     return;
   }
-  for (QWidget* w : app->documents().documents(DocumentKind::Script)) {
+  for (QWidget* w : ctx_->documents.documents(DocumentKind::Script)) {
     auto* c = qobject_cast<CChildFrame*>(w);
     if (!c || c->view()->TextOutputView != this) continue;
     c->view()->TextOutputView = nullptr;
-    if (app->state().PendingAction == pending_action::Normal && app->RunningView == c->view() &&
-        app->state().EngineState == engine_state::Busy)
+    if (st.PendingAction == PendingAction::Normal && ctx_->RunningView == c->view() &&
+        st.EngineState == EngineState::Busy)
       c->OnStop();
   }
-  if (app->state().EngineState == engine_state::Busy) app->RequestStop();
+  if (st.EngineState == EngineState::Busy) ctx_->run.requestStop();
 }
 
 void CVOSKETWOutView::ApplyOutputFormat() {
@@ -111,9 +113,8 @@ void CVOSKETWOutView::setConsole(bool on) {
 }
 
 void CVOSKETWOutView::OnEndInput() {
-  auto* app = CVOSKETWApp::instance();
-  if (app && app->hasRunController() && app->state().PendingAction == pending_action::ConsoleOpen)
-    app->run().sendLine("$END    ");
+  if (ctx_ && ctx_->run.state().PendingAction == PendingAction::ConsoleOpen)
+    ctx_->run.sendLine("$END    ");
 }
 
 void CVOSKETWOutView::keyPressEvent(QKeyEvent* event) {
@@ -124,9 +125,8 @@ void CVOSKETWOutView::keyPressEvent(QKeyEvent* event) {
   if (console_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
     // The caret's line goes to the engine (at most one engine line), then the
     // break is typed.
-    auto* app = CVOSKETWApp::instance();
     const QString line = textCursor().block().text().left(129);
-    if (app && app->hasRunController()) app->run().sendLine(line.toStdString());
+    if (ctx_) ctx_->run.sendLine(line.toStdString());
     QTextCursor c = textCursor();
     c.movePosition(QTextCursor::EndOfBlock);
     setTextCursor(c);
@@ -180,7 +180,7 @@ bool CVOSKETWOutView::OnFileSave() {
     return false;
   }
   SetModifiedFlag(false);
-  if (auto* app = CVOSKETWApp::instance()) AddToRecentFileList(app->profile(), path_);
+  if (ctx_) AddToRecentFileList(ctx_->profile, path_);
   return true;
 }
 
@@ -196,12 +196,11 @@ bool CVOSKETWOutView::SaveAs() {
 
 void CVOSKETWOutView::SaveModified() {
   if (!modified_) return;
-  auto* app = CVOSKETWApp::instance();
-  const bool console = app && app->state().PendingAction == 1;
-  const int quiet = !app ? 1
+  const bool console = ctx_ && ctx_->run.state().PendingAction == PendingAction::ConsoleOpen;
+  const int quiet = !ctx_ ? 1
                     : console
-                        ? app->profile().getInt("Options\\Console", "HideMessages", 9999)
-                        : app->profile().getInt("Options\\Environment", "SuppressSaveChanges", 0);
+                        ? ctx_->profile.getInt("Options\\Console", "HideMessages", 9999)
+                        : ctx_->profile.getInt("Options\\Environment", "SuppressSaveChanges", 0);
   if (quiet == 1) return;
   const auto answer = show_message(this, QMessageBox::Question, "Save changes to: " + title_,
                                    QMessageBox::Yes | QMessageBox::No);

@@ -10,11 +10,14 @@
 namespace vk::fe {
 
 class CScintillaView;
+struct WindowContext;
 
 class CVOSKETWOutView : public QPlainTextEdit, public DocumentCommands {
   Q_OBJECT
  public:
-  explicit CVOSKETWOutView(QWidget* parent = nullptr);
+  // context: the program's windows and run control; an output window made
+  // without one (a test) shows text and leaves every run alone.
+  explicit CVOSKETWOutView(WindowContext* context = nullptr, QWidget* parent = nullptr);
   ~CVOSKETWOutView() override;
   // Queues text for the end of the window; queued text is shown in one piece
   // at the next repaint (or by flushPending).
@@ -71,6 +74,7 @@ class CVOSKETWOutView : public QPlainTextEdit, public DocumentCommands {
  private:
   void onScrolled(int value);
 
+  WindowContext* ctx_ = nullptr;
   QString title_;
   QString path_;
   QString pending_;

@@ -13,8 +13,10 @@
 #include <QThread>
 
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/settings.hpp"
 #include "frontend/app/utility.hpp"
-#include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/window_context.hpp"
+#include "frontend/editor/autocomplete.hpp"
 #include "frontend/editor/command_text.hpp"
 #include "frontend/editor/editor_print.hpp"
 #include "frontend/editor/qsci_vosket_lexer.hpp"
@@ -22,7 +24,8 @@
 
 namespace vk::fe {
 
-CScintillaView::CScintillaView(QWidget* parent) : QsciScintilla(parent) {
+CScintillaView::CScintillaView(WindowContext* context, QWidget* parent)
+    : QsciScintilla(parent), ctx_(context) {
   SetUpEditor();
   connect(this, &QsciScintilla::modificationChanged, this, &CScintillaView::updateModifiedMark);
   // A click in the breakpoint margin toggles the breakpoint of that line.
@@ -33,18 +36,16 @@ CScintillaView::CScintillaView(QWidget* parent) : QsciScintilla(parent) {
   connect(this, &QsciScintilla::SCN_DWELLSTART, this,
           [this](int position, int, int) { ShowCallTip(position); });
   connect(this, &QsciScintilla::SCN_DWELLEND, this, [this](int, int, int) { CancelCallTip(); });
-  if (auto* app = CVOSKETWApp::instance()) app->RunningView = this;
+  if (ctx_) ctx_->RunningView = this;
 }
 
 CScintillaView::~CScintillaView() {
-  if (auto* app = CVOSKETWApp::instance())
-    if (app->RunningView == this) app->RunningView = nullptr;
+  if (ctx_ && ctx_->RunningView == this) ctx_->RunningView = nullptr;
 }
 
 void CScintillaView::SetUpEditor() {
-  auto* app = CVOSKETWApp::instance();
-  auto profile_int = [app](const char* name, int def) {
-    return app ? app->profile().getInt("Options\\Editor", name, def) : def;
+  auto profile_int = [this](const char* name, int def) {
+    return ctx_ ? ctx_->profile.getInt("Options\\Editor", name, def) : def;
   };
   setUtf8(false);
   lexer_ = new QsciLexerVosket(this);
@@ -208,7 +209,7 @@ bool CScintillaView::OnSaveDocument(const QString& path) {
   path_ = QFileInfo(path).absoluteFilePath();
   setModified(false);
   setTitle(QFileInfo(path).fileName());
-  if (auto* app = CVOSKETWApp::instance()) AddToRecentFileList(app->profile(), path_);
+  if (ctx_) AddToRecentFileList(ctx_->profile, path_);
   return true;
 }
 
@@ -487,8 +488,7 @@ std::string CScintillaView::commandAtCaret(int* first_line, int* last_line) {
 }
 
 bool CScintillaView::ShowOptionList() {
-  auto* app = CVOSKETWApp::instance();
-  if (!app || hasSelectedText() || !hasFocus()) return false;
+  if (!ctx_ || hasSelectedText() || !hasFocus()) return false;
   int first = 0;
   const std::string command = commandAtCaret(&first);
   const auto slash = command.find('/');
@@ -499,7 +499,7 @@ bool CScintillaView::ShowOptionList() {
   std::string word = FirstWord(command);
   for (auto& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (word.empty()) return false;
-  const std::string options = app->autoComplete().GetCommandOptions(word);
+  const std::string options = ctx_->autocomplete.GetCommandOptions(word);
   if (options.empty()) return false;
   SendScintilla(SCI_AUTOCSETIGNORECASE, 1);
   SendScintilla(SCI_AUTOCSHOW, 0UL, options.c_str());
@@ -507,9 +507,8 @@ bool CScintillaView::ShowOptionList() {
 }
 
 void CScintillaView::ShowCommandList() {
-  auto* app = CVOSKETWApp::instance();
-  if (!app) return;
-  std::string names = app->autoComplete().GetCommandNames();
+  if (!ctx_) return;
+  std::string names = ctx_->autocomplete.GetCommandNames();
   for (auto& c : names) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (names.empty()) return;
   SendScintilla(SCI_AUTOCSETIGNORECASE, 1);
@@ -526,8 +525,7 @@ void CScintillaView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CScintillaView::ShowCallTip(int position) {
-  auto* app = CVOSKETWApp::instance();
-  if (!app || position < 0) return false;
+  if (!ctx_ || position < 0) return false;
   const long length = SendScintilla(SCI_GETLENGTH);
   const long from = std::max<long>(0, position - 10), to = std::min<long>(length, position + 10);
   const QByteArray around = bytes(static_cast<int>(from), static_cast<int>(to));
@@ -553,9 +551,9 @@ bool CScintillaView::ShowCallTip(int position) {
   const CommandRange r = CommandAt(lines, line);
   std::string description;
   if (leading && r.first_line == line) {
-    description = app->autoComplete().GetCommandDescription(word);
+    description = ctx_->autocomplete.GetCommandDescription(word);
   } else {
-    description = app->autoComplete().GetOptionDescription(FirstWord(CommandText(lines, r)), word);
+    description = ctx_->autocomplete.GetOptionDescription(FirstWord(CommandText(lines, r)), word);
   }
   if (description.empty()) return false;
   SendScintilla(SCI_CALLTIPSHOW, static_cast<unsigned long>(position),

@@ -16,6 +16,7 @@ namespace vk::fe {
 class CVOSKETWOutView;
 class CXMLStreamView;
 class QsciLexerVosket;
+struct WindowContext;
 
 // The search state of Find, Replace and Find Next.
 struct SearchState {
@@ -30,7 +31,9 @@ class CScintillaView : public QsciScintilla, public DocumentCommands {
   // Editor markers.
   enum Marker { kBreakpoint = 0, kCurrentLine = 1, kBreakStop = 2, kMessageLine = 3 };
 
-  explicit CScintillaView(QWidget* parent = nullptr);
+  // context: the program's windows and run control; a view made without one
+  // (a test, a print) reads no settings and never becomes the running view.
+  explicit CScintillaView(WindowContext* context = nullptr, QWidget* parent = nullptr);
   ~CScintillaView() override;
 
   // Document: the text lives in the editor.
@@ -138,6 +141,7 @@ class CScintillaView : public QsciScintilla, public DocumentCommands {
   // Searches once with the stored state; beeps when nothing is found.
   bool searchAgain(const QString& text);
 
+  WindowContext* ctx_ = nullptr;
   QsciLexerVosket* lexer_ = nullptr;
   QString path_;
   QString title_;

@@ -11,8 +11,10 @@
 #include <QScrollBar>
 
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/run_controller.hpp"
+#include "frontend/app/settings.hpp"
 #include "frontend/app/utility.hpp"
-#include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/window_context.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/editor/xml_transform.hpp"
@@ -29,27 +31,28 @@ const char* const kPageStyle =
     ".caption td { background: #f4f4f8; }";
 }  // namespace
 
-CXMLStreamView::CXMLStreamView(QWidget* parent) : QTextBrowser(parent) {
+CXMLStreamView::CXMLStreamView(WindowContext* context, QWidget* parent)
+    : QTextBrowser(parent), ctx_(context) {
   // The page never navigates: links in engine text are not followed.
   setOpenLinks(false);
   setOpenExternalLinks(false);
   setFrameShape(QFrame::NoFrame);
   document()->setDefaultStyleSheet(kPageStyle);
-  if (auto* app = CVOSKETWApp::instance()) sheet_ = &app->outputStyleSheet();
+  if (ctx_) sheet_ = &ctx_->style_sheet;
 }
 
 CXMLStreamView::~CXMLStreamView() {
   // The script whose output this was loses the link; a busy run is stopped.
-  auto* app = CVOSKETWApp::instance();
-  if (!app || !app->hasRunController() || app->state().EngineState == engine_state::ShuttingDown)
-    return;
-  for (QWidget* w : app->documents().documents(DocumentKind::Script)) {
+  if (!ctx_) return;
+  const RunState& st = ctx_->run.state();
+  if (st.EngineState == EngineState::ShuttingDown) return;
+  for (QWidget* w : ctx_->documents.documents(DocumentKind::Script)) {
     auto* c = qobject_cast<CChildFrame*>(w);
     if (!c || c->view()->FormattedOutputView != this) continue;
     c->view()->FormattedOutputView = nullptr;
     c->OnStop();
   }
-  if (app->state().EngineState == engine_state::Busy) app->RequestStop();
+  if (st.EngineState == EngineState::Busy) ctx_->run.requestStop();
 }
 
 void CXMLStreamView::AddOutput(const QByteArray& text, int kind) {
@@ -110,7 +113,7 @@ bool CXMLStreamView::OnSaveDocument(const QString& path) {
   // Written beside the file and renamed over it: a failed save keeps the old file.
   if (!WriteTextFile(path, ("<HTML>" + bodyHtml() + "</HTML>").toUtf8())) return false;
   path_ = QFileInfo(path).absoluteFilePath();
-  if (auto* app = CVOSKETWApp::instance()) AddToRecentFileList(app->profile(), path_);
+  if (ctx_) AddToRecentFileList(ctx_->profile, path_);
   SetModifiedFlag(false);
   return true;
 }
@@ -131,8 +134,7 @@ bool CXMLStreamView::SaveAs() {
 
 void CXMLStreamView::SaveModified() {
   if (!modified_) return;
-  auto* app = CVOSKETWApp::instance();
-  if (!app || app->profile().getInt("Options\\Environment", "SuppressSaveChanges", 0) == 1) return;
+  if (!ctx_ || ctx_->profile.getInt("Options\\Environment", "SuppressSaveChanges", 0) == 1) return;
   QString t = title_;
   const auto answer = show_message(this, QMessageBox::Question, "Save changes to: " + t,
                                    QMessageBox::Yes | QMessageBox::No);

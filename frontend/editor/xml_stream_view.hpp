@@ -11,11 +11,14 @@
 namespace vk::fe {
 
 class OutputStyleSheet;
+struct WindowContext;
 
 class CXMLStreamView : public QTextBrowser, public DocumentCommands {
   Q_OBJECT
  public:
-  explicit CXMLStreamView(QWidget* parent = nullptr);
+  // context: the program's windows and run control; a formatted output window
+  // made without one (a test) takes its style sheet from setStyleSheetSource.
+  explicit CXMLStreamView(WindowContext* context = nullptr, QWidget* parent = nullptr);
   ~CXMLStreamView() override;
 
   // One hand-over of the output router (kind: 0 plain, 1 warning, 2 error, 3 note).
@@ -62,6 +65,7 @@ class CXMLStreamView : public QTextBrowser, public DocumentCommands {
  private:
   void AppendXml(const std::string& piece);
 
+  WindowContext* ctx_ = nullptr;
   XmlStreamFormat format_;
   const OutputStyleSheet* sheet_ = nullptr;
   bool m_bFlushEachLine = false;

@@ -56,9 +56,9 @@ TEST(Analytics, MenuLaunchReplacesPendingInputAndStoresTheCommand) {
   st.PendingInput = "OLSQ Y X\r\n";
   ASSERT_TRUE(LaunchAnalyticsCommand(55328, a, st, "/tmp/run/"));
   EXPECT_EQ(st.PendingInput, "=?FILE CD /tmp/run/\r\n=?DUMP DATANAME\r\n");
-  EXPECT_EQ(st.OutputMode, 2);
-  EXPECT_EQ(st.PendingAction, 3);
-  EXPECT_EQ(st.RunMode, 8);
+  EXPECT_EQ(st.OutputMode, OutputMode::Hidden);
+  EXPECT_EQ(st.PendingAction, PendingAction::AnalyticsQuery);
+  EXPECT_EQ(st.RunMode, RunMode::AnalyticsQuery);
   EXPECT_EQ(a.Group, "Descriptive Statistics");
   EXPECT_EQ(a.Title, "Analysis of Variance");
   EXPECT_EQ(a.Template, "@@stat|/|anova|");
@@ -85,11 +85,11 @@ TEST(Analytics, EditLaunchFlags) {
                 a.ConstructConfidenceIntervals + a.PerformHypothesisTests + a.Forecast,
             0);
   EXPECT_EQ(a.Template, "@@ols|y|x|");
-  EXPECT_EQ(st.PendingAction, 4);
+  EXPECT_EQ(st.PendingAction, PendingAction::Wizard);
   LaunchAnalysisForEdit(a, st, "/t/", "Ordinary Least Squares", "Item", "My item", "ols y x", 0);
   EXPECT_EQ(a.PerformProcedure, 0);
   EXPECT_EQ(a.RunDiagnostics, 1);
-  EXPECT_EQ(st.PendingAction, 3);
+  EXPECT_EQ(st.PendingAction, PendingAction::AnalyticsQuery);
   EXPECT_EQ(a.ItemName, "My item");
 }
 
@@ -104,7 +104,9 @@ TEST(Analytics, ActiveVariablesReportedByTheEngine) {
   RunState st;
   struct NoSink : HostSink {
     int wizards = 0;
-    bool appendOutput(int, int, const std::string&, int, bool) override { return true; }
+    bool appendOutput(PendingAction, OutputMode, const std::string&, int, bool) override {
+      return true;
+    }
     void addMessageRow(int, const std::string&, const std::string&) override {}
     bool messagesContain(const std::string&) const override { return false; }
     void restartEngine() override {}
@@ -115,7 +117,7 @@ TEST(Analytics, ActiveVariablesReportedByTheEngine) {
     m.PutActive(v);
   EXPECT_EQ(active_variable_names(st.ActiveVariables),
             (std::vector<std::string>{"Y", "X", "A_NAME_OF_TWENT"}));
-  EXPECT_EQ(st.RunMode, 10);
+  EXPECT_EQ(st.RunMode, RunMode::AnalyticsAnswered);
   EXPECT_EQ(sink.wizards, 1);
 }
 
@@ -173,14 +175,14 @@ TEST(Analytics, ChooserAndWriteVariablesLaunches) {
       (std::vector<int>{a.PerformProcedure, a.SpecifyRestrictions, a.RunDiagnostics,
                         a.ConstructConfidenceIntervals, a.PerformHypothesisTests, a.Forecast}),
       (std::vector<int>{1, 0, 1, 0, 1, 1}));
-  EXPECT_EQ(st.PendingAction, 4);  // the step-by-step wizard follows
-  EXPECT_EQ(st.RunMode, 8);
-  EXPECT_EQ(st.OutputMode, 2);
+  EXPECT_EQ(st.PendingAction, PendingAction::Wizard);  // the step-by-step wizard follows
+  EXPECT_EQ(st.RunMode, RunMode::AnalyticsQuery);
+  EXPECT_EQ(st.OutputMode, OutputMode::Hidden);
   EXPECT_EQ(st.PendingInput, "=?FILE CD /tmp/run/\r\n=?DUMP DATANAME\r\n");
 
   PendingAnalysis w;
   RunState ws;
-  ws.OutputMode = 0;
+  ws.OutputMode = OutputMode::Formatted;
   LaunchWriteOrPrintActiveVariables(w, ws, "/tmp/run/");
   EXPECT_EQ(w.Group, "Write or Print Active Variables");
   EXPECT_EQ(w.Title, "Write Variables");
@@ -188,8 +190,8 @@ TEST(Analytics, ChooserAndWriteVariablesLaunches) {
   EXPECT_EQ(w.HasTemplate, 1);
   EXPECT_EQ(w.PerformProcedure, 1);
   EXPECT_EQ(w.PerformHypothesisTests, 0);  // the group is in list N
-  EXPECT_EQ(ws.PendingAction, 3);
-  EXPECT_EQ(ws.OutputMode, 1);  // its run prints as plain text
+  EXPECT_EQ(ws.PendingAction, PendingAction::AnalyticsQuery);
+  EXPECT_EQ(ws.OutputMode, OutputMode::Text);  // its run prints as plain text
   EXPECT_EQ(ws.PendingInput, "=?FILE CD /tmp/run/\r\n=?DUMP DATANAME\r\n");
 }
 

@@ -29,7 +29,7 @@ class RecordingSink : public HostSink {
   int restarts = 0;
   std::string status;
   std::string written_path, written_title;
-  bool appendOutput(int, int, const std::string& text, int, bool) override {
+  bool appendOutput(PendingAction, OutputMode, const std::string& text, int, bool) override {
     output += text;
     return true;
   }
@@ -60,10 +60,10 @@ struct Channel {
     if (buf == std::string(130, ' ')) return "<nothing>";
     return buf.substr(0, buf.find('\0'));
   }
-  void start_run(int output_mode) {
-    st.setEngineState(2);
-    st.setRunMode(2);
-    st.setPendingAction(0);
+  void start_run(OutputMode output_mode) {
+    st.setEngineState(EngineState::Busy);
+    st.setRunMode(RunMode::Run);
+    st.setPendingAction(PendingAction::Normal);
     st.setOutputMode(output_mode);
   }
 };
@@ -119,7 +119,7 @@ TEST(StopPoll, AStopRequestedTwiceIsHandedOverOnce) {
 }
 
 TEST(Output, EveryLineCountsForTheCompletionLine) {
-  for (int mode : {0, 1}) {
+  for (OutputMode mode : {OutputMode::Formatted, OutputMode::Text}) {
     Channel t;
     t.start_run(mode);
     for (const char* l : {" ...ERROR..FIRST", " plain", " ...ERROR..SECOND",
@@ -130,19 +130,19 @@ TEST(Output, EveryLineCountsForTheCompletionLine) {
     t.ch.PutLine(" ...COMPLETED");
     ASSERT_FALSE(t.sink.rows.empty());
     EXPECT_EQ(t.sink.rows.back().message, " Completed - (2) error(s), (1) warning(s)")
-        << "mode " << mode;
-    EXPECT_EQ(t.st.EngineState, 1);
-    EXPECT_EQ(t.st.RunMode, 0);
+        << "mode " << static_cast<int>(mode);
+    EXPECT_EQ(t.st.EngineState, EngineState::Idle);
+    EXPECT_EQ(t.st.RunMode, RunMode::None);
     int listed = 0;
     for (const auto& r : t.sink.rows) listed += r.cls > 0;
-    EXPECT_EQ(listed, 4) << "mode " << mode;  // two errors, a warning, a note
+    EXPECT_EQ(listed, 4) << "mode " << static_cast<int>(mode);  // two errors, a warning, a note
     EXPECT_NE(t.sink.output.find(" last"), std::string::npos);
   }
 }
 
 TEST(Output, PlainOutputArrivesInPairsAndThePromptIsNeverShown) {
   Channel t;
-  t.start_run(1);
+  t.start_run(OutputMode::Text);
   t.ch.PutLine(" one");
   EXPECT_EQ(t.sink.output, "");
   t.ch.PutLine(" two");
@@ -157,7 +157,7 @@ TEST(Output, PlainOutputArrivesInPairsAndThePromptIsNeverShown) {
 
 TEST(Output, LineNumberComesFromTheLastTag) {
   Channel t;
-  t.start_run(1);
+  t.start_run(OutputMode::Text);
   t.ch.PutLine(" ...WARNING..NO TAG");
   t.st.CurrentLineTag = "<00012>";
   t.ch.PutLine(" ...WARNING..TAGGED");
@@ -168,7 +168,7 @@ TEST(Output, LineNumberComesFromTheLastTag) {
 
 TEST(Output, ThreeHundredErrorsAbortTheRun) {
   Channel t;
-  t.start_run(1);
+  t.start_run(OutputMode::Text);
   t.st.PendingInput = "OLS Y X\r\n";
   for (int i = 0; i < 305; ++i) t.ch.PutLine(" ...ERROR..E");
   EXPECT_EQ(t.sink.rows.size(), 300u);
@@ -182,15 +182,15 @@ TEST(Output, ThreeHundredErrorsAbortTheRun) {
 
 TEST(Output, WelcomeLineAfterARestartMakesTheEngineIdle) {
   Channel t;
-  t.st.setEngineState(0);
-  t.st.setRunMode(1);
+  t.st.setEngineState(EngineState::NotReady);
+  t.st.setRunMode(RunMode::EngineRestart);
   t.ch.PutLine(" banner");
   t.ch.PutLine(" Welcome to VOSKET (Double Precision) 11.5");
-  EXPECT_EQ(t.st.EngineState, 1);
-  EXPECT_EQ(t.st.RunMode, 0);
+  EXPECT_EQ(t.st.EngineState, EngineState::Idle);
+  EXPECT_EQ(t.st.RunMode, RunMode::None);
   EXPECT_TRUE(t.sink.messagesContain("Completed"));
   const auto rows = t.sink.rows.size();
-  t.st.setRunMode(1);
+  t.st.setRunMode(RunMode::EngineRestart);
   t.ch.PutLine(" Welcome to VOSKET (Double Precision) 11.5");
   EXPECT_EQ(t.sink.rows.size(), rows);  // the completion row is not repeated
   EXPECT_EQ(t.sink.output, "");         // the banner is never shown as output
@@ -201,9 +201,9 @@ TEST(Output, StartBannerGoesToTheMessagesListAndEndsAtTheWelcomeLine) {
   t.st.StartupMode = 1;
   for (const char* l : {" ****", "   VOSKETQ - FOR WINDOWS", " Hello/Bonjour/Aloha", " other line"})
     t.ch.PutLine(l);
-  EXPECT_EQ(t.st.EngineState, 0);
+  EXPECT_EQ(t.st.EngineState, EngineState::NotReady);
   t.ch.PutLine(" Welcome to VOSKET (Quadruple Precision) 11.5");
-  EXPECT_EQ(t.st.EngineState, 1);
+  EXPECT_EQ(t.st.EngineState, EngineState::Idle);
   EXPECT_EQ(t.st.StartupMode, 0);
   ASSERT_EQ(t.sink.rows.size(), 3u);
   EXPECT_EQ(t.sink.rows[0].message, "   VOSKETQ - FOR WINDOWS");
@@ -227,7 +227,7 @@ TEST(NamedMessages, ResetRestartsAndFileWriteAddsATitle) {
   t.ch.PutMsg("FILE_WRITE=FILEWRITE: C:\\DATA\\MY RESULTS.TXT");
   EXPECT_EQ(t.sink.written_path, "C:\\DATA\\MY RESULTS.TXT");
   EXPECT_EQ(t.sink.written_title, "My Results.txt");
-  t.st.setEngineState(3);
+  t.st.setEngineState(EngineState::ShuttingDown);
   t.ch.PutMsg(reset);
   EXPECT_EQ(t.sink.restarts, 1);  // ignored while shutting down
 }
@@ -240,7 +240,7 @@ TEST(NamedMessages, ActiveVariablesAreListedOnce) {
   t.ch.DispatchMsg("SM_PUTACTIVE", "ABCDEFGHIJKLMNOPQRST");
   EXPECT_EQ(t.st.ActiveVariables, "|GDP|ABCDEFGHIJKLMNO|");
   t.ch.DispatchMsg("SM_PUTACTIVE", "...END");
-  EXPECT_EQ(t.st.RunMode, 10);
+  EXPECT_EQ(t.st.RunMode, RunMode::AnalyticsAnswered);
 }
 
 TEST(Queries, WindowStateAnswer) {
@@ -250,7 +250,7 @@ TEST(Queries, WindowStateAnswer) {
   t.ch.GetMsg(q);
   EXPECT_EQ(q.substr(0, 9), "Multiple ");
   EXPECT_EQ(q.size(), 130u);
-  t.st.setPendingAction(1);
+  t.st.setPendingAction(PendingAction::ConsoleOpen);
   q = "GET_WINSTATE=";
   q.resize(130, ' ');
   t.ch.GetMsg(q);

@@ -57,8 +57,10 @@ class MainWindowTest : public QObject {
   // Starts the program; false (after QSKIP) when the engine has no windowed mode.
   bool startProgram(CVOSKETWApp& app) {
     if (!app.InitInstance({"vosketw"})) return false;
-    QTest::qWaitFor([&] { return app.state().EngineState == 1 || app.engineUnavailable(); }, 20000);
-    return app.state().EngineState == 1;
+    QTest::qWaitFor(
+        [&] { return app.state().EngineState == EngineState::Idle || app.engineUnavailable(); },
+        20000);
+    return app.state().EngineState == EngineState::Idle;
   }
 
   static bool completed(CVOSKETWApp& app) {
@@ -93,10 +95,11 @@ class MainWindowTest : public QObject {
 
   bool runScript(CVOSKETWApp& app, CChildFrame* frame, int timeout_ms) {
     frame->OnRun();
-    if (app.state().EngineState != 2) return false;
+    if (app.state().EngineState != EngineState::Busy) return false;
     return QTest::qWaitFor(
         [&] {
-          return app.state().EngineState == 1 && app.mainFrame()->messagesContain("Completed - (");
+          return app.state().EngineState == EngineState::Idle &&
+                 app.mainFrame()->messagesContain("Completed - (");
         },
         timeout_ms);
   }
@@ -130,7 +133,7 @@ class MainWindowTest : public QObject {
         QString(
             "Unable to load dynamic library.  Please reinstall VOSKET to correct this problem."));
     QCOMPARE(messages_.size(), 1);
-    QCOMPARE(app.state().EngineState, 0);
+    QCOMPARE(app.state().EngineState, EngineState::NotReady);
   }
 
   void stepShowsOutputAndCounts() {
@@ -153,7 +156,7 @@ class MainWindowTest : public QObject {
     QVERIFY2(text.contains("NOSUCHCOMMAND"), qPrintable(text));
     QVERIFY2(!text.contains("TYPE COMMAND"), qPrintable(text));
     checkCounts(app.mainFrame()->messagesList(), 1);
-    QVERIFY(QTest::qWaitFor([&] { return app.state().EngineState == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return app.state().EngineState == EngineState::Idle; }, 10000));
 
     // A picture of the main window with the script and its output.
     auto* mdi = app.mainFrame()->documentArea();
@@ -198,10 +201,10 @@ class MainWindowTest : public QObject {
     auto* frame = app.mainFrame()->OpenScript(writeScript("long.vka", script));
     QVERIFY(frame);
     frame->OnRun();
-    QCOMPARE(app.state().EngineState, 2);
+    QCOMPARE(app.state().EngineState, EngineState::Busy);
     QTest::qWait(100);
     frame->OnStop();
-    QVERIFY2(QTest::qWaitFor([&] { return app.state().EngineState == 1; }, 20000),
+    QVERIFY2(QTest::qWaitFor([&] { return app.state().EngineState == EngineState::Idle; }, 20000),
              qPrintable(all_rows(app.mainFrame()->messagesList())));
     // The script was cut short: its last line never ran.
     QVERIFY(!frame->view()->TextOutputView->toPlainText().contains("NOSUCHCOMMAND"));
@@ -248,11 +251,14 @@ class MainWindowTest : public QObject {
       QTest::qWaitFor([&] { return app.state().PendingInput.empty(); }, 5000);
       QTest::qWait(100);
     }
-    QVERIFY2(
-        QTest::qWaitFor([&] { return app.engineStarts() > starts && app.state().EngineState == 1; },
-                        20000),
-        qPrintable(frame->view()->TextOutputView ? frame->view()->TextOutputView->toPlainText()
-                                                 : QString()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                   return app.engineStarts() > starts &&
+                          app.state().EngineState == EngineState::Idle;
+                 },
+                 20000),
+             qPrintable(frame->view()->TextOutputView ? frame->view()->TextOutputView->toPlainText()
+                                                      : QString()));
     QVERIFY(app.engineHandle() != handle);
     // The fresh engine takes commands.
     auto* next = app.mainFrame()->OpenScript(writeScript("after.vka", "NOSUCHCOMMAND\n"));
@@ -269,7 +275,7 @@ class MainWindowTest : public QObject {
     }
     auto* frame = app.mainFrame()->OnFileNewScript();
     frame->ToggleTalkMode();
-    QCOMPARE(app.state().RunMode, 4);
+    QCOMPARE(app.state().RunMode, RunMode::TalkMode);
     auto* out = frame->view()->TextOutputView.data();
     QVERIFY(out);
     QTest::qWaitFor([&] { return app.state().PendingInput.empty(); }, 5000);
@@ -280,8 +286,8 @@ class MainWindowTest : public QObject {
              qPrintable(out->toPlainText()));
     QCOMPARE(frame->view()->lines(), 2);  // Enter on the last line added a line
     frame->ToggleTalkMode();
-    QCOMPARE(app.state().RunMode, 0);
-    QCOMPARE(app.state().EngineState, 1);
+    QCOMPARE(app.state().RunMode, RunMode::None);
+    QCOMPARE(app.state().EngineState, EngineState::Idle);
   }
 
   void quadPrecisionEngineFromTheProfile() {

@@ -72,7 +72,7 @@ class OutputDocumentsTest : public QObject {
     return path;
   }
   CMainFrame* frame() { return app_->mainFrame(); }
-  bool idle() { return app_->state().EngineState == 1; }
+  bool idle() { return app_->state().EngineState == EngineState::Idle; }
   bool completed() { return frame()->messagesContain("Completed - ("); }
   bool runScript(CChildFrame* child) {
     frame()->clearMessages();
@@ -122,9 +122,9 @@ class OutputDocumentsTest : public QObject {
     auto* child = frame()->OpenScript(writeFile("olsq_longley.vka", script.readAll()));
     QVERIFY(child);
     // Use Formatted Output switches the next run to the formatted window.
-    app_->state().setOutputMode(1);
+    app_->state().setOutputMode(OutputMode::Text);
     QVERIFY(app_->actions().trigger(cmd::UseFormattedOutput));
-    QCOMPARE(app_->state().OutputMode, 0);
+    QCOMPARE(app_->state().OutputMode, OutputMode::Formatted);
     QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
     CXMLStreamView* view = child->view()->FormattedOutputView;
     QVERIFY(view);
@@ -163,7 +163,7 @@ class OutputDocumentsTest : public QObject {
     QFETCH(QString, folder);
     QVERIFY(QDir(home_.path()).mkpath(folder.isEmpty() ? "." : folder));
     QVERIFY(QDir(home_.path()).filePath(folder).size() > (folder.isEmpty() ? 0 : 200));
-    app_->state().setOutputMode(1);
+    app_->state().setOutputMode(OutputMode::Text);
     auto* child =
         frame()->OpenScript(writeFile(folder + "plots.vka",
                                       "READ Y X\n1 1\n2 2\n3 3\n5 4\n$END\nOLSQ Y X / GNUPLOT\n"
@@ -255,7 +255,7 @@ class OutputDocumentsTest : public QObject {
   }
 
   void analyticsMenuAsksTheEngineForItsVariables() {
-    app_->state().setOutputMode(1);
+    app_->state().setOutputMode(OutputMode::Text);
     // Stepped lines leave their variables in the engine.
     auto* child = frame()->OpenScript(
         writeFile("vars.vka", "SMPL 1 3\nGENR Y = 1\nGENR X = 2\nGENR Z = X*2\nSTOP\n"));
@@ -288,10 +288,10 @@ class OutputDocumentsTest : public QObject {
     QCOMPARE(launches[0].variables, (std::vector<std::string>{"Y", "X", "Z"}));
     QVERIFY(!launches[0].step);
     // A cancelled launch leaves the program idle with plain output.
-    QCOMPARE(app_->state().EngineState, 1);
-    QCOMPARE(app_->state().OutputMode, 1);
-    QCOMPARE(app_->state().RunMode, 0);
-    QCOMPARE(app_->state().PendingAction, 0);
+    QCOMPARE(app_->state().EngineState, EngineState::Idle);
+    QCOMPARE(app_->state().OutputMode, OutputMode::Text);
+    QCOMPARE(app_->state().RunMode, RunMode::None);
+    QCOMPARE(app_->state().PendingAction, PendingAction::Normal);
     // The query's own output goes to no window.
     QVERIFY(!child->view()->TextOutputView->toPlainText().contains("DATANAME"));
     // The menu lists the command under its submenu.
@@ -305,7 +305,7 @@ class OutputDocumentsTest : public QObject {
   }
 
   void analyticsAfterARunOffersTheRunsVariables() {
-    app_->state().setOutputMode(1);
+    app_->state().setOutputMode(OutputMode::Text);
     auto* child = frame()->OpenScript(
         writeFile("ran.vka", "SMPL 1 4\nGENR Y = 1\nGENR X = 2\nGENR LOGX = LOG(X)\n"));
     QVERIFY(child);
@@ -381,7 +381,7 @@ class OutputDocumentsTest : public QObject {
     QAction* variables = button->menu()->actions().value(0);
     QVERIFY(variables && variables->text() == "Variables...");
     variables->trigger();
-    QCOMPARE(app_->state().OutputMode, 1);
+    QCOMPARE(app_->state().OutputMode, OutputMode::Text);
     QVERIFY(QTest::qWaitFor([&] { return !launches.empty(); }, 10000));
     QCOMPARE(launches.front().first,
              std::string("Write or Print Active Variables/Write Variables"));
@@ -389,7 +389,7 @@ class OutputDocumentsTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return idle(); }, 5000));
     QVERIFY(app_->actions().trigger(55096));
     QVERIFY(frame()->consoleView());
-    QCOMPARE(app_->state().PendingAction, 1);
+    QCOMPARE(app_->state().PendingAction, PendingAction::ConsoleOpen);
   }
 
   void procedureChooserStartsTheStepWizard() {
@@ -454,7 +454,7 @@ class OutputDocumentsTest : public QObject {
     QCOMPARE(start_page, 1);  // the introduction is hidden from now on
     QTest::qWait(300);
     QCOMPARE(launches.size(), std::size_t(1));
-    QCOMPARE(app_->state().PendingAction, 0);
+    QCOMPARE(app_->state().PendingAction, PendingAction::Normal);
     // Without the analysis wizards the user is told, and the program is idle again.
     frame()->setWizardLauncher(nullptr);
     messages_.clear();
@@ -462,7 +462,7 @@ class OutputDocumentsTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !messages_.isEmpty() && idle(); }, 10000));
     QCOMPARE(messages_.front(),
              QString("The wizard for Ordinary Least Squares is not available in this version."));
-    QCOMPARE(app_->state().PendingAction, 0);
+    QCOMPARE(app_->state().PendingAction, PendingAction::Normal);
   }
 
   void wizardTextRunsInItsOwnOutputWindow() {
@@ -481,7 +481,8 @@ class OutputDocumentsTest : public QObject {
               out = v;
           // The run's lines reach the window through queued messages: wait for
           // them, not only for the engine to be idle again.
-          return out && idle() && app_->state().RunMode == 0 && out->toPlainText().contains("7.0");
+          return out && idle() && app_->state().RunMode == RunMode::None &&
+                 out->toPlainText().contains("7.0");
         },
         20000));
     const QString text = out->toPlainText();
@@ -495,7 +496,7 @@ class OutputDocumentsTest : public QObject {
     child->view()->setCursorPosition(1, 0);
     frame()->OnInsertWizardScript("OLSQ Y X\n", false);
     QCOMPARE(child->view()->text(), QString("STAT X\nOLSQ Y X\n"));
-    QCOMPARE(app_->state().EngineState, 1);
+    QCOMPARE(app_->state().EngineState, EngineState::Idle);
   }
 
   void dataFilesOpenInAGrid() {
@@ -611,7 +612,7 @@ class OutputDocumentsTest : public QObject {
     // Offered for saving (answered No), then the frame closed and the program started again.
     QCOMPARE(messages_.size(), 1);
     QVERIFY(!frame()->isVisible());
-    QCOMPARE(app_->state().EngineState, 3);
+    QCOMPARE(app_->state().EngineState, EngineState::ShuttingDown);
     QCOMPARE(program, QCoreApplication::applicationFilePath());
     QCOMPARE(arguments, QStringList());
   }

@@ -18,7 +18,9 @@ namespace {
 class NullSink : public HostSink {
  public:
   std::vector<std::string> rows;
-  bool appendOutput(int, int, const std::string&, int, bool) override { return true; }
+  bool appendOutput(PendingAction, OutputMode, const std::string&, int, bool) override {
+    return true;
+  }
   void addMessageRow(int, const std::string& n, const std::string& m) override {
     rows.push_back(n + "|" + m);
   }
@@ -31,21 +33,30 @@ class NullSink : public HostSink {
 TEST(RunController, PhasesAndTheCommandsTheyAllow) {
   struct Case {
     const char* name;
-    int engine, run_mode, pending;
+    EngineState engine;
+    RunMode run_mode;
+    PendingAction pending;
     RunPhase phase;
     bool run, stop, step, talk;
   };
+  using E = EngineState;
+  using M = RunMode;
+  using P = PendingAction;
   const Case cases[] = {
-      {"not ready", 0, 1, 0, RunPhase::NotReady, false, false, false, false},
-      {"idle", 1, 0, 0, RunPhase::Idle, true, false, true, true},
-      {"running", 2, 2, 0, RunPhase::Running, false, true, false, false},
-      {"stepping", 2, 3, 0, RunPhase::Stepping, false, true, true, false},
-      {"between steps", 1, 3, 0, RunPhase::BetweenSteps, true, true, true, true},
-      {"held", 2, 2, 2, RunPhase::Held, true, true, true, false},
-      {"talk mode", 2, 4, 0, RunPhase::TalkMode, false, false, false, true},
-      {"console", 1, 5, 1, RunPhase::ConsoleSession, true, false, true, false},
-      {"wizard", 2, 11, 4, RunPhase::Busy, false, false, false, false},
-      {"shutting down", 3, 0, 0, RunPhase::ShuttingDown, false, false, false, false},
+      {"not ready", E::NotReady, M::EngineRestart, P::Normal, RunPhase::NotReady, false, false,
+       false, false},
+      {"idle", E::Idle, M::None, P::Normal, RunPhase::Idle, true, false, true, true},
+      {"running", E::Busy, M::Run, P::Normal, RunPhase::Running, false, true, false, false},
+      {"stepping", E::Busy, M::Stepping, P::Normal, RunPhase::Stepping, false, true, true, false},
+      {"between steps", E::Idle, M::Stepping, P::Normal, RunPhase::BetweenSteps, true, true, true,
+       true},
+      {"held", E::Busy, M::Run, P::HeldAtBreakpoint, RunPhase::Held, true, true, true, false},
+      {"talk mode", E::Busy, M::TalkMode, P::Normal, RunPhase::TalkMode, false, false, false, true},
+      {"console", E::Idle, M::ConsoleSession, P::ConsoleOpen, RunPhase::ConsoleSession, true, false,
+       true, false},
+      {"wizard", E::Busy, M::WizardScript, P::Wizard, RunPhase::Busy, false, false, false, false},
+      {"shutting down", E::ShuttingDown, M::None, P::Normal, RunPhase::ShuttingDown, false, false,
+       false, false},
   };
   for (const Case& c : cases) {
     RunState st;
@@ -72,11 +83,11 @@ TEST(RunController, TransitionsKeepThePreviousValuesAndWakeTheEngine) {
   std::string status;
   st.on_input = [&] { ++wakes; };
   run.on_status = [&](const std::string& s) { status = s; };
-  st.EngineState = 1;
-  run.begin(run_mode::Run);
+  st.EngineState = EngineState::Idle;
+  run.begin(RunMode::Run);
   EXPECT_EQ(run.phase(), RunPhase::Running);
   EXPECT_EQ(status, "Running...");
-  EXPECT_EQ(st.PreviousRunMode, 0);
+  EXPECT_EQ(st.PreviousRunMode, RunMode::None);
   run.sendLine("=?file input /tmp/x/vkcmd.tmp   ");
   EXPECT_EQ(st.LineBuffer, "=?file input /tmp/x/vkcmd.tmp   ");
   EXPECT_GE(wakes, 1);
@@ -100,8 +111,8 @@ TEST(RunController, TransitionsKeepThePreviousValuesAndWakeTheEngine) {
   EXPECT_EQ(sink.rows[2], "| Completed - (0) error(s), (0) warning(s)");
   // A stop between steps ends the sequence at once.
   sink.rows.clear();
-  st.EngineState = 1;
-  st.RunMode = run_mode::Stepping;
+  st.EngineState = EngineState::Idle;
+  st.RunMode = RunMode::Stepping;
   run.stop(3);
   EXPECT_EQ(run.phase(), RunPhase::Idle);
   ASSERT_EQ(sink.rows.size(), 3u);

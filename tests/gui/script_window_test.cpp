@@ -15,19 +15,26 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
 #include "frontend/app/action_registry.hpp"
+#include "frontend/app/document_registry.hpp"
 #include "frontend/app/engine_host.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/run_controller.hpp"
+#include "frontend/app/settings.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/window_context.hpp"
+#include "frontend/editor/autocomplete.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/find_dialog.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/editor/vosket_lexer.hpp"
+#include "frontend/editor/xml_transform.hpp"
 
 using namespace vk::fe;
 
@@ -77,7 +84,7 @@ class ScriptWindowTest : public QObject {
     return child;
   }
 
-  bool idle() { return app_->state().EngineState == 1; }
+  bool idle() { return app_->state().EngineState == EngineState::Idle; }
   bool completed() { return frame()->messagesContain("Completed - ("); }
 
  private slots:
@@ -120,7 +127,7 @@ class ScriptWindowTest : public QObject {
     // F6 steps the first line from the editor.
     child->view()->setFocus();
     QTest::keyClick(child->view(), Qt::Key_F6);
-    QCOMPARE(app_->state().RunMode, 3);
+    QCOMPARE(app_->state().RunMode, RunMode::Stepping);
     QCOMPARE(child->StepLine, 0);
     // The Run menu offers every run command with its key.
     const struct {
@@ -231,13 +238,13 @@ class ScriptWindowTest : public QObject {
 
   void capitaliseShowsCommandWordsInUpperCase() {
     app_->profile().setInt("Options\\Editor", "Capitalise", 1);
-    CScintillaView view;
+    CScintillaView view(&app_->windows());
     QCOMPARE(view.SendScintilla(QsciScintillaBase::SCI_STYLEGETCASE, kStyleCommand),
              long(QsciScintillaBase::SC_CASE_UPPER));
     QCOMPARE(view.SendScintilla(QsciScintillaBase::SCI_STYLEGETCASE, kStyleOption),
              long(QsciScintillaBase::SC_CASE_UPPER));
     app_->profile().setInt("Options\\Editor", "Capitalise", 0);
-    CScintillaView plain;
+    CScintillaView plain(&app_->windows());
     QCOMPARE(plain.SendScintilla(QsciScintillaBase::SCI_STYLEGETCASE, kStyleCommand),
              long(QsciScintillaBase::SC_CASE_MIXED));
   }
@@ -402,7 +409,7 @@ class ScriptWindowTest : public QObject {
     for (auto* sub : frame()->documentArea()->subWindowList())
       if (sub->widget() == console) sub->close();
     QTest::qWait(20);
-    QCOMPARE(app_->state().PendingAction, 0);
+    QCOMPARE(app_->state().PendingAction, PendingAction::Normal);
   }
 
   void idleEngineCostsNoCpu() {
@@ -508,6 +515,92 @@ class FoldWhileTypingTest : public QObject {
   }
 };
 
+// A script window made from a window context alone, without the application
+// or a main frame: its toolbar shows the registered commands, Run writes the
+// run file and hands its line to the run controller, the output window comes
+// from the document registry, and Stop goes through the controller too.
+class WindowContextTest : public QObject {
+  Q_OBJECT
+
+  struct Panes : HostSink {
+    QStringList rows;
+    int shown = 0;
+    bool appendOutput(PendingAction, OutputMode, const std::string&, int, bool) override {
+      return true;
+    }
+    void addMessageRow(int, const std::string& number, const std::string& text) override {
+      rows << QString::fromStdString(number + "|" + text);
+    }
+    bool messagesContain(const std::string&) const override { return false; }
+    void clearMessages() override { rows.clear(); }
+    void showMessagesPane() override { ++shown; }
+    void restartEngine() override {}
+  };
+
+ private slots:
+  void scriptWindowRunsThroughTheContext() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath("config").toUtf8());
+    RunState state;
+    Panes panes;
+    CVOSKMessages channel(state, panes);
+    RunController run(state, channel);
+    QWidget owner;
+    ActionRegistry actions(&owner);
+    DocumentRegistry documents;
+    Profile profile;
+    Folders folders;
+    folders.TempFolder = home.path() + '/';
+    OptionValues options;
+    AutoCompleteDocument completion;
+    OutputStyleSheet style;
+    QPointer<CScintillaView> running;
+    WindowContext context{run,     actions, documents,  panes, profile,
+                          folders, options, completion, style, running};
+    int opened = 0;
+    documents.setOpener(DocumentKind::TextOutput, [&]() -> QWidget* {
+      ++opened;
+      return new CVOSKETWOutView(&context);
+    });
+    actions.add(cmd::Run, "&Run", QKeySequence(Qt::Key_F5), [] {});
+
+    auto child = std::make_unique<CChildFrame>(context);
+    QVERIFY(child->findChild<QToolBar*>()->actions().contains(actions.action(cmd::Run)));
+    QCOMPARE(running.data(), child->view());  // a new script view is the running one
+    child->view()->setTitle("demo.vka");
+    child->view()->setText("SET ECHO\nDISPLAY ECHO\n");
+    state.EngineState = EngineState::Idle;
+    state.OutputMode = OutputMode::Text;
+    child->OnRun();
+
+    QCOMPARE(run.phase(), RunPhase::Running);
+    const QString run_file = folders.TempFolder + "vkcmd.tmp";
+    QCOMPARE(QString::fromStdString(state.LineBuffer), "=?file input " + run_file + "   ");
+    QFile f(run_file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("DISPLAY ECHO"));
+    QCOMPARE(opened, 1);
+    QVERIFY(child->view()->TextOutputView);
+    QCOMPARE(child->view()->TextOutputView->title(), QString("Output:  demo.vka"));
+    QVERIFY2(panes.rows.join('\n').contains("demo.vka - Executing"),
+             qPrintable(panes.rows.join('\n')));
+
+    child->OnStop();
+    QVERIFY(state.StoppedByUser);
+    QCOMPARE(QString::fromStdString(state.StopBuffer), QString("STOP RESET"));
+    QCOMPARE(panes.shown, 1);
+
+    // The output window closing while the run is busy asks the engine to stop.
+    state.StopBuffer.clear();
+    delete child->view()->TextOutputView.data();
+    QVERIFY(!child->view()->TextOutputView);
+    QCOMPARE(QString::fromStdString(state.StopBuffer), QString("STOP RESET"));
+    child.reset();
+    QVERIFY(!running);
+  }
+};
+
 // Find, replace and go-to in a script.
 class FindReplaceTest : public QObject {
   Q_OBJECT
@@ -584,6 +677,10 @@ int main(int argc, char** argv) {
   }
   {
     FindReplaceTest t;
+    status |= QTest::qExec(&t, argc, argv);
+  }
+  {
+    WindowContextTest t;
     status |= QTest::qExec(&t, argc, argv);
   }
   {
