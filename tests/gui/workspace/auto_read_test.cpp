@@ -14,6 +14,7 @@
 #include "frontend/app/callback_messages.hpp"
 #include "frontend/app/engine_host.hpp"
 #include "frontend/editor/script_run.hpp"
+#include "frontend/workspace/workspace.hpp"
 #include "frontend/workspace/workspace_xml.hpp"
 
 namespace vk::fe::ws {
@@ -297,8 +298,40 @@ TEST(AutoReadOnTheEngine, LinesLoadTheDataAndTheMatrix) {
     const std::string out =
         engine.run({"PRINT SCORE HOURS WAGE", "PRINT PAIRS"}, r.lines, f.path());
     SCOPED_TRACE(out);
-    EXPECT_EQ(out.find("ERROR"), std::string::npos);
+    EXPECT_EQ(out.find("...ERROR"), std::string::npos);
     for (const char* value : {"93.0000", "8.00000", "16.7500", "2 BY     3 MATRIX", "6.000000"})
+      EXPECT_NE(out.find(value), std::string::npos) << value;
+  }
+}
+
+// A workspace saved with the Longley data marked for AutoREAD, opened again
+// as at the next start: the regression sees the data.
+TEST(AutoReadOnTheEngine, ReopenedWorkspaceFeedsARegression) {
+  Folder f;
+  const std::string data = f.path() + "longley.txt";
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VK_SOURCE_DIR "/examples/longley.txt"),
+                          QString::fromStdString(data)));
+  {
+    Workspace doc(nullptr, nullptr);
+    doc.NewWorkspace(f.path() + "study.vkw", "study.vkw");
+    doc.AddFileAsItem(data, 1);
+    ASSERT_EQ(doc.SaveWorkspace(doc.WorkspacePath), 1);
+  }
+  Workspace doc(nullptr, nullptr);
+  ASSERT_EQ(doc.OpenWorkspace(f.path() + "study.vkw", "Workspace: 'study.vkw'"), 1);
+  const AutoReadResult r = doc.AutoReadData();
+  ASSERT_TRUE(r.messages.empty());
+  for (bool quad : {false, true}) {
+    EngineRun engine(quad);
+    if (!engine.ready()) GTEST_SKIP() << "the engine did not start";
+    const std::string out =
+        engine.run({"OLSQ EMPLOY PRICEDEF GNP UNEMPLOY ARMED POPUL YEAR"}, r.lines, f.path());
+    SCOPED_TRACE(out);
+    EXPECT_EQ(out.find("...ERROR"), std::string::npos);
+    // The certified Longley estimates (NIST StRD) at the digits printed.
+    for (const char* value : {"R-SQUARE =   0.9955", "PRICEDEF   15.062", "GNP      -0.35819E-01",
+                              "UNEMPLOY  -2.0202", "ARMED     -1.0332", "POPUL    -0.51104E-01",
+                              "YEAR       1829.2", "CONSTANT -0.34823E+07"})
       EXPECT_NE(out.find(value), std::string::npos) << value;
   }
 }
