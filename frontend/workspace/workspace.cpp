@@ -211,7 +211,7 @@ int Workspace::OpenWorkspace(const std::string& path, const std::string& root_te
 }
 
 int Workspace::SaveWorkspace(const std::string& path) {
-  const std::string old_folder = GetWorkspaceFolder();
+  const std::string old_path = WorkspacePath, old_folder = GetWorkspaceFolder();
   WorkspacePath = path;
   // Files beside the old workspace file keep pointing at that folder when the
   // workspace is saved somewhere else.
@@ -219,7 +219,12 @@ int Workspace::SaveWorkspace(const std::string& path) {
   if (!old_folder.empty() && !EqualsNoCase(old_folder, PathFolder(path)))
     text = make_bare_locations_full(text, old_folder);
   const std::string written = SaveWorkspaceFile(path, text, key());
-  if (written.empty()) return 0;
+  if (written.empty()) {
+    // The text still names its files from the old folder: it stays bound to it.
+    if (!old_folder.empty() && !EqualsNoCase(old_folder, PathFolder(path)))
+      WorkspacePath = old_path;
+    return 0;
+  }
   WorkspaceText = written;
   setRootText("Workspace: '" + PathFileName(path) + "'");
   SetModifiedFlag(false);

@@ -24,6 +24,12 @@ std::uint32_t mx(std::uint32_t z, std::uint32_t y, std::uint32_t sum, std::size_
   return (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (k[(p & 3) ^ e] ^ z));
 }
 
+// True when both name one file on disk.
+bool same_file(const QString& a, const QString& b) {
+  const QFileInfo fa(a), fb(b);
+  return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
 // Every byte of a file; false when it cannot be opened.
 bool read_all(const std::string& path, QByteArray& bytes) {
   QFile f(qpath(path));
@@ -234,7 +240,7 @@ bool CopyGraphWithData(const std::string& source, const std::string& target, boo
         const QFileInfo info(data);
         if (q.text.empty() || !info.isFile()) continue;
         const QString copy = target_dir.filePath(info.fileName());
-        if (QFileInfo(copy).absoluteFilePath() != info.absoluteFilePath()) {
+        if (!same_file(copy, data)) {
           QFile::remove(copy);
           if (!QFile::copy(data, copy)) continue;
         }
@@ -260,16 +266,18 @@ std::string RebaseItemLocations(const std::string& source_workspace,
   try {
     const std::string source_folder = PathFolder(source_workspace);
     const std::string target_folder = PathFolder(target_workspace);
-    auto to_q = [](const Strings& list) {
-      QStringList out;
-      for (const std::string& s : list) out << QString::fromLocal8Bit(s);
-      return out;
-    };
+    // Each file to the target folder under its own name, replacing what is
+    // there, up to the first that fails. A file that already lies there is
+    // left alone (replacing it would remove the only copy).
     auto copy_all = [&](Strings paths) {
       PrefixBareFileNames(source_folder, paths);
-      Strings names = paths;
-      ReduceToFileNames(names);
-      CopyFileList(to_q(paths), to_q(names), QString(), qpath(target_folder));
+      for (const std::string& p : paths) {
+        const QString from = qpath(p), to = qpath(target_folder + PathFileName(p));
+        if (same_file(from, to)) continue;
+        if (!QFileInfo::exists(from)) break;
+        QFile::remove(to);
+        if (!QFile::copy(from, to)) break;
+      }
     };
     std::string out = text;
     // Data: the files are copied; their locations stay as they are.

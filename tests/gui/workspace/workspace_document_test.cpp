@@ -302,6 +302,9 @@ TEST_F(Document, SavingElsewhereKeepsFilesBesideTheOldWorkspace) {
   EXPECT_EQ(GetItemAttribute(doc.WorkspaceText, "Data", "a.vkd", "location"), data);
   EXPECT_EQ(doc.GetItemPath("a.vkd"), data);
   EXPECT_EQ(doc.AutoReadData().lines, "=?DELETE &\r\n  A\r\n" + BuildReadCommand(data, true));
+  // A save elsewhere that fails leaves the workspace bound to its file.
+  EXPECT_EQ(doc.SaveWorkspace(path("no/such/folder/w.vkw")), 0);
+  EXPECT_EQ(doc.WorkspacePath, path("moved/w.vkw"));
   // Back in the first folder the file is stored by name again.
   ASSERT_EQ(doc.SaveWorkspace(path("w2.vkw")), 1);
   EXPECT_EQ(GetItemAttribute(doc.WorkspaceText, "Data", "a.vkd", "location"), "a.vkd");
@@ -319,6 +322,14 @@ TEST_F(Document, ExportCopiesTheFilesAndRebasesTheLocations) {
   QTemporaryDir other;
   const std::string ext = QDir(other.path()).filePath("e.vkw").toStdString();
   doc.AddItem(write("far/o.out", "output\n"), "o.out", "Output", 0, 0);
+  // An item that already lies in the export folder keeps its file.
+  const std::string there = QDir(other.path()).filePath("t.vkd").toStdString();
+  {
+    QFile t(QString::fromStdString(there));
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("T\n9\n");
+  }
+  doc.AddItem(there, "t.vkd", "Data", 0, 0);
   EXPECT_EQ(doc.ExportWorkspace(path("Export.vkw")), 0);
   EXPECT_EQ(view.messages.back(),
             "1:Please select a different export directory than the Workspace directory.");
@@ -330,6 +341,7 @@ TEST_F(Document, ExportCopiesTheFilesAndRebasesTheLocations) {
   EXPECT_EQ(doc.WorkspacePath, path("w.vkw"));
   const QDir o(other.path());
   EXPECT_EQ(read(o.filePath("d.vkd").toStdString()), "A\n1\n");
+  EXPECT_EQ(read(there), "T\n9\n");
   EXPECT_EQ(read(o.filePath("s.vka").toStdString()), "PRINT A\n");
   EXPECT_EQ(read(o.filePath("o.out").toStdString()), "output\n");
   EXPECT_EQ(read(o.filePath("g.dat").toStdString()), "1 2\n");
