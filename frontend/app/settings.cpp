@@ -41,6 +41,12 @@ void Profile::setString(const QString& section, const QString& name, const QStri
 
 void Profile::removeAll() { settings_->clear(); }
 
+std::string WorkspaceKey(const Profile& profile) {
+  const QByteArray key =
+      profile.getString("Options\\Environment", "WorkspaceKey", kDefaultWorkspaceKey).toUtf8();
+  return key.isEmpty() ? std::string(kDefaultWorkspaceKey) : key.left(16).toStdString();
+}
+
 OptionValues LoadOptionValues(const Profile& p, int default_output_mode) {
   OptionValues v;
   v.DemoWarningOff = p.getInt("Options\\Other", "DemoWarningMessage", 0) == 1;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
 
 namespace vk::fe {
 
@@ -65,6 +66,12 @@ QStringList config_file_candidates(const QString& program_folder);
 // A folder of this program instance only (mode 0700), made under base (the
 // system's temporary folder when empty); ends with '/'. Empty on failure.
 QString make_private_temp_folder(const QString& base = {});
+
+// The key workspace files are enciphered with: Options\Environment
+// WorkspaceKey, at most 16 bytes. Files written under one key read only under
+// the same key, so every installation that shares workspaces keeps the default.
+inline constexpr const char* kDefaultWorkspaceKey = "VkW5";
+std::string WorkspaceKey(const Profile& profile);
 
 // CVOSKETWApp::AddToRecentFileList: a list of 10 entries, File1 newest; a path
 // already among File1 to File4 leaves the list unchanged, and a path without
