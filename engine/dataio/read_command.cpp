@@ -264,6 +264,7 @@ bool read_command::open_source() {
   }
   rt::open_options o;
   o.status = rt::file_status::old_file;
+  o.action = rt::file_action::read;
   o.form =
       sw_on(s_binary) || sw_on(s_sbinary) ? rt::file_form::unformatted : rt::file_form::formatted;
   rt::close(IOCOM.L88);

@@ -13,6 +13,8 @@
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/output/web_mode.hpp"
+#include "engine/runtime/work_folder.hpp"
 #include "engine/session/variables.hpp"
 
 namespace vk {
@@ -182,6 +184,12 @@ void DELETX() {
   } else if (w == "ALLDATA") {
     delete_walk([](std::int32_t s) { return !is_character(s); });
   } else {
+    // DELETE takes no options: "DELETE / ALL" would otherwise delete
+    // nothing without a word.
+    if (!w.empty() && w[0] == '/') {
+      std::string opt = w.size() > 1 ? w.substr(1) : (words.size() > 1 ? upper(words[1]) : "");
+      report_error(" ...ERROR..INVALID OPTION.." + opt.substr(0, 8), 1012);
+    }
     OCOM.ODEL = F_;
     return;
   }
@@ -212,8 +220,15 @@ void RENAMX() {
       report_error(" ...ERROR..RENAME OF A FILE NEEDS THE OLD AND THE NEW FILE NAME", 31002);
       return;
     }
+    // Moving files reaches outside the client's folder: not from the web.
+    if (refused_in_web_request("FILE RENAME", INPCOM.IKOD * 1000 + web_refusal_code)) return;
+    // Relative names are in the engine's folder (FILE CD), as for every file.
+    const std::string from = rt::in_work_folder(words[0]), to = rt::in_work_folder(words[1]);
     std::error_code ec;
-    std::filesystem::rename(words[0], words[1], ec);
+    if (from.empty() || to.empty())
+      ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    else
+      std::filesystem::rename(from, to, ec);
     if (ec) report_error(" ...ERROR..FILE " + words[0] + " NOT RENAMED: " + ec.message(), 31001);
     return;
   }

@@ -94,6 +94,17 @@ int open_input(const std::string& name) {
 
 void end_quietly() { throw engine_exit{0, true}; }
 
+// The console's input ended while a file name or an answer was asked for
+// (a batch run with nothing to answer): the run did nothing that was asked
+// of it, so the runner must not report success.
+void end_unanswered() { throw engine_exit{1, false}; }
+
+// Reads a reply that may only be asked for; an ended input ends the run
+// with an error status.
+void ask(std::string& reply) {
+  if (!read_reply(reply)) end_unanswered();
+}
+
 void date_and_time(const std::string& line) {
   auto now = std::chrono::system_clock::now();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
@@ -235,7 +246,8 @@ void CMDARG(console_args& args, std::int32_t& mode) {
     } else {
       while (open_input(in) != rt::io_ok) {
         print_line(" " + in + " IS NOT FOUND, ENTER NEW INPUTFILE..");
-        if (!read_reply(in) || in.empty()) end_quietly();
+        ask(in);
+        if (in.empty()) end_quietly();
       }
       IOCOM.L5 = 80;
       IOCOM.IN = 80;
@@ -256,20 +268,22 @@ void CMDARG(console_args& args, std::int32_t& mode) {
             rt::write_record(6, " ...WARNING..'" + out + "' CANNOT BE OPENED");
             rt::write_record(6, " ENTER NEW OUTPUT FILENAME..");
             rt::flush(6);
-            if (!read_reply(out) || out.empty()) end_quietly();
+            ask(out);
+            if (out.empty()) end_quietly();
             continue;
           }
           rt::write_record(6, " ...WARNING..'" + out + "' ALREADY EXISTS");
           rt::write_record(6, " OVERWRITE (Y/N): ");
           rt::flush(6);
           std::string reply;
-          if (!read_reply(reply)) end_quietly();
+          ask(reply);
           if (!reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) {
             o.status = rt::file_status::unknown;
           } else {
             rt::write_record(6, " ENTER NEW OUTPUT FILENAME..");
             rt::flush(6);
-            if (!read_reply(out) || out.empty()) end_quietly();
+            ask(out);
+            if (out.empty()) end_quietly();
           }
         }
         IOCOM.L6 = 666;

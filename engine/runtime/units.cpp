@@ -293,13 +293,32 @@ int read_binary_record(unit_state& u, std::string& payload) {
   }
   std::uint32_t len = le32(mark);
   if (len > 0x7fffffffu) return err_bad_record;
-  try {
-    payload.resize(len);
-  } catch (...) {
-    return err_internal;
+  // A length word that promises more than the file holds is a damaged
+  // record: it is refused before anything is allocated for it.
+  struct stat st {};
+  const off_t here = ::ftello(u.stream);
+  if (here >= 0 && ::fstat(::fileno(u.stream), &st) == 0 && S_ISREG(st.st_mode) &&
+      (st.st_size < here || std::uint64_t(st.st_size - here) < std::uint64_t(len) + 4))
+    return err_bad_record;
+  // From a pipe the payload grows as it arrives, so a false length cannot
+  // claim memory the data never fills.
+  constexpr std::size_t chunk = std::size_t(1) << 20;
+  payload.clear();
+  for (std::size_t done = 0; done < len;) {
+    const std::size_t n = std::min<std::size_t>(chunk, len - done);
+    try {
+      payload.resize(done + n);
+    } catch (...) {
+      return err_internal;
+    }
+    if (!read_exact(u.stream, payload.data() + done, n, got)) {
+      std::clearerr(u.stream);
+      return err_bad_record;
+    }
+    done += n;
   }
   unsigned char tail[4];
-  if (!read_exact(u.stream, payload.data(), len, got) || !read_exact(u.stream, tail, 4, got)) {
+  if (!read_exact(u.stream, tail, 4, got)) {
     std::clearerr(u.stream);
     return err_bad_record;
   }
@@ -417,9 +436,13 @@ int open(int unit, std::string_view file, const open_options& options) {
       flags |= O_CREAT | O_EXCL;
     else if (options.status == file_status::unknown)
       flags |= O_CREAT;
-    int fd = ::open(name.c_str(), flags, 0666);
     bool read_only = false;
-    if (fd < 0 && (errno == EACCES || errno == EROFS) && exists) {
+    if (options.action == file_action::read) {
+      flags = O_RDONLY | O_CLOEXEC;
+      read_only = true;
+    }
+    int fd = ::open(name.c_str(), flags, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS) && exists && !read_only) {
       fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
       read_only = true;
     }

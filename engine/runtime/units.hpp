@@ -57,11 +57,15 @@ std::string_view iostat_message(int code);
 enum class file_status { old_file, new_file, unknown, scratch };
 enum class file_form { formatted, unformatted };
 enum class file_position { asis, rewind, append };
+// read: the unit is only read, so a pipe or a device is opened for reading
+// alone (opened for writing too, a pipe would never reach its end).
+enum class file_action { readwrite, read };
 
 struct open_options {
   file_status status = file_status::unknown;
   file_form form = file_form::formatted;
   file_position position = file_position::asis;
+  file_action action = file_action::readwrite;
 };
 
 // Connects unit to the named file. A unit already open is closed first

@@ -274,13 +274,13 @@ void QPSEQ(const qp_state& st, const vec& c, const vec& Q, const vec& A, const v
   if (st.warn) {
     if (!lower.empty()) {
       print_line(
-          " ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIESON THE LOWER BOUND FOR VARIABLES "
+          " ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIES ON THE LOWER BOUND FOR VARIABLES "
           "WITH THE FOLLOWING INDICES:");
       print_indices(lower);
     }
     if (!upper.empty()) {
       print_line(
-          " ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIESON THE UPPER BOUND FOR VARIABLES "
+          " ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIES ON THE UPPER BOUND FOR VARIABLES "
           "WITH THE FOLLOWING INDICES:");
       print_indices(upper);
     }

@@ -29,10 +29,16 @@ void PLOTHS(const plot_data& d, const histogram_options& h) {
     const std::vector<real>& x = d.series[v];
     const std::size_t n = x.size();
     auto weight = [&](std::size_t i) { return weighted ? h.weight[i] : VK_R(1.0); };
+    // Infinite and NaN values have no place on the scale: they stay out
+    // of the range, the moments and the bins.
+    auto counted = [&](std::size_t i) { return vk::isfinite(x[i]); };
     real lo = 0, hi = 0, o = 0, g = 0, G = 0, U = 0;
-    if (n > 0) {
-      lo = *std::min_element(x.begin(), x.end());
-      hi = *std::max_element(x.begin(), x.end());
+    bool first = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!counted(i)) continue;
+      lo = first ? x[i] : std::min(lo, x[i]);
+      hi = first ? x[i] : std::max(hi, x[i]);
+      first = false;
     }
     const bool given_range = (h.xmin_given && h.xmax_given) || h.range;
     if (given_range) {
@@ -43,17 +49,20 @@ void PLOTHS(const plot_data& d, const histogram_options& h) {
     } else {
       real sw = 0, sx = 0;
       for (std::size_t i = 0; i < n; ++i) {
+        if (!counted(i)) continue;
         sw += weight(i);
         sx += weight(i) * x[i];
       }
       o = sw != 0 ? sx / sw : VK_R(0.0);
       real ss = 0;
-      for (std::size_t i = 0; i < n; ++i) ss += weight(i) * (x[i] - o) * (x[i] - o);
+      for (std::size_t i = 0; i < n; ++i)
+        if (counted(i)) ss += weight(i) * (x[i] - o) * (x[i] - o);
       real n1 = sw - 1;
       if (n1 == 0) n1 = 1;
       g = vk::sqrt(vk::fabs(ss / n1));
     }
-    if (g <= 0) g = 1;
+    if (!(g > 0) || !vk::isfinite(g)) g = 1;
+    if (!vk::isfinite(o)) o = 0;
     if (!given_range) {
       G = o - 3 * g;
       U = o + 3 * g;
@@ -63,6 +72,7 @@ void PLOTHS(const plot_data& d, const histogram_options& h) {
     int below = 0, above = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const real t = (x[i] - o) * 10 / g + 31;
+      if (!counted(i) || !vk::isfinite(t)) continue;
       int b = t < 1 ? 1 : t > 60 ? 60 : static_cast<int>(t);
       fine[b - 1] += weight(i);
       if (x[i] > U + VK_R(1e-12)) ++above;

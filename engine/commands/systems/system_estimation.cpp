@@ -678,7 +678,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
       real ldy = 0;
       if (PCHOL(yy.data(), M, fault) != 0 || LDETPK(yy.data(), M, ldy) != 0) {
         print_line(
-            " ...WARNING..IMPOSSIBLE TO COMPUTE SYSTEM R-SQUARE DUE TO' SINGULAR Y TRANSPOSE Y "
+            " ...WARNING..IMPOSSIBLE TO COMPUTE SYSTEM R-SQUARE DUE TO SINGULAR Y TRANSPOSE Y "
             "MATRIX");
       } else {
         const real r2 = 1 - exp(M * log(static_cast<real>(N)) + logdet - ldy);

@@ -153,6 +153,9 @@ TEST_F(EntryRun, ExistingOutputFileIsNotReplacedWithoutConsent) {
   std::string out = run(code, "a.vka keep.lst");
   EXPECT_NE(out.find(" ...WARNING..'keep.lst' ALREADY EXISTS"), std::string::npos) << out;
   EXPECT_EQ(slurp(dir_ / "keep.lst"), "precious\n");
+  // Nobody answered (a batch run): the old file stays and the run reports
+  // the failure instead of success.
+  EXPECT_EQ(code, -99);
   code = 167;
   run(code, "a.vka -keep.lst");
   EXPECT_NE(slurp(dir_ / "keep.lst").find("Welcome to"), std::string::npos);

@@ -186,6 +186,8 @@ TEST_F(WebRun, CommandsThatReachTheMachineAreRefused) {
       {{"FILE DELETE " + (dir_ / "victim.txt").string()}, "FILE DIRECTORY AND DELETE OPERATIONS"},
       {{"FILE CD /"}, "FILE DIRECTORY AND DELETE OPERATIONS"},
       {{"FILE DIR " + dir_.string()}, "FILE DIRECTORY AND DELETE OPERATIONS"},
+      {{"RENAME " + (dir_ / "victim.txt").string() + " " + (dir_ / "moved.txt").string()},
+       "FILE RENAME"},
       {{"DUMP 1 5"}, "DUMP OF ADDRESSES AND STORED KEYS"},
       {{"DUMP KEY IPAR"}, "DUMP OF ADDRESSES AND STORED KEYS"},
       {{"SMPL 1 3", "GENR Y=1", "USER Y"}, "USER COMMAND"},

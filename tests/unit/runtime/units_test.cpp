@@ -307,6 +307,63 @@ TEST_F(UnitsTest, OverlongRecordIsAnErrorNotAnEndlessBuffer) {
   EXPECT_EQ(rt::read_record(28, rec), rt::err_record_too_long);
 }
 
+// A record-length word that promises more bytes than the file holds is a
+// damaged record at once, not a 2 GB allocation followed by a short read.
+TEST_F(UnitsTest, RecordLengthBeyondTheFileIsRefusedAtOnce) {
+  const std::string f = path("short.bin");
+  std::string bytes = "\xf0\xff\xff\x7f";  // 2,147,483,632
+  bytes += std::string(64, 'x');
+  put(f, bytes);
+  ASSERT_EQ(rt::open(27, f, {rt::file_status::old_file, rt::file_form::unformatted}), 0);
+  // Address space below the claimed length: an allocation for it would
+  // fail (err_internal). Sanitizer run times reserve far more, so there
+  // the limit stays as it is.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool limit_space = false;
+#else
+  constexpr bool limit_space = true;
+#endif
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  if (limit_space) {
+    rlimit low = old;
+    low.rlim_cur = std::min<rlim_t>(old.rlim_max, rlim_t(1) << 31);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &low), 0);
+  }
+  std::vector<vk::real> w(2);
+  const int rc = rt::read_unformatted(27, {item(w)});
+  if (limit_space) setrlimit(RLIMIT_AS, &old);
+  EXPECT_EQ(rc, rt::err_bad_record);
+}
+
+// A pipe opened for reading reaches its end when the writer closes: the unit
+// does not hold the pipe's write end itself.
+TEST_F(UnitsTest, PipeOpenedForReadingReachesItsEnd) {
+  const std::string fifo = path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::FILE* w = std::fopen(fifo.c_str(), "w");
+    if (w) {
+      std::fputs("1 2\n3 4\n", w);
+      std::fclose(w);
+    }
+    _exit(0);
+  }
+  rt::open_options o{rt::file_status::old_file};
+  o.action = rt::file_action::read;
+  ASSERT_EQ(rt::open(27, fifo, o), 0);
+  std::string rec;
+  EXPECT_EQ(rt::read_record(27, rec), 0);
+  EXPECT_EQ(rec, "1 2");
+  EXPECT_EQ(rt::read_record(27, rec), 0);
+  EXPECT_EQ(rec, "3 4");
+  EXPECT_EQ(rt::read_record(27, rec), rt::io_end);
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
 // A whole file written by name replaces the old one only when complete; the
 // temporary file never stays behind, and a refused write is reported once.
 TEST_F(UnitsTest, ReplacementFileGoesInPlaceOnlyWhenComplete) {
