@@ -409,7 +409,10 @@ QString GetPicturePath(const QString& path) {
 
 bool Save(const QString& path, const std::string& text) {
   const PathParts p = SplitPath(path);
-  return WriteTextFile(p.drive + p.dir + p.fname + ".gnu",
+  // File names are case-sensitive here: a script named .GNU (as the engine
+  // names them) is saved under its own name, not beside it.
+  const QString ext = p.ext.compare(".gnu", Qt::CaseInsensitive) == 0 ? p.ext : ".gnu";
+  return WriteTextFile(p.drive + p.dir + p.fname + ext,
                        QByteArray(text.data(), qsizetype(text.size())));
 }
 

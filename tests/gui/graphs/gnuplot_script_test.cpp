@@ -163,6 +163,12 @@ TEST(GnuplotText, LongTextsAndLongLines) {
 TEST(GnuplotText, PathsAndDataReferences) {
   EXPECT_EQ(gs::GetPicturePath("/data/Old.gnu.d/Sales.GNU"), "/data/Old.gnu.d/Sales.png");
   EXPECT_EQ(gs::GetPicturePath("g"), "g.png");
+  // Saving keeps the script's own name, whatever the case of its extension.
+  QTemporaryDir dir;
+  ASSERT_TRUE(gs::Save(dir.filePath("C000.GNU"), "plot x\n"));
+  ASSERT_TRUE(gs::Save(dir.filePath("g.txt"), "plot y\n"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"C000.GNU", "g.gnu"}));
+  EXPECT_EQ(read(dir.filePath("C000.GNU")), "plot x\n");
   const gs::PathParts p = gs::SplitPath("/a/b/c.tar.gz");
   EXPECT_EQ(p.dir, "/a/b/");
   EXPECT_EQ(p.fname, "c.tar");

@@ -232,6 +232,12 @@ TEST_F(GnuplotRun, FailuresLeaveNoPicture) {
   EXPECT_TRUE(r.failed);
   EXPECT_TRUE(r.error.contains("missing.dat")) << r.error.toStdString();
   EXPECT_FALSE(QFile::exists(dir_.filePath("b.png")));
+  // A script that sends its picture elsewhere leaves the render's picture
+  // empty: a failure too.
+  const QString elsewhere = write(dir_, "e.gnu", "set output 'other.png'\nplot x\n");
+  r = RenderGnuplotScript(request(elsewhere, "Small", "Small"));
+  EXPECT_TRUE(r.failed);
+  EXPECT_FALSE(QFile::exists(dir_.filePath("e.png")));
 }
 
 }  // namespace
