@@ -130,15 +130,13 @@ TEST_F(GnuplotRender, DrawsBesideTheScriptWithDataNamedRelatively) {
             QStringList());
 }
 
-TEST_F(GnuplotRender, FailureKeepsTheOldPicture) {
+TEST_F(GnuplotRender, FailureLeavesNoStalePicture) {
   const QString script = write(dir_, "C001.GNU", " plot \"missing.dat\" using 1\n");
   write(dir_, "C001.png", "old picture");
   const GraphRenderResult r = RenderGnuplotScript(request(script));
   EXPECT_TRUE(r.failed);
   EXPECT_TRUE(r.error.contains("missing.dat")) << r.error.toStdString();
-  QFile old(dir_.filePath("C001.png"));
-  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-  EXPECT_EQ(old.readAll(), "old picture");
+  EXPECT_FALSE(QFileInfo::exists(dir_.filePath("C001.png")));
 }
 
 TEST_F(GnuplotRender, TimeLimitEndsAHangingScript) {
