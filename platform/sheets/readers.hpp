@@ -28,7 +28,7 @@ class SheetBuilder {
   std::uint32_t rows_ = 0, columns_ = 0;
 };
 
-Workbook ReadXls(const std::string& path, const Limits& limits);
-Workbook ReadXlsx(const std::string& path, const Limits& limits);
+Workbook ReadXls(const std::string& path, const Limits& limits, std::size_t sheet);
+Workbook ReadXlsx(const std::string& path, const Limits& limits, std::size_t sheet);
 
 }  // namespace vk::sheets::detail

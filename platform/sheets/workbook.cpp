@@ -73,7 +73,7 @@ bool ParseCellReference(std::string_view ref, std::uint32_t& row, std::uint32_t&
   return true;
 }
 
-Workbook ReadWorkbook(const std::string& path, const Limits& limits) {
+Workbook ReadWorkbook(const std::string& path, const Limits& limits, std::size_t sheet) {
   Workbook book;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
@@ -89,14 +89,14 @@ Workbook ReadWorkbook(const std::string& path, const Limits& limits) {
   std::string ext = name.substr(std::min(name.size(), name.find_last_of('.')));
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return std::tolower(c); });
-  if (got >= 4 && std::memcmp(magic, kZip, 4) == 0) return detail::ReadXlsx(path, limits);
+  if (got >= 4 && std::memcmp(magic, kZip, 4) == 0) return detail::ReadXlsx(path, limits, sheet);
   if (got == 8 && std::memcmp(magic, kCompound, 8) == 0) {
     // An .xlsx with a password is a compound document holding the encrypted zip.
     if (ext == ".xlsx" || ext == ".xlsm") {
       book.error = name + " is encrypted (password protected); it cannot be read";
       return book;
     }
-    return detail::ReadXls(path, limits);
+    return detail::ReadXls(path, limits, sheet);
   }
   book.error = name + (ext == ".xls" ? " is not an .xls workbook (no compound document header)"
                                      : " is not an .xlsx workbook (not a zip archive)");
