@@ -269,15 +269,22 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     // Generate Z = A + B over observations 2 to 4: the engine writes the
     // result, the new column comes back right of the focus column.
     GenerateState gen;
+    e.st.OutputBuffer.clear();
     ASSERT_EQ(CheckGenerateColumns(d), "");
     ASSERT_TRUE(AcceptGenerateDialog(d, gen, "Z", "A + 10*B", 2, 4).ok());
     ASSERT_TRUE(WriteGenerateScript(d, gen, e.st, e.sink, folder).ok());
     EXPECT_EQ(e.st.RunMode, 9);
     EXPECT_EQ(e.st.LineBuffer, "=?file input " + folder.toStdString() + "vkcalc.tmp   ");
-    // The script ends with STOP RESET: the engine asks to be restarted.
-    ASSERT_TRUE(e.wait([&] { return e.sink.resets > 0 || e.returned(); })) << e.sink.output;
+    // The script ends with STOP RESET: the engine starts afresh and asks for
+    // a line again, which here is the load's end marker.
+    ASSERT_TRUE(e.wait([&] { return e.st.LineBuffer.empty(); }));
+    e.st.setRunMode(7);
+    e.st.PendingInput = std::string("SET ECHO\r\n") + kLoadDataMarker + "\r\n";
+    e.st.inputChanged();
+    ASSERT_TRUE(e.wait([&] { return e.st.RunMode == 0; })) << e.st.OutputBuffer;
+    e.st.setRunMode(9);
     const ReadBack back = ReadGeneratedVariable(d, gen, e.st, 0, folder + "vkcalout.tmp");
-    ASSERT_EQ(back.message, "") << e.sink.output;
+    ASSERT_EQ(back.message, "") << e.st.OutputBuffer;
     EXPECT_EQ(d.names(), QStringList({"A", "Z", "B"}));
     EXPECT_TRUE(d.isMissing(0, 1));
     EXPECT_EQ(d.value(1, 1), 2 + 10 * 1.0);
