@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <random>
 
@@ -21,6 +22,10 @@ using namespace vk::fe;
 namespace {
 
 double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+
+// Processor seconds of this process: the work is single-threaded, so on a
+// busy machine this is the steadier reading.
+double cpu_seconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
 // R's times for the same work, by label; empty when R or a package is missing.
 std::map<std::string, double> r_times(const QString& folder, std::size_t rows) {
@@ -84,31 +89,35 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("%zu rows x %zu columns\n\n", rows, columns);
-  std::printf("%-6s %10s %10s %12s\n", "format", "save s", "load s", "file MB");
+  std::printf("%-6s %10s %10s %10s %10s %12s\n", "format", "save s", "save cpu", "load s",
+              "load cpu", "file MB");
   std::map<std::string, double> ours;
   for (const char* ext : {"vkd", "csv", "xlsx"}) {
     const QString path = QDir(folder).filePath(QString("bench.") + ext);
     QElapsedTimer t;
     t.start();
+    double cpu = cpu_seconds();
     const QString failed = SaveDataset(d, path);
-    const double save = seconds(t);
+    const double save = seconds(t), save_cpu = cpu_seconds() - cpu;
     if (!failed.isEmpty()) {
       std::fprintf(stderr, "%s: %s\n", ext, failed.toLocal8Bit().constData());
       return 1;
     }
     t.restart();
+    cpu = cpu_seconds();
     const DatasetLoad l = LoadDataset(path);
-    const double load = seconds(t);
+    const double load = seconds(t), load_cpu = cpu_seconds() - cpu;
     if (!l.error.isEmpty() || l.data.rowCount() != rows) {
       std::fprintf(stderr, "%s: %s\n", ext, l.error.toLocal8Bit().constData());
       return 1;
     }
     ours[std::string("save_") + ext] = save;
     ours[std::string("load_") + ext] = load;
-    std::printf("%-6s %10.2f %10.2f %12.1f\n", ext, save, load,
+    std::printf("%-6s %10.2f %10.2f %10.2f %10.2f %12.1f\n", ext, save, save_cpu, load, load_cpu,
                 double(QFileInfo(path).size()) / 1e6);
   }
 
+  if (std::getenv("VK_BENCH_NO_R")) return 0;
   const auto r = r_times(folder, rows);
   if (r.empty()) return 0;
   std::printf("\n%-34s %8s %8s %10s\n", "work", "ours s", "R s", "ours / R");

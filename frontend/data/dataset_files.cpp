@@ -309,9 +309,55 @@ sheets::Limits dataset_limits() {
   return l;
 }
 
+// Takes a worksheet's cells straight into columns, the first row aside (it
+// may hold the names).
+class ColumnsSink : public sheets::CellSink {
+ public:
+  explicit ColumnsSink(const sheets::Limits& limits) : limits_(limits) {}
+  bool Put(std::uint32_t row, std::uint32_t column, sheets::Cell&& cell,
+           std::string& error) override {
+    if (row >= limits_.max_rows || column >= limits_.max_columns || ++count_ > limits_.max_cells) {
+      error = sheets::too_large_sheet(std::size_t(row) + 1, std::size_t(column) + 1, limits_);
+      return false;
+    }
+    if (row == 0) {
+      if (first_row.size() <= column) first_row.resize(column + 1);
+      first_row[column] = cell;
+    }
+    if (cols.size() <= column) cols.resize(column + 1);
+    ColumnBuilder& col = cols[column];
+    if (col.values.size() <= row) {
+      col.values.resize(row + 1, kNaN);
+      if (!col.texts.empty()) col.texts.resize(row + 1);
+    }
+    switch (cell.kind) {
+      case sheets::CellKind::Number:
+      case sheets::CellKind::Boolean:
+        col.values[row] = cell.number == kMissingCode ? kNaN : cell.number;
+        break;
+      case sheets::CellKind::Text: {
+        const QByteArray local = QString::fromStdString(cell.text).toLocal8Bit();
+        put(col, row, Bytes(local.constData(), std::size_t(local.size())));
+        break;
+      }
+      case sheets::CellKind::Empty:
+        break;
+    }
+    return true;
+  }
+  std::vector<sheets::Cell> first_row;
+  std::vector<ColumnBuilder> cols;
+
+ private:
+  const sheets::Limits& limits_;
+  std::size_t count_ = 0;
+};
+
 void read_spreadsheet(const QString& path, const LoadOptions& opt, DatasetLoad& out) {
-  sheets::Workbook book =
-      sheets::ReadWorkbook(QFile::encodeName(path).toStdString(), dataset_limits(), opt.sheet);
+  const sheets::Limits limits = dataset_limits();
+  ColumnsSink sink(limits);
+  const sheets::Workbook book =
+      sheets::ReadWorksheetCells(QFile::encodeName(path).toStdString(), sink, limits, opt.sheet);
   for (const auto& n : book.sheet_names) out.sheet_names << QString::fromStdString(n);
   if (!book.error.empty()) {
     out.error = book.error.find("holds no worksheet") != std::string::npos
@@ -321,45 +367,29 @@ void read_spreadsheet(const QString& path, const LoadOptions& opt, DatasetLoad& 
                     : QString(kSheetUnreadable) + "\r\n\r\n" + QString::fromStdString(book.error);
     return;
   }
-  bool names = opt.names == FirstRowNames::Yes && !book.cells.empty();
-  if (opt.names == FirstRowNames::Auto && !book.cells.empty()) {
+  std::size_t sheet_rows = 0;
+  for (const auto& c : sink.cols) sheet_rows = std::max(sheet_rows, c.values.size());
+  bool names = opt.names == FirstRowNames::Yes && sheet_rows > 0;
+  if (opt.names == FirstRowNames::Auto) {
     bool filled = false, all_text = true;
-    for (const sheets::Cell& c : book.cells.front()) {
+    for (const sheets::Cell& c : sink.first_row) {
       if (c.kind == sheets::CellKind::Empty) continue;
       filled = true;
       all_text = all_text && c.kind == sheets::CellKind::Text;
     }
     names = filled && all_text;
   }
-  const std::size_t first = names ? 1 : 0;
-  const std::size_t rows = book.cells.size() - std::min(book.cells.size(), first);
-  std::vector<ColumnBuilder> cols(book.columns);
-  for (std::size_t j = 0; j < book.columns; ++j) {
-    cols[j].values.assign(rows, kNaN);
-    if (names && book.cells[0][j].kind == sheets::CellKind::Text)
-      cols[j].name = QString::fromStdString(book.cells[0][j].text);
+  for (std::size_t j = 0; j < sink.cols.size(); ++j) {
+    ColumnBuilder& col = sink.cols[j];
+    col.values.resize(sheet_rows, kNaN);
+    if (!col.texts.empty()) col.texts.resize(sheet_rows);
+    if (!names) continue;
+    if (j < sink.first_row.size() && sink.first_row[j].kind == sheets::CellKind::Text)
+      col.name = QString::fromStdString(sink.first_row[j].text);
+    col.values.erase(col.values.begin());
+    if (!col.texts.empty()) col.texts.erase(col.texts.begin());
   }
-  for (std::size_t i = first; i < book.cells.size(); ++i) {
-    const std::size_t r = i - first;
-    for (std::size_t j = 0; j < book.columns; ++j) {
-      const sheets::Cell& c = book.cells[i][j];
-      switch (c.kind) {
-        case sheets::CellKind::Number:
-        case sheets::CellKind::Boolean:
-          cols[j].values[r] = c.number == kMissingCode ? kNaN : c.number;
-          break;
-        case sheets::CellKind::Text: {
-          const QByteArray local = QString::fromStdString(c.text).toLocal8Bit();
-          put(cols[j], r, Bytes(local.constData(), std::size_t(local.size())));
-          break;
-        }
-        case sheets::CellKind::Empty:
-          break;
-      }
-    }
-    std::vector<sheets::Cell>().swap(book.cells[i]);  // let the sheet go as the columns fill
-  }
-  out.data = finish(cols, rows);
+  out.data = finish(sink.cols, names ? sheet_rows - 1 : sheet_rows);
   out.data.sheet_name = qsizetype(opt.sheet) < out.sheet_names.size()
                             ? out.sheet_names[qsizetype(opt.sheet)]
                             : QString();

@@ -55,6 +55,24 @@ struct Workbook {
 // neither.
 Workbook ReadWorkbook(const std::string& path, const Limits& limits = {}, std::size_t sheet = 0);
 
+// Takes the cells of a worksheet one by one as they are read, in the file's
+// order (row by row for the usual writers), so that a caller can keep them in
+// its own layout. Empty cells are not handed over.
+class CellSink {
+ public:
+  virtual ~CellSink() = default;
+  // False, with `error` set, stops the reading.
+  virtual bool Put(std::uint32_t row, std::uint32_t column, Cell&& cell, std::string& error) = 0;
+};
+
+// Like ReadWorkbook, but the worksheet's cells go to `sink`: the result holds
+// the sheet names or the failure, and no cells.
+Workbook ReadWorksheetCells(const std::string& path, CellSink& sink, const Limits& limits = {},
+                            std::size_t sheet = 0);
+
+// The message of a worksheet larger than the limits.
+std::string too_large_sheet(std::size_t rows, std::size_t columns, const Limits& limits);
+
 // "AB12" -> column 27, row 11 (both from 0). False for anything else, and for
 // a place beyond the largest sheet.
 bool ParseCellReference(std::string_view ref, std::uint32_t& row, std::uint32_t& column);

@@ -427,7 +427,7 @@ class XmlScanner {
 // The cells of a worksheet part, handed to `builder`. Rows and cells without
 // a reference follow the one before them. False with `error` set.
 bool scan_sheet(std::string_view xml, const std::vector<std::string>& shared,
-                const std::string& damaged, SheetBuilder& builder, std::string& error,
+                const std::string& damaged, CellSink& builder, std::string& error,
                 std::string& xml_error) {
   XmlScanner x(xml);
   int sheet_data = 0;  // depth inside <sheetData>, 0 outside
@@ -584,7 +584,8 @@ bool scan_sheet(std::string_view xml, const std::vector<std::string>& shared,
 
 }  // namespace
 
-Workbook ReadXlsx(const std::string& path, const Limits& limits, std::size_t sheet) {
+Workbook ReadXlsxCells(const std::string& path, const Limits& limits, std::size_t sheet,
+                       CellSink& sink) {
   Workbook book;
   const std::string name = path.substr(path.find_last_of('/') + 1);
   Package pkg(path, limits, name);
@@ -634,14 +635,16 @@ Workbook ReadXlsx(const std::string& path, const Limits& limits, std::size_t she
   // into a tree.
   std::string bytes;
   if (!pkg.read(chosen_sheet, bytes, limits.max_sheet_part_bytes)) return fail(pkg.error);
-  SheetBuilder builder(limits);
   std::string error, xml_error;
-  if (!scan_sheet(bytes, shared, name + " is damaged: the worksheet ", builder, error, xml_error))
+  if (!scan_sheet(bytes, shared, name + " is damaged: the worksheet ", sink, error, xml_error))
     return fail(xml_error.empty() ? error : pkg.not_well_formed(chosen_sheet, xml_error));
-  bytes = std::string();
-  if (!builder.Finish(book)) {
-    book.sheet_names.clear();
-  }
+  return book;
+}
+
+Workbook ReadXlsx(const std::string& path, const Limits& limits, std::size_t sheet) {
+  SheetBuilder builder(limits);
+  Workbook book = ReadXlsxCells(path, limits, sheet, builder);
+  if (book.error.empty() && !builder.Finish(book)) book.sheet_names.clear();
   return book;
 }
 

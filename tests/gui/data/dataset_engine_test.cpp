@@ -237,10 +237,15 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     ASSERT_TRUE(e.start());
     ASSERT_TRUE(e.wait([&] { return e.st.EngineState == 1; })) << e.sink.output;
 
-    // Two named columns, one value missing.
+    // Two named columns, one value missing, and enough more columns that the
+    // lines naming them all are longer than an engine line.
     Dataset d = two_columns(10);
     d.setText(2, 1, "");
     d.setValue(4, 1, 1e-7);
+    for (int c = 3; c <= 40; ++c) {
+      d.insertColumn(d.columnCount(), QString("LONGNM%1").arg(c, 2, 10, QChar('0')));
+      for (std::size_t r = 0; r < 10; ++r) d.setValue(r, d.columnCount() - 1, c * 100.0 + r);
+    }
     ASSERT_TRUE(LoadIntoEngine(d, folder, e.st, e.sink).ok());
     ASSERT_TRUE(e.wait([&] { return e.st.RunMode == 0 && e.st.EngineState == 1; }))
         << e.sink.output;
@@ -248,14 +253,14 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     const QString check = folder + "check.vkd";
     e.st.setRunMode(7);
     e.st.setEngineState(2);
-    e.st.PendingInput = "WRITE(" + check.toStdString() + ") A B / NAMES CLOSE\r\nSET ECHO\r\n" +
-                        kLoadDataMarker + "\r\n";
+    e.st.PendingInput = "WRITE(" + check.toStdString() +
+                        ") A B LONGNM40 / NAMES CLOSE\r\nSET ECHO\r\n" + kLoadDataMarker + "\r\n";
     e.st.inputChanged();
     ASSERT_TRUE(e.wait([&] { return e.st.RunMode == 0 && e.st.EngineState == 1; }))
         << e.sink.output;
     const DatasetLoad held = LoadDataset(check);
     ASSERT_TRUE(held.error.isEmpty()) << held.error.toStdString();
-    ASSERT_EQ(held.data.names(), QStringList({"A", "B"}));
+    ASSERT_EQ(held.data.names(), QStringList({"A", "B", "LONGNM40"}));
     ASSERT_EQ(held.data.rowCount(), 10u);
     for (std::size_t r = 0; r < 10; ++r) {
       EXPECT_EQ(held.data.value(r, 0), double(r + 1)) << r;
@@ -265,13 +270,14 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
       }
     }
     EXPECT_NEAR(held.data.value(4, 1), 1e-7, 1e-13);
+    EXPECT_EQ(held.data.value(9, 2), 4009);
 
     // Generate Z = A + B over observations 2 to 4: the engine writes the
     // result, the new column comes back right of the focus column.
     GenerateState gen;
     e.st.OutputBuffer.clear();
     ASSERT_EQ(CheckGenerateColumns(d), "");
-    ASSERT_TRUE(AcceptGenerateDialog(d, gen, "Z", "A + 10*B", 2, 4).ok());
+    ASSERT_TRUE(AcceptGenerateDialog(d, gen, "Z", "A + 10*B + LONGNM40", 2, 4).ok());
     ASSERT_TRUE(WriteGenerateScript(d, gen, e.st, e.sink, folder).ok());
     EXPECT_EQ(e.st.RunMode, 9);
     EXPECT_EQ(e.st.LineBuffer, "=?file input " + folder.toStdString() + "vkcalc.tmp   ");
@@ -285,11 +291,11 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     e.st.setRunMode(9);
     const ReadBack back = ReadGeneratedVariable(d, gen, e.st, 0, folder + "vkcalout.tmp");
     ASSERT_EQ(back.message, "") << e.st.OutputBuffer;
-    EXPECT_EQ(d.names(), QStringList({"A", "Z", "B"}));
+    EXPECT_EQ(d.names().mid(0, 3), QStringList({"A", "Z", "B"}));
     EXPECT_TRUE(d.isMissing(0, 1));
-    EXPECT_EQ(d.value(1, 1), 2 + 10 * 1.0);
+    EXPECT_EQ(d.value(1, 1), 2 + 10 * 1.0 + 4001);
     EXPECT_TRUE(d.isMissing(2, 1));  // B is missing in row 3
-    EXPECT_EQ(d.value(3, 1), 4 + 10 * 2.0);
+    EXPECT_EQ(d.value(3, 1), 4 + 10 * 2.0 + 4003);
     for (std::size_t r = 4; r < 10; ++r) EXPECT_TRUE(d.isMissing(r, 1)) << r;
   }
 }
