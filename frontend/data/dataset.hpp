@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vk::fe {
