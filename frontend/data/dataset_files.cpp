@@ -473,6 +473,7 @@ void append_cell(std::string& out, const Dataset& d, std::size_t r, std::size_t 
 // Rows from the headings (unless left out), fields joined by `sep`.
 std::string separated_bytes(const Dataset& d, char sep) {
   std::string out;
+  out.reserve(d.rowCount() * d.columnCount() * 20 + 64);
   if (!d.matrix_mode && any_name(d)) {
     for (std::size_t c = 0; c < d.columnCount(); ++c) {
       if (c) out += sep;
@@ -655,7 +656,7 @@ QString write_xlsx(Dataset& d, const QString& path) {
 
 std::string TextDataBytes(const Dataset& d, bool names_line) {
   std::string out;
-  out.reserve(d.rowCount() * d.columnCount() * 12 + 64);
+  out.reserve(d.rowCount() * d.columnCount() * 20 + 64);  // about what full digits take
   if (names_line && any_name(d)) {
     for (std::size_t c = 0; c < d.columnCount(); ++c) {
       const QString n = d.name(c).trimmed();
