@@ -4,8 +4,8 @@
 
 #include <QTableWidget>
 
-#include "frontend/app/data_table.hpp"
 #include "frontend/app/document_registry.hpp"
+#include "frontend/data/data_table.hpp"
 
 namespace vk::fe {
 

@@ -12,8 +12,6 @@ namespace vk::sheets {
 
 namespace detail {
 
-namespace {
-
 std::string too_large(std::size_t rows, std::size_t columns, const Limits& limits) {
   return "The worksheet is too large to show: it reaches row " + std::to_string(rows) +
          " and column " + std::to_string(columns) + " (at most " +
@@ -21,9 +19,7 @@ std::string too_large(std::size_t rows, std::size_t columns, const Limits& limit
          " rows and " + std::to_string(limits.max_columns) + " columns)";
 }
 
-}  // namespace
-
-bool SheetBuilder::Put(std::uint32_t row, std::uint32_t column, Cell cell, std::string& error) {
+bool SheetBuilder::Put(std::uint32_t row, std::uint32_t column, Cell&& cell, std::string& error) {
   if (cell.kind == CellKind::Empty) return true;
   if (row >= limits_.max_rows || column >= limits_.max_columns) {
     error = too_large(std::size_t(row) + 1, std::size_t(column) + 1, limits_);
@@ -73,7 +69,7 @@ bool ParseCellReference(std::string_view ref, std::uint32_t& row, std::uint32_t&
   return true;
 }
 
-Workbook ReadWorkbook(const std::string& path, const Limits& limits) {
+Workbook ReadWorkbook(const std::string& path, const Limits& limits, std::size_t sheet) {
   Workbook book;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
@@ -89,17 +85,47 @@ Workbook ReadWorkbook(const std::string& path, const Limits& limits) {
   std::string ext = name.substr(std::min(name.size(), name.find_last_of('.')));
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return std::tolower(c); });
-  if (got >= 4 && std::memcmp(magic, kZip, 4) == 0) return detail::ReadXlsx(path, limits);
+  if (got >= 4 && std::memcmp(magic, kZip, 4) == 0) return detail::ReadXlsx(path, limits, sheet);
   if (got == 8 && std::memcmp(magic, kCompound, 8) == 0) {
     // An .xlsx with a password is a compound document holding the encrypted zip.
     if (ext == ".xlsx" || ext == ".xlsm") {
       book.error = name + " is encrypted (password protected); it cannot be read";
       return book;
     }
-    return detail::ReadXls(path, limits);
+    return detail::ReadXls(path, limits, sheet);
   }
   book.error = name + (ext == ".xls" ? " is not an .xls workbook (no compound document header)"
                                      : " is not an .xlsx workbook (not a zip archive)");
+  return book;
+}
+
+std::string too_large_sheet(std::size_t rows, std::size_t columns, const Limits& limits) {
+  return detail::too_large(rows, columns, limits);
+}
+
+Workbook ReadWorksheetCells(const std::string& path, CellSink& sink, const Limits& limits,
+                            std::size_t sheet) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  unsigned char magic[4] = {};
+  const std::size_t got = f ? std::fread(magic, 1, sizeof magic, f) : 0;
+  if (f) std::fclose(f);
+  static const unsigned char kZip[4] = {'P', 'K', 3, 4};
+  if (got == 4 && std::memcmp(magic, kZip, 4) == 0)
+    return detail::ReadXlsxCells(path, limits, sheet, sink);
+  // Other workbooks are small (an .xls sheet has at most 65,536 rows): read
+  // whole, then handed over.
+  Workbook book = ReadWorkbook(path, limits, sheet);
+  for (std::size_t r = 0; r < book.cells.size() && book.error.empty(); ++r) {
+    for (std::size_t c = 0; c < book.columns; ++c) {
+      if (book.cells[r][c].kind == CellKind::Empty) continue;
+      if (!sink.Put(std::uint32_t(r), std::uint32_t(c), std::move(book.cells[r][c]), book.error)) {
+        book.sheet_names.clear();
+        break;
+      }
+    }
+  }
+  book.cells.clear();
+  book.columns = 0;
   return book;
 }
 

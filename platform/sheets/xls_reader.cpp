@@ -75,7 +75,8 @@ bool date_serial(const char* text, int type, bool mode1904, double& serial) {
   return true;
 }
 
-Workbook read_here(const std::string& path, const std::string& name, const Limits& limits) {
+Workbook read_here(const std::string& path, const std::string& name, const Limits& limits,
+                   std::size_t sheet) {
   Workbook book;
   Handle x;
   int rc = freexl_open(path.c_str(), &x.h);
@@ -97,15 +98,20 @@ Workbook read_here(const std::string& path, const std::string& name, const Limit
     return book;
   }
   for (unsigned short i = 0; i < sheets; ++i) {
-    const char* sheet = nullptr;
-    if (freexl_get_worksheet_name(x.h, i, &sheet) == FREEXL_OK && sheet)
-      book.sheet_names.emplace_back(sheet);
+    const char* sheet_name = nullptr;
+    if (freexl_get_worksheet_name(x.h, i, &sheet_name) == FREEXL_OK && sheet_name)
+      book.sheet_names.emplace_back(sheet_name);
     else
       book.sheet_names.emplace_back();
   }
+  if (sheet >= sheets) {
+    book = Workbook{};
+    book.error = name + " has no worksheet number " + std::to_string(sheet + 1);
+    return book;
+  }
   unsigned int rows = 0;
   unsigned short columns = 0;
-  if ((rc = freexl_select_active_worksheet(x.h, 0)) != FREEXL_OK ||
+  if ((rc = freexl_select_active_worksheet(x.h, static_cast<unsigned short>(sheet))) != FREEXL_OK ||
       (rc = freexl_worksheet_dimensions(x.h, &rows, &columns)) != FREEXL_OK) {
     book.error = name + " cannot be read as an .xls workbook: " + freexl_message(rc);
     book.sheet_names.clear();
@@ -258,7 +264,7 @@ constexpr int kChildSeconds = 60;
 
 }  // namespace
 
-Workbook ReadXls(const std::string& path, const Limits& limits) {
+Workbook ReadXls(const std::string& path, const Limits& limits, std::size_t sheet) {
   Workbook book;
   const std::string name = path.substr(path.find_last_of('/') + 1);
   struct stat st {};
@@ -282,7 +288,7 @@ Workbook ReadXls(const std::string& path, const Limits& limits) {
   }
   if (child == 0) {
     ::close(fds[0]);
-    const bool ok = write_all(fds[1], encode(read_here(path, name, limits)));
+    const bool ok = write_all(fds[1], encode(read_here(path, name, limits, sheet)));
     ::_exit(ok ? 0 : 1);
   }
   ::close(fds[1]);

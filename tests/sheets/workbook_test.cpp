@@ -71,6 +71,18 @@ TEST(Workbook, XlsAndXlsxOfTheSameSheetReadAlike) {
   }
 }
 
+TEST(Workbook, AnyWorksheetByItsPlace) {
+  for (const char* name : {"book.xlsx", "book.xls"}) {
+    SCOPED_TRACE(name);
+    const Workbook b = ReadWorkbook(fixture(name), {}, 1);
+    ASSERT_EQ(b.error, "");
+    EXPECT_EQ(b.sheet_names, (std::vector<std::string>{"Data", "Other"}));
+    EXPECT_EQ(shown(b), (std::vector<std::vector<std::string>>{{"t:other sheet"}}));
+    EXPECT_EQ(ReadWorkbook(fixture(name), {}, 2).error,
+              std::string(name) + " has no worksheet number 3");
+  }
+}
+
 TEST(Workbook, HandWrittenPartsWithPrefixesInlineAndRichStrings) {
   const Workbook b = ReadWorkbook(fixture("handmade.xlsx"));
   ASSERT_EQ(b.error, "");

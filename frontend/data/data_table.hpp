@@ -1,6 +1,5 @@
-// The text data files the engine reads and writes (READ/WRITE with names, csv,
-// matrix files, named blocks), and the first worksheet of a spreadsheet
-// workbook, as a table of cell texts for the data window. No widgets.
+// A data file or workbook as a table of cell texts, for the read-only data
+// window. No widgets.
 #pragma once
 
 #include <QString>
@@ -16,7 +15,9 @@ struct DataTable {
   QString error;                  // why the file could not be shown (nothing else is set)
 };
 
-// Reads a data file or workbook; matrix_mode: the file was opened as a matrix (.mtx).
+// Reads a data file or the first worksheet of a workbook (its first row names
+// the columns when every filled cell of it is a text); matrix_mode: the file
+// was opened as a matrix (.mtx).
 DataTable LoadDataTable(const QString& path, bool matrix_mode);
 
 }  // namespace vk::fe

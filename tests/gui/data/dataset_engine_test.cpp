@@ -1,0 +1,304 @@
+// A dataset handed to the engine: the load's lines, the generation's script,
+// their refusals, and both run on the real engines.
+#include "frontend/data/dataset_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cmath>
+#include <functional>
+
+#include "frontend/app/engine_host.hpp"
+#include "frontend/data/dataset_files.hpp"
+
+namespace vk::fe {
+namespace {
+
+// Stands for the windows: records what the handlers show.
+class Sink : public HostSink {
+ public:
+  std::string output;
+  int resets = 0, cleared = 0;
+  bool appendOutput(int, int, const std::string& text, int, bool) override {
+    output += text;
+    return true;
+  }
+  void addMessageRow(int, const std::string&, const std::string& m) override { output += m + "\n"; }
+  bool messagesContain(const std::string&) const override { return false; }
+  void clearMessages() override { ++cleared; }
+  void restartEngine() override { ++resets; }
+};
+
+Dataset two_columns(std::size_t rows) {
+  Dataset d(rows, 2);
+  d.setName(0, "A");
+  d.setName(1, "B");
+  for (std::size_t r = 0; r < rows; ++r) {
+    d.setValue(r, 0, double(r + 1));
+    d.setValue(r, 1, 0.5 * double(r + 1));
+  }
+  return d;
+}
+
+TEST(DatasetEngine, LoadReplacesTheQueueByFiveLines) {
+  const Dataset d = two_columns(10);
+  std::string lines;
+  ASSERT_TRUE(DatasetLoadLines(d, "/d/x.vkd", lines).ok());
+  EXPECT_EQ(lines,
+            "=?DELETE A B\r\n=SAMPLE 1 10\r\n=READ(/d/x.vkd) / NAMES EOF CLOSE\r\nSET "
+            "ECHO\r\n'****EVENT_COMMAND_INPUT_LOAD_DATA****\r\n");
+
+  QTemporaryDir tmp;
+  const QString folder = tmp.path() + '/';
+  RunState st;
+  Sink sink;
+  st.EngineState = 1;
+  st.PendingInput = "PRINT X\r\n";
+  Dataset data = two_columns(10);
+  const DatasetCommand cmd = LoadIntoEngine(data, folder, st, sink);
+  ASSERT_TRUE(cmd.ok()) << cmd.message.toStdString();
+  EXPECT_TRUE(cmd.show_running);
+  EXPECT_EQ(st.RunMode, 7);
+  EXPECT_EQ(st.PendingAction, 5);
+  EXPECT_EQ(st.EngineState, 2);
+  EXPECT_EQ(sink.cleared, 1);
+  // The engine reads a copy in the temporary folder; the queue held before is gone.
+  std::string want;
+  DatasetLoadLines(data, folder + "vkloaddat.tmp", want);
+  EXPECT_EQ(st.PendingInput, want);
+  EXPECT_TRUE(QFile::exists(folder + "vkloaddat.tmp"));
+}
+
+TEST(DatasetEngine, RefusalsWriteAndQueueNothing) {
+  QTemporaryDir tmp;
+  const QString folder = tmp.path() + '/';
+  RunState st;
+  Sink sink;
+  struct Case {
+    QString heading, load_message, generate_message;
+  } cases[] = {
+      {"",
+       "All variables must contain relevant names before the dataset can loaded.  This is so "
+       "VOSKET can identify variables for subsequent analysis.",
+       "All variables must contain relevant names before new variables can be generated."},
+      {"a", "", "All variables must contain unique names before new variables can be generated."},
+      // A heading is never put into an engine line unchecked.
+      {"C\r\nDELETE", "Column labels may not contain spaces.",
+       "Column labels may not contain spaces."},
+  };
+  for (const auto& c : cases) {
+    Dataset d = two_columns(3);
+    d.setName(1, c.heading);
+    const DatasetCommand cmd = LoadIntoEngine(d, folder, st, sink);
+    EXPECT_EQ(cmd.message, c.load_message) << c.heading.toStdString();
+    EXPECT_EQ(CheckGenerateColumns(d), c.generate_message) << c.heading.toStdString();
+    if (!c.load_message.isEmpty()) {
+      EXPECT_EQ(st.PendingInput, "");
+      EXPECT_EQ(st.RunMode, 0);
+      EXPECT_TRUE(QDir(tmp.path()).isEmpty());
+    }
+    st = RunState{};
+    for (const QString& f : QDir(tmp.path()).entryList(QDir::Files)) QDir(tmp.path()).remove(f);
+  }
+  std::string lines;
+  EXPECT_FALSE(DatasetLoadLines(two_columns(2), "/d/x\n=STOP.vkd", lines).ok());
+}
+
+TEST(DatasetEngine, GenerateDialogChecksNameAndEquation) {
+  const Dataset d = two_columns(10);
+  GenerateState gen;
+  struct Case {
+    QString name, equation, message;
+  } cases[] = {
+      {"", "A+B", "Please enter a valid name for the new variable."},
+      {"Z", "  ", "Please enter an equation."},
+      {"1Z", "A+B",
+       "The first character of a column heading may not contain any of the characters: "
+       "0123456789-=+{}[]~#!\"\u00A3$%^&*();:'@<,>.?/\\|`\u00AC\u00A6"},
+      {"Z", "A+B\r\nDELETE A", "The equation must be one line: it may not hold a line break."},
+      {" Z ", " A + B ", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AcceptGenerateDialog(d, gen, c.name, c.equation, 2, 4).message, c.message)
+        << c.name.toStdString();
+    // Remembered, trimmed, whatever the checks said.
+    EXPECT_EQ(gen.name, c.name.trimmed());
+    EXPECT_EQ(gen.equation, c.equation.trimmed());
+    EXPECT_EQ(gen.first_row, 2);
+    EXPECT_EQ(gen.last_row, 4);
+  }
+  EXPECT_EQ(GenerateScript(d, 2, 4, "/t/vkcaldat.tmp", "/t/vkcalout.tmp", "Z", "A + B"),
+            "SET NOSCAN\r\n=?DELETE A B\r\nSAMPLE 1 10\r\nREAD(/t/vkcaldat.tmp) / NAMES "
+            "CLOSE\r\nSAMPLE 2 4\r\nSET SKIPMISS\r\nGENR Z=A + B\r\nWRITE(/t/vkcalout.tmp) Z / "
+            "NAMES CLOSE\r\n=STOP RESET\r\n");
+}
+
+TEST(DatasetEngine, ReadBackFillsANewColumnFromTheFirstRow) {
+  QTemporaryDir tmp;
+  const QString out = tmp.filePath("vkcalout.tmp");
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(" Z\n 3.5\n -99999\n -999991\n 7\n 8\n");  // one value more than rows are left
+  f.close();
+  Dataset d = two_columns(4);
+  RunState st;
+  st.setRunMode(9);
+  GenerateState gen{"Z", "A+B", 2, 4, "old output"};
+  const ReadBack back = ReadGeneratedVariable(d, gen, st, 0, out);
+  EXPECT_EQ(back.message, "");
+  EXPECT_EQ(back.column, 1u);  // right of the focus column
+  EXPECT_EQ(d.names(), QStringList({"A", "Z", "B"}));
+  EXPECT_TRUE(d.isMissing(0, 1));
+  EXPECT_EQ(d.text(1, 1), "3.5");
+  EXPECT_TRUE(d.isMissing(2, 1));
+  EXPECT_EQ(d.text(3, 1), "-999991");  // begins like the missing code, but is a number
+  EXPECT_EQ(st.RunMode, 0);
+  EXPECT_EQ(gen.name, "");
+  EXPECT_EQ(gen.output, "");
+  EXPECT_EQ(gen.first_row, 1);
+  // No output file: an empty column headed by the name, and the message.
+  gen = GenerateState{"W", "A", 1, 4, {}};
+  const ReadBack none = ReadGeneratedVariable(d, gen, st, std::nullopt, tmp.filePath("none"));
+  EXPECT_EQ(none.column, 3u);  // after the last column
+  EXPECT_EQ(d.name(3), "W");
+  EXPECT_TRUE(none.message.endsWith(
+      "Unable to calculate new variable - A serious error has occurred.  Please contact VOSKET."));
+}
+
+// One engine library run through the engine host, as the windowed program
+// runs it.
+class RealEngine {
+ public:
+  RealEngine(bool quad) : bridge_(handlers_) {
+    set_engine_search_folders({QStringLiteral(VK_ENGINE_DIR)});
+    st.on_input = [this] { bridge_.wake(); };
+    st.StartupMode = 0;
+    st.setRunMode(1);
+    const std::int32_t handle = bridge_.openSession();
+    handle_ = handle;
+    auto notify = [this](int code) {
+      if (code >= 3) returned_ = true;
+    };
+    if (quad)
+      loader_ = std::make_unique<IntelQuad>(notify, handle);
+    else
+      loader_ = std::make_unique<IntelDouble>(notify, handle);
+  }
+  ~RealEngine() {
+    if (loader_->running()) {
+      bridge_.retire(handle_);
+      wait([&] { return bool(returned_); });
+    }
+    loader_->Stop();
+    bridge_.closeSession(handle_);
+  }
+  bool start() { return loader_->hasEntry() && loader_->Start() == 0; }
+  // Runs the event loop until `done` holds (false after a generous time).
+  bool wait(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+      if (t.elapsed() > 240000) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      bridge_.flushLines();
+    }
+    return true;
+  }
+  bool returned() const { return returned_; }
+
+  RunState st;
+  Sink sink;
+
+ private:
+  CVOSKMessages handlers_{st, sink};
+  EngineBridge bridge_;
+  std::int32_t handle_ = 0;
+  std::unique_ptr<VOSKBase> loader_;
+  std::atomic<bool> returned_{false};
+};
+
+TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
+  int argc = 1;
+  char arg0[] = "dataset_tests";
+  char* argv[] = {arg0};
+  QCoreApplication app(argc, argv);
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+  for (const bool quad : {false, true}) {
+    SCOPED_TRACE(quad ? "binary128" : "binary64");
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + '/';
+    RealEngine e(quad);
+    ASSERT_TRUE(e.start());
+    ASSERT_TRUE(e.wait([&] { return e.st.EngineState == 1; })) << e.sink.output;
+
+    // Two named columns, one value missing, and enough more columns that the
+    // lines naming them all are longer than an engine line.
+    Dataset d = two_columns(10);
+    d.setText(2, 1, "");
+    d.setValue(4, 1, 1e-7);
+    for (int c = 3; c <= 40; ++c) {
+      d.insertColumn(d.columnCount(), QString("LONGNM%1").arg(c, 2, 10, QChar('0')));
+      for (std::size_t r = 0; r < 10; ++r) d.setValue(r, d.columnCount() - 1, c * 100.0 + r);
+    }
+    ASSERT_TRUE(LoadIntoEngine(d, folder, e.st, e.sink).ok());
+    ASSERT_TRUE(e.wait([&] { return e.st.RunMode == 0 && e.st.EngineState == 1; }))
+        << e.sink.output;
+    // The engine holds the data: it writes them back out.
+    const QString check = folder + "check.vkd";
+    e.st.setRunMode(7);
+    e.st.setEngineState(2);
+    e.st.PendingInput = "WRITE(" + check.toStdString() +
+                        ") A B LONGNM40 / NAMES CLOSE\r\nSET ECHO\r\n" + kLoadDataMarker + "\r\n";
+    e.st.inputChanged();
+    ASSERT_TRUE(e.wait([&] { return e.st.RunMode == 0 && e.st.EngineState == 1; }))
+        << e.sink.output;
+    const DatasetLoad held = LoadDataset(check);
+    ASSERT_TRUE(held.error.isEmpty()) << held.error.toStdString();
+    ASSERT_EQ(held.data.names(), QStringList({"A", "B", "LONGNM40"}));
+    ASSERT_EQ(held.data.rowCount(), 10u);
+    for (std::size_t r = 0; r < 10; ++r) {
+      EXPECT_EQ(held.data.value(r, 0), double(r + 1)) << r;
+      EXPECT_EQ(held.data.isMissing(r, 1), r == 2) << r;
+      if (r != 2 && r != 4) {
+        EXPECT_EQ(held.data.value(r, 1), 0.5 * double(r + 1)) << r;
+      }
+    }
+    EXPECT_NEAR(held.data.value(4, 1), 1e-7, 1e-13);
+    EXPECT_EQ(held.data.value(9, 2), 4009);
+
+    // Generate Z = A + B over observations 2 to 4: the engine writes the
+    // result, the new column comes back right of the focus column.
+    GenerateState gen;
+    e.st.OutputBuffer.clear();
+    ASSERT_EQ(CheckGenerateColumns(d), "");
+    ASSERT_TRUE(AcceptGenerateDialog(d, gen, "Z", "A + 10*B + LONGNM40", 2, 4).ok());
+    ASSERT_TRUE(WriteGenerateScript(d, gen, e.st, e.sink, folder).ok());
+    EXPECT_EQ(e.st.RunMode, 9);
+    EXPECT_EQ(e.st.LineBuffer, "=?file input " + folder.toStdString() + "vkcalc.tmp   ");
+    // The script ends with STOP RESET: the engine starts afresh and asks for
+    // a line again, which here is the load's end marker.
+    ASSERT_TRUE(e.wait([&] { return e.st.LineBuffer.empty(); }));
+    e.st.setRunMode(7);
+    e.st.PendingInput = std::string("SET ECHO\r\n") + kLoadDataMarker + "\r\n";
+    e.st.inputChanged();
+    ASSERT_TRUE(e.wait([&] { return e.st.RunMode == 0; })) << e.st.OutputBuffer;
+    e.st.setRunMode(9);
+    const ReadBack back = ReadGeneratedVariable(d, gen, e.st, 0, folder + "vkcalout.tmp");
+    ASSERT_EQ(back.message, "") << e.st.OutputBuffer;
+    EXPECT_EQ(d.names().mid(0, 3), QStringList({"A", "Z", "B"}));
+    EXPECT_TRUE(d.isMissing(0, 1));
+    EXPECT_EQ(d.value(1, 1), 2 + 10 * 1.0 + 4001);
+    EXPECT_TRUE(d.isMissing(2, 1));  // B is missing in row 3
+    EXPECT_EQ(d.value(3, 1), 4 + 10 * 2.0 + 4003);
+    for (std::size_t r = 4; r < 10; ++r) EXPECT_TRUE(d.isMissing(r, 1)) << r;
+  }
+}
+
+}  // namespace
+}  // namespace vk::fe
