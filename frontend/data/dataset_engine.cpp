@@ -88,12 +88,12 @@ DatasetCommand LoadIntoEngine(Dataset& data, const QString& temp_folder, RunStat
     return cmd;
   }
   sink.clearMessages();
-  st.setRunMode(7);
-  if (st.EngineState != 2) {
-    st.setEngineState(2);
+  st.setRunMode(RunMode::GridLoad);
+  if (st.EngineState != EngineState::Busy) {
+    st.setEngineState(EngineState::Busy);
     cmd.show_running = true;
   }
-  st.setPendingAction(5);
+  st.setPendingAction(PendingAction::Grid);
   st.PendingInput = lines;  // whatever was queued before is dropped
   st.inputChanged();
   return cmd;
@@ -188,8 +188,8 @@ DatasetCommand WriteGenerateScript(Dataset& data, GenerateState& gen, RunState& 
   }
   sink.clearMessages();
   gen.output.clear();
-  st.setRunMode(9);
-  st.setPendingAction(5);
+  st.setRunMode(RunMode::GenerateVariable);
+  st.setPendingAction(PendingAction::Grid);
   st.LineBuffer = line;
   st.inputChanged();
   return cmd;
@@ -222,7 +222,7 @@ ReadBack ReadGeneratedVariable(Dataset& data, GenerateState& gen, RunState& st,
       ++r;
     }
   }
-  st.setRunMode(0);
+  st.setRunMode(RunMode::None);
   gen.name.clear();
   gen.equation.clear();
   gen.first_row = gen.last_row = 1;

@@ -24,7 +24,7 @@ class Sink : public HostSink {
  public:
   std::string output;
   int resets = 0, cleared = 0;
-  bool appendOutput(int, int, const std::string& text, int, bool) override {
+  bool appendOutput(PendingAction, OutputMode, const std::string& text, int, bool) override {
     output += text;
     return true;
   }
@@ -57,15 +57,15 @@ TEST(DatasetEngine, LoadReplacesTheQueueByFiveLines) {
   const QString folder = tmp.path() + '/';
   RunState st;
   Sink sink;
-  st.EngineState = 1;
+  st.EngineState = EngineState::Idle;
   st.PendingInput = "PRINT X\r\n";
   Dataset data = two_columns(10);
   const DatasetCommand cmd = LoadIntoEngine(data, folder, st, sink);
   ASSERT_TRUE(cmd.ok()) << cmd.message.toStdString();
   EXPECT_TRUE(cmd.show_running);
-  EXPECT_EQ(st.RunMode, 7);
-  EXPECT_EQ(st.PendingAction, 5);
-  EXPECT_EQ(st.EngineState, 2);
+  EXPECT_EQ(st.RunMode, RunMode::GridLoad);
+  EXPECT_EQ(st.PendingAction, PendingAction::Grid);
+  EXPECT_EQ(st.EngineState, EngineState::Busy);
   EXPECT_EQ(sink.cleared, 1);
   // The engine reads a copy in the temporary folder; the queue held before is gone.
   std::string want;
@@ -99,7 +99,7 @@ TEST(DatasetEngine, RefusalsWriteAndQueueNothing) {
     EXPECT_EQ(CheckGenerateColumns(d), c.generate_message) << c.heading.toStdString();
     if (!c.load_message.isEmpty()) {
       EXPECT_EQ(st.PendingInput, "");
-      EXPECT_EQ(st.RunMode, 0);
+      EXPECT_EQ(st.RunMode, RunMode::None);
       EXPECT_TRUE(QDir(tmp.path()).isEmpty());
     }
     st = RunState{};
@@ -147,7 +147,7 @@ TEST(DatasetEngine, ReadBackFillsANewColumnFromTheFirstRow) {
   f.close();
   Dataset d = two_columns(4);
   RunState st;
-  st.setRunMode(9);
+  st.setRunMode(RunMode::GenerateVariable);
   GenerateState gen{"Z", "A+B", 2, 4, "old output"};
   const ReadBack back = ReadGeneratedVariable(d, gen, st, 0, out);
   EXPECT_EQ(back.message, "");
@@ -157,7 +157,7 @@ TEST(DatasetEngine, ReadBackFillsANewColumnFromTheFirstRow) {
   EXPECT_EQ(d.text(1, 1), "3.5");
   EXPECT_TRUE(d.isMissing(2, 1));
   EXPECT_EQ(d.text(3, 1), "-999991");  // begins like the missing code, but is a number
-  EXPECT_EQ(st.RunMode, 0);
+  EXPECT_EQ(st.RunMode, RunMode::None);
   EXPECT_EQ(gen.name, "");
   EXPECT_EQ(gen.output, "");
   EXPECT_EQ(gen.first_row, 1);
@@ -178,7 +178,7 @@ class RealEngine {
     set_engine_search_folders({QStringLiteral(VK_ENGINE_DIR)});
     st.on_input = [this] { bridge_.wake(); };
     st.StartupMode = 0;
-    st.setRunMode(1);
+    st.setRunMode(RunMode::EngineRestart);
     const std::int32_t handle = bridge_.openSession();
     handle_ = handle;
     auto notify = [this](int code) {
@@ -235,7 +235,7 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     const QString folder = tmp.path() + '/';
     RealEngine e(quad);
     ASSERT_TRUE(e.start());
-    ASSERT_TRUE(e.wait([&] { return e.st.EngineState == 1; })) << e.sink.output;
+    ASSERT_TRUE(e.wait([&] { return e.st.EngineState == EngineState::Idle; })) << e.sink.output;
 
     // Two named columns, one value missing, and enough more columns that the
     // lines naming them all are longer than an engine line.
@@ -247,16 +247,16 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
       for (std::size_t r = 0; r < 10; ++r) d.setValue(r, d.columnCount() - 1, c * 100.0 + r);
     }
     ASSERT_TRUE(LoadIntoEngine(d, folder, e.st, e.sink).ok());
-    ASSERT_TRUE(e.wait([&] { return e.st.RunMode == 0 && e.st.EngineState == 1; }))
+    ASSERT_TRUE(e.wait([&] { return e.st.RunMode == RunMode::None && e.st.EngineState == EngineState::Idle; }))
         << e.sink.output;
     // The engine holds the data: it writes them back out.
     const QString check = folder + "check.vkd";
-    e.st.setRunMode(7);
-    e.st.setEngineState(2);
+    e.st.setRunMode(RunMode::GridLoad);
+    e.st.setEngineState(EngineState::Busy);
     e.st.PendingInput = "WRITE(" + check.toStdString() +
                         ") A B LONGNM40 / NAMES CLOSE\r\nSET ECHO\r\n" + kLoadDataMarker + "\r\n";
     e.st.inputChanged();
-    ASSERT_TRUE(e.wait([&] { return e.st.RunMode == 0 && e.st.EngineState == 1; }))
+    ASSERT_TRUE(e.wait([&] { return e.st.RunMode == RunMode::None && e.st.EngineState == EngineState::Idle; }))
         << e.sink.output;
     const DatasetLoad held = LoadDataset(check);
     ASSERT_TRUE(held.error.isEmpty()) << held.error.toStdString();
@@ -279,16 +279,16 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     ASSERT_EQ(CheckGenerateColumns(d), "");
     ASSERT_TRUE(AcceptGenerateDialog(d, gen, "Z", "A + 10*B + LONGNM40", 2, 4).ok());
     ASSERT_TRUE(WriteGenerateScript(d, gen, e.st, e.sink, folder).ok());
-    EXPECT_EQ(e.st.RunMode, 9);
+    EXPECT_EQ(e.st.RunMode, RunMode::GenerateVariable);
     EXPECT_EQ(e.st.LineBuffer, "=?file input " + folder.toStdString() + "vkcalc.tmp   ");
     // The script ends with STOP RESET: the engine starts afresh and asks for
     // a line again, which here is the load's end marker.
     ASSERT_TRUE(e.wait([&] { return e.st.LineBuffer.empty(); }));
-    e.st.setRunMode(7);
+    e.st.setRunMode(RunMode::GridLoad);
     e.st.PendingInput = std::string("SET ECHO\r\n") + kLoadDataMarker + "\r\n";
     e.st.inputChanged();
-    ASSERT_TRUE(e.wait([&] { return e.st.RunMode == 0; })) << e.st.OutputBuffer;
-    e.st.setRunMode(9);
+    ASSERT_TRUE(e.wait([&] { return e.st.RunMode == RunMode::None; })) << e.st.OutputBuffer;
+    e.st.setRunMode(RunMode::GenerateVariable);
     const ReadBack back = ReadGeneratedVariable(d, gen, e.st, 0, folder + "vkcalout.tmp");
     ASSERT_EQ(back.message, "") << e.st.OutputBuffer;
     EXPECT_EQ(d.names().mid(0, 3), QStringList({"A", "Z", "B"}));
