@@ -247,8 +247,9 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
       for (std::size_t r = 0; r < 10; ++r) d.setValue(r, d.columnCount() - 1, c * 100.0 + r);
     }
     ASSERT_TRUE(LoadIntoEngine(d, folder, e.st, e.sink).ok());
-    ASSERT_TRUE(e.wait([&] { return e.st.RunMode == RunMode::None && e.st.EngineState == EngineState::Idle; }))
-        << e.sink.output;
+    ASSERT_TRUE(e.wait([&] {
+      return e.st.RunMode == RunMode::None && e.st.EngineState == EngineState::Idle;
+    })) << e.sink.output;
     // The engine holds the data: it writes them back out.
     const QString check = folder + "check.vkd";
     e.st.setRunMode(RunMode::GridLoad);
@@ -256,8 +257,9 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     e.st.PendingInput = "WRITE(" + check.toStdString() +
                         ") A B LONGNM40 / NAMES CLOSE\r\nSET ECHO\r\n" + kLoadDataMarker + "\r\n";
     e.st.inputChanged();
-    ASSERT_TRUE(e.wait([&] { return e.st.RunMode == RunMode::None && e.st.EngineState == EngineState::Idle; }))
-        << e.sink.output;
+    ASSERT_TRUE(e.wait([&] {
+      return e.st.RunMode == RunMode::None && e.st.EngineState == EngineState::Idle;
+    })) << e.sink.output;
     const DatasetLoad held = LoadDataset(check);
     ASSERT_TRUE(held.error.isEmpty()) << held.error.toStdString();
     ASSERT_EQ(held.data.names(), QStringList({"A", "B", "LONGNM40"}));
