@@ -9,24 +9,23 @@ namespace vk::fe::wiz {
 namespace {
 
 struct StageWords {
-  std::vector<const char*> switches;        // restored from defaults and edits
-  std::vector<const char*> values;          // restored from defaults and edits
-  std::vector<const char*> edit_values;     // restored from an edited command only
-  std::vector<const char*> names;           // finish order of the saved names
-  std::vector<const char*> checks;          // finish order of the check boxes
-  std::vector<const char*> edits;           // finish order of the edits
+  std::vector<const char*> switches;     // restored from defaults and edits
+  std::vector<const char*> values;       // restored from defaults and edits
+  std::vector<const char*> edit_values;  // restored from an edited command only
+  std::vector<const char*> names;        // finish order of the saved names
+  std::vector<const char*> checks;       // finish order of the check boxes
+  std::vector<const char*> edits;        // finish order of the edits
 };
 
 const StageWords& words(int stage) {
-  static const StageWords ident{
-      {"all", "iac", "graphac", "graphdata", "graphpac", "log", "plotac", "plotdata", "plotpac",
-       "wide"},
-      {"ndiff", "nlag", "nlagp", "nsdiff", "nspan"},
-      {"acf", "pacf", "teststat"},
-      {"acf", "pacf", "teststat"},
-      {"log", "iac", "all", "wide", "graphac", "graphdata", "graphpac", "plotac", "plotdata",
-       "plotpac"},
-      {"ndiff", "nlag", "nlagp", "nspan", "nsdiff"}};
+  static const StageWords ident{{"all", "iac", "graphac", "graphdata", "graphpac", "log", "plotac",
+                                 "plotdata", "plotpac", "wide"},
+                                {"ndiff", "nlag", "nlagp", "nsdiff", "nspan"},
+                                {"acf", "pacf", "teststat"},
+                                {"acf", "pacf", "teststat"},
+                                {"log", "iac", "all", "wide", "graphac", "graphdata", "graphpac",
+                                 "plotac", "plotdata", "plotpac"},
+                                {"ndiff", "nlag", "nlagp", "nspan", "nsdiff"}};
   static const StageWords est{
       {"log", "wide", "anova", "pcor", "pcov", "dn", "graphres", "noconstant", "piter", "plotres",
        "restrict", "start"},
@@ -113,8 +112,8 @@ Check finish_arima(const ArimaPage& pg, CommandParts& p) {
   if (pg.stage == 2) p.m_UsePreviousVariance = pg.use_previous_variance ? 1 : 0;
   for (const char* e : w.edits) {
     const std::string v = field(pg, e);
-    if (pg.stage == 0 && ((std::string(e) == "nlag" && v == "24") ||
-                          (std::string(e) == "nlagp" && v == "12")))
+    if (pg.stage == 0 &&
+        ((std::string(e) == "nlag" && v == "24") || (std::string(e) == "nlagp" && v == "12")))
       continue;
     put(e);
   }

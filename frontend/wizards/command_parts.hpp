@@ -10,10 +10,10 @@ namespace vk::fe::wiz {
 
 // What the launcher copies into a container before it runs.
 struct Analysis {
-  std::string m_Title;        // procedure title, "Ordinary Least Squares" ...
-  std::string m_Subtitle;     // the analysis' own name (sheet output title)
-  std::string m_SheetTitle;   // caption of a workspace item; may be empty
-  std::string m_ProcedureKey; // "OLS", "GLS" ... (wizard output title)
+  std::string m_Title;         // procedure title, "Ordinary Least Squares" ...
+  std::string m_Subtitle;      // the analysis' own name (sheet output title)
+  std::string m_SheetTitle;    // caption of a workspace item; may be empty
+  std::string m_ProcedureKey;  // "OLS", "GLS" ... (wizard output title)
   int m_TaskProcedure = 0;
   int m_TaskRestrictions = 0;
   int m_TaskDiagnostics = 0;
@@ -66,8 +66,8 @@ struct CommandParts {
   // Items of the pages' option texts that no control took (bar form); used
   // only when an existing command is edited.
   std::string m_OlsOther, m_GlsOther, m_DiagOther, m_ForecastOther, m_ConfidOther, m_StatOther,
-      m_ProbitOther, m_AutoOther, m_CointOther, m_HetOther, m_ArimaOther, m_BayesOther,
-      m_NlOther, m_DistribOther, m_TwoSlsOther, m_SystemOther;
+      m_ProbitOther, m_AutoOther, m_CointOther, m_HetOther, m_ArimaOther, m_BayesOther, m_NlOther,
+      m_DistribOther, m_TwoSlsOther, m_SystemOther;
 };
 
 }  // namespace vk::fe::wiz

@@ -27,12 +27,6 @@ std::size_t next_break(const std::string& s, std::size_t from) {
   return std::string::npos;
 }
 
-bool is_one_of(const std::string& t, std::initializer_list<const char*> list) {
-  for (const char* x : list)
-    if (t == x) return true;
-  return false;
-}
-
 // The command word of the procedure and which variable part it takes.
 enum class VarShape { Pair, List, PairWithList, System, Nl, WritePrint, None };
 struct Procedure {
@@ -57,8 +51,7 @@ Procedure procedure_of(const std::string& t, const CommandParts& p) {
     return {"coint ", VarShape::Pair, false, &p.m_CointOther};
   if (t == "Descriptive Statistics") return {"stat ", VarShape::List, false, &p.m_StatOther};
   if (t == "Write or Print Active Variables") return {"", VarShape::WritePrint, false, nullptr};
-  if (t == "Heteroskedastic Models")
-    return {"het ", VarShape::PairWithList, false, &p.m_HetOther};
+  if (t == "Heteroskedastic Models") return {"het ", VarShape::PairWithList, false, &p.m_HetOther};
   if (t == "Two Stage Least Squares")
     return {"2sls ", VarShape::PairWithList, true, &p.m_TwoSlsOther};
   if (t == "Instrumental Variables Estimation")
@@ -153,8 +146,12 @@ std::string procedure_line(const Analysis& a, const CommandParts& p, bool sheet)
   std::string options = p.m_OptionsText;
   const std::string list = rtrim(p.m_VariableText);
   switch (pr.shape) {
-    case VarShape::Pair: line = pr.word + variable_pair(p); break;
-    case VarShape::List: line = pr.word + list + " "; break;
+    case VarShape::Pair:
+      line = pr.word + variable_pair(p);
+      break;
+    case VarShape::List:
+      line = pr.word + list + " ";
+      break;
     case VarShape::PairWithList:
       line = pr.word + variable_pair(p);
       if (!list.empty()) line += "(" + list + ")";
@@ -165,16 +162,20 @@ std::string procedure_line(const Analysis& a, const CommandParts& p, bool sheet)
       if (!list.empty()) line += list;
       line += " ";
       break;
-    case VarShape::Nl: line = pr.word + p.m_NlEquationCount + " " + list + " "; break;
+    case VarShape::Nl:
+      line = pr.word + p.m_NlEquationCount + " " + list + " ";
+      break;
     case VarShape::WritePrint:
       line = p.m_OptionsText + list + " ";
       options = p.m_WriteMode == 1 ? "names nobyvar close" : "names nobyvar";
       break;
-    case VarShape::None: return {};
+    case VarShape::None:
+      return {};
   }
   if (pr.restrict_word && a.m_TaskRestrictions == 1 && p.m_RestrictCount > 0)
     options = "restrict " + options;
-  if (a.m_EditMode == 1 && pr.other) options = leftovers(*pr.other, sheet && pr.restrict_word) + options;
+  if (a.m_EditMode == 1 && pr.other)
+    options = leftovers(*pr.other, sheet && pr.restrict_word) + options;
   if (!trim(options).empty()) line += "/ " + options;
   return rtrim(line);
 }
@@ -221,8 +222,8 @@ Delivery BuildWizardCommands(const Analysis& a, const CommandParts& p, OptionSto
   }
   text += p.m_TestText;
   if (!p.m_ForecastText.empty())
-    text += side_line("fc " + variable_pair(p) + "/ " + p.m_ForecastText, a, p.m_ForecastOther) +
-            kCrLf;
+    text +=
+        side_line("fc " + variable_pair(p) + "/ " + p.m_ForecastText, a, p.m_ForecastOther) + kCrLf;
 
   if (store && p.m_SaveDefaults == 1) save_defaults(a, p, *store);
 
@@ -261,12 +262,13 @@ Delivery OnBuildSheetCommands(const Analysis& a, const CommandParts& p) {
     for (const std::string& l : lines_of(p.m_RestrictText)) lines.push_back("@@" + l);
     lines.push_back("@@=end");
   }
-  if (!p.m_ConfidText.empty()) lines.push_back("@@=" + side_line(p.m_ConfidText, a, p.m_ConfidOther));
+  if (!p.m_ConfidText.empty())
+    lines.push_back("@@=" + side_line(p.m_ConfidText, a, p.m_ConfidOther));
   if (!p.m_DiagText.empty()) lines.push_back("@@=" + side_line(p.m_DiagText, a, p.m_DiagOther));
   for (const std::string& l : lines_of(p.m_TestText)) lines.push_back("@@" + l);
   if (!p.m_ForecastText.empty())
-    lines.push_back(
-        "@@=" + side_line("fc " + variable_pair(p) + "/ " + p.m_ForecastText, a, p.m_ForecastOther));
+    lines.push_back("@@=" + side_line("fc " + variable_pair(p) + "/ " + p.m_ForecastText, a,
+                                      p.m_ForecastOther));
 
   Delivery d;
   for (std::size_t i = 0; i < lines.size(); ++i) d.text += (i ? kCrLf : "") + lines[i];

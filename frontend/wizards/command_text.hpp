@@ -27,15 +27,15 @@ std::string procedure_line(const Analysis& a, const CommandParts& p, bool sheet)
 
 // What the main frame is asked to do with the text.
 struct Delivery {
-  std::string text;           // the command text
-  bool insert = false;        // into the active (or a new) script editor
+  std::string text;     // the command text
+  bool insert = false;  // into the active (or a new) script editor
   bool new_editor = false;
-  bool add_item = false;      // add to the workspace folder "Analytics"
-  std::string item_title;     // title "|?|" subtitle ["|?|" caption]
-  bool execute = false;       // run text + CR LF
-  std::string output_title;   // title of the output window of the run
-  int pending_action = 0;     // 4 when the wizard runs the text
-  int output_mode = 0;        // 2 for a write (no output window), else unchanged
+  bool add_item = false;     // add to the workspace folder "Analytics"
+  std::string item_title;    // title "|?|" subtitle ["|?|" caption]
+  bool execute = false;      // run text + CR LF
+  std::string output_title;  // title of the output window of the run
+  int pending_action = 0;    // 4 when the wizard runs the text
+  int output_mode = 0;       // 2 for a write (no output window), else unchanged
 };
 
 // The step-by-step wizard's text and delivery; saves the defaults into store

@@ -118,9 +118,9 @@ const Row* row_of(const std::string& entry) {
   return nullptr;
 }
 
-const char* const kValueWords[] = {"n",      "c",     "k",        "df",       "h",   "accuracy",
-                                   "dfvec",  "lambda", "limit",   "noncen",   "s",   "skewness",
-                                   "kurtosis", "df1",  "df2",     "bign",     "bigx", "v",
+const char* const kValueWords[] = {"n",        "c",      "k",     "df",     "h",    "accuracy",
+                                   "dfvec",    "lambda", "limit", "noncen", "s",    "skewness",
+                                   "kurtosis", "df1",    "df2",   "bign",   "bigx", "v",
                                    "eigenval", "neigen", "x"};
 
 }  // namespace

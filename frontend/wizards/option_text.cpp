@@ -86,28 +86,61 @@ std::string saved_option_text(std::string_view words) {
 std::string saved_options_section(int page_id, int probit_model) {
   const char* title = nullptr;
   switch (page_id) {
-    case kDiagnosticsPage: title = "Diagnostic Tests"; break;
-    case kConfidPage: title = "Confidence Intervals"; break;
-    case kForecastPage: title = "Forecasting"; break;
-    case kOlsPage: title = "Ordinary Least Squares"; break;
-    case kGlsPage: title = "Generalized Least Squares"; break;
-    case kStatPage: title = "Descriptive Statistics"; break;
+    case kDiagnosticsPage:
+      title = "Diagnostic Tests";
+      break;
+    case kConfidPage:
+      title = "Confidence Intervals";
+      break;
+    case kForecastPage:
+      title = "Forecasting";
+      break;
+    case kOlsPage:
+      title = "Ordinary Least Squares";
+      break;
+    case kGlsPage:
+      title = "Generalized Least Squares";
+      break;
+    case kStatPage:
+      title = "Descriptive Statistics";
+      break;
     case kProbitPage:
       title = probit_model == 1   ? "Logit Regression"
               : probit_model == 3 ? "Tobit Regression"
                                   : "Probit Regression";
       break;
-    case kAutoPage: title = "Autocorrelation Models"; break;
-    case kCointPage: title = "Cointegration and Unit Root Tests"; break;
-    case kHetPage: title = "Heteroskedastic Models"; break;
-    case kArimaIdentPage: title = "ARIMA Modelling - Identification Stage"; break;
-    case kArimaEstPage: title = "ARIMA Modelling - Estimation Stage"; break;
-    case kArimaForecastPage: title = "ARIMA Modelling - Forecasting Stage"; break;
-    case kBayesPage: title = "Bayesian Inequality Constrained Estimation"; break;
-    case kNlPage: title = "Nonlinear Regression"; break;
-    case kTwoSlsPage: title = "Two Stage Least Squares Regression"; break;
-    case kSystemPage: title = "Systems of Equations"; break;
-    default: return {};
+    case kAutoPage:
+      title = "Autocorrelation Models";
+      break;
+    case kCointPage:
+      title = "Cointegration and Unit Root Tests";
+      break;
+    case kHetPage:
+      title = "Heteroskedastic Models";
+      break;
+    case kArimaIdentPage:
+      title = "ARIMA Modelling - Identification Stage";
+      break;
+    case kArimaEstPage:
+      title = "ARIMA Modelling - Estimation Stage";
+      break;
+    case kArimaForecastPage:
+      title = "ARIMA Modelling - Forecasting Stage";
+      break;
+    case kBayesPage:
+      title = "Bayesian Inequality Constrained Estimation";
+      break;
+    case kNlPage:
+      title = "Nonlinear Regression";
+      break;
+    case kTwoSlsPage:
+      title = "Two Stage Least Squares Regression";
+      break;
+    case kSystemPage:
+      title = "Systems of Equations";
+      break;
+    default:
+      return {};
   }
   return std::string("Wizard\\Save\\") + title;
 }

@@ -209,7 +209,7 @@ void OlsPage::load_options(int mode, const std::string& text) {
     const struct {
       const char* key;
       std::string* name;
-    } names[] = {{"coef", &coef},     {"cov", &cov},       {"resid", &resid},
+    } names[] = {{"coef", &coef},       {"cov", &cov},       {"resid", &resid},
                  {"predict", &predict}, {"tratio", &tratio}, {"stderr", &stderr_name}};
     for (const auto& n : names)
       if (auto v = o.take_value(n.key)) *n.name = *v;
@@ -217,7 +217,8 @@ void OlsPage::load_options(int mode, const std::string& text) {
   m_OtherOptions = o.other();
 }
 
-Check finish_ols(const OlsPage& pg, CommandParts& p, const FinishContext& c, int restriction_count) {
+Check finish_ols(const OlsPage& pg, CommandParts& p, const FinishContext& c,
+                 int restriction_count) {
   const bool restrictions = c.analysis->m_TaskRestrictions == 1 && restriction_count > 0;
   if (c.analysis->m_TaskRestrictions == 1) p.m_RestrictCount = restriction_count > 0 ? 1 : 0;
   if (pg.influence && (pg.hetcov || pg.ridge || pg.newey_west || pg.stepwise || restrictions))
@@ -261,11 +262,16 @@ Check finish_ols(const OlsPage& pg, CommandParts& p, const FinishContext& c, int
   append_value(w, "stderr=", trim(pg.stderr_name));
   append_value(w, "resid=", trim(pg.resid));
   append_value(w, "predict=", trim(pg.predict));
-  const std::pair<bool, const char*> boxes[] = {
-      {pg.noconstant, "noconstant "}, {pg.noanova, "noanova "}, {pg.list, "list "},
-      {pg.rstat, "rstat "},           {pg.dlag, "dlag "},       {pg.dn, "dn "},
-      {pg.nogf, "nogf "},             {pg.hetcov, "hetcov "},   {pg.pcor, "pcor "},
-      {pg.pcov, "pcov "}};
+  const std::pair<bool, const char*> boxes[] = {{pg.noconstant, "noconstant "},
+                                                {pg.noanova, "noanova "},
+                                                {pg.list, "list "},
+                                                {pg.rstat, "rstat "},
+                                                {pg.dlag, "dlag "},
+                                                {pg.dn, "dn "},
+                                                {pg.nogf, "nogf "},
+                                                {pg.hetcov, "hetcov "},
+                                                {pg.pcor, "pcor "},
+                                                {pg.pcov, "pcov "}};
   for (const auto& [on, word] : boxes)
     if (on) w += word;
   const std::string& f = pg.model_form;
@@ -351,9 +357,9 @@ void DiagnosticsPage::load_options(int mode, const std::string& text) {
     const struct {
       const char* word;
       bool* box;
-    } switches[] = {{"list", &list},   {"acf", &acf},         {"het", &het},
-                    {"hansen", &hansen}, {"jackknife", &jackknife}, {"ctest", &ctest},
-                    {"reset", &reset}, {"chowtest", &chowtest}};
+    } switches[] = {
+        {"list", &list},           {"acf", &acf},     {"het", &het},     {"hansen", &hansen},
+        {"jackknife", &jackknife}, {"ctest", &ctest}, {"reset", &reset}, {"chowtest", &chowtest}};
     for (const auto& s : switches)
       if (o.take_switch(s.word)) *s.box = true;
     if (auto v = o.take_value("chowone")) chowone = *v;
@@ -400,10 +406,13 @@ Check finish_diagnostics(const DiagnosticsPage& pg, CommandParts& p, const Finis
   p.m_DiagText.clear();
   p.m_DiagFileLines.clear();
   std::string w;
-  const std::pair<bool, const char*> boxes[] = {
-      {pg.list, "list "},           {pg.acf, "acf "},     {pg.het, "het "},
-      {pg.hansen, "hansen "},       {pg.jackknife, "jackknife "}, {pg.ctest, "ctest "},
-      {pg.reset, "reset "}};
+  const std::pair<bool, const char*> boxes[] = {{pg.list, "list "},
+                                                {pg.acf, "acf "},
+                                                {pg.het, "het "},
+                                                {pg.hansen, "hansen "},
+                                                {pg.jackknife, "jackknife "},
+                                                {pg.ctest, "ctest "},
+                                                {pg.reset, "reset "}};
   for (const auto& [on, word] : boxes)
     if (on) w += word;
   if (pg.chowtest) {
@@ -459,7 +468,8 @@ void RestrictionsPage::start() {
     std::size_t next = m_EditOptions.find(key, p + 1);
     if (next == std::string::npos) next = m_EditOptions.size();
     std::string piece = m_EditOptions.substr(p, next - p);
-    for (auto k = piece.find(key); k != std::string::npos; k = piece.find(key)) piece.erase(k, key.size());
+    for (auto k = piece.find(key); k != std::string::npos; k = piece.find(key))
+      piece.erase(k, key.size());
     piece = trim(piece);
     if (!piece.empty()) entries.push_back(piece);
     p = next;
@@ -623,8 +633,8 @@ void ForecastPage::load_options(int mode, const std::string& text) {
     const struct {
       const char* word;
       bool* box;
-    } first[] = {{"dynamic", &dynamic}, {"percent", &percent}, {"meanpred", &meanpred},
-                 {"list", &list}};
+    } first[] = {
+        {"dynamic", &dynamic}, {"percent", &percent}, {"meanpred", &meanpred}, {"list", &list}};
     for (const auto& s : first)
       if (o.take_switch(s.word)) *s.box = true;
     if (o.take_switch("nogf")) {
@@ -649,9 +659,8 @@ void ForecastPage::load_options(int mode, const std::string& text) {
     if (o.take_switch("upper")) upper = true;
     if (auto v = o.take_value("coef")) m_CoefName = *v;
     if (auto v = o.take_value("model")) {
-      static const char* const kinds[] = {"Autocorrelation", "Box-Cox", "GLS",   "Logit",
-                                          "OLS",             "Pooled Time Series", "Probit",
-                                          "Tobit"};
+      static const char* const kinds[] = {"Autocorrelation",    "Box-Cox", "GLS",  "Logit", "OLS",
+                                          "Pooled Time Series", "Probit",  "Tobit"};
       m_Model = *v;
       for (const char* k : kinds)
         if (lower_ascii(k).rfind(*v, 0) == 0) {
@@ -736,22 +745,36 @@ Check finish_forecast(const ForecastPage& pg, CommandParts& p, const FinishConte
   const std::string& m = pg.m_Model;
   const char* model = "model=ols ";
   if (!m.empty()) {
-    if (m == "Autocorrelation") model = "model=auto ";
-    else if (m == "Box-Cox") model = "model=box ";
-    else if (m == "Logit") model = "model=logit ";
-    else if (m == "Pooled Time Series") model = "model=pool ";
-    else if (m == "Probit") model = "model=probit ";
-    else if (m == "Tobit") model = "model=tobit ";
-    else if (m == "GLS") model = "model=gls ";
+    if (m == "Autocorrelation")
+      model = "model=auto ";
+    else if (m == "Box-Cox")
+      model = "model=box ";
+    else if (m == "Logit")
+      model = "model=logit ";
+    else if (m == "Pooled Time Series")
+      model = "model=pool ";
+    else if (m == "Probit")
+      model = "model=probit ";
+    else if (m == "Tobit")
+      model = "model=tobit ";
+    else if (m == "GLS")
+      model = "model=gls ";
   } else {
     const std::string& at = a.m_Title;
-    if (at == "Autocorrelation Models") model = "model=auto ";
-    else if (at == "BOX-COX Regressions") model = "model=box ";
-    else if (at == "Generalized Least Squares") model = "model=gls ";
-    else if (at == "Logit Regression") model = "model=logit ";
-    else if (at == "Pooled Cross Section Time Series Analysis") model = "model=pool ";
-    else if (at == "Probit Regression") model = "model=probit ";
-    else if (at == "Tobit Regression") model = "model=tobit ";
+    if (at == "Autocorrelation Models")
+      model = "model=auto ";
+    else if (at == "BOX-COX Regressions")
+      model = "model=box ";
+    else if (at == "Generalized Least Squares")
+      model = "model=gls ";
+    else if (at == "Logit Regression")
+      model = "model=logit ";
+    else if (at == "Pooled Cross Section Time Series Analysis")
+      model = "model=pool ";
+    else if (at == "Probit Regression")
+      model = "model=probit ";
+    else if (at == "Tobit Regression")
+      model = "model=tobit ";
   }
   w += model;
   p.m_ForecastOther = pg.m_OtherOptions;

@@ -44,12 +44,12 @@ OptionSource option_source(const OptionStore* store, const std::string& section,
 struct VariablesPage {
   std::string m_Title;
   int m_EditMode = 0;
-  std::string m_DependentName;    // edit mode, from the command
-  std::string m_IndependentNames; // edit mode: names each followed by CR LF
+  std::string m_DependentName;     // edit mode, from the command
+  std::string m_IndependentNames;  // edit mode: names each followed by CR LF
   SampleChoice sample;
   std::vector<std::string> dependent;    // list 1485 (at most one entry)
   std::vector<std::string> independent;  // list 1213
-  void start();  // OnInitDialog: edit-mode names into the lists
+  void start();                          // OnInitDialog: edit-mode names into the lists
 };
 
 // 1520 several variables, 1559 one variable, and the variable list of 1528.
@@ -73,7 +73,7 @@ struct OlsPage {
        nogf = false, hetcov = false, pcor = false, pcov = false, graph = false, auxrsqr = false,
        dwpvalue = false;
   std::string model_form = "Linear / Linear";  // 1390
-  std::string order;                            // 1416
+  std::string order;                           // 1416
   // Saved variables (dialog 215).
   std::string coef, cov, resid, predict, tratio, stderr_name;
   // Weighted least squares (dialog 217).
@@ -149,8 +149,7 @@ struct ForecastPage {
   std::string m_OtherOptions;
   std::string m_ResidName, m_PredictName, m_CoefName, m_Model;
   bool dynamic = false, percent = false, list = false, nogf = false, meanpred = false,
-       noconstant = false, fixed = false, blup = false, iblup = false, afcse = false,
-       upper = false;
+       noconstant = false, fixed = false, blup = false, iblup = false, afcse = false, upper = false;
   std::string beg, end, rho, estend, order, srho, csnum, nc, poolse, limit;
   void start(const OptionStore* store);
   void load_options(int mode, const std::string& text);

@@ -23,6 +23,10 @@ std::string join_crlf(const std::vector<std::string>& names) {
   return s;
 }
 
+const char* const kNoDataC =
+    "There were no variables detected in memory and no datasets or matrices set for Automatic "
+    "READ contained in the Workspace. Please Create, Open or Import data to the Workspace.";
+
 const char* const kNoDataA =
     "There were no variables detected in memory and no datasets set for Automatic READ contained "
     "in the Workspace.  Please Create, Open or Import data to the Workspace.";
@@ -107,7 +111,8 @@ const Described kProcedures[] = {
 bool procedure_offered(const std::string& t) {
   return t == "Ordinary Least Squares" || t == "Diagnostic Tests" || t == "Forecasting" ||
          t == "Confidence Intervals" || t == "Hypothesis Tests" || t == "Restrictions" ||
-         t == "ARIMA Modelling" || t == "Probability Distributions";
+         t == "ARIMA Modelling" || t == "Probability Distributions" ||
+         t == "Descriptive Statistics";
 }
 
 std::string procedure_key(const std::string& title, const std::string& procedure_command) {
@@ -160,8 +165,8 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
   // The sample of an edited command goes to every variable page.
   if (!plan.blocks.m_strSampleBlock.empty()) {
     const auto tokens = bar_list_names(plan.blocks.m_strSampleBlock);
-    for (SampleChoice* s : {&pg.variables.sample, &pg.select_variables.sample,
-                            &pg.select_variable.sample}) {
+    for (SampleChoice* s :
+         {&pg.variables.sample, &pg.select_variables.sample, &pg.select_variable.sample}) {
       s->m_SampleChoice = 1;
       if (tokens.size() > 1) s->m_SampleBegin = tokens[1];
       if (tokens.size() > 2) s->m_SampleEnd = tokens[2];
@@ -289,6 +294,27 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
       pg.select_variables.m_EditMode = 1;
       pg.select_variables.m_SelectedNames = join_crlf(FillSelectVariablesFromCommand(command));
     }
+  } else if (t == "Descriptive Statistics") {
+    if (no_data(r.datasets) && r.matrices == "|") {
+      plan.result = 1;
+      plan.message = {kNoDataC, 48};
+      return plan;
+    }
+    w.insert(w.end(), {kSelectVariablesPage, kStatPage});
+    a.m_OptionPage = kStatPage;
+    pg.stat.weight_list.clear();
+    for (const std::string& n : bar_list_names(r.dataset_variables)) {
+      bool seen = false;
+      for (const std::string& e : pg.stat.weight_list)
+        seen = seen || lower_ascii(e) == lower_ascii(n);
+      if (!seen) pg.stat.weight_list.push_back(n);
+    }
+    if (edit) {
+      pg.stat.m_EditMode = 1;
+      pg.stat.m_EditOptions = edit_options;
+      pg.select_variables.m_EditMode = 1;
+      pg.select_variables.m_SelectedNames = join_crlf(FillSelectVariablesFromCommand(command));
+    }
   } else if (t == "Diagnostic Tests") {
     w.push_back(kDiagnosticsPage);
     if (edit) {
@@ -374,20 +400,46 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
 void StartPages(const LaunchPlan& plan, Pages& pg, const OptionStore* store) {
   const auto& ids = plan.analysis.m_StepWizard ? plan.wizard_pages : plan.sheet_pages;
   for (int id : ids) switch (id) {
-      case kVariablesPage: pg.variables.start(); break;
-      case kSelectVariablesPage: pg.select_variables.start(); break;
-      case kSelectVariablePage: pg.select_variable.start(); break;
-      case kOlsPage: pg.ols.start(store); break;
-      case kDiagnosticsPage: pg.diagnostics.start(store); break;
-      case kRestrictionsPage: pg.restrictions.start(); break;
-      case kHypothesisPage: pg.hypothesis.start(); break;
-      case kConfidPage: pg.confid.start(store); break;
-      case kForecastPage: pg.forecast.start(store); break;
+      case kVariablesPage:
+        pg.variables.start();
+        break;
+      case kSelectVariablesPage:
+        pg.select_variables.start();
+        break;
+      case kSelectVariablePage:
+        pg.select_variable.start();
+        break;
+      case kOlsPage:
+        pg.ols.start(store);
+        break;
+      case kDiagnosticsPage:
+        pg.diagnostics.start(store);
+        break;
+      case kRestrictionsPage:
+        pg.restrictions.start();
+        break;
+      case kHypothesisPage:
+        pg.hypothesis.start();
+        break;
+      case kConfidPage:
+        pg.confid.start(store);
+        break;
+      case kForecastPage:
+        pg.forecast.start(store);
+        break;
       case kArimaIdentPage:
       case kArimaEstPage:
-      case kArimaForecastPage: pg.arima.start(store); break;
-      case kDistribPage: pg.distrib.start(); break;
-      default: break;
+      case kArimaForecastPage:
+        pg.arima.start(store);
+        break;
+      case kDistribPage:
+        pg.distrib.start();
+        break;
+      case kStatPage:
+        pg.stat.start(store);
+        break;
+      default:
+        break;
     }
 }
 
@@ -444,6 +496,7 @@ Check FinishPages(const LaunchPlan& plan, Pages& pg, CommandParts& parts, Finish
       (c = finish_arima(pg.arima, parts)))
     return c;
   if (present(kDistribPage) && (c = finish_distrib(pg.distrib, parts))) return c;
+  if (present(kStatPage) && (c = finish_stat(pg.stat, parts))) return c;
   if (present(kDiagnosticsPage) && (c = finish_diagnostics(pg.diagnostics, parts, ctx))) return c;
   if (present(kRestrictionsPage)) finish_restrictions(pg.restrictions, parts);
   if (present(kHypothesisPage)) finish_hypothesis(pg.hypothesis, parts);

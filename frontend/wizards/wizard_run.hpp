@@ -13,6 +13,7 @@
 #include "frontend/wizards/command_parts.hpp"
 #include "frontend/wizards/distrib_page.hpp"
 #include "frontend/wizards/pages.hpp"
+#include "frontend/wizards/stat_page.hpp"
 
 namespace vk::fe::wiz {
 
@@ -30,6 +31,7 @@ struct Pages {
   ForecastPage forecast;
   ArimaPage arima;  // the one stage page of an ARIMA run
   DistribPage distrib;
+  StatPage stat;
   EndPage end;
 };
 
@@ -45,8 +47,11 @@ struct LaunchRequest {
   std::string datasets = "|";  // workspace datasets set for automatic READ
   std::string matrices = "|";
   std::string active_variables;  // variables in memory, bar list
-  int pending_action = 0;        // 1: a console session has the text
-  int hide_intro = 0;            // profile Wizard\Config HidePWPage1
+  // The variable names the workspace datasets hold (bar list), for the
+  // statistics page's weight list.
+  std::string dataset_variables = "|";
+  int pending_action = 0;  // 1: a console session has the text
+  int hide_intro = 0;      // profile Wizard\Config HidePWPage1
   // ARIMA in the step wizard: the stage dialog's answer (0, 1, 2; -1 no stage
   // checked; -2 the dialog was closed without OK). The sheet takes the stage
   // from the subtitle.

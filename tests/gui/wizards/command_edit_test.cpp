@@ -1,9 +1,10 @@
 // Editing an existing command: the blocks of a normalised text, the variable
 // part read back onto the pages, and an edited command assembled again.
+#include "frontend/wizards/command_edit.hpp"
+
 #include <gtest/gtest.h>
 
 #include "frontend/app/analytics.hpp"
-#include "frontend/wizards/command_edit.hpp"
 #include "frontend/wizards/command_text.hpp"
 #include "frontend/wizards/wizard_run.hpp"
 

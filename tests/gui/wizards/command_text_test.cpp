@@ -1,10 +1,10 @@
 // Command assembly: the wrap rule, the sheet's and the wizard's texts, and
 // the saved defaults' form.
+#include "frontend/wizards/command_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "frontend/wizards/command_text.hpp"
 
 namespace vk::fe::wiz {
 namespace {

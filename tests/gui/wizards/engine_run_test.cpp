@@ -62,6 +62,19 @@ std::string run_engine(const char* engine, const char* entry, const std::string&
   return out;
 }
 
+// The printed results: the batch run's echo of each command line (" |_",
+// " |" before a continuation line)
+// and empty lines left out, so that typed and generated commands compare.
+std::string results(const std::string& out) {
+  std::istringstream in(out);
+  std::string line, kept;
+  while (std::getline(in, line)) {
+    if (line.rfind(" |", 0) == 0 || line.find_first_not_of(" \r") == std::string::npos) continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
 // The text as the engine receives it: the main frame removes every "@@".
 std::string engine_text(std::string s) {
   for (auto p = s.find("@@"); p != std::string::npos; p = s.find("@@")) s.erase(p, 2);
@@ -77,13 +90,19 @@ struct Case {
   std::initializer_list<int> tasks;
   const char* before;  // typed lines ahead of the wizard's text
   std::function<void(Pages&)> choose;
-  const char* typed;      // the same commands as a user types them
-  const char* expect;     // a line the run must print
+  const char* typed;            // the same commands as a user types them
+  const char* expect;           // a line the run must print
   const char* after = nullptr;  // typed lines after both (to show stored results)
 };
 
 const Case kCases[] = {
-    {"ols_options", "Ordinary Least Squares", "Ordinary Least Squares", -1, false, {1, 0, 0, 0, 0, 0}, "",
+    {"ols_options",
+     "Ordinary Least Squares",
+     "Ordinary Least Squares",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
      [](Pages& p) {
        p.variables.independent = {"X1", "X2", "X3"};
        p.variables.sample = {1, "1", "14"};
@@ -91,8 +110,15 @@ const Case kCases[] = {
        p.ols.rstat = p.ols.pcov = p.ols.dwpvalue = true;
        p.ols.order = "1";
      },
-     "SAMPLE 1 14\nOLSQ Y X1 X2 X3 / COEF=B RSTAT PCOV DWPVALUE ORDER=1\n", "OLS ESTIMATION"},
-    {"ols_log_weighted", "Ordinary Least Squares", "Ordinary Least Squares", -1, false, {1, 0, 0, 0, 0, 0}, "",
+     "SAMPLE 1 14\nOLSQ Y X1 X2 X3 / COEF=B RSTAT PCOV DWPVALUE ORDER=1\n",
+     "OLS ESTIMATION"},
+    {"ols_log_weighted",
+     "Ordinary Least Squares",
+     "Ordinary Least Squares",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
      [](Pages& p) {
        p.variables.independent = {"X4", "X6"};
        p.ols.model_form = "Log / Log";
@@ -100,36 +126,73 @@ const Case kCases[] = {
        p.ols.weight = "X1";
        p.ols.noanova = true;
      },
-     "OLSQ Y X4 X6 / NOANOVA LOGLOG WEIGHT=X1\n", "OLS ESTIMATION"},
-    {"ols_with_every_task", "Ordinary Least Squares", "Ordinary Least Squares", -1, false, {1, 1, 1, 1, 1, 1}, "",
+     "OLSQ Y X4 X6 / NOANOVA LOGLOG WEIGHT=X1\n",
+     "OLS ESTIMATION"},
+    {"ols_with_every_task",
+     "Ordinary Least Squares",
+     "Ordinary Least Squares",
+     -1,
+     false,
+     {1, 1, 1, 1, 1, 1},
+     "",
      [](Pages& p) {
        p.variables.independent = {"X1", "X2"};
        p.ols.coef = "B";
        p.restrictions.entries = {"X1+X2=1"};
        p.hypothesis.entries = {"X1=0"};
-       p.confid.selected = {"X1", "X2"};
+       // One coefficient: under the restriction the pair has no ellipse.
+       p.confid.selected = {"X1"};
        p.diagnostics.het = p.diagnostics.reset = true;
        p.forecast.m_CoefName = "B";
      },
-     "OLSQ Y X1 X2 / RESTRICT COEF=B\nRESTRICT X1+X2=1\nEND\nCONFID X1 X2\n"
-     "DIAGNOS / HET RESET\nTEST X1=0\nFC Y X1 X2 / LIST COEF=B MODEL=OLS\n",
+     "OLSQ Y X1 X2 / RESTRICT COEF=B\nRESTRICT X1+X2=1\nEND\nCONFID X1\n"
+     "DIAGNOS / HET RESET\nTEST X1=0\nFC Y X1 X2 / LIST COEF=B MODEL=OLSQ\n",
      "OLS ESTIMATION"},
-    {"diagnostic_tests", "Diagnostic Tests", "Diagnostic Tests", -1, false, {1, 0, 0, 0, 0, 0}, "OLSQ Y X1 X2\n",
+    {"diagnostic_tests",
+     "Diagnostic Tests",
+     "Diagnostic Tests",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "OLSQ Y X1 X2\n",
      [](Pages& p) {
        p.diagnostics.list = p.diagnostics.chowtest = true;
        p.diagnostics.chowone = "8";
      },
-     "DIAGNOS / LIST CHOWTEST CHOWONE=8\n", ""},
-    {"confidence_intervals", "Confidence Intervals", "Confidence Intervals", -1, false, {1, 0, 0, 0, 0, 0}, "OLSQ Y X1 X2\n",
+     "DIAGNOS / LIST CHOWTEST CHOWONE=8\n",
+     ""},
+    {"confidence_intervals",
+     "Confidence Intervals",
+     "Confidence Intervals",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "OLSQ Y X1 X2\n",
      [](Pages& p) {
        p.confid.selected = {"X1"};
        p.confid.t_distribution = false;
      },
-     "CONFID X1 / NORMAL\n", ""},
-    {"hypothesis_tests", "Hypothesis Tests", "Hypothesis Tests", -1, false, {1, 0, 0, 0, 0, 0}, "OLSQ Y X1 X2\n",
-     [](Pages& p) { p.hypothesis.entries = {"TEST", "X1=0", "X2=0", "END"}; },
-     "TEST\nTEST X1=0\nTEST X2=0\nEND\n", ""},
-    {"forecasting", "Forecasting", "Forecasting", -1, false, {1, 0, 0, 0, 0, 0}, "OLSQ Y X1 X2 / COEF=B\n",
+     "CONFID X1 / NORMAL\n",
+     ""},
+    {"hypothesis_tests",
+     "Hypothesis Tests",
+     "Hypothesis Tests",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "OLSQ Y X1 X2\n",
+     [](Pages& p) {
+       p.hypothesis.entries = {"TEST", "X1=0", "X2=0", "END"};
+     },
+     "TEST\nTEST X1=0\nTEST X2=0\nEND\n",
+     ""},
+    {"forecasting",
+     "Forecasting",
+     "Forecasting",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "OLSQ Y X1 X2 / COEF=B\n",
      [](Pages& p) {
        p.variables.independent = {"X1", "X2"};
        p.forecast.m_CoefName = "B";
@@ -137,25 +200,44 @@ const Case kCases[] = {
        p.forecast.beg = "3";
        p.forecast.end = "10";
      },
-     "FC Y X1 X2 / LIST BEG=3 END=10 COEF=B MODEL=OLS\n", ""},
-    {"arima_identification", "ARIMA Modelling", "ARIMA Identification", 0, true,
-     {1, 0, 0, 0, 0, 0}, "",
+     "FC Y X1 X2 / LIST BEG=3 END=10 COEF=B MODEL=OLSQ\n",
+     ""},
+    {"arima_identification",
+     "ARIMA Modelling",
+     "ARIMA Identification",
+     0,
+     true,
+     {1, 0, 0, 0, 0, 0},
+     "",
      [](Pages& p) {
        p.select_variable.selected = {"LG"};
        p.arima.fields["ndiff"] = "1";
        p.arima.fields["nlag"] = "30";
        p.arima.checks["log"] = false;
      },
-     "ARIMA LG / NLAG=30 NDIFF=1\n", "AUTOCORRELATION"},
-    {"arima_estimation", "ARIMA Modelling", "ARIMA Estimation", 1, true, {1, 0, 0, 0, 0, 0}, "",
+     "ARIMA LG / NLAG=30 NDIFF=1\n",
+     "AUTOCORRELATION"},
+    {"arima_estimation",
+     "ARIMA Modelling",
+     "ARIMA Estimation",
+     1,
+     true,
+     {1, 0, 0, 0, 0, 0},
+     "",
      [](Pages& p) {
        p.select_variable.selected = {"LG"};
        p.arima.fields = {{"ndiff", "1"}, {"nsdiff", "1"}, {"nspan", "12"}, {"nma", "1"},
-                         {"nsma", "1"},  {"coef", "C"},   {"iter", "50"}, {"stepsize", "0.01"}};
+                         {"nsma", "1"},  {"coef", "C"},   {"iter", "50"},  {"stepsize", "0.01"}};
        p.arima.checks["pcor"] = true;
      },
-     "ARIMA LG / NDIFF=1 NSDIFF=1 NSPAN=12 NMA=1 NSMA=1 COEF=C PCOR\n", "SMA( 1)"},
-    {"arima_forecasting", "ARIMA Modelling", "ARIMA Forecasting", 2, true, {1, 0, 0, 0, 0, 0},
+     "ARIMA LG / NDIFF=1 NSDIFF=1 NSPAN=12 NMA=1 NSMA=1 COEF=C PCOR\n",
+     "SMA( 1)"},
+    {"arima_forecasting",
+     "ARIMA Modelling",
+     "ARIMA Forecasting",
+     2,
+     true,
+     {1, 0, 0, 0, 0, 0},
      "ARIMA LG / NDIFF=1 NSDIFF=1 NSPAN=12 NMA=1 NSMA=1 COEF=C\n",
      [](Pages& p) {
        p.select_variable.selected = {"LG"};
@@ -166,8 +248,13 @@ const Case kCases[] = {
      "GEN1 S=SQRT($SIG2)\nARIMA LG / COEF=C FBEG=144 FEND=150 SIGMA=S NDIFF=1 NSDIFF=1 NSPAN=12 "
      "NMA=1 NSMA=1\n",
      "FORECAST"},
-    {"distribution_normal", "Probability Distributions", "Compute Probability Values", -1, false,
-     {1, 0, 0, 0, 0, 0}, "GENR P=X1/120\n",
+    {"distribution_normal",
+     "Probability Distributions",
+     "Compute Probability Values",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "GENR P=X1/120\n",
      [](Pages& p) {
        p.select_variables.selected = {"P"};
        p.distrib.selection = "Normal (Default)";
@@ -176,9 +263,16 @@ const Case kCases[] = {
        p.distrib.llf = true;
        p.distrib.cdf = "CD";
      },
-     "DISTRIB P / TYPE=NORMAL MEAN=0.5 VAR=2 LLF CDF=CD\n", "NORMAL", "PRINT CD\n"},
-    {"distribution_inverse", "Probability Distributions", "Inverse Survival Functions", -1, false,
-     {1, 0, 0, 0, 0, 0}, "GENR P=X1/120\n",
+     "DISTRIB P / TYPE=NORMAL MEAN=0.5 VAR=2 LLF CDF=CD\n",
+     "NORMAL",
+     "PRINT CD\n"},
+    {"distribution_inverse",
+     "Probability Distributions",
+     "Inverse Survival Functions",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "GENR P=X1/120\n",
      [](Pages& p) {
        p.select_variables.selected = {"P"};
        p.distrib.selection = "Gamma";
@@ -187,7 +281,25 @@ const Case kCases[] = {
        p.distrib.m_Inverse = 1;
        p.distrib.critical = "CV";
      },
-     "DISTRIB P / TYPE=GAMMA P=2 Q=1 INVERSE CRITICAL=CV\n", "CRITICAL VALUE", "PRINT CV\n"},
+     "DISTRIB P / TYPE=GAMMA P=2 Q=1 INVERSE CRITICAL=CV\n",
+     "CRITICAL VALUE",
+     "PRINT CV\n"},
+    {"descriptive_statistics",
+     "Descriptive Statistics",
+     "Statistics for Multiple Variables",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.select_variables.selected = {"Y", "X1", "X2"};
+       p.select_variables.sample = {1, "2", "15"};
+       p.stat.checks["pcor"] = p.stat.checks["pmedian"] = true;
+       p.stat.names["mean"] = "MU";
+     },
+     "SAMPLE 2 15\nSTAT Y X1 X2 / PMEDIAN PCOR MEAN=MU\n",
+     "MEDIAN",
+     "PRINT MU\n"},
 };
 
 TEST(EngineRun, WizardTextRunsAndMatchesTheTypedCommands) {
@@ -221,13 +333,14 @@ TEST(EngineRun, WizardTextRunsAndMatchesTheTypedCommands) {
       const Delivery d = wizard ? BuildWizardCommands(plan.analysis, parts, nullptr)
                                 : OnBuildSheetCommands(plan.analysis, parts);
       const std::string text = engine_text(d.text);
-      for (auto [engine, entry] : {std::pair{VK_ENGINE_DP, "VOSKETX"},
-                                   std::pair{VK_ENGINE_QP, "VOSKETQX"}}) {
+      for (auto [engine, entry] :
+           {std::pair{VK_ENGINE_DP, "VOSKETX"}, std::pair{VK_ENGINE_QP, "VOSKETQX"}}) {
         const std::string after = std::string(c.after ? c.after : "") + "STOP\n";
         const std::string got = run_engine(engine, entry, data + c.before + text + "\r\n" + after);
         const std::string want = run_engine(engine, entry, data + c.before + c.typed + after);
         EXPECT_EQ(got.find("...ERROR"), std::string::npos) << text << "\n" << got;
-        EXPECT_EQ(got, want) << (wizard ? "wizard" : "sheet") << " text:\n" << text;
+        EXPECT_EQ(results(got), results(want)) << (wizard ? "wizard" : "sheet") << " text:\n"
+                                               << text;
         if (*c.expect) {
           EXPECT_NE(got.find(c.expect), std::string::npos);
         }

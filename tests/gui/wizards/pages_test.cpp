@@ -63,7 +63,8 @@ struct WizardRun {
   Pages pg;
   LaunchPlan plan;
   CommandParts parts;
-  explicit WizardRun(const std::string& title, std::initializer_list<int> tasks = {1, 0, 0, 0, 0, 0}) {
+  explicit WizardRun(const std::string& title,
+                     std::initializer_list<int> tasks = {1, 0, 0, 0, 0, 0}) {
     r.title = r.subtitle = title;
     int i = 0;
     for (int t : tasks) r.tasks[i++] = t;
@@ -249,13 +250,12 @@ TEST(PageShown, OlsRegressorsAndConfidenceLists) {
 
 TEST(LaunchPlan, PagesKeysAndNoData) {
   WizardRun all("Ordinary Least Squares", {1, 1, 1, 1, 1, 1});
-  EXPECT_EQ(all.plan.wizard_pages,
-            (std::vector<int>{202, 204, 212, 209, 207, 210, 208, 211, 205}));
+  EXPECT_EQ(all.plan.wizard_pages, (std::vector<int>{202, 204, 212, 209, 207, 210, 208, 211, 205}));
   EXPECT_EQ(all.plan.sheet_pages, (std::vector<int>{204, 212, 209, 207, 210, 208, 211}));
   EXPECT_EQ(all.plan.analysis.m_ProcedureKey, "OLS");
   EXPECT_EQ(all.pg.intro.m_Description1,
             "You have selected to perform the following tasks:\r\n\r\n * Perform Procedure\r\n * "
-            "Specify Restrictions\r\n * WizardRun Diagnostics\r\n * Perform Hypothesis Tests\r\n * "
+            "Specify Restrictions\r\n * Run Diagnostics\r\n * Perform Hypothesis Tests\r\n * "
             "Construct Confidence Intervals\r\n * Forecast\r\n");
   LaunchRequest r;
   r.title = "Forecasting";
@@ -420,21 +420,31 @@ TEST(DistribPage, RequiredParametersAndWords) {
   };
   const Case cases[] = {
       {"", {}, 0, "Please select a distribution."},
-      {"Normal (Default)", {}, 0,
+      {"Normal (Default)",
+       {},
+       0,
        "Required parameter 'Mean' for the Normal distribution is not set.  Please correct this "
        "before continuing."},
-      {"Normal (Default)", {{"mean", "0"}}, 0,
+      {"Normal (Default)",
+       {{"mean", "0"}},
+       0,
        "Required parameter 'Variance' for the Normal distribution is not set.  Please correct "
        "this before continuing."},
       {"Normal (Default)", {{"mean", " "}, {"var", "1"}}, 1, "type=normal mean=  var=1 inverse "},
-      {"Binomial", {{"p", "0.3"}}, 0,
+      {"Binomial",
+       {{"p", "0.3"}},
+       0,
        "Required parameter 'N' for the Binomial distribution is not set.  Please correct this "
        "before continuing."},
-      {"Gamma", {{"q", "1"}}, 0,
+      {"Gamma",
+       {{"q", "1"}},
+       0,
        "Required parameter 'P' is not set.  Please correct this before continuing."},
       {"Gamma", {{"p", "2"}, {"q", "1"}}, 1, "type=gamma p=2 q=1 inverse "},
       {"Weibull", {{"p", "2"}, {"q", "1"}}, 1, "type=weibull p=2 q=1 "},
-      {"Student's t", {{"df", "5"}}, 0,
+      {"Student's t",
+       {{"df", "5"}},
+       0,
        "Required parameter 'Probability Parameter' for the Student's t distribution is not set. "
        " Please correct this before continuing."},
       {"F", {{"df1", "2"}, {"df2", "9"}}, 1, "type=f df1=2 df2=9 inverse "},
@@ -493,6 +503,62 @@ TEST(DistribPage, RestoresFromAnEditedCommandOnly) {
   DistribPage unknown;
   unknown.load_options(2, "|type=nosuch|");
   EXPECT_EQ(unknown.selection, "");
+}
+
+TEST(StatPage, RestoresChecksWeightAndNames) {
+  StatPage pg;
+  pg.weight_list = {"wage", "w"};
+  pg.load_options(1, "|pcp|pcpdev|anova|noanova|weight=w|cp=a|cpdev=b|noanova2|");
+  EXPECT_TRUE(pg.checks["pcp"] && pg.checks["pcpdev"] && pg.checks["anova"]);
+  EXPECT_EQ(pg.weight, "wage");
+  EXPECT_EQ(pg.names["cp"], "a");
+  EXPECT_EQ(pg.names["cpdev"], "b");
+  EXPECT_EQ(pg.m_OtherOptions, "|noanova2|");
+  StatPage lone;
+  lone.load_options(1, "|noanova|");
+  EXPECT_FALSE(lone.checks["anova"]);
+  EXPECT_EQ(lone.m_OtherOptions, "|noanova|");
+
+  CommandParts p;
+  ASSERT_FALSE(finish_stat(pg, p));
+  EXPECT_EQ(p.m_OptionsText, "anova pcp pcpdev weight=wage cp=a cpdev=b ");
+  pg.checks["replicate"] = true;
+  pg.names["modes"] = "md";
+  p.m_OptionsText.clear();
+  const Check c = finish_stat(pg, p);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->icon, 0);
+  EXPECT_EQ(c->text.rfind("The REPLICATE option, that weights indicate", 0), 0u);
+}
+
+TEST(SavedDefaults, StatisticsPageRoundTrip) {
+  MapStore store;
+  LaunchRequest r;
+  r.title = r.subtitle = "Descriptive Statistics";
+  r.tasks[0] = 1;
+  r.active_variables = "|a|b|";
+  r.dataset_variables = "|wt|";
+  {
+    Pages pg;
+    LaunchPlan plan = PlanLaunch(r, pg);
+    StartPages(plan, pg, &store);
+    pg.select_variables.selected = {"a", "b"};
+    pg.stat.checks["pcor"] = pg.stat.checks["wide"] = true;
+    pg.stat.weight = "wt";
+    pg.stat.names["mean"] = "mu";
+    pg.end.m_CheckSaveDefaults = 1;
+    CommandParts parts;
+    ASSERT_FALSE(FinishPages(plan, pg, parts, {}, true));
+    EXPECT_EQ(BuildWizardCommands(plan.analysis, parts, &store).text,
+              "stat a b / wide pcor weight=wt mean=mu\r\n");
+  }
+  EXPECT_EQ(store.values["Wizard\\Save\\Descriptive Statistics"], "|wide|pcor|weight=wt|mean=mu|");
+  Pages pg;
+  LaunchPlan plan = PlanLaunch(r, pg);
+  StartPages(plan, pg, &store);
+  EXPECT_TRUE(pg.stat.checks["pcor"] && pg.stat.checks["wide"]);
+  EXPECT_EQ(pg.stat.weight, "wt");
+  EXPECT_EQ(pg.stat.names["mean"], "mu");
 }
 
 }  // namespace
