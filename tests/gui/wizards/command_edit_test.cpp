@@ -89,6 +89,26 @@ TEST(EditCommand, SheetSplitsTheCommandIntoChoicesAndAssemblesItBack) {
   EXPECT_EQ(NormaliseTemplate(d.text), "@@ols|y|x1|/|list|@@diagnos|/|het|");
 }
 
+TEST(SheetRun, OlsChoicesGiveTheSheetText) {
+  LaunchRequest r;
+  r.title = r.subtitle = "Ordinary Least Squares";
+  r.step_wizard = false;
+  Pages pg;
+  LaunchPlan plan = PlanLaunch(r, pg);
+  StartPages(plan, pg, nullptr);
+  pg.variables.dependent = {"y"};
+  pg.variables.independent = {"x1", "x2"};
+  pg.variables.sample = {1, "1", "50"};
+  pg.ols.coef = "b";
+  pg.ols.noconstant = pg.ols.dwpvalue = true;
+  pg.ols.order = "4";
+  CommandParts parts;
+  ASSERT_FALSE(FinishPages(plan, pg, parts, {}, false));
+  parts.m_Save = 1;
+  EXPECT_EQ(OnBuildSheetCommands(plan.analysis, parts).text,
+            "@@=sample 1 50\r\n@@=ols y x1 x2 / coef=b noconstant dwpvalue order=4");
+}
+
 TEST(EditCommand, SampleAndStepwiseListsComeBack) {
   LaunchRequest r;
   r.title = r.subtitle = "Ordinary Least Squares";

@@ -174,6 +174,18 @@ const Case kCases[] = {
      },
      "CONFID X1 / NORMAL\n",
      ""},
+    {"restrictions",
+     "Restrictions",
+     "Restrictions",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "OLSQ Y X1 X2 / RESTRICT\n",
+     [](Pages& p) {
+       p.restrictions.entries = {"X1+X2=1", " ", "X2=0.03"};
+     },
+     "RESTRICT X1+X2=1\nRESTRICT X2=0.03\nEND\n",
+     "F TEST ON RESTRICTIONS"},
     {"hypothesis_tests",
      "Hypothesis Tests",
      "Hypothesis Tests",
