@@ -112,7 +112,7 @@ bool procedure_offered(const std::string& t) {
   return t == "Ordinary Least Squares" || t == "Diagnostic Tests" || t == "Forecasting" ||
          t == "Confidence Intervals" || t == "Hypothesis Tests" || t == "Restrictions" ||
          t == "ARIMA Modelling" || t == "Probability Distributions" ||
-         t == "Descriptive Statistics";
+         t == "Descriptive Statistics" || t == "Cointegration and Unit Root Tests";
 }
 
 std::string procedure_key(const std::string& title, const std::string& procedure_command) {
@@ -315,6 +315,19 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
       pg.select_variables.m_EditMode = 1;
       pg.select_variables.m_SelectedNames = join_crlf(FillSelectVariablesFromCommand(command));
     }
+  } else if (t == "Cointegration and Unit Root Tests") {
+    if (no_data(r.datasets)) {
+      plan.result = 1;
+      plan.message = {kNoDataA, 48};
+      return plan;
+    }
+    w.insert(w.end(), {kVariablesPage, kCointPage});
+    a.m_OptionPage = kCointPage;
+    if (edit) {
+      pg.coint.m_EditMode = 1;
+      pg.coint.m_EditOptions = edit_options;
+      fill_variables();
+    }
   } else if (t == "Diagnostic Tests") {
     w.push_back(kDiagnosticsPage);
     if (edit) {
@@ -496,6 +509,7 @@ Check FinishPages(const LaunchPlan& plan, Pages& pg, CommandParts& parts, Finish
       (c = finish_arima(pg.arima, parts)))
     return c;
   if (present(kDistribPage) && (c = finish_distrib(pg.distrib, parts))) return c;
+  if (present(kCointPage) && (c = finish_coint(pg.coint, parts))) return c;
   if (present(kStatPage) && (c = finish_stat(pg.stat, parts))) return c;
   if (present(kDiagnosticsPage) && (c = finish_diagnostics(pg.diagnostics, parts, ctx))) return c;
   if (present(kRestrictionsPage)) finish_restrictions(pg.restrictions, parts);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/wizards/arima_pages.hpp"
+#include "frontend/wizards/coint_page.hpp"
 #include "frontend/wizards/command_edit.hpp"
 #include "frontend/wizards/command_parts.hpp"
 #include "frontend/wizards/distrib_page.hpp"
@@ -32,6 +33,7 @@ struct Pages {
   ArimaPage arima;  // the one stage page of an ARIMA run
   DistribPage distrib;
   StatPage stat;
+  CointPage coint;
   EndPage end;
 };
 

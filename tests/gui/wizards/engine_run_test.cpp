@@ -214,6 +214,23 @@ const Case kCases[] = {
      },
      "FC Y X1 X2 / LIST BEG=3 END=10 COEF=B MODEL=OLSQ\n",
      ""},
+    {"unit_root_tests",
+     "Cointegration and Unit Root Tests",
+     "Cointegration and Unit Root Tests",
+     -1,
+     true,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.variables.dependent = {"LG"};
+       p.variables.independent.clear();
+       p.coint.test_type = "Phillips Perron Unit Root Test";
+       p.coint.sig_level = "5%";
+       p.coint.log = true;
+       p.coint.nlag = "4";
+     },
+     "COINT LG / TYPE=PP NLAG=4 SIGLEVEL=5 LOG\n",
+     "PHILLIPS-PERRON"},
     {"arima_identification",
      "ARIMA Modelling",
      "ARIMA Identification",

@@ -561,5 +561,37 @@ TEST(SavedDefaults, StatisticsPageRoundTrip) {
   EXPECT_EQ(pg.stat.names["mean"], "mu");
 }
 
+TEST(CointPage, DefaultsWriteNothingAndSavedTextRestoresSwitchesOnly) {
+  CointPage pg;
+  pg.start(nullptr);
+  CommandParts p;
+  ASSERT_FALSE(finish_coint(pg, p));
+  EXPECT_EQ(p.m_OptionsText, "");
+  pg.test_type = "Phillips Perron Unit Root Test";
+  pg.sig_level = "5%";
+  pg.log = true;
+  pg.nlag = "4";
+  pg.resid = "  r";
+  ASSERT_FALSE(finish_coint(pg, p));
+  EXPECT_EQ(p.m_OptionsText, "log resid=  r nlag=4 type=pp siglevel=5 ");
+
+  MapStore store;
+  store.values["Wizard\\Save\\Cointegration and Unit Root Tests"] =
+      saved_option_text(p.m_OptionsText);
+  CointPage again;
+  again.start(&store);
+  EXPECT_TRUE(again.log);
+  EXPECT_EQ(again.test_type, "Phillips Perron Unit Root Test");
+  EXPECT_EQ(again.sig_level, "5%");
+  EXPECT_EQ(again.nlag, "");  // names and lags only from an edited command
+  EXPECT_EQ(again.m_OtherOptions, "|resid=|r|nlag=4|");
+
+  // A variables page without regressors passes for the unit-root tests.
+  WizardRun run("Cointegration and Unit Root Tests");
+  run.pg.variables.independent.clear();
+  EXPECT_FALSE(run.finish());
+  EXPECT_EQ(run.parts.m_DependentText, "y ");
+}
+
 }  // namespace
 }  // namespace vk::fe::wiz
