@@ -1,5 +1,7 @@
 #include "engine/estimation/estimation_result.hpp"
 
+#include <string_view>
+
 #include "engine/core/commands.hpp"
 #include "engine/core/records.hpp"
 #include "engine/core/run_record.hpp"
@@ -55,6 +57,11 @@ const estimation_family* family_of(int command) {
 const estimation_family* family_named(const std::string& model) {
   for (const auto& f : families)
     if (model == f.model) return &f;
+  // A shortened name, as command words are shortened (MODEL=OLS for OLSQ):
+  // at least three letters, the first family in table order.
+  if (model.size() >= 3)
+    for (const auto& f : families)
+      if (std::string_view(f.model).substr(0, model.size()) == model) return &f;
   return nullptr;
 }
 

@@ -31,7 +31,8 @@ struct estimation_family {
 
 // The family of an estimation command; nullptr when it has none.
 const estimation_family* family_of(int command);
-// The family named by a MODEL= word (upper case); nullptr for an unknown word.
+// The family named by a MODEL= word (upper case; a word of three letters or
+// more may shorten the name); nullptr for an unknown word.
 const estimation_family* family_named(const std::string& model);
 
 // What the printers read of an estimation besides OLSCOM.
