@@ -562,6 +562,7 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
   res.v = packed;
   res.y.assign(levels.begin() + lost, levels.end());
   res.e = e;
+  res.common_fit = false;  // ARIMA prints and keeps its own fit statistics
   est::publish(std::move(res));
   INPCOM.LKOD = run.cmd;
 }

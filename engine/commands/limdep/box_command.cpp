@@ -253,7 +253,6 @@ struct box_run {
     res.e = r.e;
     res.powers = r.powers;
     res.jacobian = r.jacobian;
-    est::publish(std::move(res));
     // Means of the untransformed columns for the elasticities, deviation
     // sums of the transformed ones for the standardized coefficients.
     std::vector<real> xbar(r.raw_means), xvar(static_cast<std::size_t>(nf), 0);
@@ -263,17 +262,18 @@ struct box_run {
       for (real v : r.x[j]) xvar[j] += (v - mu) * (v - mu);
     }
     xvar[static_cast<std::size_t>(nf - 1)] = sst;
+    res.xbar = std::move(xbar);
+    res.xvar = std::move(xvar);
     OLSCOM(oc_mulsig) = T_;
     OLSCOM(oc_llf) = T_;
-    OLSCOM(oc_rsq) = T_;
-    std::vector<real> bo = r.b, vo = r.v;
-    OLSOUT(bo, vo, xbar, xvar, r.y, r.e);
-    est::keep_coefficients(bo, vo);
+    est::publish(std::move(res));
+    OLSOUT(est::last_estimation());
     // COEFFICI= receives the coefficients, the powers and (AR) rho.
     std::int64_t at = 1;
     for (real v : r.b) est::store(kcoefv, at++, v);
     for (real v : r.powers) est::store(kcoefv, at++, v);
     if (r.has_rho) est::store(kcoefv, at, r.rho);
+    const std::vector<real>& vo = est::last_estimation().v;  // scaled as printed
     for (std::size_t q = 0; q < vo.size(); ++q)
       est::store(kcovv, static_cast<std::int64_t>(q) + 1, vo[q]);
     for (std::int64_t t = 1; t <= mend; ++t) {

@@ -1091,15 +1091,15 @@ void PROBC() {
   res.v = v;
   res.y = m.y;
   res.e = index;
-  est::publish(std::move(res));
+  res.xbar = xbar;
+  res.xvar = xvar;
+  res.rsquare = false;
   XLSCOM.XMAXL = L;
   OLSCOM(oc_dn) = T_;
   for (int k2 : {oc_gf, oc_loglog, oc_loglin, oc_linlog, oc_mulsig}) OLSCOM(k2) = F_;
-  OLSCOM(oc_rsq) = F_;
-  std::vector<real> bo = b, yv = m.y;
-  OLSOUT(bo, v, xbar, xvar, yv, index);
+  est::publish(std::move(res));
+  OLSOUT(est::last_estimation());
   set_result(rs_llf, L);
-  est::keep_coefficients(b, v);
   for (std::int64_t t = 1; t <= mend; ++t) {
     store(kpred, t, xmiss);
     store(kindex, t, xmiss);

@@ -778,17 +778,17 @@ void MLE() {
   res.v = V;
   res.y = d.y;
   res.e = e;
-  est::publish(std::move(res));
+  res.xbar = xm;
+  res.xvar = xs;
+  res.rsquare = false;
   XLSCOM.XMAXL = llf;
   XLSCOM.RSQR = rsq;
   OLSCOM(oc_dn) = T_;
-  for (int k2 : {oc_gf, oc_loglog, oc_loglin, oc_linlog, oc_mulsig, oc_llf, oc_rsq, oc_lm})
-    OLSCOM(k2) = F_;
-  std::vector<real> bo = b;
-  OLSOUT(bo, V, xm, xs, d.y, e);
+  for (int k2 : {oc_gf, oc_loglog, oc_loglin, oc_linlog, oc_mulsig, oc_llf, oc_lm}) OLSCOM(k2) = F_;
+  est::publish(std::move(res));
+  OLSOUT(est::last_estimation());
   set_result(rs_llf, llf);
   if (print) print_line(" LOG OF THE LIKELIHOOD FUNCTION =" + ed::G(llf, 13, 6));
-  est::keep_coefficients(b, V);
   INPCOM.LKOD = cmd_mle;
 }
 

@@ -228,6 +228,7 @@ void smoother::finish(const std::vector<real>& y) {
       r.refs.push_back(VLIST(j));
       r.lags.push_back(VLAG(j));
     }
+    r.common_fit = false;  // the smoother's fit is reported above
     est::publish(r);
     OLSRES(y, resid_);
     est::withdraw();
