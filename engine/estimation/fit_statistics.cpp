@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/estimation_result.hpp"
@@ -21,7 +22,7 @@ const real na = result_na;
 // TRATIO= vectors.
 void fill_output_vectors(const estimation_result& r) {
   for (int i = 1; i <= r.ncoef; ++i) {
-    const real vii = r.v[static_cast<std::size_t>(i) * (i + 1) / 2 - 1];
+    const real vii = r.v[packed_at(i, i)];
     const real se = vii > 0 ? sqrt(vii) : 0;
     const real t = se > 0 ? r.b[static_cast<std::size_t>(i - 1)] / se : no_stat;
     if (ADDCOM.KSTD > 0) data_store::set(static_cast<std::int32_t>(ADDCOM.KSTD), i, se);

@@ -10,8 +10,8 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/files/files_commands.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/session/variables.hpp"
 

@@ -18,13 +18,14 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
-#include "engine/regress/estimation.hpp"
 
 namespace vk {
 namespace {

@@ -15,13 +15,13 @@
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/estimation_result.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
-#include "engine/regress/estimation.hpp"
 
 namespace vk::robust {
 namespace {

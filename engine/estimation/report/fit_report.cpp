@@ -93,7 +93,7 @@ void print_matrix(const estimation_result& r, const char* title,
         out(line);
         line = std::string(9, ' ');
       }
-      line += ed::G(rowvals_all[static_cast<std::size_t>(i) * (i - 1) / 2 + j - 1], 13, 5);
+      line += ed::G(rowvals_all[packed_at(j, i)], 13, 5);
     }
     out(line);
   }
@@ -117,10 +117,7 @@ namespace {
 void matrices_and_residuals(const estimation_result& r, bool special) {
   const std::vector<real>& v = r.v;
   const int K = r.ncoef;
-  auto V = [&](int i, int j) {
-    if (i > j) std::swap(i, j);
-    return v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1];
-  };
+  auto V = [&](int i, int j) { return v[packed_at(i, j)]; };
   if (oc(oc_pcov)) print_matrix(r, " VARIANCE-COVARIANCE MATRIX OF COEFFICIENTS", v, K, !special);
   if (oc(oc_pcor)) {
     std::vector<real> c(v.size());
@@ -130,7 +127,7 @@ void matrices_and_residuals(const estimation_result& r, bool special) {
         real sj = V(j, j) > 0 ? sqrt(V(j, j)) : VK_R(1e-20);
         real prod = si * sj;
         if (!(prod > 0)) prod = VK_R(1e-20);
-        c[static_cast<std::size_t>(i) * (i - 1) / 2 + j - 1] = V(j, i) / prod;
+        c[packed_at(j, i)] = V(j, i) / prod;
       }
     print_matrix(r, " CORRELATION MATRIX OF COEFFICIENTS", c, K, !special);
   }
