@@ -11,7 +11,7 @@
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/units.hpp"
 #include "engine/runtime/work_folder.hpp"

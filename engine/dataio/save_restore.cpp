@@ -19,7 +19,7 @@
 #include "engine/dataio/data_commands.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/interp/controllers.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/runtime/format_io.hpp"

@@ -5,7 +5,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/records.hpp"
 #include "engine/core/run_record.hpp"
-#include "engine/regress/estimation.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
 
 namespace vk::est {
 namespace {
@@ -91,7 +91,6 @@ void keep_coefficients(const std::vector<real>& b, const std::vector<real>& v) {
 
 void publish(estimation_result r) {
   const int K = r.ncoef;
-  keep_coefficients(r.b, r.v);
   XLSCOM.SSE = r.sse;
   XLSCOM.SST = r.sst;
   XLSCOM.RAW = r.raw;
@@ -101,8 +100,10 @@ void publish(estimation_result r) {
   XLSCOM.SWT = r.swt;
   GENCOM.NPARM = K;
   INPCOM.LKOD = r.command;
-  OLSCOM(oc_rsq) = T_;
+  OLSCOM(oc_rsq) = lg(r.rsquare);
   r.nobs = static_cast<int>(r.obs.size());
+  if (r.common_fit) fit_statistics(r);
+  keep_coefficients(r.b, r.v);
   ESTINFO = r;
   last = std::move(r);
   layout.published = true;

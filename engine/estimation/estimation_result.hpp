@@ -67,22 +67,77 @@ struct estimation_info {
   // Degrees of freedom the estimator fixed itself (pooled and fixed-effects
   // models); 0: the printer takes N - K + NR, or N under DN.
   real fixed_df = 0;
+  // The common fit statistics of a linear fit apply (computed when the
+  // result is published); false for an estimator that reports its own.
+  bool common_fit = true;
+  // The R-square lines are printed.
+  bool rsquare = true;
+};
+
+// The fit statistics of an estimation, computed once when it is published;
+// the printers read them.
+struct fit_summary {
+  bool computed = false;
+  // Limited dependent-variable mode (the PROBIT word of OLSCOM): the
+  // estimator prints its own fit; only the output vectors are filled.
+  bool limited = false;
+  bool negative_sse = false;  // the SSE came out negative; 0 is used
+  bool zero_df = false;       // no degrees of freedom left
+  bool pseudo = false;        // ridge regression: pseudo standard errors
+  real n = 0;                 // observations (ZZ)
+  real kp = 0;                // coefficients less restrictions
+  real df = 0;                // degrees of freedom (N under DN)
+  real dfres = 0;             // residual degrees of freedom
+  real sse = 0, sst = 0;
+  real sumy2 = 0;    // raw sum of squares of the dependent variable
+  real raw_rsq = 0;  // raw-moment R-square
+  real rsq = 0, adj_rsq = 9999999;
+  real sighat2 = 0;  // SSE / N
+  real sigma2 = 0;   // the variance of the estimate
+  // Finite-population correction (NPOP=): applied, and its factor.
+  bool finite_population = false;
+  real fpc = 0;
+  // The log-likelihood line: printed, its value, and whether it is the one
+  // of a logged dependent variable.
+  bool llf_shown = false, llf_log = false;
+  real llf = 0;
+  // Model-selection criteria (ANOVA).
+  real fpe = 0, laic = 0, lsc = 0, gcv = 0, hq = 0, rice = 0, shib = 0, sc = 0, aic = 0;
+  bool gcv_ok = false, rice_ok = false;
+  // Analysis of variance from the mean (mean_table) and from zero.
+  bool mean_table = false;
+  real ssr = 0, dfreg = 0, regms = 0, totms = 0, f = 0;
+  bool has_f = false;
+  real ssr0 = 0, dfreg0 = 0, regms0 = 0, totms0 = 0, f0 = 0;
+  bool has_f0 = false;
 };
 
 struct estimation_result : estimation_info {
   std::vector<real> b;     // K coefficients
   std::vector<real> v;     // packed covariance, K(K + 1)/2
   std::vector<real> y, e;  // observed values and residuals of the rows used
+  // Means and deviation sums of the list columns (the dependent variable
+  // last, at K + 1), for the elasticities and standardized coefficients.
+  std::vector<real> xbar, xvar;
   real sse = 0, sst = 0, raw = 0, df = 0, seplot = 0, zz = 0, swt = 0, xmaxl = 0;
+  fit_summary fit;
 };
+
+// The fit statistics of r, from its sums of squares, the options in OLSCOM
+// and the log-likelihood so far in XLSCOM: kept in r.fit, in the fit words
+// of XLSCOM and in the result variables ($R2, $SSR, $LOGL ...); the
+// covariance r.v is scaled by the variance of the estimate under MULSIGSQ
+// and the STDERR= and TRATIO= vectors are filled.
+void fit_statistics(estimation_result& r);
 
 // The last estimation published (command 0 before any).
 const estimation_result& last_estimation();
 
-// Publishes r as the last estimation: the coefficients and covariance into
-// the work array at KCOEF and KCOV (positions the estimator laid out), the
-// fit words of XLSCOM, NPARM, LKOD, the R-square word of OLSCOM and the
-// description the printers read.
+// Publishes r as the last estimation: its fit statistics (when the common
+// ones apply), the coefficients and covariance into the work array at KCOEF
+// and KCOV (positions the estimator laid out), the fit words of XLSCOM,
+// NPARM, LKOD, the R-square word of OLSCOM and the description the printers
+// read. The estimator sets the OLSCOM words of its fit before.
 void publish(estimation_result r);
 
 // The coefficients and covariance as the printer leaves them (the

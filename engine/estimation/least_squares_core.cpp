@@ -8,7 +8,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/format_io.hpp"
 

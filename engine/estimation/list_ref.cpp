@@ -2,7 +2,7 @@
 
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
-#include "engine/files/sample_commands.hpp"
+#include "engine/estimation/sample_check.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/session/variables.hpp"
 

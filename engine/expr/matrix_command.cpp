@@ -11,8 +11,8 @@
 #include "engine/expr/matrix_run.hpp"
 #include "engine/expr/messages.hpp"
 #include "engine/files/scratch_variables.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/session/variables.hpp"
 

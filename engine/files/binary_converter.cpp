@@ -9,7 +9,7 @@
 
 #include "engine/core/records.hpp"
 #include "engine/files/files_commands.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"

@@ -10,7 +10,7 @@
 #include "engine/dataio/data_store.hpp"
 #include "engine/files/file_command.hpp"
 #include "engine/files/files_commands.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/units.hpp"
 

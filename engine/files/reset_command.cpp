@@ -10,9 +10,9 @@
 
 #include "engine/core/records.hpp"
 #include "engine/files/file_command.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
 #include "engine/output/macdep.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/runtime/units.hpp"
 
 namespace vk {

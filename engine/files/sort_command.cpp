@@ -10,7 +10,7 @@
 #include "engine/files/order_statistics.hpp"
 #include "engine/files/sample_commands.hpp"
 #include "engine/files/variable_columns.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/session/options.hpp"

@@ -2,6 +2,7 @@
 // number (pass-1 class, pass-2 controller, $ERR cleared first). Commands
 // whose subsystem is not part of this build run not_available.
 #include "engine/commands/arima/arima.hpp"
+#include "engine/commands/checkout/checkout_command.hpp"
 #include "engine/commands/distrib/distrib.hpp"
 #include "engine/commands/finance/finance.hpp"
 #include "engine/commands/games/games.hpp"
@@ -23,7 +24,6 @@
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
-#include "engine/output/checkout.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/fcast_diagnose.hpp"

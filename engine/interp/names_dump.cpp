@@ -9,12 +9,12 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/web_mode.hpp"
-#include "engine/regress/estimation.hpp"
 #include "engine/session/lexical.hpp"
 #include "engine/session/variables.hpp"
 

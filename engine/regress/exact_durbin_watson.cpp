@@ -9,9 +9,9 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/householder_ls.hpp"
 #include "engine/numlib/quadratic_form_distribution.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {

@@ -13,6 +13,7 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/real_arith.hpp"
+#include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
@@ -20,11 +21,10 @@
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/estimation/shared_options.hpp"
-#include "engine/files/sample_commands.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/numlib/householder_ls.hpp"
 #include "engine/numlib/regression_kernels.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
@@ -152,8 +152,6 @@ struct wide_guard {
 };
 
 }  // namespace
-
-std::string ref_name8(std::int32_t ref) { return est::decode_ref(ref, 0).name8(); }
 
 namespace {
 
@@ -1274,9 +1272,15 @@ void ols_command(int k) {
   res.v = v;
   res.y = yout;
   res.e = eout;
+  res.xbar = xbar;
+  res.xvar = xvar;
+  // The exact statistic stays in $DW unless the residual statistics
+  // replace it.
+  const real dw_exact = TEMCOM.at(rs_dw);
+  const bool ridge = XLSCOM.RIDG != 0;
   est::publish(std::move(res));
   outcome.published = true;
-  if (sw(s_auxrsqr) && !stepwise && XLSCOM.RIDG == 0 && GENCOM.NR <= 0 && !on(LODCOM.OFORCE) &&
+  if (sw(s_auxrsqr) && !stepwise && !ridge && GENCOM.NR <= 0 && !on(LODCOM.OFORCE) &&
       on(OCOM.OPUT)) {
     for (int j = 1; j <= K; ++j) {
       real r = v[static_cast<std::size_t>(j) * (j + 1) / 2 - 1] * xvar[j - 1];
@@ -1294,12 +1298,7 @@ void ols_command(int k) {
     print_line(" F TEST ON RESTRICTIONS=" + ed::G(f, 13, 5) + " WITH" + ed::I(q, 5) + " AND" +
                ed::I(d, 5) + " DF  P-VALUE=" + ed::F(p, 8, 5));
   }
-  // The exact statistic stays in $DW unless the residual statistics
-  // replace it.
-  const real dw_exact = TEMCOM.at(rs_dw);
-  // The leverages need (X'X)^-1 itself, whatever scale the printer gives v.
-  const std::vector<real> xtx_inverse(v);
-  OLSOUT(b, v, xbar, xvar, yout, eout);
+  OLSOUT(est::last_estimation());
   if (hh && sw(s_dwpvalue) && !on(OLSCOM(oc_rstat))) set_result(rs_dw, dw_exact);
   // Leverage and influence, for a plain fit only.
   if ((sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)) && !sw(s_restrict) && !sw(s_hetcov) &&
@@ -1307,8 +1306,8 @@ void ols_command(int k) {
     std::vector<real> xr(static_cast<std::size_t>(nob) * K);
     for (int i = 1; i <= nob; ++i)
       for (int j = 1; j <= K; ++j) xr[static_cast<std::size_t>(i - 1) * K + j - 1] = X0at(i, j);
-    influence_statistics(xr, K, rows, eout, xtx_inverse, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc),
-                         sw(s_dfbetas), khat);
+    influence_statistics(xr, K, rows, eout, v, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc), sw(s_dfbetas),
+                         khat);
   }
   // Component coefficients carried back to the variables, then the
   // coefficient section again for them.
@@ -1327,25 +1326,14 @@ void ols_command(int k) {
     }
     // The estimation stays the one in components (its saved vectors and
     // TEST keep its coefficients); the transformed set is printed only.
-    const estimation_info kept_info = ESTINFO;
-    const logical mulsig = OLSCOM(oc_mulsig);
-    const std::int64_t kstd_saved = ADDCOM.KSTD, ktrat_saved = ADDCOM.KTRAT;
-    std::vector<real> bt(b), vt(v), xbt(xbar), xvt(xvar);
-    std::vector<std::int32_t> refs(ESTINFO.refs), lags(ESTINFO.lags);
-    PCOMPT(W, npc, p, pc_cols, cons, zz, scale, bt, vt, xbt, xvt, refs, lags);
-    OLSCOM(oc_mulsig) = F_;
-    ADDCOM.KSTD = ADDCOM.KTRAT = 0;
-    ESTINFO.ncoef = static_cast<int>(bt.size());
-    ESTINFO.refs = refs;
-    ESTINFO.lags = lags;
-    print_coefficients(bt, vt, xbt, xvt);
-    ESTINFO = kept_info;
-    OLSCOM(oc_mulsig) = mulsig;
-    ADDCOM.KSTD = kstd_saved;
-    ADDCOM.KTRAT = ktrat_saved;
+    est::estimation_result shown = est::last_estimation();
+    PCOMPT(W, npc, p, pc_cols, cons, zz, scale, shown.b, shown.v, shown.xbar, shown.xvar,
+           shown.refs, shown.lags);
+    shown.ncoef = static_cast<int>(shown.b.size());
+    shown.fit.pseudo = false;
+    if (oc(oc_dlag)) XLSCOM.DLAGV = shown.v[0];
+    print_coefficients(shown);
   }
-  // Coefficients and their covariance, as printed, stay for TEST.
-  est::keep_coefficients(b, v);
   // Saved series: the missing code where no row was used.
   for (std::int64_t t = 1; t <= mend * halves; ++t) {
     store(kres, t, xmiss);

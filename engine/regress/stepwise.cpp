@@ -8,8 +8,8 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/list_ref.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/distributions.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/regress/estimation.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "engine/core/commands.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/estimation.hpp"

@@ -14,10 +14,9 @@
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/estimation_result.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
-#include "engine/regress/estimation.hpp"
 
 namespace vk::arima {
 
@@ -562,6 +561,7 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
   res.v = packed;
   res.y.assign(levels.begin() + lost, levels.end());
   res.e = e;
+  res.common_fit = false;  // ARIMA prints and keeps its own fit statistics
   est::publish(std::move(res));
   INPCOM.LKOD = run.cmd;
 }

@@ -9,10 +9,10 @@
 #include "engine/commands/arima/arima_internal.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
-#include "engine/regress/estimation.hpp"
 #include "engine/runtime/units.hpp"
 
 namespace vk::arima {

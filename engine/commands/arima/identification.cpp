@@ -10,10 +10,10 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
-#include "engine/regress/estimation.hpp"
 
 namespace vk::arima {
 namespace {

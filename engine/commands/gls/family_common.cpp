@@ -3,11 +3,12 @@
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
-#include "engine/regress/estimation.hpp"
 #include "engine/session/options.hpp"
 #include "engine/session/variables.hpp"
 
@@ -183,16 +184,17 @@ void hand_over(est::estimation_result res, std::vector<real> b_all, std::vector<
                std::vector<real> xbar, std::vector<real> xvar, const output_slots& o,
                std::int64_t mend, bool rsquare) {
   const int cmd = res.command;
-  res.b = b_all;
-  res.v = v;
+  res.b = std::move(b_all);
+  res.v = std::move(v);
+  res.xbar = std::move(xbar);
+  res.xvar = std::move(xvar);
+  res.rsquare = rsquare;
   est::publish(std::move(res));
   // The observed values, residuals and rows as published.
   const std::vector<real>& y = est::last_estimation().y;
   const std::vector<real>& e = est::last_estimation().e;
   const std::vector<int>& rows = est::last_estimation().obs;
-  OLSCOM(oc_rsq) = lg(rsquare);
-  OLSOUT(b_all, v, xbar, xvar, y, e);
-  est::keep_coefficients(b_all, v);
+  OLSOUT(est::last_estimation());
   const real xmiss = XLSCOM.XMISS;
   for (std::int64_t t = 1; t <= mend; ++t) {
     est::store(o.res, t, xmiss);

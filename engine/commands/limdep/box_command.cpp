@@ -17,13 +17,14 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/estimation/shared_options.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
-#include "engine/regress/estimation.hpp"
 #include "engine/regress/test_modes.hpp"
 #include "engine/session/options.hpp"
 #include "engine/session/variables.hpp"
@@ -253,7 +254,6 @@ struct box_run {
     res.e = r.e;
     res.powers = r.powers;
     res.jacobian = r.jacobian;
-    est::publish(std::move(res));
     // Means of the untransformed columns for the elasticities, deviation
     // sums of the transformed ones for the standardized coefficients.
     std::vector<real> xbar(r.raw_means), xvar(static_cast<std::size_t>(nf), 0);
@@ -263,17 +263,18 @@ struct box_run {
       for (real v : r.x[j]) xvar[j] += (v - mu) * (v - mu);
     }
     xvar[static_cast<std::size_t>(nf - 1)] = sst;
+    res.xbar = std::move(xbar);
+    res.xvar = std::move(xvar);
     OLSCOM(oc_mulsig) = T_;
     OLSCOM(oc_llf) = T_;
-    OLSCOM(oc_rsq) = T_;
-    std::vector<real> bo = r.b, vo = r.v;
-    OLSOUT(bo, vo, xbar, xvar, r.y, r.e);
-    est::keep_coefficients(bo, vo);
+    est::publish(std::move(res));
+    OLSOUT(est::last_estimation());
     // COEFFICI= receives the coefficients, the powers and (AR) rho.
     std::int64_t at = 1;
     for (real v : r.b) est::store(kcoefv, at++, v);
     for (real v : r.powers) est::store(kcoefv, at++, v);
     if (r.has_rho) est::store(kcoefv, at, r.rho);
+    const std::vector<real>& vo = est::last_estimation().v;  // scaled as printed
     for (std::size_t q = 0; q < vo.size(); ++q)
       est::store(kcovv, static_cast<std::int64_t>(q) + 1, vo[q]);
     for (std::int64_t t = 1; t <= mend; ++t) {

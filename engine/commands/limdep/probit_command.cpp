@@ -20,14 +20,15 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/estimation/shared_options.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
-#include "engine/regress/estimation.hpp"
 #include "engine/session/options.hpp"
 #include "engine/session/variables.hpp"
 
@@ -1091,15 +1092,15 @@ void PROBC() {
   res.v = v;
   res.y = m.y;
   res.e = index;
-  est::publish(std::move(res));
+  res.xbar = xbar;
+  res.xvar = xvar;
+  res.rsquare = false;
   XLSCOM.XMAXL = L;
   OLSCOM(oc_dn) = T_;
   for (int k2 : {oc_gf, oc_loglog, oc_loglin, oc_linlog, oc_mulsig}) OLSCOM(k2) = F_;
-  OLSCOM(oc_rsq) = F_;
-  std::vector<real> bo = b, yv = m.y;
-  OLSOUT(bo, v, xbar, xvar, yv, index);
+  est::publish(std::move(res));
+  OLSOUT(est::last_estimation());
   set_result(rs_llf, L);
-  est::keep_coefficients(b, v);
   for (std::int64_t t = 1; t <= mend; ++t) {
     store(kpred, t, xmiss);
     store(kindex, t, xmiss);

@@ -18,13 +18,14 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
-#include "engine/regress/estimation.hpp"
 
 namespace vk {
 namespace {
@@ -464,18 +465,19 @@ void TOBIT(tobit_setup& s) {
   res.v = Hinv;
   res.y = yo;
   res.e = eo;
-  est::publish(std::move(res));
+  res.xbar = xbar;
+  res.xvar.assign(static_cast<std::size_t>(Kh), 0);
+  res.rsquare = false;
   OLSCOM(oc_dn) = T_;
   OLSCOM(oc_probit) = T_;
   for (int w : {oc_gf, oc_rstat, oc_loglog, oc_loglin, oc_linlog, oc_mulsig, oc_max})
     OLSCOM(w) = F_;
-  OLSCOM(oc_rsq) = F_;
-  std::vector<real> bo = b, vo = Hinv, xm(xbar), xv(static_cast<std::size_t>(Kh), 0);
   // The observation table of TOBP is the listing: the residual printer
   // stays off.
   const bool list = oc(oc_list);
   OLSCOM(oc_list) = F_;
-  OLSOUT(bo, vo, xm, xv, yo, eo);
+  est::publish(std::move(res));
+  OLSOUT(est::last_estimation());
   set_result(rs_sig2, s2);
   for (std::int64_t t = 1; t <= s.mend; ++t) {
     est::store(s.kpred, t, XLSCOM.XMISS);

@@ -23,14 +23,15 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/estimation/shared_options.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/nl_minimisers.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
-#include "engine/regress/estimation.hpp"
 #include "engine/session/options.hpp"
 #include "engine/session/variables.hpp"
 
@@ -534,27 +535,23 @@ void GME() {
   res.v = V;
   res.y = p.y;
   res.e = e;
-  est::publish(std::move(res));
+  for (int c = 0; c < sets; ++c)
+    for (int j = 0; j < m; ++j) {
+      res.xbar.push_back(xbar[static_cast<std::size_t>(j)]);
+      res.xvar.push_back(xvar[static_cast<std::size_t>(j)]);
+    }
+  res.xbar.push_back(xbar[static_cast<std::size_t>(nf - 1)]);
+  res.xvar.push_back(xvar[static_cast<std::size_t>(nf - 1)]);
   XLSCOM.XMAXL = fval;
   OLSCOM(oc_dn) = sw(s_dn) ? T_ : F_;
-  OLSCOM(oc_rsq) = T_;
   // The linear model's covariance is T'T per unit error variance; the
-  // printer scales it by the variance of the estimate.
+  // fit statistics scale it by the variance of the estimate.
   OLSCOM(oc_mulsig) = qc < 2 ? T_ : F_;
   for (int k2 : {oc_gf, oc_loglog, oc_loglin, oc_linlog, oc_llf, oc_lm, oc_probit, oc_ut, oc_blup,
                  oc_dlag, oc_anova})
     OLSCOM(k2) = F_;
-  std::vector<real> xm, xs;
-  for (int c = 0; c < sets; ++c)
-    for (int j = 0; j < m; ++j) {
-      xm.push_back(xbar[static_cast<std::size_t>(j)]);
-      xs.push_back(xvar[static_cast<std::size_t>(j)]);
-    }
-  xm.push_back(xbar[static_cast<std::size_t>(nf - 1)]);
-  xs.push_back(xvar[static_cast<std::size_t>(nf - 1)]);
-  std::vector<real> bo = beta;
-  OLSOUT(bo, V, xm, xs, p.y, e);
-  est::keep_coefficients(bo, V);
+  est::publish(std::move(res));
+  OLSOUT(est::last_estimation());
   INPCOM.LKOD = cmd_gme;
 }
 

@@ -26,15 +26,16 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/estimation/shared_options.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/interp/scanner.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/nl_minimisers.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
-#include "engine/regress/estimation.hpp"
 #include "engine/session/options.hpp"
 #include "engine/session/scan_results.hpp"
 #include "engine/session/variables.hpp"
@@ -818,20 +819,19 @@ void HETERO() {
   res.v = V;
   res.y = gm.y;
   res.e = e;
-  est::publish(std::move(res));
+  res.xbar.assign(static_cast<std::size_t>(K) + 1, 0);
+  res.xvar.assign(static_cast<std::size_t>(K) + 1, 0);
+  res.xbar[static_cast<std::size_t>(K)] = sy / N;
+  res.xvar[static_cast<std::size_t>(K)] = syy - sy * sy / N;
   XLSCOM.XMAXL = llf;
   XLSCOM.RSQR = rsq;
   for (int k2 : {oc_ut, oc_mulsig, oc_anova, oc_dlag, oc_lm, oc_pcov, oc_pcor}) OLSCOM(k2) = F_;
   OLSCOM(oc_probit) = T_;
   OLSCOM(oc_dn) = T_;
-  std::vector<real> bo = P, vo = V, xbar(static_cast<std::size_t>(K) + 1, 0),
-                    xvar(static_cast<std::size_t>(K) + 1, 0);
-  xbar[static_cast<std::size_t>(K)] = sy / N;
-  xvar[static_cast<std::size_t>(K)] = syy - sy * sy / N;
-  OLSOUT(bo, vo, xbar, xvar, gm.y, e);
+  est::publish(std::move(res));
+  OLSOUT(est::last_estimation());
   OLSCOM(oc_probit) = F_;
   set_result(rs_llf, llf);
-  est::keep_coefficients(P, V);
   INPCOM.LKOD = cmd_hetero;
 }
 

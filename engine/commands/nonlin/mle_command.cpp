@@ -23,16 +23,17 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/estimation/shared_options.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/interp/scanner.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/numlib/nl_minimisers.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
-#include "engine/regress/estimation.hpp"
 #include "engine/session/options.hpp"
 #include "engine/session/scan_results.hpp"
 #include "engine/session/variables.hpp"
@@ -778,17 +779,17 @@ void MLE() {
   res.v = V;
   res.y = d.y;
   res.e = e;
-  est::publish(std::move(res));
+  res.xbar = xm;
+  res.xvar = xs;
+  res.rsquare = false;
   XLSCOM.XMAXL = llf;
   XLSCOM.RSQR = rsq;
   OLSCOM(oc_dn) = T_;
-  for (int k2 : {oc_gf, oc_loglog, oc_loglin, oc_linlog, oc_mulsig, oc_llf, oc_rsq, oc_lm})
-    OLSCOM(k2) = F_;
-  std::vector<real> bo = b;
-  OLSOUT(bo, V, xm, xs, d.y, e);
+  for (int k2 : {oc_gf, oc_loglog, oc_loglin, oc_linlog, oc_mulsig, oc_llf, oc_lm}) OLSCOM(k2) = F_;
+  est::publish(std::move(res));
+  OLSOUT(est::last_estimation());
   set_result(rs_llf, llf);
   if (print) print_line(" LOG OF THE LIKELIHOOD FUNCTION =" + ed::G(llf, 13, 6));
-  est::keep_coefficients(b, V);
   INPCOM.LKOD = cmd_mle;
 }
 

@@ -24,6 +24,8 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/expr/compiler.hpp"
 #include "engine/expr/derivative_code.hpp"
@@ -38,7 +40,6 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
-#include "engine/regress/estimation.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
 #include "engine/session/lexical.hpp"
@@ -1227,9 +1228,10 @@ void NLIN1(nl_run& r) {
     res.y = y;
     res.e = e;
     const real sst = XLSCOM.SST, sse = XLSCOM.SSE;
-    est::publish(std::move(res));
-    XLSCOM.SST = sst;
-    XLSCOM.SSE = sse;
+    res.xbar.assign(static_cast<std::size_t>(K) + 1, 0);
+    res.xvar.assign(static_cast<std::size_t>(K) + 1, 0);
+    res.xbar[static_cast<std::size_t>(K)] = sy / zz;
+    res.xvar[static_cast<std::size_t>(K)] = sst;
     XLSCOM.XMAXL = r.fvalue;
     for (int k2 : {oc_ut, oc_mulsig, oc_anova, oc_dlag, oc_lm, oc_pcov, oc_pcor}) OLSCOM(k2) = F_;
     // The correlation matrix of the coefficients, once for the model.
@@ -1237,15 +1239,12 @@ void NLIN1(nl_run& r) {
     OLSCOM(oc_probit) = T_;
     OLSCOM(oc_dn) = lg(sw(s_dn));
     if (lfunc) OLSCOM(oc_list) = OLSCOM(oc_rstat) = F_;
-    std::vector<real> bo = r.b, vo = r.v, xbar(static_cast<std::size_t>(K) + 1, 0),
-                      xvar(static_cast<std::size_t>(K) + 1, 0);
-    xbar[static_cast<std::size_t>(K)] = sy / zz;
-    xvar[static_cast<std::size_t>(K)] = sst;
     const std::int32_t kstd = ADDCOM.KSTD, ktrat = ADDCOM.KTRAT;
     ADDCOM.KSTD = ADDCOM.KTRAT = 0;  // the table above wrote them
-    OLSOUT(bo, vo, xbar, xvar, y, e);
+    est::publish(std::move(res));
     ADDCOM.KSTD = kstd;
     ADDCOM.KTRAT = ktrat;
+    OLSOUT(est::last_estimation());
     OLSCOM(oc_probit) = F_;
     set_result(rs_sst, sst);
     set_result(rs_zsst, sy2);

@@ -12,10 +12,10 @@
 #include "engine/commands/optim/qp_powell_kernel.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
-#include "engine/regress/estimation.hpp"
 #include "engine/session/options.hpp"
 #include "engine/session/variables.hpp"
 

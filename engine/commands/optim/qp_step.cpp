@@ -15,9 +15,9 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/parallel_work.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk::optim {

@@ -9,7 +9,6 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/core/run_record.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 

@@ -8,7 +8,6 @@
 #include "engine/commands/plots/plot_record.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 

@@ -17,7 +17,6 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"

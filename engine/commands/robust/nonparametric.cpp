@@ -15,13 +15,13 @@
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/estimation_result.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
-#include "engine/regress/estimation.hpp"
 
 namespace vk::robust {
 namespace {
@@ -228,6 +228,7 @@ void smoother::finish(const std::vector<real>& y) {
       r.refs.push_back(VLIST(j));
       r.lags.push_back(VLAG(j));
     }
+    r.common_fit = false;  // the smoother's fit is reported above
     est::publish(r);
     OLSRES(y, resid_);
     est::withdraw();

@@ -14,13 +14,13 @@
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/estimation_result.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
-#include "engine/regress/estimation.hpp"
 
 namespace vk::robust {
 namespace {
@@ -508,13 +508,13 @@ void estimator::finish(const std::vector<real>& b, std::vector<real> v, real c) 
   r.v = v;
   r.y.assign(y_, y_ + N_);
   r.e = res_;
-  est::publish(std::move(r));
-  OLSCOM(oc_rsq) = F_;
+  r.xbar = xbar_;
+  r.xvar = xvar_;
+  r.rsquare = false;
   XLSCOM.XMAXL = xmaxl_;
-  std::vector<real> bo = b, y(y_, y_ + N_);
-  OLSOUT(bo, v, xbar_, xvar_, y, res_);
+  est::publish(std::move(r));
+  OLSOUT(est::last_estimation());
   if (iopt(i_multit) > 0) set_result(rs_llf, xmaxl_);
-  est::keep_coefficients(b, v);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/files/order_statistics.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/distributions.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk::stats {

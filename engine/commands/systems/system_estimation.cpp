@@ -23,6 +23,8 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
@@ -31,7 +33,6 @@
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
-#include "engine/regress/estimation.hpp"
 #include "engine/regress/test_statistics.hpp"
 #include "engine/session/options.hpp"
 #include "engine/session/scan_results.hpp"
@@ -820,21 +821,21 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     res.v = vi;
     res.y = y;
     res.e = r;
-    est::publish(std::move(res));
+    res.xbar = xbar;
+    res.xvar = xvar;
     XLSCOM.XMAXL = exog ? 99999 : 0;
     ADDCOM.KSTD = 0;
     ADDCOM.KTRAT = 0;
     OLSCOM(oc_mulsig) = F_;
     OLSCOM(oc_llf) = lg(!exog);
+    est::publish(std::move(res));
     if (system && on(OCOM.OPUT)) {
       print_line(std::string(on(OSCOM.OCC) ? "1" : " ") + " EQUATION" + ed::I(i + 1, 3) + " OF" +
                  ed::I(M, 3) + " EQUATIONS");
       print_line(" DEPENDENT VARIABLE = " + ed::A(ref_name8(e.dep.code), 8) + ed::I(N, 15) +
                  " OBSERVATIONS");
     }
-    std::vector<real> bo(bi), vo(vi);
-    OLSOUT(bo, vo, xbar, xvar, y, r);
-    est::keep_coefficients(bi, vi);
+    OLSOUT(est::last_estimation());
     for (int k = 1; k <= K; ++k) {
       const real vk = vi[packed_at(k, k)];
       const real se = vk > 0 ? sqrt(vk) : 0;

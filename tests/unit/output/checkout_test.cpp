@@ -1,6 +1,4 @@
 // CHECKOUT's file of random numbers and its test of the free work array.
-#include "engine/output/checkout.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/checkout/checkout_command.hpp"
 #include "engine/core/records.hpp"
 #include "engine/output/private_temp.hpp"
 #include "output_fixture.hpp"

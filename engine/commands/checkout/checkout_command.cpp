@@ -2,7 +2,7 @@
 // the machine, the storage sizes and the parameters of this build's
 // floating-point format (binary64 or binary128, derived from the type), and
 // checks a few products and quotients.
-#include "engine/output/checkout.hpp"
+#include "engine/commands/checkout/checkout_command.hpp"
 
 #include <cctype>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // the runs test, Durbin's h, skewness, kurtosis and the Jarque-Bera test,
 // and the chi-square goodness-of-fit test of normality; in forecast mode the
 // forecast listing and the forecast-error measures.
-#include "engine/regress/residual_printer.hpp"
+#include "engine/estimation/report/residual_report.hpp"
 
 #include <cmath>
 #include <string>
@@ -13,11 +13,12 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/estimation_result.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/gnuplot_files.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
-#include "engine/regress/estimation.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/session/variables.hpp"
 
