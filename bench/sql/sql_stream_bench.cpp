@@ -36,6 +36,7 @@ struct Measure {
 Measure in_child(const std::function<long long()>& work) {
   int fd[2];
   if (pipe(fd) != 0) return {};
+  std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     close(fd[0]);
@@ -58,6 +59,7 @@ Measure in_child(const std::function<long long()>& work) {
 
 // An outside program's time and peak memory (its output to /dev/null).
 Measure program(const std::vector<std::string>& argv) {
+  std::fflush(stdout);
   const auto t0 = std::chrono::steady_clock::now();
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -79,6 +81,9 @@ long long through_batch(const std::string& cs, const std::string& sql) {
   auto conn = connect(ConnectionString::parse(cs), 30);
   MessageQueue window;
   QueryBatch batch(*conn, window);
+  // The reader at normal priority, as the outside programs run (the
+  // default setting, Lowest, yields to everything else on a busy machine).
+  batch.SetThreadPriorityName("Normal");
   batch.OnExecuteQuery(sql);
   while (batch.running()) window.wait_and_process(100);
   if (batch.status() != "Completed") std::fprintf(stderr, "%s\n", batch.messages().c_str());

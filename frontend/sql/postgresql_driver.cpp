@@ -4,6 +4,7 @@
 // from any thread.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -175,6 +176,15 @@ class PgConnection : public Connection {
 
   std::unique_ptr<ResultStream> execute(const std::string& sql,
                                         const std::vector<std::string>& params) override {
+    if (command_timeout != applied_timeout_) {
+      // The statement time-out follows the connection's command time-out.
+      const std::string set =
+          "SET statement_timeout = " + std::to_string(std::max(0, command_timeout) * 1000);
+      PGresult* r = PQexec(conn_, set.c_str());
+      const bool set_ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+      PQclear(r);
+      if (set_ok) applied_timeout_ = command_timeout;
+    }
     int ok;
     if (params.empty()) {
       ok = PQsendQuery(conn_, sql.c_str());
@@ -267,6 +277,7 @@ class PgConnection : public Connection {
 
  private:
   PGcancel* cancel_ = nullptr;
+  int applied_timeout_ = 0;
   ProviderInfo info_;
 };
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <chrono>
 #include <mutex>
 
 #include "frontend/sql/data_source.hpp"
@@ -107,7 +108,22 @@ class SqliteConnection : public Connection {
   const ProviderInfo& info() const override { return info_; }
   std::unique_ptr<ResultStream> execute(const std::string& sql,
                                         const std::vector<std::string>& params) override {
+    // The command time-out: a statement running past it is interrupted.
+    if (command_timeout > 0) {
+      arm_deadline();
+      sqlite3_progress_handler(db_, 10000, &SqliteConnection::past_deadline, this);
+    } else {
+      sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    }
     return std::make_unique<SqliteStream>(*this, sql, params);
+  }
+  // Each step of a statement gets the whole time-out.
+  void arm_deadline() {
+    if (command_timeout > 0)
+      deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(command_timeout);
+  }
+  static int past_deadline(void* self) {
+    return std::chrono::steady_clock::now() > static_cast<SqliteConnection*>(self)->deadline_;
   }
   void cancel() override { sqlite3_interrupt(db_); }
   std::string quote_identifier(std::string_view name) const override {
@@ -153,6 +169,7 @@ class SqliteConnection : public Connection {
 
  private:
   ProviderInfo info_;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 SqliteStream::SqliteStream(SqliteConnection& owner, std::string sql,
@@ -191,6 +208,7 @@ bool SqliteStream::next_result() {
                         static_cast<int>(params_[i].size()), SQLITE_TRANSIENT);
     const std::string keyword = first_keyword(sqlite3_sql(stmt_));
     const int before = sqlite3_total_changes(db());
+    owner_.arm_deadline();
     rc = sqlite3_step(stmt_);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
       done_ = true;
@@ -232,6 +250,7 @@ bool SqliteStream::next_result() {
 bool SqliteStream::fetch(std::vector<Cell>& row) {
   if (!stmt_) return false;
   if (!row_ready_) {
+    owner_.arm_deadline();
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_DONE) {
       finish();

@@ -305,6 +305,31 @@ INSTANTIATE_TEST_SUITE_P(
                                  "WHERE i < 2000000000) SELECT i FROM n",
                                  true}));
 
+// A statement that runs past the command time-out fails with the driver's text.
+TEST(QueryBatchTimeout, StatementPastTheCommandTimeOutFails) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"PostgreSQL", "SELECT pg_sleep(600)"},
+      {"SQLite",
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000) "
+       "SELECT count(*) FROM n"}};
+  for (const auto& [driver, sql] : cases) {
+    SCOPED_TRACE(driver);
+    if (std::string(driver) == "PostgreSQL" && PgTestServer::bin_folder().empty()) continue;
+    MessageQueue window;
+    auto conn = connect(ConnectionString::parse(connection_string(driver)), 30);
+    conn->command_timeout = 1;
+    QueryBatch batch(*conn, window);
+    run(batch, window, sql);
+    EXPECT_EQ(batch.status(), "Completed with errors");
+    EXPECT_NE(batch.messages().find(std::string(driver) == "SQLite" ? "interrupted" : "timeout"),
+              std::string::npos)
+        << batch.messages();
+    conn->command_timeout = 0;
+    run(batch, window, "SELECT 2 AS two");
+    EXPECT_EQ(batch.status(), "Completed") << batch.messages();
+  }
+}
+
 TEST(QueryBatchClose, CloseWhileRunningAsksAndClosesAfterTheCancel) {
   if (PgTestServer::bin_folder().empty()) GTEST_SKIP() << g_server_problem;
   MessageQueue window;
