@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -176,6 +177,7 @@ class OdbcConnection : public Connection {
 
   std::unique_ptr<ResultStream> execute(const std::string& sql,
                                         const std::vector<std::string>& params) override {
+    cancel_requested_ = false;
     std::vector<std::string> statements;
     if (driver_batches_ || !params.empty())
       statements.push_back(sql);
@@ -184,10 +186,14 @@ class OdbcConnection : public Connection {
     return std::make_unique<OdbcStream>(*this, std::move(statements), params);
   }
 
+  // Holds until the next batch: a statement of this batch that has not
+  // started yet does not start.
   void cancel() override {
     std::lock_guard<std::mutex> lock(running_lock_);
+    cancel_requested_ = true;
     if (running_ != SQL_NULL_HSTMT) SQLCancel(running_);
   }
+  bool cancel_requested() const { return cancel_requested_; }
 
   std::string quote_identifier(std::string_view name) const override {
     const char close = quote_ == '[' ? ']' : quote_;
@@ -302,6 +308,7 @@ class OdbcConnection : public Connection {
   ProviderInfo info_;
   std::mutex running_lock_;
   SQLHSTMT running_ = SQL_NULL_HSTMT;
+  std::atomic<bool> cancel_requested_{false};
 };
 
 OdbcStream::OdbcStream(OdbcConnection& owner, std::vector<std::string> statements,
@@ -350,6 +357,10 @@ void OdbcStream::describe() {
 
 bool OdbcStream::run(size_t index) {
   SQLFreeStmt(stmt_, SQL_CLOSE);
+  if (owner_.cancel_requested()) {
+    done_ = true;
+    throw DriverError({{"Operation canceled", "HY008", 0, "ODBC"}});
+  }
   const std::string& sql = statements_[index];
   SQLRETURN rc;
   if (params_.empty()) {

@@ -3,9 +3,12 @@
 // own result and libpq never holds a whole result set; cancel is PQcancel
 // from any thread.
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -176,6 +179,7 @@ class PgConnection : public Connection {
 
   std::unique_ptr<ResultStream> execute(const std::string& sql,
                                         const std::vector<std::string>& params) override {
+    cancel_requested_ = false;
     if (command_timeout != applied_timeout_) {
       // The statement time-out follows the connection's command time-out.
       const std::string set =
@@ -199,9 +203,24 @@ class PgConnection : public Connection {
     return std::make_unique<PgStream>(*this);
   }
 
+  // A cancel holds until the next batch: while the server still works, it is
+  // asked again every second (a request that reaches the server just before
+  // the statement starts is not lost).
   void cancel() override {
-    char buf[256];
-    if (cancel_) PQcancel(cancel_, buf, sizeof buf);
+    cancel_requested_ = true;
+    send_cancel();
+  }
+
+  // The next result of the running batch; waits on the socket so that a
+  // pending cancel can be repeated.
+  PGresult* wait_result() {
+    while (PQisBusy(conn_)) {
+      pollfd p{PQsocket(conn_), POLLIN, 0};
+      poll(&p, 1, 250);
+      if (!PQconsumeInput(conn_)) break;  // the connection failed: PQgetResult says why
+      if (cancel_requested_ && now_ms() - last_cancel_ms_ >= 1000) send_cancel();
+    }
+    return PQgetResult(conn_);
   }
 
   std::string quote_identifier(std::string_view name) const override {
@@ -276,7 +295,20 @@ class PgConnection : public Connection {
   PGconn* conn_ = nullptr;
 
  private:
+  static long long now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void send_cancel() {
+    char buf[256];
+    last_cancel_ms_ = now_ms();
+    if (cancel_) PQcancel(cancel_, buf, sizeof buf);
+  }
+
   PGcancel* cancel_ = nullptr;
+  std::atomic<bool> cancel_requested_{false};
+  std::atomic<long long> last_cancel_ms_{0};
   int applied_timeout_ = 0;
   ProviderInfo info_;
 };
@@ -285,16 +317,16 @@ PGconn* PgStream::conn() const { return owner_.conn_; }
 
 PgStream::~PgStream() {
   if (!done_) {
-    // A batch left while its rows still come: stop the server, then read
-    // what is left, so that the connection is free for the next batch.
-    if (in_rows_) owner_.cancel();
+    // A batch left before its end: stop the server, then read what is
+    // left, so that the connection is free for the next batch.
+    owner_.cancel();
     drain();
   }
   if (pending_) PQclear(pending_);
 }
 
 void PgStream::drain() {
-  while (PGresult* r = PQgetResult(conn())) PQclear(r);
+  while (PGresult* r = owner_.wait_result()) PQclear(r);
   done_ = true;
   in_rows_ = false;
 }
@@ -346,7 +378,7 @@ bool PgStream::next_result() {
   columns_.clear();
   affected_ = -1;
   while (!done_) {
-    PGresult* r = PQgetResult(conn());
+    PGresult* r = owner_.wait_result();
     if (!r) {
       done_ = true;
       return false;
@@ -392,7 +424,7 @@ bool PgStream::fetch(std::vector<Cell>& row) {
     return true;
   }
   if (!in_rows_) return false;
-  PGresult* r = PQgetResult(conn());
+  PGresult* r = owner_.wait_result();
   if (!r) {
     in_rows_ = false;
     done_ = true;

@@ -322,7 +322,8 @@ void QueryBatch::ReaderThread(bool proc_text) {
   std::unique_ptr<DriverError> failure;
   try {
     rs = connection_.execute(sql, params);
-    have_result = rs->next_result();
+    // A cancel that came before the batch reached the driver.
+    if (!m_bCancelled) have_result = rs->next_result();
   } catch (const DriverError& e) {
     failure = std::make_unique<DriverError>(e);
   } catch (...) {

@@ -3,6 +3,7 @@
 // gathered; cancel is sqlite3_interrupt.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <mutex>
@@ -108,13 +109,10 @@ class SqliteConnection : public Connection {
   const ProviderInfo& info() const override { return info_; }
   std::unique_ptr<ResultStream> execute(const std::string& sql,
                                         const std::vector<std::string>& params) override {
-    // The command time-out: a statement running past it is interrupted.
-    if (command_timeout > 0) {
-      arm_deadline();
-      sqlite3_progress_handler(db_, 10000, &SqliteConnection::past_deadline, this);
-    } else {
-      sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-    }
+    cancel_requested_ = false;
+    arm_deadline();
+    // A statement stops at a cancel, or when it runs past the command time-out.
+    sqlite3_progress_handler(db_, 1000, &SqliteConnection::must_stop, this);
     return std::make_unique<SqliteStream>(*this, sql, params);
   }
   // Each step of a statement gets the whole time-out.
@@ -122,10 +120,17 @@ class SqliteConnection : public Connection {
     if (command_timeout > 0)
       deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(command_timeout);
   }
-  static int past_deadline(void* self) {
-    return std::chrono::steady_clock::now() > static_cast<SqliteConnection*>(self)->deadline_;
+  static int must_stop(void* self) {
+    auto* c = static_cast<SqliteConnection*>(self);
+    return c->cancel_requested_ ||
+           (c->command_timeout > 0 && std::chrono::steady_clock::now() > c->deadline_);
   }
-  void cancel() override { sqlite3_interrupt(db_); }
+  // Holds until the next batch: also a statement that starts after the
+  // request stops at once.
+  void cancel() override {
+    cancel_requested_ = true;
+    sqlite3_interrupt(db_);
+  }
   std::string quote_identifier(std::string_view name) const override {
     std::string out = "\"";
     for (char c : name) {
@@ -169,6 +174,7 @@ class SqliteConnection : public Connection {
 
  private:
   ProviderInfo info_;
+  std::atomic<bool> cancel_requested_{false};
   std::chrono::steady_clock::time_point deadline_;
 };
 

@@ -1,5 +1,6 @@
 #include "tests/gui/sql/test_servers.hpp"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
@@ -151,6 +152,7 @@ bool PgTestServer::start(std::string& why) {
     why = "pg_ctl start failed: " + read_file(folder_ + "/pg_ctl.log") + read_file(log);
     return false;
   }
+  start_watchdog();
   // Ready when a connection succeeds (retried, without a fixed wait).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   const std::string conninfo =
@@ -166,6 +168,49 @@ bool PgTestServer::start(std::string& why) {
   return false;
 }
 
+// A child that outlives nothing: when this process ends in any way (even
+// killed), the pipe closes and the child stops the server and removes its
+// folder. Everything it runs is prepared before the fork.
+void PgTestServer::start_watchdog() {
+  int fd[2];
+  if (pipe2(fd, O_CLOEXEC) != 0) return;
+  const std::vector<std::string> stop = as_server_user(
+      {bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "immediate", "-w", "-t", "120", "stop"});
+  const std::vector<std::string> remove = {"/bin/rm", "-rf", folder_};
+  std::vector<char*> stop_args, remove_args;
+  for (const auto& a : stop) stop_args.push_back(const_cast<char*>(a.c_str()));
+  stop_args.push_back(nullptr);
+  for (const auto& a : remove) remove_args.push_back(const_cast<char*>(a.c_str()));
+  remove_args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[1]);
+    char c;
+    while (read(fd[0], &c, 1) > 0 || errno == EINTR) {
+    }
+    for (char** args : {stop_args.data(), remove_args.data()}) {
+      const pid_t p = fork();
+      if (p == 0) {
+        const int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        execv(args[0], args);
+        _exit(127);
+      }
+      int status;
+      if (p > 0) waitpid(p, &status, 0);
+    }
+    _exit(0);
+  }
+  close(fd[0]);
+  if (pid < 0) {
+    close(fd[1]);
+    return;
+  }
+  watchdog_pid_ = pid;
+  watchdog_fd_ = fd[1];
+}
+
 void PgTestServer::stop() {
   if (running_) {
     const std::string data = folder_ + "/data";
@@ -176,6 +221,12 @@ void PgTestServer::stop() {
                       {bin_ + "/pg_ctl", "-D", data, "-m", "immediate", "-w", "-t", "120", "stop"}),
                   folder_ + "/stop.log");
     running_ = false;
+  }
+  if (watchdog_fd_ >= 0) {  // the watchdog finds the server stopped and ends
+    close(watchdog_fd_);
+    watchdog_fd_ = -1;
+    int status;
+    waitpid(watchdog_pid_, &status, 0);
   }
   if (!folder_.empty()) {
     std::error_code ec;

@@ -31,6 +31,9 @@ class PgTestServer {
 
  private:
   std::vector<std::string> as_server_user(std::vector<std::string> argv) const;
+  void start_watchdog();
+  int watchdog_pid_ = -1;
+  int watchdog_fd_ = -1;
   std::string folder_;
   std::string bin_;
   std::string user_;
