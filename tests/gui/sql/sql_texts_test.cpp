@@ -249,3 +249,72 @@ TEST(QueryTexts, SplittingBatchesKeepsQuotedSemicolons) {
 
 }  // namespace
 }  // namespace vk::sql
+
+namespace vk::sql {
+namespace {
+
+// A connection that records what it is asked to run and answers nothing.
+class RecordingConnection : public Connection {
+ public:
+  explicit RecordingConnection(std::string dbms) { info_.dbms_name = std::move(dbms); }
+  const ProviderInfo& info() const override { return info_; }
+  std::unique_ptr<ResultStream> execute(const std::string& sql,
+                                        const std::vector<std::string>& params) override {
+    ran.push_back({sql, params});
+    struct Empty : ResultStream {
+      std::vector<ColumnInfo> none;
+      bool next_result() override { return false; }
+      const std::vector<ColumnInfo>& columns() const override { return none; }
+      long long rows_affected() const override { return -1; }
+      bool fetch(std::vector<Cell>&) override { return false; }
+    };
+    return std::make_unique<Empty>();
+  }
+  void cancel() override {}
+  std::string quote_identifier(std::string_view name) const override {
+    return "\"" + std::string(name) + "\"";
+  }
+  std::vector<TableEntry> tables(bool, bool) override { return {}; }
+  std::vector<std::string> column_names(const std::string&) override { return {}; }
+  std::vector<ProcedureEntry> procedures() override { return {}; }
+  std::vector<BoundStatement> ran;
+
+ private:
+  ProviderInfo info_;
+};
+
+// On a server of the SQL Server family a batch that begins with
+// "SP_HELPTEXT " asks for a procedure's text; on the Anywhere servers the
+// name is bound into the catalog query, never pasted into it.
+TEST(QueryTexts, ProcedureTextRequestsBindTheName) {
+  struct Case {
+    const char* dbms;
+    const char* batch;
+    bool text_mode;
+    BoundStatement expected;
+  } cases[] = {
+      {"Adaptive Server Anywhere",
+       "SP_HELPTEXT x') or 1=1 --\r\nmore",
+       true,
+       {"SELECT text FROM syscomments where id = object_id(?) order by number, colid2, colid",
+        {"x')"}}},
+      {"Microsoft SQL Server", "SP_HELPTEXT dbo.p1", true, {"SP_HELPTEXT dbo.p1", {}}},
+      {"Microsoft SQL Server", "sp_helptext dbo.p1", false, {"sp_helptext dbo.p1", {}}},
+      {"PostgreSQL", "SP_HELPTEXT p1", false, {"SP_HELPTEXT p1", {}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dbms) + ": " + c.batch);
+    RecordingConnection conn(c.dbms);
+    MessageQueue window;
+    QueryBatch batch(conn, window);
+    batch.OnExecuteQuery(c.batch);
+    EXPECT_EQ(batch.proc_text_mode(), c.text_mode);
+    while (batch.running()) window.wait_and_process(100);
+    ASSERT_EQ(conn.ran.size(), 1u);
+    EXPECT_EQ(conn.ran[0].sql, c.expected.sql);
+    EXPECT_EQ(conn.ran[0].params, c.expected.params);
+  }
+}
+
+}  // namespace
+}  // namespace vk::sql
