@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format clang
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenblas-dev libopenblas-serial-dev libcurl4-openssl-dev libtinyxml2-dev libsqlite3-dev
+  libpq-dev unixodbc-dev odbcinst libsqliteodbc postgresql sqlite3
   libfreexl-dev libzip-dev libxlsxwriter-dev
   gnuplot-nox gnupg gretl-data python3 r-base-core
   qt6-base-dev libqscintilla2-qt6-dev libgl1-mesa-dev libxml2-dev libxslt1-dev
