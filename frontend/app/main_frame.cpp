@@ -53,11 +53,8 @@ class CloseGuard : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Close || *closing_) return false;
     auto* sub = qobject_cast<QMdiSubWindow*>(watched);
-    auto* child = sub ? qobject_cast<CChildFrame*>(sub->widget()) : nullptr;
-    if (child && !child->queryClose()) {
-      event->ignore();
-      return true;
-    }
+    // A script frame asks in its own close event, which the sub-window sends
+    // it (and refuses to close when it does): asking here too asked twice.
     // Output asks whether to save its text; it closes whatever the answer.
     if (auto* out = sub ? qobject_cast<CVOSKETWOutView*>(sub->widget()) : nullptr)
       out->SaveModified();
@@ -115,6 +112,13 @@ CMainFrame::CMainFrame(CVOSKETWApp& app, QWidget* parent) : QMainWindow(parent),
     bool ok = false;
     const int line = item->text(1).trimmed().toInt(&ok);
     if (!ok || line <= 0 || !app_->RunningView) return;
+    // The script comes forward, with the line marked.
+    for (auto* sub : mdi_->subWindowList())
+      if (sub->isAncestorOf(app_->RunningView)) {
+        mdi_->setActiveSubWindow(sub);
+        break;
+      }
+    app_->RunningView->setFocus();
     app_->RunningView->markerDeleteAll(CScintillaView::kMessageLine);
     app_->RunningView->markerAdd(line - 1, CScintillaView::kMessageLine);
     app_->RunningView->ensureLineVisible(line - 1);
@@ -274,9 +278,13 @@ void CMainFrame::createFileMenu() {
                         }),
                         documentRule(&DocumentCommands::canPrint)));
   file->addSeparator();
-  file->addAction(a.add(
+  auto* close_document = a.add(
       cmd::FileClose, tr("&Close"), QKeySequence::Close, [this] { mdi_->closeActiveSubWindow(); },
-      [this] { return mdi_->activeSubWindow() != nullptr; }));
+      [this] { return mdi_->activeSubWindow() != nullptr; });
+  // Every key of the desktop's Close (Ctrl+F4 and Ctrl+W) belongs to this one
+  // action; the document frames' own menus keep none (see addDocument).
+  close_document->setShortcuts(QKeySequence::Close);
+  file->addAction(close_document);
   file->addSeparator();
   auto* recent = file->addMenu(tr("Recent &Files"));
   connect(recent, &QMenu::aboutToShow, this, [this, recent] {
@@ -687,6 +695,11 @@ QMdiSubWindow* CMainFrame::addDocument(QWidget* widget, const QString& title) {
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(title);
   sub->installEventFilter(new CloseGuard(this, &closing_));
+  // The frame's own menu gives its Close, Move, Size ... keys to every
+  // document: with two documents open Ctrl+W would name two actions and do
+  // nothing. File > Close and Window keys are the program's, one action each.
+  if (QMenu* menu = sub->systemMenu())
+    for (QAction* item : menu->actions()) item->setShortcuts({});
   sub->show();
   if (auto* c = qobject_cast<CChildFrame*>(widget)) {
     app_->documents().add(DocumentKind::Script, c);
@@ -845,16 +858,29 @@ void CMainFrame::OnFileSaveAll() {
   QApplication::restoreOverrideCursor();
 }
 
+namespace {
+// Output windows ask whether to save their text (Yes or No: they close whatever the answer).
+void save_modified_output(QMdiArea* mdi) {
+  for (auto* sub : mdi->subWindowList()) {
+    if (auto* out = qobject_cast<CVOSKETWOutView*>(sub->widget())) out->SaveModified();
+    if (auto* out = qobject_cast<CXMLStreamView*>(sub->widget())) out->SaveModified();
+  }
+}
+}  // namespace
+
 bool CMainFrame::SaveAllModified() {
+  // Scripts first: Cancel on any of them keeps the program open and asks no more.
   for (auto* sub : mdi_->subWindowList())
     if (auto* c = qobject_cast<CChildFrame*>(sub->widget()))
       if (!c->view()->SaveModified()) return false;
+  save_modified_output(mdi_);
   return true;
 }
 
 void CMainFrame::EndProgram() {
   for (auto* sub : mdi_->subWindowList())
     if (auto* c = qobject_cast<CChildFrame*>(sub->widget())) c->view()->SaveModified();
+  save_modified_output(mdi_);
   closing_ = true;
   close();
 }

@@ -183,8 +183,8 @@ std::string Workspace::ItemTypeOfFile(const std::string& path) {
 
 int Workspace::OpenWorkspace(const std::string& path, const std::string& root_text) {
   if (state_) {
-    state_->setPendingAction(0);
-    state_->setOutputMode(state_->DefaultOutputMode);
+    state_->setPendingAction(PendingAction::Normal);
+    state_->setOutputMode(static_cast<OutputMode>(state_->DefaultOutputMode));
     if (EqualsNoCase(PathFileName(path), "Demo.vkw"))
       state_->StartupMode = 5;
     else if (state_->StartupMode > 1)

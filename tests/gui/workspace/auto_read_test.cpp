@@ -216,9 +216,9 @@ class EngineRun {
     else
       loader_ = std::make_unique<IntelDouble>(notify, handle_);
     if (!loader_->hasLibrary() || !loader_->hasEntry()) return;
-    st_.setRunMode(1);  // waiting for the banner
+    st_.setRunMode(RunMode::EngineRestart);  // waiting for the banner
     loader_->Start();
-    ready_ = wait([this] { return st_.EngineState == 1; });
+    ready_ = wait([this] { return st_.EngineState == EngineState::Idle; });
   }
   ~EngineRun() {
     if (loader_ && loader_->running()) {
@@ -243,12 +243,12 @@ class EngineRun {
     f.write(prepared.text.data(), qint64(prepared.text.size()));
     f.close();
     sink_.output.clear();
-    st_.setOutputMode(0);
-    st_.setEngineState(2);
-    st_.setRunMode(2);
+    st_.setOutputMode(OutputMode::Formatted);
+    st_.setEngineState(EngineState::Busy);
+    st_.setRunMode(RunMode::Run);
     st_.LineBuffer = "=?file input " + run_file + "   ";
     st_.inputChanged();
-    wait([this] { return st_.EngineState == 1 && st_.RunMode == 0; });
+    wait([this] { return st_.EngineState == EngineState::Idle && st_.RunMode == RunMode::None; });
     bridge_.flushLines();
     return sink_.output;
   }

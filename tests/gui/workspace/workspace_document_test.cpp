@@ -278,14 +278,14 @@ TEST_F(Document, OpeningAddsAMissingAnalyticsFolderAndSetsTheRunState) {
         "<VOSKET:Workspace><VOSKET:Folder title='Data'/><VOSKET:Folder title='Other'/>"
         "</VOSKET:Workspace>");
   state.StartupMode = 3;
-  state.OutputMode = 2;
+  state.OutputMode = OutputMode::Hidden;
   state.DefaultOutputMode = 1;
   EXPECT_EQ(doc.OpenWorkspace(path("plain.vkw"), "Workspace: 'plain.vkw'"), 1);
   EXPECT_EQ(GetFolderTitles(doc.WorkspaceText), (Strings{"Analytics", "Data", "Other"}));
   EXPECT_EQ(view.events.back().what, "tree");
   EXPECT_EQ(doc.rootText(), "Workspace: 'plain.vkw'");
   EXPECT_EQ(state.StartupMode, 0);
-  EXPECT_EQ(state.OutputMode, 1);
+  EXPECT_EQ(state.OutputMode, OutputMode::Text);
   EXPECT_FALSE(doc.isModified());
   write("Demo/DEMO.vkw", CreateWorkspaceXml(11, 5));
   EXPECT_EQ(doc.OpenWorkspace(path("Demo/DEMO.vkw"), "Workspace: 'Demo.vkw'"), 1);
