@@ -9,8 +9,8 @@
 # Exits 77 (skipped) when xvfb-run is not installed.
 set -uo pipefail
 
-program=$1
-source_dir=$2
+program=$(realpath "$1")
+source_dir=$(realpath "$2")
 shift 2
 
 if [[ -z "${VK_SCENARIO_DISPLAY:-}" ]]; then
@@ -139,8 +139,44 @@ scenario_quit_asks_about_output() {
   quit
 }
 
+# A breakpoint on the OLSQ line after a READ from a file holds the run (no
+# "Breakpoint has been removed" message) and brings the script in front of
+# its output.
+held_or_box() { title_is "VOSKET - example.vka" || find_box; }
+scenario_breakpoint_after_read() {
+  start example.vka || return 1
+  wait_until "the script's title" title_is "VOSKET - example.vka" || return 1
+  # A first run leaves its output window in front.
+  keys F5
+  wait_until "the output window" eval '[[ "$(main_title)" == "VOSKET - Output"* ]]' || return 1
+  # The breakpoint on line 5, set in the script, then the output in front again.
+  keys ctrl+Tab
+  wait_until "the script in front" title_is "VOSKET - example.vka" || return 1
+  keys ctrl+Home Down Down Down Down alt+r b
+  keys ctrl+Tab
+  wait_until "the output window" eval '[[ "$(main_title)" == "VOSKET - Output"* ]]' || return 1
+  # Run (again, while the first run may still be finishing) until the script
+  # comes forward or a message box appears.
+  local deadline=$((SECONDS + limit))
+  until held_or_box; do
+    keys F5
+    local until_next=$((SECONDS + 10))
+    until held_or_box || ((SECONDS > until_next)); do sleep 0.2; done
+    ((SECONDS > deadline)) && {
+      echo "  the run did not hold"
+      return 1
+    }
+  done
+  shot breakpoint_held
+  if find_box; then
+    echo "  a message box instead of the hold"
+    return 1
+  fi
+  quit
+}
+
 scenarios=("$@")
-((${#scenarios[@]})) || scenarios=(recent_file ctrl_w quit_asks_about_output)
+((${#scenarios[@]})) || scenarios=(recent_file ctrl_w quit_asks_about_output breakpoint_after_read)
 
 openbox >/dev/null 2>&1 &
 wm=$!
@@ -154,6 +190,7 @@ for s in "${scenarios[@]}"; do
     echo "  passed"
   else
     shot "failed_$s"
+    [[ -f "$work/stderr.txt" ]] && tail -5 "$work/stderr.txt" | sed 's/^/  stderr: /'
     finish >/dev/null
     echo "  FAILED"
     failed=1
