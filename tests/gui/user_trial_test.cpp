@@ -47,7 +47,7 @@ class UserTrialTest : public QObject {
   bool start(const QStringList& arguments) {
     app_ = std::make_unique<CVOSKETWApp>();
     if (!app_->InitInstance(arguments)) return false;
-    QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 30000);
+    (void)QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 30000);
     return idle();
   }
 
@@ -55,7 +55,7 @@ class UserTrialTest : public QObject {
     auto* child = frame()->OpenScript(writeFile(name, text.toUtf8()));
     if (!child) return nullptr;
     frame()->activateWindow();
-    QTest::qWaitForWindowActive(frame());
+    (void)QTest::qWaitForWindowActive(frame());
     child->view()->setFocus();
     QTest::qWait(20);
     return child;

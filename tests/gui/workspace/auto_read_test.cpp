@@ -193,7 +193,7 @@ TEST(AutoReadLines, ConnectionItemsReadTheirDataset) {
 class OutputSink : public HostSink {
  public:
   std::string output;
-  bool appendOutput(int, int, const std::string& text, int, bool) override {
+  bool appendOutput(PendingAction, OutputMode, const std::string& text, int, bool) override {
     output += text;
     return true;
   }
