@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
@@ -145,6 +147,7 @@ CMainFrame::CMainFrame(CVOSKETWApp& app, QWidget* parent) : QMainWindow(parent),
   // The lock keys are read again after a lock key and when the program
   // becomes active (they may have changed in another program).
   qApp->installEventFilter(this);
+  setAcceptDrops(true);
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &CMainFrame::showLockKeys);
   statusBar()->showMessage(tr("Ready"));
 
@@ -670,7 +673,34 @@ void CMainFrame::showLockKeys() {
   for (int i = 0; i < 3; ++i) status_keys_[i]->setText(k.known && on[i] ? names[i] : "");
 }
 
+namespace {
+// The local files a drag carries (empty when it carries anything else).
+QStringList dropped_files(const QMimeData* data) {
+  QStringList files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files << url.toLocalFile();
+  return files;
+}
+}  // namespace
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  // Files dropped anywhere on the window (the editor included) open as File >
+  // Open would open them; other drags go on as they would.
+  const QEvent::Type type = event->type();
+  if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QStringList files =
+        w && w->window() == this ? dropped_files(drop->mimeData()) : QStringList();
+    if (!files.isEmpty()) {
+      drop->setDropAction(Qt::CopyAction);
+      drop->accept();
+      if (type == QEvent::Drop)
+        for (const QString& f : files) app_->OpenFileByExtension(f);
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyRelease && watched == QApplication::focusWidget()) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
@@ -208,6 +209,33 @@ class UserTrialTest : public QObject {
     int line = 0, index = 0;
     view->getCursorPosition(&line, &index);
     QCOMPARE(line, row->text(1).trimmed().toInt() - 1);
+  }
+
+  void droppedFilesOpenAsFileOpenWould() {
+    auto* child = openScript("target.vka", "STATS X\n");
+    QVERIFY(child);
+    const QString path = writeFile("dropped.vka", "DISPLAY ECHO\n");
+    auto drop = [&](QWidget* on, const QString& file) {
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(file)});
+      // As a drag does: it enters (and is taken), then it is dropped.
+      QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(on, &enter);
+      if (!enter.isAccepted()) return false;
+      QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(on, &event);
+      return event.isAccepted();
+    };
+    // On the editor of another script: the file opens, the script is not changed.
+    QVERIFY(drop(child->view(), path));
+    QCOMPARE(frame()->windowTitle(), QString("VOSKET - dropped.vka"));
+    QCOMPARE(child->view()->text(), QString("STATS X\n"));
+    QVERIFY(!child->view()->isModified());
+    QVERIFY(RecentFiles(app_->profile()).contains(path));
+    // On the frame itself.
+    frame()->documentArea()->closeActiveSubWindow();
+    QVERIFY(drop(frame(), path));
+    QCOMPARE(frame()->windowTitle(), QString("VOSKET - dropped.vka"));
   }
 
   void fileNamedOnTheCommandLineIsARecentFile() {
