@@ -62,6 +62,7 @@ start() {
   export HOME=$work XDG_CONFIG_HOME=$work/config
   cp "$source_dir/examples/example.vka" "$source_dir/examples/longley.txt" "$work/"
   cp "$source_dir/examples/example.vka" "$work/other.vka"
+  : >"$work/typed.vka"
   (cd "$work" && exec "$program" "$@" >"$work/stderr.txt" 2>&1) &
   pid=$!
   main=
@@ -175,8 +176,25 @@ scenario_breakpoint_after_read() {
   quit
 }
 
+# Ctrl+Space completes the word typed before the caret (the choice replaces
+# the typed letters), and "/ " lists the command's options; the saved file
+# holds what the user chose.
+scenario_completion() {
+  start typed.vka || return 1
+  wait_until "the script's title" title_is "VOSKET - typed.vka" || return 1
+  keys O L ctrl+space S Return
+  keys space Y space X space slash space
+  keys Escape ctrl+s
+  wait_until "the saved file" grep -qi "^ols Y X / *$" "$work/typed.vka" || {
+    echo "  the file holds: $(head -c 80 "$work/typed.vka")"
+    return 1
+  }
+  shot completion
+  quit
+}
+
 scenarios=("$@")
-((${#scenarios[@]})) || scenarios=(recent_file ctrl_w quit_asks_about_output breakpoint_after_read)
+((${#scenarios[@]})) || scenarios=(recent_file ctrl_w quit_asks_about_output breakpoint_after_read completion)
 
 openbox >/dev/null 2>&1 &
 wm=$!
