@@ -193,8 +193,52 @@ scenario_completion() {
   quit
 }
 
+find_named() { dialog=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [[ -n "$dialog" ]]; }
+dialog_keys() {
+  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
+  xdotool key --clearmodifiers "$@"
+}
+
+# The Replace dialog's mnemonics move to their fields: Alt+N the text to find,
+# Alt+P the replacement.
+scenario_replace_mnemonics() {
+  start example.vka || return 1
+  wait_until "the script's title" title_is "VOSKET - example.vka" || return 1
+  keys ctrl+Home ctrl+h
+  wait_until "the Replace dialog" find_named Replace || return 1
+  dialog_keys alt+n ctrl+a
+  xdotool type --delay 50 STOP
+  dialog_keys alt+p
+  xdotool type --delay 50 QUIT
+  shot replace_dialog
+  # Find Next selects STOP, Replace puts QUIT in its place.
+  dialog_keys alt+f alt+r
+  wait_until "the replacement" title_is "VOSKET - example.vka*" || return 1
+  dialog_keys Escape
+  keys ctrl+s
+  wait_until "the replaced word in the file" grep -q "^QUIT" "$work/example.vka" || return 1
+  quit
+}
+
+# Go To Line offers the caret's line and puts the caret on the line asked for.
+scenario_go_to_line() {
+  start example.vka || return 1
+  wait_until "the script's title" title_is "VOSKET - example.vka" || return 1
+  keys ctrl+End Up Home alt+e g l
+  wait_until "the Go To Line dialog" find_named "Go To Line" || return 1
+  shot go_to_line
+  dialog_keys Return
+  keys Z ctrl+s
+  wait_until "the typed letter on the caret's line" grep -q "^ZSTOP" "$work/example.vka" || {
+    grep -n "^Z" "$work/example.vka" | sed 's/^/  typed at: /'
+    return 1
+  }
+  quit
+}
+
 scenarios=("$@")
-((${#scenarios[@]})) || scenarios=(recent_file ctrl_w quit_asks_about_output breakpoint_after_read completion)
+((${#scenarios[@]})) || scenarios=(recent_file ctrl_w quit_asks_about_output breakpoint_after_read completion
+  replace_mnemonics go_to_line)
 
 openbox >/dev/null 2>&1 &
 wm=$!
