@@ -813,8 +813,15 @@ void CMainFrame::filePlotted(const std::string& path) {
   const QString p = QString::fromLocal8Bit(path.c_str());
   const QString title = GraphWindowTitle(app_->RenderGraph(p));
   app_->SkipNextRecentFile = true;
-  app_->OpenDocumentByKind(title, "GNUPlot", p);
+  QWidget* graph = app_->OpenDocumentByKind(title, "GNUPlot", p);
   app_->SkipNextRecentFile = false;
+  if (graph) run_graphs_ << graph;
+}
+
+void CMainFrame::runStarting() {
+  for (const QPointer<QWidget>& graph : run_graphs_)
+    if (graph && graph->parentWidget()) graph->parentWidget()->close();
+  run_graphs_.clear();
 }
 
 CVOSKETWOutView* CMainFrame::OnConsoleSession() {

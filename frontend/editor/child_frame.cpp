@@ -171,6 +171,7 @@ void CChildFrame::OnRun() {
       return;
     }
   }
+  ctx_.host.runStarting();
   QWidget* shown = nullptr;
   if (st.OutputMode == OutputMode::Formatted) {
     auto* out = OpenFormattedOutputWindow();

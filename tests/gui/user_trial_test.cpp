@@ -14,6 +14,7 @@
 #include <QtTest/QtTest>
 
 #include "frontend/app/action_registry.hpp"
+#include "frontend/app/document_registry.hpp"
 #include "frontend/app/engine_host.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
@@ -236,6 +237,24 @@ class UserTrialTest : public QObject {
     frame()->documentArea()->closeActiveSubWindow();
     QVERIFY(drop(frame(), path));
     QCOMPARE(frame()->windowTitle(), QString("VOSKET - dropped.vka"));
+  }
+
+  void aNewRunClosesTheGraphsOfTheRunBefore() {
+    auto* child = openScript("graphs.vka",
+                             "SMPL 1 8\nGENR X=TIME(0)\nGENR Y=X*X\nGENR Z=X+1\n"
+                             "GRAPH Y X\nGRAPH Z X\n");
+    QVERIFY(child);
+    auto graphs = [&] { return app_->documents().documents(DocumentKind::Graph).size(); };
+    child->OnRun();
+    QVERIFY(QTest::qWaitFor([&] { return completed() && idle(); }, 60000));
+    const auto first_run = graphs();
+    if (first_run == 0) QSKIP("no graph was plotted (gnuplot is missing)");
+    child->OnRun();
+    QVERIFY(QTest::qWaitFor([&] { return completed() && idle(); }, 60000));
+    // The earlier run's windows close (and go) as the new run starts.
+    QVERIFY2(
+        QTest::qWaitFor([&] { return graphs() == first_run; }, 10000),
+        qPrintable(QString("%1 graph windows after two runs of %2").arg(graphs()).arg(first_run)));
   }
 
   void fileNamedOnTheCommandLineIsARecentFile() {
