@@ -13,6 +13,7 @@ packages=(
   gnuplot-nox gnupg gretl-data python3 r-base-core
   qt6-base-dev libqscintilla2-qt6-dev libgl1-mesa-dev libxml2-dev libxslt1-dev
   desktop-file-utils shared-mime-info
+  xvfb xauth openbox xdotool x11-utils imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -55,6 +55,18 @@ void ActionRegistry::apply(Entry& e) {
   if (e.checked) e.action->setChecked(e.checked());
 }
 
+std::map<QString, QList<QAction*>> ActionRegistry::keyOwners(QWidget* window) {
+  std::map<QString, QList<QAction*>> keys;
+  if (!window) return keys;
+  QList<QAction*> all = window->actions();
+  for (QAction* a : window->findChildren<QAction*>())
+    if (!all.contains(a)) all << a;
+  for (QAction* a : all)
+    for (const QKeySequence& k : a->shortcuts())
+      if (!k.isEmpty()) keys[k.toString(QKeySequence::PortableText)] << a;
+  return keys;
+}
+
 void ActionRegistry::update() {
   for (auto& [id, e] : entries_) apply(e);
 }

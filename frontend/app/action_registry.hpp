@@ -100,6 +100,10 @@ class ActionRegistry : public QObject {
   bool trigger(int id);
   // Applies the enabled and checked rules to every action.
   void update();
+  // Every key of the window with the actions it would reach (the registry's
+  // and any other action in the window, such as a document frame's own menu).
+  // A key with more than one action is ambiguous and does nothing.
+  static std::map<QString, QList<QAction*>> keyOwners(QWidget* window);
 
  private:
   struct Entry {

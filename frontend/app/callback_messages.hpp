@@ -140,6 +140,8 @@ class HostSink {
   virtual void trace(const std::string& line) {}
   virtual void fileWritten(const std::string& path, const std::string& title) {}
   virtual void filePlotted(const std::string& path) {}
+  // A script run (Run) starts: the graphs the earlier run plotted are closed.
+  virtual void runStarting() {}
   virtual void wizardOutputNeeded(OutputMode output_mode) {}
   // The engine has listed the variables in memory: the wizard launcher runs
   // once the current request is answered.

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
@@ -53,11 +55,8 @@ class CloseGuard : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Close || *closing_) return false;
     auto* sub = qobject_cast<QMdiSubWindow*>(watched);
-    auto* child = sub ? qobject_cast<CChildFrame*>(sub->widget()) : nullptr;
-    if (child && !child->queryClose()) {
-      event->ignore();
-      return true;
-    }
+    // A script frame asks in its own close event, which the sub-window sends
+    // it (and refuses to close when it does): asking here too asked twice.
     // Output asks whether to save its text; it closes whatever the answer.
     if (auto* out = sub ? qobject_cast<CVOSKETWOutView*>(sub->widget()) : nullptr)
       out->SaveModified();
@@ -115,6 +114,13 @@ CMainFrame::CMainFrame(CVOSKETWApp& app, QWidget* parent) : QMainWindow(parent),
     bool ok = false;
     const int line = item->text(1).trimmed().toInt(&ok);
     if (!ok || line <= 0 || !app_->RunningView) return;
+    // The script comes forward, with the line marked.
+    for (auto* sub : mdi_->subWindowList())
+      if (sub->isAncestorOf(app_->RunningView)) {
+        mdi_->setActiveSubWindow(sub);
+        break;
+      }
+    app_->RunningView->setFocus();
     app_->RunningView->markerDeleteAll(CScintillaView::kMessageLine);
     app_->RunningView->markerAdd(line - 1, CScintillaView::kMessageLine);
     app_->RunningView->ensureLineVisible(line - 1);
@@ -141,6 +147,7 @@ CMainFrame::CMainFrame(CVOSKETWApp& app, QWidget* parent) : QMainWindow(parent),
   // The lock keys are read again after a lock key and when the program
   // becomes active (they may have changed in another program).
   qApp->installEventFilter(this);
+  setAcceptDrops(true);
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &CMainFrame::showLockKeys);
   statusBar()->showMessage(tr("Ready"));
 
@@ -274,9 +281,13 @@ void CMainFrame::createFileMenu() {
                         }),
                         documentRule(&DocumentCommands::canPrint)));
   file->addSeparator();
-  file->addAction(a.add(
+  auto* close_document = a.add(
       cmd::FileClose, tr("&Close"), QKeySequence::Close, [this] { mdi_->closeActiveSubWindow(); },
-      [this] { return mdi_->activeSubWindow() != nullptr; }));
+      [this] { return mdi_->activeSubWindow() != nullptr; });
+  // Every key of the desktop's Close (Ctrl+F4 and Ctrl+W) belongs to this one
+  // action; the document frames' own menus keep none (see addDocument).
+  close_document->setShortcuts(QKeySequence::Close);
+  file->addAction(close_document);
   file->addSeparator();
   auto* recent = file->addMenu(tr("Recent &Files"));
   connect(recent, &QMenu::aboutToShow, this, [this, recent] {
@@ -662,7 +673,34 @@ void CMainFrame::showLockKeys() {
   for (int i = 0; i < 3; ++i) status_keys_[i]->setText(k.known && on[i] ? names[i] : "");
 }
 
+namespace {
+// The local files a drag carries (empty when it carries anything else).
+QStringList dropped_files(const QMimeData* data) {
+  QStringList files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files << url.toLocalFile();
+  return files;
+}
+}  // namespace
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  // Files dropped anywhere on the window (the editor included) open as File >
+  // Open would open them; other drags go on as they would.
+  const QEvent::Type type = event->type();
+  if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QStringList files =
+        w && w->window() == this ? dropped_files(drop->mimeData()) : QStringList();
+    if (!files.isEmpty()) {
+      drop->setDropAction(Qt::CopyAction);
+      drop->accept();
+      if (type == QEvent::Drop)
+        for (const QString& f : files) app_->OpenFileByExtension(f);
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyRelease && watched == QApplication::focusWidget()) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
@@ -687,6 +725,11 @@ QMdiSubWindow* CMainFrame::addDocument(QWidget* widget, const QString& title) {
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(title);
   sub->installEventFilter(new CloseGuard(this, &closing_));
+  // The frame's own menu gives its Close, Move, Size ... keys to every
+  // document: with two documents open Ctrl+W would name two actions and do
+  // nothing. File > Close and Window keys are the program's, one action each.
+  if (QMenu* menu = sub->systemMenu())
+    for (QAction* item : menu->actions()) item->setShortcuts({});
   sub->show();
   if (auto* c = qobject_cast<CChildFrame*>(widget)) {
     app_->documents().add(DocumentKind::Script, c);
@@ -770,8 +813,15 @@ void CMainFrame::filePlotted(const std::string& path) {
   const QString p = QString::fromLocal8Bit(path.c_str());
   const QString title = GraphWindowTitle(app_->RenderGraph(p));
   app_->SkipNextRecentFile = true;
-  app_->OpenDocumentByKind(title, "GNUPlot", p);
+  QWidget* graph = app_->OpenDocumentByKind(title, "GNUPlot", p);
   app_->SkipNextRecentFile = false;
+  if (graph) run_graphs_ << graph;
+}
+
+void CMainFrame::runStarting() {
+  for (const QPointer<QWidget>& graph : run_graphs_)
+    if (graph && graph->parentWidget()) graph->parentWidget()->close();
+  run_graphs_.clear();
 }
 
 CVOSKETWOutView* CMainFrame::OnConsoleSession() {
@@ -845,16 +895,29 @@ void CMainFrame::OnFileSaveAll() {
   QApplication::restoreOverrideCursor();
 }
 
+namespace {
+// Output windows ask whether to save their text (Yes or No: they close whatever the answer).
+void save_modified_output(QMdiArea* mdi) {
+  for (auto* sub : mdi->subWindowList()) {
+    if (auto* out = qobject_cast<CVOSKETWOutView*>(sub->widget())) out->SaveModified();
+    if (auto* out = qobject_cast<CXMLStreamView*>(sub->widget())) out->SaveModified();
+  }
+}
+}  // namespace
+
 bool CMainFrame::SaveAllModified() {
+  // Scripts first: Cancel on any of them keeps the program open and asks no more.
   for (auto* sub : mdi_->subWindowList())
     if (auto* c = qobject_cast<CChildFrame*>(sub->widget()))
       if (!c->view()->SaveModified()) return false;
+  save_modified_output(mdi_);
   return true;
 }
 
 void CMainFrame::EndProgram() {
   for (auto* sub : mdi_->subWindowList())
     if (auto* c = qobject_cast<CChildFrame*>(sub->widget())) c->view()->SaveModified();
+  save_modified_output(mdi_);
   closing_ = true;
   close();
 }

@@ -157,6 +157,7 @@ class CMainFrame : public QMainWindow, public HostSink {
   QString communityAddress() const;
   void OnCommunity();
   void filePlotted(const std::string& path) override;
+  void runStarting() override;
 
   void setEngineStatus(const QString& text) { status2_->setText(text); }
   // Status pane 1: the product line, with the newest version when it is newer.
@@ -195,6 +196,8 @@ class CMainFrame : public QMainWindow, public HostSink {
 
   CVOSKETWApp* const app_;
   QMdiArea* mdi_ = nullptr;
+  // The graph windows the runs plotted, closed when the next run starts.
+  QList<QPointer<QWidget>> run_graphs_;
   QDockWidget* messages_dock_ = nullptr;
   QTreeWidget* messages_ = nullptr;
   QLabel* status1_ = nullptr;

@@ -166,8 +166,12 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   // The files named on the command line.
   StartOutcome outcome = StartOutcome::None;
   bool no_autoload = false;  // a workspace named on the command line replaces it
-  for (const QString& a : arguments.mid(1)) {
-    if (a.startsWith('$')) continue;
+  for (const QString& argument : arguments.mid(1)) {
+    if (argument.startsWith('$')) continue;
+    // A name relative to the current folder is opened, and kept in Recent
+    // Files, by its whole path.
+    const QString a =
+        QFileInfo::exists(argument) ? QFileInfo(argument).absoluteFilePath() : argument;
     state_.StartupMode = 2;
     const bool workspace = ClassOfFile(a) == FileClass::Workspace;
     if (workspace) no_autoload = true;

@@ -23,8 +23,7 @@ std::string without_equals(std::string s) {
 
 AutoCompleteDocument AutoCompleteDocument::FromWordTables() {
   AutoCompleteDocument doc;
-  const WordLists words = default_word_lists();
-  for (const std::string& c : words.lists[0]) {
+  for (const std::string& c : command_names()) {
     Command cmd;
     cmd.name = upper_ascii(c);
     for (const std::string& o : command_options(c)) cmd.options.push_back({upper_ascii(o), {}});

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QThread>
 #include <QToolBar>
@@ -170,6 +171,7 @@ void CChildFrame::OnRun() {
       return;
     }
   }
+  ctx_.host.runStarting();
   QWidget* shown = nullptr;
   if (st.OutputMode == OutputMode::Formatted) {
     auto* out = OpenFormattedOutputWindow();
@@ -359,6 +361,9 @@ void CChildFrame::OnCharAdded(int ch) {
 
 void CChildFrame::RequestVariableValues(const std::string& tag) {
   ctx_.run.holdAtBreakpoint();
+  // The held script comes in front of its output, with the line marked.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    if (auto* area = sub->mdiArea()) area->setActiveSubWindow(sub);
   const int n = std::atoi(tag.c_str() + (tag.empty() ? 0 : 1));
   view_->markerDeleteAll(CScintillaView::kCurrentLine);
   view_->markerDeleteAll(CScintillaView::kBreakStop);

@@ -24,11 +24,17 @@ FindReplaceDialog::FindReplaceDialog(CScintillaView* view, bool replace)
   setModal(false);
   auto* grid = new QGridLayout;
   find_ = new QLineEdit(this);
-  grid->addWidget(new QLabel(tr("Fi&nd what:"), this), 0, 0);
+  // Each label names the field its mnemonic moves to (without a buddy the
+  // label would show the '&').
+  auto* find_label = new QLabel(tr("Fi&nd what:"), this);
+  find_label->setBuddy(find_);
+  grid->addWidget(find_label, 0, 0);
   grid->addWidget(find_, 0, 1);
   if (replace) {
     with_ = new QLineEdit(this);
-    grid->addWidget(new QLabel(tr("Re&place with:"), this), 1, 0);
+    auto* with_label = new QLabel(tr("Re&place with:"), this);
+    with_label->setBuddy(with_);
+    grid->addWidget(with_label, 1, 0);
     grid->addWidget(with_, 1, 1);
   }
   case_ = new QCheckBox(tr("Match &case"), this);
@@ -147,11 +153,24 @@ FindReplaceDialog* OpenFindDialog(CScintillaView* view, bool replace) {
   return dialog;
 }
 
+QInputDialog* MakeGoToLineDialog(CScintillaView* view) {
+  auto* dialog = new QInputDialog(view);
+  dialog->setWindowTitle(QObject::tr("Go To Line"));
+  dialog->setLabelText(QObject::tr("Line number:"));
+  dialog->setInputMode(QInputDialog::IntInput);
+  dialog->setIntRange(1, std::max(1, view->lines()));
+  dialog->setIntStep(1);
+  // The caret's line, read when the dialog opens.
+  dialog->setIntValue(view->currentLineNumber());
+  return dialog;
+}
+
 void OnGoToLine(CScintillaView* view) {
-  bool ok = false;
-  const int n =
-      QInputDialog::getInt(view, QObject::tr("Go To Line"), QObject::tr("Line number:"),
-                           view->currentLineNumber(), 1, std::max(1, view->lines()), 1, &ok);
+  QPointer<QInputDialog> dialog = MakeGoToLineDialog(view);
+  const bool ok = dialog->exec() == QDialog::Accepted;
+  if (!dialog) return;
+  const int n = dialog->intValue();
+  delete dialog;
   if (ok) view->GoToLine(n);
 }
 

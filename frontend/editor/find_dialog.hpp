@@ -7,6 +7,8 @@ class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
+class QInputDialog;
+
 namespace vk::fe {
 
 class CScintillaView;
@@ -43,6 +45,8 @@ class FindReplaceDialog : public QDialog {
 FindReplaceDialog* OpenFindDialog(CScintillaView* view, bool replace);
 
 // Go To Line and Go To Character: ask for the number, then go there.
+// The Go To Line dialog, offering the caret's line.
+QInputDialog* MakeGoToLineDialog(CScintillaView* view);
 void OnGoToLine(CScintillaView* view);
 void OnGoToCharacter(CScintillaView* view);
 

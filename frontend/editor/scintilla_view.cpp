@@ -453,8 +453,10 @@ int CScintillaView::ReplaceAll(const QString& text, const QString& with, bool ma
 }
 
 void CScintillaView::GoToLine(int line_number) {
-  const int target = std::max(0, line_number - 4);
-  SendScintilla(SCI_GOTOLINE, target);
+  const int line = std::clamp(line_number, 1, std::max(1, lines())) - 1;
+  // The caret goes on the line asked for; three lines above it stay in view.
+  SendScintilla(SCI_SETFIRSTVISIBLELINE, std::max(0, line - 3));
+  SendScintilla(SCI_GOTOLINE, line);
   setFocus();
 }
 
@@ -502,6 +504,7 @@ bool CScintillaView::ShowOptionList() {
   const std::string options = ctx_->autocomplete.GetCommandOptions(word);
   if (options.empty()) return false;
   SendScintilla(SCI_AUTOCSETIGNORECASE, 1);
+  SendScintilla(SCI_AUTOCSETORDER, SC_ORDER_PERFORMSORT);
   SendScintilla(SCI_AUTOCSHOW, 0UL, options.c_str());
   return true;
 }
@@ -511,8 +514,14 @@ void CScintillaView::ShowCommandList() {
   std::string names = ctx_->autocomplete.GetCommandNames();
   for (auto& c : names) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (names.empty()) return;
+  // The letters typed before the caret are the start of the word: the list
+  // selects the first name they begin, and the choice replaces them.
+  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  const long start = SendScintilla(SCI_WORDSTARTPOSITION, caret, 1L);
   SendScintilla(SCI_AUTOCSETIGNORECASE, 1);
-  SendScintilla(SCI_AUTOCSHOW, 0UL, names.c_str());
+  SendScintilla(SCI_AUTOCSETORDER, SC_ORDER_PERFORMSORT);
+  SendScintilla(SCI_AUTOCSHOW, static_cast<unsigned long>(std::max(0L, caret - start)),
+                names.c_str());
 }
 
 void CScintillaView::keyPressEvent(QKeyEvent* event) {

@@ -75,7 +75,7 @@ class CScintillaView : public QsciScintilla, public DocumentCommands {
                bool whole_word, bool regexp);
   int ReplaceAll(const QString& text, const QString& with, bool match_case, bool whole_word,
                  bool regexp);     // the number of replacements
-  void GoToLine(int line_number);  // 1-based; the line is shown with three lines above it
+  void GoToLine(int line_number);  // 1-based; the caret goes on it, three lines above it shown
   void GoToCharacter(int position);
   int currentLineNumber();  // 1-based
   int currentPosition();

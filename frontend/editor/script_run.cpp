@@ -38,7 +38,9 @@ struct LineScan {
       is_read_line = true;
     } else if (!word.empty()) {
       const std::string& list = command_word_text();
-      if (list.find(word + " ") != std::string::npos || list.find(word + "(") != std::string::npos)
+      if (list.find(word + " ") != std::string::npos ||
+          list.find(word + "(") != std::string::npos ||
+          (word.size() > 8 && is_catalogue_keyword(word.substr(0, 8))))
         read_data = false;
       else if (first == '*')
         read_data = false;

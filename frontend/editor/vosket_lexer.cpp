@@ -20,6 +20,11 @@ const char* const kCommandWords =
     "size skipif smooth sort stat stockgraph stock stop system test then time timefmt title tobit "
     "write 2sls ";
 
+// The shortest abbreviation of a command word the lists take (the engine takes
+// shorter ones too, but one or two letters at the start of a line are more
+// often data or a variable than a command).
+constexpr std::size_t kMinAbbreviation = 3;
+
 // Option words of each command; several command words share one text.
 struct OptionRow {
   const char* commands;  // blank-separated command words
@@ -179,6 +184,41 @@ std::vector<std::string> split_words(std::string_view text) {
   return out;
 }
 
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The engine's command keywords in lower case, from its catalogue (spare slots
+// and the user-menu slots, which never match typed input, left out).
+const std::vector<std::string>& catalogue_keywords() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> out;
+#define VK_COMMAND(number, id, english, french, menu, star, title, cls, err, controller) \
+  out.emplace_back(english);
+#include "engine/core/command_catalogue.def"
+#undef VK_COMMAND
+    std::vector<std::string> kept;
+    for (const auto& w : out) {
+      if (w.empty() || w == "xxxxxxxx" || std::islower(static_cast<unsigned char>(w[0]))) continue;
+      kept.push_back(lower(w));
+    }
+    return kept;
+  }();
+  return words;
+}
+
+// The catalogue keyword the engine reads a typed command word as: the first
+// keyword that the word's first eight characters begin. Empty when none.
+std::string catalogue_command_of(std::string_view lower_word) {
+  const std::string_view w = lower_word.substr(0, std::min<std::size_t>(lower_word.size(), 8));
+  if (w.empty()) return {};
+  for (const auto& k : catalogue_keywords())
+    if (k.compare(0, w.size(), w) == 0) return k;
+  return {};
+}
+
 // Command word -> " opt1 opt2 ... " (one blank before the first and after the last).
 const std::map<std::string, std::string, std::less<>>& option_texts() {
   static const auto table = [] {
@@ -188,15 +228,16 @@ const std::map<std::string, std::string, std::less<>>& option_texts() {
       for (const auto& w : split_words(row.options)) text += w + " ";
       for (const auto& c : split_words(row.commands)) t[c] = text;
     }
+    // The catalogue's own word of each command takes the options of the word
+    // that abbreviates it ("olsq" those of "ols", "stats" those of "stat").
+    for (const auto& row : kOptionRows)
+      for (const auto& c : split_words(row.commands)) {
+        const std::string whole = catalogue_command_of(c);
+        if (!whole.empty() && !t.count(whole)) t[whole] = t[c];
+      }
     return t;
   }();
   return table;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 bool is_operator_char(char c) {
@@ -248,11 +289,42 @@ class Styler {
 
 bool WordLists::contains(int list, std::string_view lower_word) const {
   const auto& l = lists[list];
-  return std::binary_search(l.begin(), l.end(), lower_word);
+  if (std::binary_search(l.begin(), l.end(), lower_word)) return true;
+  // The engine reads eight characters of a command word: a longer word is the
+  // command its first eight name ("dimension", "procedure").
+  return list == 0 && lower_word.size() > 8 &&
+         std::binary_search(l.begin(), l.end(), lower_word.substr(0, 8)) &&
+         is_catalogue_keyword(lower_word.substr(0, 8));
+}
+
+bool is_catalogue_keyword(std::string_view lower_word) {
+  const auto& k = catalogue_keywords();
+  return std::find(k.begin(), k.end(), lower_word) != k.end();
+}
+
+std::vector<std::string> command_names() {
+  std::set<std::string> words;
+  for (const auto& w : split_words(kCommandWords)) words.insert(w);
+  for (const auto& k : catalogue_keywords()) words.insert(k);
+  return {words.begin(), words.end()};
 }
 
 const std::string& command_word_text() {
-  static const std::string text = kCommandWords;
+  // The words of the command list, then every command of the engine's
+  // catalogue with the abbreviations the engine takes for it (a leading part
+  // of three characters or more; the engine takes the first command the typed
+  // letters begin).
+  static const std::string text = [] {
+    std::set<std::string> words;
+    for (const auto& w : split_words(kCommandWords)) words.insert(w);
+    for (const auto& k : catalogue_keywords()) {
+      words.insert(k);
+      for (std::size_t n = kMinAbbreviation; n < k.size(); ++n) words.insert(k.substr(0, n));
+    }
+    std::string out;
+    for (const auto& w : words) out += w + " ";
+    return out;
+  }();
   return text;
 }
 
@@ -272,9 +344,19 @@ const std::string& option_word_text() {
   return text;
 }
 
+namespace {
+// The option text of a command word, or of the command it abbreviates.
+const std::string* options_of(std::string_view command_word) {
+  const auto& t = option_texts();
+  auto it = t.find(command_word);
+  if (it == t.end()) it = t.find(catalogue_command_of(command_word));
+  return it == t.end() ? nullptr : &it->second;
+}
+}  // namespace
+
 std::vector<std::string> command_options(std::string_view lower_command) {
-  auto it = option_texts().find(lower_command);
-  return it == option_texts().end() ? std::vector<std::string>{} : split_words(it->second);
+  const std::string* text = options_of(lower_command);
+  return text ? split_words(*text) : std::vector<std::string>{};
 }
 
 WordLists default_word_lists() {
@@ -293,10 +375,9 @@ bool IsAlnumAscii(char c) {
 bool IsWordChar(char c) { return IsAlnumAscii(c) || c == '_' || c == '%'; }
 
 bool ClassifyWord(std::string_view command_word, std::string_view word) {
-  const auto& t = option_texts();
-  auto it = t.find(command_word);
-  if (it == t.end()) return false;
-  return it->second.find(word) != std::string::npos;
+  const std::string* text = options_of(command_word);
+  if (!text) return false;
+  return text->find(word) != std::string::npos;
 }
 
 int FoldLevelChange(std::string_view w) {

@@ -50,8 +50,14 @@ struct WordLists {
   bool contains(int list, std::string_view lower_word) const;
 };
 
-// The command words (list 0) and option words (list 1) the script view loads.
+// The command words (list 0: the engine's commands and their abbreviations)
+// and option words (list 1) the script view loads.
 const std::string& command_word_text();
+// The commands a completion list offers, whole words (no abbreviations) in
+// lower case and sorted: the command list's words and the engine's keywords.
+std::vector<std::string> command_names();
+// True when the word (lower case) is a whole command keyword of the engine.
+bool is_catalogue_keyword(std::string_view lower_word);
 const std::string& option_word_text();
 WordLists default_word_lists();
 // The option words of a command (lower case, in table order); empty when it has none.

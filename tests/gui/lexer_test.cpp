@@ -39,6 +39,16 @@ const StyleCase kStyleCases[] = {
     {"substring of a longer option counts", "OLS Y X / COR", "COR", nullptr, kStyleOption},
     {"excluded option word", "SYSTEM 2 / STDERROR", "STDERROR", nullptr, kStyleWord},
     {"2SLS is a command", "2SLS Y X", "2SLS", nullptr, kStyleCommand},
+    // The engine's own words and their abbreviations are commands too.
+    {"OLSQ is a command", "OLSQ Y X / ANOVA", "OLSQ", nullptr, kStyleCommand},
+    {"OLSQ takes the options of OLS", "OLSQ Y X / ANOVA", "ANOVA", nullptr, kStyleOption},
+    {"SMPL is a command", "SMPL 1 10", "SMPL", nullptr, kStyleCommand},
+    {"STATS is a command", "STATS Y X", "STATS", nullptr, kStyleCommand},
+    {"STATS takes the options of STAT", "STATS Y X / PCOR", "PCOR", nullptr, kStyleOption},
+    {"abbreviation of a catalogue word", "NONP Y X", "NONP", nullptr, kStyleCommand},
+    {"word past eight characters", "DIMENSION X 3", "DIMENSION", nullptr, kStyleCommand},
+    {"two letters are no abbreviation", "OL Y X", "OL", nullptr, kStyleWord},
+    {"not a command at all", "XYZ Y X", "XYZ", nullptr, kStyleWord},
     {"number", "GENR Z=3.14", "3", nullptr, kStyleNumber},
     {"number after point", "GENR Z=3.14", ".14", nullptr, kStyleNumber},
     {"multiplication star", "GENR Z=X*Y", "*", nullptr, kStyleDefault},
@@ -85,9 +95,13 @@ INSTANTIATE_TEST_SUITE_P(Table, LexerStyles, ::testing::ValuesIn(kStyleCases),
 
 TEST(Lexer, WordListsHaveTheCommandAndOptionWords) {
   const auto wl = default_word_lists();
-  EXPECT_EQ(wl.lists[0].size(), 99u);
-  for (const char* w : {"ols", "2sls", "do", "endo", "procend", "system", "restrict"})
+  for (const char* w :
+       {"ols",        "2sls",  "do",   "endo",   "procend", "system",   "restrict", "olsq",
+        "smpl",       "stats", "genr", "sample", "samp",    "cointegr", "coint",    "procedure",
+        "instrument", "read",  "if",   "lp",     "then",    "par"})
     EXPECT_TRUE(wl.contains(0, w)) << w;
+  for (const char* w : {"ol", "x", "xxxxxxxx", "vosket1", "olsqq"})
+    EXPECT_FALSE(wl.contains(0, w)) << w;
   for (const char* w : {"list", "predict", "gnu", "restrict"}) EXPECT_TRUE(wl.contains(1, w)) << w;
   for (const char* w : {"delse", "nofull", "recest", "recresid", "stderror"})
     EXPECT_FALSE(wl.contains(1, w)) << w;

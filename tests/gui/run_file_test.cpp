@@ -65,6 +65,12 @@ const BreakpointCase kBreakpointCases[] = {
     {"command after READ data", {"READ X Y", "1 2", "OLS Y X"}, 2, true},
     {"word ending a command word ends READ data", {"READ X Y", "s 2"}, 1, true},
     {"comment ends READ data", {"READ X Y", "* end", "Q 3"}, 2, true},
+    {"command after a READ from a file",
+     {"READ(data.txt) / NAMES", "STATS Y X", "OLSQ Y X"},
+     2,
+     true},
+    {"SMPL after READ", {"READ X Y", "1 2", "SMPL 1 1"}, 2, true},
+    {"abbreviated command after READ", {"READ X Y", "1 2", "NONP Y X"}, 2, true},
 };
 
 class Breakpoints : public ::testing::TestWithParam<BreakpointCase> {};
@@ -81,6 +87,23 @@ INSTANTIATE_TEST_SUITE_P(Table, Breakpoints, ::testing::ValuesIn(kBreakpointCase
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+TEST(RunFile, BreakpointsAfterAReadFromAFileStay) {
+  // The example script's lines: a READ from a file, then commands the engine
+  // knows only by their catalogue words.
+  const std::vector<std::string> lines = {"* Longley's employment data",
+                                          "READ(longley.txt) / NAMES",
+                                          "STATS EMPLOY GNP UNEMPLOY",
+                                          "OLSQ EMPLOY PRICEDEF GNP UNEMPLOY / ANOVA RSTAT",
+                                          "* Is the price deflator needed?",
+                                          "TEST PRICEDEF=0",
+                                          "STOP"};
+  std::string tags = line_tag(3) + line_tag(4) + line_tag(6);
+  auto p = PrepareScript(lines, 0, 7, true, tags, kFolders);
+  EXPECT_TRUE(p.removed_breakpoints.empty());
+  EXPECT_EQ(tags, line_tag(3) + line_tag(4) + line_tag(6));
+  EXPECT_NE(p.text.find("<00004>OLSQ EMPLOY"), std::string::npos);
+}
 
 TEST(RunFile, LongLinesAreContinuedWithAmpersand) {
   std::string tags = line_tag(1);

@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -641,15 +644,22 @@ class FindReplaceTest : public QObject {
     view.setCursorPosition(0, 0);
     QCOMPARE(view.ReplaceAll("[ZQ]", "V", true, false, true), 2);
     QCOMPARE(view.text(2), QString("OLS V V\n"));
-    // Go To Line n leaves the caret three lines above n; Go To Character.
+    // Go To Line n puts the caret on line n; its dialog offers the caret's line.
     QString many;
     for (int k = 1; k <= 20; ++k) many += QString("* line %1\n").arg(k);
     view.setText(many);
-    for (auto [n, expected] : {std::pair{10, 6}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 1}}) {
+    for (auto [n, expected] : {std::pair{10, 9}, {1, 0}, {2, 1}, {5, 4}, {21, 20}, {99, 20}}) {
       view.GoToLine(n);
       view.getCursorPosition(&l, &i);
       QCOMPARE(l, expected);
     }
+    view.setCursorPosition(13, 2);
+    {
+      std::unique_ptr<QInputDialog> go_to(MakeGoToLineDialog(&view));
+      QCOMPARE(go_to->intValue(), 14);
+      QCOMPARE(go_to->windowTitle(), QString("Go To Line"));
+    }
+    // Go To Character.
     view.GoToCharacter(12);
     QCOMPARE(view.currentPosition(), 12);
     // Find offers the selection when it is on one line, else the last search.
@@ -661,6 +671,15 @@ class FindReplaceTest : public QObject {
     QVERIFY(replace->isReplace());
     QCOMPARE(replace->findText(), QString("line"));
     QCOMPARE(view.findChildren<FindReplaceDialog*>().size(), 1);
+    // Every mnemonic of the dialog's labels moves to a field (a label without
+    // one shows its '&').
+    int labels = 0;
+    for (auto* label : replace->findChildren<QLabel*>()) {
+      if (!label->text().contains('&')) continue;
+      ++labels;
+      QVERIFY2(qobject_cast<QLineEdit*>(label->buddy()), qPrintable(label->text()));
+    }
+    QCOMPARE(labels, 2);
   }
 };
 
