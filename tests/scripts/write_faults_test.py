@@ -35,6 +35,8 @@ WRITE(hard.txt) X
 FILE CD {folder}/closed
 WRITE X / VOSKET
 MATRIX E4 = $ERR
+PLOT X X / GNUPLOT
+MATRIX E5 = $ERR
 STOP
 """
 
@@ -106,15 +108,18 @@ def main():
         check(links == 2 and files["twin.txt"].startswith(NEW) and "old" not in files["twin.txt"],
               "hard link not rewritten in place (%d links, %r)" % (links, files["twin.txt"][:60]))
         check(" ...ERROR..CANNOT WRITE DATA FILE" in out, "read-only folder not reported")
+        check(" ...ERROR..CANNOT OPEN FILE FOR WRITING: D000.GNU" in out,
+              "plot files in a read-only folder not reported")
         check(closed == [], "files left in the read-only folder: %r" % closed)
         check(not [n for n in names if n.startswith(".")], "temporary files left: %r" % names)
         # $ERR after each refusal.
         errs = [line for line in out.splitlines() if "CURRENT VALUE OF $ERR=" in line]
-        check(len(errs) == 3, "$ERR lines missing: %r" % errs)
-        if len(errs) == 3:
+        check(len(errs) == 4, "$ERR lines missing: %r" % errs)
+        if len(errs) == 4:
             check(errs[0].split()[-1] == "3001" and errs[1].split()[-1] == "5997",
                   "$ERR not set by the refused writes: %r" % errs)
             check(errs[2].split()[-1] == "3001", "$ERR not set by WRITE / VOSKET: %r" % errs[2])
+            check(errs[3].split()[-1] == "3001", "$ERR not set by PLOT / GNUPLOT: %r" % errs[3])
         if failures:
             sys.stdout.write(out)
     for f in failures:
