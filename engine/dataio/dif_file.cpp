@@ -167,6 +167,11 @@ dif_status dif_reader::read_header(dif_header& header) {
     // "EXCEL" alone in the first 9 characters of any header string marks a
     // file whose counts are swapped.
     if (trim(str.substr(0, 9)) == "\"EXCEL\"") header.excel = true;
+    // A count is a whole number an int holds; anything else (1E30, a
+    // negative or NaN count) is a damaged header.
+    if ((topic == "VECTORS" || topic == "TUPLES") &&
+        !(b >= 0 && b <= VK_R(2147483647.0) && b == vk::trunc(b)))
+      return bad_item(item, a, b, ' ', count);
     if (topic == "VECTORS") header.columns = static_cast<int>(b);
     if (topic == "TUPLES") header.rows = static_cast<int>(b);
   }

@@ -920,6 +920,11 @@ void read_command::run() {
     if (unit_ == 5) {
       unit_ = terminal_data_unit(IOCOM.IN);
       terminal_ = true;
+    } else if (unit_ > 0 && !rt::is_open(unit_)) {
+      // Nothing can come from a unit that no file is connected to (an
+      // earlier open of it failed): no rows of missing values.
+      fail(" ...ERROR..UNIT" + ed::I(unit_, 4) + " IS NOT OPEN", 3001);
+      return finish_common();
     }
   }
   if (!terminal_ && !folder_.size() && (sw_on(s_rewind) || sw_on(s_backspac))) rt::rewind(unit_);

@@ -12,6 +12,9 @@
 // and its 130-character width limits them. Under SET SCREEN every row shown
 // on the screen is also copied to the log unit. Any other unit gets every
 // line (or binary record) directly, in order.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -136,7 +139,7 @@ class buffer_pager {
     if (unit_ != 0) {
       // A unit other than the screen gets the line as it was formatted,
       // trailing blanks included.
-      rt::write_record(unit_, line);
+      note(rt::write_record(unit_, line));
       return;
     }
     if (used_ == outbuf_lines) flush();
@@ -155,10 +158,45 @@ class buffer_pager {
       if (outbuf_line(i)[0] == '~') outbuf_line(i)[0] = ' ';
   }
 
+  // The first refusal of a write to the unit (a unit opened for reading
+  // only); io_ok when every write went through.
+  void note(int rc) {
+    if (refused_ == rt::io_ok) refused_ = rc;
+  }
+  int refused() const { return refused_; }
+
  private:
   int unit_ = 0;
   int used_ = 0;
+  int refused_ = rt::io_ok;
 };
+
+// The file a WRITE by name goes to: the file a symbolic link names (taken
+// from the link's folder when relative), or the name itself.
+std::string through_links(const std::string& fname) {
+  namespace fs = std::filesystem;
+  const std::string path = rt::in_work_folder(fname);
+  std::error_code ec;
+  if (path.empty() || !fs::is_symlink(fs::symlink_status(path, ec))) return fname;
+  const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  return ec || target.empty() ? fname : target.string();
+}
+
+// True when the regular file has names besides this one (hard links).
+bool has_other_links(const std::string& fname) {
+  struct stat st {};
+  const std::string path = rt::in_work_folder(fname);
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
+// False when the file exists and this process may not write it.
+bool may_write(const std::string& fname) {
+  const std::string path = rt::in_work_folder(fname);
+  if (path.empty()) return true;  // refused by the open, outside the folders allowed
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return true;
+  return ::access(path.c_str(), W_OK) == 0;
+}
 
 class write_command {
  public:
@@ -212,6 +250,7 @@ class write_command {
   std::string plain_path_;   // where the plain text is written
   std::string temp_path_;    // the new file, renamed into place when complete
   bool armour_ = false;      // the CRYPT text held an armour marker
+  bool in_place_ = false;    // the named file is rewritten in place (it has other links)
   bool named_ = false;
   bool skips_ = false;
   std::int32_t plot_slot_ = 0;
@@ -233,7 +272,7 @@ bool write_command::straight(const std::string& line, bool is_row) {
   }
   pager_.flush();
   if (!screen()) {
-    rt::write_record(unit_, line);
+    pager_.note(rt::write_record(unit_, line));
     return true;
   }
   const bool dropped = MACOM.MOS == mode_log && !on(OCOM.O6);
@@ -317,7 +356,7 @@ bool write_command::row(const std::vector<real>& v, const std::string& plot) {
         listing(v, sw_on(s_wide) ? 8 : 5);
       } else {
         pager_.flush();
-        rt::write_unformatted(unit_, {rt::item(std::span<const real>(v))});
+        pager_.note(rt::write_unformatted(unit_, {rt::item(std::span<const real>(v))}));
       }
       return true;
   }
@@ -643,6 +682,8 @@ bool write_command::write_vosket() {
                          edf_write(IOCOM.L88, binary, h, vals) == 0;
     if (rt::close_replacement(IOCOM.L88, temp, *p, written) != rt::io_ok || !written) {
       message(" ...ERROR..CANNOT WRITE DATA FILE " + *p);
+      OCOM.ODONT = T_;
+      set_err(3001);
       return false;
     }
     file_written_message(*p);
@@ -684,13 +725,23 @@ bool write_command::open_named_file(const std::string& fname) {
   const rt::file_form form =
       sw_on(s_binary) || sw_on(s_sbinary) ? rt::file_form::unformatted : rt::file_form::formatted;
   rt::close(IOCOM.L88);
-  int rc;
-  if (sw_on(s_crypt) || sw_on(s_append)) {
+  int rc = rt::io_ok;
+  if (!sw_on(s_crypt)) {
+    // A symbolic link is written through: the file it names gets the data
+    // and the link stays. A file with other (hard) links is rewritten in
+    // place, so that every name keeps seeing it.
+    plain_path_ = through_links(fname);
+    in_place_ = has_other_links(plain_path_);
+    // An existing file that may not be written is refused before anything
+    // is made: it stays as it was.
+    if (!may_write(plain_path_)) rc = rt::err_read_only;
+  }
+  if (rc == rt::io_ok && (sw_on(s_crypt) || sw_on(s_append) || in_place_)) {
     rt::open_options o;
     o.form = form;
     o.position = sw_on(s_append) ? rt::file_position::append : rt::file_position::asis;
     rc = rt::open(IOCOM.L88, plain_path_, o);
-  } else {
+  } else if (rc == rt::io_ok) {
     // The whole file is written under a new name and replaces the old one
     // when complete (finish).
     rc = rt::open_replacement(IOCOM.L88, plain_path_, form, temp_path_);
@@ -709,6 +760,7 @@ bool write_command::open_named_file(const std::string& fname) {
   if (sw_on(s_crypt))
     std::filesystem::permissions(
         plain_path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  if (!sw_on(s_crypt)) target_path_ = plain_path_;
   named_ = true;
   if (!sw_on(s_crypt)) file_written_message(fname);
   return true;
@@ -726,7 +778,20 @@ bool write_command::skipped(int t) const { return skips_ && data_store::skip_fla
 void write_command::finish(bool complete) {
   pager_.flush();
   IOCOM.LOUT = 0;
-  if (!screen() && sw_on(s_eof)) rt::endfile(unit_);
+  if (pager_.refused() != rt::io_ok && pager_.refused() != rt::err_system) {
+    // A refusal of the system itself is reported after the command; a unit
+    // that cannot be written (a read-only file connected by FILE) is
+    // reported here. A file written by name then stays as it was.
+    rt::inquiry q;
+    rt::inquire(unit_, q);
+    const std::string name = named_ ? target_path_ : q.name;
+    message(" ...ERROR..WRITE FAILED ON UNIT" + ed::I(unit_, 5) +
+            (name.empty() ? "" : " FILE " + name));
+    OCOM.ODONT = T_;
+    set_err(command_ * 1000 + err_write_failed);
+    complete = false;
+  }
+  if (!screen() && (sw_on(s_eof) || (in_place_ && complete))) rt::endfile(unit_);
   if (named_) {
     rt::close_replacement(IOCOM.L88, temp_path_, target_path_, complete);
     if (sw_on(s_crypt)) {

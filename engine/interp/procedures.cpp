@@ -358,6 +358,14 @@ void do_command() {
     make_current_level_loop(spec);
     return;
   }
+  if (!symbol && line_is_do()) {
+    // DO takes a loop symbol, never a name (DO K=1,5): a syntax error, as
+    // under SET OLDDO, and the body up to its ENDO is passed over.
+    syntax_error();
+    std::vector<std::string> skipped;
+    record_body(skipped);
+    return;
+  }
   if (word.empty()) {
     report_error(" ...ERROR..PROCEDURE NAME MISSING", cmd_procedur * 1000 + 1);
     return;

@@ -25,6 +25,7 @@ struct plot_driver {
   std::string command_file;  // name of the current command file
   std::string picture = "GN456789";
   std::string web_command, web_name;  // the recent-plots page's entry
+  bool failed = false;                // a file of the current plot could not be made
 };
 run_record<plot_driver> PD;
 
@@ -152,10 +153,30 @@ std::string gnuplot_quoted(std::string_view text) {
 
 void plotgx_reset() { PD = plot_driver{}; }
 
+namespace {
+// A plot's file that cannot be made (a read-only folder) ends the plot:
+// reported once, with $ERR, and gnuplot is not run on files that are not
+// there.
+bool made(int rc, const std::string& name, std::int32_t& status) {
+  if (rc == rt::io_ok) return true;
+  if (!PD.failed) report_error(" ...ERROR..CANNOT OPEN FILE FOR WRITING: " + name, 3001);
+  PD.failed = true;
+  status = 1;
+  return false;
+}
+}  // namespace
+
 void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2,
             std::string& name3, std::string& name4, bool append, bool wide) {
   trace_if("PLOTGX " + std::to_string(op));
-  (void)status;
+  if (PD.failed && (op == 1 || op == 3 || op == 4)) {
+    rt::close(IOCOM.L83);
+    rt::close(IOCOM.L84);
+    PD.failed = false;
+    PD.web_command = PD.web_name = std::string();
+    status = 1;
+    return;
+  }
   if (op == 4) {
     PD.run = true;
     run_gnuplot(trim(name4), name3);
@@ -168,7 +189,8 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
     ++PD.data_count;
     rt::open_options o;
     o.status = rt::file_status::unknown;
-    rt::open(IOCOM.L83, gnuplot_path(trim(name1)), o);
+    if (!made(rt::open(IOCOM.L83, gnuplot_path(trim(name1)), o), gnuplot_path(trim(name1)), status))
+      return;
     // A replaced file starts empty.
     rt::rewind(IOCOM.L83);
     rt::endfile(IOCOM.L83);
@@ -180,7 +202,9 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
     const int mode = MACOM.MOS;
     OCOM.OGPAUS = lg(!html && (mode == 10 || mode == 27 || mode == 28));
     PD.command_file = numbered('C', PD.command_count++);
-    rt::open(IOCOM.L84, gnuplot_path(PD.command_file), {});
+    if (!made(rt::open(IOCOM.L84, gnuplot_path(PD.command_file), {}), gnuplot_path(PD.command_file),
+              status))
+      return;
     rt::rewind(IOCOM.L84);
     rt::endfile(IOCOM.L84);
     if (window_mode(mode))
@@ -224,7 +248,10 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
   }
   rt::open_options o;
   o.position = append ? rt::file_position::append : rt::file_position::rewind;
-  rt::open(IOCOM.L84, gnuplot_path(commfile), o);
+  if (!made(rt::open(IOCOM.L84, gnuplot_path(commfile), o), gnuplot_path(commfile), status)) {
+    PD.failed = false;
+    return;
+  }
   if (!append) rt::endfile(IOCOM.L84);
   if (on(OSCOM.OGRAPH)) {
     std::string f = folder();

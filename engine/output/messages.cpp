@@ -1,5 +1,7 @@
 #include "engine/output/messages.hpp"
 
+#include <cstdio>
+
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/output/outbuf.hpp"
@@ -46,9 +48,15 @@ void report_write_failure() {
   int unit = 0;
   std::string name;
   if (!rt::take_write_failure(unit, name)) return;
-  report_command_error(
-      " ...ERROR..WRITE FAILED ON UNIT" + ed::I(unit, 5) + (name.empty() ? "" : " FILE " + name),
-      err_write_failed);
+  const std::string line =
+      " ...ERROR..WRITE FAILED ON UNIT" + ed::I(unit, 5) + (name.empty() ? "" : " FILE " + name);
+  if (unit == IOCOM.L6 && !name.empty()) {
+    // The output file itself refuses (a full device): the report goes to
+    // the process's own output, once for each command that lost lines.
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  report_command_error(line, err_write_failed);
   // The report itself may go to the refusing device.
   rt::take_write_failure(unit, name);
 }

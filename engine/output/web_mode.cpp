@@ -232,11 +232,13 @@ std::string upload_name(const std::string& header) {
   std::size_t k = header.find("filename");
   if (k == std::string::npos) return "";
   std::string rest = header.substr(k + 8);
+  // filename="data.txt": the opening quote follows the "=" that is the last
+  // separator, so it goes before the closing quote is looked for.
   std::size_t q = rest.find_last_of("/\\=:");
   if (q != std::string::npos) rest = rest.substr(q + 1);
+  if (!rest.empty() && rest.front() == '"') rest.erase(0, 1);
   std::size_t e = rest.find('"');
   if (e != std::string::npos) rest = rest.substr(0, e);
-  if (!rest.empty() && rest.front() == '"') rest.erase(0, 1);
   return rest.substr(0, 120);
 }
 

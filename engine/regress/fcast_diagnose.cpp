@@ -248,7 +248,15 @@ void FCAST() {
            49008, false);
       return;
     }
-    for (int j = 1; j <= nb; ++j) b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
+    for (int j = 1; j <= nb; ++j) {
+      b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
+      // A coefficient that holds the missing code is not a number to
+      // predict with.
+      if (b[static_cast<std::size_t>(j - 1)] == XLSCOM.XMISS) {
+        fail(" ...ERROR..COEF VECTOR HAS A MISSING VALUE IN ELEMENT" + ed::I(j, 4), 49009, false);
+        return;
+      }
+    }
   } else {
     const est::estimation_result& last = est::last_estimation();
     if (static_cast<int>(last.b.size()) >= nb && last.v.size() >= b.size() * (b.size() + 1) / 2) {

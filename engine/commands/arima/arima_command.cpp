@@ -254,7 +254,12 @@ void BJCON() {
     }
     run.k = type_code >= 2 ? 8 : 9 * nvars + 9;
   }
-  if (nob <= 0) return;
+  if (nob <= 0) {
+    // Every observation skipped: nothing to estimate or test.
+    arima_fail(run, " ...ERROR.." + ed::I(nob, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION",
+               e_too_few);
+    return;
+  }
   LODCOM.NOB = nob;
 
   // ---- output variables, headings, checks and room ------------------

@@ -15,6 +15,7 @@
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/numlib/regression_kernels.hpp"
 #include "engine/output/messages.hpp"
+#include "engine/output/non_finite.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk::arima {
@@ -328,6 +329,18 @@ void BJUNIT(arima_run& run) {
   std::vector<int> order{nf - 1};
   for (int j = 0; j < nf - 2; ++j) order.push_back(j);
   std::vector<std::vector<real>>& data = run.series;
+  // No observation, or an infinite or NaN one, leaves no statistic to test.
+  if (nob < 1) {
+    arima_fail(run, " ...ERROR.." + ed::I(nob, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION",
+               e_unit_few);
+    return;
+  }
+  for (int j : order)
+    for (int t = 0; t < nob && t < static_cast<int>(data[j].size()); ++t)
+      if (!isfinite(data[j][t])) {
+        arima_fail(run, non_finite_message(trimmed(ref_name8(run.refs[j]))), err_non_finite);
+        return;
+      }
   if (log)
     for (int j : order)
       if (!logged(run, data[j], " VALUE IS")) return;

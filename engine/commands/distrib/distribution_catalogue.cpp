@@ -678,7 +678,13 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       break;
     }
     case kind::poisson: {
-      if (x < 0) return invalid_data(row, x, out);
+      if (!(x >= 0)) return invalid_data(row, x, out);  // NaN too
+      // Beyond the integer range (1E30, Infinity) every count lies below.
+      if (x >= VK_R(4.0e18)) {
+        out.cdf = 1;
+        out.pdf = 0;
+        break;
+      }
       out.cdf = poisson_cdf(static_cast<long long>(vk::trunc(x)), p.mean, out.pdf);
       break;
     }

@@ -137,7 +137,8 @@ using shared_opt = est::shared_options<nl_options>;
 constexpr int err_same = 52010, err_start = 52011, err_loglog = 52012, err_converge = 52013,
               err_rhs = 52014, err_ncoef = 52015, err_coeffici = 52020, err_sample = 52022,
               err_gmm = 52028, err_invert = 52031, err_sa_start = 52032, err_saiter = 52033,
-              err_no_data = 52034, err_crho = 52035, err_start_value = 52037, err_space = 52038;
+              err_no_data = 52034, err_crho = 52035, err_start_value = 52037, err_space = 52038,
+              err_few = 52041;
 
 using namespace est::controller_names;
 
@@ -1606,6 +1607,16 @@ void NLIN() {
   r.rows = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND).obs;
   r.N = static_cast<int>(r.rows.size());
   LODCOM.NOB = r.N;
+  // Least squares with more coefficients than observations has no
+  // estimate to report (a function minimised or a likelihood is the
+  // user's own).
+  if (!sw(s_logdens) && !sw(s_density) && !sw(s_minfunc) && !sw(s_maxfunc) && !sw(s_solve) &&
+      static_cast<std::int64_t>(r.N) * neq < KT) {
+    est::fail(" ...ERROR.." + ed::I(r.N, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION",
+              err_few);
+    if (line_left) give_back_line();
+    return;
+  }
   GENCOM.NPARM = KT;
   GENCOM.NR = 0;
   if (iopt(i_saiter) < 1000) {

@@ -4,6 +4,7 @@
 // pivots reach the optimum. Prints the problem, the optimal value, the
 // primal and dual solutions with their slacks; $VAL and $ERR carry the
 // outcome and the name options receive the solution vectors.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/core/records.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/output/messages.hpp"
+#include "engine/output/non_finite.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/session/options.hpp"
 
@@ -340,6 +342,21 @@ void LINC() {
   for (std::int64_t i = 0; i < nc; ++i) {
     for (std::int64_t j = 0; j < nv; ++j) s.T(int(i + 1), int(j + 1)) = av.at(j * a_rows + i);
     b[std::size_t(i)] = b_named ? bv.at(i) : av.at(nv * a_rows + i);
+  }
+
+  // An infinite or NaN coefficient has no optimum to report: refused by
+  // the argument that holds it.
+  auto finite = [](const std::vector<real>& v) {
+    return std::all_of(v.begin(), v.end(), [](real x) { return isfinite(x); });
+  };
+  bool a_finite = true;
+  for (std::int64_t i = 0; i < nc; ++i)
+    for (std::int64_t j = 0; j < nv; ++j)
+      a_finite = a_finite && isfinite(s.T(int(i + 1), int(j + 1)));
+  const char* bad = !finite(c_user) ? "C" : !a_finite ? "A" : !finite(b) ? "B" : nullptr;
+  if (bad != nullptr) {
+    report_non_finite(bad);
+    return;
   }
 
   std::vector<std::string> outputs(4);

@@ -19,6 +19,7 @@
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/messages.hpp"
+#include "engine/output/non_finite.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/runtime/units.hpp"
@@ -325,7 +326,19 @@ void ROBC() {
     ROBFLS(s, o, delta);
     return;
   }
-  // NONPAR.
+  // NONPAR: a smoother over no observation, or over an infinite or NaN
+  // value, has nothing to report.
+  if (N < 1) {
+    fail(" ...ERROR.." + ed::I(N, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION",
+         cmd * 1000 + 14);
+    return;
+  }
+  for (std::size_t i = 0; i < s.X.size(); ++i)
+    if (!isfinite(s.X[i])) {
+      fail(non_finite_message("DATA AT OBSERVATION" + ed::I(s.obs[i % std::size_t(N)], 8)),
+           cmd * 1000 + err_non_finite);
+      return;
+    }
   if (!density && nf == 1) {
     fail(" ...ERROR..A REGRESSOR IS REQUIRED", err_regressor);
     return;

@@ -205,7 +205,7 @@ TEST_F(EntryRun, SecondRunOfAScriptPrintsTheSame) {
   write(dir_ / "sub" / "SHOWIT.PRC", "PRINT X\n");
   write(dir_ / "twice.vka",
         "SMPL 1 3\nGENR X=TIME(0)\nFILE CD sub\nEXEC SHOWIT\nFILE 11 made.txt\nWRITE(11) X\n"
-        "PROC SHOWX\nPRINT X\nPROCEND\nEXEC SHOWX\nDO I=1,2\nPRINT X\nENDO\n"
+        "PROC SHOWX\nPRINT X\nPROCEND\nEXEC SHOWX\nDO #=1,2\nPRINT X\nENDO\n"
         "FILE OUTPUT copy.lst\nPRINT X\nSTOP\n");
   std::string outs[2];
   for (std::string& out : outs) {

@@ -303,6 +303,23 @@ TEST_F(WebRun, DataUploadStoresTheBareNameInTheClientFolder) {
   EXPECT_NE(out.find(" ...ERROR..OPEN FILE ERROR:"), std::string::npos) << out;
 }
 
+TEST_F(WebRun, DataUploadOfAPlainQuotedName) {
+  const std::string body =
+      "-----------------------------7d1\r\n"
+      "Content-Disposition: form-data; name=\"f\"; filename=\"data.txt\"\r\n"
+      "Content-Type: text/plain\r\n"
+      "5 6\r\n"
+      "-----------------------------7d1--\r\n";
+  std::string out = request({{"PATH_INFO", "/data"},
+                             {"REMOTE_ADDR", "127.0.0.1"},
+                             {"CONTENT_TYPE", "multipart/form-data; boundary=---7d1"},
+                             {"CONTENT_LENGTH", std::to_string(body.size())}},
+                            body);
+  EXPECT_NE(out.find(" FILE UPLOAD (120 CHARS MAX) FOR:data.txt\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("OPEN FILE ERROR"), std::string::npos) << out;
+  EXPECT_EQ(slurp(base_ / "127.0.0.1" / "data.txt"), "5 6\n");
+}
+
 TEST_F(WebRun, ShortBodyIsReportedAndRunsNothing) {
   std::string out =
       request({{"PATH_INFO", "/html"}, {"REMOTE_ADDR", "127.0.0.1"}, {"CONTENT_LENGTH", "100"}},
