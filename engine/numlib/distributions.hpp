@@ -41,27 +41,39 @@ real BETAIN(const real& x, const real& p, const real& q, const real& lnbeta, int
 // Upper tail P(F > f) of the central F(df1, df2) distribution; 1 for f <= 0.
 real FPROB(const real& f, const real& df1, const real& df2);
 
-// Chi-square value with upper-tail probability alpha.
-// fault 1: 1 - alpha > 0.999999996 (999999.0 returned) or < 1e-18 (0);
-// 2: df <= 0; 3: no positive starting value; 4: incomplete gamma underflow;
-// 5: more than five capped exponent steps; 6: iteration cap reached.
+// Both tails of the incomplete beta ratio, each computed directly: lower =
+// I_x(p, q), upper = 1 - I_x(p, q), with x and cx = 1 - x given by the
+// caller (so that either can be exact). Returns 0, or 1 when the continued
+// fraction reached its cap.
+int beta_tails(const real& x, const real& cx, const real& p, const real& q, real& lower,
+               real& upper);
+
+// P(F <= f) and P(F > f) of the central F(df1, df2), each direct.
+int f_distribution_tails(const real& f, const real& df1, const real& df2, real& lower, real& upper);
+
+// P(T <= t) and P(T > t) of the central Student t with df > 0, each direct.
+void t_tails(const real& t, const real& df, real& lower, real& upper);
+
+// Chi-square value with upper-tail probability alpha, to the build's
+// precision (the root of the smaller tail). fault 1: alpha <= 0 (999999.0
+// returned) or alpha >= 1 (0); 2: df <= 0; 6: the root search reached its
+// cap (the last value returned).
 real CHIINV(const real& alpha, const real& df, int& fault);
 
 // x with I_x(p, q) = 1 - alpha. fault 1: p or q <= 0; 2: 1 - alpha outside
-// [0, 1] (both return 1 - alpha); 3: BETAIN failed; 4: iteration cap reached.
+// [0, 1] (both return 1 - alpha); 4: the root search reached its cap.
 real BETINV(const real& p, const real& q, const real& alpha, int& fault);
 
 // F value with upper-tail probability alpha; 0 for alpha = 0, +1e38 for
 // alpha = 1, -1e38 for other alpha outside (0, 1) or a df <= 0.
 real FINV(const real& df1, const real& df2, const real& alpha);
 
-// Student t value with upper-tail probability prob: stored table for whole
-// df <= 30 and the tabulated probabilities, Cornish-Fisher expansion for
-// df > 1, fitted polynomial for df = 1; -1e38 for df < 1.
+// Student t value with upper-tail probability prob, to the build's
+// precision; -1e38 for df < 1 or prob outside (0, 1], +1e38 for prob = 0.
 real CRITAB(const real& df, const real& prob);
 
-// Standard normal value z with P(Z > z) = p (table-based approximation,
-// about four decimals); -1e38 for p outside [0, 1].
+// Standard normal value z with P(Z > z) = p, to the build's precision;
+// p = 0 and p = 1 stand for 1e-20 in that tail; -1e38 for p outside [0, 1].
 real NORINV(const real& p);
 
 // P(X <= x, Y <= y) of the standard bivariate normal with correlation rho
@@ -85,6 +97,8 @@ real NCFPRB(const real& f, const real& df1, const real& df2, const real& lambda,
 // the term recurrence t_i = t_(i-1) lambda / i (no factorials, no overflow);
 // pdf receives P(X = k). Returns 0 with pdf 0 for k < 0.
 real poisson_cdf(long long k, const real& lambda, real& pdf);
+// The same with both tails, P(X <= k) and P(X > k), each summed directly.
+void poisson_tails(long long k, const real& lambda, real& pdf, real& lower, real& upper);
 
 // Regularised incomplete gamma functions for a > 0, x >= 0: lower receives
 // P(a, x), upper receives Q(a, x) = 1 - P(a, x), each computed directly so

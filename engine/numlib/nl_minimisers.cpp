@@ -368,14 +368,18 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
       continue;
     }
     for (int i = 0; i < n; ++i) x[i] = x1[i];
-    ++out.updates;
-    if (!s.dfp) {
-      const real a = 1 / vk::sqrt(alpha * (s1 - s0));
+    // The update needs positive curvature along the step (s1 > s0); without
+    // it the matrix is left as it was, and only applied updates count.
+    const real curvature = alpha * (s1 - s0);
+    if (curvature > 0 && vk::isfinite(curvature) && !s.dfp) {
+      ++out.updates;
+      const real a = 1 / vk::sqrt(curvature);
       for (int i = 0; i < n; ++i) z[i] = a * g1[i] - a * g[i];
       PCHUPD(h, n, z.data());
       std::vector<real> gc(g, g + n);
       PCHDWN(h, n, gc.data(), -1 / s0);
-    } else {
+    } else if (curvature > 0 && vk::isfinite(curvature)) {
+      ++out.updates;
       const real J = alpha / (s1 - (1 + alpha) * s0);
       const real K = 1 / ((s1 - s0) * vk::sqrt(J));
       for (int i = 0; i < n; ++i) z[i] = K * g1[i] + (vk::sqrt(J) - K) * g[i];

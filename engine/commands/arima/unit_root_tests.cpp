@@ -25,30 +25,32 @@ using namespace est::controller_names;
 
 // Unit-root critical values, one block of nine per level (10%, 5%, 1%):
 // Z and t without constant, with constant, with constant and trend, then
-// the F values of A(0)=A(1)=0, A(0)=A(1)=A(2)=0 and A(1)=A(2)=0. Held in
-// single precision as published (to two or three digits).
-constexpr float unit_root_table[3][9] = {
-    {-5.7f, -1.62f, -11.2f, -2.57f, -18.2f, -3.13f, 3.78f, 4.03f, 5.34f},
-    {-8.1f, -1.95f, -14.1f, -2.86f, -21.7f, -3.41f, 4.59f, 4.68f, 6.25f},
-    {-13.8f, -2.58f, -20.6f, -3.43f, -29.4f, -3.96f, 6.43f, 6.09f, 8.27f}};
+// the F values of A(0)=A(1)=0, A(0)=A(1)=A(2)=0 and A(1)=A(2)=0, as
+// published (to two or three digits), held exactly as written.
+const real unit_root_table[3][9] = {{VK_R(-5.7), VK_R(-1.62), VK_R(-11.2), VK_R(-2.57), VK_R(-18.2),
+                                     VK_R(-3.13), VK_R(3.78), VK_R(4.03), VK_R(5.34)},
+                                    {VK_R(-8.1), VK_R(-1.95), VK_R(-14.1), VK_R(-2.86), VK_R(-21.7),
+                                     VK_R(-3.41), VK_R(4.59), VK_R(4.68), VK_R(6.25)},
+                                    {VK_R(-13.8), VK_R(-2.58), VK_R(-20.6), VK_R(-3.43),
+                                     VK_R(-29.4), VK_R(-3.96), VK_R(6.43), VK_R(6.09), VK_R(8.27)}};
 
 // Residual-test critical values by level and M = 2..6 series: Z and t with
 // a constant, then Z and t with a constant and trend.
-constexpr float cointegration_table[3][5][4] = {{{-17.1f, -3.04f, -23.4f, -3.5f},
-                                                 {-22.7f, -3.45f, -28.5f, -3.84f},
-                                                 {-28.1f, -3.81f, -33.5f, -4.15f},
-                                                 {-33.3f, -4.13f, -38.5f, -4.43f},
-                                                 {-38.4f, -4.42f, -43.5f, -4.7f}},
-                                                {{-20.6f, -3.34f, -27.3f, -3.78f},
-                                                 {-26.7f, -3.74f, -32.8f, -4.12f},
-                                                 {-32.4f, -4.1f, -38.2f, -4.43f},
-                                                 {-38.0f, -4.42f, -43.5f, -4.72f},
-                                                 {-43.4f, -4.71f, -48.8f, -4.98f}},
-                                                {{-28.3f, -3.9f, -35.8f, -4.32f},
-                                                 {-35.2f, -4.29f, -42.0f, -4.66f},
-                                                 {-41.6f, -4.64f, -48.1f, -4.97f},
-                                                 {-47.8f, -4.96f, -54.0f, -5.25f},
-                                                 {-53.8f, -5.25f, -59.7f, -5.52f}}};
+const real cointegration_table[3][5][4] = {{{VK_R(-17.1), VK_R(-3.04), VK_R(-23.4), VK_R(-3.5)},
+                                            {VK_R(-22.7), VK_R(-3.45), VK_R(-28.5), VK_R(-3.84)},
+                                            {VK_R(-28.1), VK_R(-3.81), VK_R(-33.5), VK_R(-4.15)},
+                                            {VK_R(-33.3), VK_R(-4.13), VK_R(-38.5), VK_R(-4.43)},
+                                            {VK_R(-38.4), VK_R(-4.42), VK_R(-43.5), VK_R(-4.7)}},
+                                           {{VK_R(-20.6), VK_R(-3.34), VK_R(-27.3), VK_R(-3.78)},
+                                            {VK_R(-26.7), VK_R(-3.74), VK_R(-32.8), VK_R(-4.12)},
+                                            {VK_R(-32.4), VK_R(-4.1), VK_R(-38.2), VK_R(-4.43)},
+                                            {VK_R(-38.0), VK_R(-4.42), VK_R(-43.5), VK_R(-4.72)},
+                                            {VK_R(-43.4), VK_R(-4.71), VK_R(-48.8), VK_R(-4.98)}},
+                                           {{VK_R(-28.3), VK_R(-3.9), VK_R(-35.8), VK_R(-4.32)},
+                                            {VK_R(-35.2), VK_R(-4.29), VK_R(-42.0), VK_R(-4.66)},
+                                            {VK_R(-41.6), VK_R(-4.64), VK_R(-48.1), VK_R(-4.97)},
+                                            {VK_R(-47.8), VK_R(-4.96), VK_R(-54.0), VK_R(-5.25)},
+                                            {VK_R(-53.8), VK_R(-5.25), VK_R(-59.7), VK_R(-5.52)}}};
 
 int level_block(int sigcode) { return sigcode == 10 ? 0 : (sigcode == 5 ? 1 : 2); }
 
@@ -485,7 +487,7 @@ void BJUNIT(arima_run& run) {
       arima_fail(run, " ...ERROR..TOO FEW OBSERVATIONS", e_unit_few);
       return;
     }
-    for (int i = 0; i < 9; ++i) crit[i] = static_cast<real>(unit_root_table[blk][i]);
+    for (int i = 0; i < 9; ++i) crit[i] = unit_root_table[blk][i];
     if (u.print) {
       print_line("");
       if (ndiff > 1) {

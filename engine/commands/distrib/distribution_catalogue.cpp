@@ -39,13 +39,26 @@ real exp_clamped(real lnf) {
   return vk::exp(std::clamp(lnf, -lim, lim));
 }
 
-// Binomial P(X <= k) with n trials through the F distribution.
-real binomial_cdf(real k, real n, real p) {
-  if (k < 0) return 0;
-  if (k >= n) return 1;
-  if (p <= 0) return 1;
-  if (p >= 1) return 0;
-  return 1 - FPROB((1 - p) * (k + 1) / (p * (n - k)), 2 * (n - k), 2 * (k + 1));
+// Binomial P(X <= k) and P(X > k) with n trials, each directly from the
+// incomplete beta ratio: P(X > k) = I_p(k + 1, n - k).
+void binomial_tails(real k, real n, real p, real& lower, real& upper) {
+  lower = 0;
+  upper = 1;
+  if (k < 0) return;
+  if (k >= n || p <= 0) {
+    lower = 1;
+    upper = 0;
+    return;
+  }
+  if (p >= 1) return;
+  beta_tails(p, 1 - p, k + 1, n - k, upper, lower);
+}
+
+// A row's two tails, each computed on its own.
+void set_tails(row_values& out, real lower, real upper) {
+  out.cdf = lower;
+  out.upper = upper;
+  out.upper_direct = true;
 }
 
 void summary(const std::vector<std::string>& lines) { print_lines(lines); }
@@ -458,7 +471,7 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
   switch (k_) {
     case kind::normal:
       out.pdf = k_norm_ * vk::exp(-z * z / 2);
-      out.cdf = CDFNOR(z);
+      set_tails(out, CDFNOR(z), CDFNOR(-z));
       out.lnf = vk::log(k_norm_) - z * z / 2;
       out.has_lnf = true;
       break;
@@ -482,7 +495,13 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       const real df = p.df;
       const real t = vk::sqrt(p.h) * z;
       int fault = 0;
-      out.cdf = NCTPRB(t, df, c, fault);
+      if (c == 0) {
+        real lower, upper;
+        t_tails(t, df, lower, upper);
+        set_tails(out, lower, upper);
+      } else {
+        out.cdf = NCTPRB(t, df, c, fault);
+      }
       if (c == 0)
         pdf_from_log(vk::log(vk::sqrt(p.h)) + GAMLN((df + 1) / 2) - GAMLN(df / 2) -
                          vk::log(df * num::pi()) / 2 - (df + 1) / 2 * vk::log(1 + p.h * x * x / df),
@@ -493,7 +512,9 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       if (x < 0) return invalid_data(row, x, out);
       const real d1 = p.df1, d2 = p.df2;
       if (c == 0) {
-        out.cdf = 1 - FPROB(x, d1, d2);
+        real lower, upper;
+        f_distribution_tails(x, d1, d2, lower, upper);
+        set_tails(out, lower, upper);
         if (x != 0)
           pdf_from_log((d1 / 2 - 1) * vk::log(x) + GAMLN((d1 + d2) / 2) +
                            (d1 / 2) * vk::log(d1 / d2) - GAMLN(d1 / 2) - GAMLN(d2 / 2) -
@@ -509,7 +530,8 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       const real df = p.df;
       if (c == 0) {
         real cdf;
-        out.cdf = 1 - PCHI(x, df, cdf);
+        const real upper = PCHI(x, df, cdf);
+        set_tails(out, cdf, upper);
         if (x > 0)
           pdf_from_log((df / 2 - 1) * vk::log(x) - x / 2 - (df / 2) * num::ln2() - GAMLN(df / 2),
                        out);
@@ -523,13 +545,14 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       const real u = x / p.p;
       pdf_from_log((p.q - 1) * vk::log(u) - u - vk::log(p.p) - GAMLN(p.q), out);
       real cdf;
-      out.cdf = 1 - PCHI(2 * x / p.p, 2 * p.q, cdf);
+      const real upper = PCHI(2 * x / p.p, 2 * p.q, cdf);
+      set_tails(out, cdf, upper);
       break;
     }
     case kind::weibull: {
       if (x < 0) return invalid_data(row, x, out);
       const real e = vk::pow(x / p.p, p.q);
-      out.cdf = 1 - vk::exp(-e);
+      set_tails(out, -vk::expm1(-e), vk::exp(-e));
       if (x == 0 && p.q < 1) {
         // The density has a pole at 0: marked, and no log-likelihood term.
         out.pdf = VK_R(999999.0);
@@ -556,7 +579,9 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
         out = row_values{};
         return;
       }
-      out.cdf = FPROB((p.p / p.q) * (1 - x) / x, 2 * p.q, 2 * p.p);
+      real lower, upper;
+      beta_tails(x, 1 - x, p.p, p.q, lower, upper);
+      set_tails(out, lower, upper);
       pdf_from_log((p.p - 1) * vk::log(x) + (p.q - 1) * vk::log(1 - x) - lnb_, out);
       break;
     }
@@ -567,32 +592,33 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       const real xp = vk::pow(x, nu + 1);
       out.pdf = xp != 0 ? a_ig2_ * vk::exp(-nu * s2 / (2 * x * x)) / xp : 0;
       real cdf;
-      out.cdf = PCHI(nu * s2 / (x * x), nu, cdf);
+      const real upper = PCHI(nu * s2 / (x * x), nu, cdf);
+      set_tails(out, upper, cdf);
       break;
     }
     case kind::extreme: {
       // One exponential of the sum, so that far in the lower tail the
       // density goes to 0 instead of infinity times 0.
-      out.cdf = vk::exp(-vk::exp(-z));
+      set_tails(out, vk::exp(-vk::exp(-z)), -vk::expm1(-vk::exp(-z)));
       out.pdf = vk::exp(-z - vk::exp(-z));
       break;
     }
     case kind::logistic: {
       const real e = vk::exp(-vk::fabs(z));  // the density is even in z
       out.pdf = e / ((1 + e) * (1 + e));
-      out.cdf = 1 / (1 + vk::exp(-z));
+      set_tails(out, 1 / (1 + vk::exp(-z)), 1 / (1 + vk::exp(z)));
       break;
     }
     case kind::lognormal:
       if (z < 0) return invalid_data(row, x, out);
       if (z == 0) break;
       out.pdf = vk::exp(-vk::log(z) * vk::log(z) / 2) / (z * num::sqrt_2pi());
-      out.cdf = CDFNOR(vk::log(z));
+      set_tails(out, CDFNOR(vk::log(z)), CDFNOR(-vk::log(z)));
       break;
     case kind::pareto:
       if (z < 1) return invalid_data(row, x, out);
       out.pdf = c * vk::pow(z, -c - 1);
-      out.cdf = 1 - vk::pow(z, -c);
+      set_tails(out, -vk::expm1(-c * vk::log(z)), vk::pow(z, -c));
       break;
     case kind::power:
       if (z < 0 || z > 1) return invalid_data(row, x, out);
@@ -603,7 +629,7 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       if (x < 0) return invalid_data(row, x, out);
       const real e = vk::exp(-x / p.mean);
       out.pdf = e / p.mean;
-      out.cdf = 1 - e;
+      set_tails(out, -vk::expm1(-x / p.mean), e);
       break;
     }
     case kind::burr2: {
@@ -631,7 +657,9 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       const real n = p.n;
       if (x > n || x < 0) return invalid_data(row, x, out);
       const real k = vk::floor(x);
-      out.cdf = binomial_cdf(k, n, p.p);
+      real lower, upper;
+      binomial_tails(k, n, p.p, lower, upper);
+      set_tails(out, lower, upper);
       // The probability directly, so that it keeps its digits where the
       // distribution function is close to 1.
       if (p.p <= 0 || p.p >= 1)
@@ -647,11 +675,17 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       const real k = vk::round(x), q = 1 - p.p;
       if (k_ == kind::geometric) {
         out.pdf = p.p * vk::pow(q, k);
-        out.cdf = 1 - vk::pow(q, k + 1);
+        set_tails(out, -vk::expm1((k + 1) * vk::log1p(-p.p)), vk::pow(q, k + 1));
         break;
       }
       // At least X successes in X + k trials: I_P(X, k + 1).
-      out.cdf = q <= 0 ? 1 : FPROB(q * p.x / (p.p * (k + 1)), 2 * (k + 1), 2 * p.x);
+      if (q <= 0) {
+        out.cdf = 1;
+      } else {
+        real lower, upper;
+        f_distribution_tails(q * p.x / (p.p * (k + 1)), 2 * (k + 1), 2 * p.x, lower, upper);
+        set_tails(out, upper, lower);
+      }
       out.pdf = q <= 0 ? (k == 0 ? 1 : 0)
                        : vk::exp(vk::lgamma(p.x + k) - vk::lgamma(p.x) - vk::lgamma(k + 1) +
                                  p.x * vk::log(p.p) + k * vk::log(q));
@@ -681,11 +715,13 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       if (!(x >= 0)) return invalid_data(row, x, out);  // NaN too
       // Beyond the integer range (1E30, Infinity) every count lies below.
       if (x >= VK_R(4.0e18)) {
-        out.cdf = 1;
         out.pdf = 0;
+        set_tails(out, 1, 0);
         break;
       }
-      out.cdf = poisson_cdf(static_cast<long long>(vk::trunc(x)), p.mean, out.pdf);
+      real lower, upper;
+      poisson_tails(static_cast<long long>(vk::trunc(x)), p.mean, out.pdf, lower, upper);
+      set_tails(out, lower, upper);
       break;
     }
     case kind::imhof: {
@@ -711,7 +747,7 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
     case kind::sempir:
       break;
   }
-  out.upper = 1 - out.cdf;
+  if (!out.upper_direct) out.upper = 1 - out.cdf;
   // Types without a log density of their own add ln PDF where it is
   // positive.
   if (!out.has_lnf && out.pdf > 0 && likelihood_) {

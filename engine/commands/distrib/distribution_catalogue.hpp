@@ -71,6 +71,7 @@ struct parameters {
 // Values of one row.
 struct row_values {
   real pdf = 0, cdf = 0, upper = 0;  // upper = 1 - CDF
+  bool upper_direct = false;         // upper computed on its own, not as 1 - CDF
   real cdf_nor = 0, pdf_nor = 0;     // EDGE: the normal values beside the series
   real lnf = 0;                      // log density (when has_lnf)
   bool has_lnf = false;

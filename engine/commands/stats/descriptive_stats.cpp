@@ -111,10 +111,10 @@ struct descriptive_sums {
 };
 
 // Weighted sum, sum of the weights (w null: all 1), minimum and maximum of
-// x[0..n-1]; adds x[i] to block i when blocks are given.
+// x[0..n-1]; adds x[i] - shift to block i when blocks are given.
 // known_sum, when given, is the unweighted sum already formed.
 descriptive_sums descriptive_sums_of(const real* x, const real* w, std::int64_t n,
-                                     std::vector<real>* blocks, const real* known_sum) {
+                                     std::vector<real>* blocks, real shift, const real* known_sum) {
   descriptive_sums r;
   if (n <= 0) return r;
   real sc = 0, wc = 0, mn = x[0], mx = x[0];
@@ -137,7 +137,7 @@ descriptive_sums descriptive_sums_of(const real* x, const real* w, std::int64_t 
   }
   if (blocks) {
     const std::int64_t m = std::min<std::int64_t>(n, static_cast<std::int64_t>(blocks->size()));
-    for (std::int64_t i = 0; i < m; ++i) (*blocks)[static_cast<std::size_t>(i)] += x[i];
+    for (std::int64_t i = 0; i < m; ++i) (*blocks)[static_cast<std::size_t>(i)] += x[i] - shift;
   }
   r.s += sc;
   r.W += wc;
@@ -464,14 +464,28 @@ void STATS() {
       if (wslot > 0) wp = ws.data();
     }
     const bool formed = use_shared && !wp;
-    const descriptive_sums ds = descriptive_sums_of(xp, wp, n, tt.anova ? &tt.blocks : nullptr,
-                                                    formed ? &shared_sums[shared_j] : nullptr);
+    // The analysis of variance works in deviations from one common value
+    // (the first value it sees), so that data far from 0 keep their digits.
+    if (tt.anova && !tt.shift_set && n > 0) {
+      tt.shift = xp[0];
+      tt.shift_set = true;
+    }
+    const descriptive_sums ds =
+        descriptive_sums_of(xp, wp, n, tt.anova ? &tt.blocks : nullptr, tt.shift,
+                            formed ? &shared_sums[shared_j] : nullptr);
     real W = ds.W;
     if (W <= 0) W = 1;
     const real mean = ds.s / W;
-    const real ss = formed ? shared_squares[shared_j]
-                    : wp   ? deviation_square_sum<true>(xp, wp, n, mean)
-                           : deviation_square_sum<false>(xp, wp, n, mean);
+    real ss = formed ? shared_squares[shared_j]
+              : wp   ? deviation_square_sum<true>(xp, wp, n, mean)
+                     : deviation_square_sum<false>(xp, wp, n, mean);
+    // The deviations are taken from the rounded mean: remove what its
+    // rounding adds, W r^2 with r the mean deviation from it.
+    if (n > 0) {
+      const real r = stats::shifted_mean(xp, wp, n, mean);
+      ss -= W * r * r;
+      if (ss < 0) ss = 0;  // (a NaN stays)
+    }
     if (use_shared) ++shared_j;
     const real mn = ds.mn, mx = ds.mx;
     real ne = sw(s_replicat) ? W : real(n);
@@ -504,6 +518,7 @@ void STATS() {
     er.d = dv;
     er.mean = mean;
     er.var = var;
+    if (tt.anova) er.dmean = stats::shifted_mean(xp, wp, n, tt.shift);
     const bool proportion = std::all_of(xp, xp + n, [](real v) { return v == 0 || v == 1; });
     er.se2 = proportion ? (1 - mean) * mean / W : var / W;
     er.has_scratch = en.col <= 1 || en.slot != prev_slot;

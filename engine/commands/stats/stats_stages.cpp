@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -48,18 +49,63 @@ void sample_size(const std::vector<entry_result>& e, const table_tests& t) {
   }
 }
 
+}  // namespace
+
+real shifted_mean(const real* x, const real* w, std::int64_t n, real shift) {
+  real s = 0, c = 0, W = 0, cw = 0;
+  auto add = [](real& sum, real& comp, real v) {
+    const real t = sum + v;
+    comp += vk::fabs(sum) >= vk::fabs(v) ? (sum - t) + v : (v - t) + sum;
+    sum = t;
+  };
+  for (std::int64_t i = 0; i < n; ++i) {
+    const real wi = w ? w[i] : 1;
+    add(s, c, wi * (x[i] - shift));
+    add(W, cw, wi);
+  }
+  W += cw;
+  return W > 0 ? (s + c) / W : 0;
+}
+
+anova_table anova_of(const std::vector<entry_result>& e, const table_tests& t) {
+  anova_table a;
+  a.k = static_cast<real>(e.size());
+  // Overall mean (less the shift), then the between-group sum of squares
+  // from the deviations of the group means.
+  real G = 0;
+  for (const entry_result& x : e) {
+    a.T += x.ne;
+    G += x.ne * x.dmean;
+    a.SW += x.var * x.d;
+  }
+  const real dM = G / a.T;
+  a.M = t.shift + dM;
+  for (const entry_result& x : e) a.SSB += x.ne * (x.dmean - dM) * (x.dmean - dM);
+  a.SST = a.SW + a.SSB;
+  const auto nb = static_cast<std::int64_t>(t.blocks.size());
+  a.two_way = nb >= 2 && static_cast<std::int64_t>(e.size()) * nb == static_cast<std::int64_t>(a.T);
+  if (!a.two_way) return a;
+  for (real b : t.blocks) a.SSK += (b / a.k - dM) * (b / a.k - dM);
+  a.SSK *= a.k;
+  a.dfk = real(nb - 1);
+  a.dfe = (a.T - 1) - (a.k - 1) - a.dfk;
+  // The error sum is the within sum less the block sum; a difference
+  // within their rounding (about T epsilon of the within sum) is exactly
+  // additive data, and the error sum is 0.
+  a.SSE = a.SW - a.SSK;
+  if (a.SSE <= 16 * a.T * machine().epsilon * a.SW) a.SSE = 0;
+  return a;
+}
+
+namespace {
+
 void anova(const std::vector<entry_result>& e, const table_tests& t) {
   const auto k = static_cast<real>(e.size());
-  real T = 0, G = 0, SW = 0, Q = 0;
-  for (const entry_result& x : e) {
-    T += x.ne;
-    G += x.ne * x.mean;
-    SW += x.var * x.d;
-    Q += x.ne * x.mean * x.mean;
-  }
+  real T = 0;
+  for (const entry_result& x : e) T += x.ne;
   if (e.size() == 2 && on(OCOM.OPUT)) {
     const entry_result &a = e[0], &b = e[1];
-    const real D = b.mean - a.mean, P = a.ne * b.ne;
+    const real D = b.dmean - a.dmean, P = a.ne * b.ne;
     const real v1 = a.var / a.ne, v2 = b.var / b.ne, V = v1 + v2;
     const real V2 = v1 * v1 / a.d + v2 * v2 / b.d, SP = a.d * a.var + b.d * b.var;
     if (V > 0) {
@@ -91,39 +137,42 @@ void anova(const std::vector<entry_result>& e, const table_tests& t) {
                  " " + ed::I(tr(den), 6) + ed::F(pf, 10, 4));
     }
   }
-  const real M = G / T;
-  const real SSB = Q - G * G / T, SST = SW + SSB;
+  const anova_table a = anova_of(e, t);
+  const real M = a.M, SSB = a.SSB, SST = a.SST, SW = a.SW;
   const real MSB = SSB / (k - 1), MSW = SW / (T - k), MST = SST / (T - 1);
-  const real F = MSB / MSW, p = FPROB(F, k - 1, T - k);
+  // An F over a zero within or error sum of squares is no number: its
+  // columns stay blank and a note says why.
+  auto f_and_p = [](real f, real df1, real df2, real ms_err) {
+    if (!(ms_err > 0)) return std::string(25, ' ');
+    return ed::G(f, 18, 5) + ed::F(FPROB(f, df1, df2), 7, 4);
+  };
+  const real F = MSW > 0 ? MSB / MSW : 0;
   print_line("");
   print_line(std::string(17, ' ') + "ANALYSIS OF VARIANCE - OVERALL MEAN=" + ed::G(M, 18, 5));
   print_line(std::string(23, ' ') + "SS" + std::string(9, ' ') + "DF" + std::string(13, ' ') +
              "MS" + std::string(17, ' ') + "F    P-VALUE");
   print_line(" BETWEEN   " + ed::G(SSB, 18, 5) + ed::F(k - 1, 8, 0) + ed::G(MSB, 18, 5) +
-             ed::G(F, 18, 5) + ed::F(p, 7, 4));
+             f_and_p(F, k - 1, T - k, MSW));
   print_line(" WITHIN     " + ed::G(SW, 17, 5) + ed::F(T - k, 8, 0) + ed::G(MSW, 18, 5));
   print_line(" TOTAL" + ed::G(SST, 23, 5) + ed::F(T - 1, 8, 0) + ed::G(MST, 18, 5));
+  if (!(MSW > 0)) print_line(" ...NOTE..THE WITHIN SUM OF SQUARES IS ZERO: NO F TEST");
   // Two-way table when every entry used every observation.
-  const auto nb = static_cast<std::int64_t>(t.blocks.size());
-  if (nb < 2 || static_cast<std::int64_t>(e.size()) * nb != static_cast<std::int64_t>(T)) return;
-  real SSK = 0;
-  for (real b : t.blocks) SSK += (b / k - M) * (b / k - M);
-  SSK *= k;
-  const real dfk = real(nb - 1), dfe = (T - 1) - (k - 1) - dfk;
-  const real SSE = SST - SSB - SSK, MSE = SSE / dfe, MSK = SSK / dfk;
-  const real Fg = MSB / MSE, pg = FPROB(Fg, k - 1, dfe);
-  const real Fk = MSK / MSE, pk2 = FPROB(Fk, dfk, dfe);
+  if (!a.two_way) return;
+  const real SSK = a.SSK, SSE = a.SSE, dfk = a.dfk, dfe = a.dfe;
+  const real MSE = SSE / dfe, MSK = SSK / dfk;
+  const real Fg = MSE > 0 ? MSB / MSE : 0, Fk = MSE > 0 ? MSK / MSE : 0;
   print_line("");
   print_line(std::string(12, ' ') +
              "TWO-WAY ANALYSIS OF VARIANCE - OVERALL MEAN=" + ed::G(M, 18, 5));
   print_line(std::string(23, ' ') + "SS" + std::string(9, ' ') + "DF" + std::string(13, ' ') +
              "MS" + std::string(17, ' ') + "F    P-VALUE");
   print_line(" GROUPS    " + ed::G(SSB, 18, 5) + ed::F(k - 1, 8, 0) + ed::G(MSB, 18, 5) +
-             ed::G(Fg, 18, 5) + ed::F(pg, 7, 4));
+             f_and_p(Fg, k - 1, dfe, MSE));
   print_line(" BLOCKS     " + ed::G(SSK, 17, 5) + ed::F(dfk, 8, 0) + ed::G(MSK, 18, 5) +
-             ed::G(Fk, 18, 5) + ed::F(pk2, 7, 4));
+             f_and_p(Fk, dfk, dfe, MSE));
   print_line(" ERROR" + ed::G(SSE, 23, 5) + ed::F(dfe, 8, 0) + ed::G(MSE, 18, 5));
   print_line(" TOTAL" + ed::G(SST, 23, 5) + ed::F(T - 1, 8, 0) + ed::G(MST, 18, 5));
+  if (!(MSE > 0)) print_line(" ...NOTE..THE ERROR SUM OF SQUARES IS ZERO: NO F TEST");
 }
 
 void bartlett(const std::vector<entry_result>& e, const table_tests& t) {

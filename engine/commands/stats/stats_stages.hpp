@@ -22,6 +22,7 @@ struct entry_result {
   std::int64_t n = 0;
   std::int64_t last = 0;  // last observation read
   real ne = 0, d = 1, mean = 0, var = 0, se2 = 0;
+  real dmean = 0;            // ANOVA: the mean less the common shift of table_tests
   bool has_scratch = false;  // first column of its entry: sample-size rows
 };
 
@@ -29,8 +30,24 @@ struct table_tests {
   bool sampsize = false, anova = false, bartlett = false, dump = false, dn = false;
   std::int64_t npop = 0;
   std::int64_t nobs = 0;     // the command's observation count after skipping
-  std::vector<real> blocks;  // block sums (ANOVA)
+  std::vector<real> blocks;  // block sums (ANOVA), of the values less shift
+  real shift = 0;            // ANOVA: the common value the sums are taken from
+  bool shift_set = false;
 };
+
+// Weighted mean of x[i] - shift (w null: weights 1), by a compensated sum.
+real shifted_mean(const real* x, const real* w, std::int64_t n, real shift);
+
+// The sums of squares of the one-way and two-way analyses of variance, each
+// formed from deviations (never below 0). A sum of squares that is only
+// rounding (the error sum of exactly additive data) is 0.
+struct anova_table {
+  real T = 0, k = 0, M = 0;  // observations, groups, overall mean
+  real SSB = 0, SW = 0, SST = 0;
+  bool two_way = false;
+  real SSK = 0, SSE = 0, dfk = 0, dfe = 0;
+};
+anova_table anova_of(const std::vector<entry_result>& e, const table_tests& t);
 
 // Sample size, ANOVA with the two-sample tests, Bartlett, in that order.
 void run_table_tests(const std::vector<entry_result>& e, const table_tests& t);

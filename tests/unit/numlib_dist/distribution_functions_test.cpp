@@ -115,7 +115,7 @@ TEST(Distributions, ChiSquareCriticalValues) {
     real alpha, df, want;
     int fault;
   };
-  const edge edges[] = {{VK_R(1e-9), 1, VK_R(999999.0), 1},
+  const edge edges[] = {{VK_R(0.0), 1, VK_R(999999.0), 1},
                         {VK_R(1.0), 1, 0, 1},
                         {VK_R(0.05), 0, 0, 2},
                         {VK_R(0.05), -3, 0, 2}};
@@ -253,30 +253,30 @@ TEST(Distributions, LogGamma) {
   EXPECT_EQ(gamln_sentinel(), VK_R(9.9999999999999e37));
 }
 
-TEST(Distributions, NormalCriticalValuesFromTables) {
-  // Exact conventional values, then the fitted bands: about 4 decimals.
+TEST(Distributions, NormalCriticalValues) {
+  // To the build's precision at every probability (R's qnorm in binary64,
+  // whose own error is a few units of 1e-16).
   struct exact {
     real p, z;
   };
-  const exact exacts[] = {{VK_R(0.025), VK_R(1.96)},
-                          {VK_R(0.975), VK_R(-1.96)},
-                          {VK_R(0.05), VK_R(1.645)},
-                          {VK_R(0.95), VK_R(-1.645)},
-                          {VK_R(0.5), 0},
-                          {VK_R(1.2), crit_low()},
-                          {VK_R(-0.1), crit_low()}};
+  const exact exacts[] = {{VK_R(0.5), 0}, {VK_R(1.2), crit_low()}, {VK_R(-0.1), crit_low()}};
   for (const exact& e : exacts) EXPECT_EQ(NORINV(e.p), e.z) << show(e.p);
-  for (const auto& r : table("norinv", testref::source::r))
-    EXPECT_LE(vk::fabs(NORINV(r[0]) - r[1]), VK_R(1.2e-3))
-        << show(r[0]) << " " << show(NORINV(r[0]));
-  const real z0 = NORINV(VK_R(0.0));
-  EXPECT_GT(z0, VK_R(9.2));
-  EXPECT_LT(z0, VK_R(9.4));
+  if (!quad_build)
+    for (const auto& r : table("norinv", testref::source::r)) {
+      EXPECT_LE(rel_err(NORINV(r[0]), r[1]), VK_R(1e-14))
+          << show(r[0]) << " " << show(NORINV(r[0]));
+    }
+  // p = 0 stands for 1e-20: qnorm(1e-20, lower = FALSE) = 9.262340089798408.
+  EXPECT_LE(rel_err(NORINV(VK_R(0.0)), VK_R(9.2623400897984052)), VK_R(1e-14));
+  EXPECT_LE(rel_err(NORINV(VK_R(0.025)), VK_R(1.9599639845400538)), VK_R(1e-15));
 }
 
 TEST(Distributions, StudentCriticalValues) {
-  // The stored table holds R's qt rounded to three decimals, except eleven
-  // entries that carry the rounding of the printed tables they came from.
+  // R's qt (t_quantiles_R.txt) for df 1..30 at the sixteen conventional
+  // probabilities, and the negated value at the complements. R's values are
+  // themselves good to about 1e-13 in the far tail (df 1, p 0.0005:
+  // 636.61924876878970 against the true 636.61924876871960); the mpmath
+  // table below holds both builds to their precision.
   static const real probs[16] = {VK_R(0.45),  VK_R(0.40),   VK_R(0.35),  VK_R(0.30),
                                  VK_R(0.25),  VK_R(0.20),   VK_R(0.15),  VK_R(0.10),
                                  VK_R(0.05),  VK_R(0.025),  VK_R(0.02),  VK_R(0.01),
@@ -285,7 +285,7 @@ TEST(Distributions, StudentCriticalValues) {
   std::ifstream in(path);
   ASSERT_TRUE(in.good());
   std::string line;
-  int rows = 0, off_table = 0;
+  int rows = 0;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream words(line);
@@ -298,40 +298,36 @@ TEST(Distributions, StudentCriticalValues) {
       real q;
       ASSERT_TRUE(parse_real(w, q));
       const real got = CRITAB(df, probs[j]);
-      // Rounded to three decimals, or one of the eleven printed-table entries.
-      if (vk::fabs(got - q) > VK_R(0.000501)) {
-        ++off_table;
-        EXPECT_LE(vk::fabs(got - q), VK_R(0.02)) << show(df) << " " << show(probs[j]);
-      }
-      EXPECT_EQ(CRITAB(df, 1 - probs[j]), -got);
+      EXPECT_LE(rel_err(got, q), VK_R(2e-13))
+          << show(df) << " " << show(probs[j]) << " got " << show(got);
+      EXPECT_LE(rel_err(CRITAB(df, 1 - probs[j]), -got), VK_R(2e-13));
     }
     ++rows;
   }
   EXPECT_EQ(rows, 30);
-  EXPECT_EQ(off_table, 11);
   struct cell {
     real df, p, want;
   };
-  const cell cells[] = {{10, VK_R(0.975), VK_R(-2.228)},    {1, VK_R(0.3), VK_R(0.727)},
-                        {1, VK_R(0.02), VK_R(15.89)},       {23, VK_R(0.0005), VK_R(3.767)},
-                        {30, VK_R(0.0005), VK_R(3.646)},    {0, VK_R(0.05), 0},
-                        {VK_R(0.5), VK_R(0.05), crit_low()}};
+  const cell cells[] = {{0, VK_R(0.05), crit_low()},
+                        {VK_R(0.5), VK_R(0.05), crit_low()},
+                        {5, VK_R(0.5), 0},
+                        {5, VK_R(1.5), crit_low()}};
   for (const cell& c : cells)
     EXPECT_EQ(CRITAB(c.df, c.p), c.want) << show(c.df) << " " << show(c.p);
-  // Off the table: Cornish-Fisher expansion about the table-based normal
-  // value, and the fitted Cauchy quantile for df = 1.
+  // Off the conventional probabilities and at fractional df, against R:
+  // Rscript -e 'sprintf("%.17g", c(qt(0.975,10.5), qt(0.9,45), qt(0.33,1,lower=FALSE),
+  // qt(4e-4,2,lower=FALSE), qt(1e-6,1,lower=FALSE), qt(1e-6,3,lower=FALSE)))'
   struct approx {
-    real df, p, want, within;
+    real df, p, want;
   };
-  // Rscript -e 'sprintf("%.10f", c(qt(0.975,10.5), qt(0.9,45), qt(0.67,1), qt(0.0004,1),
-  // qt(0.88,1)))'
-  const approx approxs[] = {{VK_R(10.5), VK_R(0.025), VK_R(2.2138402929), VK_R(2e-3)},
-                            {45, VK_R(0.1), VK_R(1.3006493323), VK_R(1e-3)},
-                            {1, VK_R(0.33), VK_R(0.5913983514), VK_R(2e-3)},
-                            {1, VK_R(0.9996), VK_R(-795.7742965804), VK_R(1.0)},
-                            {1, VK_R(0.12), VK_R(2.5257116894), VK_R(2e-2)}};
+  const approx approxs[] = {{VK_R(10.5), VK_R(0.025), VK_R(2.2138402929187873)},
+                            {45, VK_R(0.1), VK_R(1.3006493322502375)},
+                            {1, VK_R(0.33), VK_R(0.59139835139947095)},
+                            {2, VK_R(4e-4), VK_R(35.334122319367602)},
+                            {1, VK_R(1e-6), VK_R(318309.88618274347)},
+                            {3, VK_R(1e-6), VK_R(103.29946778041933)}};
   for (const approx& a : approxs)
-    EXPECT_LE(vk::fabs(CRITAB(a.df, a.p) - a.want), a.within) << show(a.df) << " " << show(a.p);
+    EXPECT_LE(rel_err(CRITAB(a.df, a.p), a.want), VK_R(2e-13)) << show(a.df) << " " << show(a.p);
 }
 
 TEST(Distributions, GuardedExponential) {
