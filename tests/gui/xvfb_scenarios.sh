@@ -54,6 +54,32 @@ keys() {
   xdotool key --clearmodifiers "$@"
 }
 
+# Opens a menu with its Alt key and, once the menu shows (a loaded machine
+# may take a while, and a key typed before would go to the editor), picks
+# the item by its key.
+visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+# Presses a key that opens a popup (a menu, a submenu, a completion list)
+# and waits until the popup shows.
+popup_key() {
+  local before
+  before=$(visible_windows)
+  keys "$1"
+  wait_until "the popup of $1" eval '(($(visible_windows) > before))'
+}
+# menu_item <menu letter> [<submenu letter> ...] <item letter>
+menu_item() {
+  popup_key "alt+$1" || return 1
+  shift
+  while (($# > 1)); do
+    local before
+    before=$(visible_windows)
+    xdotool key --clearmodifiers "$1"
+    wait_until "the submenu $1" eval '(($(visible_windows) > before))' || return 1
+    shift
+  done
+  xdotool key --clearmodifiers "$1"
+}
+
 shot() { [[ -n "$shots" ]] && import -window root "$shots/$1.png" 2>/dev/null; true; }
 
 # Starts the program in the scenario's folder with a fresh profile.
@@ -153,7 +179,8 @@ scenario_breakpoint_after_read() {
   # The breakpoint on line 5, set in the script, then the output in front again.
   keys ctrl+Tab
   wait_until "the script in front" title_is "VOSKET - example.vka" || return 1
-  keys ctrl+Home Down Down Down Down alt+r b
+  keys ctrl+Home Down Down Down Down
+  menu_item r b || return 1
   keys ctrl+Tab
   wait_until "the output window" eval '[[ "$(main_title)" == "VOSKET - Output"* ]]' || return 1
   # Run (again, while the first run may still be finishing) until the script
@@ -182,7 +209,9 @@ scenario_breakpoint_after_read() {
 scenario_completion() {
   start typed.vka || return 1
   wait_until "the script's title" title_is "VOSKET - typed.vka" || return 1
-  keys O L ctrl+space S Return
+  keys O L
+  popup_key ctrl+space || return 1
+  keys S Return
   keys space Y space X space slash space
   keys Escape ctrl+s
   wait_until "the saved file" grep -qi "^ols Y X / *$" "$work/typed.vka" || {
@@ -224,7 +253,8 @@ scenario_replace_mnemonics() {
 scenario_go_to_line() {
   start example.vka || return 1
   wait_until "the script's title" title_is "VOSKET - example.vka" || return 1
-  keys ctrl+End Up Home alt+e g l
+  keys ctrl+End Up Home
+  menu_item e g l || return 1
   wait_until "the Go To Line dialog" find_named "Go To Line" || return 1
   shot go_to_line
   dialog_keys Return
