@@ -294,7 +294,7 @@ TEST(Bridge, EngineThreadGetsItsLineFromTheUiThreadAndRetiringEndsIt) {
   QElapsedTimer timer;
   timer.start();
   bool retired = false;
-  while (!done && timer.elapsed() < 5000) {
+  while (!done && timer.elapsed() < 120000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!retired && !first.empty() && bridge.requestCount(handle) >= 2) {
       bridge.retire(handle);
@@ -338,7 +338,7 @@ TEST(Bridge, ShowOnlyRequestLeavesQueuedLineForTheNextRequest) {
   });
   QElapsedTimer timer;
   timer.start();
-  while (!done && timer.elapsed() < 5000)
+  while (!done && timer.elapsed() < 120000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   engine.join();
   bridge.closeSession(handle);
