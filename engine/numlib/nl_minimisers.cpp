@@ -538,7 +538,8 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
     print_line("");
     print_line(" TIME = " + time_text(s) + " SEC.   ITER. NO. " + ed::I(iter, 5) + "   FUNCT. " +
                "EVALUATIONS " + ed::I(out.evaluations, 5));
-    if (final && iter < 10)
+    // Only a run that converged says so (not one stopped by the limit).
+    if (final && iter < 10 && out.code == converged)
       print_line(" ...WARNING..SOLUTION CONVERGED AFTER" + ed::I(iter, 4) +
                  " ITERATIONS EQUATION MAY BE LINEAR. CHECK RESULTS USING ALTERNATIVE"
                  " METHOD= OPTION");

@@ -107,8 +107,15 @@ void web_page(int op) {
   std::string slashed = folder();
   for (char& c : slashed)
     if (c == '\\') c = '/';
+  // The page names pictures by their web path: a picture in the client's
+  // folder is /temp/<client>/<name>, never the server's folder.
+  std::string shown = slashed;
+  const std::string& client_dir = web_client_folder();
+  if (!client_dir.empty() && shown.rfind(client_dir + "/", 0) == 0)
+    shown = "/temp/" + std::filesystem::path(client_dir).filename().string() + "/" +
+            shown.substr(client_dir.size() + 1);
   std::string full = PD.picture + "." + format;
-  if (!on(OCOM.OHTML) && !slashed.empty()) full = slashed + full;
+  if (!on(OCOM.OHTML) && !shown.empty()) full = shown + full;
   // Names go into HTML attributes and text: markup characters are escaped.
   auto html = [](const std::string& t) { return html_escape(t, true); };
   if (on(OSCOM.OGRAPH) && op != 4) print_raw_line(" <IMG SRC=\"" + html(full) + "\">");

@@ -75,6 +75,8 @@ using shared_opt = est::shared_options<mle_options>;
 
 constexpr int err_rhs = 52014, err_cov = 52025, err_range = 52026, err_type = 52039,
               err_list = 52040, err_start = 52037, err_no_data = 52034, err_few = 52041;
+// Not converged: the code the minimiser sets at its iteration limit.
+constexpr int err_not_converged = 52027;
 
 using namespace est::controller_names;
 
@@ -535,6 +537,18 @@ void MLE() {
         b[static_cast<std::size_t>(ls.kept[j] - 1)] = ls.b[j];
   }
   const auto at = [&b](int k) -> real& { return b[static_cast<std::size_t>(k - 1)]; };
+  // The log-link count model starts from the log of the mean count on the
+  // constant: least-squares slopes on the count scale put exp(x'b) so far
+  // off that the search can stall with a large gradient.
+  if (code == nl::d_epoisson && sw(shared_opt::s_constant)) {
+    real mean = 0;
+    for (int i = 0; i < nob; ++i) mean += d.y[static_cast<std::size_t>(i)];
+    mean /= nob;
+    if (mean > 0) {
+      std::fill(b.begin(), b.end(), real(0));
+      at(m) = log(mean);
+    }
+  }
   switch (code) {
     case nl::d_gg:
     case nl::d_egg:
@@ -672,6 +686,21 @@ void MLE() {
     print_line(" ...WARNING..COVARIANCE MATRIX AND STD ERRORS ARE INCORRECT");
     set_err(err_cov);
     V.assign(np, 0);
+  }
+  // The search stops when its own updated matrix predicts no more gain, but
+  // that matrix can be far from the second derivatives (a start far from
+  // the estimates). The gain they predict, g'Vg/2, must be small too:
+  // otherwise the point is no maximum and is not reported as converged.
+  if (cov_ok && out.code == nl::converged) {
+    real gain = 0;
+    for (int i = 1; i <= K; ++i)
+      for (int j = 1; j <= K; ++j)
+        gain += g[static_cast<std::size_t>(i - 1)] * V[packed_at(i, j)] *
+                g[static_cast<std::size_t>(j - 1)];
+    if (!(gain / 2 <= VK_R(0.5))) {
+      print_line(" ...WARNING..NO CONVERGENCE: THE GRADIENT IS NOT NEAR ZERO");
+      set_err(err_not_converged);
+    }
   }
 
   // Residuals y - x'b and the fit.

@@ -357,6 +357,17 @@ TEST_F(WebRun, PlotRedirectsToTheRecentPlotsPage) {
             "Location: /temp/127.0.0.1/myplots.htm\n\n");
 }
 
+TEST_F(WebRun, PicturesAreNamedByTheirWebPath) {
+  const std::string out =
+      form("/html", form_body({"SMPL 1 3", "READ X Y", "1 2", "2 3", "3 5", "GRAPH X Y"}));
+  const std::string page = slurp(base_ / "127.0.0.1" / "myplots.htm");
+  // Neither the output nor the recent-plots page names the server's folder.
+  EXPECT_EQ(out.find(base_.string()), std::string::npos) << out;
+  EXPECT_EQ(page.find(base_.string()), std::string::npos) << page;
+  EXPECT_NE(out.find("<IMG SRC=\"/temp/127.0.0.1/GN"), std::string::npos) << out;
+  EXPECT_NE(page.find("<a href=\"/temp/127.0.0.1/GN"), std::string::npos) << page;
+}
+
 // Form decoding cases: the value after the first "IX=" up to the next field.
 TEST(FormDecoding, Cases) {
   struct {
