@@ -85,10 +85,6 @@ void TrimRight(std::string& text) {
   text.resize(n);
 }
 
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && lower(a) == lower(b);
-}
-
 PathParts SplitPath(const QString& path) {
   PathParts p;
   p.path = path;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/app/file_types.hpp"
+
 namespace vk::fe::GnuplotScript {
 
 // --- Byte-string helpers -----------------------------------------------------
@@ -23,7 +25,7 @@ int ReverseFindNoCase(const std::string& text, const std::string& needle, int po
 std::vector<std::string> SplitString(const std::string& text, char separator);
 void TrimLeft(std::string& text);
 void TrimRight(std::string& text);
-bool EqualsNoCase(const std::string& a, const std::string& b);
+using ::vk::fe::EqualsNoCase;  // frontend/app/file_types
 
 // The parts of a path: folder (with its trailing separator), file name and
 // extension (with its dot). There are no drive letters here, so drive stays

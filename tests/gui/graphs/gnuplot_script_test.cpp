@@ -8,23 +8,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/gui/graphs/graph_test_files.hpp"
+
 namespace vk::fe {
 namespace {
 
 namespace gs = GnuplotScript;
 
-QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-  const QString path = dir.filePath(name);
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(bytes);
-  return path;
-}
-
-QByteArray read(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using graph_test::read;
+using graph_test::write;
 
 TEST(GnuplotText, LinesAreFoundRemovedAndInsertedOnlyAfterALineBreak) {
   // A setting on the first line is found but neither removed nor changed,

@@ -10,24 +10,15 @@
 #include <QTemporaryDir>
 
 #include "frontend/graphs/gnuplot_script.hpp"
+#include "tests/gui/graphs/graph_test_files.hpp"
 
 namespace vk::fe {
 namespace {
 
 namespace gs = GnuplotScript;
 
-QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-  const QString path = dir.filePath(name);
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(bytes);
-  return path;
-}
-
-QByteArray read(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using graph_test::read;
+using graph_test::write;
 
 TEST(GraphDriver, TheTenLinesOfTheDriverScript) {
   const std::string d = gs::BuildDriverScript("/data/g.gnu", "LARGE", "very large", "e0e6ef",
