@@ -1,130 +1,15 @@
 #!/usr/bin/env bash
 # Scenarios against the real vosketw under a virtual display: an X server
 # (xvfb-run), a window manager (openbox) and keys sent with xdotool, each
-# scenario with a fresh profile. Every wait polls with a bounded retry loop and
-# a generous limit, so a loaded machine only makes it slower.
+# scenario with a fresh profile.
 #
 #   xvfb_scenarios.sh VOSKETW SOURCE_DIR [SCENARIO...]
 #
 # Exits 77 (skipped) when xvfb-run is not installed.
 set -uo pipefail
-
-program=$(realpath "$1")
-source_dir=$(realpath "$2")
+source "$(dirname "$(realpath "$0")")/xvfb_lib.sh"
+xvfb_enter "$@"
 shift 2
-
-if [[ -z "${VK_SCENARIO_DISPLAY:-}" ]]; then
-  command -v xvfb-run >/dev/null || {
-    echo "xvfb-run is not installed: scenarios skipped"
-    exit 77
-  }
-  export VK_SCENARIO_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$program" "$source_dir" "$@"
-fi
-
-limit=${VK_SCENARIO_LIMIT:-240}  # seconds any one wait may take
-shots=${VK_SCENARIO_SHOTS:-}      # a folder for screenshots, when set
-unset QT_QPA_PLATFORM
-
-# Polls a command until it succeeds or the limit passes.
-wait_until() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    if ((SECONDS > deadline)); then
-      echo "  timed out waiting for $what"
-      return 1
-    fi
-    sleep 0.2
-  done
-}
-
-title_of() { xdotool getwindowname "$1" 2>/dev/null; }
-main_title() { [[ -n "$main" ]] && title_of "$main"; }
-# The program's main window ("VOSKET - <document>").
-find_main() { main=$(xdotool search --onlyvisible --name '^VOSKET - ' 2>/dev/null | head -1) && [[ -n "$main" ]]; }
-title_is() { [[ "$(main_title)" == "$1" ]]; }
-# A message box of the program (its title is "VOSKET" alone).
-find_box() { box=$(xdotool search --onlyvisible --name '^VOSKET$' 2>/dev/null | head -1) && [[ -n "$box" ]]; }
-no_program() { ! kill -0 "$pid" 2>/dev/null; }
-
-keys() {
-  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus "$main"
-  xdotool key --clearmodifiers "$@"
-}
-
-# Opens a menu with its Alt key and, once the menu shows (a loaded machine
-# may take a while, and a key typed before would go to the editor), picks
-# the item by its key.
-visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-# Presses a key that opens a popup (a menu, a submenu, a completion list)
-# and waits until the popup shows.
-popup_key() {
-  local before
-  before=$(visible_windows)
-  keys "$1"
-  wait_until "the popup of $1" eval '(($(visible_windows) > before))'
-}
-# menu_item <menu letter> [<submenu letter> ...] <item letter>
-menu_item() {
-  popup_key "alt+$1" || return 1
-  shift
-  while (($# > 1)); do
-    local before
-    before=$(visible_windows)
-    xdotool key --clearmodifiers "$1"
-    wait_until "the submenu $1" eval '(($(visible_windows) > before))' || return 1
-    shift
-  done
-  xdotool key --clearmodifiers "$1"
-}
-
-shot() { [[ -n "$shots" ]] && import -window root "$shots/$1.png" 2>/dev/null; true; }
-
-# Starts the program in the scenario's folder with a fresh profile.
-start() {
-  work=$(mktemp -d)
-  export HOME=$work XDG_CONFIG_HOME=$work/config
-  cp "$source_dir/examples/example.vka" "$source_dir/examples/longley.txt" "$work/"
-  cp "$source_dir/examples/example.vka" "$work/other.vka"
-  : >"$work/typed.vka"
-  (cd "$work" && exec "$program" "$@" >"$work/stderr.txt" 2>&1) &
-  pid=$!
-  main=
-  wait_until "the main window" find_main
-}
-
-# Quit, answering No to every question, and wait for the program to end.
-quit() {
-  keys ctrl+q
-  local deadline=$((SECONDS + limit))
-  until no_program; do
-    if find_box; then
-      xdotool windowactivate --sync "$box" >/dev/null 2>&1
-      xdotool key --window "$box" alt+n
-    fi
-    if ((SECONDS > deadline)); then
-      echo "  the program did not end"
-      kill "$pid" 2>/dev/null
-      return 1
-    fi
-    sleep 0.2
-  done
-}
-
-finish() {
-  if ! no_program; then
-    kill "$pid" 2>/dev/null
-    wait_until "the program to end" no_program
-  fi
-  grep -q "Ambiguous shortcut" "$work/stderr.txt" && {
-    echo "  stderr: $(grep "Ambiguous shortcut" "$work/stderr.txt" | head -1)"
-    return 1
-  }
-  rm -rf "$work"
-  true
-}
 
 # A file named on the command line is a Recent File.
 scenario_recent_file() {
@@ -269,24 +154,4 @@ scenario_go_to_line() {
 scenarios=("$@")
 ((${#scenarios[@]})) || scenarios=(recent_file ctrl_w quit_asks_about_output breakpoint_after_read completion
   replace_mnemonics go_to_line)
-
-openbox >/dev/null 2>&1 &
-wm=$!
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-wait_until "the window manager" wm_ready
-
-failed=0
-for s in "${scenarios[@]}"; do
-  echo "scenario $s"
-  if "scenario_$s" && finish; then
-    echo "  passed"
-  else
-    shot "failed_$s"
-    [[ -f "$work/stderr.txt" ]] && tail -5 "$work/stderr.txt" | sed 's/^/  stderr: /'
-    finish >/dev/null
-    echo "  FAILED"
-    failed=1
-  fi
-done
-kill "$wm" 2>/dev/null
-exit $failed
+run_scenarios "${scenarios[@]}"

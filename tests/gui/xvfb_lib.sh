@@ -1,0 +1,152 @@
+# Shared helpers of the scenarios against the real vosketw under a virtual
+# display. A scenario script sources this file after its own usage lines:
+#
+#   source "$(dirname "$0")/../xvfb_lib.sh"   (or the path from its folder)
+#   xvfb_enter PROGRAM SOURCE_DIR "$@"         re-runs the script under xvfb-run
+#   scenario_<name>() { start ... ; ... ; quit; }
+#   run_scenarios <name>...                    window manager, each scenario, exit status
+#
+# Every wait polls with a bounded retry loop and a generous limit, so a loaded
+# machine only makes it slower. Exits 77 (skipped) when xvfb-run is missing.
+
+# Re-runs the calling script under a virtual display (once).
+xvfb_enter() {
+  program=$(realpath "$1")
+  source_dir=$(realpath "$2")
+  if [[ -z "${VK_SCENARIO_DISPLAY:-}" ]]; then
+    command -v xvfb-run >/dev/null || {
+      echo "xvfb-run is not installed: scenarios skipped"
+      exit 77
+    }
+    export VK_SCENARIO_DISPLAY=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  fi
+}
+
+limit=${VK_SCENARIO_LIMIT:-240}  # seconds any one wait may take
+shots=${VK_SCENARIO_SHOTS:-}      # a folder for screenshots, when set
+unset QT_QPA_PLATFORM
+
+# Polls a command until it succeeds or the limit passes.
+wait_until() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    if ((SECONDS > deadline)); then
+      echo "  timed out waiting for $what"
+      return 1
+    fi
+    sleep 0.2
+  done
+}
+
+title_of() { xdotool getwindowname "$1" 2>/dev/null; }
+main_title() { [[ -n "$main" ]] && title_of "$main"; }
+# The program's main window ("VOSKET - <document>").
+find_main() { main=$(xdotool search --onlyvisible --name '^VOSKET - ' 2>/dev/null | head -1) && [[ -n "$main" ]]; }
+title_is() { [[ "$(main_title)" == "$1" ]]; }
+# A message box of the program (its title is "VOSKET" alone).
+find_box() { box=$(xdotool search --onlyvisible --name '^VOSKET$' 2>/dev/null | head -1) && [[ -n "$box" ]]; }
+no_program() { ! kill -0 "$pid" 2>/dev/null; }
+
+keys() {
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus "$main"
+  xdotool key --clearmodifiers "$@"
+}
+
+# Opens a menu with its Alt key and, once the menu shows (a loaded machine
+# may take a while, and a key typed before would go to the editor), picks
+# the item by its key.
+visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+# Presses a key that opens a popup (a menu, a submenu, a completion list)
+# and waits until the popup shows.
+popup_key() {
+  local before
+  before=$(visible_windows)
+  keys "$1"
+  wait_until "the popup of $1" eval '(($(visible_windows) > before))'
+}
+# menu_item <menu letter> [<submenu letter> ...] <item letter>
+menu_item() {
+  popup_key "alt+$1" || return 1
+  shift
+  while (($# > 1)); do
+    local before
+    before=$(visible_windows)
+    xdotool key --clearmodifiers "$1"
+    wait_until "the submenu $1" eval '(($(visible_windows) > before))' || return 1
+    shift
+  done
+  xdotool key --clearmodifiers "$1"
+}
+
+shot() { [[ -n "$shots" ]] && import -window root "$shots/$1.png" 2>/dev/null; true; }
+
+# Starts the program in the scenario's folder with a fresh profile.
+start() {
+  work=$(mktemp -d)
+  export HOME=$work XDG_CONFIG_HOME=$work/config
+  cp "$source_dir/examples/example.vka" "$source_dir/examples/longley.txt" "$work/"
+  cp "$source_dir/examples/example.vka" "$work/other.vka"
+  : >"$work/typed.vka"
+  (cd "$work" && exec "$program" "$@" >"$work/stderr.txt" 2>&1) &
+  pid=$!
+  main=
+  wait_until "the main window" find_main
+}
+
+# Quit, answering No to every question, and wait for the program to end.
+quit() {
+  keys ctrl+q
+  local deadline=$((SECONDS + limit))
+  until no_program; do
+    if find_box; then
+      xdotool windowactivate --sync "$box" >/dev/null 2>&1
+      xdotool key --window "$box" alt+n
+    fi
+    if ((SECONDS > deadline)); then
+      echo "  the program did not end"
+      kill "$pid" 2>/dev/null
+      return 1
+    fi
+    sleep 0.2
+  done
+}
+
+finish() {
+  if ! no_program; then
+    kill "$pid" 2>/dev/null
+    wait_until "the program to end" no_program
+  fi
+  grep -q "Ambiguous shortcut" "$work/stderr.txt" && {
+    echo "  stderr: $(grep "Ambiguous shortcut" "$work/stderr.txt" | head -1)"
+    return 1
+  }
+  rm -rf "$work"
+  true
+}
+
+# Starts a window manager, runs each named scenario (scenario_<name>) and
+# exits non-zero when one failed.
+run_scenarios() {
+  openbox >/dev/null 2>&1 &
+  local wm=$!
+  wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+  wait_until "the window manager" wm_ready
+  local failed=0 s
+  for s in "$@"; do
+    echo "scenario $s"
+    if "scenario_$s" && finish; then
+      echo "  passed"
+    else
+      shot "failed_$s"
+      [[ -f "$work/stderr.txt" ]] && tail -5 "$work/stderr.txt" | sed 's/^/  stderr: /'
+      finish >/dev/null
+      echo "  FAILED"
+      failed=1
+    fi
+  done
+  kill "$wm" 2>/dev/null
+  exit $failed
+}
