@@ -20,7 +20,7 @@ constexpr estimation_family families[] = {
     {cmd_gls, "GLS", forecast_kind::linear, linear_prediction, true, false, false},
     {cmd_box, "BOX", forecast_kind::linear, box_cox_prediction, true, false, false},
     {cmd_twosls, "2SLS", forecast_kind::linear, linear_prediction, true, false, false},
-    {cmd_system, "SYSTEM", forecast_kind::none, nullptr, false, false, false},
+    {cmd_system, "SYSTEM", forecast_kind::linear, linear_prediction, true, false, false},
     {cmd_nlinear, "NLINEAR", forecast_kind::none, nullptr, false, false, false},
     {cmd_dlags, "DLAG", forecast_kind::linear, distributed_lag_prediction, true, false, false},
     {cmd_probit, "PROBIT", forecast_kind::index, linear_prediction, false, false, false},

@@ -16,18 +16,18 @@ namespace vk::est {
 
 // What the forecasting command hands a set-up.
 struct prediction_request {
-  std::vector<real> coef;     // the whole coefficient vector (COEF= or the last estimation's)
-  int k = 0;                  // coefficients of the linear combination
-  int nlist = 0;              // list entries, the dependent variable included
-  bool rho_given = false;     // RHO= given (or taken from the estimation)
-  bool srho_given = false;    // SRHO= given
-  int order = 0;              // ORDER=
-  int ncross = 0;             // NCROSS=
-  int csnumber = 0;           // CSNUMBER=
-  bool fixed = false;         // FIXED
-  real poolse = 0;            // POOLSE=
-  int lag = 0;                // LAG= (the distributed-lag length)
-  bool exponential = false;   // the estimation's mean is the exponential of the index
+  std::vector<real> coef;    // the whole coefficient vector (COEF= or the last estimation's)
+  int k = 0;                 // coefficients of the linear combination
+  int nlist = 0;             // list entries, the dependent variable included
+  bool rho_given = false;    // RHO= given (or taken from the estimation)
+  bool srho_given = false;   // SRHO= given
+  int order = 0;             // ORDER=
+  int ncross = 0;            // NCROSS=
+  int csnumber = 0;          // CSNUMBER=
+  bool fixed = false;        // FIXED
+  real poolse = 0;           // POOLSE=
+  int lag = 0;               // LAG= (the distributed-lag length)
+  bool exponential = false;  // the estimation's mean is the exponential of the index
 };
 
 struct prediction_model {

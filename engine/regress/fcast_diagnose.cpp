@@ -209,8 +209,8 @@ void FCAST() {
   const bool index_model = family != nullptr && family->forecast == est::forecast_kind::index;
   // Censored regression: the coefficients end with the inverse scale.
   const bool censored = family != nullptr && family->forecast == est::forecast_kind::censored;
-  const bool available = family != nullptr && family->setup != nullptr &&
-                         (command == cmd_fcast || family->diagnose);
+  const bool available =
+      family != nullptr && family->setup != nullptr && (command == cmd_fcast || family->diagnose);
   if (!available) {
     const std::string what = command == cmd_fcast ? "FCAST" : "DIAGNOSE";
     fail(" ...ERROR.." + what + " IS NOT AVAILABLE FOR THIS MODEL IN THIS BUILD",
@@ -651,9 +651,9 @@ void FCAST() {
     if (pm.autoregressive) {
       out(" AUTOCORRELATION RHO");
       four_a_line("  ", iopt(i_order) == 2 ? std::vector<real>{rho, rho2} : std::vector<real>{rho});
-      if (user_rho) out(" USER SPECIFIED RHO=" + ed::F(ropt(r_rho), 8, 5));
-      if (user_srho) out(" USER SPECIFIED SRHO=" + ed::F(ropt(r_srho), 8, 5));
     }
+    if (user_rho) out(" USER SPECIFIED RHO=" + ed::F(ropt(r_rho), 8, 5));
+    if (user_srho) out(" USER SPECIFIED SRHO=" + ed::F(ropt(r_srho), 8, 5));
     if (pm.pooled) {
       out(" POOL STANDARD ERROR=" + ed::G(pm.pool_se, 13, 5) +
           "  POOL VARIANCE=" + ed::G(pm.pool_se * pm.pool_se, 13, 5));
