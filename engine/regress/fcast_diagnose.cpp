@@ -493,6 +493,9 @@ void FCAST() {
   const real lambda_y = box ? pm.powers[static_cast<std::size_t>(K)] : VK_R(1.0);
   const real c0 = has_const ? VK_R(1.0) : VK_R(0.0);
   std::vector<bool> left_out(static_cast<std::size_t>(nob), false);
+  // DIAGNOSE tests a Box-Cox model on its transformed data, the dependent
+  // variable included, as least squares on those data would be tested.
+  const bool box_scale = box && command != cmd_fcast;
   real sse = 0, e1 = 0, e2 = 0, previous = 0;
   for (int k = 1; k <= nob; ++k) {
     const std::size_t i = static_cast<std::size_t>(k - 1);
@@ -504,8 +507,8 @@ void FCAST() {
       bool positive = true;
       for (int j = 0; j <= K && positive; ++j) {
         const real lam = pm.powers[static_cast<std::size_t>(j)];
-        if ((j == K && !blup) || refs[static_cast<std::size_t>(j)] == est::constant_code() ||
-            lam == 1)
+        if ((j == K && !blup && !box_scale) ||
+            refs[static_cast<std::size_t>(j)] == est::constant_code() || lam == 1)
           continue;
         if (x[j] <= 0) {
           out(" NON-POSITIVE DATA FOUND IN OBSERVATION " + ed::I(t, 10));
@@ -518,6 +521,7 @@ void FCAST() {
         left_out[i] = true;
         continue;
       }
+      if (box_scale) y[i] = x[K];
     }
     real p = 0;
     for (int j = 0; j < K; ++j) p += b[static_cast<std::size_t>(j)] * x[j];
@@ -559,7 +563,9 @@ void FCAST() {
     const real carried = k > t0 ? rho * e1 + rho2 * e2 : err;
     if (box) {
       if (blup && k > 1) p += rho * e1;
-      if (lambda_y == 0) {
+      if (box_scale) {
+        // DIAGNOSE: the fit on the transformed scale.
+      } else if (lambda_y == 0) {
         p = exp(std::min(p, XLSCOM.EXLIM));
       } else if (lambda_y != 1) {
         const real base = lambda_y * p + c0;
