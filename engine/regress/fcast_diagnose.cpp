@@ -657,9 +657,9 @@ void FCAST() {
     if (pm.autoregressive) {
       out(" AUTOCORRELATION RHO");
       four_a_line("  ", iopt(i_order) == 2 ? std::vector<real>{rho, rho2} : std::vector<real>{rho});
+      if (user_rho) out(" USER SPECIFIED RHO=" + ed::F(ropt(r_rho), 8, 5));
+      if (user_srho) out(" USER SPECIFIED SRHO=" + ed::F(ropt(r_srho), 8, 5));
     }
-    if (user_rho) out(" USER SPECIFIED RHO=" + ed::F(ropt(r_rho), 8, 5));
-    if (user_srho) out(" USER SPECIFIED SRHO=" + ed::F(ropt(r_srho), 8, 5));
     if (pm.pooled) {
       out(" POOL STANDARD ERROR=" + ed::G(pm.pool_se, 13, 5) +
           "  POOL VARIANCE=" + ed::G(pm.pool_se * pm.pool_se, 13, 5));
