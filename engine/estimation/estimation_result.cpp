@@ -12,25 +12,25 @@ namespace {
 
 // One row a family; a new estimator adds its row here.
 constexpr estimation_family families[] = {
-    // command model      forecast               diagnose graphs finite population
-    {cmd_olsq, "OLSQ", forecast_kind::linear, true, true, true},
-    {cmd_imls, "IMLS", forecast_kind::none, false, false, false},
-    {cmd_auto, "AUTO", forecast_kind::none, false, false, false},
-    {cmd_pool, "POOL", forecast_kind::none, false, false, false},
-    {cmd_gls, "GLS", forecast_kind::none, false, false, false},
-    {cmd_box, "BOX", forecast_kind::none, false, false, false},
-    {cmd_twosls, "2SLS", forecast_kind::none, false, false, false},
-    {cmd_system, "SYSTEM", forecast_kind::none, false, false, false},
-    {cmd_nlinear, "NLINEAR", forecast_kind::none, false, false, false},
-    {cmd_dlags, "DLAG", forecast_kind::none, false, false, false},
-    {cmd_probit, "PROBIT", forecast_kind::index, false, false, false},
-    {cmd_logit, "LOGIT", forecast_kind::index, false, false, false},
-    {cmd_tobit, "TOBIT", forecast_kind::censored, false, false, false},
-    {cmd_mle, "MLE", forecast_kind::none, false, false, false},
-    {cmd_hetero, "HET", forecast_kind::none, false, false, false},
-    {cmd_gme, "GME", forecast_kind::none, false, false, false},
-    {cmd_arima, "ARIMA", forecast_kind::none, false, false, false},
-    {cmd_robust, "ROBUST", forecast_kind::linear, false, true, false},
+    // command model forecast set-up diagnose graphs finite population
+    {cmd_olsq, "OLSQ", forecast_kind::linear, linear_prediction, true, true, true},
+    {cmd_imls, "IMLS", forecast_kind::none, nullptr, false, false, false},
+    {cmd_auto, "AUTO", forecast_kind::linear, autoregressive_prediction, true, false, false},
+    {cmd_pool, "POOL", forecast_kind::linear, pooled_prediction, true, false, false},
+    {cmd_gls, "GLS", forecast_kind::linear, linear_prediction, true, false, false},
+    {cmd_box, "BOX", forecast_kind::linear, box_cox_prediction, true, false, false},
+    {cmd_twosls, "2SLS", forecast_kind::linear, linear_prediction, true, false, false},
+    {cmd_system, "SYSTEM", forecast_kind::linear, linear_prediction, true, false, false},
+    {cmd_nlinear, "NLINEAR", forecast_kind::none, nullptr, false, false, false},
+    {cmd_dlags, "DLAG", forecast_kind::linear, distributed_lag_prediction, true, false, false},
+    {cmd_probit, "PROBIT", forecast_kind::index, linear_prediction, false, false, false},
+    {cmd_logit, "LOGIT", forecast_kind::index, linear_prediction, false, false, false},
+    {cmd_tobit, "TOBIT", forecast_kind::censored, linear_prediction, false, false, false},
+    {cmd_mle, "MLE", forecast_kind::linear, likelihood_prediction, true, false, false},
+    {cmd_hetero, "HET", forecast_kind::linear, linear_prediction, true, false, false},
+    {cmd_gme, "GME", forecast_kind::none, nullptr, false, false, false},
+    {cmd_arima, "ARIMA", forecast_kind::none, nullptr, false, false, false},
+    {cmd_robust, "ROBUST", forecast_kind::linear, linear_prediction, false, true, false},
 };
 
 // The last estimation and the shared words it was published to belong to

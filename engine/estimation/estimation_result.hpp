@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/real.hpp"
+#include "engine/estimation/prediction_models.hpp"
 
 namespace vk {
 
@@ -24,6 +25,7 @@ struct estimation_family {
   int command;             // the estimation command's number (LKOD)
   const char* model;       // its word for FCAST MODEL=
   forecast_kind forecast;  // FCAST predicts the linear combination, or a probability from it
+  prediction_setup setup;  // the model set-up of its predictions (none: no FCAST)
   bool diagnose;           // DIAGNOSE refits it by least squares
   bool graphs;             // the residual printer draws its gnuplot graphs
   bool finite_population;  // NPOP= applies a finite-population correction
@@ -72,6 +74,13 @@ struct estimation_info {
   bool common_fit = true;
   // The R-square lines are printed.
   bool rsquare = true;
+  // Regressors of the prediction's linear combination when fewer than K
+  // (a likelihood model's own parameters follow them; 0: K), and whether
+  // its mean is the exponential of that combination.
+  int predictors = 0;
+  bool exponential_mean = false;
+  // The distributed-lag length of a DLAGS estimation.
+  int dlag = 0;
 };
 
 // The fit statistics of an estimation, computed once when it is published;

@@ -141,12 +141,28 @@ void FCAST() {
   iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_siglevel) = 5;
   ropt(r_rho) = ropt(r_srho) = -999;
+  // After an estimation, without a list: the autocorrelation it estimated
+  // and its distributed-lag length.
+  if (SCNCOM.NF < 1 && ADDCOM.KTEST != 0) {
+    if (INPCOM.LKOD == cmd_auto) {
+      ropt(r_rho) = XLSCOM.RHO;
+      ropt(r_srho) = XLSCOM.RHO2;
+      iopt(i_order) = XLSCOM.RHO2 != 0 ? 2 : 1;
+    } else if (INPCOM.LKOD == cmd_box && XLSCOM.RHO != 0) {
+      ropt(r_rho) = XLSCOM.RHO;
+    } else if (INPCOM.LKOD == cmd_dlags) {
+      iopt(i_lag) = ESTINFO.dlag;
+    }
+  }
   set_text(OPTCOM.NOPT[n_output - 1], "PLOT");
   set_text(OPTCOM.NOPT[n_commfile - 1], "COMM.GNU");
+  const real rho_preset = ropt(r_rho), srho_preset = ropt(r_srho);
   if (SCNCOM.NOPS > 0) {
     OPTION(fcast_options);
     if (on(OCOM.ODONT)) return;
   }
+  const bool user_rho = ropt(r_rho) != rho_preset && ropt(r_rho) != -999;
+  const bool user_srho = ropt(r_srho) != srho_preset && ropt(r_srho) != -999;
   if (iopt(i_order) < 0) {
     fail(" ...ERROR..THE ORDER=" + ed::I(iopt(i_order), 4) + " OPTION IS NOT AVAILABLE", 49006,
          false);
@@ -161,8 +177,9 @@ void FCAST() {
     }
   // RHO= and SRHO= become the shared autocorrelation coefficients (0 when
   // not given); IBLUP implies BLUP.
-  XLSCOM.RHO = ropt(r_rho) == -999 ? VK_R(0.0) : ropt(r_rho);
-  XLSCOM.RHO2 = ropt(r_srho) == -999 ? VK_R(0.0) : ropt(r_srho);
+  const bool rho_given = ropt(r_rho) != -999, srho_given = ropt(r_srho) != -999;
+  XLSCOM.RHO = rho_given ? ropt(r_rho) : VK_R(0.0);
+  XLSCOM.RHO2 = srho_given ? ropt(r_srho) : VK_R(0.0);
   if (sw(s_iblup)) set_sw(s_blup, true);
   if (sw(s_graphics)) set_sw(s_gnu, true);
   if (sw(shared_opt::s_max))
@@ -193,8 +210,7 @@ void FCAST() {
   // Censored regression: the coefficients end with the inverse scale.
   const bool censored = family != nullptr && family->forecast == est::forecast_kind::censored;
   const bool available =
-      family != nullptr &&
-      (command == cmd_fcast ? family->forecast != est::forecast_kind::none : family->diagnose);
+      family != nullptr && family->setup != nullptr && (command == cmd_fcast || family->diagnose);
   if (!available) {
     const std::string what = command == cmd_fcast ? "FCAST" : "DIAGNOSE";
     fail(" ...ERROR.." + what + " IS NOT AVAILABLE FOR THIS MODEL IN THIS BUILD",
@@ -225,15 +241,22 @@ void FCAST() {
     K = ESTINFO.ncoef - (censored ? 1 : 0);
     refs = ESTINFO.refs;
     lags = ESTINFO.lags;
+    // A likelihood model's own parameters take no part in the prediction.
+    if (ESTINFO.predictors > 0 && ESTINFO.predictors < K) {
+      refs.erase(refs.begin() + ESTINFO.predictors, refs.end() - 1);
+      lags.erase(lags.begin() + ESTINFO.predictors, lags.end() - 1);
+      K = ESTINFO.predictors;
+    }
   }
   if (K < 1) {
     fail(" ...ERROR..NO VARIABLES WERE SPECIFIED", 49005);
     return;
   }
-  // Coefficients and their covariance.
+  // Coefficients and their covariance; `whole` is the coefficient vector
+  // with what the model keeps after the K coefficients.
   const int nb = censored ? K + 1 : K;
   std::vector<real> b(static_cast<std::size_t>(nb));
-  std::vector<real> v;
+  std::vector<real> v, whole;
   if (given_coef) {
     const std::int32_t slot = NAMLOC(nopt(n_coef));
     if (slot <= 0 || !data_store::has_storage(slot)) {
@@ -257,6 +280,8 @@ void FCAST() {
         return;
       }
     }
+    for (std::int64_t j = 1; j <= data_store::length_of(slot); ++j)
+      whole.push_back(data_store::get(slot, j));
   } else {
     const est::estimation_result& last = est::last_estimation();
     if (static_cast<int>(last.b.size()) >= nb && last.v.size() >= b.size() * (b.size() + 1) / 2) {
@@ -267,6 +292,37 @@ void FCAST() {
       // Neither a published estimation nor one kept in the work array.
       fail(" ...ERROR..ABOVE COMMAND MUST IMMEDIATELY FOLLOW AN ESTIMATION COMMAND", 49003);
       return;
+    }
+    whole = last.b.size() >= b.size() ? last.b : b;
+    // The Box-Cox powers follow the coefficients.
+    if (static_cast<int>(whole.size()) == K && !last.powers.empty())
+      whole.insert(whole.end(), last.powers.begin(), last.powers.end());
+  }
+  // The model's own set-up of the prediction.
+  est::prediction_model pm;
+  {
+    est::prediction_request rq;
+    rq.coef = std::move(whole);
+    rq.k = K;
+    rq.nlist = K + 1;
+    rq.rho_given = rho_given;
+    rq.srho_given = srho_given;
+    rq.order = iopt(i_order);
+    rq.ncross = iopt(i_ncross);
+    rq.csnumber = iopt(i_csnumber);
+    rq.fixed = sw(s_fixed);
+    rq.poolse = ropt(fcast_options.reals.position("POOLSE"));
+    rq.lag = family->command == cmd_dlags ? iopt(i_lag) : 0;
+    rq.exponential = !given_coef && ESTINFO.exponential_mean;
+    if (!family->setup(rq, pm)) {
+      fail(pm.error, pm.err, false);
+      DATCOM.NVARS = nvars0;
+      return;
+    }
+    if (pm.autoregressive) {
+      iopt(i_order) = pm.order;
+      if (pm.has_rho) XLSCOM.RHO = pm.rho;
+      if (pm.has_rho2) XLSCOM.RHO2 = pm.rho2;
     }
   }
   // Range.
@@ -320,7 +376,22 @@ void FCAST() {
     for (int j = 0; j <= K; ++j)
       X[i * static_cast<std::size_t>(K + 1) + static_cast<std::size_t>(j)] =
           dm.at(static_cast<std::int64_t>(i) + 1, j + 1);
-  const int nob = static_cast<int>(obs.size());
+  // Distributed lags: each further lag of a variable is the column before
+  // it moved down one row; the first rows, short of lagged values, are
+  // not predicted.
+  if (pm.dlag > 0) {
+    const std::size_t w = static_cast<std::size_t>(K + 1);
+    for (int j = 1; j < K; ++j) {
+      if (refs[static_cast<std::size_t>(j)] != refs[static_cast<std::size_t>(j - 1)]) continue;
+      for (std::size_t i = obs.size(); i-- > 1;)
+        X[i * w + static_cast<std::size_t>(j)] = X[(i - 1) * w + static_cast<std::size_t>(j - 1)];
+    }
+    const std::size_t drop = std::min(obs.size(), static_cast<std::size_t>(pm.dlag));
+    X.erase(X.begin(), X.begin() + static_cast<std::ptrdiff_t>(drop * w));
+    obs.erase(obs.begin(), obs.begin() + static_cast<std::ptrdiff_t>(drop));
+    LODCOM.MBEG += static_cast<std::int32_t>(drop);
+  }
+  int nob = static_cast<int>(obs.size());
   LODCOM.NOB = nob;
   if (nob < 1) {
     fail(" ...ERROR..YOU DO NOT HAVE ENOUGH OBSERVATIONS", 49007, false);
@@ -413,15 +484,49 @@ void FCAST() {
       }
     return s2;
   };
+  // Box-Cox: the power of the dependent variable, and the shift of the
+  // transformation (none without a constant term).
+  const bool box = !pm.powers.empty();
+  bool has_const = false;
+  for (int j = 0; j < K; ++j)
+    has_const = has_const || refs[static_cast<std::size_t>(j)] == est::constant_code();
+  const real lambda_y = box ? pm.powers[static_cast<std::size_t>(K)] : VK_R(1.0);
+  const real c0 = has_const ? VK_R(1.0) : VK_R(0.0);
+  std::vector<bool> left_out(static_cast<std::size_t>(nob), false);
+  // DIAGNOSE tests a Box-Cox model on its transformed data, the dependent
+  // variable included, as least squares on those data would be tested.
+  const bool box_scale = box && command != cmd_fcast;
   real sse = 0, e1 = 0, e2 = 0, previous = 0;
   for (int k = 1; k <= nob; ++k) {
     const std::size_t i = static_cast<std::size_t>(k - 1);
     const std::int64_t t = obs[i];
     real* x = row_of(k);
     if (dynamic && k > 1) x[0] = previous;
+    y[i] = x[K];
+    if (box) {
+      bool positive = true;
+      for (int j = 0; j <= K && positive; ++j) {
+        const real lam = pm.powers[static_cast<std::size_t>(j)];
+        if ((j == K && !blup && !box_scale) ||
+            refs[static_cast<std::size_t>(j)] == est::constant_code() || lam == 1)
+          continue;
+        if (x[j] <= 0) {
+          out(" NON-POSITIVE DATA FOUND IN OBSERVATION " + ed::I(t, 10));
+          positive = false;
+        } else {
+          x[j] = lam == 0 ? log(x[j]) : (pow(x[j], lam) - c0) / lam;
+        }
+      }
+      if (!positive) {
+        left_out[i] = true;
+        continue;
+      }
+      if (box_scale) y[i] = x[K];
+    }
     real p = 0;
     for (int j = 0; j < K; ++j) p += b[static_cast<std::size_t>(j)] * x[j];
-    y[i] = x[K];
+    if (pm.has_fixed) p += pm.fixed_effect;
+    if (pm.exponential) p = exp(std::min(p, XLSCOM.EXLIM));
     if (!given_coef && command == cmd_fcast) {
       std::vector<real> z(x, x + K);
       real m = sig2, w = 0;
@@ -444,6 +549,7 @@ void FCAST() {
             one_r2 > 0 ? (1 - pow(rho, static_cast<real>(2 * h))) / one_r2 : static_cast<real>(h);
         m = sig2 * (growth + w);
       }
+      if (pm.pooled && pm.pool_se != 0) m *= pm.pool_se * pm.pool_se;
       if (sw(s_meanpred)) m = 0;
       const real s2 = quad(z);
       fcse[i] = s2 + m > 0 ? sqrt(s2 + m) : VK_R(0.0);
@@ -455,7 +561,22 @@ void FCAST() {
     }
     const real err = x[K] - p;
     const real carried = k > t0 ? rho * e1 + rho2 * e2 : err;
-    if (blup && k > 1) {
+    if (box) {
+      if (blup && k > 1) p += rho * e1;
+      if (box_scale) {
+        // DIAGNOSE: the fit on the transformed scale.
+      } else if (lambda_y == 0) {
+        p = exp(std::min(p, XLSCOM.EXLIM));
+      } else if (lambda_y != 1) {
+        const real base = lambda_y * p + c0;
+        if (base > 0) {
+          p = pow(base, 1 / lambda_y);
+        } else {
+          out(" ...ERROR..PREDICTED VALUE UNDEFINED FOR OBS. NO." + ed::I(t, 5));
+          p = 0;
+        }
+      }
+    } else if (blup && k > 1) {
       if (iopt(i_order) == 2 && k >= 3)
         p += rho * e1 + rho2 * e2;
       else if (rho2 != 1)
@@ -471,9 +592,29 @@ void FCAST() {
       sse += p * p;
       p = family->command == cmd_probit ? CDFNOR(p) : 1 / (1 + exp(std::min(-p, XLSCOM.EXLIM)));
     } else {
-      sse += (x[K] - p) * (x[K] - p);
+      sse += (y[i] - p) * (y[i] - p);
     }
-    e[i] = x[K] - p;
+    e[i] = y[i] - p;
+  }
+  // Observations a Box-Cox power could not transform are left out.
+  if (std::find(left_out.begin(), left_out.end(), true) != left_out.end()) {
+    int kept = 0;
+    for (int k = 0; k < nob; ++k) {
+      const std::size_t i = static_cast<std::size_t>(k);
+      if (left_out[i]) continue;
+      const std::size_t to = static_cast<std::size_t>(kept++);
+      obs[to] = obs[i];
+      y[to] = y[i];
+      e[to] = e[i];
+      fcse[to] = fcse[i];
+      index[to] = index[i];
+      std::copy_n(row_of(k + 1), K + 1, &X[to * static_cast<std::size_t>(K + 1)]);
+    }
+    nob = kept;
+    for (auto* vec : {&y, &e, &fcse, &index}) vec->resize(static_cast<std::size_t>(nob));
+    obs.resize(static_cast<std::size_t>(nob));
+    X.resize(static_cast<std::size_t>(nob) * static_cast<std::size_t>(K + 1));
+    LODCOM.NOB = nob;
   }
   for (int i = 0; i < nob; ++i) {
     const std::int64_t t = obs[static_cast<std::size_t>(i)];
@@ -489,6 +630,10 @@ void FCAST() {
     for (const std::int32_t slot : {kres, kpred, kfcse})
       if (slot > 0) data_store::set(slot, t, XLSCOM.XMISS);
   if (on(OCOM.OPUT)) {
+    if (pm.pooled) {
+      out(" PREDICTION FOR CROSS-SECTION NUMBER" + ed::I(pm.csnumber, 5));
+      out(" TOTAL NUMBER OF CROSS-SECTIONS" + ed::I(pm.ncross, 10));
+    }
     out(" DEPENDENT VARIABLE = " + ref_name8(refs[static_cast<std::size_t>(K)]) + ed::I(nob, 10) +
         " OBSERVATIONS");
     out(" REGRESSION COEFFICIENTS");
@@ -497,6 +642,28 @@ void FCAST() {
       for (int k = j; k < std::min(K, j + 4); ++k)
         line += ed::G(b[static_cast<std::size_t>(k)], 20, 12);
       out(line);
+    }
+    auto four_a_line = [&](const std::string& lead, const std::vector<real>& xs) {
+      for (std::size_t j = 0; j < xs.size(); j += 4) {
+        std::string line = lead;
+        for (std::size_t k = j; k < std::min(xs.size(), j + 4); ++k) line += ed::G(xs[k], 20, 13);
+        out(line);
+      }
+    };
+    if (box) {
+      out(" BOX-COX LAMBDAS");
+      four_a_line(" ", pm.powers);
+    }
+    if (pm.autoregressive) {
+      out(" AUTOCORRELATION RHO");
+      four_a_line("  ", iopt(i_order) == 2 ? std::vector<real>{rho, rho2} : std::vector<real>{rho});
+      if (user_rho) out(" USER SPECIFIED RHO=" + ed::F(ropt(r_rho), 8, 5));
+      if (user_srho) out(" USER SPECIFIED SRHO=" + ed::F(ropt(r_srho), 8, 5));
+    }
+    if (pm.pooled) {
+      out(" POOL STANDARD ERROR=" + ed::G(pm.pool_se, 13, 5) +
+          "  POOL VARIANCE=" + ed::G(pm.pool_se * pm.pool_se, 13, 5));
+      if (pm.has_fixed) out(" FIXED EFFECT=" + ed::G(pm.fixed_effect, 13, 5));
     }
   }
   XLSCOM.SSE = sse;
@@ -537,9 +704,6 @@ void FCAST() {
     for (int i = 0; i < nob; ++i)
       for (int j = 0; j < K; ++j)
         R[static_cast<std::size_t>(i) * K + j] = X[static_cast<std::size_t>(i) * (K + 1) + j];
-    bool has_const = false;
-    for (int j = 0; j < K; ++j)
-      has_const = has_const || refs[static_cast<std::size_t>(j)] == est::constant_code();
     FDIAG(R, K, y, e, v, has_const, rq);
     INPCOM.IKOD = command;
     return;

@@ -423,6 +423,7 @@ void DLCON() {
   res.refs = refs;
   res.lags = lagw;
   res.obs.assign(d.rows.begin() + LAG, d.rows.end());
+  res.dlag = LAG;
   res.y = yv;
   res.e = resid;
   gls::hand_over(std::move(res), beta, cov, xbar, xvar, outs, LODCOM.MEND);

@@ -355,10 +355,37 @@ void POOL() {
   LODCOM.NOB = P.NOB;
   iopt(i_ncross) = N;
   GENCOM.NPARM = K;
-  // Lags would have to be formed within each cross-section.
+  // Lags are taken within each cross-section of a balanced panel: under
+  // SET DELETE the first periods of every cross-section, which have no
+  // lagged values, are dropped (the periods counted over the observations
+  // kept by skipping). An unbalanced panel has no fixed period count to
+  // drop them by.
   if (ml.maxlag > 0) {
-    gls::refuse(" ...ERROR..DISTRIBUTED LAGS NOT AVAILABLE", pe_lags);
-    return;
+    if (!nopt(n_csindex).empty()) {
+      gls::refuse(" ...ERROR..DISTRIBUTED LAGS NOT AVAILABLE", pe_lags);
+      return;
+    }
+    std::vector<int> all;
+    for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t)
+      if (!est::skipped_observation(t)) all.push_back(static_cast<int>(t));
+    const int full = static_cast<int>(all.size());
+    if (full % N != 0) {
+      gls::refuse(" ...ERROR..TIME-PERIODS NOT OF EQUAL LENGTH", pe_unequal);
+      return;
+    }
+    const int periods = full / N, drop = on(OSCOM.ODELL) ? std::min(ml.maxlag, periods) : 0;
+    d.rows.clear();
+    for (int i = 0; i < N; ++i)
+      for (int p = drop; p < periods; ++p)
+        d.rows.push_back(all[static_cast<std::size_t>(i * periods + p)]);
+    d.nob = static_cast<int>(d.rows.size());
+    if (d.nob < 1) {
+      gls::refuse(" ...ERROR..YOU DO NOT HAVE ENOUGH OBSERVATIONS", pe_no_data);
+      return;
+    }
+    gls::reload(d);
+    P.NOB = d.nob;
+    LODCOM.NOB = P.NOB;
   }
   const bool fixed = sw(s_fixed);
   const int ncoef_saved = K + 2 * N + (fixed ? N : 0);

@@ -268,6 +268,9 @@ struct box_run {
     OLSCOM(oc_mulsig) = T_;
     OLSCOM(oc_llf) = T_;
     est::publish(std::move(res));
+    // FCAST takes the autocorrelation of the errors from here.
+    XLSCOM.RHO = r.has_rho ? r.rho : VK_R(0.0);
+    XLSCOM.RHO2 = 0;
     OLSOUT(est::last_estimation());
     // COEFFICI= receives the coefficients, the powers and (AR) rho.
     std::int64_t at = 1;

@@ -814,6 +814,7 @@ void HETERO() {
   }
   res.refs.push_back(dep);
   res.lags.push_back(deplag);
+  res.predictors = gm.k;  // FCAST predicts the mean equation
   res.obs = rows;
   res.b = P;
   res.v = V;

@@ -803,6 +803,10 @@ void MLE() {
   }
   name(dep, deplag, nf);
   res.weighted = wslot > 0;
+  // FCAST predicts from the first index set; the exponential count model's
+  // mean is the exponential of that index.
+  res.predictors = m;
+  res.exponential_mean = code == nl::d_epoisson;
   res.obs = rows;
   res.b = b;
   res.v = V;
