@@ -65,7 +65,7 @@ CommandBlocks SplitCommandBlocks(std::string_view text) {
     } else if (word == "test") {
       b.m_strTestBlock = block + "|";
     } else if (word == "eq") {
-      b.m_strEqBlock = block + "|";
+      b.m_strEqBlock += block + "|";  // every equation of the group
     } else if (word == "coef") {
       b.m_strCoefBlock = block + "|";
     } else if (word == "confid") {

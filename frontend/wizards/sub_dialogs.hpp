@@ -1,0 +1,111 @@
+// The logic of the small modal dialogs that the analysis pages open: the
+// model form, the weight list and the stepwise lists of the least-squares
+// pages, the moving of names between two lists, the lag dialogs of the
+// variables page, the equation dialog of the systems page and the coefficient
+// rows of the nonlinear coefficients page. A dialog widget copies its
+// caller's values in, binds its controls to them, and on OK calls the check
+// here and copies the values back; Cancel copies nothing. No widgets.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frontend/wizards/option_text.hpp"
+#include "frontend/wizards/pages.hpp"
+
+namespace vk::fe::wiz {
+
+// ------------------------------------------------------------- model form
+// The six forms of the model-form dialog, in radio order (index 0 to 5).
+const std::vector<std::string>& model_forms();
+// The radio index of a form text: rows 0 to 4 by their text, any other 5.
+int model_form_index(const std::string& text);
+// The text of an index the dialog returned: outside 0 to 4 "Log / Log".
+const std::string& model_form_text(int index);
+// The option word of a form ("" for "Linear / Linear", "loglog " for any
+// text that is not one of the first five).
+std::string model_form_word(const std::string& text);
+// Restoring: the first of lininv, linlog, loglin, loginv, loglog present is
+// taken out and its form returned; none: "Linear / Linear".
+std::string take_model_form(OptionLoader& o);
+
+// ------------------------------------------------------------- name lists
+// Appends each name of names that list does not hold yet (letter case
+// ignored), in order, with its own capitals.
+void add_names_once(std::vector<std::string>& list, const std::vector<std::string>& names);
+// The first entry that begins with prefix, letter case ignored; "" when none
+// or when prefix is empty.
+std::string first_starting_with(const std::vector<std::string>& list, const std::string& prefix);
+// Moves the entries at the selected indexes (any order; taken ascending) to
+// the end of to, deleting them from from. Invalid indexes are ignored.
+void move_selected(std::vector<std::string>& from, std::vector<std::string>& to,
+                   std::vector<int> selected);
+// A bar list of the names: "|a|b|", "|" for none.
+std::string to_bar_list(const std::vector<std::string>& names);
+
+// ------------------------------------------------------ stepwise (dialog 220)
+struct StepLists {
+  std::vector<std::string> always_in, stepped_in;
+};
+// The two boxes as the dialog opens: the kept lists in order, a regressor in
+// neither box added to "Always in:", and every entry that is no longer a
+// regressor removed (exact comparison).
+StepLists fill_step_lists(const std::string& regressors, const std::string& always_in,
+                          const std::string& stepped_in);
+
+// ---------------------------------------------------------- lags (221, 222)
+// An independent entry "X(0.4,2,1)": name, first and last period, polynomial
+// order and endpoint code (texts; empty when not given).
+struct LagEntry {
+  std::string name, first, last, order, endpoint;
+};
+LagEntry parse_lag_entry(const std::string& entry);
+// The entry after OK: the bare name when both periods are "0", else the name
+// with "(first.last[,order[,endpoint]])".
+std::string lag_entry_text(const LagEntry& lag);
+
+// Dialog 221 "Specify lags": opened on an entry of the independent list.
+struct LagDialog {
+  std::string m_Caption;       // "Specify lags for variable " and the entry
+  std::string m_VariableName;  // the name without its lag part
+  std::string m_FirstPeriod, m_LastPeriod, m_PolyOrder, m_EndpointChoice;
+
+  // Empty periods show as "0" and "1".
+  void start();
+  // OK: "Invalid lag specification, last period must be greater than first
+  // period" unless first < last or both are 0 (an empty period counts as 0).
+  Check ok() const;
+  // The advanced dialog (222) as it opens from this one, and its OK.
+  struct Advanced {
+    std::string m_Caption;     // "Advanced lag options for variable " and the name
+    std::string m_PolyOrder;   // empty shows "0"
+    int m_EndpointChoice = 0;  // 0 to 3; any other index: no entry selected
+  };
+  Advanced advanced() const;
+  void take_advanced(const Advanced& a);  // OK: order text and index as decimal text
+};
+// The dialog for an entry, filled from its lag part.
+LagDialog open_lag_dialog(const std::string& entry);
+// The entry text after the dialog ended with OK.
+std::string lag_dialog_result(const LagDialog& d);
+// The entries of the endpoint list of dialog 222 (index 0 to 3).
+const std::vector<std::string>& endpoint_choices();
+
+// --------------------------------------------- systems equation (10042)
+// OK of "Add Equation": the equation "ols Y X1 X2" from the two lists, or the
+// dialog's refusal.
+Check equation_dialog_ok(const std::vector<std::string>& dependent,
+                         const std::vector<std::string>& independent, std::string& equation);
+// The equation list keeps its entries sorted, letter case ignored; a new
+// entry goes after the entries that compare equal.
+void add_equation_sorted(std::vector<std::string>& list, const std::string& equation);
+
+// ----------------------------------------- nonlinear coefficient rows (10015)
+using CoefRow = std::pair<std::string, std::string>;  // name, starting value
+// "Add": the trimmed name and value appended, or "Coefficient Name not
+// specified." / "Coefficient Value not specified.".
+Check add_coefficient_row(std::vector<CoefRow>& rows, const std::string& name,
+                          const std::string& value);
+
+}  // namespace vk::fe::wiz
