@@ -230,12 +230,21 @@ Check finish_nl(const NlPage& pg, const NlCoefPage* coef, CommandParts& p) {
     const std::string v = trim(*t.value);
     if (v != t.preset) put(w, t.word, v);
   }
-  const std::pair<const char*, const std::string*> sa[] = {
-      {"saiter=", &pg.m_SaIter},    {"saconv=", &pg.m_SaConv}, {"salower=", &pg.m_SaLower},
-      {"saupper=", &pg.m_SaUpper},  {"saneps=", &pg.m_SaNeps}, {"sans=", &pg.m_SaNs},
-      {"sant=", &pg.m_SaNt},        {"satrf=", &pg.m_SaTrf},   {"saupfac=", &pg.m_SaUpFac},
-      {"salowfac=", &pg.m_SaLowFac}};
-  for (const auto& [word, value] : sa) put(w, word, trim(*value));
+  // The annealing values: the defaults a restore fills in are the engine's
+  // own, and are not written (an edited command keeps its length).
+  const struct {
+    const char* word;
+    const std::string* value;
+    const char* preset;
+  } sa[] = {{"saiter=", &pg.m_SaIter, "1000000"}, {"saconv=", &pg.m_SaConv, "0.0001"},
+            {"salower=", &pg.m_SaLower, ""},      {"saupper=", &pg.m_SaUpper, ""},
+            {"saneps=", &pg.m_SaNeps, "4"},       {"sans=", &pg.m_SaNs, "20"},
+            {"sant=", &pg.m_SaNt, "100"},         {"satrf=", &pg.m_SaTrf, "0.85"},
+            {"saupfac=", &pg.m_SaUpFac, "10"},    {"salowfac=", &pg.m_SaLowFac, "-10"}};
+  for (const auto& t : sa) {
+    const std::string v = trim(*t.value);
+    if (v != t.preset) put(w, t.word, v);
+  }
   const std::pair<bool, const char*> boxes[] = {
       {pg.nodn, "nodn "},           {pg.eval, "eval "},     {pg.drho, "drho "},
       {pg.across, "across "},       {pg.numcov, "numcov "}, {pg.numeric, "numeric "},

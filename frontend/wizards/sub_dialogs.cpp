@@ -197,6 +197,14 @@ std::string lag_dialog_result(const LagDialog& d) {
                          d.m_PolyOrder, d.m_EndpointChoice});
 }
 
+void accept_lag_dialog(VariablesPage& pg, std::size_t index, const LagDialog& d) {
+  pg.m_LagFirst = d.m_FirstPeriod;
+  pg.m_LagLast = d.m_LastPeriod;
+  pg.m_LagOrder = d.m_PolyOrder;
+  pg.m_LagEndpoint = d.m_EndpointChoice;
+  if (index < pg.independent.size()) pg.independent[index] = lag_dialog_result(d);
+}
+
 const std::vector<std::string>& endpoint_choices() {
   static const std::vector<std::string> c = {
       "No Endpoint restrictions", "Endpoint restrictions on the left side of the polynomial",

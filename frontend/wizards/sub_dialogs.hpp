@@ -89,6 +89,9 @@ struct LagDialog {
 LagDialog open_lag_dialog(const std::string& entry);
 // The entry text after the dialog ended with OK.
 std::string lag_dialog_result(const LagDialog& d);
+// OK of the lag dialog opened on entry index of the independent list: the
+// page keeps the four values and the entry is rewritten.
+void accept_lag_dialog(VariablesPage& pg, std::size_t index, const LagDialog& d);
 // The entries of the endpoint list of dialog 222 (index 0 to 3).
 const std::vector<std::string>& endpoint_choices();
 

@@ -264,6 +264,8 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
     w.insert(w.end(), {kVariablesPage, kOlsPage});
     if (a.m_TaskDiagnostics) w.push_back(kDiagnosticsPage);
     a.m_OptionPage = kOlsPage;
+    pg.ols.weight_list.clear();
+    add_names_once(pg.ols.weight_list, names);
     if (edit) {
       pg.ols.m_EditMode = 1;
       pg.ols.m_EditOptions = edit_options;
@@ -431,8 +433,11 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
       pg.nl.m_EditOptions = options;
       pg.nl_equations.m_EditOptions = bars_to_blanks(plan.blocks.m_strEqBlock);
       pg.nl_coef.m_EditOptions = plan.blocks.m_strCoefBlock;
+      // The variable part begins with the number of equations.
+      std::vector<std::string> instruments = FillSelectVariablesFromCommand(command);
+      if (!instruments.empty()) instruments.erase(instruments.begin());
       pg.select_variables.m_EditMode = 1;
-      pg.select_variables.m_SelectedNames = join_crlf(FillSelectVariablesFromCommand(command));
+      pg.select_variables.m_SelectedNames = join_crlf(instruments);
     }
   } else if (t == "Autocorrelation Models") {
     if (no_data(r.datasets)) return refuse_launch(kNoDataA);

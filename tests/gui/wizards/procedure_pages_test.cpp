@@ -321,6 +321,13 @@ TEST(NlPages, RestoringFromDefaultsAndFromAnEditedGroup) {
   EXPECT_EQ(saved.m_SaIter, "1000000");
   EXPECT_EQ(saved.m_SaLowFac, "-10");
   EXPECT_EQ(saved.m_OtherOptions, "|auto|order=2|coef=b|");
+  CommandParts p;
+  ASSERT_FALSE(finish_nl(saved, nullptr, p));
+  EXPECT_EQ(p.m_OptionsText, "stepsize=1e-3 solve ");  // restored defaults are not written
+  saved.m_SaNs = "30";
+  saved.m_SaLower = "lo";
+  ASSERT_FALSE(finish_nl(saved, nullptr, p));
+  EXPECT_EQ(p.m_OptionsText, "stepsize=1e-3 salower=lo sans=30 solve ");
   NlPage gmm;
   gmm.load_options(2, "|gmm=w|");
   EXPECT_EQ(gmm.m_GmmKind, 8);
@@ -338,7 +345,7 @@ TEST(NlPages, RestoringFromDefaultsAndFromAnEditedGroup) {
   EXPECT_EQ(run.pg.nl.m_Iter, "50");
   EXPECT_EQ(run.pg.nl_equations.equations, (std::vector<std::string>{"y = a+b*x1", "x2 = c*z1+a"}));
   EXPECT_EQ(run.pg.nl_coef.rows, (std::vector<CoefRow>{{"a", "1"}, {"b", "2"}}));
-  EXPECT_EQ(run.pg.select_variables.selected, (std::vector<std::string>{"2", "z1"}));
+  EXPECT_EQ(run.pg.select_variables.selected, (std::vector<std::string>{"z1"}));
 }
 
 TEST(ExogPages, HetTwoStageAndSystemWords) {
@@ -613,6 +620,47 @@ TEST(SubDialogs, LagEntriesParseAndComeBack) {
   EXPECT_EQ(outside.advanced().m_EndpointChoice, 7);  // shows no entry selected
   outside.take_advanced(outside.advanced());
   EXPECT_EQ(outside.m_EndpointChoice, "-1");
+}
+
+TEST(SubDialogs, LagDialogRewritesTheVariablesEntry) {
+  ProcRun run("Ordinary Least Squares");
+  EXPECT_TRUE(run.pg.variables.lags_offered());
+  LagDialog d = open_lag_dialog(run.pg.variables.independent[1]);
+  d.start();
+  d.m_LastPeriod = "4";
+  ASSERT_FALSE(d.ok());
+  accept_lag_dialog(run.pg.variables, 1, d);
+  EXPECT_EQ(run.pg.variables.independent, (std::vector<std::string>{"x1", "x2(0.4)"}));
+  EXPECT_EQ(run.pg.variables.m_LagLast, "4");
+  ASSERT_FALSE(run.finish());
+  EXPECT_EQ(run.parts.m_IndependentText, "x1 x2(0.4) ");
+  EXPECT_FALSE(ProcRun("Tobit Regression").pg.variables.lags_offered());
+}
+
+// An edited procedure command ends without a line break, since it replaces
+// the command in the editor; the lines after it still start lines of their
+// own.
+TEST(WizardText, EditedCommandsKeepTheirFollowingLinesApart) {
+  LaunchRequest r;
+  r.title = r.subtitle = "Ordinary Least Squares";
+  r.tasks[0] = r.tasks[3] = 1;
+  r.edit_mode = 1;
+  r.command_text = "@@ols|y|x1|x2|/|list|weight=W|";
+  r.active_variables = "|y|x1|x2|Weights|";
+  Pages pg;
+  LaunchPlan plan = PlanLaunch(r, pg);
+  StartPages(plan, pg, nullptr);
+  EXPECT_EQ(pg.ols.weight, "Weights");
+  pg.confid.selected = {"x1"};
+  CommandParts parts;
+  ASSERT_FALSE(FinishPages(plan, pg, parts, FinishContext{}, true));
+  EXPECT_EQ(BuildWizardCommands(plan.analysis, parts, nullptr).text,
+            "ols y x1 x2 / list weight=Weights\r\nconfid x1\r\n");
+
+  ProcRun nl("Nonlinear Regression", true, nullptr,
+             "@@nl|1|/|ncoef=1|@@eq|y|=|a*x1|@@coef|a|2|@@end|");
+  ASSERT_FALSE(nl.finish());
+  EXPECT_EQ(nl.text(), "nl 1 / ncoef=1\r\neq y = a*x1@@\r\ncoef a 2\r\n@@=end\r\n");
 }
 
 TEST(SubDialogs, ModelFormsStepListsAndNameLists) {
