@@ -2,7 +2,10 @@
 // settings and saved-names dialogs, the equations page (10016) and the
 // coefficients page (10015). The finish runs the equations, the coefficients
 // and then the options section, which also writes the coefficients page's
-// count ("ncoef="), vector ("start=") and automatic choice ("hybrid"). No
+// count ("ncoef="), vector ("start=") and automatic choice ("hybrid"). A
+// tuning or annealing value equal to its default (the engine's own) is not
+// written. The widgets copy the coefficients page's buttons and edits into
+// m_StartChoice, m_NCoef and m_StartVector whenever the user leaves it. No
 // widgets.
 #pragma once
 

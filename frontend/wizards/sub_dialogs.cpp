@@ -91,6 +91,52 @@ std::string to_bar_list(const std::vector<std::string>& names) {
   return s;
 }
 
+std::vector<TreeRoot> variable_tree(const std::vector<DatasetNames>& datasets,
+                                    const std::string& active_variables) {
+  std::vector<TreeRoot> tree;
+  std::vector<std::string> shown;
+  auto take = [&shown](TreeRoot& root, const std::string& list) {
+    const std::size_t before = shown.size();
+    add_names_once(shown, bar_list_names(list));
+    root.variables.assign(shown.begin() + static_cast<std::ptrdiff_t>(before), shown.end());
+  };
+  for (const DatasetNames& d : datasets) {
+    TreeRoot root;
+    const auto slash = d.location.find_last_of("/\\");
+    root.text = slash == std::string::npos ? d.location : d.location.substr(slash + 1);
+    take(root, d.names);
+    tree.push_back(std::move(root));
+  }
+  TreeRoot system{"System", true, {}};
+  take(system, active_variables);
+  tree.push_back(std::move(system));
+  return tree;
+}
+
+namespace {
+void drop_blank_entries(std::vector<std::string>& list) {
+  std::erase_if(list, [](const std::string& e) { return rtrim(e).empty(); });
+}
+bool in_list(const std::vector<std::string>& list, const std::string& name) {
+  const std::string l = lower_ascii(name);
+  for (const std::string& e : list)
+    if (lower_ascii(e) == l) return true;
+  return false;
+}
+}  // namespace
+
+void add_root_variables(std::vector<std::string>& list, const TreeRoot& root) {
+  for (const std::string& n : root.variables)
+    if (!in_list(list, n)) list.push_back(n);
+  drop_blank_entries(list);
+}
+
+void add_variable(std::vector<std::string>& list, const std::string& name) {
+  if (name == "System") return;
+  if (!in_list(list, name)) list.push_back(name);
+  drop_blank_entries(list);
+}
+
 StepLists fill_step_lists(const std::string& regressors, const std::string& always_in,
                           const std::string& stepped_in) {
   StepLists s{bar_list_names(always_in), bar_list_names(stepped_in)};

@@ -44,6 +44,32 @@ void move_selected(std::vector<std::string>& from, std::vector<std::string>& to,
 // A bar list of the names: "|a|b|", "|" for none.
 std::string to_bar_list(const std::vector<std::string>& names);
 
+// ------------------------------------- variable tree (pages 204, 10042)
+// A root of the tree of available variables: a dataset (text: its file name)
+// or "System" (the variables in memory), with the variables shown under it.
+struct TreeRoot {
+  std::string text;
+  bool system = false;
+  std::vector<std::string> variables;
+};
+// A dataset of the workspace: its location and the bar list of its
+// variables ("|" when it cannot be read).
+struct DatasetNames {
+  std::string location;
+  std::string names;
+};
+// The tree: one root per dataset in order, then "System" (always present);
+// a name is shown once in the whole tree, under the first root that has it
+// (letter case ignored).
+std::vector<TreeRoot> variable_tree(const std::vector<DatasetNames>& datasets,
+                                    const std::string& active_variables);
+// "Add >>" on a root: its variables not yet listed (letter case ignored) are
+// appended; then entries that are blank are removed.
+void add_root_variables(std::vector<std::string>& list, const TreeRoot& root);
+// "Add >>" on a variable: appended unless listed already (letter case
+// ignored); blank entries are then removed.
+void add_variable(std::vector<std::string>& list, const std::string& name);
+
 // ------------------------------------------------------ stepwise (dialog 220)
 struct StepLists {
   std::vector<std::string> always_in, stepped_in;

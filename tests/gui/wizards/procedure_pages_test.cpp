@@ -663,6 +663,26 @@ TEST(WizardText, EditedCommandsKeepTheirFollowingLinesApart) {
   EXPECT_EQ(nl.text(), "nl 1 / ncoef=1\r\neq y = a*x1@@\r\ncoef a 2\r\n@@=end\r\n");
 }
 
+TEST(SubDialogs, VariableTreeShowsEachNameOnce) {
+  const std::vector<TreeRoot> tree = variable_tree(
+      {{"/data/ws/a.vkd", "|Y|X1|"}, {"C:\\w\\b.csv", "|x1|Z|"}, {"bad.vkd", "|"}}, "|z|Y|m|");
+  ASSERT_EQ(tree.size(), 4u);
+  EXPECT_EQ(tree[0].text, "a.vkd");
+  EXPECT_EQ(tree[0].variables, (std::vector<std::string>{"Y", "X1"}));
+  EXPECT_EQ(tree[1].text, "b.csv");
+  EXPECT_EQ(tree[1].variables, (std::vector<std::string>{"Z"}));
+  EXPECT_TRUE(tree[2].variables.empty());
+  EXPECT_TRUE(tree[3].system);
+  EXPECT_EQ(tree[3].variables, (std::vector<std::string>{"m"}));
+  std::vector<std::string> independent = {"x1", "  "};
+  add_root_variables(independent, tree[0]);
+  EXPECT_EQ(independent, (std::vector<std::string>{"x1", "Y"}));
+  add_variable(independent, "System");
+  add_variable(independent, "m");
+  add_variable(independent, "M");
+  EXPECT_EQ(independent, (std::vector<std::string>{"x1", "Y", "m"}));
+}
+
 TEST(SubDialogs, ModelFormsStepListsAndNameLists) {
   EXPECT_EQ(model_form_index("Log / Inverse"), 4);
   EXPECT_EQ(model_form_index("anything"), 5);
