@@ -79,7 +79,10 @@ void HetPage::start(const OptionStore* store) {
   const OptionSource s =
       option_source(store, saved_options_section(kHetPage), m_EditMode, m_EditOptions);
   set_defaults();
-  if (!s.text.empty()) load_options(s.mode, s.text);
+  if (!s.text.empty())
+    load_options(s.mode, s.text);
+  else if (!m_ExogList.empty())
+    exog.restore(m_ExogList, false);  // an edited command without options
 }
 
 void HetPage::load_options(int mode, const std::string& text) {
@@ -187,7 +190,10 @@ void TwoSlsPage::start(const OptionStore* store) {
   const OptionSource s =
       option_source(store, saved_options_section(kTwoSlsPage), m_EditMode, m_EditOptions);
   set_defaults();
-  if (!s.text.empty()) load_options(s.mode, s.text);
+  if (!s.text.empty())
+    load_options(s.mode, s.text);
+  else if (!m_ExogList.empty())
+    exog.restore(m_ExogList, false);  // an edited command without options
 }
 
 void TwoSlsPage::load_options(int, const std::string& text) {
@@ -255,7 +261,10 @@ void SystemPage::start(const OptionStore* store) {
   set_defaults();
   for (auto p = s.text.find("@@"); p != std::string::npos; p = s.text.find("@@"))
     s.text.erase(p, 2);
-  if (!s.text.empty()) load_options(s.mode, s.text);
+  if (!s.text.empty())
+    load_options(s.mode, s.text);
+  else if (!m_ExogList.empty())
+    exog.restore(m_ExogList, true);
 }
 
 void SystemPage::load_options(int mode, const std::string& text) {

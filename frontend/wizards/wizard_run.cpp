@@ -179,6 +179,8 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
     // both containers take it apart so that no equation is lost.
     if (r.step_wizard && r.title != "Nonlinear Regression") {
       command = r.command_text;
+      // The block mark in front is no part of the command word.
+      if (command.rfind("@@", 0) == 0) command.erase(0, 2);
     } else {
       plan.blocks = SplitCommandBlocks(r.command_text);
       command = plan.blocks.m_strProcedureCommand;

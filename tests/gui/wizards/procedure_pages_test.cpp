@@ -421,6 +421,40 @@ TEST(ExogPages, EditedCommandsComeBack) {
   EXPECT_EQ(sys.text(), "@@=system 2 z1 x2 / pinvev full iter=5\r\n@@OLS Y1 Z1 X2\r\n@@OLS Y2 X1");
 }
 
+// An edited command split into the pages' choices assembles back into the
+// same command (in the words' own order; names come back in small letters).
+TEST(EditCommand, EveryFurtherProcedureAssemblesBack) {
+  const struct {
+    const char* title;
+    const char* command;
+    const char* sheet;
+  } cases[] = {
+      {"Generalized Least Squares", "@@gls|y|x1|/|coef=b|noanova|omega=om|dump|",
+       "@@=gls y x1 / coef=b noanova omega=om dump"},
+      {"Autocorrelation Models", "@@auto|y|x1|x2|/|dn|gs|loglog|ml|iter=30|order=2|",
+       "@@=auto y x1 x2 / dn gs loglog ml iter=30 order=2"},
+      {"Bayesian Inequality Constrained Estimation", "@@bayes|/|nsamp=50|df=4|psigma|",
+       "@@=bayes / nsamp=50 df=4 psigma\r\n@@=end"},
+      {"Probit Regression", "@@probit|y|x1|/|list|iter=40|weight=w|nonorm|coef=b|imr=m|",
+       "@@=probit y x1 / list iter=40 weight=w nonorm coef=b imr=m"},
+      {"Tobit Regression", "@@tobit|y|x1|/|limit=3|negative|extra=1|",
+       "@@=tobit y x1 / extra=1 limit=3 negative"},
+      {"Two Stage Least Squares", "@@2sls|y|x1|(z1|z2)|/|dn|coef=b|",
+       "@@=2sls y x1 (z1 z2) / dn coef=b"},
+      {"Instrumental Variables Estimation", "@@inst|y|x1|(z1)|", "@@=inst y x1 (z1)"},
+      {"Heteroskedastic Models", "@@het|y|x1|(z1)|/|model=varlin|garch=1|arch=1|method=dfp|",
+       "@@=het y x1 (z1) / model=varlin arch=1 garch=1 method=dfp"},
+      {"Write or Print Active Variables", "@@?write(/tmp/o.vkd)|x1|y|/|names|nobyvar|close|",
+       "@@=?write(/tmp/o.vkd) x1 y / names nobyvar close"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    ProcRun run(c.title, false, nullptr, c.command);
+    ASSERT_FALSE(run.finish()) << message(run.finish());
+    EXPECT_EQ(run.text(), c.sheet);
+  }
+}
+
 TEST(WritePrintPage, TaskHeadsFilesAndMessages) {
   ProcRun run("Write or Print Active Variables");
   EXPECT_EQ(run.pg.write_print.m_TaskChoice, 0);
@@ -458,6 +492,9 @@ TEST(WritePrintPage, TaskHeadsFilesAndMessages) {
             "nobyvar close\r\n");
   EXPECT_EQ(d.output_mode, 2);
 
+  ProcRun wizard_print("Write or Print Active Variables", true, nullptr, "@@print|x2|/|names|");
+  EXPECT_EQ(wizard_print.pg.write_print.m_TaskChoice, 1);
+  EXPECT_EQ(wizard_print.pg.write_print.selected, (std::vector<std::string>{"x2"}));
   ProcRun print("Write or Print Active Variables", false, nullptr, "@@print|x2|y|/|names|nobyvar|");
   EXPECT_EQ(print.pg.write_print.m_TaskChoice, 1);
   EXPECT_FALSE(print.pg.write_print.file_enabled());
