@@ -70,6 +70,21 @@ void add_root_variables(std::vector<std::string>& list, const TreeRoot& root);
 // ignored); blank entries are then removed.
 void add_variable(std::vector<std::string>& list, const std::string& name);
 
+// --------------------------------------------- weighting (dialog 217)
+// "Weighted Least Squares": the OLS page hands in its weighting fields, the
+// probit page its own with no_untransformed and no_replicate set.
+struct WeightDialog {
+  bool weighting = false, untransformed = false, replicate = false, nonorm = false;
+  std::string weight;
+  std::vector<std::string> variables;  // the page's weight list
+  bool no_untransformed = false, no_replicate = false;
+  bool list_enabled() const { return weighting; }  // 1402 and 1404 follow 1401
+  bool untransformed_enabled() const { return weighting && !no_untransformed; }
+  bool replicate_enabled() const { return weighting && !no_replicate; }
+  // The entry shown selected: the first that begins with the weight name.
+  std::string selected() const { return first_starting_with(variables, weight); }
+};
+
 // ------------------------------------------------------ stepwise (dialog 220)
 struct StepLists {
   std::vector<std::string> always_in, stepped_in;

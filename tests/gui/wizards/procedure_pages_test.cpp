@@ -720,6 +720,18 @@ TEST(SubDialogs, VariableTreeShowsEachNameOnce) {
   EXPECT_EQ(independent, (std::vector<std::string>{"x1", "Y", "m"}));
 }
 
+TEST(SubDialogs, WeightDialogKeepsTheProbitRestrictions) {
+  ProcRun probit("Probit Regression");
+  WeightDialog d{false, false, false, false, "W", probit.pg.probit.weight_list, true, true};
+  EXPECT_FALSE(d.list_enabled() || d.untransformed_enabled() || d.replicate_enabled());
+  d.weighting = true;
+  EXPECT_TRUE(d.list_enabled());
+  EXPECT_FALSE(d.untransformed_enabled() || d.replicate_enabled());
+  EXPECT_EQ(d.selected(), "w");
+  d.no_untransformed = d.no_replicate = false;  // the OLS page's dialog
+  EXPECT_TRUE(d.untransformed_enabled() && d.replicate_enabled());
+}
+
 TEST(SubDialogs, ModelFormsStepListsAndNameLists) {
   EXPECT_EQ(model_form_index("Log / Inverse"), 4);
   EXPECT_EQ(model_form_index("anything"), 5);
