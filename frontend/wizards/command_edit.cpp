@@ -65,7 +65,7 @@ CommandBlocks SplitCommandBlocks(std::string_view text) {
     } else if (word == "test") {
       b.m_strTestBlock = block + "|";
     } else if (word == "eq") {
-      b.m_strEqBlock = block + "|";
+      b.m_strEqBlock += block + "|";  // every equation of the group
     } else if (word == "coef") {
       b.m_strCoefBlock = block + "|";
     } else if (word == "confid") {
@@ -144,8 +144,13 @@ WritePrintFromCommand FillWritePrintVarsFromCommand(std::string_view command) {
   WritePrintFromCommand w;
   const auto open = command.find('(');
   const auto close = command.find(')');
-  if (open != std::string_view::npos && close != std::string_view::npos && close > open)
+  if (open != std::string_view::npos && close != std::string_view::npos && close > open) {
     w.file_name = std::string(command.substr(open + 1, close - open - 1));
+    // The file's path may hold slashes: the option part begins after it.
+    const std::string_view rest = command.substr(close + 1);
+    w.names = split_bars(rest.substr(0, rest.find('/')));
+    return w;
+  }
   w.names = split_bars(VariablePart(command));
   return w;
 }

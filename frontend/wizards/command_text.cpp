@@ -109,6 +109,12 @@ std::vector<std::string> lines_of(const std::string& block) {
   return out;
 }
 
+// The Bayesian command reads its restrictions up to an end line, and needs
+// that line when it has none.
+bool closes_with_end(const std::string& title) {
+  return title == "Bayesian Inequality Constrained Estimation";
+}
+
 std::string after_slash(const std::string& s) {
   const auto p = s.find('/');
   return p == std::string::npos ? s : s.substr(p + 1);
@@ -159,11 +165,11 @@ std::string procedure_line(const Analysis& a, const CommandParts& p, bool sheet)
       break;
     case VarShape::System:
       line = pr.word + p.m_SysEquationCount + " ";
-      if (!list.empty()) line += list;
-      line += " ";
+      if (!list.empty()) line += list + " ";
       break;
     case VarShape::Nl:
-      line = pr.word + p.m_NlEquationCount + " " + list + " ";
+      line = pr.word + p.m_NlEquationCount + " ";
+      if (!list.empty()) line += list + " ";
       break;
     case VarShape::WritePrint:
       line = p.m_OptionsText + list + " ";
@@ -193,8 +199,14 @@ Delivery BuildWizardCommands(const Analysis& a, const CommandParts& p, OptionSto
     text += wrap_command_line(proc);
     if (a.m_EditMode != 1) text += kCrLf;
   }
+  // An edited procedure command ends without a line break (it replaces the
+  // command in the editor); a line that follows it still starts a line.
+  auto start_line = [&text] {
+    if (!text.empty() && (text.size() < 2 || text.compare(text.size() - 2, 2, kCrLf) != 0))
+      text += kCrLf;
+  };
   if (t == "Systems of Equations" && !p.m_SysEquations.empty()) {
-    if (text.find(kCrLf) == std::string::npos) text += kCrLf;
+    start_line();
     text += p.m_SysEquations;
     if (text.size() < 2 || text.compare(text.size() - 2, 2, kCrLf) != 0) text += kCrLf;
   }
@@ -202,28 +214,42 @@ Delivery BuildWizardCommands(const Analysis& a, const CommandParts& p, OptionSto
     // Every equation, the coefficient line and the end line stand on lines
     // of their own; the "@@" marks are removed before the engine sees them.
     const std::string eq = rtrim(p.m_NlEquations);
-    if (!eq.empty()) text += eq;
+    if (!eq.empty()) {
+      start_line();
+      text += eq;
+    }
     if (!rtrim(p.m_NlCoefficients).empty())
       text += "@@" + wrap_command_line(kCrLf + rtrim(p.m_NlCoefficients)) + kCrLf;
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, kCrLf) != 0) text += kCrLf;
     text += std::string("@@=end") + kCrLf;
   }
   if (!p.m_RestrictText.empty() && p.m_RestrictCount > 0) {
+    start_line();
     for (const std::string& l : lines_of(p.m_RestrictText)) text += l + kCrLf;
+    text += std::string("@@=end") + kCrLf;
+  } else if (closes_with_end(t)) {
+    start_line();
     text += std::string("@@=end") + kCrLf;
   }
   if (!p.m_ConfidText.empty()) {
+    start_line();
     text += side_line(p.m_ConfidText, a, p.m_ConfidOther);
     if (a.m_EditMode == 1 || t != "Confidence Intervals") text += kCrLf;
   }
   if (!p.m_DiagText.empty()) {
+    start_line();
     text += side_line(p.m_DiagText, a, p.m_DiagOther);
     if (a.m_EditMode == 1 || t != "Diagnostic Tests") text += kCrLf;
   }
-  text += p.m_TestText;
-  if (!p.m_ForecastText.empty())
+  if (!p.m_TestText.empty()) {
+    start_line();
+    text += p.m_TestText;
+  }
+  if (!p.m_ForecastText.empty()) {
+    start_line();
     text +=
         side_line("fc " + variable_pair(p) + "/ " + p.m_ForecastText, a, p.m_ForecastOther) + kCrLf;
+  }
 
   if (store && p.m_SaveDefaults == 1) save_defaults(a, p, *store);
 
@@ -260,6 +286,8 @@ Delivery OnBuildSheetCommands(const Analysis& a, const CommandParts& p) {
   }
   if (!p.m_RestrictText.empty() && p.m_RestrictCount > 0) {
     for (const std::string& l : lines_of(p.m_RestrictText)) lines.push_back("@@" + l);
+    lines.push_back("@@=end");
+  } else if (closes_with_end(t)) {
     lines.push_back("@@=end");
   }
   if (!p.m_ConfidText.empty())

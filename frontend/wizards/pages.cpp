@@ -1,6 +1,7 @@
 #include "frontend/wizards/pages.hpp"
 
 #include "frontend/app/line_wrap.hpp"
+#include "frontend/wizards/sub_dialogs.hpp"
 
 namespace vk::fe::wiz {
 
@@ -80,6 +81,12 @@ void VariablesPage::start() {
   dependent.clear();
   if (!m_DependentName.empty()) dependent.push_back(m_DependentName);
   for (const std::string& n : names_of(m_IndependentNames)) independent.push_back(n);
+}
+
+bool VariablesPage::lags_offered() const {
+  return m_Title == "Ordinary Least Squares" || m_Title == "Autocorrelation Models" ||
+         m_Title == "BOX-COX Regressions" || m_Title == "Generalized Least Squares" ||
+         m_Title == "Pooled Cross Section Time Series Analysis";
 }
 
 void SelectionPage::start() {
@@ -164,7 +171,8 @@ void OlsPage::load_options(int mode, const std::string& text) {
   if (edit)
     if (auto v = o.take_value("weight")) {
       weighting = true;
-      weight = *v;
+      weight = first_starting_with(weight_list, *v);
+      if (weight.empty()) weight = *v;
     }
   replicate = o.take_switch("replicate") || replicate;
   untransformed = o.take_switch("ut") || untransformed;

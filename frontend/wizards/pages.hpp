@@ -49,7 +49,11 @@ struct VariablesPage {
   SampleChoice sample;
   std::vector<std::string> dependent;    // list 1485 (at most one entry)
   std::vector<std::string> independent;  // list 1213
-  void start();                          // OnInitDialog: edit-mode names into the lists
+  // The values last accepted in the lag dialog (accept_lag_dialog()).
+  std::string m_LagFirst, m_LagLast, m_LagOrder, m_LagEndpoint;
+  void start();  // OnInitDialog: edit-mode names into the lists
+  // "Lags..." belongs to the procedures whose variables may carry lags.
+  bool lags_offered() const;
 };
 
 // 1520 several variables, 1559 one variable, and the variable list of 1528.
@@ -79,6 +83,7 @@ struct OlsPage {
   // Weighted least squares (dialog 217).
   bool weighting = false, replicate = false, untransformed = false, nonorm = false;
   std::string weight;
+  std::vector<std::string> weight_list;  // the weighting dialog's variables (launcher)
   // Influence (218).
   bool influence = false, dfbetas = false;
   std::string hatdiag;

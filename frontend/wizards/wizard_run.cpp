@@ -1,8 +1,10 @@
 #include "frontend/wizards/wizard_run.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "frontend/app/line_wrap.hpp"
+#include "frontend/wizards/sub_dialogs.hpp"
 
 namespace vk::fe::wiz {
 
@@ -30,6 +32,34 @@ const char* const kNoDataC =
 const char* const kNoDataA =
     "There were no variables detected in memory and no datasets set for Automatic READ contained "
     "in the Workspace.  Please Create, Open or Import data to the Workspace.";
+
+const char* const kNoDataB =
+    "There were no variables detected in memory and/or no matrices set for Automatic READ "
+    "contained in the Workspace that could be used for general covariance structures.";
+
+const char* const kNoDataD =
+    "No Active variables were detected in memory.  Please run an Analytical Technique, Command "
+    "File, or VOSKET Wizard before trying again.";
+
+// Takes every item "|key=value" out of a bar text (its closing bar stays) and
+// returns the value of the first; nullopt when there is none.
+std::optional<std::string> take_option(std::string& options, const std::string& key) {
+  const std::string needle = "|" + key + "=";
+  const auto p = lower_ascii(options).find(needle);
+  if (p == std::string::npos) return std::nullopt;
+  const std::size_t b = p + needle.size();
+  const std::size_t e = options.find('|', b);
+  const std::string value = options.substr(b, e == std::string::npos ? std::string::npos : e - b);
+  const std::string item = options.substr(p, (e == std::string::npos ? options.size() : e) - p);
+  for (auto at = options.find(item); at != std::string::npos; at = options.find(item, at)) {
+    const std::size_t end = at + item.size();
+    if (end == options.size() || options[end] == '|')
+      options.erase(at, item.size());
+    else
+      at = end;
+  }
+  return value;
+}
 
 struct Described {
   const char* title;
@@ -109,10 +139,9 @@ const Described kProcedures[] = {
 }  // namespace
 
 bool procedure_offered(const std::string& t) {
-  return t == "Ordinary Least Squares" || t == "Diagnostic Tests" || t == "Forecasting" ||
-         t == "Confidence Intervals" || t == "Hypothesis Tests" || t == "Restrictions" ||
-         t == "ARIMA Modelling" || t == "Probability Distributions" ||
-         t == "Descriptive Statistics" || t == "Cointegration and Unit Root Tests";
+  for (const Described& d : kProcedures)
+    if (t == d.title) return true;
+  return false;
 }
 
 std::string procedure_key(const std::string& title, const std::string& procedure_command) {
@@ -146,8 +175,12 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
 
   std::string command;
   if (edit) {
-    if (r.step_wizard) {
+    // A nonlinear command is a group (equations, coefficients, end line):
+    // both containers take it apart so that no equation is lost.
+    if (r.step_wizard && r.title != "Nonlinear Regression") {
       command = r.command_text;
+      // The block mark in front is no part of the command word.
+      if (command.rfind("@@", 0) == 0) command.erase(0, 2);
     } else {
       plan.blocks = SplitCommandBlocks(r.command_text);
       command = plan.blocks.m_strProcedureCommand;
@@ -165,8 +198,8 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
   // The sample of an edited command goes to every variable page.
   if (!plan.blocks.m_strSampleBlock.empty()) {
     const auto tokens = bar_list_names(plan.blocks.m_strSampleBlock);
-    for (SampleChoice* s :
-         {&pg.variables.sample, &pg.select_variables.sample, &pg.select_variable.sample}) {
+    for (SampleChoice* s : {&pg.variables.sample, &pg.select_variables.sample,
+                            &pg.select_variable.sample, &pg.write_print.sample}) {
       s->m_SampleChoice = 1;
       if (tokens.size() > 1) s->m_SampleBegin = tokens[1];
       if (tokens.size() > 2) s->m_SampleEnd = tokens[2];
@@ -211,6 +244,15 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
   auto no_data = [&](const std::string& list) {
     return r.step_wizard && list == "|" && nothing_in_memory;
   };
+  auto refuse_launch = [&](const char* text) {
+    plan.result = 1;
+    plan.message = {text, 48};
+    return plan;
+  };
+  // The names the workspace datasets and the memory hold, each once.
+  std::vector<std::string> names;
+  add_names_once(names, bar_list_names(r.dataset_variables));
+  add_names_once(names, bar_list_names(r.active_variables));
   auto fill_variables = [&] {
     if (!edit) return;
     const VariablesFromCommand v = FillVariablesFromCommand(r.title, command);
@@ -224,6 +266,8 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
     w.insert(w.end(), {kVariablesPage, kOlsPage});
     if (a.m_TaskDiagnostics) w.push_back(kDiagnosticsPage);
     a.m_OptionPage = kOlsPage;
+    pg.ols.weight_list.clear();
+    add_names_once(pg.ols.weight_list, names);
     if (edit) {
       pg.ols.m_EditMode = 1;
       pg.ols.m_EditOptions = edit_options;
@@ -362,6 +406,116 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
       pg.restrictions.m_EditMode = 1;
       pg.restrictions.m_EditOptions = bars_to_blanks(plan.blocks.m_strRestrictBlocks);
     }
+  } else if (t == "Generalized Least Squares") {
+    if (no_data(r.datasets)) return refuse_launch(kNoDataA);
+    w.insert(w.end(), {kVariablesPage, kGlsPage});
+    a.m_OptionPage = kGlsPage;
+    if (edit) {
+      pg.gls.m_EditMode = 1;
+      pg.gls.m_EditOptions = edit_options;
+      fill_variables();
+    }
+    if (no_data(r.matrices)) return refuse_launch(kNoDataB);
+    pg.gls.matrices = bar_list_names(r.matrices + r.active_variables);
+  } else if (t == "Nonlinear Regression") {
+    w.insert(w.end(), {kSelectVariablesPage, kNlPage, kNlEqPage, kNlCoefPage});
+    a.m_OptionPage = kNlPage;
+    if (edit) {
+      std::string options = edit_options;
+      pg.nl_coef.m_EditMode = pg.nl_equations.m_EditMode = 1;
+      if (!plan.blocks.m_strCoefBlock.empty()) pg.nl_coef.m_StartChoice = 2;
+      const std::string lower = lower_ascii(options);
+      if (const auto h = lower.find("|hybrid|"); h != std::string::npos) {
+        pg.nl_coef.m_StartChoice = 3;
+        options.erase(h, 7);
+      }
+      if (auto v = take_option(options, "ncoef")) pg.nl_coef.m_NCoef = *v;
+      if (auto v = take_option(options, "start")) pg.nl_coef.m_StartVector = *v;
+      pg.nl.m_EditMode = 1;
+      pg.nl.m_EditOptions = options;
+      pg.nl_equations.m_EditOptions = bars_to_blanks(plan.blocks.m_strEqBlock);
+      pg.nl_coef.m_EditOptions = plan.blocks.m_strCoefBlock;
+      // The variable part begins with the number of equations.
+      std::vector<std::string> instruments = FillSelectVariablesFromCommand(command);
+      if (!instruments.empty()) instruments.erase(instruments.begin());
+      pg.select_variables.m_EditMode = 1;
+      pg.select_variables.m_SelectedNames = join_crlf(instruments);
+    }
+  } else if (t == "Autocorrelation Models") {
+    if (no_data(r.datasets)) return refuse_launch(kNoDataA);
+    w.insert(w.end(), {kVariablesPage, kAutoPage});
+    a.m_OptionPage = kAutoPage;
+    if (edit) {
+      pg.autoc.m_EditMode = 1;
+      pg.autoc.m_EditOptions = edit_options;
+      fill_variables();
+    }
+  } else if (t == "Bayesian Inequality Constrained Estimation") {
+    w.push_back(kBayesPage);
+    a.m_OptionPage = kBayesPage;
+    if (edit) {
+      pg.bayes.m_EditMode = 1;
+      pg.bayes.m_EditOptions = edit_options;
+    } else {
+      pg.end.m_DisableExecute = 1;
+    }
+  } else if (t == "Heteroskedastic Models" || t == "Two Stage Least Squares" ||
+             t == "Instrumental Variables Estimation") {
+    if (no_data(r.datasets)) return refuse_launch(kNoDataA);
+    const bool het = t == "Heteroskedastic Models";
+    w.insert(w.end(), {kVariablesPage, het ? kHetPage : kTwoSlsPage});
+    a.m_OptionPage = het ? kHetPage : kTwoSlsPage;
+    (het ? pg.het.names : pg.two_sls.names) = names;
+    if (edit) {
+      const std::string exog = FillSystemFromCommand(t, command);
+      if (het) {
+        pg.het.m_EditMode = 1;
+        pg.het.m_EditOptions = edit_options;
+        pg.het.m_ExogList = exog;
+      } else {
+        pg.two_sls.m_EditMode = 1;
+        pg.two_sls.m_EditOptions = edit_options;
+        pg.two_sls.m_ExogList = exog;
+      }
+      fill_variables();
+    }
+  } else if (t == "Systems of Equations") {
+    if (no_data(r.datasets)) return refuse_launch(kNoDataA);
+    w.push_back(kSystemPage);
+    a.m_OptionPage = kSystemPage;
+    pg.system.names = names;
+    if (edit) {
+      pg.system.m_EditMode = 1;
+      pg.system.m_EditOptions = edit_options;
+      pg.system.m_ExogList = FillSystemFromCommand(t, command);
+    }
+  } else if (t == "Logit Regression" || t == "Probit Regression" || t == "Tobit Regression") {
+    if (no_data(r.datasets)) return refuse_launch(kNoDataA);
+    w.insert(w.end(), {kVariablesPage, kProbitPage});
+    a.m_OptionPage = kProbitPage;
+    a.m_ProbitModel = pg.probit.m_Kind = t == "Logit Regression"   ? 1
+                                         : t == "Tobit Regression" ? 3
+                                                                   : 2;
+    pg.probit.weight_list.clear();
+    add_names_once(pg.probit.weight_list, names);
+    if (edit) {
+      pg.probit.m_EditMode = 1;
+      pg.probit.m_EditOptions = edit_options;
+      fill_variables();
+    }
+  } else if (t == "Write or Print Active Variables") {
+    w.push_back(kWritePrintPage);
+    if (lower_ascii(a.m_ProcedureKey) == "print") pg.write_print.m_TaskChoice = 1;
+    if (r.active_variables.size() <= 1) return refuse_launch(kNoDataD);
+    if (edit) {
+      const WritePrintFromCommand f = FillWritePrintVarsFromCommand(command);
+      pg.write_print.m_EditMode = 1;
+      pg.write_print.m_EditOptions = edit_options;
+      pg.write_print.m_FileName = f.file_name;
+      pg.write_print.m_SelectedNames = join_crlf(f.names);
+    }
+    pg.end.m_DisableExecute = 0;
+    pg.end.m_DisableSaveDefaults = 1;
   } else {
     plan.result = 2;
     return plan;
@@ -410,9 +564,44 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
   return plan;
 }
 
-void StartPages(const LaunchPlan& plan, Pages& pg, const OptionStore* store) {
+Check StartPages(const LaunchPlan& plan, Pages& pg, const OptionStore* store,
+                 const std::string& active_variables) {
   const auto& ids = plan.analysis.m_StepWizard ? plan.wizard_pages : plan.sheet_pages;
+  Check notice;
   for (int id : ids) switch (id) {
+      case kGlsPage:
+        pg.gls.start(store);
+        break;
+      case kAutoPage:
+        pg.autoc.start(store);
+        break;
+      case kBayesPage:
+        pg.bayes.start(store);
+        break;
+      case kProbitPage:
+        pg.probit.start(store);
+        break;
+      case kHetPage:
+        pg.het.start(store);
+        break;
+      case kTwoSlsPage:
+        pg.two_sls.start(store);
+        break;
+      case kSystemPage:
+        pg.system.start(store);
+        break;
+      case kNlPage:
+        pg.nl.start(store);
+        break;
+      case kNlEqPage:
+        pg.nl_equations.start();
+        break;
+      case kNlCoefPage:
+        pg.nl_coef.start();
+        break;
+      case kWritePrintPage:
+        notice = pg.write_print.start(active_variables);
+        break;
       case kVariablesPage:
         pg.variables.start();
         break;
@@ -454,6 +643,7 @@ void StartPages(const LaunchPlan& plan, Pages& pg, const OptionStore* store) {
       default:
         break;
     }
+  return notice;
 }
 
 Check PageShown(const LaunchPlan& plan, Pages& pg, int shown, bool wizard) {
@@ -498,6 +688,8 @@ Check FinishPages(const LaunchPlan& plan, Pages& pg, CommandParts& parts, Finish
     return c;
   if (present(kSelectVariablePage) && (c = finish_select_variable(pg.select_variable, parts)))
     return c;
+  if (present(kWritePrintPage) && (c = finish_write_print_variables(pg.write_print, parts)))
+    return c;
   if (present(kOlsPage)) {
     int count = 0;
     if (present(kRestrictionsPage))
@@ -505,11 +697,24 @@ Check FinishPages(const LaunchPlan& plan, Pages& pg, CommandParts& parts, Finish
         if (!trim(e).empty()) ++count;
     if ((c = finish_ols(pg.ols, parts, ctx, count))) return c;
   }
+  if (present(kNlEqPage) && (c = finish_nl_equations(pg.nl_equations, parts))) return c;
+  if (present(kNlCoefPage) && (c = finish_nl_coefficients(pg.nl_coef, parts))) return c;
+  if (present(kNlPage) &&
+      (c = finish_nl(pg.nl, present(kNlCoefPage) ? &pg.nl_coef : nullptr, parts)))
+    return c;
+  if (present(kGlsPage) && (c = finish_gls(pg.gls, parts))) return c;
   if ((present(kArimaIdentPage) || present(kArimaEstPage) || present(kArimaForecastPage)) &&
       (c = finish_arima(pg.arima, parts)))
     return c;
   if (present(kDistribPage) && (c = finish_distrib(pg.distrib, parts))) return c;
+  if (present(kAutoPage) && (c = finish_auto(pg.autoc, parts))) return c;
   if (present(kCointPage) && (c = finish_coint(pg.coint, parts))) return c;
+  if (present(kBayesPage) && (c = finish_bayes(pg.bayes, parts))) return c;
+  if (present(kHetPage) && (c = finish_het(pg.het, parts))) return c;
+  if (present(kTwoSlsPage) && (c = finish_two_sls(pg.two_sls, parts))) return c;
+  if (present(kSystemPage) && (c = finish_system(pg.system, parts))) return c;
+  if (present(kProbitPage) && (c = finish_probit(pg.probit, parts))) return c;
+  if (present(kWritePrintPage) && (c = finish_write_print(pg.write_print, parts, ctx))) return c;
   if (present(kStatPage) && (c = finish_stat(pg.stat, parts))) return c;
   if (present(kDiagnosticsPage) && (c = finish_diagnostics(pg.diagnostics, parts, ctx))) return c;
   if (present(kRestrictionsPage)) finish_restrictions(pg.restrictions, parts);

@@ -13,8 +13,12 @@
 #include "frontend/wizards/command_edit.hpp"
 #include "frontend/wizards/command_parts.hpp"
 #include "frontend/wizards/distrib_page.hpp"
+#include "frontend/wizards/exog_pages.hpp"
+#include "frontend/wizards/nl_pages.hpp"
 #include "frontend/wizards/pages.hpp"
+#include "frontend/wizards/regression_pages.hpp"
 #include "frontend/wizards/stat_page.hpp"
+#include "frontend/wizards/write_print_page.hpp"
 
 namespace vk::fe::wiz {
 
@@ -34,6 +38,17 @@ struct Pages {
   DistribPage distrib;
   StatPage stat;
   CointPage coint;
+  GlsPage gls;
+  AutoPage autoc;  // 1536
+  BayesPage bayes;
+  ProbitPage probit;  // logit, probit and tobit
+  HetPage het;
+  TwoSlsPage two_sls;  // 2SLS and INST
+  SystemPage system;
+  NlPage nl;
+  NlEquationsPage nl_equations;
+  NlCoefPage nl_coef;
+  WritePrintPage write_print;
   EndPage end;
 };
 
@@ -46,8 +61,8 @@ struct LaunchRequest {
   int edit_mode = 0;
   std::string command_text;  // normalised form
   bool step_wizard = true;
-  std::string datasets = "|";  // workspace datasets set for automatic READ
-  std::string matrices = "|";
+  std::string datasets = "|";    // workspace datasets set for automatic READ
+  std::string matrices = "|";    // matrix files set for automatic READ (names)
   std::string active_variables;  // variables in memory, bar list
   // The variable names the workspace datasets hold (bar list), for the
   // statistics page's weight list.
@@ -83,8 +98,11 @@ std::string procedure_description(const std::string& title);
 LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pages);
 
 // Starts the pages of the plan as their windows would (saved defaults or the
-// edited command restore the option pages).
-void StartPages(const LaunchPlan& plan, Pages& pages, const OptionStore* store);
+// edited command restore the option pages). active_variables: the memory's
+// bar list, for the write-or-print page's tree; the notice that page gives
+// when the tree stays empty is returned.
+Check StartPages(const LaunchPlan& plan, Pages& pages, const OptionStore* store,
+                 const std::string& active_variables = "|");
 
 // Moving onto a page (Next, or a tab change): the OLS page's regressor list
 // and the confidence page's lists follow the variables page. A refusal is

@@ -8,6 +8,7 @@
 // (OPGCOV), numeric second derivatives (NUMCOV) or, under NUMERIC, the
 // optimiser's own inverse Hessian.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -307,7 +308,12 @@ void HETERO() {
   }
   const bool archm = ropt(r_archm) != -999;
   const bool arch_given = iopt(i_arch) > 0 || iopt(i_garch) > 0 || iopt(i_mach) > 0 || archm;
-  std::string model = nopt(n_model);
+  // Names are compared in capitals, as typed in any case.
+  const auto upper = [](std::string t) {
+    for (char& ch : t) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return t;
+  };
+  std::string model = upper(nopt(n_model));
   if (model.empty()) model = arch_given ? "ARCH" : "DEPVAR";
   if (model != "ARCH" && model != "DEPVAR" && model != "VARLIN" && model != "STDLIN" &&
       model != "MULT") {
@@ -348,7 +354,7 @@ void HETERO() {
     est::fail(" ...ERROR..ARCH ERRORS NOT ALLOWED", err_arch);
     return;
   }
-  std::string method = nopt(n_method);
+  std::string method = upper(nopt(n_method));
   if (method.empty()) method = "BFGS";
   if (method != "BFGS" && method != "DFP") {
     print_line(" ...ERROR..METHOD=" + method);

@@ -43,6 +43,18 @@ std::string airline_read() {
   return out + "$END\n";
 }
 
+// Spector and Mazzeo's grade data (gretl's greene19_1): GPA TUCE PSI GRADE.
+std::string grades_read() {
+  std::ifstream in(std::string(VK_GRETL_DATA) + "/greene/greene19_1.gdt");
+  std::string line, out = "READ GPA TUCE PSI GRADE\n";
+  while (std::getline(in, line)) {
+    const auto b = line.find("<obs>"), e = line.find("</obs>");
+    if (b == std::string::npos || e == std::string::npos) continue;
+    out += line.substr(b + 5, e - b - 5) + "\n";
+  }
+  return out + "$END\n";
+}
+
 // Runs a script through an engine's console entry; the printed output.
 std::string run_engine(const char* engine, const char* entry, const std::string& script) {
   char dir[] = "/tmp/vkwizard.XXXXXX";
@@ -93,7 +105,10 @@ struct Case {
   const char* typed;            // the same commands as a user types them
   const char* expect;           // a line the run must print
   const char* after = nullptr;  // typed lines after both (to show stored results)
+  bool grades = false;          // data: the grade data (limited dependent variables)
 };
+
+constexpr const char* kWriteFile = "/tmp/vkwizard_write_case.vkd";
 
 const Case kCases[] = {
     {"ols_options",
@@ -329,24 +344,243 @@ const Case kCases[] = {
      "SAMPLE 2 15\nSTAT Y X1 X2 / PMEDIAN PCOR MEAN=MU\n",
      "MEDIAN",
      "PRINT MU\n"},
+    {"generalized_least_squares",
+     "Generalized Least Squares",
+     "Generalized Least Squares",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.variables.independent = {"X1", "X2"};
+       p.gls.matrix = "X4";  // a series of variances
+       p.gls.names.coef = "BG";
+       p.gls.pcov = true;
+     },
+     "GLS Y X1 X2 / OMEGA=X4 COEF=BG PCOV\n",
+     "",
+     "PRINT BG\n"},
+    {"autocorrelation",
+     "Autocorrelation Models",
+     "Autocorrelation Models",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.variables.independent = {"X1", "X2"};
+       p.autoc.names.coef = "BA";
+       p.autoc.m_Iter = "25";
+       p.autoc.click_ml(true);
+     },
+     "AUTO Y X1 X2 / COEF=BA ML DN ITER=25\n",
+     "",
+     "PRINT BA\n"},
+    {"bayes_with_restrictions",
+     "Bayesian Inequality Constrained Estimation",
+     "Bayesian Inequality Constrained Estimation",
+     -1,
+     false,
+     {1, 1, 0, 0, 0, 0},
+     "OLSQ Y X1 X2\nSET RANSEED=4711\n",
+     [](Pages& p) {
+       p.bayes.nsamp = "300";
+       p.bayes.normal = true;
+       p.restrictions.entries = {"X1 < 0"};
+     },
+     "BAYES / NSAMP=300 NORMAL\nRESTRICT X1 < 0\nEND\n",
+     "PROPORTION"},
+    {"bayes_alone_is_closed",
+     "Bayesian Inequality Constrained Estimation",
+     "Bayesian Inequality Constrained Estimation",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "OLSQ Y X1 X2\nSET RANSEED=4711\n",
+     [](Pages& p) {
+       p.bayes.nsamp = "100";
+       p.bayes.df = "5";
+     },
+     "BAYES / NSAMP=100 DF=5\nEND\n",
+     "PROPORTION",
+     "OLSQ Y X3\n"},
+    {"heteroskedastic",
+     "Heteroskedastic Models",
+     "Heteroskedastic Models",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.variables.independent = {"X1", "X2"};
+       p.het.exog.selected = {"X3"};
+       p.het.model = "Multiplicative Heteroskedasticity";
+       p.het.m_CoefName = "BH";
+     },
+     "HET Y X1 X2 (X3) / MODEL=MULT COEF=BH\n",
+     "HETEROSKEDASTICITY MODEL",
+     "PRINT BH\n"},
+    {"two_stage_least_squares",
+     "Two Stage Least Squares",
+     "Two Stage Least Squares",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.variables.independent = {"X1", "X2"};
+       p.two_sls.exog.selected = {"X3", "X4", "X5"};
+       p.two_sls.m_CoefName = "B2";
+       p.two_sls.dn = true;
+     },
+     "2SLS Y X1 X2 (X3 X4 X5) / DN COEF=B2\n",
+     "",
+     "PRINT B2\n"},
+    {"instrumental_variables",
+     "Instrumental Variables Estimation",
+     "Instrumental Variables Estimation",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.variables.independent = {"X1", "X2"};
+       p.two_sls.exog.selected = {"X3", "X4", "X5"};
+       p.two_sls.pcov = true;
+     },
+     "INST Y X1 X2 (X3 X4 X5) / PCOV\n",
+     ""},
+    {"system_of_equations",
+     "Systems of Equations",
+     "Systems of Equations",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.system.equations = {"ols X1 X3 X4", "ols Y X5 X1"};
+       p.system.exog.selected = {"X3", "X4", "X5"};
+       p.system.dn = true;
+       p.system.m_SigmaName = "S";
+     },
+     "SYSTEM 2 X3 X4 X5 / DN SIGMA=S\nOLSQ X1 X3 X4\nOLSQ Y X5 X1\n",
+     "",
+     "PRINT S\n"},
+    {"tobit",
+     "Tobit Regression",
+     "Tobit Regression",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.variables.independent = {"X1", "X2"};
+       p.probit.limit = "66000";
+       p.probit.upper = true;
+       p.probit.m_CoefName = "BT";
+     },
+     "TOBIT Y X1 X2 / COEF=BT LIMIT=66000 UPPER\n",
+     "",
+     "PRINT BT\n"},
+    {"probit",
+     "Probit Regression",
+     "Probit Regression",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.variables.dependent = {"GRADE"};
+       p.variables.independent = {"GPA", "TUCE", "PSI"};
+       p.probit.m_CoefName = "BP";
+       p.probit.rstat = true;
+     },
+     "PROBIT GRADE GPA TUCE PSI / RSTAT COEF=BP\n",
+     "",
+     "PRINT BP\n",
+     true},
+    {"logit",
+     "Logit Regression",
+     "Logit Regression",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.variables.dependent = {"GRADE"};
+       p.variables.independent = {"GPA", "TUCE", "PSI"};
+       p.probit.iter = "40";
+       p.probit.m_PredictName = "PL";
+     },
+     "LOGIT GRADE GPA TUCE PSI / ITER=40 PREDICT=PL\n",
+     "",
+     "PRINT PL\n",
+     true},
+    {"nonlinear_regression",
+     "Nonlinear Regression",
+     "Nonlinear Regression",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.select_variables.selected.clear();
+       p.nl_equations.equations = {"Y = A + B*X1"};
+       p.nl_coef.m_NCoef = "2";
+       p.nl_coef.m_StartChoice = 2;
+       p.nl_coef.rows = {{"A", "1"}, {"B", "1"}};
+       p.nl.m_Iter = "200";
+     },
+     "NL 1 / NCOEF=2 ITER=200\nEQ Y = A + B*X1\nCOEF A 1 B 1\nEND\n",
+     "COEFFICIENT"},
+    {"print_variables",
+     "Write or Print Active Variables",
+     "Write or Print Active Variables",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.write_print.selected = {"Y", "X1"};
+       p.write_print.m_TaskChoice = 1;
+       p.write_print.sample = {1, "3", "9"};
+     },
+     "SAMPLE 3 9\nPRINT Y X1 / NAMES NOBYVAR\n",
+     ""},
+    {"write_variables",
+     "Write or Print Active Variables",
+     "Write or Print Active Variables",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.write_print.selected = {"Y", "X1"};
+       p.write_print.m_FileName = kWriteFile;
+     },
+     "WRITE(/tmp/vkwizard_write_case.vkd) Y X1 / NAMES NOBYVAR CLOSE\n",
+     ""},
 };
 
 TEST(EngineRun, WizardTextRunsAndMatchesTheTypedCommands) {
-  const std::string longley = longley_read(), airline = airline_read();
+  const std::string longley = longley_read(), airline = airline_read(), grades = grades_read();
+  ASSERT_GT(grades.size(), 200u) << "greene19_1.gdt not found under " << VK_GRETL_DATA;
   ASSERT_GT(longley.size(), 200u) << "Longley.dat not found under " << VK_GRETL_DATA;
   ASSERT_GT(airline.size(), 500u) << "bjg.gdt not found under " << VK_GRETL_DATA;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     for (bool wizard : {true, false}) {
       LaunchRequest r;
-      const std::string& data = c.airline ? airline : longley;
+      const std::string& data = c.grades ? grades : c.airline ? airline : longley;
       r.title = c.title;
       r.subtitle = c.subtitle;
       r.arima_stage = c.stage;
       int i = 0;
       for (int t : c.tasks) r.tasks[i++] = t;
       r.step_wizard = wizard;
-      r.active_variables = c.airline ? "|LG|" : "|Y|X1|X2|X3|X4|X5|X6|";
+      r.active_variables = c.grades    ? "|GPA|TUCE|PSI|GRADE|"
+                           : c.airline ? "|LG|"
+                                       : "|Y|X1|X2|X3|X4|X5|X6|";
       Pages pg;
       LaunchPlan plan = PlanLaunch(r, pg);
       ASSERT_EQ(plan.result, 0);
@@ -376,6 +610,7 @@ TEST(EngineRun, WizardTextRunsAndMatchesTheTypedCommands) {
       }
     }
   }
+  fs::remove(kWriteFile);
 }
 
 }  // namespace
