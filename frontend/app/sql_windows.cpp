@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
@@ -80,9 +81,13 @@ CChildFrameADC* SqlWindows::OpenDataConnection(const QString& title,
   window->disconnect_all = [this] { OnConnectorDisconnectAll(); };
   frame_.addDocument(window, window->windowTitle());
   windows_ << window;
+  // The count is shown once the window has gone (never while the frame
+  // itself is being destroyed: the timer dies with this object).
   connect(window, &QObject::destroyed, this, [this] {
-    windows_.removeAll(QPointer<CChildFrameADC>());
-    showStatus(vk::sql::connections_text(count()).c_str());
+    QTimer::singleShot(0, this, [this] {
+      windows_.removeAll(QPointer<CChildFrameADC>());
+      showStatus(QString::fromStdString(vk::sql::connections_text(count())));
+    });
   });
   connect(window, &CChildFrameADC::changed, &frame_, &CMainFrame::scheduleCommandUpdate);
   showStatus(QString::fromStdString(vk::sql::connections_text(count())));

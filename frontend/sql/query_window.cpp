@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <chrono>
 
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/settings.hpp"
@@ -243,7 +244,15 @@ CChildFrameADC::CChildFrameADC(vk::fe::WindowContext* context, QWidget* parent)
 }
 
 CChildFrameADC::~CChildFrameADC() {
-  // The batch ends (cancelled) before the connection it runs on.
+  // The batch ends (cancelled) before the connection it runs on; what it
+  // still reports goes nowhere, since the window's widgets are going.
+  closing_ = true;
+  timer_->stop();
+  if (batch_) {
+    batch_->on_changed = nullptr;
+    batch_->close_window = nullptr;
+    batch_->disconnect_all = nullptr;
+  }
   batch_.reset();
   connection_.reset();
 }
@@ -297,6 +306,7 @@ bool CChildFrameADC::Connect(const std::string& connection_string,
       form = dialog.form();
       text = form.connection_string().text();
     }
+    const auto started = std::chrono::steady_clock::now();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     status_->setText("Establishing new connection...");
     QCoreApplication::processEvents();
@@ -307,11 +317,12 @@ bool CChildFrameADC::Connect(const std::string& connection_string,
       auto ask_password = [this](const ConnectionString& c, std::string& password) {
         CConnectionDialog dialog(ConnectionForm::from(c), this);
         dialog.passwordEdit()->setFocus();
-        if (vk::fe::run_modal_dialog(dialog) != QDialog::Accepted) return false;
-        password = dialog.form().password;
-        return true;
+        QApplication::restoreOverrideCursor();
+        const bool given = vk::fe::run_modal_dialog(dialog) == QDialog::Accepted;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (given) password = dialog.form().password;
+        return given;
       };
-      QApplication::restoreOverrideCursor();
       // A string typed in the dialog holds what the user gave (an empty
       // password included); only a stored one is asked about.
       auto c = vk::sql::connect(cs, 15, ask ? PasswordSource() : PasswordSource(ask_password));
@@ -323,12 +334,17 @@ bool CChildFrameADC::Connect(const std::string& connection_string,
     } catch (...) {
       errors = "Unspecified Errors occurred during Connection.";
     }
+    QApplication::restoreOverrideCursor();
     status_->setText("Ready");
     if (connection_) {
       stored_string_ = cs.stored();
       setupConnection();
       rows_->setText("_ConnectionPtr::State == adStateOpen");
-      batch_->UpdateTimePane();
+      // The time pane shows how long the connect took until a batch runs.
+      connect_time_ = time_pane_text(
+          static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - started)
+                                         .count()));
       refresh();
       return true;
     }
@@ -491,7 +507,9 @@ QString CChildFrameADC::resultText() const { return result_text_->toPlainText();
 void CChildFrameADC::refresh() {
   if (batch_) {
     status_->setText(QString::fromStdString(batch_->status()));
-    time_->setText(QString::fromStdString(batch_->time_text()));
+    const bool batch_ran = batch_->running() || batch_->status() != "Ready";
+    time_->setText(QString::fromStdString(batch_ran || connect_time_.empty() ? batch_->time_text()
+                                                                             : connect_time_));
     if (batch_->status() != "Ready" || rows_->text() != "_ConnectionPtr::State == adStateOpen")
       rows_->setText(QString::fromStdString(batch_->rows_pane()));
     if (!batch_->running()) timer_->stop();

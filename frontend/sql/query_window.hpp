@@ -168,6 +168,7 @@ class CChildFrameADC : public QWidget, public vk::fe::DocumentCommands {
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<QueryBatch> batch_;
   std::string stored_string_;
+  std::string connect_time_;  // the time pane's text until a batch runs
   QString path_;
   int command_timeout_ = 0;
   int cache_size_ = 100;

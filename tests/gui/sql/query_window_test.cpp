@@ -189,7 +189,7 @@ TEST(QueryOptions, GeneralPageLoadsAndValidatesAsThePageSays) {
 TEST(ResultDataset, NullsBecomeMissingAndNumbersNumbers) {
   ResultGrid g;
   g.append_column("x");
-  g.append_column("name");
+  g.append_column("unit price");
   g.set_row_count(4);
   g.set_row(1, {"1.5", "a"});
   g.set_row(2, {"NULL", "NULL"});
@@ -198,6 +198,7 @@ TEST(ResultDataset, NullsBecomeMissingAndNumbersNumbers) {
   ASSERT_EQ(d.rowCount(), 3u);
   ASSERT_EQ(d.columnCount(), 2u);
   EXPECT_EQ(d.name(0), "x");
+  EXPECT_EQ(d.name(1), "unit_price") << "a names line splits names at blanks";
   EXPECT_EQ(d.value(0, 0), 1.5);
   EXPECT_TRUE(d.isMissing(1, 0));
   EXPECT_TRUE(d.isMissing(1, 1));
@@ -445,6 +446,33 @@ TEST_F(QueryWindowTest, ConfigureRefusesOneFieldAtATime) {
   EXPECT_EQ(sheet.result(), QDialog::Accepted);
   EXPECT_EQ(sheet.page.timeout, 30);
   EXPECT_EQ(sheet.page.cache_size, 200);
+}
+
+TEST_F(QueryWindowTest, AFailedConnectShowsTheDriversMessageWithRetry) {
+  CChildFrameADC w(nullptr);
+  QMessageBox::StandardButtons offered;
+  vk::fe::set_message_observer(
+      [&](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons buttons) {
+        questions_ << text;
+        offered = buttons;
+        return QMessageBox::Cancel;
+      });
+  const std::string missing = dir_.filePath("no/such/folder/x.db").toStdString();
+  EXPECT_FALSE(w.Connect("Provider=SQLite;Data Source=" + missing, "sales"));
+  ASSERT_EQ(questions_.size(), 1);
+  EXPECT_TRUE(
+      questions_[0].startsWith("It has not been possible to connect to sales. The driver "
+                               "responded with the following message: "))
+      << questions_[0].toStdString();
+  EXPECT_TRUE(questions_[0].contains("State: ")) << questions_[0].toStdString();
+  EXPECT_EQ(offered, QMessageBox::Retry | QMessageBox::Cancel);
+  EXPECT_EQ(w.connection(), nullptr);
+  // A good string connects without a question.
+  EXPECT_TRUE(w.Connect("Provider=SQLite;Data Source=" + db_, {}));
+  EXPECT_EQ(questions_.size(), 1);
+  EXPECT_EQ(w.rowsText(), "_ConnectionPtr::State == adStateOpen");
+  EXPECT_TRUE(QRegularExpression("^Time: 00:00:[0-9]{2}$").match(w.timeText()).hasMatch())
+      << w.timeText().toStdString() << ": the time the connect took";
 }
 
 TEST_F(QueryWindowTest, ConnectionDialogRefusesAnEmptyFieldAndBuildsTheString) {

@@ -99,13 +99,26 @@ olsq_on() {
     type_text "$line"
     xdotool key --clearmodifiers Escape Return
   done
+  shot sql_olsq_script
   keys F5
   wait_until "the coefficients" test -s "$work/coef.txt" || return 1
   shot sql_olsq
-  read -r slope intercept <"$work/coef.txt"
-  # lm(y ~ x) in R: intercept 0.7, slope 2.3
-  [[ "$slope" == 2.3* && "$intercept" == 0.7* ]] || {
-    echo "  coefficients $slope $intercept, expected 2.3 and 0.7"
+  # lm(y ~ x) in R: slope 2.3, intercept 0.7 (the file: a heading line, then the values)
+  local values
+  values=$(tail -n +2 "$work/coef.txt" | tr -s ' \r\n' ' ')
+  [[ "$values" =~ ^\ ?2\.30*\ +0?\.70*\ ?$ ]] || {
+    echo "  coefficients: $(cat "$work/coef.txt")"
+    return 1
+  }
+}
+
+# Quits and checks that the program ended by itself, not by a signal.
+quit_cleanly() {
+  quit || return 1
+  wait "$pid"
+  local rc=$?
+  ((rc < 128)) || {
+    echo "  the program ended with signal $((rc - 128))"
     return 1
   }
 }
@@ -149,7 +162,7 @@ scenario_postgresql() {
     return 1
   }
   olsq_on "$work/obs.vkd" || return 1
-  quit
+  quit_cleanly
 }
 
 scenario_sqlite() {
@@ -173,7 +186,7 @@ scenario_sqlite() {
     return 1
   }
   olsq_on "$work/sales.vkd" || return 1
-  quit
+  quit_cleanly
 }
 
 (($# > 0)) || set -- postgresql sqlite
