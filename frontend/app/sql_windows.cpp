@@ -1,6 +1,7 @@
 #include "frontend/app/sql_windows.hpp"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -36,6 +37,30 @@ SqlWindows::SqlWindows(CMainFrame& frame, CVOSKETWApp& app, QMenu* data_menu)
   connector->addSeparator();
   connector->addAction(
       a.add(cmd::ConnectorConfigure, tr("C&onfigure..."), {}, [this] { OnConnectorConfigure(); }));
+  frame.installEventFilter(this);
+}
+
+bool SqlWindows::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != &frame_ || event->type() != QEvent::Close) return false;
+  quit_pending_ = false;
+  bool waiting = false;
+  for (CChildFrameADC* w : windows()) {
+    QPointer<CChildFrameADC> alive = w;
+    if (!w->parentWidget()->close() && alive) {
+      // No keeps the window and the program; Yes closes it after the cancel.
+      if (!alive->batch() || !alive->batch()->cancelling()) {
+        event->ignore();
+        return true;
+      }
+      waiting = true;
+    }
+  }
+  if (waiting) {
+    quit_pending_ = true;
+    event->ignore();
+    return true;
+  }
+  return false;
 }
 
 int SqlWindows::count() const {
@@ -87,6 +112,10 @@ CChildFrameADC* SqlWindows::OpenDataConnection(const QString& title,
     QTimer::singleShot(0, this, [this] {
       windows_.removeAll(QPointer<CChildFrameADC>());
       showStatus(QString::fromStdString(vk::sql::connections_text(count())));
+      if (quit_pending_ && count() == 0) {
+        quit_pending_ = false;
+        frame_.close();
+      }
     });
   });
   connect(window, &CChildFrameADC::changed, &frame_, &CMainFrame::scheduleCommandUpdate);

@@ -47,6 +47,11 @@ class SqlWindows : public QObject {
   void OnConnectorDisconnectAll();
   void OnConnectorConfigure();
 
+ protected:
+  // The frame's close: every query window is closed first (one that runs a
+  // batch asks); the frame closes once the last has gone.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   vk::sql::CChildFrameADC* activeQueryWindow() const;
   void showStatus(const QString& text);
@@ -55,6 +60,7 @@ class SqlWindows : public QObject {
   CVOSKETWApp& app_;
   QList<QPointer<vk::sql::CChildFrameADC>> windows_;
   bool disconnect_all_running_ = false;
+  bool quit_pending_ = false;
 };
 
 }  // namespace vk::fe

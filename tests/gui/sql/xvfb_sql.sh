@@ -162,6 +162,25 @@ scenario_postgresql() {
     return 1
   }
   olsq_on "$work/obs.vkd" || return 1
+  # Quitting while a statement runs asks; Yes cancels it and the program ends.
+  local tries=0
+  until title_is "VOSKET - Data Connector"; do
+    ((++tries > 8)) && {
+      echo "  Ctrl+Tab never reached the query window"
+      return 1
+    }
+    keys ctrl+Tab
+    local until_next=$((SECONDS + 5))
+    until title_is "VOSKET - Data Connector" || ((SECONDS > until_next)); do sleep 0.2; done
+  done
+  keys ctrl+End F5
+  wait_until "the statement on the server" sleeping 1 || return 1
+  keys ctrl+q
+  wait_until "the question" find_box || return 1
+  shot sql_quit_question
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1
+  xdotool key --window "$box" alt+y
+  wait_until "the cancel" sleeping 0 || return 1
   quit_cleanly
 }
 
