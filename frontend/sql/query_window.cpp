@@ -123,6 +123,24 @@ void run_key(CChildFrameADC* frame, const QKeyEvent* e) {
 
 }  // namespace
 
+namespace {
+
+// A view's font from its profile section ("Query\\Font", "Result\\Font"):
+// nothing changes while Height is 0; a negative height is the characters'
+// height in pixels, a positive one the cell's.
+void ReadFontSetting(const vk::fe::Profile& p, const QString& section, QFont& font) {
+  const int height = p.getInt(section, "Height", 0);
+  if (height == 0) return;
+  font.setFamily(p.getString(section, "FaceName", "System").left(31));
+  font.setPixelSize(std::abs(height));
+  const int weight = p.getInt(section, "Weight", 0);
+  if (weight > 0) font.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
+  font.setItalic(p.getInt(section, "Italic", 0) != 0);
+  font.setUnderline(p.getInt(section, "Underline", 0) != 0);
+}
+
+}  // namespace
+
 CQueryView::CQueryView(CChildFrameADC* frame) : QPlainTextEdit(frame), frame_(frame) {
   setObjectName("QueryView");
   QFont font("Courier New");
@@ -193,11 +211,18 @@ CChildFrameADC::CChildFrameADC(vk::fe::WindowContext* context, QWidget* parent)
 
   splitter_ = new QSplitter(Qt::Vertical, this);
   query_ = new CQueryView(this);
+  QFont result_font = query_->font();
+  if (context_) {
+    QFont f = query_->font();
+    ReadFontSetting(context_->profile, "Query\\Font", f);
+    query_->setFont(f);
+    ReadFontSetting(context_->profile, "Result\\Font", result_font);
+  }
   result_ = new QStackedWidget(splitter_);
   result_text_ = new QPlainTextEdit(result_);
   result_text_->setObjectName("ResultText");
   result_text_->setReadOnly(true);
-  result_text_->setFont(query_->font());
+  result_text_->setFont(result_font);
   result_colours_ = new SqlHighlighter(result_text_->document());
   grid_view_ = new QTableView(result_);
   grid_view_->setObjectName("ResultGrid");
