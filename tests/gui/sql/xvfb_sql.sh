@@ -81,6 +81,7 @@ save_result() {
     local until_next=$((SECONDS + 5))
     until find_named "Save As" || ((SECONDS > until_next)); do sleep 0.2; done
   done
+  shot "sql_save_$(basename "$1" .vkd)"
   xdotool windowactivate --sync "$named" >/dev/null 2>&1
   xdotool key --clearmodifiers ctrl+a
   type_text "$1"
