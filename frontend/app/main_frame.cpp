@@ -44,6 +44,13 @@
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/editor/xml_stream_view.hpp"
 #include "frontend/graphs/graph_window.hpp"
+#ifdef VK_HAVE_SQL_WINDOWS
+#include "frontend/app/sql_windows.hpp"
+#endif
+namespace vk::fe {
+// View > Options... (options_windows.cpp).
+void AddOptionsCommand(CMainFrame& frame, CVOSKETWApp& app, QMenu* menu);
+}  // namespace vk::fe
 
 namespace vk::fe {
 
@@ -466,6 +473,7 @@ void CMainFrame::createRunMenu() {
 void CMainFrame::createViewMenu() {
   auto* view = menuBar()->addMenu(tr("&View"));
   createPaneCommands(view);
+  AddOptionsCommand(*this, *app_, view);
   showStateOnOpen(view);
 }
 
@@ -475,6 +483,9 @@ void CMainFrame::createDataMenu() {
   data->addAction(a.add(
       cmd::WriteOrPrintActiveVariables, tr("&Write or Print Active Variables..."),
       QKeySequence(Qt::Key_F12), [this] { OnWriteOrPrintActiveVariables(); }, engineIdle()));
+#ifdef VK_HAVE_SQL_WINDOWS
+  sql_windows_ = new SqlWindows(*this, *app_, data);
+#endif
   showStateOnOpen(data);
 }
 

@@ -30,6 +30,7 @@ class CVOSKETWOutView;
 class CXMLStreamView;
 class CGraphView;
 class CGridView;
+class SqlWindows;
 
 class CMainFrame : public QMainWindow, public HostSink {
   Q_OBJECT
@@ -193,6 +194,9 @@ class CMainFrame : public QMainWindow, public HostSink {
   void openFile();
   void showCaretPosition();
   QMdiSubWindow* addDocument(QWidget* widget, const QString& title);
+  // The query windows (Data > Data Connector), when the build has them.
+  friend class SqlWindows;
+  SqlWindows* sql_windows_ = nullptr;
 
   CVOSKETWApp* const app_;
   QMdiArea* mdi_ = nullptr;

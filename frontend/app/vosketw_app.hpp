@@ -70,6 +70,8 @@ class CVOSKETWApp : public QObject {
   Profile& profile() { return *profile_; }
   const Folders& folders() const { return folders_; }
   const OptionValues& options() const { return options_; }
+  // The Options sheet changes the current values it shows.
+  OptionValues& mutableOptions() { return options_; }
   CMainFrame* mainFrame() const { return frame_; }
   // The windows as the handlers and the documents see them (null before start-up).
   HostSink* host() const;
