@@ -507,9 +507,9 @@ class OutputDocumentsTest : public QObject {
     QVERIFY(!grid->isMatrix());
     QCOMPARE(grid->columnCount(), 2);
     QCOMPARE(grid->rowCount(), 2);
-    QCOMPARE(grid->horizontalHeaderItem(1)->text(), QString("B"));
-    QCOMPARE(grid->item(0, 1)->text(), QString());
-    QCOMPARE(grid->item(1, 1)->text(), QString("3"));
+    QCOMPARE(grid->heading(1), QString("B"));
+    QCOMPARE(grid->cellText(0, 1), QString());
+    QCOMPARE(grid->cellText(1, 1), QString("3"));
     // A matrix after a dataset opens as a matrix, and the reverse.
     const QString matrix =
         writeFile("grid.mtx", " G : 12\r\n  3 BY 2 MATRIX\r\n  1 2\r\n  3 4\r\n  5 6\r\n  \r\n");
@@ -517,7 +517,7 @@ class OutputDocumentsTest : public QObject {
     grid = qobject_cast<CGridView*>(activeWidget());
     QVERIFY(grid && grid->isMatrix());
     QCOMPARE(grid->rowCount(), 3);
-    QCOMPARE(grid->item(2, 1)->text(), QString("6"));
+    QCOMPARE(grid->cellText(2, 1), QString("6"));
     QCOMPARE(app_->OpenFileByExtension(data), 1);
     QVERIFY(!qobject_cast<CGridView*>(activeWidget())->isMatrix());
     messages_.clear();
@@ -536,7 +536,7 @@ class OutputDocumentsTest : public QObject {
       QCOMPARE(grid->columnCount(), 28);
       QCOMPARE(grid->rowCount(), 6);
       QStringList heads;
-      for (int c = 0; c < 5; ++c) heads << grid->horizontalHeaderItem(c)->text();
+      for (int c = 0; c < 5; ++c) heads << grid->heading(c);
       QCOMPARE(heads, QStringList({"year", "gdp", "note", "ok", ""}));
       const QStringList want[] = {{"1990", "1.5", "first", "1"},
                                   {"1991", "", "second", "0"},
@@ -548,10 +548,10 @@ class OutputDocumentsTest : public QObject {
                                     "" }};
       for (int r = 0; r < 5; ++r) {
         QStringList row;
-        for (int c = 0; c < 4; ++c) row << grid->item(r, c)->text();
+        for (int c = 0; c < 4; ++c) row << grid->cellText(r, c);
         QCOMPARE(row, want[r]);
       }
-      QCOMPARE(grid->item(5, 27)->text(), QString("42"));
+      QCOMPARE(grid->cellText(5, 27), QString("42"));
     }
     // A damaged workbook says why and leaves no window behind.
     const int windows = int(frame()->documentArea()->subWindowList().size());
