@@ -74,6 +74,9 @@ CGraphProperties::CGraphProperties(
   auto* box = new QDialogButtonBox(
       QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
   apply_button_ = box->button(QDialogButtonBox::Apply);
+  // Enter in a field is OK, never a font or colour button.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+  box->button(QDialogButtonBox::Ok)->setDefault(true);
   apply_button_->setEnabled(false);
   connect(box, &QDialogButtonBox::accepted, this, &CGraphProperties::accept);
   connect(box, &QDialogButtonBox::rejected, this, &CGraphProperties::reject);
@@ -90,6 +93,7 @@ CGraphProperties::CGraphProperties(
   layout->addLayout(inner);
   updateEnabling();
   apply_button_->setEnabled(false);
+  title_->setFocus();
 }
 
 QWidget* CGraphProperties::generalPage() {

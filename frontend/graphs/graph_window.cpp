@@ -200,10 +200,12 @@ void CGraphView::OnSaveAs(bool make_unique) {
   QString path =
       QFileDialog::getSaveFileName(this, tr("Save As..."), QString(), gnu + ";;" + png, &filter);
   if (path.isEmpty()) return;
-  // The chosen filter's extension replaces a different one.
+  // The chosen filter's extension replaces any other, except that a name
+  // typed with the other filter's extension keeps it.
   const QString ext = filter == png ? "png" : "gnu";
   const QFileInfo info(path);
-  if (info.suffix().compare(ext, Qt::CaseInsensitive) != 0)
+  const QString typed = info.suffix().toLower();
+  if (typed != ext && typed != "png" && typed != "gnu")
     path = QDir(info.path()).filePath(info.completeBaseName() + "." + ext);
   SaveTo(path, make_unique);
 }
