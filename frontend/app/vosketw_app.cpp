@@ -378,8 +378,14 @@ QWidget* CVOSKETWApp::OpenDocumentByKind(const QString& title, const QString& ki
     view->setTitle(title);
     opened = view;
   } else if (kind == kKindGraph) {
+    // The renderer has said why the last render failed; no window then.
+    if (GraphRenderFailed) return nullptr;
     auto* view = frame_->NewGraphWindow();
-    view->OnOpenDocument(path);
+    if (!view->OnOpenDocument(path)) {
+      show_message(frame_, QMessageBox::NoIcon, "Failed to load Image: " + view->picturePath());
+      view->parentWidget()->close();
+      return nullptr;
+    }
     view->setTitle(title);
     opened = view;
   } else if (kind == kKindData) {

@@ -46,6 +46,7 @@ class OutputDocumentsTest : public QObject {
  private:
   QTemporaryDir home_;
   QStringList messages_;
+  QMessageBox::StandardButton reply_ = QMessageBox::No;
   QStringList dialogs_;  // the modal dialogs shown, by object name
   std::function<int(QDialog&)> dialog_answer_;
   std::unique_ptr<CVOSKETWApp> app_;
@@ -89,7 +90,7 @@ class OutputDocumentsTest : public QObject {
     set_message_observer(
         [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
           messages_ << text;
-          return QMessageBox::No;
+          return reply_;
         });
     set_dialog_observer([this](QDialog& d) {
       dialogs_ << d.objectName();
@@ -234,6 +235,24 @@ class OutputDocumentsTest : public QObject {
       auto* g = qobject_cast<CGraphView*>(frame()->documentArea()->activeSubWindow()->widget());
       QVERIFY(g && g->hasPicture());
       QCOMPARE(g->documentTitle(), QString("G9.gnu"));
+      // A script from outside that runs a shell command asks first: No opens
+      // nothing and runs nothing, Yes draws it.
+      const QString marker = QDir(home_.path()).filePath("ran.txt");
+      const QString outside = writeFile(
+          "outside.gnu", QByteArray("system \"touch ") + marker.toUtf8() + "\"\nplot x\n");
+      const int windows = int(frame()->documentArea()->subWindowList().size());
+      messages_.clear();
+      QCOMPARE(app_->OpenFileByExtension(outside), 0);
+      QVERIFY2(messages_.join('\n').contains("runs commands outside gnuplot"),
+               qPrintable(messages_.join('\n')));
+      QVERIFY(!QFileInfo::exists(marker));
+      QCOMPARE(int(frame()->documentArea()->subWindowList().size()), windows);
+      reply_ = QMessageBox::Yes;
+      QCOMPARE(app_->OpenFileByExtension(outside), 1);
+      reply_ = QMessageBox::No;
+      QVERIFY(QFileInfo::exists(marker));
+      g = qobject_cast<CGraphView*>(frame()->documentArea()->activeSubWindow()->widget());
+      QVERIFY(g && g->hasPicture());
     }
     // Save All saves the scripts and outputs, not the graphs.
     CScintillaView* edited = nullptr;
