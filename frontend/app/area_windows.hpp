@@ -18,5 +18,8 @@ void SetUpGridWindow(CVOSKETWApp& app, CGridView& view);
 void AddNewDatasetCommands(CMainFrame& frame, CVOSKETWApp& app, QMenu* file);
 // The grid commands of the Data menu, acting on the active data window.
 void AddGridCommands(CMainFrame& frame, QMenu* data);
+// The program ends: each modified dataset asks whether to save (Yes saves,
+// No discards); the program ends whatever the answers.
+void SaveModifiedGrids(CMainFrame& frame);
 
 }  // namespace vk::fe

@@ -6,6 +6,8 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 
 #include "frontend/app/area_windows.hpp"
@@ -85,6 +87,15 @@ void AddNewDatasetCommands(CMainFrame& frame, CVOSKETWApp&, QMenu* file) {
   auto* menu = file->addMenu(QObject::tr("New &Data"));
   menu->addAction(QObject::tr("&Dataset..."), &frame, [&frame] { new_grid(frame, false); });
   menu->addAction(QObject::tr("&Matrix..."), &frame, [&frame] { new_grid(frame, true); });
+}
+
+void SaveModifiedGrids(CMainFrame& frame) {
+  for (QMdiSubWindow* sub : frame.documentArea()->subWindowList())
+    if (auto* g = qobject_cast<CGridView*>(sub->widget())) {
+      g->SaveModified();
+      // Asked once: the window's own close asks no more.
+      g->grid()->model()->setModified(false);
+    }
 }
 
 void AddGridCommands(CMainFrame& frame, QMenu* data) {

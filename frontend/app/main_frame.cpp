@@ -915,6 +915,7 @@ bool CMainFrame::SaveAllModified() {
     if (auto* c = qobject_cast<CChildFrame*>(sub->widget()))
       if (!c->view()->SaveModified()) return false;
   save_modified_output(mdi_);
+  SaveModifiedGrids(*this);
   return true;
 }
 
@@ -922,6 +923,7 @@ void CMainFrame::EndProgram() {
   for (auto* sub : mdi_->subWindowList())
     if (auto* c = qobject_cast<CChildFrame*>(sub->widget())) c->view()->SaveModified();
   save_modified_output(mdi_);
+  SaveModifiedGrids(*this);
   closing_ = true;
   close();
 }

@@ -529,6 +529,17 @@ class OutputDocumentsTest : public QObject {
     QCOMPARE(grid->heading(1), QString("B"));
     QCOMPARE(grid->cellText(0, 1), QString());
     QCOMPARE(grid->cellText(1, 1), QString("3"));
+    // A changed dataset asks once when the program ends; Yes saves it.
+    QVERIFY(grid->grid()->model()->setData(grid->grid()->model()->index(0, 1), "4", Qt::EditRole));
+    messages_.clear();
+    reply_ = QMessageBox::Yes;
+    QVERIFY(frame()->SaveAllModified());
+    reply_ = QMessageBox::No;
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(messages_[0].startsWith("Save changes to: "));
+    QFile saved(data);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray(" A B\r\n 1 4\r\n 2 3\r\n"));
     // A matrix after a dataset opens as a matrix, and the reverse.
     const QString matrix =
         writeFile("grid.mtx", " G : 12\r\n  3 BY 2 MATRIX\r\n  1 2\r\n  3 4\r\n  5 6\r\n  \r\n");

@@ -47,6 +47,8 @@ scenario_data_to_graph() {
   dialog_keys ctrl+a
   typed NEWV
   dialog_keys Return
+  wait_until "the dialog to close" eval '! find_named "Rename Variable"' || return 1
+  wait_until "the new heading's column in front" title_has "longley.vkd" || return 1
   local i
   for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do
     typed "$i"
