@@ -27,6 +27,7 @@
 #include <map>
 #include <tuple>
 
+#include "frontend/app/area_windows.hpp"
 #include "frontend/app/document_kinds.hpp"
 #include "frontend/app/graph_render.hpp"
 #include "frontend/app/grid_view.hpp"
@@ -270,6 +271,7 @@ void CMainFrame::createFileMenu() {
   file->addAction(
       a.add(cmd::FileNew, tr("&New Script"), QKeySequence::New, [this] { OnFileNewScript(); }));
   a.action(cmd::FileNew)->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+  AddNewDatasetCommands(*this, *app_, file);
   file->addAction(a.add(cmd::FileOpen, tr("&Open..."), QKeySequence::Open, [this] { openFile(); }));
   a.action(cmd::FileOpen)->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
   file->addAction(a.add(cmd::FileSave, tr("&Save"), QKeySequence::Save,
@@ -483,6 +485,7 @@ void CMainFrame::createDataMenu() {
   data->addAction(a.add(
       cmd::WriteOrPrintActiveVariables, tr("&Write or Print Active Variables..."),
       QKeySequence(Qt::Key_F12), [this] { OnWriteOrPrintActiveVariables(); }, engineIdle()));
+  AddGridCommands(*this, data);
 #ifdef VK_HAVE_SQL_WINDOWS
   sql_windows_ = new SqlWindows(*this, *app_, data);
 #endif
@@ -791,6 +794,7 @@ CXMLStreamView* CMainFrame::NewFormattedOutputWindow() {
 
 CGraphView* CMainFrame::NewGraphWindow() {
   auto* view = new CGraphView;
+  SetUpGraphWindow(*app_, *view);
   addDocument(view, "Graph");
   return view;
 }
@@ -822,7 +826,7 @@ void CMainFrame::fileWritten(const std::string& path, const std::string& title) 
 
 void CMainFrame::filePlotted(const std::string& path) {
   const QString p = QString::fromLocal8Bit(path.c_str());
-  const QString title = GraphWindowTitle(app_->RenderGraph(p));
+  const QString title = GraphWindowTitle(app_->RenderGraph(p, {}, {}, -1, true));
   app_->SkipNextRecentFile = true;
   QWidget* graph = app_->OpenDocumentByKind(title, "GNUPlot", p);
   app_->SkipNextRecentFile = false;
@@ -922,6 +926,7 @@ bool CMainFrame::SaveAllModified() {
     if (auto* c = qobject_cast<CChildFrame*>(sub->widget()))
       if (!c->view()->SaveModified()) return false;
   save_modified_output(mdi_);
+  SaveModifiedGrids(*this);
   return true;
 }
 
@@ -929,6 +934,7 @@ void CMainFrame::EndProgram() {
   for (auto* sub : mdi_->subWindowList())
     if (auto* c = qobject_cast<CChildFrame*>(sub->widget())) c->view()->SaveModified();
   save_modified_output(mdi_);
+  SaveModifiedGrids(*this);
   closing_ = true;
   close();
 }
@@ -1183,7 +1189,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 CGridView* CMainFrame::NewGridWindow() {
-  auto* view = new CGridView;
+  auto* view = new CGridView(&app_->windows());
+  SetUpGridWindow(*app_, *view);
   addDocument(view, "Data: ");
   return view;
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QProcess>
 #include <QStandardPaths>
@@ -308,7 +309,7 @@ void CVOSKETWApp::LoadStyleSheet() {
 }
 
 QString CVOSKETWApp::RenderGraph(const QString& path, const QString& font_size,
-                                 const QString& picture_size, int line_thickness) {
+                                 const QString& picture_size, int line_thickness, bool trusted) {
   GraphRenderRequest r;
   r.script = path;
   r.temp_folder = folders_.TempFolder;
@@ -317,7 +318,25 @@ QString CVOSKETWApp::RenderGraph(const QString& path, const QString& font_size,
   r.line_thickness = line_thickness == -1 ? options_.DefaultLineThickness : line_thickness;
   r.background = options_.GraphBackgroundColour;
   r.area = options_.GraphAreaColour;
-  const GraphRenderResult result = RenderGnuplotScript(r);
+  const QString canonical = QFileInfo(path).absoluteFilePath();
+  r.trusted = trusted || trusted_scripts_.contains(canonical);
+  GraphRenderResult result = RenderGnuplotScript(r);
+  if (result.failed && !result.shell_escapes.isEmpty()) {
+    // A script from outside that reaches beyond gnuplot: ask before it runs.
+    const auto answer = show_message(
+        frame_, QMessageBox::Question,
+        tr("The graph file '%1' runs commands outside gnuplot:\n\n%2\n\nOnly draw graphs from "
+           "sources you trust.  Draw this graph?")
+            .arg(QFileInfo(path).fileName(), result.shell_escapes.join("\n")),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+      GraphRenderFailed = true;
+      return {};
+    }
+    trusted_scripts_ << canonical;
+    r.trusted = true;
+    result = RenderGnuplotScript(r);
+  }
   options_.CurrentGraphSize = r.picture_size;
   options_.CurrentGraphFontSize = r.font_size;
   GraphRenderFailed = result.failed;
@@ -359,8 +378,14 @@ QWidget* CVOSKETWApp::OpenDocumentByKind(const QString& title, const QString& ki
     view->setTitle(title);
     opened = view;
   } else if (kind == kKindGraph) {
+    // The renderer has said why the last render failed; no window then.
+    if (GraphRenderFailed) return nullptr;
     auto* view = frame_->NewGraphWindow();
-    view->OnOpenDocument(path);
+    if (!view->OnOpenDocument(path)) {
+      show_message(frame_, QMessageBox::NoIcon, "Failed to load Image: " + view->picturePath());
+      view->parentWidget()->close();
+      return nullptr;
+    }
     view->setTitle(title);
     opened = view;
   } else if (kind == kKindData) {

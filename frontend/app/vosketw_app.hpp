@@ -89,8 +89,11 @@ class CVOSKETWApp : public QObject {
   // Renders a graph script beside itself; its title, empty when it has none
   // or when it could not be drawn (then the user has been told). Empty sizes
   // and a thickness of -1 take the current values.
+  // A script the program did not write (trusted false) that runs commands
+  // outside gnuplot is drawn only when the user agrees, once a script a run.
   QString RenderGraph(const QString& path, const QString& font_size = {},
-                      const QString& picture_size = {}, int line_thickness = -1);
+                      const QString& picture_size = {}, int line_thickness = -1,
+                      bool trusted = false);
   // Opens a file in the window of a kind ("Script: ", "Output: ", "Output:  ",
   // "GNUPlot" ...); nullptr when the kind has no window.
   QWidget* OpenDocumentByKind(const QString& title, const QString& kind, const QString& path);
@@ -134,6 +137,8 @@ class CVOSKETWApp : public QObject {
   QStringList arguments_;
   void OpenFirstWindows(int outcome, bool no_autoload);
   bool engine_unavailable_ = false;
+  // Scripts whose outside commands the user agreed to run.
+  QStringList trusted_scripts_;
 };
 
 }  // namespace vk::fe

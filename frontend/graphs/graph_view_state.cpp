@@ -106,6 +106,26 @@ bool GraphViewState::ApplySource(const std::string& text) {
   return true;
 }
 
+void GraphViewState::SaveText(const std::string& text) {
+  text_ = text;
+  save();
+}
+
+void GraphViewState::TakeProperties(const std::string& text, bool grid, bool border, bool key,
+                                    const QString& font_size_name, int line_width) {
+  text_ = text;
+  grid_ = grid;
+  border_ = border;
+  key_ = key;
+  font_size_name_ = font_size_name;
+  line_width_ = line_width;
+}
+
+const std::string& GraphViewState::ReloadText() {
+  text_ = gs::NormaliseQuotes(script_path_);
+  return text_;
+}
+
 int GraphViewState::CopyScriptTo(const QString& source, const QString& destination,
                                  bool make_unique) {
   const QString written = gs::CopyWithDataTo(source, destination, make_unique);

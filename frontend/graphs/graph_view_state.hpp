@@ -52,6 +52,15 @@ class GraphViewState {
   // The source dialog ended with OK: a changed text is saved and taken;
   // true when the window is to render again.
   bool ApplySource(const std::string& text);
+  // The source dialog's Apply and Cancel, and the properties sheet's Cancel:
+  // the text is saved and taken as it is.
+  void SaveText(const std::string& text);
+  // The properties sheet ended with OK (it has saved and rendered already).
+  void TakeProperties(const std::string& text, bool grid, bool border, bool key,
+                      const QString& font_size_name, int line_width);
+  // Re-reads the script file (the properties sheet starts from it).
+  const std::string& ReloadText();
+  GraphRenderArgs CurrentArgs() const { return current(); }
   // Copies the script with its data files; on success the text is read back
   // from the file actually written. 1 or 0.
   int CopyScriptTo(const QString& source, const QString& destination, bool make_unique);

@@ -1,37 +1,105 @@
-// A graph window: the picture gnuplot drew from a graph script.
+// A graph window: the picture gnuplot drew from a graph script, with the
+// commands that change the graph (size and font presets, the Border, Key and
+// Grid switches, the source editor and the properties sheet), save it under
+// another name, export it, take a snapshot and open its data. Each change
+// edits the script text (GraphViewState), saves it and renders it again
+// through the program's renderer; the picture is reloaded when that worked.
 #pragma once
 
 #include <QLabel>
 #include <QScrollArea>
+#include <functional>
 
 #include "frontend/app/document_registry.hpp"
+#include "frontend/graphs/graph_view_state.hpp"
+
+class QToolBar;
+class QMenu;
+class QAction;
 
 namespace vk::fe {
 
-class CGraphView : public QScrollArea, public DocumentCommands {
+// Renders a script with the given presets; true when it worked (a failure has
+// been shown to the user by the renderer).
+using GraphRenderer = std::function<bool(const QString& script, const GraphRenderArgs& args)>;
+
+// What the window needs of the program: its renderer and its settings.
+struct GraphWindowServices {
+  GraphRenderer render;
+  QString current_size = "800,600";  // the last render's pixel text
+  QString current_font_size = "small";
+  int line_thickness = 2;
+  QString background = "e0e6ef", area = "ffffff";  // the colour options
+  QString program_folder;                          // where gnuplot's documents are
+  // Opens a data file in a data window under a title (Edit Source Data).
+  std::function<void(const QString& path, const QString& title)> open_data;
+  // Adds a file to the workspace (location, title, type); unset while the
+  // program has no workspace hook: a snapshot is then only written.
+  std::function<void(const QString& path, const QString& title, const QString& type)>
+      add_to_workspace;
+};
+
+class CGraphView : public QWidget, public DocumentCommands {
   Q_OBJECT
  public:
   explicit CGraphView(QWidget* parent = nullptr);
-  // Shows the picture of a graph script (the .png beside it); false when
-  // there is no picture to show.
-  bool OnOpenDocument(const QString& script);
+  void setServices(GraphWindowServices services) { services_ = std::move(services); }
+
+  // Shows the picture of a graph script (the .png beside it) and reads the
+  // script's switches; false when there is no picture to show.
+  bool OnOpenDocument(const QString& script, bool opened_from_file = false);
   bool Reload();
-  QString scriptPath() const { return script_; }
+  QString scriptPath() const { return state_.scriptPath(); }
   QString picturePath() const { return picture_; }
   bool hasPicture() const { return !image_->pixmap().isNull(); }
   QSize pictureSize() const { return image_->pixmap().size(); }
+  QImage picture() const { return image_->pixmap().toImage(); }
   void setTitle(const QString& t);
+  const GraphViewState& state() const { return state_; }
+
+  // The commands (also for tests and scenarios).
+  void OnGrid();
+  void OnKey();
+  void OnBorder();
+  void OnSizePreset(const QString& name);
+  void OnFontPreset(const QString& name);
+  void OnRefresh();
+  void OnEditGraphSource();
+  void OnGraphProperties();
+  void OnEditSourceData();
+  void OnCreateSnapshot();
+  // Save As (make_unique false) and Export (true): asks for the path.
+  void OnSaveAs(bool make_unique);
+  // Saves to a chosen path: a .png copies the picture, else the script and its data.
+  bool SaveTo(const QString& path, bool make_unique);
+  // Renders with the arguments and reloads the picture when that worked.
+  bool RenderAndReload(const GraphRenderArgs& args);
 
   DocumentKind documentKind() const override { return DocumentKind::Graph; }
   bool canCopy() const override { return hasPicture(); }
   void copyCommand() override;
+  bool canSave() const override { return true; }
+  bool saveCommand() override { return true; }
+  bool saveAsCommand() override;
   bool canPrint() const override { return hasPicture(); }
   bool printCommand(const QString& title) override;
   QString documentTitle() const override { return title_; }
 
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void updateChecks();
+  QMenu* buildContextMenu();
+
+  GraphWindowServices services_;
+  GraphViewState state_;
+  QToolBar* toolbar_;
+  QScrollArea* scroll_;
   QLabel* image_;
-  QString script_, picture_, title_;
+  QAction *grid_action_, *key_action_, *border_action_;
+  QString picture_, title_;
 };
 
 }  // namespace vk::fe

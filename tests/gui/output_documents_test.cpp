@@ -46,6 +46,7 @@ class OutputDocumentsTest : public QObject {
  private:
   QTemporaryDir home_;
   QStringList messages_;
+  QMessageBox::StandardButton reply_ = QMessageBox::No;
   QStringList dialogs_;  // the modal dialogs shown, by object name
   std::function<int(QDialog&)> dialog_answer_;
   std::unique_ptr<CVOSKETWApp> app_;
@@ -89,7 +90,7 @@ class OutputDocumentsTest : public QObject {
     set_message_observer(
         [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
           messages_ << text;
-          return QMessageBox::No;
+          return reply_;
         });
     set_dialog_observer([this](QDialog& d) {
       dialogs_ << d.objectName();
@@ -234,6 +235,24 @@ class OutputDocumentsTest : public QObject {
       auto* g = qobject_cast<CGraphView*>(frame()->documentArea()->activeSubWindow()->widget());
       QVERIFY(g && g->hasPicture());
       QCOMPARE(g->documentTitle(), QString("G9.gnu"));
+      // A script from outside that runs a shell command asks first: No opens
+      // nothing and runs nothing, Yes draws it.
+      const QString marker = QDir(home_.path()).filePath("ran.txt");
+      const QString outside = writeFile(
+          "outside.gnu", QByteArray("system \"touch ") + marker.toUtf8() + "\"\nplot x\n");
+      const int windows = int(frame()->documentArea()->subWindowList().size());
+      messages_.clear();
+      QCOMPARE(app_->OpenFileByExtension(outside), 0);
+      QVERIFY2(messages_.join('\n').contains("runs commands outside gnuplot"),
+               qPrintable(messages_.join('\n')));
+      QVERIFY(!QFileInfo::exists(marker));
+      QCOMPARE(int(frame()->documentArea()->subWindowList().size()), windows);
+      reply_ = QMessageBox::Yes;
+      QCOMPARE(app_->OpenFileByExtension(outside), 1);
+      reply_ = QMessageBox::No;
+      QVERIFY(QFileInfo::exists(marker));
+      g = qobject_cast<CGraphView*>(frame()->documentArea()->activeSubWindow()->widget());
+      QVERIFY(g && g->hasPicture());
     }
     // Save All saves the scripts and outputs, not the graphs.
     CScintillaView* edited = nullptr;
@@ -507,9 +526,20 @@ class OutputDocumentsTest : public QObject {
     QVERIFY(!grid->isMatrix());
     QCOMPARE(grid->columnCount(), 2);
     QCOMPARE(grid->rowCount(), 2);
-    QCOMPARE(grid->horizontalHeaderItem(1)->text(), QString("B"));
-    QCOMPARE(grid->item(0, 1)->text(), QString());
-    QCOMPARE(grid->item(1, 1)->text(), QString("3"));
+    QCOMPARE(grid->heading(1), QString("B"));
+    QCOMPARE(grid->cellText(0, 1), QString());
+    QCOMPARE(grid->cellText(1, 1), QString("3"));
+    // A changed dataset asks once when the program ends; Yes saves it.
+    QVERIFY(grid->grid()->model()->setData(grid->grid()->model()->index(0, 1), "4", Qt::EditRole));
+    messages_.clear();
+    reply_ = QMessageBox::Yes;
+    QVERIFY(frame()->SaveAllModified());
+    reply_ = QMessageBox::No;
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(messages_[0].startsWith("Save changes to: "));
+    QFile saved(data);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray(" A B\r\n 1 4\r\n 2 3\r\n"));
     // A matrix after a dataset opens as a matrix, and the reverse.
     const QString matrix =
         writeFile("grid.mtx", " G : 12\r\n  3 BY 2 MATRIX\r\n  1 2\r\n  3 4\r\n  5 6\r\n  \r\n");
@@ -517,7 +547,7 @@ class OutputDocumentsTest : public QObject {
     grid = qobject_cast<CGridView*>(activeWidget());
     QVERIFY(grid && grid->isMatrix());
     QCOMPARE(grid->rowCount(), 3);
-    QCOMPARE(grid->item(2, 1)->text(), QString("6"));
+    QCOMPARE(grid->cellText(2, 1), QString("6"));
     QCOMPARE(app_->OpenFileByExtension(data), 1);
     QVERIFY(!qobject_cast<CGridView*>(activeWidget())->isMatrix());
     messages_.clear();
@@ -536,7 +566,7 @@ class OutputDocumentsTest : public QObject {
       QCOMPARE(grid->columnCount(), 28);
       QCOMPARE(grid->rowCount(), 6);
       QStringList heads;
-      for (int c = 0; c < 5; ++c) heads << grid->horizontalHeaderItem(c)->text();
+      for (int c = 0; c < 5; ++c) heads << grid->heading(c);
       QCOMPARE(heads, QStringList({"year", "gdp", "note", "ok", ""}));
       const QStringList want[] = {{"1990", "1.5", "first", "1"},
                                   {"1991", "", "second", "0"},
@@ -548,10 +578,10 @@ class OutputDocumentsTest : public QObject {
                                     "" }};
       for (int r = 0; r < 5; ++r) {
         QStringList row;
-        for (int c = 0; c < 4; ++c) row << grid->item(r, c)->text();
+        for (int c = 0; c < 4; ++c) row << grid->cellText(r, c);
         QCOMPARE(row, want[r]);
       }
-      QCOMPARE(grid->item(5, 27)->text(), QString("42"));
+      QCOMPARE(grid->cellText(5, 27), QString("42"));
     }
     // A damaged workbook says why and leaves no window behind.
     const int windows = int(frame()->documentArea()->subWindowList().size());

@@ -1,0 +1,149 @@
+// The data windows' wiring into the program: new datasets and matrices, the
+// grid commands of the Data menu, and the services of a data window (a new
+// graph from its columns opens in a graph window; saves enter the recent-file
+// list).
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include "frontend/app/area_windows.hpp"
+#include "frontend/app/document_kinds.hpp"
+#include "frontend/app/graph_render.hpp"
+#include "frontend/app/main_frame.hpp"
+#include "frontend/app/message_box.hpp"
+#include "frontend/app/settings.hpp"
+#include "frontend/app/vosketw_app.hpp"
+#include "frontend/data/grid_view.hpp"
+#include "frontend/editor/output_view.hpp"
+#include "frontend/editor/xml_stream_view.hpp"
+
+namespace vk::fe {
+
+void SetUpGridWindow(CVOSKETWApp& app, CGridView& view) {
+  GridWindowServices s;
+  s.open_graph = [&app](const QString& script) {
+    // The program wrote this script: no question before it is drawn.
+    const QString title = GraphWindowTitle(app.RenderGraph(script, {}, {}, -1, true));
+    if (app.GraphRenderFailed) return;
+    app.SkipNextRecentFile = true;
+    app.OpenDocumentByKind(title, kKindGraph, script);
+    app.SkipNextRecentFile = false;
+  };
+  s.add_recent = [&app](const QString& path) { AddToRecentFileList(app.profile(), path); };
+  view.setServices(std::move(s));
+}
+
+namespace {
+
+// The Dimension dialog: columns and rows, each from 1 to 1,000,000; false
+// when cancelled.
+bool ask_dimensions(QWidget* parent, long long& columns, long long& rows) {
+  QDialog d(parent);
+  d.setWindowTitle(QObject::tr("Dimension"));
+  auto* form = new QFormLayout(&d);
+  auto* c = new QLineEdit("1", &d);
+  auto* r = new QLineEdit("1", &d);
+  c->setObjectName("columns");
+  r->setObjectName("rows");
+  form->addRow(QObject::tr("Number of &columns:"), c);
+  form->addRow(QObject::tr("Number of &rows:"), r);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+  QObject::connect(box, &QDialogButtonBox::accepted, &d, [&] {
+    bool ok_c = false, ok_r = false;
+    columns = c->text().trimmed().toLongLong(&ok_c);
+    rows = r->text().trimmed().toLongLong(&ok_r);
+    const QString m = CheckDatasetDimensions(ok_c ? columns : 0, ok_r ? rows : 0);
+    if (!m.isEmpty()) {
+      show_message(&d, QMessageBox::Warning, m);
+      return;
+    }
+    d.accept();
+  });
+  QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  form->addRow(box);
+  return run_modal_dialog(d) == QDialog::Accepted;
+}
+
+void new_grid(CMainFrame& frame, bool matrix) {
+  long long columns = 0, rows = 0;
+  if (!ask_dimensions(&frame, columns, rows)) return;
+  CGridView* view = frame.NewGridWindow();
+  view->NewDocument(int(rows), int(columns), matrix);
+  static int count = 0;
+  view->setTitle(QString(matrix ? "Matrix%1" : "Dataset%1").arg(++count));
+}
+
+CGridView* active_grid(CMainFrame& frame) {
+  return dynamic_cast<CGridView*>(frame.activeDocument());
+}
+
+}  // namespace
+
+void AddNewDatasetCommands(CMainFrame& frame, CVOSKETWApp&, QMenu* file) {
+  auto* menu = file->addMenu(QObject::tr("New &Data"));
+  menu->addAction(QObject::tr("&Dataset..."), &frame, [&frame] { new_grid(frame, false); });
+  menu->addAction(QObject::tr("&Matrix..."), &frame, [&frame] { new_grid(frame, true); });
+}
+
+void SaveModifiedGrids(CMainFrame& frame) {
+  for (QMdiSubWindow* sub : frame.documentArea()->subWindowList())
+    if (auto* g = qobject_cast<CGridView*>(sub->widget())) {
+      g->SaveModified();
+      // Asked once: the window's own close asks no more.
+      g->grid()->model()->setModified(false);
+    }
+}
+
+void AddGridCommands(CMainFrame& frame, QMenu* data) {
+  // Each item runs the command of the active data window's grid, by its
+  // place in the grid's command list.
+  auto add = [&frame](QMenu* menu, const QString& text, int index) {
+    QAction* a = menu->addAction(text, &frame, [&frame, index] {
+      if (CGridView* g = active_grid(frame)) g->grid()->commandActions()[index]->trigger();
+    });
+    return a;
+  };
+  data->addSeparator();
+  QMenu* insert = data->addMenu(QObject::tr("&Insert"));
+  add(insert, QObject::tr("&Cell..."), 0);
+  add(insert, QObject::tr("Column to the &Left"), 1);
+  add(insert, QObject::tr("Column to the &Right"), 2);
+  add(insert, QObject::tr("Row &Above"), 3);
+  add(insert, QObject::tr("Row &Below"), 4);
+  QMenu* remove = data->addMenu(QObject::tr("&Delete"));
+  add(remove, QObject::tr("&Cell..."), 5);
+  add(remove, QObject::tr("C&olumn"), 6);
+  add(remove, QObject::tr("&Row"), 7);
+  QMenu* select = data->addMenu(QObject::tr("&Select"));
+  add(select, QObject::tr("&Column"), 15);
+  add(select, QObject::tr("&Row"), 16);
+  QMenu* resize = data->addMenu(QObject::tr("Resi&ze"));
+  add(resize, QObject::tr("Set Column &Width..."), 17);
+  add(resize, QObject::tr("Set Row &Height..."), 18);
+  add(resize, QObject::tr("&AutoSize All"), 19);
+  add(resize, QObject::tr("Autosize &Columns"), 20);
+  add(resize, QObject::tr("Autosize &Rows"), 21);
+  QMenu* sort = data->addMenu(QObject::tr("S&ort Grid by Column"));
+  add(sort, QObject::tr("&Ascending"), 8);
+  add(sort, QObject::tr("&Descending"), 9);
+  add(sort, QObject::tr("&Reset Sort"), 10);
+  add(sort, QObject::tr("&Lock Sort Order"), 11);
+  add(data, QObject::tr("Rename &Variable..."), 12);
+  add(data, QObject::tr("Rename &Multiple Variables..."), 13);
+  add(data, QObject::tr("Set Selected Row as &Header Row..."), 14);
+  data->addAction(QObject::tr("&Create New Graph..."), &frame, [&frame] {
+    if (CGridView* g = active_grid(frame)) g->OnCreateNewGraph();
+  });
+  data->addAction(QObject::tr("&Load data immediately"), &frame, [&frame] {
+    if (CGridView* g = active_grid(frame)) g->LoadIntoEngine();
+  });
+  data->addAction(QObject::tr("Create S&napshot"), &frame, [&frame] {
+    if (CGridView* g = active_grid(frame)) g->TakeSnapshot();
+  });
+}
+
+}  // namespace vk::fe

@@ -1,0 +1,103 @@
+// A data window: one dataset in an editable grid, with its toolbar. It opens
+// a data file or a new empty dataset or matrix, saves (also under another
+// name), takes snapshots, loads the dataset into the engine and makes a new
+// graph from chosen columns. It reaches the program only through the window
+// context and the services it is given.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "frontend/app/document_registry.hpp"
+#include "frontend/data/data_grid.hpp"
+
+class QToolBar;
+
+namespace vk::fe {
+
+struct WindowContext;
+
+struct GridWindowServices {
+  // Draws a graph script the program wrote and opens it in a graph window.
+  std::function<void(const QString& script)> open_graph;
+  // Adds a path to the recent-file list.
+  std::function<void(const QString& path)> add_recent;
+  // Adds a file to the workspace (location, title, type); unset while the
+  // program has no workspace hook: a snapshot is then only written.
+  std::function<void(const QString& path, const QString& title, const QString& type)>
+      add_to_workspace;
+};
+
+class CGridView : public QWidget, public DocumentCommands {
+  Q_OBJECT
+ public:
+  explicit CGridView(WindowContext* context = nullptr, QWidget* parent = nullptr);
+  void setServices(GridWindowServices services) { services_ = std::move(services); }
+
+  // Loads the file; false (with the reason in error()) when it cannot be
+  // shown: the opener closes the window (GridLoadFailed).
+  bool OnOpenDocument(const QString& path, bool matrix);
+  // A new dataset of empty cells: rows by columns (matrix: numbered headings).
+  void NewDocument(int rows, int columns, bool matrix);
+  QString error() const { return error_; }
+  bool GridLoadFailed() const { return load_failed_; }
+  QString path() const { return path_; }
+  bool isMatrix() const { return grid_->MatrixMode(); }
+  int rowCount() const { return grid_->model()->rowCount(); }
+  int columnCount() const { return grid_->model()->columnCount(); }
+  QString heading(int column) const { return grid_->dataset().name(std::size_t(column)); }
+  QString cellText(int row, int column) const {
+    return grid_->dataset().text(std::size_t(row), std::size_t(column));
+  }
+  CGridCtrlSH* grid() const { return grid_; }
+  QToolBar* toolbar() const { return toolbar_; }
+  void setTitle(const QString& t);
+
+  // Saves to a path (asks for one when empty); keep_name leaves the window's
+  // own path and title as they are.
+  bool SaveToFile(const QString& path, bool alternative, bool keep_name);
+  bool SaveDocument() { return SaveToFile(path_, false, false); }
+  bool SaveDocumentAs();
+  // Writes a copy beside the dataset's file (or in the working folder) under
+  // the next free "_n" name; the path written, empty when none was.
+  QString TakeSnapshot();
+  // "Load data immediately".
+  void LoadIntoEngine();
+  bool CanLoadIntoEngine() const;
+  // "Create New Graph...": the selected columns (at least two), X axis
+  // first, every row, drawn with lines.
+  void OnCreateNewGraph();
+  // Asks to save a modified dataset; true (the window closes) in every case.
+  bool SaveModified();
+
+  DocumentKind documentKind() const override { return DocumentKind::Grid; }
+  bool canCopy() const override;
+  void copyCommand() override { grid_->OnEditCopy(); }
+  bool canCut() const override { return canCopy(); }
+  void cutCommand() override { grid_->OnEditCut(); }
+  bool canPaste() const override { return grid_->HasCurrentCell(); }
+  void pasteCommand() override { grid_->OnEditPaste(); }
+  bool canSelectAll() const override { return rowCount() > 0; }
+  void selectAllCommand() override { grid_->selectAll(); }
+  bool canSave() const override { return grid_->model()->isModified(); }
+  bool saveCommand() override { return SaveDocument(); }
+  bool saveAsCommand() override { return SaveDocumentAs(); }
+  QString documentTitle() const override { return title_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void updateCommands();
+  QString askSavePath(bool alternative);
+
+  WindowContext* context_;
+  GridWindowServices services_;
+  CGridCtrlSH* grid_;
+  QToolBar* toolbar_;
+  QAction *load_action_, *graph_action_, *snapshot_action_;
+  QString path_, title_, error_;
+  bool load_failed_ = false;
+};
+
+}  // namespace vk::fe

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Data and graph windows against the real vosketw under a virtual display,
+# driven with keys and the mouse:
+#
+#   xvfb_graphs.sh VOSKETW SOURCE_DIR [SCENARIO...]
+#
+# Exits 77 (skipped) when xvfb-run is not installed.
+set -uo pipefail
+source "$(dirname "$(realpath "$0")")/../xvfb_lib.sh"
+xvfb_enter "$@"
+shift 2
+
+find_named() { dialog=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [[ -n "$dialog" ]]; }
+dialog_keys() {
+  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
+  xdotool key --clearmodifiers "$@"
+}
+title_has() { [[ "$(main_title)" == *"$1"* ]]; }
+# Types a text into the window with the focus.
+typed() { xdotool type --delay 60 "$1"; }
+# The new graph's picture in the program's temporary folder.
+graph_png() { png=$(find "$TMPDIR" -name 'W00.png' 2>/dev/null | head -1) && [[ -s "$png" ]]; }
+means_written() { means=$(find "$work" -name means.txt 2>/dev/null | head -1) && [[ -s "$means" ]]; }
+changed_from() { [[ -s "$png" && "$(md5sum <"$png" 2>/dev/null)" != "$1" ]]; }
+
+# Open a data file, edit a cell, add a column and name it, save; load the
+# dataset into the engine and run STATS on it; select two columns and make a
+# new graph; change its title in the properties sheet; save it as PNG.
+scenario_data_to_graph() {
+  local data_dir
+  data_dir=$(mktemp -d)
+  cp "$source_dir/examples/longley.txt" "$data_dir/longley.vkd"
+  export TMPDIR=$data_dir/tmp
+  mkdir -p "$TMPDIR"
+  start "$data_dir/longley.vkd" || return 1
+  wait_until "the data window" title_has "longley.vkd" || return 1
+  # Edit the first cell (EMPLOY of 1947).
+  keys ctrl+Home
+  typed 60000
+  keys Return
+  wait_until "the modified mark" title_has "longley.vkd*" || return 1
+  # A column right of EMPLOY, named NEWV, holding 1 to 16 in the first rows.
+  menu_item d i r || return 1
+  keys Right
+  menu_item d v || return 1
+  wait_until "the Rename Variable dialog" find_named "Rename Variable" || return 1
+  dialog_keys ctrl+a
+  typed NEWV
+  dialog_keys Return
+  wait_until "the dialog to close" eval '! find_named "Rename Variable"' || return 1
+  wait_until "the new heading's column in front" title_has "longley.vkd" || return 1
+  local i
+  for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do
+    typed "$i"
+    keys Return Down
+  done
+  shot grid_edited
+  keys ctrl+s
+  wait_until "the saved file" grep -q "^ EMPLOY NEWV PRICEDEF" "$data_dir/longley.vkd" || {
+    echo "  the file begins: $(head -c 60 "$data_dir/longley.vkd")"
+    return 1
+  }
+  grep -q "^ 60000 1 83" "$data_dir/longley.vkd" || {
+    echo "  row 1 is: $(sed -n 2p "$data_dir/longley.vkd")"
+    return 1
+  }
+  # Load it into the engine, then STATS in a new script writes the means.
+  menu_item d l || return 1
+  keys ctrl+n
+  wait_until "the new script" title_has "Script" || return 1
+  typed "STATS NEWV EMPLOY / MEANS=M"
+  keys Return
+  typed "WRITE(means.txt) M / FORMAT=FREE"
+  keys Return
+  # Run until the means are there (a run asked for while the load still
+  # holds the engine does not start). An untitled script runs in the working
+  # folder under the home folder.
+  local deadline=$((SECONDS + limit))
+  until means_written; do
+    title_has "Script" && keys F5
+    local until_next=$((SECONDS + 10))
+    until means_written || ((SECONDS > until_next)); do sleep 0.2; done
+    ((SECONDS > deadline)) && {
+      echo "  the means were not written"
+      return 1
+    }
+  done
+  # NEWV holds 1 to 16: its mean is 8.5.
+  grep -q "8\.5" "$means" || {
+    echo "  means.txt: $(head -c 200 "$means")"
+    return 1
+  }
+  shot stats_run
+  # Back to the data window: select EMPLOY and NEWV (two columns) and make a graph.
+  local shown
+  for i in 1 2 3 4 5; do
+    title_has "longley.vkd" && break
+    shown=$(main_title)
+    keys ctrl+Tab
+    wait_until "the next window" eval '[[ "$(main_title)" != "$shown" ]]' || return 1
+  done
+  wait_until "the data window in front" title_has "longley.vkd" || return 1
+  keys ctrl+Home shift+Right
+  menu_item d c || return 1
+  wait_until "the graph window" title_is "VOSKET - Graph" || return 1
+  wait_until "the graph's picture" graph_png || return 1
+  shot new_graph
+  local before
+  before=$(md5sum <"$png")
+  # A double click on the picture opens the properties sheet; a new title.
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 80 1
+  wait_until "the properties sheet" find_named "Graph Properties" || return 1
+  dialog_keys ctrl+a
+  typed "Employment"
+  shot properties
+  dialog_keys Return
+  wait_until "the sheet to close" eval '! find_named "Graph Properties"' || return 1
+  wait_until "the new picture" changed_from "$before" || return 1
+  shot titled_graph
+  # File > Save As, the PNG filter, a name.
+  menu_item f a || return 1
+  wait_until "the Save As dialog" find_named "Save As..." || return 1
+  dialog_keys ctrl+a
+  typed "$data_dir/employment.png"
+  dialog_keys Return
+  wait_until "the saved picture" test -s "$data_dir/employment.png" || return 1
+  shot saved_graph
+  cmp -s "$data_dir/employment.png" "$png" || {
+    echo "  the saved picture is not the graph's"
+    return 1
+  }
+  quit
+}
+
+scenarios=("$@")
+((${#scenarios[@]})) || scenarios=(data_to_graph)
+run_scenarios "${scenarios[@]}"
