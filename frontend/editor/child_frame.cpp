@@ -209,7 +209,12 @@ void CChildFrame::OnStop() {
     v->setCursorPosition(l, index);
   }
   StepLine = -1;
+  // Between steps the engine waits for the next line and never sees a stop
+  // request, so the steps taken would leave their variables and settings
+  // behind: the engine starts afresh, as a script's own STOP makes it do.
+  const bool between_steps = ctx_.run.phase() == RunPhase::BetweenSteps;
   ctx_.run.stop(line);
+  if (between_steps) ctx_.host.restartEngine();
   ctx_.host.showMessagesPane();
 }
 

@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTextBlock>
 
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/run_controller.hpp"
@@ -71,6 +72,10 @@ void CXMLStreamView::AppendXml(const std::string& piece) {
   body_ += h;
   QTextCursor c(document());
   c.movePosition(QTextCursor::End);
+  // Inserted HTML joins the block the cursor stands in, so each piece starts
+  // a block of its own (after a table the cursor already stands in an empty
+  // one).
+  if (!c.block().text().isEmpty()) c.insertBlock();
   c.insertHtml(h);
   ++pieces_shown_;
 }

@@ -138,6 +138,14 @@ class OutputDocumentsTest : public QObject {
                           "class=\"RUNS\"", "p-Value (   9 DF)", "&lt;with&gt; &amp;"})
       QVERIFY2(html.contains(t), t);
     QVERIFY(view->toPlainText().contains("Standardised Coefficient"));
+    // Comments, commands and plain lines each stay on a line of their own.
+    QStringList lines = view->toPlainText().split('\n');
+    for (QString& l : lines) l = l.trimmed();
+    for (const char* line :
+         {"* Longley data: regression <with> & \"odd\" text", "READ(longley.txt) / NAMES",
+          "TEST PRICEDEF=0", "PRINT EMPLOY GNP", "STOP"})
+      QVERIFY2(lines.contains(QString(line)),
+               qPrintable(QString(line) + " in:\n" + view->toPlainText()));
     // Housekeeping commands of the run are not the user's output.
     QVERIFY2(!html.contains("FILE CD") && !html.contains("DUMP WELCOME"), qPrintable(html));
 

@@ -212,6 +212,48 @@ class UserTrialTest : public QObject {
     QCOMPARE(line, row->text(1).trimmed().toInt() - 1);
   }
 
+  void stopBetweenStepsLeavesNoHalfRun_data() {
+    QTest::addColumn<int>("pause");
+    QTest::newRow("run at once") << 0;
+    QTest::newRow("run after a pause") << 1500;
+  }
+
+  void stopBetweenStepsLeavesNoHalfRun() {
+    QFETCH(int, pause);
+    QFile data(QStringLiteral(VK_SOURCE_DIR "/examples/longley.txt"));
+    QVERIFY(data.open(QIODevice::ReadOnly));
+    writeFile("longley.txt", data.readAll());
+    QFile example(QStringLiteral(VK_SOURCE_DIR "/examples/example.vka"));
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    auto* child = openScript("example.vka", QString::fromUtf8(example.readAll()));
+    QVERIFY(child);
+    auto& st = app_->state();
+    // Three steps: the comments and the READ.
+    for (int i = 0; i < 3; ++i) {
+      child->OnStepInto();
+      QVERIFY(QTest::qWaitFor([&] { return st.EngineState == EngineState::Idle; }, 30000));
+    }
+    child->OnStop();
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 30000));
+    QTest::qWait(pause);
+    messages_.clear();
+    child->OnRun();
+    auto* out = child->view()->TextOutputView.data();
+    QVERIFY(out);
+    QString text;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+          out->flushPending();
+          text = out->toPlainText();
+          return text.contains("|_STOP") && idle();
+        },
+        30000);
+    QVERIFY2(ended, qPrintable(text));
+    QVERIFY2(text.contains("OLS ESTIMATION"), qPrintable(text));
+    // The run starts from a clean engine: the stepped READ left nothing behind.
+    QVERIFY2(!text.contains("CURRENTLY EXISTS"), qPrintable(text));
+  }
+
   void droppedFilesOpenAsFileOpenWould() {
     auto* child = openScript("target.vka", "STATS X\n");
     QVERIFY(child);
