@@ -288,6 +288,11 @@ struct line_search {
 
 }  // namespace
 
+namespace {
+bool safeguard(const objective& fcn, int n, const real* start, real* x, std::vector<real>& c,
+               real* g, real& F, const settings& s, int& iter, outcome& out);
+}  // namespace
+
 outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const settings& s) {
   outcome out;
   const std::size_t np = static_cast<std::size_t>(n) * (n + 1) / 2;
@@ -300,6 +305,7 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
     print_line("   QUASI-NEWTON METHOD USING " + w + " UPDATE FORMULA");
   }
   const real c1 = s.dfp ? VK_R(0.01) : VK_R(0.0001), c2 = s.dfp ? VK_R(0.1) : VK_R(0.9);
+  const std::vector<real> start(x, x + n);
   real F = 0;
   if (!first_value(fcn, x, g, F, out)) return out;
   if (s.numeric) {
@@ -411,13 +417,43 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
     }
     s0 = dot(n, g, d.data());
     if (-s0 / 2 > s.converge) continue;
+    if (fcn.curvature && !fcn.final_call) {
+      // The predicted decrease is small: verify the minimum with the
+      // curvature, and go on with damped steps from a point that is none.
+      // The covariance basis is then the curvature there.
+      std::vector<real> curv;
+      int iter_used = v;
+      out.code = converged;
+      if (safeguard(fcn, n, start.data(), x, curv, g, F, s, iter_used, out)) {
+        v = iter_used;
+        for (std::size_t k = 0; k < np; ++k) h[k] = curv[k];
+        int cfault = 0;
+        if (PCHOL(h, n, cfault) != 0) {
+          for (std::size_t k = 0; k < np; ++k) h[k] = 0;
+          for (int j = 1; j <= n; ++j) h[packed_at(j, j)] = 1;
+          out.updates = 0;  // no covariance from a singular curvature
+        }
+        if (out.code != converged) {
+          if (out.code == iteration_limit) {
+            print_line(" ...WARNING..MAXIMUM NUMBER OF ITERATIONS");
+            set_err(err_iterations);
+          } else if (out.code == singular) {
+            print_line(
+                " ...WARNING..NO ISOLATED MINIMUM: THE CURVATURE IS SINGULAR AT THE POINT REACHED");
+            set_err(err_line_search);
+          } else {
+            print_line(" ...WARNING..NO LOWER POINT FOUND ALONG THE SEARCH DIRECTION");
+            set_err(err_line_search);
+          }
+        }
+      }
+    }
     if (s.print) {
       print_line("");
       print_line(" FINAL STATISTICS :");
     }
     final = true;
-    out.code = converged;
-    if (s.write_iterate) s.write_iterate(x, n, s.show_f ? f1 : -f1);  // the converged point
+    if (s.write_iterate) s.write_iterate(x, n, s.show_f ? F : -F);  // the converged point
     if (fcn.final_call) {
       std::vector<real> hh(np, 0);
       real ff = 0;
@@ -573,7 +609,8 @@ void ldl_factors(const std::vector<real>& c, int n, real* ld) {
   for (int j = 1; j <= n; ++j) {
     real dj = A(j, j);
     for (int k = 1; k < j; ++k) dj -= A(j, k) * A(j, k) * d[k];
-    d[j] = dj > 0 ? dj : 0;
+    // A pivot at the rounding level of its diagonal is a singular direction.
+    d[j] = dj > 16 * machine().epsilon * vk::fabs(A(j, j)) ? dj : 0;
     ld[lo(n, j, j)] = d[j];
     for (int i = j + 1; i <= n; ++i) {
       real s = A(i, j);
@@ -661,7 +698,10 @@ bool verified_minimum(int n, const real* x, const real* g, const std::vector<rea
   for (int i = 0; i < n; ++i) rhs[i] = -g[i];
   if (!damped_solve(c, n, dscale, 0, rhs.data(), delta.data())) return false;
   for (int i = 0; i < n; ++i)
-    if (vk::fabs(delta[i]) > 100 * step_tolerance(converge, x[i])) return false;
+    if (vk::fabs(delta[i]) >
+        vk::max(100 * step_tolerance(converge, x[i]),
+                vk::sqrt(machine().epsilon) * (x[i] != 0 ? vk::fabs(x[i]) : VK_R(0.1))))
+      return false;
   return true;
 }
 
@@ -679,20 +719,23 @@ bool regular(int n, const std::vector<real>& c) {
 // singular (a saddle, or a region where the model no longer depends on a
 // coefficient), they start once more from the starting values, and the
 // better verified end is kept. h then holds the factors of the curvature.
-void safeguard(const objective& fcn, int n, const real* start, real* x, real* h, real* g, real& F,
-               const settings& s, int& iter, outcome& out) {
+bool safeguard(const objective& fcn, int n, const real* start, real* x, std::vector<real>& c,
+               real* g, real& F, const settings& s, int& iter, outcome& out) {
   if (!fcn.curvature || out.code == iteration_limit || out.code == refused ||
       out.code == start_invalid)
-    return;
-  std::vector<real> c(static_cast<std::size_t>(n) * (n + 1) / 2, 0);
+    return false;
+  c.assign(static_cast<std::size_t>(n) * (n + 1) / 2, 0);
   std::vector<real> gc(static_cast<std::size_t>(n));
   real fc = 0;
-  if (!fcn.curvature(x, fc, gc.data(), c.data()) || !vk::isfinite(fc)) return;
-  if (out.code == converged && verified_minimum(n, x, gc.data(), c, s.converge)) return;
+  if (!fcn.curvature(x, fc, gc.data(), c.data()) || !vk::isfinite(fc)) return false;
+  if (out.code == converged && verified_minimum(n, x, gc.data(), c, s.converge)) return false;
   ++out.evaluations;
   F = fc;
   for (int i = 0; i < n; ++i) g[i] = gc[i];
   out.code = levenberg_marquardt(fcn, n, x, F, g, c, s.converge, iter, s.iter, out.evaluations);
+  // Damped steps can end where they no longer move although the model does
+  // not determine a coefficient (its Gauss-Newton step is still large).
+  if (out.code == converged && !verified_minimum(n, x, g, c, s.converge)) out.code = singular;
   if (out.code != converged || !regular(n, c)) {
     std::vector<real> x2(start, start + n), g2(static_cast<std::size_t>(n)), c2(c.size());
     real f2 = 0;
@@ -704,6 +747,8 @@ void safeguard(const objective& fcn, int n, const real* start, real* x, real* h,
                                   out.evaluations);
     }
     iter += iter2;
+    if (code2 == converged && !verified_minimum(n, x2.data(), g2.data(), c2, s.converge))
+      code2 = singular;
     if (code2 == converged && regular(n, c2)) {
       for (int i = 0; i < n; ++i) {
         x[i] = x2[i];
@@ -727,8 +772,8 @@ void safeguard(const objective& fcn, int n, const real* start, real* x, real* h,
       if (out.code == converged) out.code = singular;
     }
   }
-  ldl_factors(c, n, h);
   ++out.updates;
+  return true;
 }
 
 }  // namespace
@@ -906,7 +951,8 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
     }
     for (int i = 0; i < n; ++i) g[i] = w1[i];
   }
-  safeguard(fcn, n, start.data(), x, h, g, F, s, iter, out);
+  std::vector<real> curv;
+  if (safeguard(fcn, n, start.data(), x, curv, g, F, s, iter, out)) ldl_factors(curv, n, h);
   if (out.code == not_downhill) {
     print_line(" ...WARNING..GRAD*DELTA X GREATER THAN OR EQUAL ZERO");
     print_line("       CONV SET TOO SMALL?");
@@ -1186,7 +1232,8 @@ outcome NLFLCH(const objective& fcn, int n, real* x, real* h, real* g, const rea
       }
     }
   }
-  safeguard(fcn, n, start.data(), x, h, g, F, s, iter, out);
+  std::vector<real> curv;
+  if (safeguard(fcn, n, start.data(), x, curv, g, F, s, iter, out)) ldl_factors(curv, n, h);
   if (out.code == iteration_limit) {
     print_line(" ...WARNING..MAXIMUM NUMBER OF ITERATIONS EXCEEDED");
     set_err(err_iterations);
