@@ -93,6 +93,15 @@ real NCTPRB(const real& t, const real& df, const real& delta, int& fault);
 // error line 10 when 9999 terms do not reach tol.
 real NCFPRB(const real& f, const real& df1, const real& df2, const real& lambda, const real& tol);
 
+// Both tails of the noncentral chi-square (df degrees of freedom) and F
+// (df1, df2) distributions with Poisson mean lambda (half the
+// noncentrality), each summed directly as a Poisson mixture of central
+// tails, outward from the Poisson mode, to the engine's precision.
+void noncentral_chi_tails(const real& x, const real& df, const real& lambda, real& lower,
+                          real& upper);
+void noncentral_f_tails(const real& f, const real& df1, const real& df2, const real& lambda,
+                        real& lower, real& upper);
+
 // Poisson distribution function P(X <= k) with mean lambda > 0, summed by
 // the term recurrence t_i = t_(i-1) lambda / i (no factorials, no overflow);
 // pdf receives P(X = k). Returns 0 with pdf 0 for k < 0.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
@@ -202,9 +203,9 @@ struct line_search {
   }
 
   // Strong Wolfe conditions; true with alpha, f1 and s1 on success.
-  bool run(real f0, real s0, real& alpha_out, real& f1, real& s1) {
+  bool run(real f0, real s0, real& alpha_out, real& f1, real& s1, real alpha_start) {
     real a = 0, fa = f0, sa = s0;
-    real alpha = 1;
+    real alpha = alpha_start;
     int failures = 0;
     real b = 0, fb = 0, sb = 0;
     bool section = false;
@@ -287,6 +288,11 @@ struct line_search {
 
 }  // namespace
 
+namespace {
+bool safeguard(const objective& fcn, int n, const real* start, real* x, std::vector<real>& c,
+               real* g, real& F, const settings& s, int& iter, outcome& out);
+}  // namespace
+
 outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const settings& s) {
   outcome out;
   const std::size_t np = static_cast<std::size_t>(n) * (n + 1) / 2;
@@ -299,6 +305,7 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
     print_line("   QUASI-NEWTON METHOD USING " + w + " UPDATE FORMULA");
   }
   const real c1 = s.dfp ? VK_R(0.01) : VK_R(0.0001), c2 = s.dfp ? VK_R(0.1) : VK_R(0.9);
+  const std::vector<real> start(x, x + n);
   real F = 0;
   if (!first_value(fcn, x, g, F, out)) return out;
   if (s.numeric) {
@@ -322,6 +329,16 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
   }
   for (int i = 0; i < n; ++i) d[i] = -g[i];
   if (started) PCHSLV(h, -n, d.data(), sfault);
+  // From the identity the first trial step is bounded: it moves the
+  // coefficients by no more than their own size (at least 1). An unbounded
+  // steepest-descent step can land where the model is flat and every
+  // gradient vanishes, which the convergence test would take for a minimum.
+  real first_alpha = 1;
+  if (!started && s.bound_first) {
+    const real dn = vk::sqrt(dot(n, d.data(), d.data()));
+    const real xn = vk::max(VK_R(1.0), vk::sqrt(dot(n, x, x)));
+    if (dn > xn && vk::isfinite(dn)) first_alpha = xn / dn;
+  }
   real s0 = dot(n, g, d.data());
   if (s.print) {
     print_line("");
@@ -355,7 +372,7 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
     ++v;
     line_search ls{fcn, s, n, x, d.data(), g1.data(), x1.data(), c1, c2};
     real alpha = 0, f1 = 0, s1 = 0;
-    const bool ok = ls.run(F, s0, alpha, f1, s1);
+    const bool ok = ls.run(F, s0, alpha, f1, s1, v == 2 ? first_alpha : VK_R(1.0));
     out.evaluations += ls.count;
     if (s.write_iterate) s.write_iterate(x, n, V);
     if (!ok) {
@@ -400,13 +417,43 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
     }
     s0 = dot(n, g, d.data());
     if (-s0 / 2 > s.converge) continue;
+    if (fcn.curvature && !fcn.final_call) {
+      // The predicted decrease is small: verify the minimum with the
+      // curvature, and go on with damped steps from a point that is none.
+      // The covariance basis is then the curvature there.
+      std::vector<real> curv;
+      int iter_used = v;
+      out.code = converged;
+      if (safeguard(fcn, n, start.data(), x, curv, g, F, s, iter_used, out)) {
+        v = iter_used;
+        for (std::size_t k = 0; k < np; ++k) h[k] = curv[k];
+        int cfault = 0;
+        if (PCHOL(h, n, cfault) != 0) {
+          for (std::size_t k = 0; k < np; ++k) h[k] = 0;
+          for (int j = 1; j <= n; ++j) h[packed_at(j, j)] = 1;
+          out.updates = 0;  // no covariance from a singular curvature
+        }
+        if (out.code != converged) {
+          if (out.code == iteration_limit) {
+            print_line(" ...WARNING..MAXIMUM NUMBER OF ITERATIONS");
+            set_err(err_iterations);
+          } else if (out.code == singular) {
+            print_line(
+                " ...WARNING..NO ISOLATED MINIMUM: THE CURVATURE IS SINGULAR AT THE POINT REACHED");
+            set_err(err_line_search);
+          } else {
+            print_line(" ...WARNING..NO LOWER POINT FOUND ALONG THE SEARCH DIRECTION");
+            set_err(err_line_search);
+          }
+        }
+      }
+    }
     if (s.print) {
       print_line("");
       print_line(" FINAL STATISTICS :");
     }
     final = true;
-    out.code = converged;
-    if (s.write_iterate) s.write_iterate(x, n, s.show_f ? f1 : -f1);  // the converged point
+    if (s.write_iterate) s.write_iterate(x, n, s.show_f ? F : -F);  // the converged point
     if (fcn.final_call) {
       std::vector<real> hh(np, 0);
       real ff = 0;
@@ -502,6 +549,235 @@ bool ldl_inverse(const real* ld, int n, real* inv) {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// The Levenberg-Marquardt safeguard of NLFMIN.
+
+namespace {
+
+// Solves (C + mu diag(D)) x = b by a dense Cholesky factorisation; C packed
+// upper. False when the damped matrix is not numerically positive definite.
+bool damped_solve(const std::vector<real>& c, int n, const std::vector<real>& dscale, real mu,
+                  const real* b, real* x) {
+  std::vector<real> a(static_cast<std::size_t>(n) * n);
+  auto A = [&](int i, int j) -> real& { return a[static_cast<std::size_t>(i) * n + j]; };
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= j; ++i) A(i - 1, j - 1) = A(j - 1, i - 1) = c[packed_at(i, j)];
+  for (int i = 0; i < n; ++i) A(i, i) += mu * dscale[i];
+  const real tiny = machine().epsilon * 16;
+  for (int j = 0; j < n; ++j) {
+    real d = A(j, j);
+    for (int k = 0; k < j; ++k) d -= A(j, k) * A(j, k);
+    if (!(d > tiny * (vk::fabs(A(j, j)) + dscale[j] * (1 + mu)))) return false;
+    d = vk::sqrt(d);
+    A(j, j) = d;
+    for (int i = j + 1; i < n; ++i) {
+      real s = A(i, j);
+      for (int k = 0; k < j; ++k) s -= A(i, k) * A(j, k);
+      A(i, j) = s / d;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    real s = b[i];
+    for (int k = 0; k < i; ++k) s -= A(i, k) * x[k];
+    x[i] = s / A(i, i);
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    real s = x[i];
+    for (int k = i + 1; k < n; ++k) s -= A(k, i) * x[k];
+    x[i] = s / A(i, i);
+  }
+  for (int i = 0; i < n; ++i)
+    if (!vk::isfinite(x[i])) return false;
+  return true;
+}
+
+// The step tolerance of a coefficient at its current value.
+real step_tolerance(real converge, real x) {
+  const real floor = 4 * machine().epsilon;
+  const real tol = converge > floor ? converge : floor;
+  return tol * (x != 0 ? vk::fabs(x) : VK_R(0.1));
+}
+
+// C = L D L' into factors packed as NLFMIN keeps them (a D(j) that is not
+// positive is left at 0, which ldl_inverse refuses).
+void ldl_factors(const std::vector<real>& c, int n, real* ld) {
+  std::vector<real> a(static_cast<std::size_t>(n) * n);
+  auto A = [&](int i, int j) -> real& { return a[static_cast<std::size_t>(i - 1) * n + j - 1]; };
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= j; ++i) A(i, j) = A(j, i) = c[packed_at(i, j)];
+  std::vector<real> d(static_cast<std::size_t>(n) + 1, 0);
+  for (int j = 1; j <= n; ++j) {
+    real dj = A(j, j);
+    for (int k = 1; k < j; ++k) dj -= A(j, k) * A(j, k) * d[k];
+    // A pivot at the rounding level of its diagonal is a singular direction.
+    d[j] = dj > 16 * machine().epsilon * vk::fabs(A(j, j)) ? dj : 0;
+    ld[lo(n, j, j)] = d[j];
+    for (int i = j + 1; i <= n; ++i) {
+      real s = A(i, j);
+      for (int k = 1; k < j; ++k) s -= A(i, k) * A(j, k) * d[k];
+      A(i, j) = d[j] > 0 ? s / d[j] : 0;
+      ld[lo(n, i, j)] = A(i, j);
+    }
+  }
+}
+
+// Levenberg-Marquardt steps from x (Marquardt's scaling by the diagonal of
+// C, the damping adapted to the ratio of the achieved to the predicted
+// decrease). Ends converged when a step moves no coefficient by its
+// tolerance, at the iteration limit, or with no_decrease when the damping
+// grows without bound. x, F, g: the last accepted point; c its matrix.
+int levenberg_marquardt(const objective& fcn, int n, real* x, real& F, real* g,
+                        std::vector<real>& c, real converge, int& iter, int limit,
+                        int& evaluations) {
+  std::vector<real> dscale(static_cast<std::size_t>(n), 0), delta(static_cast<std::size_t>(n)),
+      xt(static_cast<std::size_t>(n)), gt(static_cast<std::size_t>(n)), ct(c.size()),
+      rhs(static_cast<std::size_t>(n));
+  auto rescale = [&]() {
+    real dmax = 0;
+    for (int i = 1; i <= n; ++i) dmax = vk::max(dmax, c[packed_at(i, i)]);
+    if (!(dmax > 0)) dmax = 1;
+    for (int i = 1; i <= n; ++i)
+      dscale[i - 1] = vk::max(dscale[i - 1], vk::max(c[packed_at(i, i)], dmax * machine().epsilon));
+  };
+  rescale();
+  real mu = VK_R(0.001), nu = 2;
+  for (;;) {
+    if (iter >= limit) return iteration_limit;
+    ++iter;
+    for (int i = 0; i < n; ++i) rhs[i] = -g[i];
+    if (!damped_solve(c, n, dscale, mu, rhs.data(), delta.data())) {
+      mu = vk::max(mu * 10, VK_R(1e-8));
+      if (mu > VK_R(1e30)) return no_decrease;
+      continue;
+    }
+    bool moved = false;
+    for (int i = 0; i < n; ++i) {
+      xt[i] = x[i] + delta[i];
+      if (vk::fabs(delta[i]) >= step_tolerance(converge, x[i])) moved = true;
+    }
+    // Decrease predicted by the quadratic model: -g'd - d'C d / 2.
+    real pred = 0;
+    for (int j = 1; j <= n; ++j) {
+      real cd = 0;
+      for (int i = 1; i <= n; ++i) cd += c[packed_at(vk::min(i, j), vk::max(i, j))] * delta[i - 1];
+      pred -= delta[j - 1] * (g[j - 1] + cd / 2);
+    }
+    real ft = 0;
+    const bool valid = fcn.curvature(xt.data(), ft, gt.data(), ct.data()) && vk::isfinite(ft);
+    ++evaluations;
+    if (valid && ft < F) {
+      const real rho = pred > 0 ? (F - ft) / pred : 1;
+      for (int i = 0; i < n; ++i) {
+        x[i] = xt[i];
+        g[i] = gt[i];
+      }
+      F = ft;
+      c = ct;
+      rescale();
+      const real t = 2 * rho - 1;
+      mu *= vk::max(VK_R(1.0) / 3, 1 - t * t * t);
+      nu = 2;
+      if (!moved) return converged;
+    } else {
+      // No lower point even for a step below the tolerance: the minimum
+      // to the working precision.
+      if (!moved) return converged;
+      mu *= nu;
+      nu = vk::min(nu * 2, VK_R(16.0));
+      if (mu > VK_R(1e30)) return no_decrease;
+    }
+  }
+}
+
+// Whether x is a minimum to the tolerance: the Gauss-Newton step moves no
+// coefficient by more than a hundred times its tolerance.
+bool verified_minimum(int n, const real* x, const real* g, const std::vector<real>& c,
+                      real converge) {
+  std::vector<real> dscale(static_cast<std::size_t>(n), 1), rhs(static_cast<std::size_t>(n)),
+      delta(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) rhs[i] = -g[i];
+  if (!damped_solve(c, n, dscale, 0, rhs.data(), delta.data())) return false;
+  for (int i = 0; i < n; ++i)
+    if (vk::fabs(delta[i]) >
+        vk::max(100 * step_tolerance(converge, x[i]),
+                vk::sqrt(machine().epsilon) * (x[i] != 0 ? vk::fabs(x[i]) : VK_R(0.1))))
+      return false;
+  return true;
+}
+
+// Whether C is positive definite to the working precision.
+bool regular(int n, const std::vector<real>& c) {
+  std::vector<real> ones(static_cast<std::size_t>(n), 1), rhs(static_cast<std::size_t>(n), 1),
+      sol(static_cast<std::size_t>(n));
+  return damped_solve(c, n, ones, 0, rhs.data(), sol.data());
+}
+
+// A stop of NLFMIN or NLFLCH is a result only at a minimum: with the
+// objective's curvature it is verified, and from any other point (and
+// after a stop without descent or without a lower point) the run goes on
+// with damped steps. Where those end at a point whose curvature is
+// singular (a saddle, or a region where the model no longer depends on a
+// coefficient), they start once more from the starting values, and the
+// better verified end is kept. h then holds the factors of the curvature.
+bool safeguard(const objective& fcn, int n, const real* start, real* x, std::vector<real>& c,
+               real* g, real& F, const settings& s, int& iter, outcome& out) {
+  if (!fcn.curvature || out.code == iteration_limit || out.code == refused ||
+      out.code == start_invalid)
+    return false;
+  c.assign(static_cast<std::size_t>(n) * (n + 1) / 2, 0);
+  std::vector<real> gc(static_cast<std::size_t>(n));
+  real fc = 0;
+  if (!fcn.curvature(x, fc, gc.data(), c.data()) || !vk::isfinite(fc)) return false;
+  if (out.code == converged && verified_minimum(n, x, gc.data(), c, s.converge)) return false;
+  ++out.evaluations;
+  F = fc;
+  for (int i = 0; i < n; ++i) g[i] = gc[i];
+  out.code = levenberg_marquardt(fcn, n, x, F, g, c, s.converge, iter, s.iter, out.evaluations);
+  // Damped steps can end where they no longer move although the model does
+  // not determine a coefficient (its Gauss-Newton step is still large).
+  if (out.code == converged && !verified_minimum(n, x, g, c, s.converge)) out.code = singular;
+  if (out.code != converged || !regular(n, c)) {
+    std::vector<real> x2(start, start + n), g2(static_cast<std::size_t>(n)), c2(c.size());
+    real f2 = 0;
+    int iter2 = 0;
+    int code2 = no_decrease;
+    if (fcn.curvature(x2.data(), f2, g2.data(), c2.data()) && vk::isfinite(f2)) {
+      ++out.evaluations;
+      code2 = levenberg_marquardt(fcn, n, x2.data(), f2, g2.data(), c2, s.converge, iter2, s.iter,
+                                  out.evaluations);
+    }
+    iter += iter2;
+    if (code2 == converged && !verified_minimum(n, x2.data(), g2.data(), c2, s.converge))
+      code2 = singular;
+    if (code2 == converged && regular(n, c2)) {
+      for (int i = 0; i < n; ++i) {
+        x[i] = x2[i];
+        g[i] = g2[i];
+      }
+      F = f2;
+      c = c2;
+      out.code = converged;
+    } else {
+      // Neither end is a verified minimum: the lower one is reported, with
+      // the reason it is none.
+      if (f2 < F) {
+        for (int i = 0; i < n; ++i) {
+          x[i] = x2[i];
+          g[i] = g2[i];
+        }
+        F = f2;
+        c = c2;
+        out.code = code2;
+      }
+      if (out.code == converged) out.code = singular;
+    }
+  }
+  ++out.updates;
+  return true;
+}
+
+}  // namespace
+
 outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const real* eps,
                const settings& s) {
   outcome out;
@@ -510,6 +786,7 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
   for (std::size_t k = 0; k < np; ++k) h[k] = 0;
   for (int j = 1; j <= n; ++j) h[lo(n, j, j)] = 1;
   real dmin = 1;
+  const std::vector<real> start(x, x + n);
   std::vector<real> w1(static_cast<std::size_t>(n)), sdir(static_cast<std::size_t>(n)),
       work(2 * static_cast<std::size_t>(n)), z(static_cast<std::size_t>(n));
   bool valid = true;
@@ -674,6 +951,8 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
     }
     for (int i = 0; i < n; ++i) g[i] = w1[i];
   }
+  std::vector<real> curv;
+  if (safeguard(fcn, n, start.data(), x, curv, g, F, s, iter, out)) ldl_factors(curv, n, h);
   if (out.code == not_downhill) {
     print_line(" ...WARNING..GRAD*DELTA X GREATER THAN OR EQUAL ZERO");
     print_line("       CONV SET TOO SMALL?");
@@ -685,6 +964,9 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
     // Every trial step raised the function (or had no value) until the step
     // moved no coefficient: that is no convergence.
     print_line(" ...WARNING..NO LOWER POINT FOUND ALONG THE SEARCH DIRECTION");
+    set_err(err_line_search);
+  } else if (out.code == singular) {
+    print_line(" ...WARNING..NO ISOLATED MINIMUM: THE CURVATURE IS SINGULAR AT THE POINT REACHED");
     set_err(err_line_search);
   }
   if (fcn.final_call) {
@@ -702,6 +984,278 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
   if (s.print && s.piter != 0) report(true);
   if (s.write_iterate) s.write_iterate(x, n, s.show_f ? F : -F);  // the final point
   (void)err_not_pd;
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// NLFLCH.
+
+outcome NLFLCH(const objective& fcn, int n, real* x, real* h, real* g, const real* scale,
+               const settings& s) {
+  outcome out;
+  out.code = refused;
+  const std::size_t np = static_cast<std::size_t>(n) * (n + 1) / 2;
+  for (std::size_t k = 0; k < np; ++k) h[k] = 0;
+  for (int j = 1; j <= n; ++j) h[lo(n, j, j)] = 1;
+  real dmin = 1;
+  const std::vector<real> start(x, x + n);
+  std::vector<real> d(static_cast<std::size_t>(n)), w(static_cast<std::size_t>(n)),
+      gold(static_cast<std::size_t>(n)), z(static_cast<std::size_t>(n)),
+      xt(static_cast<std::size_t>(n)), work(2 * static_cast<std::size_t>(n));
+  auto value = [&](const real* p, bool& ok) {
+    real f = 0;
+    ok = fcn.value(p, f) && vk::isfinite(f);
+    ++out.evaluations;
+    return ok ? f : inf();
+  };
+  bool ok = true;
+  real F = value(x, ok);
+  if (!ok) {
+    print_line(" ...ERROR..THE FUNCTION HAS NO VALUE AT THE STARTING POINT");
+    out.code = start_invalid;
+    out.f = F;
+    return out;
+  }
+  real DF = s.estfn;
+  if (s.estfn == 0) DF = F - s.previous_f;
+  if (s.estfn < 0) DF = vk::fabs(s.estfn * F);
+  if (!(DF > 0)) DF = 1;
+  const real eps = machine().epsilon;
+  const real forward_h = s.auto_step ? vk::sqrt(eps) : s.stepsize;
+  const real central_h = s.auto_step ? vk::pow(eps, VK_R(1.0) / 3) : s.stepsize;
+  bool central = false;
+  // The difference gradient at x (value F); a point without a value on one
+  // side takes the difference on the other. False when neither has one.
+  auto gradient = [&]() {
+    std::vector<real> p(x, x + n);
+    for (int i = 0; i < n; ++i) {
+      const real hi = (central ? central_h : forward_h) * scale[i];
+      bool okp = true, okm = true;
+      p[i] = x[i] + hi;
+      const real fp = value(p.data(), okp);
+      real fm = F;
+      if (central || !okp) {
+        p[i] = x[i] - hi;
+        fm = value(p.data(), okm);
+      }
+      p[i] = x[i];
+      if (okp && okm)
+        g[i] = central ? (fp - fm) / (2 * hi) : (fp - F) / hi;
+      else if (okp)
+        g[i] = (fp - F) / hi;
+      else if (okm)
+        g[i] = (F - fm) / hi;
+      else
+        return false;
+    }
+    return true;
+  };
+  const bool show_f = s.show_f;
+  int iter = 0;
+  bool intermediate = false;
+  auto block = [&](bool final) {
+    const real V = show_f ? F : -F;
+    print_line("");
+    const std::string t = final ? ed::F(s.elapsed ? s.elapsed() : VK_R(0.0), 8, 3) : time_text(s);
+    print_line(" TIME = " + t + " SEC.   ITER. NO. " + ed::I(iter, 5) + "   FUNCT. " +
+               "EVALUATIONS " + ed::I(out.evaluations, 5));
+    if (final && out.code != converged) print_line(" EXIT CODE=" + ed::I(out.code, 3));
+    print_line((s.function_label ? std::string(" FUNCTION VALUE= ")
+                                 : std::string(" LOG-LIKELIHOOD FUNCTION= ")) +
+               ed::G(V, 15, 7));
+    if (s.piter >= 0 || final) {
+      print_values(" COEFFICIENTS", x, n, 1);
+      print_values(" GRADIENT", g, n, show_f ? 1 : -1);
+    }
+    if (s.write_iterate) s.write_iterate(x, n, V);
+  };
+  if (!gradient()) {
+    out.code = no_decrease;
+  } else {
+    out.code = converged;
+    for (;;) {
+      // Top of an iteration.
+      if (iter >= s.iter) {
+        out.code = iteration_limit;
+        break;
+      }
+      if (s.print && s.piter != 0) {
+        if (iter == 0) {
+          print_line("");
+          print_line(" INITIAL STATISTICS :");
+          block(false);
+        } else if (iter % s.piter == 0) {
+          if (!intermediate) {
+            print_line("");
+            print_line(" INTERMEDIATE STATISTICS :");
+            intermediate = true;
+          }
+          block(false);
+        }
+      }
+      ++iter;
+      const real Fstart = F;
+      // L D L' d = -g.
+      for (int i = 1; i <= n; ++i) {
+        real t = -g[i - 1];
+        for (int j = 1; j < i; ++j) t -= h[lo(n, i, j)] * w[j - 1];
+        w[i - 1] = t;
+      }
+      for (int i = n; i >= 1; --i) {
+        real t = w[i - 1] / h[lo(n, i, i)];
+        for (int j = i + 1; j <= n; ++j) t -= h[lo(n, j, i)] * d[j - 1];
+        d[i - 1] = t;
+      }
+      real Z = 0;
+      for (int i = 0; i < n; ++i) Z = vk::max(Z, vk::fabs(d[i]) / scale[i]);
+      const real gs = dot(n, g, d.data());
+      if (!(gs < 0)) {
+        out.code = not_downhill;
+        if (central) break;
+        central = true;
+        if (!gradient()) {
+          out.code = no_decrease;
+          break;
+        }
+        continue;
+      }
+      out.code = converged;
+      const real tol = s.converge / Z;
+      real alpha = vk::min(VK_R(1.0), -2 * DF / gs);
+      const real f0 = F;
+      bool contraction = false, small = false, limit = false;
+      real a = 0;  // the accumulated step
+      auto at = [&](real step, bool& valid) {
+        for (int i = 0; i < n; ++i) xt[i] = x[i] + step * d[i];
+        return value(xt.data(), valid);
+      };
+      auto take = [&](real f) {
+        for (int i = 0; i < n; ++i) x[i] = xt[i];
+        F = f;
+      };
+      for (;;) {
+        if (iter >= s.iter) {
+          limit = true;
+          break;
+        }
+        bool valid = true;
+        const real ft = at(alpha, valid);
+        if (ft < F) {
+          take(ft);
+          a = alpha;
+          if (contraction) {
+            small = a < tol;
+            break;
+          }
+          // Extrapolation.
+          for (;;) {
+            if (iter >= s.iter) {
+              limit = true;
+              break;
+            }
+            const real fn = at(alpha, valid);
+            if (F <= fn) break;
+            const bool last = fn + f0 >= 2 * F && 7 * fn + 5 * f0 > 12 * F;
+            if (alpha == 0) {
+              limit = true;
+              break;
+            }
+            a += alpha;
+            alpha *= 2;
+            take(fn);
+            if (last) break;
+          }
+          break;
+        }
+        if (alpha < tol) {
+          small = true;
+          break;
+        }
+        if (iter >= s.iter) {
+          limit = true;
+          break;
+        }
+        alpha /= 2;
+        const real fh = at(alpha, valid);
+        if (fh < F) {
+          take(fh);
+          a = alpha;
+          small = alpha < tol;
+          break;
+        }
+        contraction = true;
+        real c = VK_R(0.1);
+        if (vk::isfinite(ft) && vk::isfinite(fh) && !(ft + F <= 2 * fh))
+          c = 1 + (F - ft) / (2 * (ft + F - 2 * fh));
+        if (!vk::isfinite(c)) c = VK_R(0.5);
+        alpha *= vk::max(VK_R(0.1), c);
+      }
+      if (limit) {
+        out.code = iteration_limit;
+        break;
+      }
+      if (small) {
+        // The step is below the tolerance: converged under central
+        // differences; with forward ones, switch and go on.
+        if (central) break;
+        central = true;
+        if (!gradient()) {
+          out.code = no_decrease;
+          break;
+        }
+        continue;
+      }
+      // New gradient, then the update of the factors.
+      for (int i = 0; i < n; ++i) gold[i] = g[i];
+      if (!gradient()) {
+        out.code = no_decrease;
+        break;
+      }
+      DF = Fstart - F;
+      if (iter >= s.iter) {
+        out.code = iteration_limit;
+        break;
+      }
+      const real yd = dot(n, g, d.data()) - gs;
+      if (yd > 0 && a > 0) {
+        ++out.updates;
+        if (yd + a * gs <= 0) {
+          for (int i = 0; i < n; ++i) z[i] = g[i] - gold[i];
+          ldl_rank_one(h, n, z.data(), 1 / (a * yd), dmin, work.data());
+          ldl_rank_one(h, n, gold.data(), 1 / gs, dmin, work.data());
+        } else {
+          const real beta = a / (yd - a * gs);
+          for (int i = 0; i < n; ++i) z[i] = (yd * beta - 1) * gold[i] + g[i];
+          ldl_rank_one(h, n, z.data(), 1 / (beta * yd * yd), dmin, work.data());
+          ldl_rank_one(h, n, gold.data(), -beta, dmin, work.data());
+        }
+      }
+    }
+  }
+  std::vector<real> curv;
+  if (safeguard(fcn, n, start.data(), x, curv, g, F, s, iter, out)) ldl_factors(curv, n, h);
+  if (out.code == iteration_limit) {
+    print_line(" ...WARNING..MAXIMUM NUMBER OF ITERATIONS EXCEEDED");
+    set_err(err_iterations);
+  } else if (out.code == not_downhill) {
+    print_line("");
+    print_line(" ...WARNING..GRAD TRANSPOSE TIMES DELTA X GREATER THAN OR EQUAL ZERO");
+    print_line("       CONV SET TOO SMALL?");
+    set_err(err_not_downhill);
+  } else if (out.code == no_decrease) {
+    print_line(" ...WARNING..NO LOWER POINT FOUND ALONG THE SEARCH DIRECTION");
+    set_err(err_line_search);
+  } else if (out.code == singular) {
+    print_line(" ...WARNING..NO ISOLATED MINIMUM: THE CURVATURE IS SINGULAR AT THE POINT REACHED");
+    set_err(err_line_search);
+  }
+  out.f = F;
+  out.iterations = iter;
+  if (s.print && s.piter != 0) {
+    print_line("");
+    print_line(" FINAL STATISTICS :");
+    block(true);
+  }
   return out;
 }
 

@@ -24,6 +24,16 @@ struct objective {
   // n(n+1)/2) in h when it returns true; h is then the covariance basis
   // the minimiser hands back unchanged.
   std::function<bool(const real* x, real& f, real* g, real* h)> final_call;
+  // F, its gradient and a positive semi-definite approximation C of the
+  // Hessian at x (the Gauss-Newton matrix of a least-squares criterion),
+  // packed upper by columns (optional). With it NLFMIN checks that a stop
+  // is a minimum, and from a stop that is none (steps below the tolerance
+  // far from the minimum, no descent, no lower point) goes on with
+  // Levenberg-Marquardt steps, whose damping keeps them safe where C is
+  // nearly singular.
+  std::function<bool(const real* x, real& f, real* g, real* c)> curvature;
+  // F alone at x (NLFLCH, which differences it itself).
+  std::function<bool(const real* x, real& f)> value;
 };
 
 // How a minimisation ended.
@@ -32,8 +42,9 @@ enum exit_code {
   converged = 1,     // steps below the tolerance, or the predicted decrease
   not_downhill = 2,  // the direction does not descend
   iteration_limit = 3,
-  no_decrease = 4,   // the line search found no lower point (a rise or invalid points)
-  start_invalid = 5  // the objective has no value at the start
+  no_decrease = 4,    // the line search found no lower point (a rise or invalid points)
+  start_invalid = 5,  // the objective has no value at the start
+  singular = 6        // a stationary point where the curvature is singular: no verified minimum
 };
 
 struct settings {
@@ -46,7 +57,9 @@ struct settings {
   bool print = true;             // the output switch
   bool dfp = false;              // NLQN: the DFP update
   bool numeric = false;          // NLQN: gradients by NLNUM after each line-search point
+  bool auto_step = false;        // NLFLCH: difference steps from the precision, not stepsize
   bool start_h = false;          // NLQN: h holds the starting matrix B (packed), not the identity
+  bool bound_first = false;      // NLQN: from the identity, bound the first trial step
   bool show_f = false;           // display F itself (instruments, SOLVE, MINFUNC)
   bool function_label = false;   // label " FUNCTION VALUE=" instead of the log-likelihood
   real nobs = 1;                 // NLFMIN: the value per observation on the function line
@@ -89,6 +102,15 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
 // objective's final matrix when final_matrix is set. eps: step tolerance of
 // each coefficient.
 outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const real* eps,
+               const settings& s);
+
+// Finite-difference quasi-Newton minimiser of a value-only objective
+// (fcn.value): forward differences, central ones once the forward ones stop
+// giving progress, L D L' factors (packed as NLFMIN keeps them, in h)
+// modified by BFGS or DFP at each step, a halving, interpolating and
+// doubling line search. scale: the coefficients' scale factors; the
+// difference step of coefficient i is stepsize * scale[i].
+outcome NLFLCH(const objective& fcn, int n, real* x, real* h, real* g, const real* scale,
                const settings& s);
 
 // L D L' + sigma z z' on factors packed as NLFMIN keeps them; a diagonal

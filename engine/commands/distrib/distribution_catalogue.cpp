@@ -521,7 +521,9 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
                            ((d1 + d2) / 2) * vk::log(1 + (d1 / d2) * x),
                        out);
       } else {
-        out.cdf = NCFPRB(x, d1, d2, c / 2, VK_R(0.0001));
+        real lower, upper;
+        noncentral_f_tails(x, d1, d2, c / 2, lower, upper);
+        set_tails(out, lower, upper);
       }
       break;
     }
@@ -536,7 +538,9 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
           pdf_from_log((df / 2 - 1) * vk::log(x) - x / 2 - (df / 2) * num::ln2() - GAMLN(df / 2),
                        out);
       } else {
-        out.cdf = NCFPRB(x / df, df, VK_R(900000.0), c / 2, VK_R(0.0001));
+        real lower, upper;
+        noncentral_chi_tails(x, df, c / 2, lower, upper);
+        set_tails(out, lower, upper);
       }
       break;
     }

@@ -387,11 +387,13 @@ void MLE() {
     est::fail(" ...ERROR..START= VARIABLE DOES NOT EXIST", err_start);
     return;
   }
-  // Method: BFGS or DFP run the optimiser; the other words of the table
-  // would report the starting values as estimates and are refused.
+  // Method: every word of the table runs the quasi-Newton optimiser, as
+  // NLINEAR runs it; DFP selects its update and line-search fractions, the
+  // others the BFGS ones.
   std::string method = nopt(n_method);
   if (method.empty()) method = "BFGS";
-  if (method != "BFGS" && method != "DFP") {
+  if (method != "BFGS" && method != "DFP" && method != "GRADX" && method != "GQOPT" &&
+      method != "GQDFP") {
     print_line(" ...ERROR METHOD=" + method);
     print_line("   NOT VALID FOR MLE");
     return;
@@ -602,7 +604,7 @@ void MLE() {
   st.print = print;
   st.dfp = method == "DFP";
   st.numeric = numeric;
-  st.method_word = method == "DFP" ? "DFP" : "BFGS";
+  st.method_word = method.c_str();
   const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
   std::vector<real> H(np), g(static_cast<std::size_t>(K));
   // The optimiser starts from the second derivatives at the starting values

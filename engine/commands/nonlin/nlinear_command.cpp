@@ -199,6 +199,19 @@ struct nl_run {
 // The scale of a coefficient: its size, or 0.1 for a zero one.
 real scale_of(real b) { return b != 0 ? vk::fabs(b) : VK_R(0.1); }
 
+// STEPSIZE= not given: numerical derivatives take steps sized by the
+// engine's precision.
+bool automatic_step = true;
+
+// The central-difference step of a coefficient: STEPSIZE= relative to its
+// scale when given, else the cube root of the precision relative to it
+// (the step that balances truncation against rounding).
+real derivative_step(real bk) {
+  if (!automatic_step) return ropt(r_stepsize) * scale_of(bk);
+  static const real root = vk::pow(machine().epsilon, VK_R(1.0) / 3);
+  return root * scale_of(bk);
+}
+
 expr::model_setup general_setup(const nl_run& r) {
   expr::model_setup ms;
   ms.n = r.code.n;
@@ -245,8 +258,70 @@ bool general_value(nl_run& r, const real* b, real& f) {
   return true;
 }
 
+void difference_columns(nl_run& r, const real* at);
+
+// The Gauss-Newton matrix of the concentrated likelihood from the residual
+// and derivative columns at hand, C = sum_t D_t' W D_t, and its gradient
+// g = sum_t D_t' W e_t, W the inverse of S/N. False when S/N is singular.
+bool gauss_newton(nl_run& r, real* g, real* c) {
+  nl::model_data& md = r.md;
+  const int neq = r.neq, K = r.K, N = r.N;
+  std::vector<real> w(static_cast<std::size_t>(neq) * (neq + 1) / 2, 0);
+  for (int j = 1; j <= neq; ++j)
+    for (int i = 1; i <= j; ++i) {
+      real acc = 0;
+      for (int t = 0; t < N; ++t) acc += md.resid(i)[t] * md.resid(j)[t];
+      w[packed_at(i, j)] = acc / N;
+    }
+  int fault = 0;
+  if (PCHINV(w.data(), neq, fault) != 0) return false;
+  std::fill(g, g + K, VK_R(0.0));
+  std::fill(c, c + static_cast<std::size_t>(K) * (K + 1) / 2, VK_R(0.0));
+  for (int i = 1; i <= neq; ++i)
+    for (int j = 1; j <= neq; ++j) {
+      const real wij = w[packed_at(std::min(i, j), std::max(i, j))];
+      const real* ej = md.resid(j);
+      for (int q = 1; q <= K; ++q) {
+        const real* dq = md.deriv(q, j);
+        const real* dqi = md.deriv(q, i);
+        real sg = 0;
+        for (int t = 0; t < N; ++t) sg += dqi[t] * ej[t];
+        g[q - 1] += wij * sg;
+        for (int p = 1; p <= q; ++p) {
+          const real* dp = md.deriv(p, i);
+          real sc = 0;
+          for (int t = 0; t < N; ++t) sc += dp[t] * dq[t];
+          c[packed_at(p, q)] += wij * sc;
+        }
+      }
+    }
+  for (int q = 0; q < K; ++q)
+    if (!vk::isfinite(g[q])) return false;
+  return true;
+}
+
+// Least squares by the concentrated likelihood (one equation or a system,
+// no instruments, no criterion of the user's): the minimiser may check its
+// stop and go on with damped Gauss-Newton steps.
+bool least_squares_criterion(const nl_run& r) {
+  const nl::model_data& md = r.md;
+  return md.instruments == 0 && !md.solve && !md.minfunc && !md.maxfunc && !md.logdens &&
+         !md.density && md.voskfunc.empty() && r.ar_count == 0;
+}
+
 nl::objective make_objective(nl_run& r, bool final_call) {
   nl::objective o;
+  if (least_squares_criterion(r)) {
+    o.curvature = [&r](const real* x, real& f, real* g, real* c) {
+      if (r.numeric) {
+        if (!general_value(r, x, f)) return false;
+        difference_columns(r, x);
+      } else if (!nl::FUNCNL(r.md, x, f, g)) {
+        return false;
+      }
+      return gauss_newton(r, g, c);
+    };
+  }
   if (!r.numeric) {
     o.eval = [&r](const real* x, real& f, real* g) { return nl::FUNCNL(r.md, x, f, g); };
     if (final_call && r.md.instruments > 0)
@@ -257,12 +332,11 @@ nl::objective make_objective(nl_run& r, bool final_call) {
   }
   // Numeric derivatives: central differences with steps relative to each
   // coefficient.
-  const real step = ropt(r_stepsize);
-  o.eval = [&r, step](const real* x, real& f, real* g) {
+  o.eval = [&r](const real* x, real& f, real* g) {
     if (!general_value(r, x, f)) return false;
     std::vector<real> p(x, x + r.K);
     for (int i = 0; i < r.K; ++i) {
-      const real hstep = step * scale_of(p[i]);
+      const real hstep = derivative_step(p[i]);
       const real xi = p[i];
       real fp = 0, fm = 0;
       p[i] = xi + hstep;
@@ -511,13 +585,13 @@ bool opg_matrix(nl_run& r, std::vector<real>& H) {
 // Derivative columns by central differences of the residuals (numeric
 // route and annealing alone), each step relative to its coefficient so that
 // small coefficients are not swamped.
-void difference_columns(nl_run& r) {
-  std::vector<real> p = r.b;
+void difference_columns(nl_run& r, const real* at) {
+  std::vector<real> p(at, at + r.K);
   std::vector<real> plus(static_cast<std::size_t>(r.N) * r.neq);
   real f = 0;
   for (int k = 1; k <= r.K; ++k) {
     const real bk = p[k - 1];
-    const real h = ropt(r_stepsize) * scale_of(bk);
+    const real h = derivative_step(bk);
     p[k - 1] = bk + h;
     general_value(r, p.data(), f);
     for (int i = 1; i <= r.neq; ++i)
@@ -531,8 +605,10 @@ void difference_columns(nl_run& r) {
             (plus[static_cast<std::size_t>(i - 1) * r.N + t] - r.md.resid(i)[t]) / (2 * h);
     p[k - 1] = bk;
   }
-  general_value(r, r.b.data(), f);
+  general_value(r, at, f);
 }
+
+void difference_columns(nl_run& r) { difference_columns(r, r.b.data()); }
 
 void run_annealing(nl_run& r, bool& stop) {
   const int K = r.K;
@@ -633,6 +709,7 @@ void stage(nl_run& r, bool& stop) {
   st.piter = iopt(i_piter);
   st.print = r.print;
   st.dfp = r.method == 2;
+  st.bound_first = true;
   st.show_f = instruments || sw(s_solve) || sw(s_minfunc);
   st.function_label = st.show_f || sw(s_maxfunc) || r.ar_count > 0;
   st.nobs = static_cast<real>(r.N);
@@ -697,7 +774,17 @@ void stage(nl_run& r, bool& stop) {
     std::vector<real> eps(static_cast<std::size_t>(K));
     for (int k = 0; k < K; ++k) eps[k] = scale_of(r.b[k]) * ropt(r_converge);
     nl::outcome out;
-    if (r.method == 0) {
+    if (r.method == 0 && r.numeric) {
+      // Numerical derivatives: the finite-difference minimiser, with the
+      // coefficients' starting sizes as its scales.
+      std::vector<real> scales(static_cast<std::size_t>(K));
+      for (int k = 0; k < K; ++k) scales[k] = scale_of(r.b[k]);
+      st.auto_step = automatic_step;
+      obj.value = [&r](const real* x, real& f) { return general_value(r, x, f); };
+      out = nl::NLFLCH(obj, K, r.b.data(), r.h.data(), r.g.data(), scales.data(), st);
+      factors = !out.final_matrix;
+      final_matrix = out.final_matrix;
+    } else if (r.method == 0) {
       out = nl::NLFMIN(obj, K, r.b.data(), r.h.data(), r.g.data(), eps.data(), st);
       factors = !out.final_matrix;
       final_matrix = out.final_matrix;
@@ -1333,7 +1420,7 @@ void NLIN() {
   iopt(i_sant) = 100;
   iopt(i_saiter) = 1000000;
   ropt(r_converge) = VK_R(0.00001);
-  ropt(r_stepsize) = VK_R(0.0001);
+  ropt(r_stepsize) = -1;  // not given (the preset 0.0001 is shown)
   ropt(r_estfn) = 100;
   ropt(r_delta) = VK_R(0.0001);
   ropt(r_archm) = -999;
@@ -1348,6 +1435,8 @@ void NLIN() {
     OPTION(nl_options);
     if (on(OCOM.ODONT)) return;
   }
+  automatic_step = ropt(r_stepsize) == -1;
+  if (automatic_step) ropt(r_stepsize) = VK_R(0.0001);
   for (int k = 1; k <= nl_options.n_name; ++k) {
     if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
       est::fail(
@@ -1686,6 +1775,9 @@ void NLIN() {
   if (outside) {
     md.voskfunc = nopt(n_voskfunc);
     md.voskuser = nopt(n_voskuser);
+    // Values that come back through the exchange file carry its digits
+    // only: steps from the engine's precision would difference noise.
+    automatic_step = false;
   }
   md.ar_copy = r.ar_count > 0 ? neq : 0;
   md.x.assign(static_cast<std::size_t>(r.N) * (ncols_data + neq + md.ar_copy + KT * neq), 0);
