@@ -24,7 +24,7 @@ using vk::sql::CChildFrameADC;
 SqlWindows::SqlWindows(CMainFrame& frame, CVOSKETWApp& app, QMenu* data_menu)
     : QObject(&frame), frame_(frame), app_(app) {
   ActionRegistry& a = frame.actions();
-  QMenu* connector = data_menu->addMenu(tr("Data &Connector"));
+  QMenu* connector = data_menu->addMenu(tr("Data Conn&ector"));
   auto has_query_window = [this] { return activeQueryWindow() != nullptr; };
   connector->addAction(a.add(cmd::FileNewDataConnection, tr("&Connect..."), {},
                              [this] { OnFileNewDataConnection(); }));

@@ -127,7 +127,7 @@ quit_cleanly() {
 scenario_postgresql() {
   start example.vka || return 1
   wait_until "the script's title" title_is "VOSKET - example.vka" || return 1
-  menu_item d c c || return 1
+  menu_item d e c || return 1
   # The connection dialog: PostgreSQL, the server's socket folder and port.
   in_window "Data Connection" alt+c Down || return 1
   xdotool key --clearmodifiers alt+h ctrl+a && type_text "$pg_folder"
@@ -191,7 +191,7 @@ scenario_sqlite() {
   sqlite3 "$work/shop.db" "create table sales (x integer, y real, \"unit price\" real);
     insert into sales values (1, 3, 1.5), (2, 6, null), (3, 7, 2), (4, 9, 2.5), (5, 13, 3);" ||
     return 1
-  menu_item d c c || return 1
+  menu_item d e c || return 1
   in_window "Data Connection" alt+f || return 1
   type_text "$work/shop.db"
   xdotool key --clearmodifiers Return
