@@ -42,7 +42,7 @@ status=0
 # tables between runs), which halves the rate and finds nothing without
 # LeakSanitizer. One thread a team: workers share the machine.
 OMP_NUM_THREADS=${OMP_NUM_THREADS:-1} \
-ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=0} \
+ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=0:quarantine_size_mb=16} \
 "${as_user[@]}" "$fuzzer" -artifact_prefix="$out/artifacts/" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
   -detect_leaks=0 -dict="$out/script.dict" "$@" "$out/corpus" "$out/seeds" || status=$?
 if [ "$status" -ne 0 ]; then

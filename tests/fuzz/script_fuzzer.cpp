@@ -16,8 +16,10 @@
 // works in the private folder only during a run, so libFuzzer's own files
 // (logs, artefacts) stay where it was started.
 //
-// Runs are kept cheap: the work array is smaller than a user's default
-// (PAR=, $VK_FUZZ_PAR kilobytes, default 1024), and no child program is
+// Runs are kept cheap: the work array and the variable table are smaller
+// than a user's defaults (PAR=, $VK_FUZZ_PAR kilobytes, default 256; SIZE=,
+// $VK_FUZZ_SIZE variables, default 1000), since the engine allocates and
+// fills both afresh at every run, and no child program is
 // started: this executable's posix_spawn and posix_spawnp, which the
 // engine's calls bind to, report every program as missing (graphs, gpg and
 // editors then take their failure paths, as on a system without them).
@@ -136,12 +138,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   script_fd = ::memfd_create("vk_fuzz_script", MFD_CLOEXEC);
   listing_fd = ::memfd_create("vk_fuzz_listing", MFD_CLOEXEC);
   if (script_fd < 0 || listing_fd < 0) fail("memfd_create");
-  const char* par = std::getenv("VK_FUZZ_PAR");
+  auto setting = [](const char* name, const char* preset) {
+    const char* v = std::getenv(name);
+    return std::string(v != nullptr && *v != '\0' ? v : preset);
+  };
   // "-" before the listing's name: the engine opens the existing file
   // without asking whether to overwrite it.
   command_line = "/proc/self/fd/" + std::to_string(script_fd) + " -/proc/self/fd/" +
-                 std::to_string(listing_fd) +
-                 " PAR=" + (par != nullptr && *par != '\0' ? par : "1024");
+                 std::to_string(listing_fd) + " PAR=" + setting("VK_FUZZ_PAR", "256") +
+                 " SIZE=" + setting("VK_FUZZ_SIZE", "1000");
 
   int null_in = ::open("/dev/null", O_RDONLY);
   int null_out = ::open("/dev/null", O_WRONLY);
