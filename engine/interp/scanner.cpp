@@ -79,6 +79,7 @@ void scanner::store_word(const std::string& w) {
     return;
   }
   int k = ++SCNCOM.NWORDS;
+  record_scanned_word(k, w);
   std::string t = w.substr(0, max_stored_chars);
   t.resize(max_stored_chars, ' ');
   for (int s = 0; s < arg_word_span; ++s)

@@ -2,10 +2,12 @@
 // with the missing-value rule, Gauss-Jordan inverse and layout copies.
 #include "engine/numlib/matrix_kernels.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/real_arith.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
@@ -355,14 +357,31 @@ void dense_product(const real* a, const real* b, real* c, std::int64_t m, std::i
     return;
   }
 #endif
+  // Each element is the sum over l in ascending order of a(i,l) b(l,j), zero
+  // terms of b left out, with the inline arithmetic (the same bits as the
+  // plain operators). The loops are blocked so that a panel of A of
+  // row_block by inner_block stays in the cache while every column of B
+  // passes over it; the blocks of l are the outer loop, so every element
+  // still takes its terms in ascending order of l.
+  constexpr std::int64_t row_block = 64, inner_block = 128;
   for (std::int64_t j = 0; j < n; ++j) {
     real* cj = c + j * m;
     for (std::int64_t i = 0; i < m; ++i) cj[i] = 0;
-    for (std::int64_t l = 0; l < k; ++l) {
-      const real blj = b[j * k + l];
-      if (blj == 0) continue;
-      const real* al = a + l * m;
-      for (std::int64_t i = 0; i < m; ++i) cj[i] += al[i] * blj;
+  }
+  for (std::int64_t l0 = 0; l0 < k; l0 += inner_block) {
+    const std::int64_t l1 = std::min(k, l0 + inner_block);
+    for (std::int64_t i0 = 0; i0 < m; i0 += row_block) {
+      const std::int64_t i1 = std::min(m, i0 + row_block);
+      for (std::int64_t j = 0; j < n; ++j) {
+        real* cj = c + j * m;
+        const real* bj = b + j * k;
+        for (std::int64_t l = l0; l < l1; ++l) {
+          const real blj = bj[l];
+          if (blj == 0) continue;
+          const real* al = a + l * m;
+          for (std::int64_t i = i0; i < i1; ++i) cj[i] = radd_mul(cj[i], al[i], blj);
+        }
+      }
     }
   }
 }

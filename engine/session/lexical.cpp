@@ -126,8 +126,11 @@ bool FSUMS(std::string_view word, int column) {
   std::string field;
   int last;  // last position of the field for the exponent-letter rule
   if (column == 0) {
-    field = std::string(text_of(make_word(word))) + std::string(8, ' ');
-    last = 8;
+    // A word longer than eight characters (a number after an option's "=")
+    // is read whole.
+    field = word.size() > 8 ? std::string(word) : std::string(text_of(make_word(word)));
+    last = static_cast<int>(field.size());
+    field.append(8, ' ');
   } else {
     field.assign(16, ' ');
     for (int i = 0; i < 16 && column + i <= linmax; ++i)
@@ -147,7 +150,8 @@ bool FSUMS(std::string_view word, int column) {
   std::string* acc = &int_digits;
   bool started = false, point = false, exp_seen = false, exp_neg = false, just_letter = false;
   bool genr = on(OCOM.OGENR);
-  for (; pos <= 16; ++pos) {
+  const int field_end = static_cast<int>(field.size());
+  for (; pos <= field_end; ++pos) {
     char c = field[static_cast<std::size_t>(pos - 1)];
     bool letter_here = false;
     if (c == ' ') {

@@ -25,10 +25,10 @@ void FRKEYW(char* word8);
 // 0 for a digit, 1 for an ASCII letter, -1 otherwise.
 int NAMCHK(char c);
 
-// Reads one number into FCOM: with column 0 from the 8-character word
-// (followed by 8 blanks), otherwise from the 16 characters of the command
-// line at that column. An invalid number prints " INVALID NUMBER   " with
-// the field, sets the error flag and returns false.
+// Reads one number into FCOM: with column 0 from the word (an 8-character
+// word, or a longer one read whole, followed by 8 blanks), otherwise from the 16 characters of the
+// command line at that column. An invalid number prints " INVALID NUMBER   " with the field, sets
+// the error flag and returns false.
 bool FSUMS(std::string_view word, int column);
 
 // Position of the last non-blank among the first n characters (0 if none).

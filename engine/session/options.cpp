@@ -7,6 +7,7 @@
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/session/lexical.hpp"
+#include "engine/session/scan_results.hpp"
 #include "engine/session/variables.hpp"
 
 namespace vk {
@@ -40,7 +41,8 @@ read_status read_value(int vi, int& i, number& out) {
   const word8 v = VLCOM.arg(vi);
   int kind = NAMCHK(v[0]);
   if (kind == 0 || v[0] == '+' || v[0] == '-' || v[0] == '.') {
-    if (!FSUMS(text_of(v), 0)) return read_status::failed;
+    // The whole number, not only the eight characters VLCOM keeps.
+    if (!FSUMS(scanned_word_text(vi, v), 0)) return read_status::failed;
     out.value = FCOM.FVAL;
     out.ipart = FCOM.IVAL;
     out.frac = FCOM.IFRAC;

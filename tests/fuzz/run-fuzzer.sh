@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Runs the script fuzzer on a seed corpus made of the .vka scripts under a
-# folder. New inputs and crash artefacts go to a private folder, never into
-# the sources.
+# folder (the reproducers of tests/scripts/crashes among them), with a
+# dictionary of the command language's words (make-dictionary.sh). New
+# inputs and crash artefacts go to a private folder, never into the
+# sources.
 #   run-fuzzer.sh <script_fuzzer> <scripts folder> [libFuzzer options...]
-# Example, a long run on two cores (a clang build with -DVK_SANITIZE=ON):
-#   tests/fuzz/run-fuzzer.sh build-fuzz/tests/fuzz/script_fuzzer tests/scripts -runs=200000 -jobs=2 -workers=2
+# Example, one hour on eight cores (a clang build with -DVK_SANITIZE=ON):
+#   tests/fuzz/run-fuzzer.sh build-fuzz/tests/fuzz/script_fuzzer tests/scripts -max_total_time=3600 -jobs=8 -workers=8
 set -euo pipefail
 fuzzer=$(realpath "$1")
 scripts=$(realpath "$2")
 shift 2
+here=$(dirname "$(realpath "$0")")
 out=${VK_FUZZ_OUT:-$(mktemp -d /tmp/vk_fuzz_run_XXXXXX)}
 mkdir -p "$out/seeds" "$out/corpus" "$out/artifacts"
+"$here/make-dictionary.sh" "$here/../.." >"$out/script.dict"
 for f in "$scripts"/*/*.vka; do
   # Scripts on devices (an endless /dev/zero, a full /dev/full) only slow
   # every mutation of them down; mutations of a script on /proc files would
@@ -38,9 +42,9 @@ status=0
 # tables between runs), which halves the rate and finds nothing without
 # LeakSanitizer. One thread a team: workers share the machine.
 OMP_NUM_THREADS=${OMP_NUM_THREADS:-1} \
-ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=0} \
+ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=0:quarantine_size_mb=16} \
 "${as_user[@]}" "$fuzzer" -artifact_prefix="$out/artifacts/" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
-  -detect_leaks=0 "$@" "$out/corpus" "$out/seeds" || status=$?
+  -detect_leaks=0 -dict="$out/script.dict" "$@" "$out/corpus" "$out/seeds" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "fuzzer failed ($status); inputs kept in $out/artifacts" >&2
   exit "$status"

@@ -1,21 +1,33 @@
-// libFuzzer target: every input is a command-language script, written to a
-// private folder and run once through the binary64 engine's console entry.
-// The engine library is loaded at start from $VK_FUZZ_ENGINE (default: the
-// path built in, VK_FUZZ_DEFAULT_ENGINE). Lines that would reach the shell
-// ('$' as their first character) are turned into comments first, so a
-// mutated script never runs a command line. Standard input is empty and
-// standard output goes to /dev/null; the folder is emptied after every run.
-// The process works in the private folder only during a run, so libFuzzer's
-// own files (logs, artefacts) stay where it was started.
+// libFuzzer target: every input is a command-language script, run once
+// through the binary64 engine's console entry. The engine library is loaded
+// once at start from $VK_FUZZ_ENGINE (default: the path built in,
+// VK_FUZZ_DEFAULT_ENGINE) and stays loaded; every entry call starts from the
+// load-time state of the engine's records, as a second run of the entry
+// always does, so one process runs input after input.
 //
-// Runs are kept cheap: the work array is smaller than a user's default
-// (PAR=, $VK_FUZZ_PAR kilobytes, default 1024), and no child program is
+// Nothing of a run touches a disk: the script is handed over in memory and
+// the listing is written to memory (two memory files the engine opens by
+// their /proc/self/fd names), and the private folder the engine works in, its settings
+// folder and its temporary folder lie on a memory file system (/dev/shm when
+// it is there, else $TMPDIR or /tmp). Lines that would reach the shell ('$'
+// as their first character) are turned into comments first, so a mutated
+// script never runs a command line. Standard input is empty. After a run
+// the folder is emptied again (the settings lock file stays). The process
+// works in the private folder only during a run, so libFuzzer's own files
+// (logs, artefacts) stay where it was started.
+//
+// Runs are kept cheap: the work array and the variable table are smaller
+// than a user's defaults (PAR=, $VK_FUZZ_PAR kilobytes, default 256; SIZE=,
+// $VK_FUZZ_SIZE variables, default 1000), since the engine allocates and
+// fills both afresh at every run, and no child program is
 // started: this executable's posix_spawn and posix_spawnp, which the
 // engine's calls bind to, report every program as missing (graphs, gpg and
 // editors then take their failure paths, as on a system without them).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,7 +36,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -36,25 +47,54 @@ using command_line_fn = void (*)(const char*);
 
 entry_fn entry = nullptr;
 command_line_fn set_command_line = nullptr;
-fs::path work;
+fs::path work;         // the private folder a run works in
 fs::path home_folder;  // the fuzzer's own folder (its logs), kept between runs
+int script_fd = -1;    // the memory file holding the current script
+int listing_fd = -1;   // the memory file the engine writes its listing to
+std::string command_line;
+std::string script;  // reused between runs
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "script_fuzzer: %s\n", what.c_str());
   std::exit(2);
 }
 
-std::string without_shell_lines(const std::uint8_t* data, std::size_t size) {
-  std::string s(reinterpret_cast<const char*>(data), size);
+void set_script(const std::uint8_t* data, std::size_t size) {
+  script.assign(reinterpret_cast<const char*>(data), size);
   bool line_start = true;
-  for (char& c : s) {
+  for (char& c : script) {
     if (line_start && c == '$') c = '*';
     line_start = c == '\n' || c == '\r';
   }
-  return s;
+  if (::ftruncate(script_fd, 0) != 0) fail("ftruncate");
+  std::size_t done = 0;
+  while (done < script.size()) {
+    ssize_t n =
+        ::pwrite(script_fd, script.data() + done, script.size() - done, static_cast<off_t>(done));
+    if (n <= 0) fail("pwrite");
+    done += static_cast<std::size_t>(n);
+  }
 }
 
-std::string command_line = "in.vka out.lst PAR=1024";
+// A folder on a memory file system for the private folders.
+fs::path memory_folder() {
+  struct stat st {};
+  if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
+    return "/dev/shm";
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+// Removes what a run left in dir, except the names given.
+void empty_folder(const fs::path& dir, const char* keep1, const char* keep2 = nullptr) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name == keep1 || (keep2 != nullptr && name == keep2)) continue;
+    std::error_code rm;
+    fs::remove_all(it->path(), rm);
+  }
+}
 
 }  // namespace
 
@@ -77,21 +117,37 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (lib_path == nullptr) lib_path = VK_FUZZ_DEFAULT_ENGINE;
 #endif
   if (lib_path == nullptr) fail("set VK_FUZZ_ENGINE to the path of libvosketdp.so");
-  if (const char* par = std::getenv("VK_FUZZ_PAR"); par != nullptr && *par != '\0')
-    command_line = std::string("in.vka out.lst PAR=") + par;
   void* lib = ::dlopen(lib_path, RTLD_NOW | RTLD_LOCAL);
   if (lib == nullptr) fail(std::string("dlopen: ") + ::dlerror());
   entry = reinterpret_cast<entry_fn>(::dlsym(lib, "VOSKETX"));
   set_command_line = reinterpret_cast<command_line_fn>(::dlsym(lib, "VoskSetCommandLine"));
   if (entry == nullptr || set_command_line == nullptr) fail("entry points not found");
 
-  char tmpl[] = "/tmp/vk_fuzz_XXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) fail("mkdtemp");
+  std::string tmpl = (memory_folder() / "vk_fuzz_XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) fail("mkdtemp in " + tmpl);
   work = tmpl;
-  fs::create_directories(work / "cfg");
+  std::error_code ec;
+  fs::create_directories(work / "cfg", ec);
+  fs::create_directories(work / "tmp", ec);
+  if (ec) fail("cannot make the private folders in " + work.string());
   ::setenv("XDG_CONFIG_HOME", (work / "cfg").c_str(), 1);
   ::setenv("HOME", work.c_str(), 1);
+  ::setenv("TMPDIR", (work / "tmp").c_str(), 1);
   home_folder = fs::current_path();
+
+  script_fd = ::memfd_create("vk_fuzz_script", MFD_CLOEXEC);
+  listing_fd = ::memfd_create("vk_fuzz_listing", MFD_CLOEXEC);
+  if (script_fd < 0 || listing_fd < 0) fail("memfd_create");
+  auto setting = [](const char* name, const char* preset) {
+    const char* v = std::getenv(name);
+    return std::string(v != nullptr && *v != '\0' ? v : preset);
+  };
+  // "-" before the listing's name: the engine opens the existing file
+  // without asking whether to overwrite it.
+  command_line = "/proc/self/fd/" + std::to_string(script_fd) + " -/proc/self/fd/" +
+                 std::to_string(listing_fd) + " PAR=" + setting("VK_FUZZ_PAR", "256") +
+                 " SIZE=" + setting("VK_FUZZ_SIZE", "1000");
+
   int null_in = ::open("/dev/null", O_RDONLY);
   int null_out = ::open("/dev/null", O_WRONLY);
   ::dup2(null_in, 0);
@@ -99,28 +155,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::close(null_in);
   ::close(null_out);
   std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(work, ec);
+    std::error_code rm;
+    fs::remove_all(work, rm);
   });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::error_code ec;
-  fs::current_path(work, ec);
-  {
-    std::ofstream script(work / "in.vka", std::ios::binary | std::ios::trunc);
-    script << without_shell_lines(data, size);
-  }
+  set_script(data, size);
+  if (::ftruncate(listing_fd, 0) != 0) fail("ftruncate");
+  if (::chdir(work.c_str()) != 0) fail("chdir");
   set_command_line(command_line.c_str());
   std::int32_t code = 167, handle = 0, word_size = 64;
   entry(&code, &handle, &word_size);
   std::fflush(stdout);
-  // The next run starts from an empty folder (only the settings folder).
-  for (const auto& e : fs::directory_iterator(work, ec))
-    if (e.path().filename() != "cfg") fs::remove_all(e.path(), ec);
-  fs::remove_all(work / "cfg", ec);
-  fs::create_directories(work / "cfg", ec);
-  fs::current_path(home_folder, ec);
+  // The next run starts from an empty folder: no file, no stored setting.
+  empty_folder(work, "cfg", "tmp");
+  empty_folder(work / "tmp", "");
+  empty_folder(work / "cfg", "vosket");
+  empty_folder(work / "cfg" / "vosket", ".lock");
+  if (::chdir(home_folder.c_str()) != 0) fail("chdir");
   return 0;
 }

@@ -160,6 +160,47 @@ TEST(MatrixKernels, ProductWithMissingValueRule) {
   EXPECT_EQ(miss, 0);
 }
 
+// The dense product takes, for every element, the terms a(i,l) b(l,j) in
+// ascending order of l (zero elements of B left out), whatever its blocking
+// for the cache: the same bits as the plain loop, on sizes that end inside
+// and on the edges of the blocks, with values of mixed signs and scales.
+TEST(MatrixKernels, DenseProductSumsInAscendingOrder) {
+  struct shape {
+    std::int64_t m, k, n;
+  };
+  for (const shape s : {shape{1, 1, 1}, shape{3, 5, 2}, shape{64, 128, 3}, shape{65, 129, 4},
+                        shape{130, 300, 5}, shape{7, 257, 66}}) {
+    std::vector<real> a(static_cast<std::size_t>(s.m * s.k)),
+        b(static_cast<std::size_t>(s.k * s.n));
+    std::uint64_t state = 12345;
+    auto next = [&] {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      const auto r = static_cast<std::int64_t>(state >> 33) - (std::int64_t{1} << 30);
+      return static_cast<real>(r) / VK_R(7.0) * pow10(static_cast<int>(state % 7) - 3);
+    };
+    for (real& x : a) x = next();
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = i % 5 == 2 ? VK_R(0.0) : next();
+    std::vector<real> c(static_cast<std::size_t>(s.m * s.n), VK_R(99.0));
+    vk::dense_product(a.data(), b.data(), c.data(), s.m, s.k, s.n);
+    for (std::int64_t j = 0; j < s.n; ++j)
+      for (std::int64_t i = 0; i < s.m; ++i) {
+        real sum = 0, size = 0;
+        for (std::int64_t l = 0; l < s.k; ++l) {
+          const real blj = b[static_cast<std::size_t>(j * s.k + l)];
+          if (blj != 0) sum += a[static_cast<std::size_t>(l * s.m + i)] * blj;
+          size += vk::fabs(a[static_cast<std::size_t>(l * s.m + i)] * blj);
+        }
+        const real got = c[static_cast<std::size_t>(j * s.m + i)];
+#if VK_QUAD
+        ASSERT_EQ(got, sum) << s.m << "x" << s.k << "x" << s.n << " at " << i << "," << j;
+#else
+        // Binary64 goes to BLAS when the build has it: its own order.
+        ASSERT_LE(vk::fabs(got - sum), VK_R(1e-13) * size);
+#endif
+      }
+  }
+}
+
 TEST(MatrixKernels, RankVectorsAndCopies) {
   struct rank_case {
     const char* name;
