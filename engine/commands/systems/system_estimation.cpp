@@ -150,7 +150,8 @@ struct system_input {
   bool single = false;  // 2SLS or INSTRUME
   std::vector<equation> eqs;
   std::vector<entry> exog;
-  int n_endog = -1;  // from an ENDOGENO line, -1 without one
+  int n_endog = -1;    // from an ENDOGENO line, -1 without one
+  int added_lags = 0;  // lagged instruments added by ADDLAG
   // RESTRICT: the restrictions on the stacked coefficients, read with the
   // coefficients at 0 (their values there are the constants).
   bool restricted = false;
@@ -295,6 +296,16 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   for (int i = 0; i < M; ++i)
     for (std::size_t a = 0; a < in_.eqs[i].rhs.size(); ++a) eq_of.push_back(i);
   const int n_endog = in_.n_endog >= 0 ? in_.n_endog : NV - E;
+  {
+    int kmax = 0;
+    for (const auto& e : in_.eqs) kmax = std::max(kmax, static_cast<int>(e.rhs.size()));
+    const std::int32_t w[11] = {
+        E * (E + 1) / 2, kmax, kmax + 1, KT * (KT + 1) / 2, M * (M + 1) / 2, M, NV, E, KT,
+        in_.added_lags,  0};
+    std::copy(std::begin(w), std::end(w), SYSCOM.words);
+    SYSCOM.OEXOG = lg(exog);
+    SYSCOM.OSINGL = lg(in_.single);
+  }
 
   // Sample and data.
   for (int j = 1; j <= NV; ++j) {
@@ -1069,12 +1080,14 @@ void SYSCON() {
       if (sw(s_addlag) && !in.exog.empty()) {
         std::vector<entry> vars(e.rhs);
         vars.insert(vars.begin(), e.dep);
+        const std::size_t before = in.exog.size();
         for (const entry& v : vars) {
           if (v.code > 0 && v.code <= DATCOM.MAXVAR)
             in.exog.push_back({-(lagged_code_base + v.code), 1});
           else if (est::is_lagged_code(v.code))
             in.exog.push_back({v.code, v.lag + 1});
         }
+        in.added_lags = static_cast<int>(in.exog.size() - before);
       }
       if (sw(shared_opt::s_constant)) {
         e.rhs.push_back({est::constant_code(), 0});
