@@ -401,6 +401,17 @@ struct lodcom_t {
 };
 inline lodcom_t LODCOM;
 
+// SYSCOM: sizes of the last SYSTEM, 2SLS or INSTRUME estimation (packed
+// exogenous moments, Kmax, Kmax + 1, packed equation-variable moments,
+// packed Sigma, equations, distinct variables, exogenous variables, KT,
+// lags added by ADDLAG, a spare word), then whether exogenous variables
+// were given and whether the command was a single equation.
+struct syscom_t {
+  std::int32_t words[11] = {};
+  logical OEXOG = F_, OSINGL = F_;
+};
+inline syscom_t SYSCOM;
+
 // XLSCOM: estimation reals and machine reals.
 struct xlscom_t {
   real SST = 0, SSE = 0, RAW = 0, RSQR = 0, SEPLOT = 0, DF = 0, XMAXL = 0, DLAGV = 0, RHO = 0,

@@ -530,6 +530,13 @@ bool record_dump(const std::string& w) {
           7);
       break;
     }
+    case 25: {
+      std::string row = " ";
+      for (std::int32_t w : SYSCOM.words) row += ed::I(w, 6);
+      row += ed::L(on(SYSCOM.OEXOG), 2) + ed::L(on(SYSCOM.OSINGL), 2);
+      lines = {row};
+      break;
+    }
     case 26: {
       const auto& N = NLCOM;
       lines = rows_of(reals({N.R[0], N.R[1], N.R[2], N.R[3], N.R[4], N.R[5]}, 13, 5), 6);

@@ -240,7 +240,12 @@ void scanner::parenthesised_part() {
 }
 
 void scanner::list_word(std::string w, int word_end) {
-  if (w.size() > 8) {
+  // Names have up to 24 characters: a longer word names such a variable
+  // when one exists (a renamed or generated one); otherwise it is cut to
+  // eight characters, as the list has always read it.
+  if (w.size() > 8 && NAMLOC(w.substr(0, name_len)) > 0) {
+    w.resize(std::min<std::size_t>(w.size(), name_len));
+  } else if (w.size() > 8) {
     std::string cut = w.substr(0, 8);
     print_line(" ...WARNING.." + w + " IS TRUNCATED TO " + cut);
     w = cut;

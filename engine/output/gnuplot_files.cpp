@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string_view>
 
 #include "engine/core/edit_format.hpp"
@@ -24,6 +25,10 @@ struct plot_driver {
   bool run = false;
   std::string command_file;  // name of the current command file
   std::string picture = "GN456789";
+  // Picture names under SET RANSEED: drawn from the seed, so a run that
+  // fixes its random numbers also names its pictures the same way.
+  std::int32_t seed = 0;
+  std::mt19937 names;
   std::string web_command, web_name;  // the recent-plots page's entry
   bool failed = false;                // a file of the current plot could not be made
 };
@@ -73,6 +78,31 @@ const char* const style_block[] = {"# VOSKET GLOBAL STYLES HEADER - START",
                                    "set border 3 back ls 80",
                                    "set xtics nomirror",
                                    "set ytics nomirror"};
+
+// The six characters of a new picture name: characters 5 to 10 of a random
+// real in F10.7 (" 0.1234567" gives "234567"), from the machine service or,
+// under SET RANSEED, from the run's seeded sequence. Each picture of a run
+// has its own name, so a second graph does not replace the first.
+std::string new_picture() {
+  std::string text(10, ' ');
+  if (GENCOM.LSEED != 0) {
+    if (PD.seed != GENCOM.LSEED) {
+      PD.seed = GENCOM.LSEED;
+      PD.names.seed(static_cast<std::uint32_t>(PD.seed));
+    }
+    const double r = static_cast<double>(PD.names()) / 4294967296.0;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%10.7f", r);
+    text = buf;
+  } else {
+    std::int32_t code = 25;
+    MACDEP(code, text);
+  }
+  std::string chars = text.size() >= 10 ? text.substr(4, 6) : std::string();
+  for (char& c : chars)
+    if (c == ' ') c = '0';
+  return chars.size() == 6 ? "GN" + chars : "GN456789";
+}
 
 void run_gnuplot(const std::string& name, const std::string& port) {
   const bool html = on(OSCOM.OHTM) || on(OCOM.OHTML);
@@ -209,6 +239,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
     const int mode = MACOM.MOS;
     OCOM.OGPAUS = lg(!html && (mode == 10 || mode == 27 || mode == 28));
     PD.command_file = numbered('C', PD.command_count++);
+    PD.picture = new_picture();
     if (!made(rt::open(IOCOM.L84, gnuplot_path(PD.command_file), {}), gnuplot_path(PD.command_file),
               status))
       return;

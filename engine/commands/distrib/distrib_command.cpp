@@ -32,7 +32,7 @@ constexpr int err_vector = cmd_distrib * 1000 + 5;
 constexpr int err_undefined = cmd_distrib * 1000 + 6;
 constexpr int err_rho = cmd_distrib * 1000 + 7;
 constexpr int err_scale = cmd_distrib * 1000 + 8;
-constexpr int err_not_here = cmd_distrib * 1000 + 999;
+constexpr int err_no_sample = cmd_distrib * 1000 + 999;
 
 constexpr int res_pdf = 7, res_cdf = 8, res_crit = 9, res_llf = 13;
 
@@ -372,11 +372,6 @@ void DISTR() {
     report_error(" ...ERROR..UNKNOWN DISTRIBUTION.." + word, err_unknown);
     return;
   }
-  if (k == kind::empir || k == kind::sempir) {
-    report_error(" ...ERROR..DISTRIBUTION " + word + " IS NOT AVAILABLE IN THIS BUILD",
-                 err_not_here);
-    return;
-  }
 
   // Rows.
   const std::int64_t last = iopt(i_end) < 1 ? 1 : iopt(i_end);
@@ -456,6 +451,12 @@ void DISTR() {
   std::vector<entry> entries;
   if (!list_entries(entries)) return;
   const bool typed = entries.empty();
+  // The empirical distributions describe the sample of a named variable.
+  if (dist.empirical() && typed) {
+    report_error(" ...ERROR..DISTRIBUTION " + word + " NEEDS A VARIABLE FOR ITS SAMPLE",
+                 err_no_sample);
+    return;
+  }
   if (k == kind::binormal && !typed && entries.size() != 3) {
     report_parameters();
     return;
@@ -565,6 +566,16 @@ void DISTR() {
       for (std::int64_t col = e.col1; col <= e.col2; ++col) {
         ++column;
         if (st.list && e.columns > 1) print_line(" COLUMN:" + ed::I(col, 6));
+        if (dist.empirical()) {
+          std::vector<real> sample;
+          for (std::int64_t r = r1; r <= r2; ++r) {
+            const real x = e.value(col, r);
+            if (on(OSCOM.OSMISS) && x == xmiss) continue;
+            if (skipping && e.rows > 1 && data_store::skip_flag(static_cast<int>(r)) > 0) continue;
+            sample.push_back(x);
+          }
+          dist.set_sample(std::move(sample));
+        }
         std::int64_t i = 0;
         for (std::int64_t r = r1; r <= r2; ++r) {
           const real x = e.value(col, r);

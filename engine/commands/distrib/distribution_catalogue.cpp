@@ -454,11 +454,15 @@ setup_status distribution::setup() {
       likelihood_ = false;
       summary({" STANDARD BINORMAL DISTRIBUTION"});
       break;
+    case kind::empir:
+      summary({" EMPIRICAL DISTRIBUTION OF THE DATA"});
+      break;
+    case kind::sempir:
+      summary({" SMOOTHED EMPIRICAL DISTRIBUTION OF THE DATA, NORMAL KERNEL"});
+      break;
     case kind::extreme:
     case kind::logistic:
     case kind::lognormal:
-    case kind::empir:
-    case kind::sempir:
       break;
   }
   return setup_status::ok;
@@ -746,9 +750,41 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
       out.cdf = value;
       break;
     }
+    case kind::empir: {
+      // The share of the sample at x and at or below it.
+      const real n = static_cast<real>(sample_.size());
+      if (n <= 0) break;
+      const auto below = std::upper_bound(sample_.begin(), sample_.end(), x);
+      const auto at = std::lower_bound(sample_.begin(), sample_.end(), x);
+      out.cdf = static_cast<real>(below - sample_.begin()) / n;
+      out.pdf = static_cast<real>(below - at) / n;
+      out.upper = static_cast<real>(sample_.end() - below) / n;
+      out.upper_direct = true;
+      break;
+    }
+    case kind::sempir: {
+      const real n = static_cast<real>(sample_.size());
+      if (n <= 0) break;
+      if (!(bandwidth_ > 0)) {
+        // A sample of one value: nothing to smooth.
+        out.cdf = x >= sample_.front() ? 1 : 0;
+        out.pdf = x == sample_.front() ? 1 : 0;
+        break;
+      }
+      real f = 0, F = 0, U = 0;
+      for (real v : sample_) {
+        const real u = (x - v) / bandwidth_;
+        f += VK_R(0.3989422804014327) * vk::exp(-u * u / 2);
+        F += CDFNOR(u);
+        U += CDFNOR(-u);
+      }
+      out.pdf = f / (n * bandwidth_);
+      out.cdf = F / n;
+      out.upper = U / n;
+      out.upper_direct = true;
+      break;
+    }
     case kind::binormal:
-    case kind::empir:
-    case kind::sempir:
       break;
   }
   if (!out.upper_direct) out.upper = 1 - out.cdf;
@@ -851,6 +887,35 @@ void distribution::binormal(real x, real y, real rho, row_values& out) {
   out = row_values{};
   out.cdf = BIVNOR(x, y, rho, out.pdf);
   out.upper = 1 - out.cdf;
+}
+
+}  // namespace vk::distrib
+
+namespace vk::distrib {
+
+void distribution::set_sample(std::vector<real> values) {
+  std::sort(values.begin(), values.end());
+  sample_ = std::move(values);
+  bandwidth_ = 0;
+  const std::size_t n = sample_.size();
+  if (k_ != kind::sempir || n < 2) return;
+  // Normal-reference bandwidth: 0.9 min(s, IQR / 1.34) n^(-1/5), the
+  // quartiles interpolated between order statistics; the standard
+  // deviation alone when the quartiles coincide.
+  real mean = 0;
+  for (real v : sample_) mean += v / static_cast<real>(n);
+  real ss = 0;
+  for (real v : sample_) ss += (v - mean) * (v - mean);
+  const real sd = vk::sqrt(ss / static_cast<real>(n - 1));
+  auto quantile = [&](real q) {
+    const real h = (static_cast<real>(n) - 1) * q;
+    const std::size_t lo = static_cast<std::size_t>(h);
+    const std::size_t hi = std::min(lo + 1, n - 1);
+    return sample_[lo] + (h - static_cast<real>(lo)) * (sample_[hi] - sample_[lo]);
+  };
+  const real iqr = (quantile(VK_R(0.75)) - quantile(VK_R(0.25))) / VK_R(1.34);
+  const real spread = iqr > 0 ? std::min(sd, iqr) : sd;
+  bandwidth_ = VK_R(0.9) * spread * vk::pow(static_cast<real>(n), VK_R(-0.2));
 }
 
 }  // namespace vk::distrib

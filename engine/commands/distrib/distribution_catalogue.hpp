@@ -114,6 +114,11 @@ class distribution {
   void inverse(real prob, real& crit, real& pdf);
   // Standard bivariate normal at (x, y) with correlation rho.
   static void binormal(real x, real y, real rho, row_values& out);
+  // EMPIR and SEMPIR: the sample whose distribution the rows describe (one
+  // column of the data, as the rows will use it); SEMPIR smooths it with a
+  // normal kernel of the normal-reference bandwidth.
+  void set_sample(std::vector<real> values);
+  bool empirical() const { return k_ == kind::empir || k_ == kind::sempir; }
 
  private:
   setup_status parameter_message();
@@ -123,10 +128,12 @@ class distribution {
   kind k_;
   parameters& p_;
   bool likelihood_ = true;
-  real k_norm_ = 0;  // NORMAL and EDGE density constant
-  real lnb_ = 0;     // BETA log beta function
-  real a_ig2_ = 0;   // IG2 density constant
-  real c_burr_ = 0;  // BURR shape after the sign of BURRIII
+  real k_norm_ = 0;           // NORMAL and EDGE density constant
+  real lnb_ = 0;              // BETA log beta function
+  real a_ig2_ = 0;            // IG2 density constant
+  real c_burr_ = 0;           // BURR shape after the sign of BURRIII
+  std::vector<real> sample_;  // EMPIR and SEMPIR, sorted
+  real bandwidth_ = 0;        // SEMPIR
   std::int64_t n_eigen_ = 0;
   std::vector<real> eigen_;
 };

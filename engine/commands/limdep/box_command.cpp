@@ -68,8 +68,7 @@ constexpr int n_resid = box_options.names.position("RESIDUAL"),
 // $ERR codes of BOX (command 43).
 constexpr int err_rhs = 43010, err_too_few = 43011, err_list = 43012, err_not_positive = 43013,
               err_weight = 43014, err_singular = 43015, err_underflow = 43016, err_grid = 43017,
-              err_restrict = 43018, err_rho = 43020, err_no_powers = 43021, err_iterations = 43022,
-              err_not_available = 43023;
+              err_restrict = 43018, err_rho = 43020, err_no_powers = 43021, err_iterations = 43022;
 // Bounds of the searches that have no natural end.
 constexpr int max_search = 200;
 
@@ -734,6 +733,7 @@ void box_run::boxrho() {
                                       std::vector<real>(static_cast<std::size_t>(n)));
   ls_fit f;
   real ly = 1;
+  bool test_failed = false;
   auto transform = [&](real lam, real rho) {
     if (!intercept && lam == 0) lam = VK_R(0.01);
     ly = !y_transformed ? 1 : ypow < 100 ? ypow : lam;
@@ -772,6 +772,20 @@ void box_run::boxrho() {
     std::vector<const std::vector<real>*> xs;
     for (auto& col : xx) xs.push_back(&col);
     if (!fit(xs, yy, false, f)) return final_point ? VK_R(-1e300) : VK_R(-99999.0);
+    if (restricted) {
+      // The restrictions imposed by TEST on the coefficients of the
+      // transformed regression; its error ends the command.
+      if (!impose(f, kent_iterate)) {
+        test_failed = true;
+        return VK_R(-1e300);
+      }
+      f.sse = 0;
+      for (std::size_t t = 0; t < yy.size(); ++t) {
+        real e = yy[t];
+        for (int j = 0; j < nf - 1; ++j) e -= f.b[j] * xx[j][t];
+        f.sse += e * e;
+      }
+    }
     if (!(f.sse / n1 > 0)) return VK_R(-99999.0);
     real lnA = drop ? 0 : -log(1 - rho * rho);
     for (int t = 1; t < n; ++t)
@@ -789,6 +803,7 @@ void box_run::boxrho() {
     for (std::size_t r = 0; r < rhos.size(); ++r)
       for (std::size_t l = 0; l < lams.size(); ++l) {
         table[l][r] = evaluate(lams[l], rhos[r], false);
+        if (test_failed) return;
         if (table[l][r] >= best) {
           best = table[l][r];
           lbest = lams[l];
@@ -836,6 +851,7 @@ void box_run::boxrho() {
     rbest = rhos[0];
   }
   const real llf = evaluate(lbest, rbest, true);
+  if (test_failed) return;
   if (llf == VK_R(-1e300)) {
     OCOM.ODONT = T_;
     set_err(err_singular);
@@ -872,6 +888,12 @@ void box_run::boxrho() {
   pw[static_cast<std::size_t>(nf - 1)] = ly;
   r.b = f.b;
   r.v = f.c;
+  if (restricted) {
+    // The restricted covariance from the last imposition.
+    ls_fit g = f;
+    if (!impose(g, kent_covariance)) return;
+    r.v = g.c;
+  }
   r.powers = pw;
   r.raw_means = raw_means;
   r.sse = f.sse;
@@ -1245,13 +1267,6 @@ void BOXC() {
                     [](real p) { return p >= 100; }))
       run.line_powers.clear();
     run.restricted = GENCOM.NQ > 0;
-    // With autoregressive errors LAMBDA lines fix powers; linear
-    // restrictions are not imposed on that search.
-    if (run.restricted && autoreg) {
-      fail(" ...ERROR..RESTRICT LINES ARE NOT AVAILABLE FOR BOX WITH AUTO OR RHO=",
-           err_not_available);
-      return;
-    }
   }
   PARMSG();
   out("");

@@ -27,6 +27,8 @@ struct tobit_setup {
   std::int32_t kpred = 0, kindex = 0;  // PREDICT= and INDEX= slots
   std::int64_t mend = 0;               // last observation of the output series
   std::vector<real> b;                 // INCOEF values (a then h) when incoef
+  bool readsv = false;                 // starting values typed after the command
+  std::vector<real> typed;             // READSV values (b then h)
 };
 
 // TOBIT: censored regression by maximum likelihood in the normalised

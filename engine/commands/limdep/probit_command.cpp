@@ -23,6 +23,7 @@
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
 #include "engine/estimation/shared_options.hpp"
+#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/messages.hpp"
@@ -73,7 +74,7 @@ constexpr int err_rhs = 55010, err_too_few = 55011, err_iterations = 55012, err_
               err_constant = 55014, err_illegal = 55015;
 // Codes past those of the table above: a listed variable without data, a
 // negative Hessian that cannot be inverted, an invalid list.
-constexpr int err_no_data = 16, err_singular = 17, err_list = 18;
+constexpr int err_no_data = 16, err_singular = 17, err_list = 18, err_readsv = 19;
 constexpr int res_val1 = 29;
 
 using namespace est::controller_names;
@@ -503,12 +504,6 @@ void PROBC() {
   if (est::name_without_value(probit_options.names.words.data(), probit_options.n_name,
                               " ...ERROR..IN RIGHT HAND SIDE OF OPTION..", err_rhs))
     return;
-  // TOBIT's starting values typed after the command are not read here:
-  // refused, rather than ignored with the lines taken for commands.
-  if (tobit && sw(s_readsv)) {
-    fail(" ...ERROR..READSV IS NOT AVAILABLE IN THIS BUILD: USE INCOEF=", cmd * 1000 + 19);
-    return;
-  }
   // Choices: two for PROBIT; LOGIT with more is the multinomial logit.
   const int choices = probit || tobit ? 2 : std::max(2, static_cast<int>(iopt(i_choices)));
 
@@ -528,6 +523,18 @@ void PROBC() {
   if (sw(shared_opt::s_constant)) ++nf;
   VLIST(nf) = dep;
   VLAG(nf) = deplag;
+  // TOBIT's starting values follow the command: the K coefficients and the
+  // scale h (nf values). They are taken off the input before any check can
+  // end the command, so they are never run as a command line.
+  std::vector<real> typed;
+  bool typed_ok = true;
+  if (tobit && sw(s_readsv) && nf >= 2) {
+    typed.assign(static_cast<std::size_t>(nf), 0);
+    std::vector<char> text(256);
+    READIT_values(IOCOM.IN, text.data(), static_cast<int>(text.size()), typed.data(), nf);
+    typed_ok = !on(OCOM.OEOF) && !on(OCOM.OERR);
+    OCOM.OEOF = OCOM.OERR = F_;
+  }
   if (invalid || nf < 2) {
     fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", cmd * 1000 + err_list);
     return;
@@ -577,6 +584,10 @@ void PROBC() {
   const std::int32_t kcovv =
       make_output(n_covar, vt_symmetric, std::int64_t(Kt) * (Kt + 1) / 2, Kt);
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
+  if (!typed_ok) {
+    fail(" ...ERROR..STARTING VALUES FOR READSV NOT READ", cmd * 1000 + err_readsv);
+    return;
+  }
   std::vector<real> b(static_cast<std::size_t>(Kt), 0);
   const bool incoef = given(n_incoef);
   if (incoef) {
@@ -625,6 +636,8 @@ void PROBC() {
     ts.kindex = kindex;
     ts.mend = mend;
     ts.b = b;
+    ts.readsv = !typed.empty() && !incoef;
+    ts.typed = typed;
     // A Tobit that ends before publishing leaves no result behind.
     const std::int64_t ktest = ADDCOM.KTEST;
     est::withdraw();

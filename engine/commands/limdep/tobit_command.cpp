@@ -346,6 +346,19 @@ void TOBIT(tobit_setup& s) {
     b[static_cast<std::size_t>(K)] = hs;
   }
 
+  // READSV: the typed regression coefficients and h replace the starting
+  // values, the coefficients normalised by that h.
+  if (s.readsv) {
+    if (print) {
+      print_line("");
+      print_line(" INITIAL COEFFICIENT VECTOR IS:");
+      rows_of(s.typed, 10, "", 12, 5);
+    }
+    const real h = s.typed[static_cast<std::size_t>(K)];
+    for (int a = 0; a < K; ++a) b[a] = s.typed[static_cast<std::size_t>(a)] * h;
+    b[static_cast<std::size_t>(K)] = h;
+  }
+
   // TOBITR: Newton steps to the maximum.
   trace_if("TOBITR");
   const std::size_t nph = static_cast<std::size_t>(Kh) * (Kh + 1) / 2;

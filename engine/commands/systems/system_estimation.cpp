@@ -9,11 +9,14 @@
 // squares; one equation with instruments is two-stage least squares.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/commands/nonlin/iterate_records.hpp"
 #include "engine/commands/systems/systems.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
@@ -34,6 +37,8 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/regress/test_statistics.hpp"
+#include "engine/runtime/format_io.hpp"
+#include "engine/runtime/units.hpp"
 #include "engine/session/options.hpp"
 #include "engine/session/scan_results.hpp"
 #include "engine/session/variables.hpp"
@@ -84,7 +89,7 @@ constexpr int n_coef = sys_options.names.position("COEFFICI"),
 constexpr std::int32_t lagged_code_base = 9000;
 constexpr int err_rhs = 50010, err_no_m = 50011, err_line = 50012, err_unit = 50013,
               err_underid = 50015, err_sigma = 50016, err_system = 50017, err_exog_const = 50018,
-              err_exog_inv = 50019, err_no_data = 50014, err_not_here = 50999;
+              err_exog_inv = 50019, err_no_data = 50014, err_state = 50020;
 
 using namespace est::controller_names;
 
@@ -145,7 +150,8 @@ struct system_input {
   bool single = false;  // 2SLS or INSTRUME
   std::vector<equation> eqs;
   std::vector<entry> exog;
-  int n_endog = -1;  // from an ENDOGENO line, -1 without one
+  int n_endog = -1;    // from an ENDOGENO line, -1 without one
+  int added_lags = 0;  // lagged instruments added by ADDLAG
   // RESTRICT: the restrictions on the stacked coefficients, read with the
   // coefficients at 0 (their values there are the constants).
   bool restricted = false;
@@ -290,6 +296,16 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   for (int i = 0; i < M; ++i)
     for (std::size_t a = 0; a < in_.eqs[i].rhs.size(); ++a) eq_of.push_back(i);
   const int n_endog = in_.n_endog >= 0 ? in_.n_endog : NV - E;
+  {
+    int kmax = 0;
+    for (const auto& e : in_.eqs) kmax = std::max(kmax, static_cast<int>(e.rhs.size()));
+    const std::int32_t w[11] = {
+        E * (E + 1) / 2, kmax, kmax + 1, KT * (KT + 1) / 2, M * (M + 1) / 2, M, NV, E, KT,
+        in_.added_lags,  0};
+    std::copy(std::begin(w), std::end(w), SYSCOM.words);
+    SYSCOM.OEXOG = lg(exog);
+    SYSCOM.OSINGL = lg(in_.single);
+  }
 
   // Sample and data.
   for (int j = 1; j <= NV; ++j) {
@@ -499,6 +515,11 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   std::vector<real> cov;
   real rho = 0;
   bool scaled = false;  // the covariance already carries its divisor
+  if (iopt(i_in) > 0 && autoreg) {
+    // The saved state holds no RHO: an AR(1) estimate cannot resume from it.
+    fail(" ...ERROR..OPTION IN CANNOT RESUME AN AUTO ESTIMATION", err_state);
+    return;
+  }
   if (autoreg) {
     // AR(1) passes on the loaded columns: the right-hand side (the constant
     // explicit), the dependent variable, the instruments with the constant.
@@ -541,32 +562,130 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     set_result(rs_rho, rho);
     XLSCOM.RHO = rho;
   }
-  while (!autoreg) {
-    std::vector<real> rhs;
-    system_matrix(sinv, A, rhs);
-    if (dump) packed_lines(" XWX MATRIX", A, KR);
-    std::vector<real> a2(A);
-    int fault = 0;
-    std::vector<real> sol(rhs);
-    if (KR > 0 &&
-        (PCHSLV(a2.data(), KR, sol.data(), fault) != 0 || PCHINV(a2.data(), -KR, fault) != 0)) {
-      INVERR(std::max(1, std::abs(fault)));
-      set_err(err_system);
-      OCOM.ODONT = T_;
+  // The estimation state on the IN and OUT units: one record of the
+  // coefficient matrix (slopes, then the intercept from the means), Sigma,
+  // the coefficient covariance and the equation-variable block (KT(KT+1)/2
+  // each), the coefficients and their previous values, the moments and the
+  // pass count.
+  const int in_unit = iopt(i_in), out_unit = iopt(i_out);
+  int st_kmax = 0;
+  for (const auto& e : in_.eqs) st_kmax = std::max(st_kmax, static_cast<int>(e.rhs.size()));
+  const int SR = cons ? st_kmax + 1 : st_kmax;
+  const std::size_t ktp = static_cast<std::size_t>(KT) * (KT + 1) / 2,
+                    nvp = static_cast<std::size_t>(NV) * (NV + 1) / 2;
+  std::vector<real> st_cmat(static_cast<std::size_t>(SR) * M), st_sigma(mpk), st_cov(ktp),
+      st_block(ktp), st_b(2 * static_cast<std::size_t>(KR)), st_mom(nvp);
+  std::int32_t st_count = 0;
+  auto state_items = [&]() -> std::vector<rt::item> {
+    return {rt::item(std::span<real>(st_cmat)),
+            rt::item(std::span<real>(st_sigma)),
+            rt::item(std::span<real>(st_cov)),
+            rt::item(std::span<real>(st_block)),
+            rt::item(std::span<real>(st_b)),
+            rt::item(std::span<real>(st_mom)),
+            rt::item(st_count)};
+  };
+  auto state_failure = [&](int unit) {
+    fail(" ...ERROR..NO ESTIMATION STATE OF THIS SYSTEM ON UNIT" + ed::I(unit, 3), err_state);
+  };
+  if (out_unit > 0 && !nl::iterate_unit(out_unit)) {
+    state_failure(out_unit);
+    return;
+  }
+  auto write_state = [&]() {
+    std::fill(st_cmat.begin(), st_cmat.end(), 0);
+    for (int i = 0; i < M; ++i) {
+      const int ki = static_cast<int>(in_.eqs[i].rhs.size());
+      real icpt = mean[static_cast<std::size_t>(col[KR + i])];
+      for (int a = 0; a < ki; ++a) {
+        const real v = b[static_cast<std::size_t>(first[i] + a)];
+        st_cmat[static_cast<std::size_t>(i) * SR + a] = v;
+        icpt -= v * mean[static_cast<std::size_t>(col[first[i] + a])];
+      }
+      if (cons) st_cmat[static_cast<std::size_t>(i) * SR + ki] = icpt;
+    }
+    st_sigma = sigma;
+    std::fill(st_cov.begin(), st_cov.end(), 0);
+    std::copy(cov.begin(), cov.begin() + static_cast<std::ptrdiff_t>(std::min(cov.size(), ktp)),
+              st_cov.begin());
+    for (int j = 1; j <= KT; ++j)
+      for (int i = 1; i <= j; ++i) st_block[packed_at(i, j)] = Bm(i - 1, j - 1);
+    std::fill(st_b.begin(), st_b.end(), 0);
+    std::copy(b.begin(), b.end(), st_b.begin());
+    std::copy(bprev.begin(), bprev.end(), st_b.begin() + KR);
+    for (int j = 1; j <= NV; ++j)
+      for (int i = 1; i <= j; ++i) st_mom[packed_at(i, j)] = Sm(i - 1, j - 1);
+    st_count = count;
+    rt::rewind(out_unit);
+    auto items = state_items();
+    rt::write_unformatted(out_unit, items);
+    rt::flush(out_unit);
+  };
+  // IN: the pass of the record resumes after its Sigma; the moments of the
+  // record stand for those of the data, which must be the same.
+  bool resume = false;
+  if (autoreg && out_unit > 0) write_state();
+  if (in_unit > 0 && !autoreg) {
+    auto items = state_items();
+    if (!nl::iterate_unit(in_unit) || rt::rewind(in_unit) != 0 ||
+        rt::read_unformatted(in_unit, items) != 0 || st_count < 0) {
+      state_failure(in_unit);
       return;
     }
-    bprev = b;
-    b = sol;
-    cov = a2;
-    if (in_.restricted && (sw(s_ir) || count == iter) && !impose(b, cov)) return;
-    if (system && piter > 0 && count % piter == 0) {
-      print_line("");
-      print_line(" ITERATION" + ed::I(count, 6) + " COEFFICIENTS");
-      value_lines(b, 6, 13, 5, " ");
-      if (dump) packed_lines(" XWX INVERSE MATRIX", cov, KR);
+    for (int j = 1; j <= NV; ++j)
+      for (int i = 1; i <= j; ++i)
+        S[static_cast<std::size_t>(i - 1) * NV + j - 1] =
+            S[static_cast<std::size_t>(j - 1) * NV + i - 1] = st_mom[packed_at(i, j)];
+    for (int j = 1; j <= KT; ++j)
+      for (int i = 1; i <= j; ++i) Bm(i - 1, j - 1) = Bm(j - 1, i - 1) = st_block[packed_at(i, j)];
+    b.assign(st_b.begin(), st_b.begin() + KR);
+    bprev.assign(st_b.begin() + KR, st_b.end());
+    sigma = st_sigma;
+    cov.assign(st_cov.begin(), st_cov.begin() + static_cast<std::ptrdiff_t>(npk));
+    count = st_count;
+    resume = true;
+    // The likelihood-ratio test compares with the Sigma of the equations
+    // estimated one by one, which the record does not hold: formed again.
+    if (M > 1 && count > 0) {
+      std::vector<real> a0, r0, eye(mpk, 0);
+      for (int i = 1; i <= M; ++i) eye[packed_at(i, i)] = 1;
+      system_matrix(eye, a0, r0);
+      int fault = 0;
+      if (KR > 0 && PCHSLV(a0.data(), KR, r0.data(), fault) == 0)
+        for (int i = 1; i <= M; ++i)
+          logdiag += log(std::max(cross(i - 1, i - 1, r0) / N, VK_R(1e-300)));
     }
-    for (int i = 1; i <= M; ++i)
-      for (int j = i; j <= M; ++j) sigma[packed_at(i, j)] = cross(i - 1, j - 1, b) / N;
+  }
+  while (!autoreg) {
+    int fault = 0;
+    if (!resume) {
+      std::vector<real> rhs;
+      system_matrix(sinv, A, rhs);
+      if (dump) packed_lines(" XWX MATRIX", A, KR);
+      std::vector<real> a2(A);
+      std::vector<real> sol(rhs);
+      if (KR > 0 &&
+          (PCHSLV(a2.data(), KR, sol.data(), fault) != 0 || PCHINV(a2.data(), -KR, fault) != 0)) {
+        INVERR(std::max(1, std::abs(fault)));
+        set_err(err_system);
+        OCOM.ODONT = T_;
+        return;
+      }
+      bprev = b;
+      b = sol;
+      cov = a2;
+      if (in_.restricted && (sw(s_ir) || count == iter) && !impose(b, cov)) return;
+      if (system && piter > 0 && count % piter == 0) {
+        print_line("");
+        print_line(" ITERATION" + ed::I(count, 6) + " COEFFICIENTS");
+        value_lines(b, 6, 13, 5, " ");
+        if (dump) packed_lines(" XWX INVERSE MATRIX", cov, KR);
+      }
+      for (int i = 1; i <= M; ++i)
+        for (int j = i; j <= M; ++j) sigma[packed_at(i, j)] = cross(i - 1, j - 1, b) / N;
+      if (out_unit > 0) write_state();
+    }
+    resume = false;
     const bool pflag = count == 0 || count == iter || sw(s_rm) || dump;
     if (sw(s_fm))
       for (int i = 1; i <= M; ++i)
@@ -650,6 +769,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
       packed_lines(" SIGMA INVERSE", sinv, M);
   }
 
+  if (out_unit > 0) rt::rewind(out_unit);
   // Finish: the degrees of freedom and the scale of the covariance.
   const int q = in_.restricted ? in_.rs.q() : 0;
   const real df = static_cast<real>(M) * (N - c0) - KR + q;
@@ -960,12 +1080,14 @@ void SYSCON() {
       if (sw(s_addlag) && !in.exog.empty()) {
         std::vector<entry> vars(e.rhs);
         vars.insert(vars.begin(), e.dep);
+        const std::size_t before = in.exog.size();
         for (const entry& v : vars) {
           if (v.code > 0 && v.code <= DATCOM.MAXVAR)
             in.exog.push_back({-(lagged_code_base + v.code), 1});
           else if (est::is_lagged_code(v.code))
             in.exog.push_back({v.code, v.lag + 1});
         }
+        in.added_lags = static_cast<int>(in.exog.size() - before);
       }
       if (sw(shared_opt::s_constant)) {
         e.rhs.push_back({est::constant_code(), 0});
@@ -981,19 +1103,17 @@ void SYSCON() {
       return;
     }
   }
-  // Options this build does not estimate with: refused before the
-  // equation lines are read, which are still taken off the input.
-  struct unsupported {
-    bool on;
-    const char* word;
-  };
-  const unsupported not_here[] = {{iopt(i_in) > 0, "IN"}, {iopt(i_out) > 0, "OUT"}};
-  for (const auto& u : not_here)
-    if (u.on) {
-      fail(" ...ERROR..OPTION " + std::string(u.word) + " IS NOT AVAILABLE IN THIS BUILD",
-           err_not_here);
-      break;
-    }
+  // OUT may not name one of the engine's own scratch units; the equation
+  // lines are still taken off the input unless SET TALK is on.
+  if (iopt(i_out) > 0)
+    for (std::int32_t reserved : {IOCOM.L2, IOCOM.L3, IOCOM.L8, IOCOM.L10})
+      if (iopt(i_out) == std::abs(reserved)) {
+        print_line(" ...ERROR..UNIT" + ed::I(iopt(i_out), 3) + " IS RESERVED FOR INTERNAL USE");
+        set_err(err_unit);
+        OCOM.ODONT = T_;
+        if (on(OSCOM.OTALK)) return;
+        break;
+      }
   // SYSTEM: the equation lines.
   if (!single) {
     const auto saved_list = WS.vlist;

@@ -5,6 +5,7 @@
 // forecast listing and the forecast-error measures.
 #include "engine/estimation/report/residual_report.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -148,6 +149,14 @@ void graphs(const std::vector<real>& y, const std::vector<real>& e) {
   auto name = [](int k) { return std::string(trimmed(text_of(OPTCOM.NOPT[k - 1]))); };
   const int g = ESTINFO.gnuplot_names;
   std::string output = name(g), device = name(g + 1), port = name(g + 2), commfile = name(g + 3);
+  // A web run draws pictures in the web picture format, named by the
+  // driver, with the data file in the run's output folder.
+  const bool web = on(OSCOM.OHTM) || on(OCOM.OHTML);
+  if (web) {
+    device = std::string(trimmed(text_of(VTICOM.VGIF)));
+    if (device.empty()) device = "png";
+    output = "GNU." + device;
+  }
   std::int32_t status = -1;
   const bool wide = on(OSCOM.OWIDE);
   const logical append = OLSCOM(oc_append);
@@ -159,7 +168,18 @@ void graphs(const std::vector<real>& y, const std::vector<real>& e) {
     rt::write(IOCOM.L83, "(4G20.10)", {rt::item(e[i]), rt::item(y[i]), rt::item(fit)});
   }
   rt::close(IOCOM.L83);
-  const std::string d = std::string(trimmed(data));
+  std::string d = std::string(trimmed(data));
+  if (web) {
+    std::string dir = std::string(trimmed(text_of(VTECOM.VPREF))).substr(0, 100);
+    if (MACOM.MCMP == 19) std::replace(dir.begin(), dir.end(), '\\', '/');
+    d = dir + d;
+  }
+  // The web page separates the pictures by a rule of 70 underscores.
+  auto rule = [web]() {
+    if (!web) return;
+    out(" " + std::string(70, '_'));
+    out(" ");
+  };
   auto line = [](const std::string& text) { rt::write_record(IOCOM.L84, " " + text); };
   const std::string samples = "set samples " + ed::I(static_cast<std::int64_t>(e.size()), 8);
   line("set title \"Residual Plot\"");
@@ -169,7 +189,9 @@ void graphs(const std::vector<real>& y, const std::vector<real>& e) {
   line("set xlabel \"Observation\"");
   line("plot \"" + d + "\" using 1 lw 2 w line");
   if (on(OCOM.OGPAUS)) line("pause -1");
+  rule();
   PLOTGX(1, status, output, device, port, commfile, on(append), wide);
+  rule();
   // The second plot is appended to the collecting file.
   OLSCOM(oc_append) = T_;
   PLOTGX(0, status, output, device, port, commfile, true, wide);
@@ -181,7 +203,9 @@ void graphs(const std::vector<real>& y, const std::vector<real>& e) {
   line("plot \"" + d + "\" using 2 lw 2 w line  title \"Actual\" ,\\");
   line("     \"" + d + "\" using 3 lw 2 w line  title \"Predicted\" ");
   if (on(OCOM.OGPAUS)) line("pause -1");
+  rule();
   PLOTGX(1, status, output, device, port, commfile, true, wide);
+  rule();
   OLSCOM(oc_append) = append;
 }
 
