@@ -546,6 +546,8 @@ int CVOSKMessages::PutLine(const std::string& raw) {
       if (IsCommandEnd(line)) {
         st_.setRunMode(RunMode::None);
         st_.setEngineState(EngineState::Idle);
+      } else if (!line.empty() && st_.PendingAction == PendingAction::Immediate) {
+        sink_.immediateOutput(line + "\r\n");
       }
       st_.OutputBuffer.clear();
       st_.OutputLineCount = 0;

@@ -146,6 +146,8 @@ class HostSink {
   // The engine has listed the variables in memory: the wizard launcher runs
   // once the current request is answered.
   virtual void showWizard() {}
+  // A line of an immediate command's answer (with its CR LF) for the Immediate pane.
+  virtual void immediateOutput(const std::string& line) {}
 };
 
 enum MessageIcon : int { kIconInformation = 0, kIconExclamation = 1, kIconStop = 2 };
