@@ -136,16 +136,21 @@ void WorkspaceWindows::createMenu() {
   add->addAction(a.action(cmd::AddFilesToWorkspace));
   menu->addSeparator();
   for (int id : {cmd::OpenItem, cmd::RunItem, cmd::CreateScriptFromItem, 0, cmd::RenameItem,
-                 cmd::RemoveItem, cmd::ToggleAutoRead})
+                 cmd::RemoveItem})
     if (id)
       menu->addAction(a.action(id));
     else
       menu->addSeparator();
-  // Before the Data menu, after Run and View.
+  // Before the Data menu, after Run and View; the automatic READ of a data
+  // file is a Data command.
   QAction* before = nullptr;
   for (QAction* m : frame_.menuBar()->actions())
     if (m->text().remove('&') == "Data") before = m;
   frame_.menuBar()->insertMenu(before, menu);
+  if (before && before->menu()) {
+    before->menu()->addSeparator();
+    before->menu()->addAction(a.action(cmd::ToggleAutoRead));
+  }
 }
 
 bool WorkspaceWindows::openWorkspace(const QString& path) {

@@ -132,7 +132,10 @@ class WorkspaceWindowsTest : public QObject {
     select("prices.vkd");
     QTest::keyClick(pane()->tree(), Qt::Key_Delete);
     QVERIFY(!pane()->findItem("prices.vkd"));
-    QVERIFY(pane()->dropFiles({data, vkw}));  // the workspace file itself is never an item
+    // The tree's drop handler: the data file comes back, the workspace file
+    // itself is never an item.
+    QVERIFY(pane()->dropFiles({data, vkw}));
+    QVERIFY(!pane()->findItem("study.vkw"));
     QVERIFY(select("prices.vkd"));
     QVERIFY(pane()->dataItemSelected());
     QVERIFY(app_->actions().trigger(cmd::ToggleAutoRead));
