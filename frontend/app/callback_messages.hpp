@@ -157,7 +157,9 @@ int line_class(const std::string& line);
 
 // Removes the engine's echoes of the front end's own housekeeping commands
 // (lines composed with a leading "=", and their continuation lines).
-void strip_housekeeping_echoes(std::string& text);
+// continued carries, from one piece of output to the next, whether the last
+// removed echo went on in a continuation line.
+void strip_housekeeping_echoes(std::string& text, bool* continued = nullptr);
 
 // The title a written data file gets in the workspace.
 std::string file_write_title(const std::string& value, std::string* path_out = nullptr);
@@ -211,6 +213,7 @@ class CVOSKMessages {
   RunState& st_;
   HostSink& sink_;
   std::size_t classified_upto_ = 0;  // bytes of OutputBuffer already classified
+  bool echo_continued_ = false;      // a removed echo goes on in the next output
   int first_line_class_ = 0;
 };
 
