@@ -1404,11 +1404,15 @@ void CMainFrame::OnRunWizardScript(const QString& script, const QString& title) 
   st.LastLineNumber = st.WarningCount = st.ErrorCount = 0;
   messages_->clear();
   addMessageRow(0, "", "------------------- Output -------------------");
-  // Without workspaces the working folder stands for the workspace's.
+  // An untitled workspace has no folder: the working folder stands for it.
   WizardRunFolders f;
   f.working = app_->folders().GetWorkingFolder(QString()).toStdString();
   f.procedures = app_->folders().GetProcedureFolder(QString()).toStdString();
   f.workspace = f.working;
+  if (WorkspaceWindows* w = app_->workspaceWindows()) {
+    if (!w->workspace().WorkspacePath.empty()) f.workspace = w->workspace().GetWorkspaceFolder();
+  }
+  f.auto_read = app_->run().autoReadLines();
   st.PendingInput = wizard_run_input(script.toStdString(), f);
   st.inputChanged();
 }
