@@ -81,6 +81,19 @@ inline constexpr int ResourcesViewer = 55184;
 inline constexpr int TileHorizontally = 57651;
 inline constexpr int TileVertically = 57652;
 inline constexpr int EndInput = 5074;
+// The workspace and its items.
+inline constexpr int NewWorkspace = 55033;
+inline constexpr int OpenWorkspace = 55032;
+inline constexpr int SaveWorkspace = 55031;
+inline constexpr int CloseWorkspace = 55495;
+inline constexpr int ExportWorkspace = 55075;
+inline constexpr int AddFilesToWorkspace = 55034;
+inline constexpr int RenameItem = 32807;
+inline constexpr int RemoveItem = 55094;
+inline constexpr int ToggleAutoRead = 55093;
+inline constexpr int OpenItem = 55289;
+inline constexpr int RunItem = 55343;
+inline constexpr int CreateScriptFromItem = 55344;
 }  // namespace cmd
 
 class ActionRegistry : public QObject {

@@ -97,10 +97,10 @@ int line_class(const std::string& line) {
   return 0;
 }
 
-void strip_housekeeping_echoes(std::string& text) {
+void strip_housekeeping_echoes(std::string& text, bool* carried) {
   std::string out;
   out.reserve(text.size());
-  bool continued = false;  // the last removed echo ended with "&"
+  bool continued = carried && *carried;  // the last removed echo ended with "&"
   std::size_t p = 0;
   while (p < text.size()) {
     const auto e = text.find("\r\n", p);
@@ -118,6 +118,7 @@ void strip_housekeeping_echoes(std::string& text) {
     continued = false;
     out.append(text, start, end - start);
   }
+  if (carried) *carried = continued;
   text.swap(out);
 }
 
@@ -365,7 +366,7 @@ void CVOSKMessages::FlushOutput(int cls, bool format_now) {
     default:
       remove_all(text, "TYPE COMMAND\r\n");
       remove_all(text, " ...NOTE..STOPPED\r\n");
-      strip_housekeeping_echoes(text);
+      strip_housekeeping_echoes(text, &echo_continued_);
       if (st_.OutputMode != OutputMode::Hidden && !text.empty())
         sink_.appendOutput(st_.PendingAction, st_.OutputMode, text, cls, format_now);
       break;
@@ -546,6 +547,8 @@ int CVOSKMessages::PutLine(const std::string& raw) {
       if (IsCommandEnd(line)) {
         st_.setRunMode(RunMode::None);
         st_.setEngineState(EngineState::Idle);
+      } else if (!line.empty() && st_.PendingAction == PendingAction::Immediate) {
+        sink_.immediateOutput(line + "\r\n");
       }
       st_.OutputBuffer.clear();
       st_.OutputLineCount = 0;

@@ -146,6 +146,8 @@ class HostSink {
   // The engine has listed the variables in memory: the wizard launcher runs
   // once the current request is answered.
   virtual void showWizard() {}
+  // A line of an immediate command's answer (with its CR LF) for the Immediate pane.
+  virtual void immediateOutput(const std::string& line) {}
 };
 
 enum MessageIcon : int { kIconInformation = 0, kIconExclamation = 1, kIconStop = 2 };
@@ -155,7 +157,9 @@ int line_class(const std::string& line);
 
 // Removes the engine's echoes of the front end's own housekeeping commands
 // (lines composed with a leading "=", and their continuation lines).
-void strip_housekeeping_echoes(std::string& text);
+// continued carries, from one piece of output to the next, whether the last
+// removed echo went on in a continuation line.
+void strip_housekeeping_echoes(std::string& text, bool* continued = nullptr);
 
 // The title a written data file gets in the workspace.
 std::string file_write_title(const std::string& value, std::string* path_out = nullptr);
@@ -209,6 +213,7 @@ class CVOSKMessages {
   RunState& st_;
   HostSink& sink_;
   std::size_t classified_upto_ = 0;  // bytes of OutputBuffer already classified
+  bool echo_continued_ = false;      // a removed echo goes on in the next output
   int first_line_class_ = 0;
 };
 

@@ -38,6 +38,7 @@
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/app/watch_values.hpp"
 #include "frontend/app/welcome_dialog.hpp"
+#include "frontend/app/workspace_windows.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/editor_print.hpp"
 #include "frontend/editor/find_dialog.hpp"
@@ -800,28 +801,24 @@ CGraphView* CMainFrame::NewGraphWindow() {
 }
 
 void CMainFrame::createWorkspacePane() {
+  // The pane's tree and commands come from workspace_windows.cpp.
   workspace_dock_ = new QDockWidget(tr("Workspace"), this);
   workspace_dock_->setObjectName("WorkspacePane");
-  workspace_ = new QTreeWidget(workspace_dock_);
-  workspace_->setColumnCount(2);
-  workspace_->setHeaderLabels({tr("Name"), tr("Type")});
-  workspace_->setRootIsDecorated(false);
-  workspace_dock_->setWidget(workspace_);
+  workspace_dock_->setWidget(new QWidget(workspace_dock_));
   addDockWidget(Qt::LeftDockWidgetArea, workspace_dock_);
-  // An item opens in the window of its kind.
-  connect(workspace_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-    app_->OpenFileByExtension(item->data(0, Qt::UserRole).toString());
-  });
+}
+
+QTreeWidget* CMainFrame::workspaceList() const {
+  return workspace_dock_->findChild<QTreeWidget*>("WorkspaceTree");
 }
 
 void CMainFrame::fileWritten(const std::string& path, const std::string& title) {
-  const QString p = QString::fromLocal8Bit(path.c_str());
-  for (int i = 0; i < workspace_->topLevelItemCount(); ++i)
-    if (workspace_->topLevelItem(i)->data(0, Qt::UserRole).toString() == p) return;
-  auto* item = new QTreeWidgetItem(workspace_, {QString::fromLocal8Bit(title.c_str()), "Data"});
-  item->setData(0, Qt::UserRole, p);
-  item->setToolTip(0, p);
+  if (WorkspaceWindows* w = app_->workspaceWindows()) w->fileWritten(path, title);
   workspace_dock_->show();
+}
+
+void CMainFrame::immediateOutput(const std::string& line) {
+  if (WorkspaceWindows* w = app_->workspaceWindows()) w->immediateOutput(line);
 }
 
 void CMainFrame::filePlotted(const std::string& path) {
@@ -1183,6 +1180,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   closing_ = true;
   app_->profile().setString("Settings", "WindowGeometry",
                             QString::fromLatin1(saveGeometry().toBase64()));
+  if (WorkspaceWindows* w = app_->workspaceWindows()) w->frameClosing();
   app_->state().setEngineState(EngineState::ShuttingDown);
   app_->StopEngine();
   event->accept();
@@ -1331,20 +1329,7 @@ int CMainFrame::OnShowWelcome() {
 }
 
 void CMainFrame::OnDemoIntroduction() {
-  const QString folder = QDir(app_->folders().TempFolder).filePath("VOSKDemo");
-  if (!QDir().mkpath(folder)) return;
-  const QString workspace = QDir(app_->folders().ProgramFolder).filePath("Demo/Demo.vkw");
-  if (!QFileInfo::exists(workspace)) {
-    show_message(this, QMessageBox::Critical,
-                 "The Demo Workspace file is unable to be found.  The VOSKET installation has "
-                 "been tampered with, please reinstall or contact VOSKET staff if the problem "
-                 "persists.");
-    return;
-  }
-  // The demonstration runs in its own workspace, and workspaces do not open
-  // in this version: the user's windows stay as they are.
-  show_message(this, QMessageBox::Information,
-               tr("Workspaces cannot be opened in this version: %1").arg("Demo.vkw"));
+  if (WorkspaceWindows* w = app_->workspaceWindows()) w->openDemoWorkspace();
 }
 
 void CMainFrame::OnHelpReferenceManual() {
@@ -1437,11 +1422,15 @@ void CMainFrame::OnRunWizardScript(const QString& script, const QString& title) 
   st.LastLineNumber = st.WarningCount = st.ErrorCount = 0;
   messages_->clear();
   addMessageRow(0, "", "------------------- Output -------------------");
-  // Without workspaces the working folder stands for the workspace's.
+  // An untitled workspace has no folder: the working folder stands for it.
   WizardRunFolders f;
   f.working = app_->folders().GetWorkingFolder(QString()).toStdString();
   f.procedures = app_->folders().GetProcedureFolder(QString()).toStdString();
   f.workspace = f.working;
+  if (WorkspaceWindows* w = app_->workspaceWindows()) {
+    if (!w->workspace().WorkspacePath.empty()) f.workspace = w->workspace().GetWorkspaceFolder();
+  }
+  f.auto_read = app_->run().autoReadLines();
   st.PendingInput = wizard_run_input(script.toStdString(), f);
   st.inputChanged();
 }

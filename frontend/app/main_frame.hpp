@@ -46,8 +46,8 @@ class CMainFrame : public QMainWindow, public HostSink {
   CXMLStreamView* NewFormattedOutputWindow();
   CGraphView* NewGraphWindow();
   CGridView* NewGridWindow();
-  // The Workspace pane: files the engine wrote and graphs it drew.
-  QTreeWidget* workspaceList() const { return workspace_; }
+  // The Workspace pane's tree (workspace_windows.cpp fills the pane).
+  QTreeWidget* workspaceList() const;
   // A console session: the engine's input and output in one window.
   CVOSKETWOutView* OnConsoleSession();
   CVOSKETWOutView* consoleView() const { return console_; }
@@ -116,6 +116,7 @@ class CMainFrame : public QMainWindow, public HostSink {
   void fileWritten(const std::string& path, const std::string& title) override;
   void showWizard() override;
   void wizardOutputNeeded(OutputMode output_mode) override;
+  void immediateOutput(const std::string& line) override;
 
   // Analyses: what the next wizard launch is for, and the launcher that the
   // wizards install (it gets the analysis, the variables in memory and the
@@ -215,7 +216,6 @@ class CMainFrame : public QMainWindow, public HostSink {
   QPointer<CVOSKETWOutView> wizard_text_view_;
   QPointer<CXMLStreamView> wizard_formatted_view_;
   QDockWidget* workspace_dock_ = nullptr;
-  QTreeWidget* workspace_ = nullptr;
   void createWorkspacePane();
   QDockWidget* watch_dock_ = nullptr;
   QTreeWidget* watch_ = nullptr;

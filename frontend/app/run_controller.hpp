@@ -71,6 +71,10 @@ class RunController {
   // The status pane's text while busy.
   static constexpr const char* kRunningText = "Running...";
   std::function<void(const std::string&)> on_status;
+  // The open workspace's lines that load its marked data files ahead of a
+  // run (empty without a workspace); the workspace windows install it.
+  std::function<std::string()> auto_read;
+  std::string autoReadLines() const { return auto_read ? auto_read() : std::string(); }
 
  private:
   RunState& st_;

@@ -23,6 +23,7 @@
 #include "frontend/app/trace_log.hpp"
 #include "frontend/app/version_check.hpp"
 #include "frontend/app/welcome_dialog.hpp"
+#include "frontend/app/workspace_windows.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
@@ -119,6 +120,7 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   run_ = std::make_unique<RunController>(state_, *messages_);
   windows_.reset(new WindowContext{*run_, frame_->actions(), documents_, *frame_, *profile_,
                                    folders_, options_, autocomplete_, style_sheet_, RunningView});
+  workspace_windows_ = new WorkspaceWindows(*this, *frame_);
   run_->on_status = [this](const std::string& text) {
     if (frame_) frame_->setEngineStatus(QString::fromStdString(text));
   };
@@ -402,6 +404,10 @@ QWidget* CVOSKETWApp::OpenDocumentByKind(const QString& title, const QString& ki
   return opened;
 }
 
+WorkspaceWindows* CVOSKETWApp::workspaceWindows() const {
+  return static_cast<WorkspaceWindows*>(workspace_windows_.data());
+}
+
 int CVOSKETWApp::OpenFileByExtension(const QString& path) {
   const OpenDecision d = DecideOpen(path);
   switch (d.action) {
@@ -411,6 +417,7 @@ int CVOSKETWApp::OpenFileByExtension(const QString& path) {
                    d.message);
       return 0;
     case OpenDecision::OpenWorkspace:
+      return workspaceWindows() && workspaceWindows()->openWorkspace(path) ? 1 : 0;
     case OpenDecision::ConvertProject:
       show_message(frame_, QMessageBox::Information,
                    tr("Workspaces cannot be opened in this version: %1").arg(d.title));

@@ -25,6 +25,7 @@ class CMainFrame;
 class CScintillaView;
 class EngineBridge;
 class VOSKBase;
+class WorkspaceWindows;
 
 class CVOSKETWApp : public QObject {
   Q_OBJECT
@@ -73,6 +74,8 @@ class CVOSKETWApp : public QObject {
   // The Options sheet changes the current values it shows.
   OptionValues& mutableOptions() { return options_; }
   CMainFrame* mainFrame() const { return frame_; }
+  // The workspace, its pane and the Immediate pane; null until the windows exist.
+  WorkspaceWindows* workspaceWindows() const;
   // The windows as the handlers and the documents see them (null before start-up).
   HostSink* host() const;
 
@@ -123,6 +126,7 @@ class CVOSKETWApp : public QObject {
   std::unique_ptr<RunController> run_;
   DocumentRegistry documents_;
   std::unique_ptr<WindowContext> windows_;
+  QPointer<QObject> workspace_windows_;  // a WorkspaceWindows, owned by the frame
   AutoCompleteDocument autocomplete_;
   OutputStyleSheet style_sheet_;
   void LoadStyleSheet();

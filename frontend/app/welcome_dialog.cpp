@@ -8,7 +8,9 @@
 
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/workspace_windows.hpp"
 #include "frontend/editor/output_view.hpp"
+#include "frontend/workspace/files_pane.hpp"
 
 namespace vk::fe {
 
@@ -45,12 +47,21 @@ CWelcome1::CWelcome1(CVOSKETWApp& app, QWidget* parent) : QDialog(parent) {
   layout->addWidget(close, 0, Qt::AlignRight);
 
   CMainFrame* frame = app.mainFrame();
-  // Workspaces are not part of this version: their two starts are offered
-  // greyed, so the dialog keeps its shape when they come.
-  for (QPushButton* b : {new_ws_, open_ws_}) {
-    b->setEnabled(false);
-    b->setToolTip(tr("Workspaces are not available in this version"));
-  }
+  // The workspace starts go through the Workspace pane; a cancelled file
+  // dialog leaves the welcome dialog open.
+  auto start = [this, &app, frame](bool (CFilesPane::*command)(), Result result) {
+    WorkspaceWindows* w = app.workspaceWindows();
+    if (!w || !w->pane() || !(w->pane()->*command)()) return;
+    if (frame) {
+      frame->ShowDebugPanes(true);
+      frame->ShowViewerPanes(true);
+    }
+    finishWith(result);
+  };
+  connect(new_ws_, &QPushButton::clicked, this,
+          [start] { start(&CFilesPane::NewWorkspace, NewWorkspace); });
+  connect(open_ws_, &QPushButton::clicked, this,
+          [start] { start(&CFilesPane::OpenWorkspace, OpenWorkspace); });
   connect(open_file_, &QPushButton::clicked, this, [this, &app, frame] {
     if (app.BrowseForFile().isEmpty()) return;
     if (frame) {

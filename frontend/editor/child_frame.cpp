@@ -114,6 +114,7 @@ PreparedScript CChildFrame::prepare(int first, int end, bool startup) {
   RunFolders folders;
   folders.working = ctx_.folders.GetWorkingFolder(view_->path()).toStdString();
   folders.procedures = ctx_.folders.GetProcedureFolder(view_->path()).toStdString();
+  if (first == 0 || startup) folders.auto_read = ctx_.run.autoReadLines();
   const auto lines = view_->scriptLines();
   std::string tags = view_->breakpointTags();
   PreparedScript prepared = PrepareScript(lines, first, end, startup, tags, folders);

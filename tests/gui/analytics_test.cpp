@@ -224,6 +224,15 @@ TEST(HousekeepingEchoes, RemovedFromTheUsersOutput) {
     strip_housekeeping_echoes(t);
     EXPECT_EQ(t, out) << in;
   }
+  // An echo whose continuation comes in the next piece of output.
+  bool continued = false;
+  std::string first = " |_=?DELETE &\r\n", second = " |   A B &\r\n |  C\r\n X = 1\r\n";
+  strip_housekeeping_echoes(first, &continued);
+  EXPECT_EQ(first, "");
+  EXPECT_TRUE(continued);
+  strip_housekeeping_echoes(second, &continued);
+  EXPECT_EQ(second, " X = 1\r\n");
+  EXPECT_FALSE(continued);
 }
 
 }  // namespace

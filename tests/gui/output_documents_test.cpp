@@ -24,6 +24,7 @@
 #include "frontend/app/start_windows.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/app/welcome_dialog.hpp"
+#include "frontend/app/workspace_windows.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
@@ -195,14 +196,13 @@ class OutputDocumentsTest : public QObject {
     titles.sort();
     QCOMPARE(titles, QStringList({"Actual Versus Fitted", "Residual Plot"}));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
-    // The written file is offered in the Workspace pane and opens there.
+    // The written file joins the workspace, in its Data folder.
     QTreeWidget* ws = frame()->workspaceList();
-    QTreeWidgetItem* item = nullptr;
-    for (int i = 0; i < ws->topLevelItemCount(); ++i)
-      if (ws->topLevelItem(i)->text(0) == "Written Data.txt") item = ws->topLevelItem(i);
-    QVERIFY2(item, qPrintable(ws->topLevelItemCount() ? ws->topLevelItem(0)->text(0) : "none"));
-    QCOMPARE(item->text(1), QString("Data"));
-    const QFileInfo written(item->data(0, Qt::UserRole).toString());
+    const auto found = ws->findItems("Written Data.txt", Qt::MatchExactly | Qt::MatchRecursive);
+    QVERIFY2(found.size() == 1, qPrintable(QString::number(found.size())));
+    QCOMPARE(found.front()->parent()->text(0), QString("Data"));
+    const QFileInfo written(QString::fromStdString(
+        app_->workspaceWindows()->workspace().GetItemPath("Written Data.txt")));
     QVERIFY(written.isAbsolute());
     QVERIFY(written.exists());
     QCOMPARE(

@@ -1,0 +1,229 @@
+#include "frontend/app/workspace_windows.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QTreeWidget>
+
+#include "frontend/app/action_registry.hpp"
+#include "frontend/app/main_frame.hpp"
+#include "frontend/app/message_box.hpp"
+#include "frontend/app/vosketw_app.hpp"
+#include "frontend/editor/child_frame.hpp"
+#include "frontend/editor/output_view.hpp"
+#include "frontend/editor/scintilla_view.hpp"
+#include "frontend/workspace/debug_panes.hpp"
+#include "frontend/workspace/files_pane.hpp"
+#include "frontend/workspace/immediate_pane.hpp"
+#include "frontend/workspace/workspace_file.hpp"
+
+namespace vk::fe {
+
+namespace {
+std::string s(const QString& q) { return q.toLocal8Bit().toStdString(); }
+QString q(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
+}  // namespace
+
+WorkspaceWindows::WorkspaceWindows(CVOSKETWApp& app, CMainFrame& frame)
+    : QObject(&frame), app_(app), frame_(frame) {
+  workspace_ = std::make_unique<ws::Workspace>(&app.profile(), &app.state());
+  registerCommands();
+
+  FilesPaneHooks hooks;
+  hooks.openFile = [this](const QString& path, const QString&) {
+    return app_.OpenFileByExtension(path) != 0;
+  };
+  hooks.newScript = [this] { frame_.OnFileNewScript(); };
+  hooks.newScriptWithText = [this](const QString& text) {
+    frame_.OnInsertWizardScript(text, true);
+  };
+  hooks.runScript = [this](const QString& script, const QString& title) {
+    frame_.OnRunWizardScript(script, title);
+  };
+  pane_ = new CFilesPane(app.windows(), *workspace_, hooks, frame.workspacePane());
+  QWidget* old = frame.workspacePane()->widget();
+  frame.workspacePane()->setWidget(pane_);
+  delete old;
+  connect(pane_, &CFilesPane::commandStateChanged, &frame, &CMainFrame::scheduleCommandUpdate);
+  // Until a workspace is made or opened, an untitled one stands.
+  workspace_->NewWorkspace("", "");
+
+  immediate_ = new CImmediateCtrl(app.windows(), frame.immediatePane());
+  old = frame.immediatePane()->widget();
+  frame.immediatePane()->setWidget(immediate_);
+  delete old;
+
+  // The marked data files load ahead of every run.
+  app.run().auto_read = [this] {
+    if (workspace_->WorkspaceText.empty()) return std::string();
+    return workspace_->AutoReadData().lines;
+  };
+  loadWatchList();
+  // A name already watched is refused.
+  QTreeWidget* watch = frame.watchList();
+  connect(watch, &QTreeWidget::itemChanged, this, [this, watch](QTreeWidgetItem* item, int col) {
+    if (col != 0 || item->parent()) return;
+    std::vector<std::string> names;
+    for (int i = 0; i < watch->topLevelItemCount(); ++i)
+      names.push_back(s(watch->topLevelItem(i)->text(0)));
+    const int row = watch->indexOfTopLevelItem(item);
+    if (!ws::WatchNameTaken(names, s(item->text(0)), row)) return;
+    QSignalBlocker block(watch);
+    item->setText(0, QString());
+    show_message(&frame_, QMessageBox::Warning, ws::kWatchDuplicate);
+  });
+  createMenu();
+}
+
+WorkspaceWindows::~WorkspaceWindows() = default;
+
+CFilesPane* WorkspaceWindows::pane() const { return pane_; }
+CImmediateCtrl* WorkspaceWindows::immediate() const { return immediate_; }
+
+void WorkspaceWindows::registerCommands() {
+  ActionRegistry& a = frame_.actions();
+  auto pane = [this] { return pane_.data(); };
+  auto idle = [this] { return app_.state().EngineState == EngineState::Idle; };
+  auto rule = [pane](bool (CFilesPane::*r)() const) {
+    return [pane, r] { return pane() && (pane()->*r)(); };
+  };
+  auto run = [pane](auto fn) {
+    return [pane, fn] {
+      if (CFilesPane* p = pane()) fn(*p);
+    };
+  };
+  a.add(cmd::NewWorkspace, tr("&New Workspace..."), {},
+        run([](CFilesPane& p) { p.NewWorkspace(); }), idle);
+  a.add(cmd::OpenWorkspace, tr("&Open Workspace..."), {},
+        run([](CFilesPane& p) { p.OpenWorkspace(); }), idle);
+  a.add(cmd::SaveWorkspace, tr("&Save Workspace..."), {},
+        run([](CFilesPane& p) { p.SaveWorkspace(); }), rule(&CFilesPane::usable));
+  a.add(cmd::CloseWorkspace, tr("&Close Workspace..."), {},
+        run([](CFilesPane& p) { p.OnCloseWorkspace(); }), idle);
+  a.add(cmd::ExportWorkspace, tr("&Export Workspace..."), {},
+        run([](CFilesPane& p) { p.OnExportWorkspace(); }), rule(&CFilesPane::usable));
+  a.add(cmd::AddFilesToWorkspace, tr("&File(s)..."), {}, run([](CFilesPane& p) { p.AddFiles(1); }),
+        rule(&CFilesPane::workspacePresent));
+  a.add(cmd::RenameItem, tr("&Rename Item..."), {}, run([](CFilesPane& p) { p.OnRenameItem(); }),
+        rule(&CFilesPane::renamable));
+  a.add(cmd::RemoveItem, tr("Re&move Item"), {}, run([](CFilesPane& p) { p.OnRemoveItem(); }),
+        rule(&CFilesPane::renamable));
+  a.add(cmd::ToggleAutoRead, tr("Toggle &Automatic READ of Data File"), {},
+        run([](CFilesPane& p) { p.OnToggleAutoRead(); }), rule(&CFilesPane::dataItemSelected));
+  a.add(cmd::OpenItem, tr("Open Item..."), {}, run([](CFilesPane& p) { p.OpenItem(); }),
+        rule(&CFilesPane::itemSelected));
+  a.add(cmd::RunItem, tr("Run Item..."), {}, run([](CFilesPane& p) { p.RunAnalyticsItem(); }),
+        rule(&CFilesPane::analyticsItemSelected));
+  a.add(cmd::CreateScriptFromItem, tr("Create Script"), {},
+        run([](CFilesPane& p) { p.EditAnalyticsItem(); }),
+        rule(&CFilesPane::analyticsItemSelected));
+}
+
+void WorkspaceWindows::createMenu() {
+  ActionRegistry& a = frame_.actions();
+  auto* menu = new QMenu(tr("Wor&kspace"), &frame_);
+  menu->setObjectName("WorkspaceMenu");
+  for (int id : {cmd::NewWorkspace, cmd::OpenWorkspace, cmd::SaveWorkspace, cmd::CloseWorkspace, 0,
+                 cmd::ExportWorkspace, 0})
+    if (id)
+      menu->addAction(a.action(id));
+    else
+      menu->addSeparator();
+  QMenu* add = menu->addMenu(tr("&Add Item to Workspace"));
+  add->addAction(a.action(cmd::AddFilesToWorkspace));
+  menu->addSeparator();
+  for (int id : {cmd::OpenItem, cmd::RunItem, cmd::CreateScriptFromItem, 0, cmd::RenameItem,
+                 cmd::RemoveItem})
+    if (id)
+      menu->addAction(a.action(id));
+    else
+      menu->addSeparator();
+  // Before the Data menu, after Run and View; the automatic READ of a data
+  // file is a Data command.
+  QAction* before = nullptr;
+  for (QAction* m : frame_.menuBar()->actions())
+    if (m->text().remove('&') == "Data") before = m;
+  frame_.menuBar()->insertMenu(before, menu);
+  if (before && before->menu()) {
+    before->menu()->addSeparator();
+    before->menu()->addAction(a.action(cmd::ToggleAutoRead));
+  }
+}
+
+bool WorkspaceWindows::openWorkspace(const QString& path) {
+  if (!pane_) return false;
+  const bool ok = pane_->OpenWorkspaceFile(path);
+  if (ok) frame_.ShowViewerPanes(true);
+  return ok;
+}
+
+void WorkspaceWindows::fileWritten(const std::string& path, const std::string& title) {
+  workspace_->AddItem(path, title, "Data", 1, 0);
+}
+
+void WorkspaceWindows::immediateOutput(const std::string& line) {
+  if (immediate_) immediate_->appendAnswer(q(line));
+}
+
+void WorkspaceWindows::loadWatchList() {
+  const auto names = ws::ParseWatchVars(s(app_.profile().getString("Debug", "WatchVars")));
+  for (const std::string& n : names) frame_.addWatch(q(n));
+}
+
+void WorkspaceWindows::frameClosing() {
+  QTreeWidget* watch = frame_.watchList();
+  std::vector<std::string> names;
+  for (int i = 0; i < watch->topLevelItemCount(); ++i)
+    names.push_back(s(watch->topLevelItem(i)->text(0)));
+  app_.profile().setString("Debug", "WatchVars", q(ws::FormatWatchVars(names)));
+}
+
+void WorkspaceWindows::openDemoWorkspace() {
+  const QString folder = QDir(app_.folders().TempFolder).filePath("VOSKDemo");
+  if (!QDir().mkpath(folder)) return;
+  const QString source = QDir(app_.folders().ProgramFolder).filePath("Demo/Demo.vkw");
+  if (!QFileInfo::exists(source)) {
+    show_message(&frame_, QMessageBox::Critical,
+                 "The Demo Workspace file is unable to be found.  The VOSKET installation has "
+                 "been tampered with, please reinstall or contact VOSKET staff if the problem "
+                 "persists.");
+    return;
+  }
+  app_.state().StartupMode = 5;
+  const QString target = QDir(folder).filePath("Demo.vkw");
+  const std::string key = WorkspaceKey(app_.profile());
+  const std::string text = ws::LoadWorkspaceFile(s(source), key);
+  if (text.empty()) {
+    show_message(&frame_, QMessageBox::Critical,
+                 "The Demo Workspace file is unable to be accessed and may be either missing or "
+                 "open in another application. VOSKET cannot continue opening this file");
+    return;
+  }
+  if (ws::RebaseItemLocations(s(source), s(target), text, key).empty()) {
+    show_message(&frame_, QMessageBox::Critical,
+                 "The Demo Workspace file is unable to be copied. One or more Workspace files and "
+                 "may be either missing or open in another application. Alternatively access to "
+                 "the User Temp directory may be restricted. VOSKET cannot continue opening this "
+                 "file");
+    return;
+  }
+  for (const char* sheet : {"Sample.xls", "Sample.xlsx"}) {
+    const QString from = QDir(app_.folders().ProgramFolder).filePath(sheet);
+    const QString to = QDir(folder).filePath(sheet);
+    QFile::remove(to);
+    QFile::copy(from, to);
+  }
+  openWorkspace(target);
+  const QString intro = QDir(folder).filePath("Introduction.vka");
+  if (!QFileInfo::exists(intro)) {
+    show_message(&frame_, QMessageBox::Critical,
+                 "Can't find Introduction.vka. Please reinstall VOSKET to fix this problem.");
+    return;
+  }
+  frame_.OpenScript(intro);
+}
+
+}  // namespace vk::fe

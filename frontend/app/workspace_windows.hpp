@@ -1,0 +1,56 @@
+// The workspace's windows in the main frame: the workspace document, the
+// Workspace pane with its commands and menu, the Immediate pane, the stored
+// watch list, automatic READ ahead of runs, the autoload of the last
+// workspace and the demonstration workspace. The application makes one once
+// the window context exists.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <string>
+
+#include "frontend/workspace/workspace.hpp"
+
+namespace vk::fe {
+
+class CFilesPane;
+class CImmediateCtrl;
+class CMainFrame;
+class CVOSKETWApp;
+
+class WorkspaceWindows : public QObject {
+  Q_OBJECT
+ public:
+  WorkspaceWindows(CVOSKETWApp& app, CMainFrame& frame);
+  ~WorkspaceWindows() override;
+
+  ws::Workspace& workspace() { return *workspace_; }
+  CFilesPane* pane() const;
+  CImmediateCtrl* immediate() const;
+
+  // Opens a workspace file (File > Open, the command line, autoload).
+  bool openWorkspace(const QString& path);
+  // The engine wrote a data file: it joins the workspace.
+  void fileWritten(const std::string& path, const std::string& title);
+  // A line of an immediate command's answer.
+  void immediateOutput(const std::string& line);
+  // The frame closes: the watched names are stored.
+  void frameClosing();
+  // The introduction demonstration: its workspace copied into the temporary
+  // folder and opened there, with its introduction script.
+  void openDemoWorkspace();
+
+ private:
+  void registerCommands();
+  void createMenu();
+  void loadWatchList();
+
+  CVOSKETWApp& app_;
+  CMainFrame& frame_;
+  std::unique_ptr<ws::Workspace> workspace_;
+  QPointer<CFilesPane> pane_;
+  QPointer<CImmediateCtrl> immediate_;
+};
+
+}  // namespace vk::fe

@@ -1,0 +1,62 @@
+#include "frontend/workspace/immediate_pane.hpp"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QTextBlock>
+
+#include "frontend/app/message_box.hpp"
+#include "frontend/app/run_controller.hpp"
+#include "frontend/app/window_context.hpp"
+#include "frontend/workspace/debug_panes.hpp"
+
+namespace vk::fe {
+
+CImmediateCtrl::CImmediateCtrl(WindowContext& ctx, QWidget* parent)
+    : QPlainTextEdit(parent), ctx_(ctx) {
+  setObjectName("ImmediateCtrl");
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSize(9);
+  setFont(font);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setTabStopDistance(QFontMetricsF(font).horizontalAdvance(' ') * 4);
+  setFrameShape(QFrame::NoFrame);
+}
+
+void CImmediateCtrl::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  // Modifier keys alone and copying stay free; every other key waits for the engine.
+  const bool harmless = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+                        key == Qt::Key_Meta || event->matches(QKeySequence::Copy) ||
+                        event->matches(QKeySequence::SelectAll);
+  if (!harmless && ws::ImmediateRefused(ctx_.run.state())) {
+    show_message(this, QMessageBox::Warning, ws::kImmediateRefused);
+    return;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    const QString line = textCursor().block().text();
+    ws::SubmitImmediateLine(ctx_.run, line.toLocal8Bit().toStdString());
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void CImmediateCtrl::mousePressEvent(QMouseEvent* event) {
+  if (ctx_.run.state().EngineState == EngineState::Busy) QApplication::beep();
+  QPlainTextEdit::mousePressEvent(event);
+}
+
+void CImmediateCtrl::appendAnswer(const QString& line) {
+  QTextCursor at = textCursor();
+  at.clearSelection();
+  const QTextBlock block = at.block();
+  if (block == document()->lastBlock() && block.text().isEmpty())
+    at.movePosition(QTextCursor::End);
+  else
+    at.movePosition(QTextCursor::StartOfBlock);
+  QString text = line;
+  text.remove('\r');
+  at.insertText(text);
+  ensureCursorVisible();
+}
+
+}  // namespace vk::fe

@@ -1,0 +1,285 @@
+// The workspace's windows offscreen, with the real engine: a workspace file
+// opened, its items renamed, removed and added again and the saved file
+// compared; a marked data file read ahead of a run; the Immediate pane's
+// answer in place; the stored watch list; the welcome dialog's workspace
+// buttons.
+#include "frontend/app/workspace_windows.hpp"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <QtTest/QtTest>
+
+#include "frontend/app/action_registry.hpp"
+#include "frontend/app/engine_host.hpp"
+#include "frontend/app/main_frame.hpp"
+#include "frontend/app/message_box.hpp"
+#include "frontend/app/settings.hpp"
+#include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/welcome_dialog.hpp"
+#include "frontend/editor/child_frame.hpp"
+#include "frontend/editor/output_view.hpp"
+#include "frontend/editor/scintilla_view.hpp"
+#include "frontend/workspace/debug_panes.hpp"
+#include "frontend/workspace/files_pane.hpp"
+#include "frontend/workspace/immediate_pane.hpp"
+#include "frontend/workspace/workspace_file.hpp"
+
+using namespace vk::fe;
+
+class WorkspaceWindowsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir home_;
+  QStringList messages_;
+  QStringList chosen_;  // what the next file dialog answers
+  std::unique_ptr<CVOSKETWApp> app_;
+
+  QString file(const QString& name, const QByteArray& text) {
+    const QString path = QDir(home_.path()).filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+  }
+  CMainFrame* frame() { return app_->mainFrame(); }
+  CFilesPane* pane() { return app_->workspaceWindows()->pane(); }
+  bool idle() { return app_->state().EngineState == EngineState::Idle; }
+  QTreeWidgetItem* select(const QString& text) {
+    QTreeWidgetItem* item = pane()->findItem(text);
+    if (item) pane()->tree()->setCurrentItem(item);
+    return item;
+  }
+  std::string savedText(const QString& path) {
+    return ws::LoadWorkspaceFile(path.toStdString(), WorkspaceKey(app_->profile()));
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(home_.isValid());
+    qputenv("HOME", home_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
+    set_message_observer(
+        [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons buttons) {
+          messages_ << text;
+          return buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+  }
+
+  void init() {
+    messages_.clear();
+    chosen_.clear();
+    set_engine_search_folders({QStringLiteral(VK_ENGINE_DIR)});
+    app_ = std::make_unique<CVOSKETWApp>();
+    QVERIFY(app_->InitInstance({"vosketw"}));
+    QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 120000);
+    if (app_->engineUnavailable()) QSKIP("the engine has no windowed mode");
+    QVERIFY2(idle(),
+             qPrintable(messages_.join('|') + QString::number(int(app_->state().EngineState))));
+    pane()->hooks().chooseFiles = [this](bool, const QString&, const QString&, const QString&) {
+      return chosen_;
+    };
+  }
+
+  void cleanup() {
+    app_->profile().setInt("Options\\Environment", "SuppressSaveChanges", 1);
+    app_.reset();
+  }
+
+  void openRenameRemoveAddAndSave() {
+    // A workspace made headless: a data file and a script beside it.
+    const QString data = file("prices.vkd", "P Q\r\n1 10\r\n2 20\r\n");
+    const QString script = file("model.vka", "PRINT P Q\r\n");
+    const QString vkw = QDir(home_.path()).filePath("study.vkw");
+    {
+      ws::Workspace w(&app_->profile(), nullptr);
+      w.NewWorkspace(vkw.toStdString(), "study");
+      w.AddFileAsItem(data.toStdString(), 0);
+      w.AddFileAsItem(script.toStdString(), 0);
+    }
+    // File > Open takes a workspace file into the pane.
+    QVERIFY(app_->OpenFileByExtension(vkw));
+    QCOMPARE(pane()->tree()->topLevelItem(0)->text(0), QString("Workspace: 'study'"));
+    QVERIFY(pane()->findItem("prices.vkd"));
+    QCOMPARE(pane()->findItem("prices.vkd")->parent()->text(0), QString("Data"));
+    // The script hangs under the root (the Other folder has no node).
+    QCOMPARE(pane()->findItem("model.vka")->parent(), pane()->tree()->topLevelItem(0));
+
+    // The root and the folders refuse renaming and removing.
+    select("Data");
+    QVERIFY(!pane()->renamable());
+    QTest::keyClick(pane()->tree(), Qt::Key_Delete);
+    QVERIFY(pane()->findItem("Data"));
+
+    // Renaming to another extension asks first; the file follows the item.
+    QTreeWidgetItem* item = select("model.vka");
+    QVERIFY(pane()->renamable());
+    QVERIFY(pane()->renameItem(item, "first model.vkz"));
+    QCOMPARE(messages_.last(), QString(ws::kExtensionQuestion));
+    QVERIFY(QFileInfo::exists(QDir(home_.path()).filePath("first model.vkz")));
+    QVERIFY(!QFileInfo::exists(script));
+    // A title in use (any letter case) is refused.
+    QVERIFY(!pane()->renameItem(item, "PRICES.VKD"));
+    QCOMPARE(messages_.last(), QString(ws::kDuplicateTitle));
+    QCOMPARE(item->text(0), QString("first model.vkz"));
+
+    // Delete removes the data item at once; a drop adds it again; AutoREAD on.
+    select("prices.vkd");
+    QTest::keyClick(pane()->tree(), Qt::Key_Delete);
+    QVERIFY(!pane()->findItem("prices.vkd"));
+    // The tree's drop handler: the data file comes back, the workspace file
+    // itself is never an item.
+    QVERIFY(pane()->dropFiles({data, vkw}));
+    QVERIFY(!pane()->findItem("study.vkw"));
+    QVERIFY(select("prices.vkd"));
+    QVERIFY(pane()->dataItemSelected());
+    QVERIFY(app_->actions().trigger(cmd::ToggleAutoRead));
+    QCOMPARE(CFilesPane::imageOf(pane()->findItem("prices.vkd")), int(ws::kImageDataOn));
+
+    // Every change was saved at once.
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"US - ASCII\" standalone=\"no\"?>\n"
+        "<!-- Version 11.5 -->\n"
+        "<!-- Here begins the XML data -->\n"
+        "<VOSKET:Workspace xmlns:VOSKET=\"http://www.vosket.org/workspace/\">\n"
+        "    <VOSKET:Folder title=\"Analytics\"/>\n"
+        "    <VOSKET:Folder title=\"Data\">\n"
+        "        <VOSKET:Item title=\"prices.vkd\" location=\"prices.vkd\" type=\"Data\" "
+        "input=\"1\" param1=\"\" param2=\"\" param3=\"\"/>\n"
+        "    </VOSKET:Folder>\n"
+        "    <VOSKET:Folder title=\"Graphs\"/>\n"
+        "    <VOSKET:Folder title=\"Other\">\n"
+        "        <VOSKET:Item title=\"first model.vkz\" location=\"first model.vkz\" "
+        "type=\"Input\"/>\n"
+        "    </VOSKET:Folder>\n"
+        "</VOSKET:Workspace>\n";
+    const std::string saved = savedText(vkw);
+    QCOMPARE(QString::fromStdString(saved), QString::fromStdString(expected));
+
+    // The marked data file is read ahead of a run of the renamed script.
+    QVERIFY(select("first model.vkz"));
+    pane()->OpenItem();
+    auto* child = frame()->activeScriptFrame();
+    QVERIFY(child);
+    QVERIFY(child->view()->path().endsWith("first model.vkz"));
+    child->OnRun();
+    QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
+                            120000));
+    const QString out = child->view()->TextOutputView->toPlainText();
+    QVERIFY2(out.contains("20"), qPrintable(out));
+    QVERIFY2(!out.contains("ERROR"), qPrintable(out));
+  }
+
+  void immediateCommandAnsweredInPlace() {
+    CImmediateCtrl* imm = app_->workspaceWindows()->immediate();
+    frame()->ShowPane(frame()->immediatePane());
+    imm->setFocus();
+    QTest::keyClicks(imm, "SAMPLE 1 3");
+    QTest::keyClick(imm, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
+    QTest::keyClicks(imm, "GENR W=4");
+    QTest::keyClick(imm, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
+    QTest::keyClicks(imm, "PRINT W");
+    QTest::keyClick(imm, Qt::Key_Return);
+    QCOMPARE(app_->state().RunMode, RunMode::Immediate);
+    // While the engine works every key is refused.
+    QTest::keyClick(imm, Qt::Key_A);
+    QCOMPARE(messages_.value(0), QString(ws::kImmediateRefused));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
+    // The answer stands below its command, and the caret on a fresh line after it.
+    const QStringList lines = imm->toPlainText().split('\n');
+    const int at = lines.indexOf("PRINT W");
+    QVERIFY2(at >= 0, qPrintable(imm->toPlainText()));
+    QVERIFY2(imm->toPlainText().mid(imm->toPlainText().indexOf("PRINT W")).contains("4.0"),
+             qPrintable(imm->toPlainText()));
+    QVERIFY(!imm->toPlainText().contains("TYPE COMMAND"));
+    QVERIFY(imm->textCursor().block().text().isEmpty());
+    QCOMPARE(app_->state().RunMode, RunMode::None);
+  }
+
+  void watchListIsStoredAndNamesAreUnique() {
+    frame()->addWatch("X");
+    frame()->addWatch("x");
+    QCOMPARE(messages_.value(0), QString(ws::kWatchDuplicate));
+    frame()->addWatch("Y");
+    frame()->close();
+    QCOMPARE(app_->profile().getString("Debug", "WatchVars"),
+             QString("<WATCHVAR>X</WATCHVAR><WATCHVAR>Y</WATCHVAR>"));
+    // The next start shows them again, with the empty entry row after them.
+    app_->profile().setString(
+        "Debug", "WatchVars",
+        "<WATCHVAR> A </WATCHVAR><WATCHVAR>  </WATCHVAR><WATCHVAR>B</WATCHVAR>");
+    app_->profile().sync();
+    cleanup();
+    init();
+    QTreeWidget* watch = frame()->watchList();
+    QCOMPARE(watch->topLevelItemCount(), 3);
+    QCOMPARE(watch->topLevelItem(0)->text(0), QString("A"));
+    QCOMPARE(watch->topLevelItem(1)->text(0), QString("B"));
+    QCOMPARE(watch->topLevelItem(2)->text(0), QString());
+  }
+
+  void welcomeWorkspaceButtonsAndAutoload() {
+    const QString vkw = QDir(home_.path()).filePath("fresh.vkw");
+    QFile::remove(vkw);
+    // New Workspace asks for a name; a cancelled dialog keeps the welcome open.
+    int result = 0;
+    set_dialog_observer([&](QDialog& d) {
+      auto& welcome = static_cast<CWelcome1&>(d);
+      chosen_.clear();
+      welcome.button(CWelcome1::NewWorkspace)->click();
+      if (d.isVisible() && welcome.result_code() != CWelcome1::None) return 0;
+      chosen_ = QStringList{QDir(home_.path()).filePath("fresh")};
+      welcome.button(CWelcome1::NewWorkspace)->click();
+      result = welcome.result_code();
+      return 0;
+    });
+    frame()->OnShowWelcome();
+    set_dialog_observer({});
+    QCOMPARE(result, int(CWelcome1::NewWorkspace));
+    QVERIFY(QFileInfo::exists(vkw));
+    QCOMPARE(pane()->tree()->topLevelItem(0)->text(0), QString("Workspace: 'fresh.vkw'"));
+    QCOMPARE(app_->profile().getString("Options\\Environment", "AutoloadPath"), vkw);
+    // A data file added with the toolbar's Add Files is marked for AutoREAD.
+    chosen_ = QStringList{file("more.vkd", "Z\r\n5\r\n")};
+    QVERIFY(app_->actions().trigger(cmd::AddFilesToWorkspace));
+    QCOMPARE(CFilesPane::imageOf(pane()->findItem("more.vkd")), int(ws::kImageDataOn));
+
+    // With Autoload on, the next start opens it again.
+    app_->profile().setInt("Options\\Environment", "Autoload", 1);
+    cleanup();
+    init();
+    QCOMPARE(pane()->tree()->topLevelItem(0)->text(0), QString("Workspace: 'fresh'"));
+    QVERIFY(pane()->findItem("more.vkd"));
+
+    // Open Workspace from the welcome dialog.
+    chosen_ = QStringList{vkw};
+    pane()->OnCloseWorkspace();
+    QCOMPARE(pane()->tree()->topLevelItem(0)->text(0), QString("Workspace: 'Untitled'"));
+    set_dialog_observer([&](QDialog& d) {
+      auto& welcome = static_cast<CWelcome1&>(d);
+      welcome.button(CWelcome1::OpenWorkspace)->click();
+      result = welcome.result_code();
+      return 0;
+    });
+    frame()->OnShowWelcome();
+    set_dialog_observer({});
+    QCOMPARE(result, int(CWelcome1::OpenWorkspace));
+    QVERIFY(pane()->findItem("more.vkd"));
+    app_->profile().setInt("Options\\Environment", "Autoload", 0);
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  WorkspaceWindowsTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "workspace_windows_test.moc"

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The workspace against the real vosketw under a virtual display, with real
+# keys and mouse clicks (xdotool): a workspace made from the welcome dialog,
+# a data file and a script added from the tree's context menu, the data
+# marked for automatic READ, the script run (its output shows the data it
+# did not read itself), and the workspace loaded again at the next start.
+#
+#   xvfb_workspace.sh VOSKETW SOURCE_DIR [SCENARIO...]
+#
+# A drag from another program onto the tree cannot be made here (no file
+# manager runs under the virtual display); the tree's drop handler is tested
+# offscreen (CFilesPane::dropFiles, workspace_windows_test.cpp).
+set -uo pipefail
+source "$(dirname "$(realpath "$0")")/../xvfb_lib.sh"
+xvfb_enter "$@"
+shift 2
+
+window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+dialog_shows() { dlg=$(window_named "$1") && [[ -n "$dlg" ]]; }
+# The main window, whatever document it shows ("VOSKET" alone when none).
+find_frame() {
+  main=$(xdotool search --onlyvisible --pid "$pid" --name '^VOSKET( - .*)?$' 2>/dev/null | head -1)
+  [[ -n "$main" ]]
+}
+# Starts the program without a file, in a folder holding the data and the script.
+start_bare() {
+  work=$(mktemp -d)
+  export HOME=$work XDG_CONFIG_HOME=$work/config
+  cp "$source_dir/examples/longley.txt" "$work/"
+  printf 'WRITE(seen.txt) EMPLOY / FORMAT=FREE\r\nSTATS EMPLOY GNP\r\n' >"$work/uses.vka"
+  relaunch
+}
+relaunch() {
+  (cd "$work" && exec "$program" >>"$work/stderr.txt" 2>&1) &
+  pid=$!
+  main=
+  wait_until "the main window" find_frame
+}
+# Rows of the tree lie 18 pixels apart below the root (the frame starts maximized).
+click_at() { xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"; }
+
+scenario_workspace_autoread_autoload() {
+  start_bare || return 1
+  # The welcome dialog: Automatically load last Workspace, then New Workspace.
+  wait_until "the welcome dialog" dialog_shows "^Welcome to VOSKET$" || return 1
+  local welcome=$dlg h
+  h=$(xdotool getwindowgeometry "$welcome" | awk '/Geometry/ {split($2, g, "x"); print g[2]}')
+  xdotool windowactivate --sync "$welcome" >/dev/null 2>&1
+  click_at "$welcome" 18 $((h - 50))
+  click_at "$welcome" 69 58
+  wait_until "the new workspace's name" dialog_shows "^Select a name for the New Workspace" || return 1
+  xdotool windowactivate --sync "$dlg" >/dev/null 2>&1
+  xdotool type --delay 20 "study"
+  xdotool key Return
+  wait_until "the workspace file" test -f "$work/study.vkw" || return 1
+  wait_until "the new script" eval '[[ "$(main_title)" == "VOSKET - Script1" ]]' || return 1
+  shot workspace_new
+  # The tree's context menu on the root: Add File(s) to Workspace...
+  xdotool mousemove 115 125 click 1
+  popup_key Menu || return 1
+  xdotool key f
+  wait_until "the file dialog" dialog_shows "^Add Files to Workspace" || return 1
+  xdotool windowactivate --sync "$dlg" >/dev/null 2>&1
+  xdotool type --delay 20 '"longley.txt" "uses.vka"'
+  xdotool key Return
+  wait_until "the file dialog to close" eval '! dialog_shows "^Add Files to Workspace"' || return 1
+  shot workspace_added
+  # The data file's row (under Data), its context menu: Toggle Automatic READ.
+  xdotool mousemove 115 179 click 1
+  popup_key Menu || return 1
+  xdotool key a
+  shot workspace_autoread
+  # Double click on the script's row opens it; F5 runs it.
+  xdotool mousemove 90 215 click --repeat 2 --delay 80 1
+  wait_until "the script" title_is "VOSKET - uses.vka" || return 1
+  keys F5
+  wait_until "the data the script wrote" test -s "$work/seen.txt" || return 1
+  wait_until "the output window" eval '[[ "$(main_title)" == "VOSKET - Output"* ]]' || return 1
+  shot workspace_run
+  grep -q "6.0323" "$work/seen.txt" || {
+    echo "  the script did not see the data: $(head -3 "$work/seen.txt")"
+    return 1
+  }
+  quit || return 1
+  grep -rqs "Autoload=1" "$XDG_CONFIG_HOME" || {
+    echo "  Autoload is not on"
+    return 1
+  }
+  grep -rqs "AutoloadPath=$work/study.vkw" "$XDG_CONFIG_HOME" || {
+    echo "  the workspace is not the one to load"
+    return 1
+  }
+  # The next start loads the workspace again: no welcome dialog, and the
+  # script's row (below the data file the run wrote) opens the script.
+  relaunch || return 1
+  if dialog_shows "^Welcome to VOSKET$"; then
+    echo "  the welcome dialog shows instead of the workspace"
+    return 1
+  fi
+  xdotool mousemove 90 233 click --repeat 2 --delay 80 1
+  wait_until "the script from the loaded workspace" title_is "VOSKET - uses.vka" || return 1
+  shot workspace_autoloaded
+  quit
+}
+
+run_scenarios "${@:-workspace_autoread_autoload}"
