@@ -364,7 +364,7 @@ void CMainFrame::createEditMenu() {
   go_to->addAction(a.add(cmd::GoToCharacter, tr("&Character..."), {},
                          onScript([](CScintillaView* v) { OnGoToCharacter(v); }), scriptHasText()));
   edit->addSeparator();
-  auto* advanced = edit->addMenu(tr("Ad&vanced"));
+  auto* advanced = edit->addMenu(tr("A&dvanced"));
   advanced->addAction(a.add(cmd::Tabify, tr("&Tabify Selection"), {},
                             onScript([](CScintillaView* v) { v->Tabify(); }), scriptHasText()));
   advanced->addAction(a.add(cmd::Untabify, tr("U&ntabify Selection"), {},
@@ -497,7 +497,7 @@ void CMainFrame::createWindowMenu() {
   ActionRegistry& a = *actions_;
   auto* window = menuBar()->addMenu(tr("&Window"));
   window->addAction(a.add(
-      cmd::ConsoleSession, tr("&Console Session"), QKeySequence(Qt::Key_F11),
+      cmd::ConsoleSession, tr("C&onsole Session"), QKeySequence(Qt::Key_F11),
       [this] { OnConsoleSession(); },
       [this] {
         return app_->state().EngineState == EngineState::Idle &&
@@ -1235,7 +1235,7 @@ void CMainFrame::createPaneCommands(QMenu* view) {
       {cmd::ImmediateWindow, "&Immediate Command Window", immediate_dock_},
       {cmd::WatchWindow, "Variable &Watch Window", watch_dock_},
       {cmd::TemporaryVariablesWindow, "&Temporary Variables Window", temp_dock_},
-      {cmd::WorkspaceViewer, "W&orkspace Viewer", workspace_dock_},
+      {cmd::WorkspaceViewer, "Wor&kspace Viewer", workspace_dock_},
       {cmd::ResourcesViewer, "&Resources Viewer", resources_dock_}};
   for (const auto& [id, text, dock] : panes) {
     QDockWidget* d = dock;
@@ -1290,7 +1290,7 @@ void CMainFrame::createOtherToolBars() {
            cmd::WatchWindow, cmd::TemporaryVariablesWindow});
   for (QAction* m : menuBar()->actions())
     if (m->menu() && m->text() == tr("&View")) {
-      auto* bars = m->menu()->addMenu(tr("&Toolbars"));
+      auto* bars = m->menu()->addMenu(tr("Tool&bars"));
       for (QToolBar* b : findChildren<QToolBar*>()) bars->addAction(b->toggleViewAction());
     }
 }

@@ -8,10 +8,13 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
+#include <map>
 
 #include "frontend/app/action_registry.hpp"
 #include "frontend/app/document_registry.hpp"
@@ -123,6 +126,37 @@ class UserTrialTest : public QObject {
     QVERIFY(QTest::qWaitFor(
         [&] { return frame()->documentArea()->subWindowList().size() == before - 1; }, 5000));
     QVERIFY2(messages_.filter("second.vka").size() == 1, qPrintable(messages_.join('\n')));
+  }
+
+  void everyMenuLetterPicksOneItem() {
+    // A letter shared by two items of one menu only moves between them, so
+    // a menu opened with its key never reaches the second item.
+    auto* child = openScript("letters.vka", "DISPLAY ECHO\n");
+    QVERIFY(child);
+    app_->actions().update();
+    auto letter = [](const QString& text) {
+      for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] != '&') return text[i + 1].toLower();
+        ++i;
+      }
+      return QChar();
+    };
+    std::function<void(const QString&, const QList<QAction*>&)> check =
+        [&](const QString& where, const QList<QAction*>& actions) {
+          std::map<QChar, QString> seen;
+          for (QAction* a : actions) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            const QChar c = letter(a->text());
+            if (!c.isNull()) {
+              auto [it, fresh] = seen.emplace(c, a->text());
+              QVERIFY2(fresh, qPrintable(where + ": \"" + it->second + "\" and \"" + a->text() +
+                                         "\" share the letter " + c));
+            }
+            if (a->menu()) check(where + " > " + a->text(), a->menu()->actions());
+          }
+        };
+    check("menu bar", frame()->menuBar()->actions());
   }
 
   void quitAsksAboutModifiedOutput() {
