@@ -18,8 +18,9 @@ namespace est {
 
 // What the commands after an estimation may do with it: forecast the
 // linear combination, a probability from it (index), or a censored
-// regression's expected values (the last coefficient its inverse scale).
-enum class forecast_kind { none, linear, index, censored };
+// regression's expected values (the last coefficient its inverse scale),
+// or run the model's own equations (a nonlinear model).
+enum class forecast_kind { none, linear, index, censored, equations };
 
 struct estimation_family {
   int command;             // the estimation command's number (LKOD)
@@ -81,6 +82,9 @@ struct estimation_info {
   bool exponential_mean = false;
   // The distributed-lag length of a DLAGS estimation.
   int dlag = 0;
+  // A multinomial choice model (one coefficient set per category): no
+  // single linear combination to predict.
+  bool choice_model = false;
 };
 
 // The fit statistics of an estimation, computed once when it is published;

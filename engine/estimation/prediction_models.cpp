@@ -67,4 +67,11 @@ bool likelihood_prediction(const prediction_request& rq, prediction_model& m) {
   return true;
 }
 
+bool entropy_prediction(const prediction_request& rq, prediction_model& m) {
+  if (!rq.choice) return true;
+  m.error = " ...ERROR..FCAST IS NOT AVAILABLE FOR A MULTINOMIAL CHOICE MODEL";
+  m.err = 49999;
+  return false;
+}
+
 }  // namespace vk::est

@@ -28,6 +28,7 @@ struct prediction_request {
   real poolse = 0;           // POOLSE=
   int lag = 0;               // LAG= (the distributed-lag length)
   bool exponential = false;  // the estimation's mean is the exponential of the index
+  bool choice = false;       // the estimation is a multinomial choice model
 };
 
 struct prediction_model {
@@ -73,5 +74,8 @@ bool distributed_lag_prediction(const prediction_request& rq, prediction_model& 
 bool pooled_prediction(const prediction_request& rq, prediction_model& m);
 // A maximum-likelihood model: an exponential mean for the count models.
 bool likelihood_prediction(const prediction_request& rq, prediction_model& m);
+// A maximum-entropy model: the linear model's combination; a choice model
+// has none.
+bool entropy_prediction(const prediction_request& rq, prediction_model& m);
 
 }  // namespace vk::est

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/commands/limdep/limdep.hpp"
+#include "engine/commands/nonlin/nonlin.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
@@ -126,6 +127,171 @@ bool output_slot(int k, std::int64_t mend, std::int32_t& slot) {
   return true;
 }
 
+// The forecast listing of the residual printer, which reads its switches
+// from the estimation control record: they are set for this listing and put
+// back afterwards.
+void residual_listing(const std::vector<real>& y, const std::vector<real>& e,
+                      const std::vector<int>& obs, const std::vector<real>& fcse, bool given_coef,
+                      int K, bool no_gf) {
+  const std::pair<int, bool> words[] = {{oc_list, sw(shared_opt::s_list)},
+                                        {oc_rstat, true},
+                                        {oc_gf, sw(s_gf) && !no_gf},
+                                        {oc_lm, sw(s_lm)},
+                                        {oc_dn, true},
+                                        {oc_blup, sw(s_blup)},
+                                        {oc_dump, sw(shared_opt::s_dump)},
+                                        {oc_ut, false},
+                                        {oc_dlag, false},
+                                        {oc_gnuplot, false}};
+  logical saved[std::size(words)];
+  for (std::size_t w = 0; w < std::size(words); ++w) {
+    saved[w] = OLSCOM(words[w].first);
+    OLSCOM(words[w].first) = lg(words[w].second);
+  }
+  forecast_mode fm;
+  fm.obs = &obs;
+  fm.sefc = &fcse;
+  fm.coef_given = given_coef;
+  fm.percent = sw(s_percent);
+  fm.afcse = sw(s_afcse);
+  fm.kprime = K - (given_coef ? 0 : GENCOM.NR);
+  fm.first_valid = LODCOM.MBEG + 1;
+  fm.unit = iopt(i_unit);
+  if (!nopt(n_idvar).empty()) fm.idvar = std::max<std::int32_t>(NAMLOC(nopt(n_idvar)), 0);
+  OLSRES(y, e, fm);
+  for (std::size_t w = 0; w < std::size(words); ++w) OLSCOM(words[w].first) = saved[w];
+}
+
+// A nonlinear model forecast through its own equations: the fitted values
+// of its last equation over the range at the estimated coefficients, with
+// standard errors from the derivatives of the fit by the coefficients
+// (g' V g plus the error variance).
+void forecast_equations(int command, std::int32_t nvars0) {
+  std::vector<std::int32_t> refs;
+  int dep = 0;
+  std::string why;
+  if (!nl::last_equations(refs, dep, why)) {
+    fail(" ...ERROR..FCAST IS NOT AVAILABLE FOR THIS MODEL: " + why, command * 1000 + 999);
+    return;
+  }
+  const est::estimation_result& last = est::last_estimation();
+  const int K = static_cast<int>(last.b.size());
+  if (ADDCOM.KTEST == 0 || K < 1 || last.v.size() < static_cast<std::size_t>(K) * (K + 1) / 2) {
+    fail(" ...ERROR..ABOVE COMMAND MUST IMMEDIATELY FOLLOW AN ESTIMATION COMMAND", 49003);
+    return;
+  }
+  LODCOM.MEND = iopt(shared_opt::i_end) == -999 ? DATCOM.IEND : iopt(shared_opt::i_end);
+  LODCOM.MBEG = std::max<std::int32_t>(iopt(shared_opt::i_beg), 1);
+  if (!est::check_sample(refs)) {
+    DATCOM.NVARS = nvars0;
+    return;
+  }
+  const std::vector<std::int32_t> lags(refs.size(), 0);
+  const std::vector<est::list_ref> cols =
+      est::decode_list(refs.data(), lags.data(), static_cast<int>(refs.size()));
+  std::vector<int> obs;
+  std::vector<std::int64_t> missing;
+  const bool skipmiss = on(OSCOM.OSMISS);
+  for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
+    if (est::skipped_observation(t)) {
+      if (skipmiss && data_store::skip_flag(static_cast<int>(t)) == 9) missing.push_back(t);
+      continue;
+    }
+    bool ok = true, hole = false;
+    for (const est::list_ref& r : cols) {
+      real x = 0;
+      ok = r.value_at(t, x);
+      if (!ok) break;
+      hole = hole || x == XLSCOM.XMISS;
+    }
+    if (!ok) {
+      fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + cols.front().name8(), 49007,
+           false);
+      DATCOM.NVARS = nvars0;
+      return;
+    }
+    if (skipmiss && hole) {
+      missing.push_back(t);
+      continue;
+    }
+    obs.push_back(static_cast<int>(t));
+  }
+  const int nob = static_cast<int>(obs.size());
+  LODCOM.NOB = nob;
+  if (nob < 1) {
+    fail(" ...ERROR..YOU DO NOT HAVE ENOUGH OBSERVATIONS", 49007, false);
+    return;
+  }
+  std::int32_t kpred = 0, kres = 0, kfcse = 0;
+  if (!output_slot(shared_opt::n_predict, LODCOM.MEND, kpred) ||
+      !output_slot(shared_opt::n_resid, LODCOM.MEND, kres) ||
+      !output_slot(n_fcse, LODCOM.MEND, kfcse)) {
+    DATCOM.NVARS = nvars0;
+    return;
+  }
+  const int nc = static_cast<int>(refs.size());
+  ADDCOM.NEED =
+      ADDCOM.KTEST + static_cast<std::int64_t>(nc + K + 3) * nob + (kfcse == 0 ? LODCOM.MEND : 0);
+  if (ADDCOM.NEED > ADDCOM.MAXADD) {
+    NOCORE();
+    DATCOM.NVARS = nvars0;
+    return;
+  }
+  PARMSG();
+  est::data_matrix dm;
+  if (!dm.LOADTT(cols, obs, 0)) return;
+  std::vector<real> data(static_cast<std::size_t>(nob) * nc);
+  for (int j = 0; j < nc; ++j)
+    for (int i = 0; i < nob; ++i) data[static_cast<std::size_t>(j) * nob + i] = dm.at(i + 1, j + 1);
+  std::vector<real> fit, grad;
+  if (!nl::predict_equations(data, nob, last.b, fit, grad)) {
+    fail(" ...ERROR..THE EQUATION HAS NO VALUE IN THE FORECAST RANGE", 49011, false);
+    return;
+  }
+  const real sig2 = sw(s_meanpred) ? VK_R(0.0) : TEMCOM.at(rs_sig2);
+  std::vector<real> y(static_cast<std::size_t>(nob)), e(y), fcse(y);
+  real sse = 0;
+  for (int i = 0; i < nob; ++i) {
+    y[i] = data[static_cast<std::size_t>(dep - 1) * nob + i];
+    e[i] = y[i] - fit[i];
+    sse += e[i] * e[i];
+    real s2 = 0;
+    for (int l = 1; l <= K; ++l)
+      for (int k = 1; k <= K; ++k) {
+        const int a = std::min(k, l), c = std::max(k, l);
+        s2 += grad[static_cast<std::size_t>(k - 1) * nob + i] *
+              last.v[static_cast<std::size_t>(c) * (c - 1) / 2 + a - 1] *
+              grad[static_cast<std::size_t>(l - 1) * nob + i];
+      }
+    fcse[i] = s2 + sig2 > 0 ? sqrt(s2 + sig2) : VK_R(0.0);
+  }
+  for (int i = 0; i < nob; ++i) {
+    const std::int64_t t = obs[static_cast<std::size_t>(i)];
+    if (kres > 0) data_store::set(kres, t, e[i]);
+    if (kpred > 0) data_store::set(kpred, t, fit[i]);
+    if (kfcse > 0) data_store::set(kfcse, t, fcse[i]);
+  }
+  for (const std::int64_t t : missing)
+    for (const std::int32_t slot : {kres, kpred, kfcse})
+      if (slot > 0) data_store::set(slot, t, XLSCOM.XMISS);
+  if (on(OCOM.OPUT)) {
+    out(" DEPENDENT VARIABLE = " + ref_name8(refs[static_cast<std::size_t>(dep - 1)]) +
+        ed::I(nob, 10) + " OBSERVATIONS");
+    out(" REGRESSION COEFFICIENTS");
+    for (int j = 0; j < K; j += 4) {
+      std::string line = " ";
+      for (int k = j; k < std::min(K, j + 4); ++k)
+        line += ed::G(last.b[static_cast<std::size_t>(k)], 20, 12);
+      out(line);
+    }
+  }
+  XLSCOM.SSE = sse;
+  XLSCOM.ZZ = nob;
+  XLSCOM.SEPLOT = sqrt(sse / nob);
+  if (sw(s_rstat)) residual_listing(y, e, obs, fcse, false, K, false);
+  INPCOM.IKOD = command;
+}
+
 }  // namespace
 
 void FCAST() {
@@ -213,8 +379,25 @@ void FCAST() {
       family != nullptr && family->setup != nullptr && (command == cmd_fcast || family->diagnose);
   if (!available) {
     const std::string what = command == cmd_fcast ? "FCAST" : "DIAGNOSE";
+    // An ARIMA model is forecast by ARIMA itself, from a forecast origin.
+    if (family != nullptr && family->command == cmd_arima) {
+      fail(" ...ERROR.." + what + " IS NOT AVAILABLE AFTER ARIMA: USE ARIMA WITH FBEG= TO FORECAST",
+           command * 1000 + 999);
+      return;
+    }
     fail(" ...ERROR.." + what + " IS NOT AVAILABLE FOR THIS MODEL IN THIS BUILD",
          command * 1000 + 999);
+    return;
+  }
+  // A nonlinear model runs its own equations (a coefficient vector given
+  // has no equations to run).
+  if (family->forecast == est::forecast_kind::equations) {
+    if (given_coef) {
+      fail(" ...ERROR..FCAST IS NOT AVAILABLE FOR THIS MODEL: COEF= NEEDS A LINEAR MODEL",
+           command * 1000 + 999);
+      return;
+    }
+    forecast_equations(command, nvars0);
     return;
   }
   // The equation: regressors, then the dependent variable.
@@ -314,6 +497,7 @@ void FCAST() {
     rq.poolse = ropt(fcast_options.reals.position("POOLSE"));
     rq.lag = family->command == cmd_dlags ? iopt(i_lag) : 0;
     rq.exponential = !given_coef && ESTINFO.exponential_mean;
+    rq.choice = !given_coef && ESTINFO.choice_model;
     if (!family->setup(rq, pm)) {
       fail(pm.error, pm.err, false);
       DATCOM.NVARS = nvars0;
@@ -708,38 +892,7 @@ void FCAST() {
     INPCOM.IKOD = command;
     return;
   }
-  if (sw(s_rstat)) {
-    // The residual printer reads its switches from the estimation control
-    // record; they are set for this listing and put back afterwards.
-    const bool no_gf = index_model;
-    const std::pair<int, bool> words[] = {{oc_list, sw(shared_opt::s_list)},
-                                          {oc_rstat, true},
-                                          {oc_gf, sw(s_gf) && !no_gf},
-                                          {oc_lm, sw(s_lm)},
-                                          {oc_dn, true},
-                                          {oc_blup, blup},
-                                          {oc_dump, dump},
-                                          {oc_ut, false},
-                                          {oc_dlag, false},
-                                          {oc_gnuplot, false}};
-    logical saved[std::size(words)];
-    for (std::size_t w = 0; w < std::size(words); ++w) {
-      saved[w] = OLSCOM(words[w].first);
-      OLSCOM(words[w].first) = lg(words[w].second);
-    }
-    forecast_mode fm;
-    fm.obs = &obs;
-    fm.sefc = &fcse;
-    fm.coef_given = given_coef;
-    fm.percent = sw(s_percent);
-    fm.afcse = afcse;
-    fm.kprime = K - (given_coef ? 0 : GENCOM.NR);
-    fm.first_valid = LODCOM.MBEG + 1;
-    fm.unit = iopt(i_unit);
-    if (!nopt(n_idvar).empty()) fm.idvar = std::max<std::int32_t>(NAMLOC(nopt(n_idvar)), 0);
-    OLSRES(y, e, fm);
-    for (std::size_t w = 0; w < std::size(words); ++w) OLSCOM(words[w].first) = saved[w];
-  }
+  if (sw(s_rstat)) residual_listing(y, e, obs, fcse, given_coef, K, index_model);
   INPCOM.IKOD = command;
 }
 

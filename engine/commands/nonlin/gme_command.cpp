@@ -530,6 +530,7 @@ void GME() {
     }
   res.refs.push_back(dep);
   res.lags.push_back(deplag);
+  res.choice_model = sets > 1;
   res.obs = rows;
   res.b = beta;
   res.v = V;

@@ -355,6 +355,8 @@ real inv_quadratic(const std::vector<real>& w, const real* p, const real* q, int
 
 bool run_equations(model_data& md, const real* b) { return run_all(md, b, false); }
 
+bool run_equations_and_derivatives(model_data& md, const real* b) { return run_all(md, b, true); }
+
 bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
   const int K = md.k, neq = md.neq, N = md.nobs;
   // An outside program computes the value and the gradient.

@@ -55,5 +55,8 @@ bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h = nullptr);
 
 // Runs only the equations (no derivatives) and fills the residual columns.
 bool run_equations(model_data& md, const real* b);
+// The equations and their derivative codes: the residual and derivative
+// columns (the codes must hold every coefficient's derivative).
+bool run_equations_and_derivatives(model_data& md, const real* b);
 
 }  // namespace vk::nl

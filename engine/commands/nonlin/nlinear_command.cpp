@@ -163,6 +163,17 @@ struct saved_model {
 };
 run_record<saved_model> last_model;
 
+// The model of the last NLINEAR estimated, kept for FCAST: its compiled
+// equations and derivatives, the variables they read and the reason its
+// fitted values cannot be formed (empty when they can).
+struct fitted_model {
+  nl::model_code code;
+  std::vector<std::int32_t> refs;
+  int k = 0, neq = 0, dependent = 0;
+  std::string why;
+};
+run_record<fitted_model> fitted;
+
 // Everything one NLINEAR estimation works with.
 struct nl_run {
   nl::model_code code;
@@ -1790,8 +1801,86 @@ void NLIN() {
   // starting values.
   r.coeffici_pending = line_left && INPCOM.IKOD == cmd_coeffici;
   if (line_left && !r.coeffici_pending) give_back_line();
+  {
+    fitted_model& fm = fitted;
+    fm = {};
+    fm.code = r.code;
+    for (int j = 1; j <= ncols_data; ++j) fm.refs.push_back(VLIST(j));
+    fm.k = KT;
+    fm.neq = neq;
+    fm.dependent = r.dep.empty() ? 0 : r.dep.back();
+    if (outside)
+      fm.why = "AN OUTSIDE PROGRAM COMPUTES THE MODEL";
+    else if (md.solve || md.minfunc || md.maxfunc || md.logdens || md.density)
+      fm.why = "THE MODEL IS A FUNCTION, NOT AN EQUATION";
+    else if (fm.dependent < 1)
+      fm.why = "THE EQUATION HAS NO DEPENDENT VARIABLE";
+  }
   NLIN1(r);
   if (r.coeffici_pending) give_back_line();
 }
+
+namespace nl {
+
+bool last_equations(std::vector<std::int32_t>& refs, int& dependent_column, std::string& why) {
+  const fitted_model& fm = fitted;
+  why = fm.refs.empty() && fm.why.empty() ? "NO NLINEAR MODEL WAS ESTIMATED" : fm.why;
+  if (!why.empty()) return false;
+  refs = fm.refs;
+  dependent_column = fm.dependent;
+  return true;
+}
+
+bool predict_equations(const std::vector<real>& data, int nobs, const std::vector<real>& b,
+                       std::vector<real>& fit, std::vector<real>& grad) {
+  const fitted_model& fm = fitted;
+  const int c = static_cast<int>(fm.refs.size()), K = fm.k, neq = fm.neq;
+  model_data md;
+  md.code = &fm.code;
+  md.k = K;
+  md.neq = neq;
+  md.c = c;
+  md.nobs = nobs;
+  md.warn = on(OSCOM.OWARN);
+  md.x.assign(static_cast<std::size_t>(nobs) * (c + neq + K * neq), 0);
+  std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(nobs) * c, md.x.begin());
+  std::vector<real> bk(b.begin(), b.begin() + std::min<std::ptrdiff_t>(K, std::ssize(b)));
+  bk.resize(static_cast<std::size_t>(K), 0);
+  // The fitted value is the dependent variable less the residual; its
+  // derivative the residual's, negated.
+  auto fitted_values = [&](const std::vector<real>& at, std::vector<real>& f) {
+    if (!run_equations(md, at.data())) return false;
+    f.resize(static_cast<std::size_t>(nobs));
+    for (int t = 0; t < nobs; ++t) f[t] = md.col(fm.dependent)[t] - md.resid(neq)[t];
+    return true;
+  };
+  grad.assign(static_cast<std::size_t>(nobs) * K, 0);
+  if (static_cast<int>(fm.code.derivs.size()) == K * neq) {
+    if (!run_equations_and_derivatives(md, bk.data())) return false;
+    fit.resize(static_cast<std::size_t>(nobs));
+    for (int t = 0; t < nobs; ++t) fit[t] = md.col(fm.dependent)[t] - md.resid(neq)[t];
+    for (int k = 1; k <= K; ++k)
+      for (int t = 0; t < nobs; ++t)
+        grad[static_cast<std::size_t>(k - 1) * nobs + t] = -md.deriv(k, neq)[t];
+    return true;
+  }
+  if (!fitted_values(bk, fit)) return false;
+  // Without derivative codes: central differences, steps the cube root of
+  // the engine's precision relative to each coefficient.
+  const real h0 = vk::cbrt(machine().epsilon);
+  std::vector<real> up, down;
+  for (int k = 0; k < K; ++k) {
+    const real h = h0 * std::max(vk::fabs(bk[k]), VK_R(1.0));
+    std::vector<real> bp = bk, bm = bk;
+    bp[k] += h;
+    bm[k] -= h;
+    if (!fitted_values(bp, up) || !fitted_values(bm, down)) continue;
+    for (int t = 0; t < nobs; ++t)
+      grad[static_cast<std::size_t>(k) * nobs + t] = (up[t] - down[t]) / (2 * h);
+  }
+  return true;
+}
+
+}  // namespace nl
 
 }  // namespace vk

@@ -126,4 +126,16 @@ TEST(PredictionModels, PooledNeedsTheNumberOfCrossSections) {
   EXPECT_EQ(m.err, 49009);
 }
 
+TEST(PredictionModels, EntropyChoiceModelHasNoLinearCombination) {
+  prediction_model linear;
+  EXPECT_TRUE(vk::est::entropy_prediction(request({1, 2}, 2, 3), linear));
+  EXPECT_TRUE(linear.error.empty());
+  auto rq = request({1, 2, 3, 4}, 4, 5);
+  rq.choice = true;
+  prediction_model m;
+  EXPECT_FALSE(vk::est::entropy_prediction(rq, m));
+  EXPECT_EQ(m.error, " ...ERROR..FCAST IS NOT AVAILABLE FOR A MULTINOMIAL CHOICE MODEL");
+  EXPECT_EQ(m.err, 49999);
+}
+
 }  // namespace
