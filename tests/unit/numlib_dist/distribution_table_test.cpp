@@ -36,24 +36,42 @@ struct floor_case {
   double p1, p2;
   double dp, qp;
 };
+// clang-format off
 constexpr floor_case floors[] = {
-    {"crit", 2, 1e6, 0.0, 1e-12, 2e-29},    {"crit", 2, 2.0, 0.0, 1e-13, 1e-30},
-    {"crit", 3, 1.0, 1.0, 1e-13, 1e-30},    {"crit", 3, 1e5, 5.0, 1e-12, 1e-30},
-    {"crit", 3, 5.0, 10.0, 2e-14, 1e-30},   {"crit", 5, 0.01, 50.0, 5e-12, 5e-30},
-    {"tail", 1, 0.0, 0.0, 2e-13, 1e-30},    {"tail", 2, 1.0, 0.0, 5e-14, 1e-30},
-    {"tail", 2, 1e6, 0.0, 1e-10, 1e-28},    {"tail", 2, 2.0, 0.0, 2e-13, 1e-30},
-    {"tail", 2, 5.0, 0.0, 1e-13, 1e-30},    {"tail", 3, 1.0, 1.0, 5e-14, 1e-30},
-    {"tail", 3, 1e5, 5.0, 5e-12, 5e-30},    {"tail", 3, 1e6, 1e6, 2e-12, 5e-30},
-    {"tail", 3, 2.0, 1000.0, 5e-14, 1e-30}, {"tail", 3, 5.0, 10.0, 1e-13, 1e-30},
-    {"tail", 4, 1.0, 0.0, 2e-13, 1e-30},    {"tail", 4, 10.0, 0.0, 2e-13, 1e-30},
-    {"tail", 4, 1e6, 0.0, 5e-13, 1e-30},    {"tail", 5, 0.01, 50.0, 2e-12, 1e-30},
-    {"tail", 5, 0.5, 0.5, 5e-14, 1e-30},    {"tail", 5, 100.0, 200.0, 1e-11, 1e-30},
-    {"tail", 5, 2.0, 3.0, 5e-14, 1e-30},    {"tail", 6, 1000.0, 0.5, 2e-13, 1e-30},
-    {"tail", 6, 1e6, 0.3, 5e-13, 1e-30},    {"tail", 6, 20.0, 0.01, 5e-14, 1e-30},
-    {"tail", 7, 1000.0, 0.0, 2e-13, 1e-30}, {"tail", 7, 1e6, 0.0, 5e-14, 1e-30},
-    {"tail", 8, 0.01, 0.0, 2e-13, 1e-30},   {"tail", 8, 1e6, 0.0, 5e-13, 1e-30},
+    {"crit", 2, 1e6, 0.0, 1e-12, 2e-29},
+    {"crit", 2, 2.0, 0.0, 1e-13, 1e-30},
+    {"crit", 3, 1.0, 1.0, 1e-13, 1e-30},
+    {"crit", 3, 1e5, 5.0, 1e-12, 1e-30},
+    {"crit", 3, 5.0, 10.0, 2e-14, 1e-30},
+    {"crit", 5, 0.01, 50.0, 5e-12, 5e-30},
+    {"crit", 8, 0.01, 0.0, 5e-12, 1e-30},
+    {"tail", 1, 0.0, 0.0, 2e-13, 1e-30},
+    {"tail", 2, 1.0, 0.0, 5e-14, 1e-30},
+    {"tail", 2, 1e6, 0.0, 1e-10, 1e-28},
+    {"tail", 2, 2.0, 0.0, 2e-13, 1e-30},
+    {"tail", 2, 5.0, 0.0, 1e-13, 1e-30},
+    {"tail", 3, 1.0, 1.0, 5e-14, 1e-30},
+    {"tail", 3, 1e5, 5.0, 5e-12, 5e-30},
+    {"tail", 3, 1e6, 1e6, 2e-12, 5e-30},
+    {"tail", 3, 2.0, 1000.0, 5e-14, 1e-30},
+    {"tail", 3, 5.0, 10.0, 1e-13, 1e-30},
+    {"tail", 4, 1.0, 0.0, 2e-13, 1e-30},
+    {"tail", 4, 10.0, 0.0, 2e-13, 1e-30},
+    {"tail", 4, 1e6, 0.0, 5e-13, 1e-30},
+    {"tail", 5, 0.01, 50.0, 2e-12, 1e-30},
+    {"tail", 5, 0.5, 0.5, 5e-14, 1e-30},
+    {"tail", 5, 100.0, 200.0, 1e-11, 1e-30},
+    {"tail", 5, 2.0, 3.0, 5e-14, 1e-30},
+    {"tail", 6, 1000.0, 0.5, 2e-13, 1e-30},
+    {"tail", 6, 1e6, 0.3, 5e-13, 1e-30},
+    {"tail", 6, 20.0, 0.01, 5e-14, 1e-30},
+    {"tail", 7, 1000.0, 0.0, 2e-13, 1e-30},
+    {"tail", 7, 1e6, 0.0, 5e-14, 1e-30},
+    {"tail", 8, 0.01, 0.0, 2e-13, 1e-30},
+    {"tail", 8, 1e6, 0.0, 5e-13, 1e-30},
     {"tail", 8, 3.5, 0.0, 1e-13, 1e-30},
 };
+// clang-format on
 
 real limit_for(const char* what, int kind, real p1, real p2) {
   const real target = tol(VK_R(1e-14), VK_R(1e-30));
@@ -66,14 +84,12 @@ real limit_for(const char* what, int kind, real p1, real p2) {
 
 // Rows the routines get plainly wrong today, left out of the check (see the
 // notes): BETINV at upper-tail probabilities of 1e-20 and below, where the
-// value lies within 1e-6 of 1 or the shapes are large; the chi-square
-// critical value at DF 0.02 (the gamma of shape 0.01), which is infinite;
-// the t upper tail at DF 1 beyond 1e154, where t squared overflows.
+// value lies within 1e-6 of 1 or the shapes are large; the t upper tail at DF 1 beyond 1e154, where
+// t squared overflows.
 bool known_fault(const char* what, int kind, real p1, real p2, real x) {
   const double a = static_cast<double>(p1), b = static_cast<double>(p2);
   const double v = static_cast<double>(x);
   if (std::string(what) == "crit") {
-    if (kind == gamma_unit && a == 0.01) return true;
     if (kind == beta && ((a == 2 && b == 3) || a == 100 || a == 0.01) && v <= 1e-20) return true;
     return false;
   }
