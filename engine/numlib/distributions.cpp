@@ -488,7 +488,9 @@ real CHIINV(const real& alpha, const real& df, int& fault) {
   const real h = 2 / (9 * df);
   const real w = 1 - h + z * vk::sqrt(h);
   x = w > 0 ? a * w * w * w : 0;
-  if (on_lower && (x <= 0 || z < -2)) x = vk::exp((vk::log(lower) + vk::lgamma(a + 1)) / a);
+  // A small shape puts even the median far below the mean, where the start
+  // of Wilson and Hilferty is negative: the lower tail's term is used then.
+  if (x <= 0 || (on_lower && z < -2)) x = vk::exp((vk::log(lower) + vk::lgamma(a + 1)) / a);
   auto tails = [a](real v, real& lo, real& up, real& dens) {
     incomplete_gamma(a, v, lo, up);
     dens = v > 0 ? vk::exp(log_gamma_prefactor(a, v)) / v : 0;
