@@ -103,6 +103,10 @@ class EngineBridge : public QObject {
   void wake();
   // Hands the output lines still queued to the handlers (UI thread).
   void flushLines();
+  // Output drains run so far and the times one stopped at its time budget
+  // with lines left for after a pause (all bridges; for tests and benchmarks).
+  static long drainEvents();
+  static long drainPauses();
 
   struct Shared;
 
