@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   }
   set_engine_search_folders({QStringLiteral(VK_ENGINE_DIR)});
   CVOSKETWApp app;
-  if (!app.InitInstance({"vosketw"})) return 2;
+  if (!app.InitInstance({"vosketw", script})) return 2;  // a file: no welcome dialog
   if (!wait_for([&] { return app.state().EngineState == EngineState::Idle; }, 30000)) {
     std::fprintf(stderr, "the engine did not start\n");
     return 2;
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   auto summary = [](std::vector<double> v) {
     if (v.empty()) return QString("none");
     std::sort(v.begin(), v.end());
-    return QString("median %1 ms, 95%% %2 ms, max %3 ms (%4 samples)")
+    return QString("median %1 ms, 95% %2 ms, max %3 ms (%4 samples)")
         .arg(v[v.size() / 2], 0, 'f', 1)
         .arg(v[v.size() * 95 / 100], 0, 'f', 1)
         .arg(v.back(), 0, 'f', 1)

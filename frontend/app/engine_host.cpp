@@ -35,6 +35,11 @@ std::unique_ptr<QStringList>& folder_override() {
 
 }  // namespace
 
+std::atomic<long long>& shown_output_backlog() {
+  static std::atomic<long long> chars{0};
+  return chars;
+}
+
 QStringList engine_search_folders() {
   std::lock_guard<std::mutex> lock(folders_mutex());
   if (folder_override()) return *folder_override();
@@ -258,6 +263,9 @@ constexpr auto kIdleWait = std::chrono::milliseconds(250);
 // is thus held to what the window can show without the window freezing.
 constexpr auto kDrainBudget = std::chrono::milliseconds(8);
 constexpr int kDrainPauseMs = 4;
+// Characters waiting in the output windows beyond which no more lines are
+// handed to them until they have caught up.
+constexpr long long kMaxShownBacklog = 1 << 20;
 // Lines handled between looks at the clock (and between releases of the engine).
 constexpr std::size_t kDrainChunk = 64;
 
@@ -280,6 +288,8 @@ void drain_lines(const std::shared_ptr<EngineBridge::Shared>& shared, bool bound
   }
   shared->room.notify_all();
   const auto start = std::chrono::steady_clock::now();
+  // The windows are behind: they catch up first.
+  if (bounded && shown_output_backlog().load() > kMaxShownBacklog) handlers = nullptr;
   while (handlers) {
     std::size_t n = 0;
     for (; n < kDrainChunk && !shared->taken.empty(); ++n) {
@@ -303,7 +313,7 @@ void drain_lines(const std::shared_ptr<EngineBridge::Shared>& shared, bool bound
   int delay = -1;
   {
     std::lock_guard<std::mutex> lock(shared->m);
-    if (!shared->handlers) {
+    if (!shared->handlers) {  // the bridge is gone
       shared->taken.clear();
       shared->backlog = 0;
     }

@@ -23,6 +23,11 @@ namespace vk::fe {
 
 class CVOSKMessages;
 
+// Characters handed to output windows and not yet in their documents (any
+// thread reads it; the windows keep it). While it is high, engine output waits
+// in the host's queue, and an engine that sends more waits for the window.
+std::atomic<long long>& shown_output_backlog();
+
 // Loader notifications are posted to the main frame as WM_ENGINE_LOADFAILED + code
 // (engine_messages.h).
 
