@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -32,6 +34,11 @@ std::unique_ptr<QStringList>& folder_override() {
 }
 
 }  // namespace
+
+std::atomic<long long>& shown_output_backlog() {
+  static std::atomic<long long> chars{0};
+  return chars;
+}
 
 QStringList engine_search_folders() {
   std::lock_guard<std::mutex> lock(folders_mutex());
@@ -157,7 +164,10 @@ struct EngineBridge::Shared {
   // each one; the UI thread takes them in batches, always before any request
   // that needs an answer, so the order of lines and requests is kept.
   std::vector<std::pair<std::int32_t, std::string>> lines;
-  bool drain_posted = false;
+  // Lines taken over by the UI thread and not handled yet (UI thread only).
+  std::deque<std::pair<std::int32_t, std::string>> taken;
+  std::size_t backlog = 0;       // lines queued or taken, not yet handled
+  bool drain_posted = false;     // a drain is posted or scheduled
   std::condition_variable room;  // the engine waits here while too many lines queue up
   // Raised whenever the front end has something new for the engine (a line,
   // a stop, a changed run state): an engine that found nothing waits for it.
@@ -243,30 +253,101 @@ void write_back(int msg, const std::string& reply, char* text) {
   }
 }
 
-// Lines queued beyond this make the engine wait for the UI thread.
+// Lines queued or not yet handled beyond this make the engine wait for the UI
+// thread; it also bounds the work of a request, which handles them all first.
 constexpr std::size_t kMaxQueuedLines = 20000;
 // Longest wait of an engine that found no input; the front end normally wakes it at once.
 constexpr auto kIdleWait = std::chrono::milliseconds(250);
+// The UI thread's work on output lines per event, and the pause before it goes
+// on with more, in which it answers keys, clicks and repaints. A chatty engine
+// is thus held to what the window can show without the window freezing.
+constexpr auto kDrainBudget = std::chrono::milliseconds(8);
+constexpr int kDrainPauseMs = 4;
+// Characters waiting in the output windows beyond which no more lines are
+// handed to them until they have caught up.
+constexpr long long kMaxShownBacklog = 1 << 20;
+// Lines handled between looks at the clock (and between releases of the engine).
+constexpr std::size_t kDrainChunk = 64;
 
-// Hands the queued output lines to the handlers (UI thread).
-void drain_lines(const std::shared_ptr<EngineBridge::Shared>& shared) {
-  std::vector<std::pair<std::int32_t, std::string>> lines;
+std::atomic<long> drain_events{0};
+std::atomic<long> drain_pauses{0};
+
+void post_drain(const std::shared_ptr<EngineBridge::Shared>& shared, int delay_ms);
+
+// Hands queued output lines to the handlers (UI thread), in the order sent.
+// Bounded: stops after kDrainBudget and schedules the rest after a pause;
+// otherwise (before a request is answered) hands over every line.
+void drain_lines(const std::shared_ptr<EngineBridge::Shared>& shared, bool bounded) {
+  ++drain_events;
   CVOSKMessages* handlers;
   {
     std::lock_guard<std::mutex> lock(shared->m);
-    lines.swap(shared->lines);
-    shared->drain_posted = false;
+    for (auto& l : shared->lines) shared->taken.push_back(std::move(l));
+    shared->lines.clear();
     handlers = shared->handlers;
   }
   shared->room.notify_all();
-  if (!handlers) return;
-  for (auto& [handle, text] : lines) {
+  const auto start = std::chrono::steady_clock::now();
+  // The windows are behind: they catch up first.
+  if (bounded && shown_output_backlog().load() > kMaxShownBacklog) handlers = nullptr;
+  while (handlers) {
+    std::size_t n = 0;
+    for (; n < kDrainChunk && !shared->taken.empty(); ++n) {
+      auto line = std::move(shared->taken.front());
+      shared->taken.pop_front();
+      {
+        std::lock_guard<std::mutex> lock(shared->m);
+        if (shared->retiring.count(line.first) || !shared->bridge) continue;
+      }
+      handlers->handle(WM_ENGINE_PUTLINE, line.second);
+    }
     {
       std::lock_guard<std::mutex> lock(shared->m);
-      if (shared->retiring.count(handle) || !shared->bridge) continue;
+      shared->backlog -= std::min(shared->backlog, n);
+      handlers = shared->handlers;
     }
-    handlers->handle(WM_ENGINE_PUTLINE, text);
+    shared->room.notify_all();
+    if (shared->taken.empty() || !handlers) break;
+    if (bounded && std::chrono::steady_clock::now() - start >= kDrainBudget) break;
   }
+  int delay = -1;
+  {
+    std::lock_guard<std::mutex> lock(shared->m);
+    if (!shared->handlers) {  // the bridge is gone
+      shared->taken.clear();
+      shared->backlog = 0;
+    }
+    // drain_posted stays set while one bounded drain is pending or running.
+    const bool more = !shared->taken.empty() || !shared->lines.empty();
+    if (bounded && !more) {
+      shared->drain_posted = false;
+    } else if (more && (bounded || !shared->drain_posted)) {
+      // Lines left at the budget's end wait a moment: keys, clicks and
+      // repaints come first.
+      delay = bounded ? kDrainPauseMs : 0;
+      shared->drain_posted = true;
+    }
+  }
+  if (delay > 0) ++drain_pauses;
+  if (delay >= 0) post_drain(shared, delay);
+}
+
+void post_drain(const std::shared_ptr<EngineBridge::Shared>& shared, int delay_ms) {
+  std::weak_ptr<EngineBridge::Shared> weak = shared;
+  EngineBridge* bridge;
+  {
+    std::lock_guard<std::mutex> lock(shared->m);
+    bridge = shared->bridge;
+  }
+  if (!bridge) return;
+  auto run = [weak] {
+    if (auto s = weak.lock()) drain_lines(s, true);
+  };
+  // A timer, not a posted event: the window's own events come first.
+  if (delay_ms > 0)
+    QTimer::singleShot(delay_ms, bridge, run);
+  else
+    QMetaObject::invokeMethod(bridge, run, Qt::QueuedConnection);
 }
 
 // An output line: queued for the UI thread; the engine goes on at once.
@@ -276,18 +357,19 @@ void queue_line(const std::shared_ptr<EngineBridge::Shared>& shared, std::int32_
   ++shared->requests[handle];
   if (!shared->bridge || shared->retiring.count(handle)) return;
   shared->room.wait_for(lock, std::chrono::seconds(5), [&] {
-    return shared->lines.size() < kMaxQueuedLines || !shared->bridge ||
+    return shared->backlog < kMaxQueuedLines || !shared->bridge ||
            shared->retiring.count(handle) > 0;
   });
   if (!shared->bridge || shared->retiring.count(handle)) return;
   shared->lines.emplace_back(handle, std::move(text));
+  ++shared->backlog;
   if (shared->drain_posted) return;
   shared->drain_posted = true;
   std::weak_ptr<EngineBridge::Shared> weak = shared;
   QMetaObject::invokeMethod(
       shared->bridge,
       [weak] {
-        if (auto s = weak.lock()) drain_lines(s);
+        if (auto s = weak.lock()) drain_lines(s, true);
       },
       Qt::QueuedConnection);
 }
@@ -339,7 +421,7 @@ void forward(void* ctx, std::int32_t handle, std::int32_t msg, std::int32_t* a, 
               if (req->done) return;  // answered on the engine thread meanwhile
               text = req->text;
             }
-            drain_lines(shared);  // the lines sent before this request come first
+            drain_lines(shared, false);  // the lines sent before this request come first
             bool retire;
             {
               std::lock_guard<std::mutex> l(shared->m);
@@ -401,6 +483,7 @@ EngineBridge::~EngineBridge() {
     shared_->bridge = nullptr;
     shared_->handlers = nullptr;
     shared_->lines.clear();
+    shared_->backlog = 0;
     // Session records of threads that may still run are left in place.
   }
   shared_->input.notify_all();
@@ -416,7 +499,10 @@ void EngineBridge::wake() {
   shared_->input.notify_all();
 }
 
-void EngineBridge::flushLines() { drain_lines(shared_); }
+void EngineBridge::flushLines() { drain_lines(shared_, false); }
+
+long EngineBridge::drainEvents() { return drain_events; }
+long EngineBridge::drainPauses() { return drain_pauses; }
 
 std::int32_t EngineBridge::openSession() {
   const std::int32_t handle = ++next_handle;

@@ -23,6 +23,11 @@ namespace vk::fe {
 
 class CVOSKMessages;
 
+// Characters handed to output windows and not yet in their documents (any
+// thread reads it; the windows keep it). While it is high, engine output waits
+// in the host's queue, and an engine that sends more waits for the window.
+std::atomic<long long>& shown_output_backlog();
+
 // Loader notifications are posted to the main frame as WM_ENGINE_LOADFAILED + code
 // (engine_messages.h).
 
@@ -103,6 +108,10 @@ class EngineBridge : public QObject {
   void wake();
   // Hands the output lines still queued to the handlers (UI thread).
   void flushLines();
+  // Output drains run so far and the times one stopped at its time budget
+  // with lines left for after a pause (all bridges; for tests and benchmarks).
+  static long drainEvents();
+  static long drainPauses();
 
   struct Shared;
 

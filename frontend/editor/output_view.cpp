@@ -12,7 +12,9 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <chrono>
 
+#include "frontend/app/engine_host.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/run_controller.hpp"
 #include "frontend/app/settings.hpp"
@@ -26,6 +28,11 @@ namespace vk::fe {
 namespace {
 // Output arrives faster than a screen shows it: gather it for this long.
 constexpr int kFlushIntervalMs = 40;
+// A timer's flush inserts text for at most this long, in pieces of about this
+// many characters, and goes on with the rest after the pause.
+constexpr auto kFlushBudget = std::chrono::milliseconds(8);
+constexpr int kFlushPiece = 32768;
+constexpr int kFlushPauseMs = 4;
 }  // namespace
 
 CVOSKETWOutView::CVOSKETWOutView(WindowContext* context, QWidget* parent)
@@ -39,11 +46,12 @@ CVOSKETWOutView::CVOSKETWOutView(WindowContext* context, QWidget* parent)
   ApplyOutputFormat();
   flush_timer_.setSingleShot(true);
   flush_timer_.setInterval(kFlushIntervalMs);
-  connect(&flush_timer_, &QTimer::timeout, this, &CVOSKETWOutView::flushPending);
+  connect(&flush_timer_, &QTimer::timeout, this, &CVOSKETWOutView::flushSome);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CVOSKETWOutView::onScrolled);
 }
 
 CVOSKETWOutView::~CVOSKETWOutView() {
+  shown_output_backlog() -= pending_.size();
   // The script whose output this was loses the link; its run is stopped.
   if (!ctx_) return;
   RunState& st = ctx_->run.state();
@@ -76,6 +84,7 @@ void CVOSKETWOutView::ApplyOutputFormat() {
 void CVOSKETWOutView::appendText(const QString& text) {
   if (text.isEmpty()) return;
   pending_ += text;
+  shown_output_backlog() += text.size();
   SetModifiedFlag(true);
   if (!flush_timer_.isActive()) flush_timer_.start();
 }
@@ -85,6 +94,33 @@ void CVOSKETWOutView::flushPending() {
   if (pending_.isEmpty()) return;
   QString t;
   t.swap(pending_);
+  shown_output_backlog() -= t.size();
+  insertAtEnd(t);
+}
+
+void CVOSKETWOutView::flushSome() {
+  if (pending_.isEmpty()) return;
+  const auto start = std::chrono::steady_clock::now();
+  qsizetype done = 0;
+  while (done < pending_.size() && std::chrono::steady_clock::now() - start < kFlushBudget) {
+    // A piece ends at a line's end where there is one.
+    qsizetype end = std::min<qsizetype>(pending_.size(), done + kFlushPiece);
+    if (end < pending_.size()) {
+      const qsizetype nl = pending_.lastIndexOf(QLatin1Char('\n'), end - 1);
+      if (nl >= done) end = nl + 1;
+    }
+    insertAtEnd(pending_.mid(done, end - done));
+    done = end;
+  }
+  pending_.remove(0, done);
+  shown_output_backlog() -= done;
+  if (!pending_.isEmpty())
+    flush_timer_.start(kFlushPauseMs);
+  else
+    flush_timer_.setInterval(kFlushIntervalMs);
+}
+
+void CVOSKETWOutView::insertAtEnd(QString t) {
   t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   auto* bar = verticalScrollBar();
   const int keep = bar->value();
@@ -144,6 +180,7 @@ void CVOSKETWOutView::keyPressEvent(QKeyEvent* event) {
 
 void CVOSKETWOutView::OnClearAll() {
   flush_timer_.stop();
+  shown_output_backlog() -= pending_.size();
   pending_ = QString();
   clear();
   ApplyOutputFormat();

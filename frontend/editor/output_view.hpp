@@ -23,6 +23,9 @@ class CVOSKETWOutView : public QPlainTextEdit, public DocumentCommands {
   // at the next repaint (or by flushPending).
   void appendText(const QString& text);
   void flushPending();
+  // Inserts pending text for at most a frame's time budget; the rest follows
+  // after a short pause (the timer's slot).
+  void flushSome();
   bool hasPending() const { return !pending_.isEmpty(); }
   // Whether the view follows the end of the text as output arrives: true
   // until the user scrolls away from the end, again once they scroll back.
@@ -73,6 +76,7 @@ class CVOSKETWOutView : public QPlainTextEdit, public DocumentCommands {
 
  private:
   void onScrolled(int value);
+  void insertAtEnd(QString text);
 
   WindowContext* ctx_ = nullptr;
   QString title_;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -347,3 +348,72 @@ TEST(Bridge, ShowOnlyRequestLeavesQueuedLineForTheNextRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sink whose output costs some work per batch, as a text window's does.
+class SlowSink : public RecordingSink {
+ public:
+  long lines = 0;
+  bool appendOutput(PendingAction a, OutputMode m, const std::string& text, int c,
+                    bool f) override {
+    volatile unsigned spin = 0;
+    for (int i = 0; i < 20000; ++i) spin = spin + 1;
+    for (char ch : text) lines += ch == '\n';
+    return RecordingSink::appendOutput(a, m, text, c, f);
+  }
+};
+
+}  // namespace
+
+// A chatty engine does not hold up the UI thread: an event posted while
+// thousands of output lines are queued runs after a slice of them, not after
+// all, and every line still arrives, in order.
+TEST(Bridge, ChattyEngineLeavesTheUiThreadTimeForItsEvents) {
+  int argc = 1;
+  char arg0[] = "test";
+  char* argv[] = {arg0};
+  QCoreApplication app(argc, argv);
+  RunState st;
+  SlowSink sink;
+  CVOSKMessages ch{st, sink};
+  st.setEngineState(EngineState::Busy);
+  st.setRunMode(RunMode::Run);
+  st.setPendingAction(PendingAction::Normal);
+  st.setOutputMode(OutputMode::Text);
+  EngineBridge bridge(ch);
+  const std::int32_t handle = bridge.openSession();
+  constexpr int kLines = 30000;
+  std::atomic<bool> done{false};
+  std::thread engine([&] {
+    for (int i = 1; i <= kLines; ++i) {
+      char line[130] = {};
+      std::snprintf(line, sizeof line, " line %d", i);
+      std::int32_t a = static_cast<std::int32_t>(std::strlen(line)), b = 0;
+      SendMsg(handle, WM_ENGINE_PUTLINE, &a, &b, line);
+    }
+    done = true;
+  });
+  // The engine queues lines until the host's limit holds it (the UI thread
+  // has not run yet).
+  QElapsedTimer timer;
+  timer.start();
+  while (bridge.requestCount(handle) < 20000 && timer.elapsed() < 120000) std::this_thread::yield();
+  ASSERT_GE(bridge.requestCount(handle), 20000);
+  long lines_when_answered = -1;
+  QMetaObject::invokeMethod(
+      &bridge, [&] { lines_when_answered = sink.lines; }, Qt::QueuedConnection);
+  while ((!done || sink.lines < kLines) && timer.elapsed() < 240000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (done) bridge.flushLines();
+  }
+  engine.join();
+  ch.FlushCompleteLines(true);
+  bridge.closeSession(handle);
+  EXPECT_GE(lines_when_answered, 0);
+  EXPECT_LT(lines_when_answered, 5000);
+  EXPECT_EQ(sink.lines, kLines);
+  EXPECT_GT(EngineBridge::drainPauses(), 0);
+  // In order: the last line is the last one sent.
+  EXPECT_TRUE(sink.output.ends_with("\r\n line 29999\r\n line 30000\r\n"));
+}
