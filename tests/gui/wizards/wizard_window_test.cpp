@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include "frontend/app/analytics.hpp"
 #include "frontend/app/engine_host.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
@@ -175,6 +176,46 @@ class WizardWindowTest : public QObject {
     QVERIFY2(text.contains("OLS ESTIMATION"), qPrintable(text + "|" + output->title()));
     QVERIFY2(text.contains("EMPLOY") && text.contains("GNP") && !text.contains("...ERROR"),
              qPrintable(text));
+  }
+
+  void editCommandOpensTheOlsPagesWithTheLinesChoices() {
+    app_->state().setOutputMode(OutputMode::Text);
+    auto* child = frame()->OpenScript(writeFile("v.vka", "SMPL 1 3\nGENR Y = 1\nGENR X = 2\n"));
+    QVERIFY(child);
+    frame()->clearMessages();
+    child->OnRun();
+    QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
+                            30000));
+    QStringList ids, dependent, independent;
+    bool rstat = false, pcov = true;
+    dialog_answer_ = [&](QDialog& d) {
+      auto* w = dynamic_cast<WizardFrame*>(&d);
+      if (!w) return int(QDialog::Rejected);
+      d.show();
+      for (int i = 0; i < w->pageCount(); ++i) {
+        ids << QString::number(w->currentId());
+        if (auto* v = dynamic_cast<VariablesPageWidget*>(w->page(204)); v && dependent.isEmpty()) {
+          dependent = entries(v->dependentList());
+          independent = entries(v->independentList());
+        }
+        if (auto* o = dynamic_cast<OlsPageWidget*>(w->page(kOlsPage))) {
+          rstat = o->check("rstat")->isChecked();
+          pcov = o->check("pcov")->isChecked();
+        }
+        w->nextButton()->click();
+      }
+      return int(QDialog::Rejected);
+    };
+    LaunchAnalysisForEdit(frame()->pendingAnalysis(), app_->state(),
+                          app_->folders().TempFolder.toStdString(), "Ordinary Least Squares",
+                          "Ordinary Least Squares", "", "@@olsq|Y|X|/|rstat|", 1);
+    QVERIFY(QTest::qWaitFor([&] { return !ids.isEmpty() || !messages_.isEmpty(); }, 20000));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QVERIFY(ids.contains("204") && ids.contains(QString::number(kOlsPage)));
+    QCOMPARE(dependent, QStringList{"Y"});
+    QCOMPARE(independent, QStringList{"X"});
+    QVERIFY(rstat && !pcov);
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 20000));
   }
 
   void proceduresWithoutPagesSayTheyAreNotAvailable() {
