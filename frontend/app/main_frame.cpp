@@ -38,6 +38,7 @@
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/app/watch_values.hpp"
 #include "frontend/app/welcome_dialog.hpp"
+#include "frontend/app/wizard_windows.hpp"
 #include "frontend/app/workspace_windows.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/editor_print.hpp"
@@ -487,6 +488,7 @@ void CMainFrame::createDataMenu() {
       cmd::WriteOrPrintActiveVariables, tr("&Write or Print Active Variables..."),
       QKeySequence(Qt::Key_F12), [this] { OnWriteOrPrintActiveVariables(); }, engineIdle()));
   AddGridCommands(*this, data);
+  SetUpWizardWindows(*this, *app_);
 #ifdef VK_HAVE_SQL_WINDOWS
   sql_windows_ = new SqlWindows(*this, *app_, data);
 #endif

@@ -1,0 +1,349 @@
+#include "frontend/wizards/page_widgets.hpp"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "frontend/app/message_box.hpp"
+
+namespace vk::fe::wiz {
+namespace {
+
+QLabel* heading(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+std::vector<std::string> items(const QListWidget* l) {
+  std::vector<std::string> v;
+  for (int i = 0; i < l->count(); ++i) v.push_back(s(l->item(i)->text()));
+  return v;
+}
+void set_items(QListWidget* l, const std::vector<std::string>& v) {
+  l->clear();
+  for (const auto& n : v) l->addItem(q(n));
+}
+
+}  // namespace
+
+IntroPageWidget::IntroPageWidget(IntroPage& m, QWidget* parent) : WizardPageWidget(parent), m_(m) {
+  auto* v = new QVBoxLayout(this);
+  title_ = heading(QString(), this);
+  desc1_ = new QLabel(this);
+  desc2_ = new QLabel(this);
+  for (auto* l : {title_, desc1_, desc2_}) {
+    l->setWordWrap(true);
+    v->addWidget(l);
+  }
+  v->addStretch(1);
+  hide_ = new QCheckBox(tr("Hide wizard intro pages"), this);
+  v->addWidget(hide_);
+  v->addWidget(new QLabel(tr("To continue, click Next."), this));
+}
+void IntroPageWidget::load() {
+  title_->setText(q(m_.m_TitleText));
+  desc1_->setText(q(m_.m_Description1).remove('\r'));
+  desc2_->setText(q(m_.m_Description2).remove('\r'));
+  hide_->setChecked(m_.hide_checked);
+}
+void IntroPageWidget::save() { m_.hide_checked = hide_->isChecked() && hide_->isEnabled(); }
+
+VariablesPageWidget::VariablesPageWidget(VariablesPage& m,
+                                         const std::vector<std::string>& available, QWidget* parent)
+    : WizardPageWidget(parent), m_(m) {
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(heading(tr("Select Variables"), this), 0, 0, 1, 3);
+  grid->addWidget(new QLabel(tr("Variables available:"), this), 1, 0);
+  available_ = new QListWidget(this);
+  available_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  set_items(available_, available);
+  grid->addWidget(available_, 2, 0, 4, 1);
+  auto* add_dep = new QPushButton(tr("A&dd >>"), this);
+  auto* add_ind = new QPushButton(tr("&Add >>"), this);
+  auto* remove = new QPushButton(tr("<< &Remove"), this);
+  grid->addWidget(add_dep, 2, 1);
+  auto* dep_box = new QVBoxLayout;
+  dep_box->addWidget(new QLabel(tr("Dependent Variable:"), this));
+  dependent_ = new QListWidget(this);
+  dependent_->setMaximumHeight(dependent_->fontMetrics().height() + 8);
+  dep_box->addWidget(dependent_);
+  grid->addLayout(dep_box, 2, 2);
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(add_ind);
+  buttons->addWidget(remove);
+  buttons->addStretch(1);
+  grid->addLayout(buttons, 3, 1);
+  auto* ind_box = new QVBoxLayout;
+  ind_box->addWidget(new QLabel(tr("All Independent Variables:"), this));
+  independent_ = new QListWidget(this);
+  independent_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ind_box->addWidget(independent_);
+  grid->addLayout(ind_box, 3, 2);
+  auto* sample = new QGroupBox(tr("Sample Size"), this);
+  auto* sg = new QGridLayout(sample);
+  existing_ = new QRadioButton(tr("Use Existing"), sample);
+  specify_ = new QRadioButton(tr("Specify"), sample);
+  auto* group = new QButtonGroup(this);
+  group->addButton(existing_, 0);
+  group->addButton(specify_, 1);
+  begin_ = new QLineEdit(sample);
+  end_ = new QLineEdit(sample);
+  for (auto* e : {begin_, end_}) e->setValidator(new QIntValidator(0, 999999999, e));
+  sg->addWidget(existing_, 0, 0);
+  sg->addWidget(specify_, 1, 0);
+  sg->addWidget(new QLabel(tr("&Beginning:"), sample), 0, 1);
+  sg->addWidget(begin_, 0, 2);
+  sg->addWidget(new QLabel(tr("&End:"), sample), 1, 1);
+  sg->addWidget(end_, 1, 2);
+  grid->addWidget(sample, 4, 2);
+  auto* note = new QLabel(
+      tr("All variables contained within saved Workspace datasets set for Automatic READ are "
+         "available to be used. Variables already in memory appear under 'System'.  Names must "
+         "be unique to be used."),
+      this);
+  note->setWordWrap(true);
+  grid->addWidget(note, 6, 0, 1, 3);
+  auto enable_sample = [this] {
+    begin_->setEnabled(specify_->isChecked());
+    end_->setEnabled(specify_->isChecked());
+  };
+  connect(specify_, &QRadioButton::toggled, this, enable_sample);
+  enable_sample();
+  connect(add_dep, &QPushButton::clicked, this, &VariablesPageWidget::addDependent);
+  connect(add_ind, &QPushButton::clicked, this, &VariablesPageWidget::addIndependent);
+  connect(remove, &QPushButton::clicked, this, &VariablesPageWidget::removeIndependent);
+  connect(available_, &QListWidget::itemDoubleClicked, this, &VariablesPageWidget::addIndependent);
+}
+
+void VariablesPageWidget::addDependent() {
+  // One dependent variable: the selected one replaces it.
+  const auto sel = available_->selectedItems();
+  if (sel.isEmpty()) return;
+  dependent_->clear();
+  dependent_->addItem(sel.front()->text());
+}
+void VariablesPageWidget::addIndependent() {
+  for (auto* it : available_->selectedItems())
+    if (independent_->findItems(it->text(), Qt::MatchExactly).isEmpty())
+      independent_->addItem(it->text());
+}
+void VariablesPageWidget::removeIndependent() { qDeleteAll(independent_->selectedItems()); }
+
+void VariablesPageWidget::load() {
+  set_items(dependent_, m_.dependent);
+  set_items(independent_, m_.independent);
+  existing_->setChecked(m_.sample.m_SampleChoice != 1);
+  specify_->setChecked(m_.sample.m_SampleChoice == 1);
+  begin_->setText(q(m_.sample.m_SampleBegin));
+  end_->setText(q(m_.sample.m_SampleEnd));
+}
+void VariablesPageWidget::save() {
+  m_.dependent = items(dependent_);
+  m_.independent = items(independent_);
+  m_.sample.m_SampleChoice = specify_->isChecked() ? 1 : 0;
+  m_.sample.m_SampleBegin = s(begin_->text());
+  m_.sample.m_SampleEnd = s(end_->text());
+}
+
+OlsPageWidget::OlsPageWidget(OlsPage& m, QWidget* parent) : WizardPageWidget(parent), m_(m) {
+  auto* v = new QVBoxLayout(this);
+  v->addWidget(heading(tr("Ordinary Least Squares Options"), this));
+  auto* grid = new QGridLayout;
+  const std::pair<const char*, bool OlsPage::*> boxes[] = {
+      {"Do not include constant (intercept)", &OlsPage::noconstant},
+      {"Suppress ANOVA output", &OlsPage::noanova},
+      {"Plot and list predicted / residual output", &OlsPage::list},
+      {"Print residual summary of statistics", &OlsPage::rstat},
+      {"Compute Durbin's h statistic", &OlsPage::dlag},
+      {"Estimate error variance using N", &OlsPage::dn},
+      {"Suppress Goodness of Fit tests", &OlsPage::nogf},
+      {"Use White's (1980) Covariance Matrix", &OlsPage::hetcov},
+      {"Print correlation matrix of coefficients", &OlsPage::pcor},
+      {"Print covariance matrix of coefficients", &OlsPage::pcov},
+      {"Graph residual and fitted values", &OlsPage::graph},
+      {"Print auxilary regression R^2", &OlsPage::auxrsqr},
+      {"Compute the Durbin Watson P value", &OlsPage::dwpvalue}};
+  int i = 0;
+  for (const auto& [text, field] : boxes) {
+    auto* b = new QCheckBox(tr(text), this);
+    checks_.push_back({b, field});
+    grid->addWidget(b, i % 7, i / 7);
+    ++i;
+  }
+  v->addLayout(grid);
+  auto* form = new QHBoxLayout;
+  form->addWidget(new QLabel(tr("Model form:"), this));
+  model_form_ = new QLineEdit(this);
+  model_form_->setReadOnly(true);
+  form->addWidget(model_form_);
+  auto* order_label = new QLabel(tr("Autocorrelation Order:"), this);
+  order_ = new QLineEdit(this);
+  form->addWidget(order_label);
+  form->addWidget(order_);
+  v->addLayout(form);
+  v->addStretch(1);
+  // The order belongs to the Durbin-Watson P value.
+  QCheckBox* dw = checks_.back().first;
+  auto enable_order = [dw, order_label, this] {
+    order_label->setEnabled(dw->isChecked());
+    order_->setEnabled(dw->isChecked());
+  };
+  connect(dw, &QCheckBox::toggled, this, enable_order);
+  enable_order();
+}
+
+QCheckBox* OlsPageWidget::check(const char* word) const {
+  static const std::pair<const char*, bool OlsPage::*> words[] = {
+      {"noconstant", &OlsPage::noconstant},
+      {"noanova", &OlsPage::noanova},
+      {"list", &OlsPage::list},
+      {"rstat", &OlsPage::rstat},
+      {"dlag", &OlsPage::dlag},
+      {"dn", &OlsPage::dn},
+      {"nogf", &OlsPage::nogf},
+      {"hetcov", &OlsPage::hetcov},
+      {"pcor", &OlsPage::pcor},
+      {"pcov", &OlsPage::pcov},
+      {"graph", &OlsPage::graph},
+      {"auxrsqr", &OlsPage::auxrsqr},
+      {"dwpvalue", &OlsPage::dwpvalue}};
+  for (const auto& [w, f] : words)
+    if (std::string(w) == word)
+      for (const auto& [box, field] : checks_)
+        if (field == f) return box;
+  return nullptr;
+}
+
+void OlsPageWidget::load() {
+  for (auto& [box, field] : checks_) box->setChecked(m_.*field);
+  model_form_->setText(q(m_.model_form));
+  order_->setText(q(m_.order));
+}
+void OlsPageWidget::save() {
+  for (auto& [box, field] : checks_) m_.*field = box->isChecked();
+  m_.order = s(order_->text());
+}
+
+EndPageWidget::EndPageWidget(EndPage& m, QWidget* parent) : WizardPageWidget(parent), m_(m) {
+  auto* v = new QVBoxLayout(this);
+  v->addWidget(heading(tr("Final Step"), this));
+  auto* group = new QGroupBox(tr("What would you like to do?"), this);
+  auto* g = new QVBoxLayout(group);
+  insert_ = new QCheckBox(tr("&Generate commands and insert into currently active editor"), group);
+  new_editor_ = new QCheckBox(tr("Create &new editor"), group);
+  execute_ = new QCheckBox(tr("&Execute immediately"), group);
+  g->addWidget(insert_);
+  auto* indent = new QHBoxLayout;
+  indent->addSpacing(20);
+  indent->addWidget(new_editor_);
+  g->addLayout(indent);
+  g->addWidget(execute_);
+  v->addWidget(group);
+  save_defaults_ = new QCheckBox(tr("&Save selected options as my defaults for this method"), this);
+  comment_on_ = new QCheckBox(tr("Add the following comment above commands"), this);
+  comment_ = new QLineEdit(this);
+  comment_->setMaxLength(100);
+  v->addWidget(save_defaults_);
+  v->addWidget(comment_on_);
+  v->addWidget(comment_);
+  v->addStretch(1);
+  connect(insert_, &QCheckBox::toggled, new_editor_, &QWidget::setEnabled);
+  connect(comment_on_, &QCheckBox::toggled, comment_, &QWidget::setEnabled);
+}
+void EndPageWidget::load() {
+  insert_->setChecked(m_.m_CheckInsert);
+  new_editor_->setChecked(m_.m_CheckNewEditor);
+  new_editor_->setEnabled(m_.m_CheckInsert);
+  execute_->setChecked(m_.m_CheckExecute);
+  execute_->setEnabled(!m_.m_DisableExecute);
+  save_defaults_->setChecked(m_.m_CheckSaveDefaults);
+  save_defaults_->setEnabled(!m_.m_DisableSaveDefaults);
+  comment_on_->setChecked(m_.comment_checked);
+  comment_on_->setEnabled(!m_.m_DisableComment);
+  comment_->setText(q(m_.m_Comment));
+  comment_->setEnabled(m_.comment_checked);
+}
+void EndPageWidget::save() {
+  m_.m_CheckInsert = insert_->isChecked();
+  m_.m_CheckNewEditor = new_editor_->isChecked();
+  m_.m_CheckExecute = execute_->isChecked();
+  m_.m_CheckSaveDefaults = save_defaults_->isChecked() && save_defaults_->isEnabled();
+  m_.comment_checked = comment_on_->isChecked() && comment_on_->isEnabled();
+  m_.m_Comment = s(comment_->text());
+}
+
+bool page_has_widget(int id) { return id == 202 || id == 204 || id == kOlsPage || id == 205; }
+
+bool wizard_has_widgets(const LaunchPlan& plan) {
+  for (int id : plan.wizard_pages)
+    if (!page_has_widget(id)) return false;
+  return !plan.wizard_pages.empty();
+}
+
+ProcedureWizard::ProcedureWizard(const LaunchPlan& plan, Pages& pages,
+                                 std::vector<std::string> variables, QWidget* parent)
+    : plan_(plan), pages_(pages), variables_(std::move(variables)), frame_(parent) {
+  for (int id : plan.wizard_pages) {
+    WizardFrame::Factory make;
+    switch (id) {
+      case 202:
+        make = [this] { return new IntroPageWidget(pages_.intro); };
+        break;
+      case 204:
+        make = [this] { return new VariablesPageWidget(pages_.variables, variables_); };
+        break;
+      case kOlsPage:
+        make = [this] { return new OlsPageWidget(pages_.ols); };
+        break;
+      case 205:
+        make = [this] { return new EndPageWidget(pages_.end); };
+        break;
+      default:
+        continue;  // never reached: wizard_has_widgets() is checked first
+    }
+    frame_.addPage(id, std::move(make));
+  }
+  auto report = [this](const Refusal& r) {
+    const auto icon = r.icon == 16   ? QMessageBox::Critical
+                      : r.icon == 0  ? QMessageBox::NoIcon
+                      : r.icon == 64 ? QMessageBox::Information
+                                     : QMessageBox::Warning;
+    if (!r.text.empty()) show_message(&frame_, icon, q(r.text));
+  };
+  frame_.afterNext = [this, report](int shown) {
+    if (const Check c = PageShown(plan_, pages_, shown, true)) report(*c);
+  };
+  frame_.finishChecks = [this, report] {
+    parts_ = CommandParts{};
+    FinishContext ctx;
+    ctx.ask = [this](const std::string& question) {
+      if (ask) return ask(question);
+      return show_message(&frame_, QMessageBox::Question, q(question),
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    if (const Check c = FinishPages(plan_, pages_, parts_, ctx, true)) {
+      report(*c);
+      return false;
+    }
+    return true;
+  };
+  frame_.setWindowTitle(q(plan.caption.empty() ? std::string("Wizard") : plan.caption));
+}
+
+}  // namespace vk::fe::wiz

@@ -1,0 +1,116 @@
+// The page widgets of the procedure wizard and the wizard that runs a
+// launch plan with them. Every page binds to its page model (wizard_run.hpp)
+// and holds no logic of its own: load() fills the controls from the model,
+// save() writes them back; the checks and the command text are the models'.
+#pragma once
+
+#include <QStringList>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "frontend/wizards/command_text.hpp"
+#include "frontend/wizards/wizard_frame.hpp"
+#include "frontend/wizards/wizard_run.hpp"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+
+namespace vk::fe::wiz {
+
+// 202: the intro page.
+class IntroPageWidget : public WizardPageWidget {
+ public:
+  IntroPageWidget(IntroPage& m, QWidget* parent = nullptr);
+  void load() override;
+  void save() override;
+
+ private:
+  IntroPage& m_;
+  QLabel *title_, *desc1_, *desc2_;
+  QCheckBox* hide_;
+};
+
+// 204: "Select Variables".
+class VariablesPageWidget : public WizardPageWidget {
+ public:
+  VariablesPageWidget(VariablesPage& m, const std::vector<std::string>& available,
+                      QWidget* parent = nullptr);
+  void load() override;
+  void save() override;
+  QListWidget* availableList() const { return available_; }
+  QListWidget* dependentList() const { return dependent_; }
+  QListWidget* independentList() const { return independent_; }
+  QRadioButton* specifyButton() const { return specify_; }
+  QLineEdit* beginEdit() const { return begin_; }
+  QLineEdit* endEdit() const { return end_; }
+  void addDependent();
+  void addIndependent();
+  void removeIndependent();
+
+ private:
+  VariablesPage& m_;
+  QListWidget *available_, *dependent_, *independent_;
+  QRadioButton *existing_, *specify_;
+  QLineEdit *begin_, *end_;
+};
+
+// 212: the OLS options.
+class OlsPageWidget : public WizardPageWidget {
+ public:
+  OlsPageWidget(OlsPage& m, QWidget* parent = nullptr);
+  void load() override;
+  void save() override;
+  QCheckBox* check(const char* word) const;
+  QLineEdit* orderEdit() const { return order_; }
+
+ private:
+  OlsPage& m_;
+  std::vector<std::pair<QCheckBox*, bool OlsPage::*>> checks_;
+  QLineEdit *model_form_, *order_;
+};
+
+// 205: the final page.
+class EndPageWidget : public WizardPageWidget {
+ public:
+  EndPageWidget(EndPage& m, QWidget* parent = nullptr);
+  void load() override;
+  void save() override;
+  QCheckBox* insertBox() const { return insert_; }
+  QCheckBox* executeBox() const { return execute_; }
+
+ private:
+  EndPage& m_;
+  QCheckBox *insert_, *new_editor_, *execute_, *save_defaults_, *comment_on_;
+  QLineEdit* comment_;
+};
+
+// The page ids that have widgets in this version.
+bool page_has_widget(int page_id);
+// True when every page of a plan's wizard has a widget.
+bool wizard_has_widgets(const LaunchPlan& plan);
+
+// The step-by-step wizard of one launch: the frame with the plan's pages.
+class ProcedureWizard {
+ public:
+  ProcedureWizard(const LaunchPlan& plan, Pages& pages, std::vector<std::string> variables,
+                  QWidget* parent = nullptr);
+  WizardFrame& frame() { return frame_; }
+  // After an accepted run: the collected choices.
+  const CommandParts& parts() const { return parts_; }
+  const LaunchPlan& plan() const { return plan_; }
+  // Asks a Yes/No question in the finish (question icon).
+  std::function<bool(const std::string&)> ask;
+
+ private:
+  const LaunchPlan& plan_;
+  Pages& pages_;
+  std::vector<std::string> variables_;
+  CommandParts parts_;
+  WizardFrame frame_;
+};
+
+}  // namespace vk::fe::wiz
