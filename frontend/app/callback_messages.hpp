@@ -89,6 +89,11 @@ struct RunState {
   std::string ActiveVariables = "|";
   int EnginePar = 0, EngineSize = 0;
   int HideGraph = 0;
+  // A variable generation: the engine's lines gathered while it runs, 1 once
+  // its syntax error was shown, and the script file closed at its end.
+  std::string GenerateOutput;
+  int GenerateSyntaxError = 0;
+  std::string GenerateScriptPath;
 
   // Status pane 2 is cleared when the engine becomes idle or shuts down.
   std::function<void(vk::fe::EngineState)> on_engine_state;
@@ -146,6 +151,9 @@ class HostSink {
   // The engine has listed the variables in memory: the wizard launcher runs
   // once the current request is answered.
   virtual void showWizard() {}
+  // A variable generation ended: the active data window reads the new
+  // variable back, or after a syntax error shows its dialog again.
+  virtual void generationEnded(bool syntax_error) {}
 };
 
 enum MessageIcon : int { kIconInformation = 0, kIconExclamation = 1, kIconStop = 2 };
