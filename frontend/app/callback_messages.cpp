@@ -565,6 +565,35 @@ int CVOSKMessages::PutLine(const std::string& raw) {
       }
       break;
     }
+    case RunMode::GenerateVariable: {
+      st_.GenerateOutput += line + "\r\n";
+      if (contains(line, "...ERROR") && st_.GenerateSyntaxError != 1) {
+        sink_.messageBox(
+            kIconExclamation,
+            "Syntax Error in equation.\r\n\r\nPlease check the new variable does not already "
+            "exist, all variables have unique names and that no invalid data exists. Please note "
+            "that new variables cannot be generated this way if the dataset contains variables "
+            "containing character data (use the Script Editor instead).");
+        st_.GenerateOutput.clear();
+        st_.GenerateSyntaxError = 1;
+      }
+      st_.OutputBuffer.clear();
+      st_.OutputLineCount = 0;
+      buffer_emptied();
+      if (contains(line, "TYPE COMMAND") || contains(line, " ...COMPLETED") ||
+          contains(line, " ...NOTE..STOPPED")) {
+        const bool syntax_error = st_.GenerateSyntaxError == 1;
+        st_.GenerateSyntaxError = 0;
+        st_.setRunMode(RunMode::None);
+        st_.setEngineState(EngineState::Idle);
+        // The engine still holds the script file open.
+        if (!st_.GenerateScriptPath.empty())
+          st_.LineBuffer = ("=?file close " + st_.GenerateScriptPath + "   ").substr(0, 129);
+        st_.inputChanged();
+        sink_.generationEnded(syntax_error);
+      }
+      return 0;
+    }
     case RunMode::WizardScript: {
       auto p = line.find("EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE");
       const bool ended = p != std::string::npos && p > 0;

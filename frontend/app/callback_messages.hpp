@@ -89,6 +89,11 @@ struct RunState {
   std::string ActiveVariables = "|";
   int EnginePar = 0, EngineSize = 0;
   int HideGraph = 0;
+  // A variable generation: the engine's lines gathered while it runs, 1 once
+  // its syntax error was shown, and the script file closed at its end.
+  std::string GenerateOutput;
+  int GenerateSyntaxError = 0;
+  std::string GenerateScriptPath;
 
   // Status pane 2 is cleared when the engine becomes idle or shuts down.
   std::function<void(vk::fe::EngineState)> on_engine_state;
@@ -148,6 +153,9 @@ class HostSink {
   virtual void showWizard() {}
   // A line of an immediate command's answer (with its CR LF) for the Immediate pane.
   virtual void immediateOutput(const std::string& line) {}
+  // A variable generation ended: the active data window reads the new
+  // variable back, or after a syntax error shows its dialog again.
+  virtual void generationEnded(bool syntax_error) {}
 };
 
 enum MessageIcon : int { kIconInformation = 0, kIconExclamation = 1, kIconStop = 2 };

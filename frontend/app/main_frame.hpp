@@ -115,6 +115,7 @@ class CMainFrame : public QMainWindow, public HostSink {
   void trace(const std::string& line) override;
   void fileWritten(const std::string& path, const std::string& title) override;
   void showWizard() override;
+  void generationEnded(bool syntax_error) override;  // in data_windows.cpp
   void wizardOutputNeeded(OutputMode output_mode) override;
   void immediateOutput(const std::string& line) override;
 

@@ -188,6 +188,9 @@ DatasetCommand WriteGenerateScript(Dataset& data, GenerateState& gen, RunState& 
   }
   sink.clearMessages();
   gen.output.clear();
+  st.GenerateOutput.clear();
+  st.GenerateSyntaxError = 0;
+  st.GenerateScriptPath = bytes(script);
   st.setRunMode(RunMode::GenerateVariable);
   st.setPendingAction(PendingAction::Grid);
   st.LineBuffer = line;
@@ -200,6 +203,7 @@ ReadBack ReadGeneratedVariable(Dataset& data, GenerateState& gen, RunState& st,
                                const QString& output_path) {
   ReadBack back;
   gen.output.clear();
+  st.GenerateOutput.clear();
   const std::size_t target = focus_column && *focus_column < data.columnCount()
                                  ? *focus_column
                                  : (data.columnCount() ? data.columnCount() - 1 : 0);

@@ -1,10 +1,17 @@
 #include "frontend/data/grid_view.hpp"
 
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -56,6 +63,8 @@ CGridView::CGridView(WindowContext* context, QWidget* parent)
   toolbar_->addSeparator();
   snapshot_action_ = toolbar_->addAction(tr("Create Snapshot"), this, [this] { TakeSnapshot(); });
   load_action_ = toolbar_->addAction(tr("Load data immediately"), this, &CGridView::LoadIntoEngine);
+  generate_action_ =
+      toolbar_->addAction(tr("Generate New Variable"), this, &CGridView::GenerateVariable);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -112,6 +121,8 @@ void CGridView::updateCommands() {
   for (int i : {12, 13}) grid_->commandActions()[i]->setVisible(names);
   load_action_->setVisible(names);
   load_action_->setEnabled(CanLoadIntoEngine());
+  generate_action_->setVisible(names);
+  generate_action_->setEnabled(CanGenerateVariable());
 }
 
 bool CGridView::CanLoadIntoEngine() const {
@@ -183,6 +194,114 @@ void CGridView::LoadIntoEngine() {
     return;
   }
   if (cmd.show_running) context_->host.setEngineStatus("Running...");
+}
+
+bool CGridView::CanGenerateVariable() const {
+  return CanLoadIntoEngine() && context_->run.state().PendingAction != PendingAction::ConsoleOpen;
+}
+
+GenerateState& CGridView::generateState() {
+  static GenerateState state;
+  return state;
+}
+
+namespace {
+
+// The Generate Variable dialog: false when cancelled.
+bool ask_generate(QWidget* parent, bool no_name, QString& name, QString& equation, int& first,
+                  int& last) {
+  QDialog d(parent);
+  d.setWindowTitle(QObject::tr("Generate Variable"));
+  auto* top = new QVBoxLayout(&d);
+  auto* group = new QGroupBox(QObject::tr("New Variable"), &d);
+  auto* form = new QFormLayout(group);
+  auto* name_edit = new QLineEdit(name, group);
+  name_edit->setObjectName("name");
+  name_edit->setMaxLength(8);
+  auto* begin_edit = new QSpinBox(group);
+  auto* end_edit = new QSpinBox(group);
+  begin_edit->setObjectName("beginning");
+  end_edit->setObjectName("end");
+  for (QSpinBox* b : {begin_edit, end_edit}) b->setRange(1, 1000000);
+  begin_edit->setValue(first);
+  end_edit->setValue(last);
+  auto* equation_edit = new QLineEdit(equation, group);
+  equation_edit->setObjectName("equation");
+  form->addRow(QObject::tr("&Name for new variable:"), name_edit);
+  if (no_name) {
+    name_edit->hide();
+    form->labelForField(name_edit)->hide();
+  }
+  form->addRow(QObject::tr("&Beginning:"), begin_edit);
+  form->addRow(QObject::tr("&End:"), end_edit);
+  form->addRow(new QLabel(QObject::tr("Enter equation:"), group));
+  form->addRow(equation_edit);
+  form->addRow(new QLabel(QObject::tr("e.g.  ABS(LAG(Consume) - Income - 1)"), group));
+  form->addRow(new QLabel(
+      QObject::tr("where Consume and Income are existing variables in this data grid."), group));
+  top->addWidget(group);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+  QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  top->addWidget(box);
+  if (run_modal_dialog(d) != QDialog::Accepted) return false;
+  name = name_edit->text();
+  equation = equation_edit->text();
+  first = begin_edit->value();
+  last = end_edit->value();
+  return true;
+}
+
+}  // namespace
+
+void CGridView::GenerateVariable() {
+  if (!context_ || !CanGenerateVariable()) return;
+  grid_->commitPendingEdit();
+  GenerateState& gen = generateState();
+  gen.output.clear();
+  context_->run.state().GenerateOutput.clear();
+  const QString refused = CheckGenerateColumns(grid_->dataset());
+  if (!refused.isEmpty()) {
+    show_message(this, QMessageBox::Information, refused);
+    return;
+  }
+  QString name = gen.name, equation = gen.equation;
+  int first = 1, last = rowCount();
+  RunState& st = context_->run.state();
+  if (!ask_generate(this, isMatrix(), name, equation, first, last)) {
+    st.setRunMode(RunMode::None);
+    return;
+  }
+  Dataset& data = grid_->model()->mutableDataset();
+  DatasetCommand cmd = AcceptGenerateDialog(data, gen, name, equation, first, last);
+  if (cmd.ok() && (first > last || last > rowCount())) {
+    // The engine would read rows the grid does not have.
+    cmd.message =
+        tr("The end must not be before the beginning nor after the last row (%1).").arg(rowCount());
+  }
+  if (!cmd.ok()) {
+    show_message(this, icon_of(cmd.icon), cmd.message);
+    return;
+  }
+  cmd = WriteGenerateScript(data, gen, st, context_->host, context_->folders.TempFolder);
+  if (!cmd.ok()) {
+    st.setRunMode(RunMode::None);
+    show_message(this, icon_of(cmd.icon), cmd.message);
+  }
+}
+
+void CGridView::ReadGeneratedVariable() {
+  grid_->commitPendingEdit();
+  std::optional<std::size_t> focus;
+  if (grid_->HasCurrentCell()) focus = std::size_t(grid_->currentIndex().column());
+  RunState fallback;
+  RunState& st = context_ ? context_->run.state() : fallback;
+  const QString folder = context_ ? context_->folders.TempFolder : QDir::tempPath() + '/';
+  const ReadBack back = vk::fe::ReadGeneratedVariable(
+      grid_->model()->mutableDataset(), generateState(), st, focus, folder + kGenerateOutputFile);
+  grid_->model()->refresh();
+  grid_->model()->setModified(true);
+  if (!back.message.isEmpty()) show_message(this, QMessageBox::Critical, back.message);
 }
 
 void CGridView::OnCreateNewGraph() {

@@ -10,6 +10,7 @@
 
 #include "frontend/app/document_registry.hpp"
 #include "frontend/data/data_grid.hpp"
+#include "frontend/data/dataset_engine.hpp"
 
 class QToolBar;
 
@@ -64,6 +65,15 @@ class CGridView : public QWidget, public DocumentCommands {
   // "Load data immediately".
   void LoadIntoEngine();
   bool CanLoadIntoEngine() const;
+  // "Generate New Variable...": checks the headings, asks for the name, the
+  // equation and the rows, and starts the engine on the generation.
+  void GenerateVariable();
+  bool CanGenerateVariable() const;
+  // The generation ended: the new variable becomes a column right of the
+  // focus column.
+  void ReadGeneratedVariable();
+  // What the generation dialog shows again (one for the whole program).
+  static GenerateState& generateState();
   // "Create New Graph...": the selected columns (at least two), X axis
   // first, every row, drawn with lines.
   void OnCreateNewGraph();
@@ -95,7 +105,7 @@ class CGridView : public QWidget, public DocumentCommands {
   GridWindowServices services_;
   CGridCtrlSH* grid_;
   QToolBar* toolbar_;
-  QAction *load_action_, *graph_action_, *snapshot_action_;
+  QAction *load_action_, *generate_action_, *graph_action_, *snapshot_action_;
   QString path_, title_, error_;
   bool load_failed_ = false;
 };

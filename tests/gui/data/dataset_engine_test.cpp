@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "frontend/app/engine_host.hpp"
 #include "frontend/data/dataset_files.hpp"
@@ -32,6 +33,10 @@ class Sink : public HostSink {
   bool messagesContain(const std::string&) const override { return false; }
   void clearMessages() override { ++cleared; }
   void restartEngine() override { ++resets; }
+  std::vector<std::string> boxes;
+  std::vector<bool> ended;  // one entry per generation end: its syntax-error flag
+  void messageBox(int, const std::string& text) override { boxes.push_back(text); }
+  void generationEnded(bool syntax_error) override { ended.push_back(syntax_error); }
 };
 
 Dataset two_columns(std::size_t rows) {
@@ -283,13 +288,15 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     ASSERT_TRUE(WriteGenerateScript(d, gen, e.st, e.sink, folder).ok());
     EXPECT_EQ(e.st.RunMode, RunMode::GenerateVariable);
     EXPECT_EQ(e.st.LineBuffer, "=?file input " + folder.toStdString() + "vkcalc.tmp   ");
-    // The script ends with STOP RESET: the engine starts afresh and asks for
-    // a line again, which here is the load's end marker.
+    // The engine's end of the run ends the generation: the host closes the
+    // script file and tells the windows, without a syntax error.
+    ASSERT_TRUE(e.wait([&] { return !e.sink.ended.empty(); })) << e.st.GenerateOutput;
+    EXPECT_EQ(e.sink.ended, std::vector<bool>{false});
+    EXPECT_EQ(e.st.RunMode, RunMode::None);
+    EXPECT_TRUE(e.sink.boxes.empty());
+    EXPECT_NE(e.st.GenerateOutput.find("GENR Z=A + 10*B + LONGNM40"), std::string::npos)
+        << e.st.GenerateOutput;
     ASSERT_TRUE(e.wait([&] { return e.st.LineBuffer.empty(); }));
-    e.st.setRunMode(RunMode::GridLoad);
-    e.st.PendingInput = std::string("SET ECHO\r\n") + kLoadDataMarker + "\r\n";
-    e.st.inputChanged();
-    ASSERT_TRUE(e.wait([&] { return e.st.RunMode == RunMode::None; })) << e.st.OutputBuffer;
     e.st.setRunMode(RunMode::GenerateVariable);
     const ReadBack back = ReadGeneratedVariable(d, gen, e.st, 0, folder + "vkcalout.tmp");
     ASSERT_EQ(back.message, "") << e.st.OutputBuffer;
@@ -299,6 +306,24 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     EXPECT_TRUE(d.isMissing(2, 1));  // B is missing in row 3
     EXPECT_EQ(d.value(3, 1), 4 + 10 * 2.0 + 4003);
     for (std::size_t r = 4; r < 10; ++r) EXPECT_TRUE(d.isMissing(r, 1)) << r;
+
+    // An equation the engine cannot take: its syntax error is shown once, and
+    // the end asks for the dialog again with the same name and equation.
+    e.sink.ended.clear();
+    ASSERT_TRUE(AcceptGenerateDialog(d, gen, "Y", "A + (B", 1, 10).ok());
+    ASSERT_TRUE(WriteGenerateScript(d, gen, e.st, e.sink, folder).ok());
+    ASSERT_TRUE(e.wait([&] { return !e.sink.ended.empty(); })) << e.st.GenerateOutput;
+    EXPECT_EQ(e.sink.ended, std::vector<bool>{true});
+    ASSERT_EQ(e.sink.boxes.size(), 1u);
+    EXPECT_EQ(e.sink.boxes[0],
+              "Syntax Error in equation.\r\n\r\nPlease check the new variable does not already "
+              "exist, all variables have unique names and that no invalid data exists. Please "
+              "note that new variables cannot be generated this way if the dataset contains "
+              "variables containing character data (use the Script Editor instead).");
+    EXPECT_EQ(e.st.GenerateSyntaxError, 0);
+    EXPECT_EQ(gen.name, "Y");
+    EXPECT_EQ(gen.equation, "A + (B");
+    ASSERT_TRUE(e.wait([&] { return e.st.LineBuffer.empty(); }));
   }
 }
 

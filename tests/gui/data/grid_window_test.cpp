@@ -7,12 +7,21 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "frontend/app/action_registry.hpp"
+#include "frontend/app/document_registry.hpp"
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/run_controller.hpp"
+#include "frontend/app/settings.hpp"
+#include "frontend/app/window_context.hpp"
 #include "frontend/data/dataset_files.hpp"
 #include "frontend/data/grid_view.hpp"
+#include "frontend/editor/autocomplete.hpp"
+#include "frontend/editor/xml_transform.hpp"
+#include "frontend/options/options_pages.hpp"
 
 using namespace vk::fe;
 
@@ -138,6 +147,87 @@ class GridWindowTest : public QObject {
     const QString data = opened.left(opened.size() - 4) + ".vkd";
     QCOMPARE(read(data), QByteArray("X   Z   \r\n1   3   \r\n2   6   \r\n3   7   \r\n"));
     QVERIFY(read(opened).contains("set xlabel \"X\"\r\nset ylabel \"Z\"\r\n"));
+  }
+
+  void generateNewVariableStartsTheEngineAndReadsTheColumnBack() {
+    struct Panes : HostSink {
+      bool appendOutput(PendingAction, OutputMode, const std::string&, int, bool) override {
+        return true;
+      }
+      void addMessageRow(int, const std::string&, const std::string&) override {}
+      bool messagesContain(const std::string&) const override { return false; }
+      void restartEngine() override {}
+    } panes;
+    RunState state;
+    CVOSKMessages channel(state, panes);
+    RunController run(state, channel);
+    QWidget owner;
+    ActionRegistry actions(&owner);
+    DocumentRegistry documents;
+    Profile profile;
+    Folders folders;
+    folders.TempFolder = dir_.path() + "/gen/";
+    QVERIFY(QDir().mkpath(folders.TempFolder));
+    OptionValues options;
+    AutoCompleteDocument completion;
+    OutputStyleSheet style;
+    QPointer<CScintillaView> running;
+    WindowContext context{run,     actions, documents,  panes, profile,
+                          folders, options, completion, style, running};
+    state.EngineState = EngineState::Idle;
+
+    CGridView v(&context);
+    QVERIFY(v.OnOpenDocument(write("g.vkd", " A B\r\n 1 2\r\n 3 4\r\n 5 6\r\n"), false));
+    QVERIFY(v.CanGenerateVariable());
+    // The dialog shows the whole sample; a cancel leaves the engine alone.
+    int begin = 0, end = 0;
+    answer_ = [&](QDialog& d) {
+      begin = d.findChild<QSpinBox*>("beginning")->value();
+      end = d.findChild<QSpinBox*>("end")->value();
+      return int(QDialog::Rejected);
+    };
+    v.GenerateVariable();
+    QCOMPARE(begin, 1);
+    QCOMPARE(end, 3);
+    QCOMPARE(state.RunMode, RunMode::None);
+    QVERIFY(state.LineBuffer.empty());
+    // An empty equation is refused; the name is remembered for the next try.
+    messages_.clear();
+    answer_ = [&](QDialog& d) {
+      d.findChild<QLineEdit*>("name")->setText(" Z ");
+      d.findChild<QSpinBox*>("beginning")->setValue(2);
+      return int(QDialog::Accepted);
+    };
+    v.GenerateVariable();
+    QCOMPARE(messages_, QStringList("Please enter an equation."));
+    QCOMPARE(CGridView::generateState().name, QString("Z"));
+    QString shown;
+    answer_ = [&](QDialog& d) {
+      shown = d.findChild<QLineEdit*>("name")->text();
+      d.findChild<QLineEdit*>("equation")->setText("A*B");
+      d.findChild<QSpinBox*>("beginning")->setValue(2);
+      return int(QDialog::Accepted);
+    };
+    v.GenerateVariable();
+    QCOMPARE(shown, QString("Z"));
+    QCOMPARE(state.RunMode, RunMode::GenerateVariable);
+    QCOMPARE(state.LineBuffer,
+             "=?file input " + folders.TempFolder.toStdString() + "vkcalc.tmp   ");
+    QVERIFY(read(folders.TempFolder + "vkcalc.tmp").contains("SAMPLE 2 3\r\n"));
+    QVERIFY(!v.CanGenerateVariable());
+    // The engine wrote the variable: it becomes the column right of the focus.
+    write("gen/vkcalout.tmp", " Z\n 12\n -99999\n");
+    at(v, 0, 0);
+    v.ReadGeneratedVariable();
+    QCOMPARE(v.columnCount(), 3);
+    QCOMPARE(v.heading(1), QString("Z"));
+    QCOMPARE(v.cellText(0, 1), QString());
+    QCOMPARE(v.cellText(1, 1), QString("12"));
+    QCOMPARE(v.cellText(2, 1), QString());
+    QVERIFY(v.canSave());
+    QCOMPARE(state.RunMode, RunMode::None);
+    QVERIFY(CGridView::generateState().name.isEmpty());
+    answer_ = nullptr;
   }
 
   void newMatrixHasNumberedHeadings() {
