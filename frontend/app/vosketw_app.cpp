@@ -510,6 +510,10 @@ void CVOSKETWApp::StopEngine() {
   if (bridge_) bridge_->closeSession(handle);
 }
 
+long CVOSKETWApp::engineRequestCount() const {
+  return bridge_ && loader_ ? bridge_->requestCount(loader_->handle()) : 0;
+}
+
 void CVOSKETWApp::RestartEngine() {
   state_.setRunMode(RunMode::EngineRestart);
   state_.setEngineState(EngineState::NotReady);

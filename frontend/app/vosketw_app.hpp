@@ -88,6 +88,8 @@ class CVOSKETWApp : public QObject {
   // Number of engines started so far.
   int engineStarts() const { return engine_starts_; }
   bool engineUnavailable() const { return engine_unavailable_; }
+  // How many times the running engine has called the front end (0 without one).
+  long engineRequestCount() const;
 
   // Renders a graph script beside itself; its title, empty when it has none
   // or when it could not be drawn (then the user has been told). Empty sizes

@@ -161,7 +161,7 @@ bool WorkspaceWindows::openWorkspace(const QString& path) {
 }
 
 void WorkspaceWindows::fileWritten(const std::string& path, const std::string& title) {
-  workspace_->AddItem(path, title, "Data", 1, 0);
+  workspace_->AddWrittenFile(path, title);
 }
 
 void WorkspaceWindows::immediateOutput(const std::string& line) {

@@ -254,10 +254,16 @@ void Workspace::SetModifiedFlag(bool modified) {
   }
 }
 
+void Workspace::AddWrittenFile(const std::string& path, const std::string& title) {
+  quiet_change_ = WorkspacePath.empty();
+  AddItem(path, title, "Data", 1, 0);
+  quiet_change_ = false;
+}
+
 int Workspace::SaveModified() {
   const bool ask_off =
       profile_ && profile_->getInt("Options\\Environment", "NotAskSaveWorkspaceChanges", 0) == 1;
-  if (modified_ && !ask_off) {
+  if (modified_ && !ask_off && !quiet_change_) {
     if (view_)
       view_->saveWorkspaceCommand();
     else if (!WorkspacePath.empty())

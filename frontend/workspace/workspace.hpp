@@ -99,6 +99,10 @@ class Workspace {
   int ConvertOldProject(const std::string& path);
   int ExportWorkspace(const std::string& export_path);
 
+  // A data file the engine wrote during a run joins the Data folder. An
+  // untitled workspace does not stop the run to ask for its name: it stays
+  // modified and is asked about when it is saved or closed.
+  void AddWrittenFile(const std::string& path, const std::string& title);
   void AddItem(const std::string& location, const std::string& title, const std::string& type,
                int quiet, int auto_read, const std::string& param1 = {},
                const std::string& param2 = {}, const std::string& param3 = {});
@@ -147,6 +151,7 @@ class Workspace {
   WorkspaceView* view_;
   ConnectionReader connection_reader_;
   bool modified_ = false;
+  bool quiet_change_ = false;  // a change that must not ask for a name
   std::string root_text_;
 };
 

@@ -421,12 +421,16 @@ class ScriptWindowTest : public QObject {
     QEventLoop loop;
     QTimer::singleShot(2000, &loop, &QEventLoop::quit);
     const double before = cpu_seconds();
+    const long calls_before = app_->engineRequestCount();
     loop.exec();
     const double used = cpu_seconds() - before;
-    qInfo("CPU seconds in 2 s idle: %.4f", used);
+    const long calls = app_->engineRequestCount() - calls_before;
+    qInfo("CPU seconds in 2 s idle: %.4f; engine calls: %ld", used, calls);
     // An engine that polled for input every few milliseconds kept a core
-    // several per cent busy; waiting on a condition it costs next to nothing.
-    QVERIFY2(used < 0.03, qPrintable(QString("CPU seconds while idle: %1").arg(used)));
+    // several per cent busy with hundreds of calls a second; waiting on a
+    // condition it wakes a few times a second at most. Calls are counted, as
+    // CPU time on a loaded machine says more about the machine.
+    QVERIFY2(calls < 40, qPrintable(QString("engine calls in 2 s idle: %1").arg(calls)));
     // And it still answers: a waiting engine wakes for the next run (how
     // fast depends on the machine's load, so no time is asserted).
     auto* child = openScript("after_idle.vka", "DISPLAY ECHO\n");

@@ -96,6 +96,25 @@ class Document : public ::testing::Test {
   }
 };
 
+TEST_F(Document, AFileTheEngineWritesNeverStopsTheRunToAskForAName) {
+  // Untitled: the file joins the Data folder, nothing asks, the workspace
+  // stays modified until the user saves it.
+  doc.NewWorkspace("", "");
+  view.save_as = path("asked.vkw");
+  doc.AddWrittenFile(write("means.txt", "1 2\n"), "Means.txt");
+  EXPECT_EQ(view.saves, 0);
+  EXPECT_TRUE(doc.isModified());
+  EXPECT_TRUE(doc.WorkspacePath.empty());
+  EXPECT_NE(doc.WorkspaceText.find("Means.txt"), std::string::npos);
+  // Titled: it is saved at once, as any other change.
+  titled();
+  const int saves = view.saves;
+  doc.AddWrittenFile(write("coef.txt", "3\n"), "Coef.txt");
+  EXPECT_EQ(view.saves, saves + 1);
+  EXPECT_FALSE(doc.isModified());
+  EXPECT_NE(stored(path("w.vkw")).find("Coef.txt"), std::string::npos);
+}
+
 TEST_F(Document, NewUntitledWorkspaceAsksForANameAtItsFirstChange) {
   doc.NewWorkspace("", "");
   EXPECT_EQ(doc.rootText(), "Workspace: 'Untitled'");
