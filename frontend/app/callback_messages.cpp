@@ -566,6 +566,12 @@ int CVOSKMessages::PutLine(const std::string& raw) {
       break;
     }
     case RunMode::GenerateVariable: {
+      // The prompt of the work before may still be on its way when the
+      // generation starts: a prompt before any line of the generation's own
+      // ends nothing.
+      if (st_.GenerateOutput.empty() && st_.GenerateSyntaxError != 1 &&
+          contains(line, "TYPE COMMAND"))
+        return 0;
       st_.GenerateOutput += line + "\r\n";
       if (contains(line, "...ERROR") && st_.GenerateSyntaxError != 1) {
         sink_.messageBox(

@@ -143,6 +143,29 @@ TEST(DatasetEngine, GenerateDialogChecksNameAndEquation) {
             "NAMES CLOSE\r\n=STOP RESET\r\n");
 }
 
+TEST(DatasetEngine, ThePromptOfEarlierWorkDoesNotEndAGeneration) {
+  RunState st;
+  Sink sink;
+  CVOSKMessages messages(st, sink);
+  st.setRunMode(RunMode::GenerateVariable);
+  auto line = [&](std::string text) { messages.handle(WM_ENGINE_PUTLINE, text); };
+  // The load before ended at its marker; its prompt comes after the
+  // generation started.
+  line(" TYPE COMMAND");
+  EXPECT_EQ(st.RunMode, RunMode::GenerateVariable);
+  EXPECT_TRUE(sink.ended.empty());
+  line(" ...NOTE..    2 VARIABLES AND       10 OBSERVATIONS STARTING AT OBS       1");
+  line(" TYPE COMMAND");
+  EXPECT_EQ(st.RunMode, RunMode::None);
+  EXPECT_EQ(sink.ended, std::vector<bool>{false});
+  // After a syntax error the collected lines are gone, and the prompt still ends it.
+  st.setRunMode(RunMode::GenerateVariable);
+  line(" ...ERROR..UNBALANCED PARENTHESES");
+  line(" TYPE COMMAND");
+  EXPECT_EQ(st.RunMode, RunMode::None);
+  EXPECT_EQ(sink.ended, (std::vector<bool>{false, true}));
+}
+
 TEST(DatasetEngine, ReadBackFillsANewColumnFromTheFirstRow) {
   QTemporaryDir tmp;
   const QString out = tmp.filePath("vkcalout.tmp");
