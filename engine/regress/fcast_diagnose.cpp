@@ -130,6 +130,36 @@ bool output_slot(int k, std::int64_t mend, std::int32_t& slot) {
 // The forecast listing of the residual printer, which reads its switches
 // from the estimation control record: they are set for this listing and put
 // back afterwards.
+// The observations of the forecast range: those used, and under SKIPMISS
+// those left out (their outputs get the missing code). False when a column
+// has no value somewhere in the range.
+struct range_rows {
+  std::vector<int> obs;
+  std::vector<std::int64_t> missing;
+};
+
+bool forecast_rows(const std::vector<est::list_ref>& cols, range_rows& rows) {
+  const bool skipmiss = on(OSCOM.OSMISS);
+  for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
+    if (est::skipped_observation(t)) {
+      if (skipmiss && data_store::skip_flag(static_cast<int>(t)) == 9) rows.missing.push_back(t);
+      continue;
+    }
+    bool hole = false;
+    for (const est::list_ref& r : cols) {
+      real x = 0;
+      if (!r.value_at(t, x)) return false;
+      hole = hole || x == XLSCOM.XMISS;
+    }
+    if (skipmiss && hole) {
+      rows.missing.push_back(t);
+      continue;
+    }
+    rows.obs.push_back(static_cast<int>(t));
+  }
+  return true;
+}
+
 void residual_listing(const std::vector<real>& y, const std::vector<real>& e,
                       const std::vector<int>& obs, const std::vector<real>& fcse, bool given_coef,
                       int K, bool no_gf) {
@@ -189,33 +219,14 @@ void forecast_equations(int command, std::int32_t nvars0) {
   const std::vector<std::int32_t> lags(refs.size(), 0);
   const std::vector<est::list_ref> cols =
       est::decode_list(refs.data(), lags.data(), static_cast<int>(refs.size()));
-  std::vector<int> obs;
-  std::vector<std::int64_t> missing;
-  const bool skipmiss = on(OSCOM.OSMISS);
-  for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
-    if (est::skipped_observation(t)) {
-      if (skipmiss && data_store::skip_flag(static_cast<int>(t)) == 9) missing.push_back(t);
-      continue;
-    }
-    bool ok = true, hole = false;
-    for (const est::list_ref& r : cols) {
-      real x = 0;
-      ok = r.value_at(t, x);
-      if (!ok) break;
-      hole = hole || x == XLSCOM.XMISS;
-    }
-    if (!ok) {
-      fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + cols.front().name8(), 49007,
-           false);
-      DATCOM.NVARS = nvars0;
-      return;
-    }
-    if (skipmiss && hole) {
-      missing.push_back(t);
-      continue;
-    }
-    obs.push_back(static_cast<int>(t));
+  range_rows rows;
+  if (!forecast_rows(cols, rows)) {
+    fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + cols.front().name8(), 49007, false);
+    DATCOM.NVARS = nvars0;
+    return;
   }
+  std::vector<int>& obs = rows.obs;
+  std::vector<std::int64_t>& missing = rows.missing;
   const int nob = static_cast<int>(obs.size());
   LODCOM.NOB = nob;
   if (nob < 1) {
@@ -524,33 +535,14 @@ void FCAST() {
   }
   const std::vector<est::list_ref> cols =
       est::decode_list(refs.data(), lags.data(), static_cast<int>(refs.size()));
-  std::vector<int> obs;
-  std::vector<std::int64_t> missing;  // left out under SKIPMISS: outputs get the missing code
-  const bool skipmiss = on(OSCOM.OSMISS);
-  for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
-    if (est::skipped_observation(t)) {
-      if (skipmiss && data_store::skip_flag(static_cast<int>(t)) == 9) missing.push_back(t);
-      continue;
-    }
-    bool ok = true, hole = false;
-    for (const est::list_ref& r : cols) {
-      real x = 0;
-      ok = r.value_at(t, x);
-      if (!ok) break;
-      hole = hole || x == XLSCOM.XMISS;
-    }
-    if (!ok) {
-      fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + cols.front().name8(), 49007,
-           false);
-      DATCOM.NVARS = nvars0;
-      return;
-    }
-    if (skipmiss && hole) {
-      missing.push_back(t);
-      continue;
-    }
-    obs.push_back(static_cast<int>(t));
+  range_rows rows;
+  if (!forecast_rows(cols, rows)) {
+    fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + cols.front().name8(), 49007, false);
+    DATCOM.NVARS = nvars0;
+    return;
   }
+  std::vector<int>& obs = rows.obs;
+  std::vector<std::int64_t>& missing = rows.missing;
   // The data matrix (regressors, then the dependent variable), taken row
   // by row below.
   est::data_matrix dm;
