@@ -554,6 +554,33 @@ real NORINV(const real& p) {
   return p > VK_R(0.5) ? -z : z;
 }
 
+namespace {
+
+// The chi-square value with lower tail `lower` and upper tail `upper` (lower
+// + upper = 1, the smaller one exact), solved on the smaller tail on the
+// gamma variable x/2 with shape df/2, from the Wilson-Hilferty start or from
+// the leading term of the lower tail when that is the small one.
+real chi_square_root(real lower, real upper, real df, int& fault) {
+  const real a = df / 2;
+  const bool on_lower = lower < upper;
+  real x;
+  const real z = on_lower ? -NORINV(lower) : NORINV(upper);
+  const real h = 2 / (9 * df);
+  const real w = 1 - h + z * vk::sqrt(h);
+  x = w > 0 ? a * w * w * w : 0;
+  // A small shape puts even the median far below the mean, where the start
+  // of Wilson and Hilferty is negative: the lower tail's term is used then.
+  if (x <= 0 || (on_lower && z < -2)) x = vk::exp((vk::log(lower) + vk::lgamma(a + 1)) / a);
+  auto tails = [a](real v, real& lo, real& up, real& dens) {
+    incomplete_gamma(a, v, lo, up);
+    dens = v > 0 ? static_cast<real>(wexp(log_gamma_prefactor(a, v))) / v : 0;
+  };
+  if (solve_tail(tails, on_lower, on_lower ? lower : upper, 0, machine().huge, x) != 0) fault = 6;
+  return 2 * x;
+}
+
+}  // namespace
+
 real CHIINV(const real& alpha, const real& df, int& fault) {
   fault = 0;
   if (alpha <= 0 || alpha > 1) {
@@ -568,25 +595,20 @@ real CHIINV(const real& alpha, const real& df, int& fault) {
     fault = 2;
     return 0;
   }
-  // Solved on the gamma variable x/2 with shape df/2, from the
-  // Wilson-Hilferty start, or from the leading term of the lower tail
-  // when that is the small one.
-  const real lower = 1 - alpha, a = df / 2;
-  const bool on_lower = lower < alpha;
-  real x;
-  const real z = NORINV(alpha);
-  const real h = 2 / (9 * df);
-  const real w = 1 - h + z * vk::sqrt(h);
-  x = w > 0 ? a * w * w * w : 0;
-  // A small shape puts even the median far below the mean, where the start
-  // of Wilson and Hilferty is negative: the lower tail's term is used then.
-  if (x <= 0 || (on_lower && z < -2)) x = vk::exp((vk::log(lower) + vk::lgamma(a + 1)) / a);
-  auto tails = [a](real v, real& lo, real& up, real& dens) {
-    incomplete_gamma(a, v, lo, up);
-    dens = v > 0 ? static_cast<real>(wexp(log_gamma_prefactor(a, v))) / v : 0;
-  };
-  if (solve_tail(tails, on_lower, on_lower ? lower : alpha, 0, machine().huge, x) != 0) fault = 6;
-  return 2 * x;
+  return chi_square_root(1 - alpha, alpha, df, fault);
+}
+
+real chi_square_lower_quantile(const real& lower, const real& df, int& fault) {
+  fault = 0;
+  if (!(lower > 0 && lower < 1)) {
+    fault = 1;
+    return lower <= 0 ? 0 : VK_R(999999.0);
+  }
+  if (df <= 0) {
+    fault = 2;
+    return 0;
+  }
+  return chi_square_root(lower, 1 - lower, df, fault);
 }
 
 real BETINV(const real& p, const real& q, const real& alpha, int& fault) {

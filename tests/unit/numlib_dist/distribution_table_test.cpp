@@ -165,3 +165,24 @@ TEST(DistributionTable, CriticalValuesAgainstMpmath) {
   }
   EXPECT_GT(rows, 120);
 }
+
+// The chi-square value of a given lower tail (the inverted gamma's critical
+// value), solved on that tail itself: every chi-square row whose lower tail
+// is the small one gives its point back, down to tails of 1e-300.
+TEST(DistributionTable, ChiSquareFromItsLowerTail) {
+  int rows = 0;
+  for (const auto& r : table("table_tails", testref::source::mp)) {
+    const int kind = static_cast<int>(r[0]);
+    const real df = r[1], x = r[3], lower = r[4];
+    if (kind != chi || !(lower < VK_R(0.5)) || lower < machine().tiny) continue;
+    int fault = 0;
+    const real got = chi_square_lower_quantile(lower, df, fault);
+    EXPECT_EQ(fault, 0) << where(kind, df, 0, x);
+    // A relative error e in the tail moves the point by e / (x f(x) / F(x)),
+    // at least e / (df / 2) near 0: the bound allows for the df = 1 rows.
+    EXPECT_LE(rel_err(got, x), tol(VK_R(1e-14), VK_R(1e-30)))
+        << where(kind, df, 0, x) << " got " << show(got);
+    ++rows;
+  }
+  EXPECT_GE(rows, 6);
+}
