@@ -27,71 +27,122 @@ constexpr int series_cap = 200000;
 // method) so that a zero partial denominator does not divide by zero.
 real lentz_floor() { return machine().tiny / machine().epsilon; }
 
+// The prefactors x^p (1-x)^q / B(p, q) and x^a e^-x / Gamma(a) are formed
+// as the exponential of a sum whose terms reach hundreds in the far tails
+// and at large shapes; the rounding of such a sum, of its order times
+// epsilon, becomes the relative error of the tail. They are therefore
+// computed in a wider type than the build's: the x87 extended type under
+// binary64 (eleven more bits), binary128 itself under binary128, whose
+// epsilon leaves the sum the room it needs.
+#if VK_QUAD
+using wide = real;
+#define VK_W(x) x##Q
+wide wlog(wide v) { return vk::log(v); }
+wide wlog1p(wide v) { return vk::log1p(v); }
+wide wexp(wide v) { return vk::exp(v); }
+wide wlgamma(wide v) { return vk::lgamma(v); }
+wide werfc(wide v) { return vk::erfc(v); }
+wide wepsilon() { return machine().epsilon; }
+#else
+using wide = long double;
+#define VK_W(x) x##L
+wide wlog(wide v) { return std::log(v); }
+wide wlog1p(wide v) { return std::log1p(v); }
+wide wexp(wide v) { return std::exp(v); }
+wide wlgamma(wide v) { return std::lgamma(v); }
+wide werfc(wide v) { return std::erfc(v); }
+wide wepsilon() { return std::numeric_limits<wide>::epsilon(); }
+#endif
+wide wsqrt_2() { return VK_W(1.414213562373095048801688724209698078570); }
+wide wlog_sqrt_2pi() { return VK_W(0.9189385332046727417803297364056176398614); }
+
+// ln(1 + d) - d in the wide type, by its series where it cancels.
+wide log1p_minus(wide d) {
+  if (d > VK_W(0.3) || d < VK_W(-0.3)) return wlog1p(d) - d;
+  // sum over k >= 2 of (-1)^(k+1) d^k / k.
+  wide pw = d * d, sum = 0;
+  for (int k = 2; k < 200; ++k) {
+    const wide term = (k % 2 == 0 ? -pw : pw) / k;
+    sum += term;
+    if ((term < 0 ? -term : term) <= wepsilon() * (sum < 0 ? -sum : sum)) break;
+    pw *= d;
+  }
+  return sum;
+}
+
 // Lower and upper regularised incomplete beta I_x(p, q), 1 - I_x(p, q) from x
 // and cx = 1 - x both given exactly by the caller. Continued fraction (the
 // even/odd form of the hypergeometric expansion) evaluated by Lentz's method
 // to the build's epsilon, on the side where it converges fast.
-real log_beta_prefactor(real x, real y, real p, real q);
+wide log_beta_prefactor(wide x, wide y, wide p, wide q);
 
 // lnbeta: ln B(p, q) from the caller, or null to take the prefactor
-// x^p (1-x)^q / B(p, q) from log_beta_prefactor.
-int incbeta(real x, real cx, real p, real q, const real* lnbeta, real& lower, real& upper) {
-  if (x <= 0) {
+// x^p (1-x)^q / B(p, q) from log_beta_prefactor. x and cx come in the wide
+// type so that callers who form them from another variable (t, F) keep the
+// digits the prefactor needs. The continued fraction runs in the wide type
+// too: at large shapes near the mean it needs hundreds of terms whose
+// rounding would otherwise reach the last four digits.
+int incbeta(wide wx, wide wcx, real p, real q, const real* lnbeta, real& lower, real& upper) {
+  if (wx <= 0) {
     lower = 0;
     upper = 1;
     return 0;
   }
-  if (cx <= 0) {
+  if (wcx <= 0) {
     lower = 1;
     upper = 0;
     return 0;
   }
-  bool swap = x > (p + 1) / (p + q + 2);
+  bool swap = wx > (static_cast<wide>(p) + 1) / (static_cast<wide>(p) + q + 2);
   if (swap) {
-    std::swap(x, cx);
+    std::swap(wx, wcx);
     std::swap(p, q);
   }
-  const real eps = machine().epsilon;
-  const real fpmin = lentz_floor();
-  const real qab = p + q, qap = p + 1, qam = p - 1;
-  real c = 1, d = 1 - qab * x / qap;
-  if (vk::fabs(d) < fpmin) d = fpmin;
+  const wide x = wx, cx = wcx, wp = p, wq = q;
+  const wide eps = wepsilon();
+  const wide fpmin = lentz_floor();
+  const wide qab = wp + wq, qap = wp + 1, qam = wp - 1;
+  auto mag = [](wide v) { return v < 0 ? -v : v; };
+  // 1 - (p + q) x / (p + 1) cancels for x near 1 (large p): there it is
+  // taken from cx as (1 - q + (p + q) cx) / (p + 1).
+  wide c = 1, d = x <= VK_W(0.5) ? 1 - qab * x / qap : (1 - wq + qab * cx) / qap;
+  if (mag(d) < fpmin) d = fpmin;
   d = 1 / d;
-  real h = d;
+  wide h = d;
   int status = 1;
   for (int m = 1; m <= series_cap; ++m) {
-    const real rm = m, m2 = 2 * rm;
-    real aa = rm * (q - rm) * x / ((qam + m2) * (p + m2));
+    const wide rm = m, m2 = 2 * rm;
+    wide aa = rm * (wq - rm) * x / ((qam + m2) * (wp + m2));
     d = 1 + aa * d;
-    if (vk::fabs(d) < fpmin) d = fpmin;
+    if (mag(d) < fpmin) d = fpmin;
     c = 1 + aa / c;
-    if (vk::fabs(c) < fpmin) c = fpmin;
+    if (mag(c) < fpmin) c = fpmin;
     d = 1 / d;
     h *= d * c;
-    aa = -(p + rm) * (qab + rm) * x / ((p + m2) * (qap + m2));
+    aa = -(wp + rm) * (qab + rm) * x / ((wp + m2) * (qap + m2));
     d = 1 + aa * d;
-    if (vk::fabs(d) < fpmin) d = fpmin;
+    if (mag(d) < fpmin) d = fpmin;
     c = 1 + aa / c;
-    if (vk::fabs(c) < fpmin) c = fpmin;
+    if (mag(c) < fpmin) c = fpmin;
     d = 1 / d;
-    const real del = d * c;
+    const wide del = d * c;
     h *= del;
-    if (vk::fabs(del - 1) <= eps) {
+    if (mag(del - 1) <= eps) {
       status = 0;
       break;
     }
   }
-  const real lnfront =
-      lnbeta ? p * vk::log(x) + q * vk::log(cx) - *lnbeta : log_beta_prefactor(x, cx, p, q);
-  const real front = vk::exp(lnfront) / p;
-  real v = front * h;
+  const wide lnfront =
+      lnbeta ? p * wlog(wx) + q * wlog(wcx) - *lnbeta : log_beta_prefactor(wx, wcx, p, q);
+  wide v = wexp(lnfront) / p * h;
   if (v > 1) v = 1;
+  const real near = static_cast<real>(v), far = static_cast<real>(1 - v);
   if (swap) {
-    upper = v;
-    lower = 1 - v;
+    upper = near;
+    lower = far;
   } else {
-    lower = v;
-    upper = 1 - v;
+    lower = near;
+    upper = far;
   }
   return status;
 }
@@ -100,11 +151,11 @@ int incbeta(real x, real cx, real p, real q, const real* lnbeta, real& lower, re
 // the series sum B_2k / (2k (2k-1) a^(2k-1)); ten terms reach binary128
 // precision for a >= 100.
 constexpr real stirling_from = 100;
-real stirling_remainder(real a) {
-  static const real bnum[10] = {1, -1, 1, -1, 1, -691, 1, -3617, 43867, -174611};
-  static const real bden[10] = {12, 360, 1260, 1680, 1188, 360360, 156, 122400, 244188, 125400};
-  const real f = 1 / (a * a);
-  real sum = 0, pw = 1 / a;
+wide stirling_remainder(wide a) {
+  static const wide bnum[10] = {1, -1, 1, -1, 1, -691, 1, -3617, 43867, -174611};
+  static const wide bden[10] = {12, 360, 1260, 1680, 1188, 360360, 156, 122400, 244188, 125400};
+  const wide f = 1 / (a * a);
+  wide sum = 0, pw = 1 / a;
   for (int k = 0; k < 10; ++k) {
     sum += bnum[k] / bden[k] * pw;
     pw *= f;
@@ -113,44 +164,49 @@ real stirling_remainder(real a) {
 }
 
 // ln(x^a e^-x / Gamma(a)), the prefactor of the incomplete gamma ratios and
-// of Poisson probabilities. For large a the direct sum a ln x - x - ln
-// Gamma(a) cancels (its error grows as a epsilon); there it is taken as
-// a (ln(1+d) - d) + ln(a)/2 - ln sqrt(2 pi) - stirling(a) with d = (x - a)/a
-// and ln(1+d) - d by its series.
-real log_gamma_prefactor(real a, real x) {
-  if (a < stirling_from || x <= 0) return a * vk::log(x) - x - vk::lgamma(a);
-  const real d = (x - a) / a;
-  return a * LOG1PX(d, false) + vk::log(a) / 2 - num::log_sqrt_2pi() - stirling_remainder(a);
+// of Poisson probabilities, in the wide type. For large a the direct sum a
+// ln x - x - ln Gamma(a) cancels (its error grows as a epsilon); there it is
+// taken as a (ln(1+d) - d) + ln(a)/2 - ln sqrt(2 pi) - stirling(a) with d =
+// (x - a)/a.
+wide log_gamma_prefactor(wide a, wide x) {
+  if (a < stirling_from || x <= 0) return a * wlog(x) - x - wlgamma(a);
+  const wide d = (x - a) / a;
+  return a * log1p_minus(d) + wlog(a) / 2 - wlog_sqrt_2pi() - stirling_remainder(a);
 }
 
-// ln(x^p y^q / B(p, q)) with y = 1 - x given exactly. With both shapes
-// large the terms of the direct sum are of order p and q and cancel; with
-// x0 = p/(p+q) it equals p L(x/x0 - 1) + q L(y/y0 - 1) + ln(pq/(p+q))/2 -
-// ln sqrt(2 pi) - S(p) - S(q) + S(p+q), L(d) = ln(1+d) - d and S Stirling's
-// remainder. With one shape large, ln Gamma(a) - ln Gamma(a+b) is taken from
-// Stirling's form, where only terms of order b remain.
-real log_beta_prefactor(real x, real y, real p, real q) {
+// ln(x^p y^q / B(p, q)) with y = 1 - x, in the wide type. The smaller of x
+// and y is taken as given and the other's logarithm comes from log1p, so a
+// rounded complement does not count. With both shapes large the terms of the
+// direct sum are of order p and q and cancel; with x0 = p/(p+q) it equals p
+// L(x/x0 - 1) + q L(y/y0 - 1) + ln(pq/(p+q))/2 - ln sqrt(2 pi) - S(p) - S(q)
+// + S(p+q), L(d) = ln(1+d) - d and S Stirling's remainder. With one shape
+// large, ln Gamma(a) - ln Gamma(a+b) is taken from Stirling's form, where
+// only terms of order b remain.
+wide log_beta_prefactor(wide x, wide y, wide p, wide q) {
+  if (x <= y)
+    y = 1 - x;
+  else
+    x = 1 - y;
+  const bool x_small = x <= y;
+  const wide lnx = x_small ? wlog(x) : wlog1p(-y);
+  const wide lny = x_small ? wlog1p(-x) : wlog(y);
   if (p >= stirling_from && q >= stirling_from) {
-    const real s = p + q;
-    const real dx = (x * s - p) / p, dy = (y * s - q) / q;
-    return p * LOG1PX(dx, false) + q * LOG1PX(dy, false) + vk::log(p * q / s) / 2 -
-           num::log_sqrt_2pi() - stirling_remainder(p) - stirling_remainder(q) +
-           stirling_remainder(s);
+    const wide s = p + q;
+    const wide dx = (x * s - p) / p, dy = (y * s - q) / q;
+    return p * log1p_minus(dx) + q * log1p_minus(dy) + wlog(p * q / s) / 2 - wlog_sqrt_2pi() -
+           stirling_remainder(p) - stirling_remainder(q) + stirling_remainder(s);
   }
   if (p >= stirling_from || q >= stirling_from) {
     const bool p_large = p >= stirling_from;
-    const real a = p_large ? p : q, b = p_large ? q : p;
-    const real xa = p_large ? x : y, yb = p_large ? y : x;
-    const real a_ln_xa = yb < VK_R(0.5) ? a * vk::log1p(-yb) : a * vk::log(xa);
+    const wide a = p_large ? p : q, b = p_large ? q : p;
+    const wide a_ln = p_large ? lnx : lny, b_ln = p_large ? lny : lnx;
     // ln Gamma(a) - ln Gamma(a + b) for large a.
-    const real ratio = -(a - VK_R(0.5)) * vk::log1p(b / a) - b * vk::log(a + b) + b +
+    const wide ratio = -(a - VK_W(0.5)) * wlog1p(b / a) - b * wlog(a + b) + b +
                        stirling_remainder(a) - stirling_remainder(a + b);
-    return a_ln_xa + b * vk::log(yb) - vk::lgamma(b) - ratio;
+    return a * a_ln + b * b_ln - wlgamma(b) - ratio;
   }
-  return p * vk::log(x) + q * vk::log(y) - (vk::lgamma(p) + vk::lgamma(q) - vk::lgamma(p + q));
+  return p * lnx + q * lny - (wlgamma(p) + wlgamma(q) - wlgamma(p + q));
 }
-
-real lnbeta_of(real p, real q) { return vk::lgamma(p) + vk::lgamma(q) - vk::lgamma(p + q); }
 
 // Lower tail P(F <= f) and upper tail P(F > f) of the central F distribution,
 // each direct.
@@ -160,8 +216,9 @@ int f_tails(real f, real df1, real df2, real& lower, real& upper) {
     upper = 1;
     return 0;
   }
-  const real s = df1 * f + df2;
-  const real x = df2 / s, cx = df1 * f / s;
+  const wide df1f = static_cast<wide>(df1) * f;
+  const wide s = df1f + df2;
+  const wide x = df2 / s, cx = df1f / s;
   // P(F > f) = I_x(df2/2, df1/2).
   return incbeta(x, cx, df2 / 2, df1 / 2, nullptr, upper, lower);
 }
@@ -182,7 +239,9 @@ real GAMFN(const real& x) { return vk::exp(GAMLN(x)); }
 real CDFNOR(const real& z) {
   // erfc keeps the relative accuracy of the lower tail; the upper tail is
   // 1 minus a value that is then at least 1/2.
-  real p = VK_R(0.5) * vk::erfc(-z / num::sqrt_2());
+  // In the wide type, so that the rounding of z / sqrt(2), magnified by z^2
+  // in the far tail, stays below the build's epsilon.
+  real p = static_cast<real>(werfc(-z / wsqrt_2()) / 2);
   const real small = machine().tiny;
   if (p <= small) p = small;
   if (p >= 1 - small) p = 1 - small;
@@ -195,48 +254,53 @@ int incomplete_gamma(real a, real x, real& lower, real& upper) {
     upper = 1;
     return 0;
   }
-  const real eps = machine().epsilon;
-  const real lnfront = log_gamma_prefactor(a, x);
+  // Series and continued fraction run in the wide type (see incbeta).
+  const wide eps = wepsilon();
+  const wide wa = a, wx = x;
+  auto mag = [](wide v) { return v < 0 ? -v : v; };
+  const wide front = wexp(log_gamma_prefactor(wa, wx));
   if (x < a + 1) {
     // Pearson's series: P(a, x) = x^a e^-x / Gamma(a + 1) * sum x^k / (a+1)...(a+k).
-    real ap = a, term = 1 / a, sum = term;
+    wide ap = wa, term = 1 / wa, sum = term;
     int status = 1;
     for (int k = 0; k < series_cap; ++k) {
       ap += 1;
-      term *= x / ap;
+      term *= wx / ap;
       sum += term;
-      if (vk::fabs(term) <= vk::fabs(sum) * eps) {
+      if (mag(term) <= mag(sum) * eps) {
         status = 0;
         break;
       }
     }
-    lower = vk::exp(lnfront) * sum;
+    lower = static_cast<real>(front * sum);
     if (lower > 1) lower = 1;
-    upper = 1 - lower;
+    upper = static_cast<real>(1 - front * sum);
+    if (upper < 0) upper = 0;
     return status;
   }
   // Continued fraction for Q(a, x) (Legendre), evaluated by Lentz's method.
-  const real fpmin = lentz_floor();
-  real b = x + 1 - a, c = 1 / fpmin, d = 1 / b, h = d;
+  const wide fpmin = lentz_floor();
+  wide b = wx + 1 - wa, c = 1 / fpmin, d = 1 / b, h = d;
   int status = 1;
   for (int i = 1; i <= series_cap; ++i) {
-    const real an = -i * (i - a);
+    const wide an = -i * (i - wa);
     b += 2;
     d = an * d + b;
-    if (vk::fabs(d) < fpmin) d = fpmin;
+    if (mag(d) < fpmin) d = fpmin;
     c = b + an / c;
-    if (vk::fabs(c) < fpmin) c = fpmin;
+    if (mag(c) < fpmin) c = fpmin;
     d = 1 / d;
-    const real del = d * c;
+    const wide del = d * c;
     h *= del;
-    if (vk::fabs(del - 1) <= eps) {
+    if (mag(del - 1) <= eps) {
       status = 0;
       break;
     }
   }
-  upper = vk::exp(lnfront) * h;
+  upper = static_cast<real>(front * h);
   if (upper > 1) upper = 1;
-  lower = 1 - upper;
+  lower = static_cast<real>(1 - front * h);
+  if (lower < 0) lower = 0;
   return status;
 }
 
@@ -322,7 +386,10 @@ int solve_tail(const Tails& tails, bool on_lower, real target, real lo, real hi,
       // tail has fallen past the target.
       root_above = on_lower;
     } else {
-      const real r = vk::log(t) - ltarget;
+      // Near the root the ratio t / target is formed first: the rounding of
+      // ln(target), hundreds in the far tails, would otherwise be the limit.
+      real r = vk::log(t) - ltarget;
+      if (vk::fabs(r) < 1) r = vk::log(t / target);
       if (r == 0) return 0;
       root_above = on_lower ? r < 0 : r > 0;
       if (dens > 0) {
@@ -370,8 +437,10 @@ int beta_root(real p, real q, real lower, real upper, real& x, real& cx) {
   real x0 = small_lower ? s0 : 1 - s0;
   auto tails_in = [](real pa, real qa) {
     return [pa, qa](real v, real& lo, real& up, real& dens) {
-      incbeta(v, 1 - v, pa, qa, nullptr, lo, up);
-      dens = (v > 0 && v < 1) ? vk::exp(log_beta_prefactor(v, 1 - v, pa, qa)) / (v * (1 - v)) : 0;
+      incbeta(v, 1 - static_cast<wide>(v), pa, qa, nullptr, lo, up);
+      dens = (v > 0 && v < 1)
+                 ? static_cast<real>(wexp(log_beta_prefactor(v, 1 - v, pa, qa))) / (v * (1 - v))
+                 : 0;
     };
   };
   int status = solve_tail(tails_in(p, q), small_lower, a, 0, 1, x0);
@@ -419,6 +488,22 @@ real normal_upper_quantile(real a) {
   return z;
 }
 
+void t_tails_by_beta(const real& t, const real& df, real& half, real& centre) {
+  // P(|T| > |t|) = I_x(df/2, 1/2) with x = df / (df + t^2); the t^2 / (df +
+  // t^2) complement taken directly.
+  const wide t2 = static_cast<wide>(t) * t;
+  wide x, cx;
+  if (t2 > df) {
+    x = df / (df + t2);
+    cx = 1 / (1 + df / t2);
+  } else {
+    cx = t2 / (df + t2);
+    x = 1 / (1 + t2 / df);
+  }
+  real two_tail;
+  incbeta(x, cx, df / 2, VK_R(0.5), nullptr, two_tail, centre);
+  half = two_tail / 2;
+}
 }  // namespace
 
 int beta_tails(const real& x, const real& cx, const real& p, const real& q, real& lower,
@@ -432,20 +517,25 @@ int f_distribution_tails(const real& f, const real& df1, const real& df2, real& 
 }
 
 void t_tails(const real& t, const real& df, real& lower, real& upper) {
-  // P(|T| > |t|) = I_x(df/2, 1/2) with x = df / (df + t^2); the t^2 / (df +
-  // t^2) complement taken directly.
-  const real t2 = t * t;
-  real x, cx;
-  if (t2 > df) {
-    x = df / (df + t2);
-    cx = 1 / (1 + df / t2);
+  const real at = vk::fabs(t);
+  real half, centre;
+  if (df == 1 && at > 0) {
+    // Cauchy: P(T > |t|) = atan(1 / |t|) / pi, exact in form for any t.
+    half = vk::atan(1 / at) / num::pi();
+    centre = 2 * (vk::atan(at) / num::pi());
+  } else if (at > vk::sqrt(df) / vk::sqrt(machine().epsilon)) {
+    // x = df / (df + t^2) below epsilon (t^2 may overflow): the leading term
+    // of I_x(df/2, 1/2) = x^a / (a B(a, 1/2)) (1 + O(x)), with ln x taken
+    // from ln df - 2 ln |t| without forming t^2.
+    const wide a = static_cast<wide>(df) / 2, half_w = VK_W(0.5);
+    const wide r = (df / static_cast<wide>(at)) / at;
+    const wide lnx = wlog(df) - 2 * wlog(at) - wlog1p(r);
+    const wide lnb = wlgamma(a) + wlgamma(half_w) - wlgamma(a + half_w);
+    half = static_cast<real>(wexp(a * lnx - wlog(a) - lnb) / 2);
+    centre = 1 - 2 * half;
   } else {
-    cx = t2 / (df + t2);
-    x = 1 / (1 + t2 / df);
+    t_tails_by_beta(t, df, half, centre);
   }
-  real two_tail, centre;
-  incbeta(x, cx, df / 2, VK_R(0.5), nullptr, two_tail, centre);
-  const real half = two_tail / 2;
   if (t >= 0) {
     upper = half;
     lower = VK_R(0.5) + centre / 2;
@@ -464,6 +554,33 @@ real NORINV(const real& p) {
   return p > VK_R(0.5) ? -z : z;
 }
 
+namespace {
+
+// The chi-square value with lower tail `lower` and upper tail `upper` (lower
+// + upper = 1, the smaller one exact), solved on the smaller tail on the
+// gamma variable x/2 with shape df/2, from the Wilson-Hilferty start or from
+// the leading term of the lower tail when that is the small one.
+real chi_square_root(real lower, real upper, real df, int& fault) {
+  const real a = df / 2;
+  const bool on_lower = lower < upper;
+  real x;
+  const real z = on_lower ? -NORINV(lower) : NORINV(upper);
+  const real h = 2 / (9 * df);
+  const real w = 1 - h + z * vk::sqrt(h);
+  x = w > 0 ? a * w * w * w : 0;
+  // A small shape puts even the median far below the mean, where the start
+  // of Wilson and Hilferty is negative: the lower tail's term is used then.
+  if (x <= 0 || (on_lower && z < -2)) x = vk::exp((vk::log(lower) + vk::lgamma(a + 1)) / a);
+  auto tails = [a](real v, real& lo, real& up, real& dens) {
+    incomplete_gamma(a, v, lo, up);
+    dens = v > 0 ? static_cast<real>(wexp(log_gamma_prefactor(a, v))) / v : 0;
+  };
+  if (solve_tail(tails, on_lower, on_lower ? lower : upper, 0, machine().huge, x) != 0) fault = 6;
+  return 2 * x;
+}
+
+}  // namespace
+
 real CHIINV(const real& alpha, const real& df, int& fault) {
   fault = 0;
   if (alpha <= 0 || alpha > 1) {
@@ -478,25 +595,20 @@ real CHIINV(const real& alpha, const real& df, int& fault) {
     fault = 2;
     return 0;
   }
-  // Solved on the gamma variable x/2 with shape df/2, from the
-  // Wilson-Hilferty start, or from the leading term of the lower tail
-  // when that is the small one.
-  const real lower = 1 - alpha, a = df / 2;
-  const bool on_lower = lower < alpha;
-  real x;
-  const real z = NORINV(alpha);
-  const real h = 2 / (9 * df);
-  const real w = 1 - h + z * vk::sqrt(h);
-  x = w > 0 ? a * w * w * w : 0;
-  // A small shape puts even the median far below the mean, where the start
-  // of Wilson and Hilferty is negative: the lower tail's term is used then.
-  if (x <= 0 || (on_lower && z < -2)) x = vk::exp((vk::log(lower) + vk::lgamma(a + 1)) / a);
-  auto tails = [a](real v, real& lo, real& up, real& dens) {
-    incomplete_gamma(a, v, lo, up);
-    dens = v > 0 ? vk::exp(log_gamma_prefactor(a, v)) / v : 0;
-  };
-  if (solve_tail(tails, on_lower, on_lower ? lower : alpha, 0, machine().huge, x) != 0) fault = 6;
-  return 2 * x;
+  return chi_square_root(1 - alpha, alpha, df, fault);
+}
+
+real chi_square_lower_quantile(const real& lower, const real& df, int& fault) {
+  fault = 0;
+  if (!(lower > 0 && lower < 1)) {
+    fault = 1;
+    return lower <= 0 ? 0 : VK_R(999999.0);
+  }
+  if (df <= 0) {
+    fault = 2;
+    return 0;
+  }
+  return chi_square_root(lower, 1 - lower, df, fault);
 }
 
 real BETINV(const real& p, const real& q, const real& alpha, int& fault) {
@@ -506,11 +618,13 @@ real BETINV(const real& p, const real& q, const real& alpha, int& fault) {
     fault = 1;
     return target;
   }
-  if (target < 0 || target > 1) {
+  if (alpha < 0 || alpha > 1) {
     fault = 2;
     return target;
   }
-  if (target == 0 || target == 1) return target;
+  // The upper tail alpha is exact where 1 - alpha rounds to 1: the search
+  // runs on it, never on the rounded lower tail.
+  if (alpha == 0 || alpha == 1) return alpha == 0 ? 1 : 0;
   real x, cx;
   if (beta_root(p, q, target, alpha, x, cx) != 0) fault = 4;
   return x;
@@ -765,32 +879,37 @@ void poisson_tails(long long k, const real& lambda, real& pdf, real& lower, real
     upper = 1 - lower;
     return;
   }
-  const real eps = machine().epsilon;
+  // The sums run in the wide type (see incbeta): at a mean of 1e6 they take
+  // thousands of terms.
+  const wide eps = wepsilon();
   const real rk = static_cast<real>(k);
+  const wide wl = lambda;
   // lambda^k e^-lambda / k! = (lambda^(k+1) e^-lambda / Gamma(k+1)) / lambda.
-  pdf = vk::exp(log_gamma_prefactor(rk + 1, lambda)) / lambda;
+  const wide wpdf = wexp(log_gamma_prefactor(rk + 1, lambda)) / wl;
+  pdf = static_cast<real>(wpdf);
   if (rk < lambda) {
     // Terms fall going down from k: t(i-1) = t(i) i / lambda. The upper
     // tail is then at least about 1/2.
-    real t = pdf, sum = pdf;
+    wide t = wpdf, sum = wpdf;
     for (long long i = k; i > 0; --i) {
-      t *= static_cast<real>(i) / lambda;
+      t *= static_cast<wide>(i) / wl;
       sum += t;
       if (t <= sum * eps) break;
     }
-    lower = sum > 1 ? 1 : sum;
-    upper = 1 - lower;
+    if (sum > 1) sum = 1;
+    lower = static_cast<real>(sum);
+    upper = static_cast<real>(1 - sum);
     return;
   }
   // Upper tail from k + 1 upwards: t(i+1) = t(i) lambda / (i + 1).
-  real t = pdf, tail = 0;
+  wide t = wpdf, tail = 0;
   for (long long i = k + 1; i < k + 1 + series_cap; ++i) {
-    t *= lambda / static_cast<real>(i);
+    t *= wl / static_cast<wide>(i);
     tail += t;
     if (t <= tail * eps) break;
   }
-  upper = tail;
-  lower = 1 - tail;
+  upper = static_cast<real>(tail);
+  lower = static_cast<real>(1 - tail);
 }
 
 }  // namespace vk

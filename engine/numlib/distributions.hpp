@@ -60,6 +60,11 @@ void t_tails(const real& t, const real& df, real& lower, real& upper);
 // cap (the last value returned).
 real CHIINV(const real& alpha, const real& df, int& fault);
 
+// Chi-square value whose lower tail P(chi2_df <= x) is lower (0 < lower <
+// 1), solved on lower itself so that a small one keeps its digits. fault as
+// CHIINV's.
+real chi_square_lower_quantile(const real& lower, const real& df, int& fault);
+
 // x with I_x(p, q) = 1 - alpha. fault 1: p or q <= 0; 2: 1 - alpha outside
 // [0, 1] (both return 1 - alpha); 4: the root search reached its cap.
 real BETINV(const real& p, const real& q, const real& alpha, int& fault);

@@ -846,27 +846,29 @@ void distribution::inverse(real prob, real& crit, real& pdf) {
     }
     case kind::ig2: {
       if (prob == 0) return;
+      // P(X > c) = P(chi2_v < v s^2 / c^2): the chi-square value whose lower
+      // tail is prob, solved on prob itself.
       int fault = 0;
-      const real k = CHIINV(1 - prob, p.v, fault) / (p.s * p.s * p.v);
+      const real k = chi_square_lower_quantile(prob, p.v, fault) / (p.s * p.s * p.v);
       if (k > 0) {
         crit = 1 / vk::sqrt(k);
         pdf = pdf_at(crit);
       }
       return;
     }
+    // ln(1 - prob) through log1p, so that a small prob keeps its digits.
     case kind::extreme:
-      crit = -vk::log(vk::log(1 / (1 - prob)));
+      crit = -vk::log(-vk::log1p(-prob));
       break;
     case kind::logistic: {
-      const real q = 1 - prob;
-      crit = vk::log(q / (1 - q));
+      crit = vk::log1p(-prob) - vk::log(prob);
       break;
     }
     case kind::pareto:
       crit = vk::pow(prob, -1 / p.c);
       break;
     case kind::power:
-      crit = vk::pow(1 - prob, 1 / p.c);
+      crit = vk::exp(vk::log1p(-prob) / p.c);
       break;
     case kind::exponential:
       crit = p.mean * vk::log(1 / prob);

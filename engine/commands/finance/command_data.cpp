@@ -41,7 +41,7 @@ bool right_hand_sides_given(const char* const* name_words, int cmd,
 }
 
 bool load_list(std::int64_t beg, std::int64_t end, const std::vector<std::int32_t>& extra,
-               list_data& d) {
+               list_data& d, bool dump) {
   // Extra entries (INDEX=) join the end of the shared list.
   int nf = SCNCOM.NF;
   for (std::int32_t e : extra) {
@@ -66,7 +66,13 @@ bool load_list(std::int64_t beg, std::int64_t end, const std::vector<std::int32_
   const std::vector<est::list_ref> cols = est::decode_list(&VLIST(1), &VLAG(1), nf);
   const est::sample_rows rows = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
   est::data_matrix X;
-  if (!X.LOADTT(cols, rows.obs, 0)) {
+  // The loader lists the matrix under SET DUMP; the command's DUMP asks for
+  // the same listing for this load only.
+  const auto set_dump = OSCOM.ODMMP;
+  if (dump) OSCOM.ODMMP = T_;
+  const bool loaded = X.LOADTT(cols, rows.obs, 0);
+  OSCOM.ODMMP = set_dump;
+  if (!loaded) {
     set_err(INPCOM.IKOD * 1000 + 14);
     return false;
   }

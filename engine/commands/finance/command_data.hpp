@@ -35,9 +35,11 @@ struct list_data {
 };
 
 // Range and list checks (CKSMPL, CKNF), then the rows (LOADTT). The list is
-// VLIST(1..nf) plus the extra entries. False (error flag set) on failure.
+// VLIST(1..nf) plus the extra entries. dump: the command's DUMP switch, under
+// which the loader lists the data matrix as it does under SET DUMP. False
+// (error flag set) on failure.
 bool load_list(std::int64_t beg, std::int64_t end, const std::vector<std::int32_t>& extra,
-               list_data& d);
+               list_data& d, bool dump = false);
 
 // 24-character and 8-character names of a list entry.
 std::string entry_name(std::int32_t ref, std::size_t width);

@@ -91,7 +91,8 @@ void write_pair(const std::string& format, real a, real b) {
 }
 
 // The data files and the gnuplot command file of the risk-return chart.
-void portfolio_chart(const chart_values& c, bool frontier, bool assets, bool line) {
+// wide: the WIDE switch, the picture size of a png chart.
+void portfolio_chart(const chart_values& c, bool frontier, bool assets, bool line, bool wide) {
   const bool html = on(OSCOM.OHTM) || on(OCOM.OHTML);
   std::string output = "PLOT", device = html ? "png" : "", port, commfile = "COMM.GNU";
   std::int32_t status = 0;
@@ -105,7 +106,7 @@ void portfolio_chart(const chart_values& c, bool frontier, bool assets, bool lin
   for (int i = 1; i <= 200; ++i) write_pair("(2F10.5)", c.risks[i], c.returns[i]);
   rt::close(IOCOM.L83);
   const std::string f_assets = open_data();
-  PLOTGX(0, status, output, device, port, commfile);
+  PLOTGX(0, status, output, device, port, commfile, false, wide);
   for (int j = 1; j <= c.k; ++j) write_pair("(1X,2F20.10)", c.risks[200 + j], c.returns[200 + j]);
   rt::close(IOCOM.L83);
   const std::string f_point = open_data();
@@ -144,8 +145,8 @@ void portfolio_chart(const chart_values& c, bool frontier, bool assets, bool lin
   if (assets) rec("      " + file(f_point) + " with points notitle ");
   if (on(OCOM.OGPAUS)) rec("pause -1");
   status = 0;
-  PLOTGX(3, status, output, device, port, commfile);
-  PLOTGX(4, status, output, device, port, commfile);
+  PLOTGX(3, status, output, device, port, commfile, false, wide);
+  PLOTGX(4, status, output, device, port, commfile, false, wide);
 }
 
 }  // namespace
@@ -215,7 +216,7 @@ void PORCON() {
     if (finance::rows_of(slot) > 1) extra.push_back(slot);
   }
   finance::list_data d;
-  if (!finance::load_list(beg, end, extra, d)) return;
+  if (!finance::load_list(beg, end, extra, d, sw(s_dump))) return;
   const int m = d.m;
   const bool has_index = !extra.empty();
   const int listed = m - (has_index ? 1 : 0);
@@ -478,7 +479,7 @@ void PORCON() {
   }
   publish();
   if (sw(s_graphfro) || sw(s_graphdat))
-    portfolio_chart(cv, sw(s_graphfro), sw(s_graphdat), sw(s_graphlin));
+    portfolio_chart(cv, sw(s_graphfro), sw(s_graphdat), sw(s_graphlin), sw(s_wide));
 }
 
 }  // namespace vk

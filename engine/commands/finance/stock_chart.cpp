@@ -113,7 +113,7 @@ void TECHON() {
     extra.push_back(slot);
   }
   finance::list_data d;
-  if (!finance::load_list(beg, end, extra, d)) return;
+  if (!finance::load_list(beg, end, extra, d, sw(s_dump))) return;
   trace_if("TECEST");
 
   // TECEST: the column layout.

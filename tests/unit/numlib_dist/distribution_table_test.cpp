@@ -27,9 +27,10 @@ std::string where(int kind, real p1, real p2, real x) {
 }
 
 // Cases still short of the target, each held to the accuracy it reaches
-// today (dp, qp): the tails far out, where a unit change in the last digit
-// of x moves the tail by x f(x) / tail units, and the large-DF t and F
-// and beta(0.01, ...) families. Families not listed meet the target.
+// today (dp, qp): the large-DF t, whose incomplete beta ratio lies in the
+// transition region where the continued fraction needs its most terms, and
+// under binary128 (which has no wider type to carry the sums in) the
+// large-shape t, F and beta families. Families not listed meet the target.
 struct floor_case {
   const char* what;  // "tail" or "crit"
   int kind;
@@ -38,38 +39,11 @@ struct floor_case {
 };
 // clang-format off
 constexpr floor_case floors[] = {
-    {"crit", 2, 1e6, 0.0, 1e-12, 2e-29},
-    {"crit", 2, 2.0, 0.0, 1e-13, 1e-30},
-    {"crit", 3, 1.0, 1.0, 1e-13, 1e-30},
-    {"crit", 3, 1e5, 5.0, 1e-12, 1e-30},
-    {"crit", 3, 5.0, 10.0, 2e-14, 1e-30},
-    {"crit", 5, 0.01, 50.0, 5e-12, 5e-30},
-    {"crit", 8, 0.01, 0.0, 5e-12, 1e-30},
-    {"tail", 1, 0.0, 0.0, 2e-13, 1e-30},
-    {"tail", 2, 1.0, 0.0, 5e-14, 1e-30},
-    {"tail", 2, 1e6, 0.0, 1e-10, 1e-28},
-    {"tail", 2, 2.0, 0.0, 2e-13, 1e-30},
-    {"tail", 2, 5.0, 0.0, 1e-13, 1e-30},
-    {"tail", 3, 1.0, 1.0, 5e-14, 1e-30},
-    {"tail", 3, 1e5, 5.0, 5e-12, 5e-30},
-    {"tail", 3, 1e6, 1e6, 2e-12, 5e-30},
-    {"tail", 3, 2.0, 1000.0, 5e-14, 1e-30},
-    {"tail", 3, 5.0, 10.0, 1e-13, 1e-30},
-    {"tail", 4, 1.0, 0.0, 2e-13, 1e-30},
-    {"tail", 4, 10.0, 0.0, 2e-13, 1e-30},
-    {"tail", 4, 1e6, 0.0, 5e-13, 1e-30},
-    {"tail", 5, 0.01, 50.0, 2e-12, 1e-30},
-    {"tail", 5, 0.5, 0.5, 5e-14, 1e-30},
-    {"tail", 5, 100.0, 200.0, 1e-11, 1e-30},
-    {"tail", 5, 2.0, 3.0, 5e-14, 1e-30},
-    {"tail", 6, 1000.0, 0.5, 2e-13, 1e-30},
-    {"tail", 6, 1e6, 0.3, 5e-13, 1e-30},
-    {"tail", 6, 20.0, 0.01, 5e-14, 1e-30},
-    {"tail", 7, 1000.0, 0.0, 2e-13, 1e-30},
-    {"tail", 7, 1e6, 0.0, 5e-14, 1e-30},
-    {"tail", 8, 0.01, 0.0, 2e-13, 1e-30},
-    {"tail", 8, 1e6, 0.0, 5e-13, 1e-30},
-    {"tail", 8, 3.5, 0.0, 1e-13, 1e-30},
+    {"crit", 2, 1e6, 0.0, 1e-14, 1e-29},
+    {"crit", 5, 0.01, 50.0, 1e-14, 2.5e-30},
+    {"tail", 2, 1e6, 0.0, 2e-14, 1e-28},
+    {"tail", 3, 1e5, 5.0, 1e-14, 2e-30},
+    {"tail", 3, 1e6, 1e6, 1e-14, 3e-30},
 };
 // clang-format on
 
@@ -80,20 +54,6 @@ real limit_for(const char* what, int kind, real p1, real p2) {
         c.p2 == static_cast<double>(p2))
       return vk::fmax(target, tol(c.dp, c.qp));
   return target;
-}
-
-// Rows the routines get plainly wrong today, left out of the check (see the
-// notes): BETINV at upper-tail probabilities of 1e-20 and below, where the
-// value lies within 1e-6 of 1 or the shapes are large; the t upper tail at DF 1 beyond 1e154, where
-// t squared overflows.
-bool known_fault(const char* what, int kind, real p1, real p2, real x) {
-  const double a = static_cast<double>(p1), b = static_cast<double>(p2);
-  const double v = static_cast<double>(x);
-  if (std::string(what) == "crit") {
-    if (kind == beta && ((a == 2 && b == 3) || a == 100 || a == 0.01) && v <= 1e-20) return true;
-    return false;
-  }
-  return kind == t && a == 1 && vk::fabs(x) > VK_R(1e154);
 }
 
 }  // namespace
@@ -144,7 +104,6 @@ TEST(DistributionTable, BothTailsAgainstMpmath) {
       default:
         FAIL() << "kind " << kind;
     }
-    if (known_fault("tail", kind, p1, p2, x)) continue;
     const real limit = limit_for("tail", kind, p1, p2);
     const real want[2] = {r[4], r[5]};
     const real got[2] = {lower, upper};
@@ -154,10 +113,11 @@ TEST(DistributionTable, BothTailsAgainstMpmath) {
       EXPECT_LE(rel_err(got[side], want[side]), limit)
           << where(kind, p1, p2, x) << (side ? " upper " : " lower ") << show(got[side]) << " want "
           << show(want[side]);
-      if (second[side])
+      if (second[side]) {
         EXPECT_LE(rel_err(got2[side], want[side]), limit)
             << where(kind, p1, p2, x) << " second route" << (side ? " upper " : " lower ")
             << show(got2[side]) << " want " << show(want[side]);
+      }
     }
     ++rows;
   }
@@ -171,7 +131,6 @@ TEST(DistributionTable, CriticalValuesAgainstMpmath) {
     ASSERT_EQ(r.size(), 5u);
     const int kind = static_cast<int>(r[0]);
     const real p1 = r[1], p2 = r[2], prob = r[3], want = r[4];
-    if (known_fault("crit", kind, p1, p2, prob)) continue;
     const real limit = limit_for("crit", kind, p1, p2);
     int fault = 0;
     real got = 0;
@@ -205,4 +164,25 @@ TEST(DistributionTable, CriticalValuesAgainstMpmath) {
     ++rows;
   }
   EXPECT_GT(rows, 120);
+}
+
+// The chi-square value of a given lower tail (the inverted gamma's critical
+// value), solved on that tail itself: every chi-square row whose lower tail
+// is the small one gives its point back, down to tails of 1e-300.
+TEST(DistributionTable, ChiSquareFromItsLowerTail) {
+  int rows = 0;
+  for (const auto& r : table("table_tails", testref::source::mp)) {
+    const int kind = static_cast<int>(r[0]);
+    const real df = r[1], x = r[3], lower = r[4];
+    if (kind != chi || !(lower < VK_R(0.5)) || lower < machine().tiny) continue;
+    int fault = 0;
+    const real got = chi_square_lower_quantile(lower, df, fault);
+    EXPECT_EQ(fault, 0) << where(kind, df, 0, x);
+    // A relative error e in the tail moves the point by e / (x f(x) / F(x)),
+    // at least e / (df / 2) near 0: the bound allows for the df = 1 rows.
+    EXPECT_LE(rel_err(got, x), tol(VK_R(1e-14), VK_R(1e-30)))
+        << where(kind, df, 0, x) << " got " << show(got);
+    ++rows;
+  }
+  EXPECT_GE(rows, 6);
 }
