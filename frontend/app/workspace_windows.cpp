@@ -1,10 +1,13 @@
 #include "frontend/app/workspace_windows.hpp"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTreeWidget>
 
@@ -18,11 +21,14 @@
 #include "frontend/workspace/debug_panes.hpp"
 #include "frontend/workspace/files_pane.hpp"
 #include "frontend/workspace/immediate_pane.hpp"
+#include "frontend/workspace/messages_pane.hpp"
 #include "frontend/workspace/workspace_file.hpp"
 
 namespace vk::fe {
 
 namespace {
+// Help > New Help Window.
+constexpr int kHelpNewWindow = 55048;
 std::string s(const QString& q) { return q.toLocal8Bit().toStdString(); }
 QString q(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
 }  // namespace
@@ -61,6 +67,9 @@ WorkspaceWindows::WorkspaceWindows(CVOSKETWApp& app, CMainFrame& frame)
     if (workspace_->WorkspaceText.empty()) return std::string();
     return workspace_->AutoReadData().lines;
   };
+  // Clicks on the Messages pane mark the script line of a message.
+  new MessagesPaneClicks(app.windows(), *frame.messagesList());
+  createHelpWindows();
   loadWatchList();
   // A name already watched is refused.
   QTreeWidget* watch = frame.watchList();
@@ -82,6 +91,48 @@ WorkspaceWindows::~WorkspaceWindows() = default;
 
 CFilesPane* WorkspaceWindows::pane() const { return pane_; }
 CImmediateCtrl* WorkspaceWindows::immediate() const { return immediate_; }
+
+void WorkspaceWindows::createHelpWindows() {
+  help_hooks_.program_folder = app_.folders().ProgramFolder;
+  help_hooks_.openFile = [this](const QString& path) {
+    return app_.OpenFileByExtension(path) != 0;
+  };
+  help_hooks_.helpView = [this] { return helpView(); };
+  help_hooks_.newHelpWindow = [this] { newHelpWindow(); };
+  help_hooks_.openWeb = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+  resources_ = new CResourcesTree(help_hooks_, frame_.resourcesPane());
+  QWidget* old = frame_.resourcesPane()->widget();
+  frame_.resourcesPane()->setWidget(resources_);
+  delete old;
+  QAction* action =
+      frame_.actions().add(kHelpNewWindow, tr("&New Help Window"), {}, [this] { newHelpWindow(); });
+  action->setToolTip(tr("Open new help document"));
+  for (QAction* m : frame_.menuBar()->actions())
+    if (m->text().remove('&') == "Help" && m->menu()) {
+      QMenu* help = m->menu();
+      help->insertAction(help->actions().value(0), action);
+      help->insertSeparator(help->actions().value(1));
+    }
+}
+
+CHelpView* WorkspaceWindows::newHelpWindow() {
+  auto* help = new CHelpFrame(help_hooks_);
+  QMdiSubWindow* sub = frame_.documentArea()->addSubWindow(help);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowTitle("Help");
+  sub->show();
+  frame_.documentArea()->setActiveSubWindow(sub);
+  help_view_ = help->view();
+  frame_.resourcesPane()->show();
+  return help_view_;
+}
+
+CHelpView* WorkspaceWindows::helpView() {
+  if (!help_view_) return newHelpWindow();
+  for (QMdiSubWindow* sub : frame_.documentArea()->subWindowList())
+    if (sub->isAncestorOf(help_view_)) frame_.documentArea()->setActiveSubWindow(sub);
+  return help_view_;
+}
 
 void WorkspaceWindows::registerCommands() {
   ActionRegistry& a = frame_.actions();

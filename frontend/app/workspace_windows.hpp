@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "frontend/workspace/help_windows.hpp"
 #include "frontend/workspace/workspace.hpp"
 
 namespace vk::fe {
@@ -41,8 +42,17 @@ class WorkspaceWindows : public QObject {
   // folder and opened there, with its introduction script.
   void openDemoWorkspace();
 
+  // The help view the help commands navigate: the last help window opened
+  // and still open, else a new one; brought forward.
+  CHelpView* helpView();
+  // Help > New Help Window: a help window on the home page.
+  CHelpView* newHelpWindow();
+  CResourcesTree* resources() const { return resources_; }
+  HelpHooks& helpHooks() { return help_hooks_; }
+
  private:
   void registerCommands();
+  void createHelpWindows();
   void createMenu();
   void loadWatchList();
 
@@ -51,6 +61,9 @@ class WorkspaceWindows : public QObject {
   std::unique_ptr<ws::Workspace> workspace_;
   QPointer<CFilesPane> pane_;
   QPointer<CImmediateCtrl> immediate_;
+  HelpHooks help_hooks_;
+  QPointer<CHelpView> help_view_;
+  QPointer<CResourcesTree> resources_;
 };
 
 }  // namespace vk::fe
