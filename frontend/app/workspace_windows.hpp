@@ -17,6 +17,8 @@ namespace vk::fe {
 
 class CFilesPane;
 class CImmediateCtrl;
+class CScintillaView;
+class CVOSKETWOutView;
 class CMainFrame;
 class CVOSKETWApp;
 
@@ -48,11 +50,25 @@ class WorkspaceWindows : public QObject {
   // Help > New Help Window: a help window on the home page.
   CHelpView* newHelpWindow();
   CResourcesTree* resources() const { return resources_; }
+
+  // Add Item to Workspace > Active Document: the active script or output
+  // window's file joins the workspace (saved first when it has no file).
+  bool OnAddActiveDocument();
+  // Create Snapshot: a numbered copy of the active script or output beside
+  // its file joins the workspace; the window keeps showing its own file.
+  bool OnCreateSnapshot();
   HelpHooks& helpHooks() { return help_hooks_; }
 
  private:
   void registerCommands();
   void createHelpWindows();
+  struct ActiveDocument {
+    CScintillaView* script = nullptr;
+    CVOSKETWOutView* output = nullptr;
+    QString path, title;
+  };
+  bool activeDocument(ActiveDocument& d) const;
+  static std::string scriptItemType(const std::string& path);
   void createMenu();
   void loadWatchList();
 

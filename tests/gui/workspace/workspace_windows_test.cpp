@@ -346,6 +346,40 @@ class WorkspaceWindowsTest : public QObject {
     QVERIFY(frame()->activeScriptFrame()->view()->path().endsWith("examples/square.prc"));
   }
 
+  void activeDocumentAndSnapshotJoinTheWorkspace() {
+    const QString vkw = QDir(home_.path()).filePath("snaps.vkw");
+    QFile::remove(vkw);
+    {
+      ws::Workspace w(&app_->profile(), nullptr);
+      w.NewWorkspace(vkw.toStdString(), "snaps");
+    }
+    QVERIFY(app_->OpenFileByExtension(vkw));
+    const QString script = file("snap.vka", "PRINT X\n");
+    QFile::remove(QDir(home_.path()).filePath("snap_1.vka"));
+    QVERIFY(app_->OpenFileByExtension(script));
+    auto* child = frame()->activeScriptFrame();
+    QVERIFY(child);
+    // Add Item to Workspace > Active Document, twice: the second is refused.
+    QVERIFY(app_->actions().trigger(55035));
+    QVERIFY(pane()->findItem("snap.vka"));
+    QVERIFY(app_->actions().trigger(55035));
+    QCOMPARE(messages_.value(0), QString("This item already exists in the Workspace."));
+    // Create Snapshot: a numbered copy of the edited text joins the workspace,
+    // the window keeps its own file.
+    child->view()->setText("PRINT X Y\n");
+    QVERIFY(app_->actions().trigger(cmd::CreateSnapshot));
+    const QString copy = QDir(home_.path()).filePath("snap_1.vka");
+    QFile f(copy);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("PRINT X Y\n"));
+    QVERIFY(pane()->findItem("snap_1.vka"));
+    QCOMPARE(child->view()->path(), script);
+    const std::string saved = savedText(vkw);
+    QVERIFY2(saved.find("title=\"snap_1.vka\" location=\"snap_1.vka\" type=\"Input\"") !=
+                 std::string::npos,
+             saved.c_str());
+  }
+
   void immediateCommandAnsweredInPlace() {
     CImmediateCtrl* imm = app_->workspaceWindows()->immediate();
     frame()->ShowPane(frame()->immediatePane());
