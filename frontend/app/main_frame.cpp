@@ -40,6 +40,7 @@
 #include "frontend/app/welcome_dialog.hpp"
 #include "frontend/app/wizard_windows.hpp"
 #include "frontend/app/workspace_windows.hpp"
+#include "frontend/data/watch_grid.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/editor_print.hpp"
 #include "frontend/editor/find_dialog.hpp"
@@ -119,23 +120,6 @@ CMainFrame::CMainFrame(CVOSKETWApp& app, QWidget* parent) : QMainWindow(parent),
   QFont mono(QStringLiteral("Courier New"), 9);
   mono.setStyleHint(QFont::TypeWriter);
   messages_->setFont(mono);
-  connect(messages_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    // Shows the script line a message belongs to.
-    bool ok = false;
-    const int line = item->text(1).trimmed().toInt(&ok);
-    if (!ok || line <= 0 || !app_->RunningView) return;
-    // The script comes forward, with the line marked.
-    for (auto* sub : mdi_->subWindowList())
-      if (sub->isAncestorOf(app_->RunningView)) {
-        mdi_->setActiveSubWindow(sub);
-        break;
-      }
-    app_->RunningView->setFocus();
-    app_->RunningView->markerDeleteAll(CScintillaView::kMessageLine);
-    app_->RunningView->markerAdd(line - 1, CScintillaView::kMessageLine);
-    app_->RunningView->ensureLineVisible(line - 1);
-    app_->RunningView->setCursorPosition(line - 1, 0);
-  });
   messages_dock_->setWidget(messages_);
   addDockWidget(Qt::BottomDockWidgetArea, messages_dock_);
   resizeDocks({messages_dock_}, {175}, Qt::Vertical);
@@ -1053,8 +1037,8 @@ void CMainFrame::createDebugPanes() {
   watch_->setColumnCount(3);
   watch_->setHeaderLabels({tr("Name"), tr("Length"), tr("Value")});
   watch_->header()->setStretchLastSection(true);
-  watch_->setColumnWidth(0, 160);
-  watch_->setColumnWidth(1, 60);
+  watch_->setColumnWidth(0, 125);
+  watch_->setColumnWidth(1, 75);
   watch_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
   watch_dock_->setWidget(watch_);
@@ -1063,6 +1047,10 @@ void CMainFrame::createDebugPanes() {
   ensureEmptyWatchRow();
   connect(watch_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (column != 0 || item->parent()) return;
+    {
+      QSignalBlocker block(watch_);
+      item->setText(2, QString());
+    }
     ensureEmptyWatchRow();
     // While a run is held the engine answers at once.
     if (app_->state().PendingAction == PendingAction::HeldAtBreakpoint) requestWatchValues();
@@ -1075,7 +1063,7 @@ void CMainFrame::createDebugPanes() {
   temp_->setColumnCount(2);
   temp_->setHeaderLabels({tr("Name"), tr("Value")});
   temp_->setRootIsDecorated(false);
-  for (int k = 1; k <= 80; ++k) new QTreeWidgetItem(temp_, {QString("$%1").arg(k), QString()});
+  for (const char* name : kTempVariableNames) new QTreeWidgetItem(temp_, {name, QString()});
   temp_dock_->setWidget(temp_);
   addDockWidget(Qt::BottomDockWidgetArea, temp_dock_);
   tabifyDockWidget(messages_dock_, temp_dock_);
@@ -1115,44 +1103,32 @@ void CMainFrame::namesDone() { fillVariablePanes(); }
 void CMainFrame::fillVariablePanes() {
   auto& st = app_->state();
   QSignalBlocker block(watch_);
-  // Temporary variables: the values of the first request, in the engine's order.
-  if (!st.WatchReplies.empty()) {
-    const VariableAnswer temp = ReadVariableAnswer(st.WatchReplies.front());
-    if (temp.name == "$TEMVAR")
-      for (int k = 0; k < static_cast<int>(temp.values.size()) && k < temp_->topLevelItemCount();
-           ++k)
-        temp_->topLevelItem(k)->setText(1, QString::fromStdString(TempValueText(temp.values[k])));
-  }
-  // Watched names: the element rows of the last fill go first.
+  std::vector<std::string> temps;
+  for (int k = 0; k < temp_->topLevelItemCount(); ++k)
+    temps.push_back(temp_->topLevelItem(k)->text(1).toStdString());
+  FillTempValues(temps, st.WatchReplies);
+  for (int k = 0; k < temp_->topLevelItemCount(); ++k)
+    temp_->topLevelItem(k)->setText(1, QString::fromStdString(temps[k]));
+  std::vector<WatchRow> rows;
   for (int i = 0; i < watch_->topLevelItemCount(); ++i) {
-    auto* item = watch_->topLevelItem(i);
-    qDeleteAll(item->takeChildren());
+    const QTreeWidgetItem* item = watch_->topLevelItem(i);
+    rows.push_back({item->text(0).toStdString(),
+                    item->text(1).toStdString(),
+                    item->text(2).toStdString(),
+                    {}});
   }
-  for (const std::string& request : st.WatchReplies) {
-    const VariableAnswer a = ReadVariableAnswer(request);
-    QTreeWidgetItem* row = nullptr;
-    for (int i = watch_->topLevelItemCount() - 1; i >= 0 && !row; --i)
-      if (watch_->topLevelItem(i)->text(0).trimmed().toStdString() == a.name)
-        row = watch_->topLevelItem(i);
-    if (!row) continue;
-    if (!a.answered) break;  // no answer: nothing after it is filled either
-    if (!a.found) {
-      row->setText(1, QString());
-      row->setText(2, tr("Variable not found"));
-      continue;
-    }
-    row->setText(1, QString::fromStdString(a.length));
-    row->setText(2, QString());
-    if (a.single()) {
-      if (!a.values.empty()) row->setText(2, QString::fromStdString(a.values.front()));
-      continue;
-    }
-    for (std::size_t k = 0; k < a.values.size(); ++k)
-      new QTreeWidgetItem(row,
-                          {QString(), QString(),
-                           QString("[%1] %2").arg(k + 1).arg(QString::fromStdString(a.values[k]))});
-    row->setExpanded(true);
+  FillWatchRows(rows, st.WatchReplies);
+  watch_->clear();
+  for (const WatchRow& r : rows) {
+    auto* item = new QTreeWidgetItem(
+        watch_, {QString::fromStdString(r.name), QString::fromStdString(r.length),
+                 QString::fromStdString(r.value)});
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    for (const std::string& e : r.elements)
+      new QTreeWidgetItem(item, {QString(), QString(), QString::fromStdString(e)});
+    item->setExpanded(true);
   }
+  ensureEmptyWatchRow();
   st.WatchReplies.clear();
 }
 
@@ -1411,6 +1387,9 @@ void CMainFrame::OnRunWizardScript(const QString& script, const QString& title) 
   auto& st = app_->state();
   st.setRunMode(RunMode::WizardScript);
   st.setEngineState(EngineState::Busy);
+  // A saved analysis run from the workspace comes with no launch before it:
+  // its output goes to the analysis window as a launched one's does.
+  if (st.PendingAction == PendingAction::Normal) st.setPendingAction(PendingAction::AnalyticsQuery);
   st.setOutputMode(OutputMode::Text);
   st.StopBuffer.clear();
   if (title != "Write Variables") {

@@ -1,16 +1,21 @@
 #include "frontend/app/workspace_windows.hpp"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTreeWidget>
 
 #include "frontend/app/action_registry.hpp"
+#include "frontend/app/file_types.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/utility.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
@@ -18,11 +23,16 @@
 #include "frontend/workspace/debug_panes.hpp"
 #include "frontend/workspace/files_pane.hpp"
 #include "frontend/workspace/immediate_pane.hpp"
+#include "frontend/workspace/messages_pane.hpp"
 #include "frontend/workspace/workspace_file.hpp"
 
 namespace vk::fe {
 
 namespace {
+// Help > New Help Window.
+constexpr int kHelpNewWindow = 55048;
+// Workspace > Add Item to Workspace > Active Document.
+constexpr int kAddActiveDocument = 55035;
 std::string s(const QString& q) { return q.toLocal8Bit().toStdString(); }
 QString q(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
 }  // namespace
@@ -61,6 +71,9 @@ WorkspaceWindows::WorkspaceWindows(CVOSKETWApp& app, CMainFrame& frame)
     if (workspace_->WorkspaceText.empty()) return std::string();
     return workspace_->AutoReadData().lines;
   };
+  // Clicks on the Messages pane mark the script line of a message.
+  new MessagesPaneClicks(app.windows(), *frame.messagesList());
+  createHelpWindows();
   loadWatchList();
   // A name already watched is refused.
   QTreeWidget* watch = frame.watchList();
@@ -82,6 +95,48 @@ WorkspaceWindows::~WorkspaceWindows() = default;
 
 CFilesPane* WorkspaceWindows::pane() const { return pane_; }
 CImmediateCtrl* WorkspaceWindows::immediate() const { return immediate_; }
+
+void WorkspaceWindows::createHelpWindows() {
+  help_hooks_.program_folder = app_.folders().ProgramFolder;
+  help_hooks_.openFile = [this](const QString& path) {
+    return app_.OpenFileByExtension(path) != 0;
+  };
+  help_hooks_.helpView = [this] { return helpView(); };
+  help_hooks_.newHelpWindow = [this] { newHelpWindow(); };
+  help_hooks_.openWeb = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+  resources_ = new CResourcesTree(help_hooks_, frame_.resourcesPane());
+  QWidget* old = frame_.resourcesPane()->widget();
+  frame_.resourcesPane()->setWidget(resources_);
+  delete old;
+  QAction* action =
+      frame_.actions().add(kHelpNewWindow, tr("&New Help Window"), {}, [this] { newHelpWindow(); });
+  action->setToolTip(tr("Open new help document"));
+  for (QAction* m : frame_.menuBar()->actions())
+    if (m->text().remove('&') == "Help" && m->menu()) {
+      QMenu* help = m->menu();
+      help->insertAction(help->actions().value(0), action);
+      help->insertSeparator(help->actions().value(1));
+    }
+}
+
+CHelpView* WorkspaceWindows::newHelpWindow() {
+  auto* help = new CHelpFrame(help_hooks_);
+  QMdiSubWindow* sub = frame_.documentArea()->addSubWindow(help);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowTitle("Help");
+  sub->show();
+  frame_.documentArea()->setActiveSubWindow(sub);
+  help_view_ = help->view();
+  frame_.resourcesPane()->show();
+  return help_view_;
+}
+
+CHelpView* WorkspaceWindows::helpView() {
+  if (!help_view_) return newHelpWindow();
+  for (QMdiSubWindow* sub : frame_.documentArea()->subWindowList())
+    if (sub->isAncestorOf(help_view_)) frame_.documentArea()->setActiveSubWindow(sub);
+  return help_view_;
+}
 
 void WorkspaceWindows::registerCommands() {
   ActionRegistry& a = frame_.actions();
@@ -117,9 +172,85 @@ void WorkspaceWindows::registerCommands() {
         rule(&CFilesPane::itemSelected));
   a.add(cmd::RunItem, tr("Run Item..."), {}, run([](CFilesPane& p) { p.RunAnalyticsItem(); }),
         rule(&CFilesPane::analyticsItemSelected));
+  // The active script or output window: added as it is, or as a numbered copy.
+  auto document_active = [this] {
+    ActiveDocument d;
+    return app_.state().PendingAction != PendingAction::ConsoleOpen && activeDocument(d);
+  };
+  a.add(
+      kAddActiveDocument, tr("&Active Document"), {}, [this] { OnAddActiveDocument(); },
+      document_active);
+  a.add(
+      cmd::CreateSnapshot, tr("Create Snapshot..."), {}, [this] { OnCreateSnapshot(); },
+      document_active);
   a.add(cmd::CreateScriptFromItem, tr("Create Script"), {},
         run([](CFilesPane& p) { p.EditAnalyticsItem(); }),
         rule(&CFilesPane::analyticsItemSelected));
+}
+
+bool WorkspaceWindows::activeDocument(ActiveDocument& d) const {
+  QMdiSubWindow* sub = frame_.documentArea()->activeSubWindow();
+  QWidget* w = sub ? sub->widget() : nullptr;
+  if (auto* child = qobject_cast<CChildFrame*>(w)) {
+    d.script = child->view();
+    d.path = d.script->path();
+    d.title = d.script->documentTitle();
+    return true;
+  }
+  if (auto* out = qobject_cast<CVOSKETWOutView*>(w)) {
+    d.output = out;
+    d.path = out->path();
+    d.title = out->documentTitle();
+    return true;
+  }
+  return false;
+}
+
+bool WorkspaceWindows::OnAddActiveDocument() {
+  ActiveDocument d;
+  if (!activeDocument(d)) return false;
+  // The item needs a workspace file and a document file.
+  if (workspace_->WorkspacePath.empty() && !pane_->SaveWorkspace()) return false;
+  if (d.path.isEmpty()) {
+    if (!(d.script ? d.script->SaveAs() : d.output->SaveAs())) return false;
+    d.path = d.script ? d.script->path() : d.output->path();
+    if (d.path.isEmpty()) return false;
+  }
+  const std::string path = s(d.path);
+  workspace_->AddItem(path, PathFileName(path), d.script ? scriptItemType(path) : "Output", 0, 0);
+  return true;
+}
+
+std::string WorkspaceWindows::scriptItemType(const std::string& path) {
+  return IsProcedureExtension(PathExtension(path)) ? "Procedure" : "Input";
+}
+
+bool WorkspaceWindows::OnCreateSnapshot() {
+  ActiveDocument d;
+  if (!activeDocument(d)) return false;
+  QString saved;
+  if (!d.path.isEmpty()) {
+    // A numbered copy beside the file; the window goes on showing its own file.
+    QStringList used;
+    const QString name = MakeUniqueFileName(d.path, true, used);
+    if (!name.isEmpty()) {
+      const QString text = d.script ? d.script->text() : d.output->toPlainText();
+      if (!WriteTextFile(name, text.toLocal8Bit())) {
+        show_message(&frame_, QMessageBox::Critical,
+                     tr("The snapshot could not be written to %1.").arg(name));
+        return false;
+      }
+      saved = name;
+    }
+  }
+  if (saved.isEmpty()) {
+    if (!(d.script ? d.script->SaveAs() : d.output->SaveAs())) return false;
+    saved = d.script ? d.script->path() : d.output->path();
+    if (saved.isEmpty()) return false;
+  }
+  const std::string path = s(saved);
+  workspace_->AddItem(path, PathFileName(path), d.script ? scriptItemType(path) : "Output", 0, 0);
+  return true;
 }
 
 void WorkspaceWindows::createMenu() {
@@ -134,6 +265,7 @@ void WorkspaceWindows::createMenu() {
       menu->addSeparator();
   QMenu* add = menu->addMenu(tr("&Add Item to Workspace"));
   add->addAction(a.action(cmd::AddFilesToWorkspace));
+  add->addAction(a.action(kAddActiveDocument));
   menu->addSeparator();
   for (int id : {cmd::OpenItem, cmd::RunItem, cmd::CreateScriptFromItem, 0, cmd::RenameItem,
                  cmd::RemoveItem})
@@ -151,6 +283,11 @@ void WorkspaceWindows::createMenu() {
     before->menu()->addSeparator();
     before->menu()->addAction(a.action(cmd::ToggleAutoRead));
   }
+  for (QAction* m : frame_.menuBar()->actions())
+    if (m->text().remove('&') == "Run" && m->menu()) {
+      m->menu()->addSeparator();
+      m->menu()->addAction(a.action(cmd::CreateSnapshot));
+    }
 }
 
 bool WorkspaceWindows::openWorkspace(const QString& path) {

@@ -10,12 +10,15 @@
 #include <memory>
 #include <string>
 
+#include "frontend/workspace/help_windows.hpp"
 #include "frontend/workspace/workspace.hpp"
 
 namespace vk::fe {
 
 class CFilesPane;
 class CImmediateCtrl;
+class CScintillaView;
+class CVOSKETWOutView;
 class CMainFrame;
 class CVOSKETWApp;
 
@@ -41,8 +44,31 @@ class WorkspaceWindows : public QObject {
   // folder and opened there, with its introduction script.
   void openDemoWorkspace();
 
+  // The help view the help commands navigate: the last help window opened
+  // and still open, else a new one; brought forward.
+  CHelpView* helpView();
+  // Help > New Help Window: a help window on the home page.
+  CHelpView* newHelpWindow();
+  CResourcesTree* resources() const { return resources_; }
+
+  // Add Item to Workspace > Active Document: the active script or output
+  // window's file joins the workspace (saved first when it has no file).
+  bool OnAddActiveDocument();
+  // Create Snapshot: a numbered copy of the active script or output beside
+  // its file joins the workspace; the window keeps showing its own file.
+  bool OnCreateSnapshot();
+  HelpHooks& helpHooks() { return help_hooks_; }
+
  private:
   void registerCommands();
+  void createHelpWindows();
+  struct ActiveDocument {
+    CScintillaView* script = nullptr;
+    CVOSKETWOutView* output = nullptr;
+    QString path, title;
+  };
+  bool activeDocument(ActiveDocument& d) const;
+  static std::string scriptItemType(const std::string& path);
   void createMenu();
   void loadWatchList();
 
@@ -51,6 +77,9 @@ class WorkspaceWindows : public QObject {
   std::unique_ptr<ws::Workspace> workspace_;
   QPointer<CFilesPane> pane_;
   QPointer<CImmediateCtrl> immediate_;
+  HelpHooks help_hooks_;
+  QPointer<CHelpView> help_view_;
+  QPointer<CResourcesTree> resources_;
 };
 
 }  // namespace vk::fe

@@ -239,11 +239,13 @@ class UserTrialTest : public QObject {
     auto* list = frame()->messagesList();
     frame()->addMessageRow(1, "6", " .WARNING. on the TEST line");
     QTreeWidgetItem* row = list->topLevelItem(list->topLevelItemCount() - 1);
-    emit list->itemDoubleClicked(row, 2);
+    emit list->itemClicked(row, 2);
     QCOMPARE(activeDocument(), child);
+    // The caret stands three lines above the marked line.
     int line = 0, index = 0;
     view->getCursorPosition(&line, &index);
-    QCOMPARE(line, row->text(1).trimmed().toInt() - 1);
+    QCOMPARE(line, std::max(0, row->text(1).trimmed().toInt() - 4));
+    QVERIFY(view->markersAtLine(5) & (1u << CScintillaView::kMessageLine));
   }
 
   void stopBetweenStepsLeavesNoHalfRun_data() {

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -15,9 +17,11 @@
 #include <QtTest/QtTest>
 
 #include "frontend/app/action_registry.hpp"
+#include "frontend/app/document_registry.hpp"
 #include "frontend/app/engine_host.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
+#include "frontend/app/run_controller.hpp"
 #include "frontend/app/settings.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/app/welcome_dialog.hpp"
@@ -26,7 +30,10 @@
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/workspace/debug_panes.hpp"
 #include "frontend/workspace/files_pane.hpp"
+#include "frontend/workspace/help_windows.hpp"
 #include "frontend/workspace/immediate_pane.hpp"
+#include "frontend/workspace/messages_pane.hpp"
+#include "frontend/workspace/resource_index.hpp"
 #include "frontend/workspace/workspace_file.hpp"
 
 using namespace vk::fe;
@@ -54,6 +61,13 @@ class WorkspaceWindowsTest : public QObject {
     QTreeWidgetItem* item = pane()->findItem(text);
     if (item) pane()->tree()->setCurrentItem(item);
     return item;
+  }
+  QString rows() {
+    QStringList r;
+    QTreeWidget* list = frame()->messagesList();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      r << list->topLevelItem(i)->text(1) + ":" + list->topLevelItem(i)->text(2);
+    return r.join('|');
   }
   std::string savedText(const QString& path) {
     return ws::LoadWorkspaceFile(path.toStdString(), WorkspaceKey(app_->profile()));
@@ -173,6 +187,197 @@ class WorkspaceWindowsTest : public QObject {
     const QString out = child->view()->TextOutputView->toPlainText();
     QVERIFY2(out.contains("20"), qPrintable(out));
     QVERIFY2(!out.contains("ERROR"), qPrintable(out));
+  }
+
+  void runItemWritesIntoTheAnalysisOutputWindow() {
+    // A saved analysis: its lines joined by "@@", run in the workspace folder.
+    const QString vkw = QDir(home_.path()).filePath("saved.vkw");
+    {
+      ws::Workspace w(&app_->profile(), nullptr);
+      w.NewWorkspace(vkw.toStdString(), "saved");
+      w.AddItem("", "Means", "Analytics", 1, 0, "Statistics", "Means",
+                "@@SMPL 1 4\r\n@@GENR WQ = 3*2\r\n@@PRINT WQ\r\n");
+    }
+    QVERIFY(app_->OpenFileByExtension(vkw));
+    QVERIFY(select("Means"));
+    QVERIFY(pane()->analyticsItemSelected());
+    QVERIFY(app_->actions().trigger(cmd::RunItem));
+    CVOSKETWOutView* out = nullptr;
+    QVERIFY(QTest::qWaitFor(
+                [&] {
+                  for (QWidget* w : app_->documents().documents(DocumentKind::TextOutput))
+                    if (auto* v = qobject_cast<CVOSKETWOutView*>(w);
+                        v && v->documentTitle() == "Means (Output)")
+                      out = v;
+                  return out && idle() && app_->state().RunMode == RunMode::None &&
+                         out->toPlainText().contains("6.0");
+                },
+                120000) ||
+            (qWarning() << (out ? out->toPlainText() : "no window") << rows(), false));
+    const QString text = out->toPlainText();
+    QVERIFY2(text.contains("PRINT WQ") && !text.contains("ERROR"), qPrintable(text));
+    QVERIFY2(!text.contains("EVENT_COMMAND"), qPrintable(text));
+    // A script run after it writes into its own window again.
+    auto* child = frame()->OnFileNewScript();
+    child->view()->setText("SMPL 1 2\nGENR WR = 5\nPRINT WR\n");
+    child->OnRun();
+    QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
+                            120000));
+    QVERIFY(child->view()->TextOutputView);
+    QVERIFY2(child->view()->TextOutputView->toPlainText().contains("5.0"),
+             qPrintable(child->view()->TextOutputView->toPlainText()));
+  }
+
+  void messageClickMarksTheScriptLine() {
+    QByteArray text = "SMPL 1 3\n";
+    for (int k = 2; k <= 11; ++k) text += "GENR A" + QByteArray::number(k) + "=1\n";
+    text += "PRINT NOSUCH\nGENR B=2\n";
+    QVERIFY(app_->OpenFileByExtension(file("marks.vka", text)));
+    auto* child = frame()->activeScriptFrame();
+    QVERIFY(child);
+    CScintillaView* view = child->view();
+    // The engine reports its lines while the script has breakpoints: the run
+    // holds at line 13 and goes on to the end.
+    view->setCursorPosition(12, 0);
+    view->OnToggleBreakpoint();
+    child->OnRun();
+    QVERIFY(QTest::qWaitFor([&] { return app_->run().phase() == RunPhase::Held; }, 120000));
+    child->OnRun();
+    QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
+                            120000));
+    QTreeWidget* list = frame()->messagesList();
+    QTreeWidgetItem *error = nullptr, *header = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* row = list->topLevelItem(i);
+      if (row->text(2).contains("...ERROR..")) error = row;
+      if (row->text(2).contains("Executing")) header = row;
+    }
+    QVERIFY2(error && header, qPrintable(rows()));
+    QVERIFY2(error->text(1).trimmed() == "12", qPrintable(rows()));
+    view->markerAdd(11, CScintillaView::kBreakpoint);
+    view->setCursorPosition(0, 0);
+    auto click = [&](QTreeWidgetItem* row, bool twice) {
+      const QPoint at = list->visualItemRect(row).center();
+      if (twice)
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+      else
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+    // A header row does nothing.
+    list->scrollToItem(header);
+    click(header, false);
+    QCOMPARE(view->markersAtLine(11) & (1u << CScintillaView::kMessageLine), 0u);
+    // A click puts the caret three lines above and paints the line.
+    list->scrollToItem(error);
+    click(error, false);
+    int line = -1, index = -1;
+    view->getCursorPosition(&line, &index);
+    QCOMPARE(line, 8);
+    QVERIFY(view->markersAtLine(11) & (1u << CScintillaView::kMessageLine));
+    // A double click takes the mark off and leaves the breakpoint.
+    click(error, true);
+    QCOMPARE(view->markersAtLine(11) & (1u << CScintillaView::kMessageLine), 0u);
+    QVERIFY(view->markersAtLine(11) & (1u << CScintillaView::kBreakpoint));
+    // A row with line 0 shows a blank and does nothing.
+    QCOMPARE(MessageRowLine(" 0 "), 0);
+    QCOMPARE(MessageRowLine("12"), 12);
+  }
+
+  void helpWindowAndResourcesPane() {
+    // The resources pane shows the installed index: books bold, the first open.
+    CResourcesTree* tree = app_->workspaceWindows()->resources();
+    QVERIFY(tree);
+    QVERIFY(tree->topLevelItemCount() >= 2);
+    QTreeWidgetItem* first = tree->topLevelItem(0);
+    QCOMPARE(first->text(0), QString("Getting Started"));
+    QVERIFY(first->font(0).bold() && first->isExpanded());
+    // Help > New Help Window opens on the home page, titled "Help", Back grayed.
+    QAction* action = nullptr;
+    for (QAction* m : frame()->menuBar()->actions())
+      if (m->text().remove('&') == "Help")
+        for (QAction* a : m->menu()->actions())
+          if (a->text() == "&New Help Window") action = a;
+    QVERIFY(action);
+    action->trigger();
+    CHelpView* view = app_->workspaceWindows()->helpView();
+    QVERIFY(view);
+    QVERIFY(view->source().toLocalFile().endsWith("help/index.html"));
+    QCOMPARE(frame()->documentArea()->activeSubWindow()->windowTitle(), QString("Help"));
+    QVERIFY(!view->backEnabled());
+    QVERIFY(view->toPlainText().contains("VOSKET Help"));
+    // A page of a section opens in that help window; Back is then enabled.
+    QTreeWidgetItem* page = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      if ((*it)->text(0) == "Breakpoints and Watches") page = *it;
+    QVERIFY(page && page->parent() && page->parent()->text(0) == "Debugging Scripts");
+    tree->setCurrentItem(page);
+    QVERIFY(tree->OpenSelected());
+    QVERIFY(view->source().toLocalFile().endsWith("help/pages/debugging.html"));
+    QVERIFY(view->backEnabled());
+    int help_windows = 0;
+    for (QMdiSubWindow* sub : frame()->documentArea()->subWindowList())
+      help_windows += qobject_cast<CHelpFrame*>(sub->widget()) != nullptr;
+    QCOMPARE(help_windows, 1);
+    // A link to a missing page is refused and the page stays.
+    messages_.clear();
+    view->setSource(QUrl::fromLocalFile(QDir(home_.path()).filePath("gone.html")));
+    QCOMPARE(messages_.value(0), QString::fromStdString(ws::ResourceMissingMessage()));
+    QVERIFY(view->source().toLocalFile().endsWith("help/pages/debugging.html"));
+    // A script link of a page opens the script; the help page stays.
+    view->backward();
+    QVERIFY(view->source().toLocalFile().endsWith("help/index.html"));
+    view->setSource(QUrl("examples/regression.vka"));
+    auto* child = frame()->activeScriptFrame();
+    QVERIFY(child && child->view()->path().endsWith("examples/regression.vka"));
+    QVERIFY(view->source().toLocalFile().endsWith("help/index.html"));
+    // Larger: the text grows and the menu's check mark follows.
+    view->setZoom(150);
+    std::unique_ptr<QMenu> menu(view->createHelpMenu(nullptr));
+    QStringList checked;
+    for (QAction* a : menu->actions())
+      if (a->menu())
+        for (QAction* z : a->menu()->actions())
+          if (z->isChecked()) checked << z->text();
+    QCOMPARE(checked, QStringList{"Larger"});
+    // A procedure of the Examples book opens in the script editor.
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      if ((*it)->text(0) == "Square of a Variable") tree->setCurrentItem(*it);
+    QVERIFY(tree->OpenSelected());
+    QVERIFY(frame()->activeScriptFrame()->view()->path().endsWith("examples/square.prc"));
+  }
+
+  void activeDocumentAndSnapshotJoinTheWorkspace() {
+    const QString vkw = QDir(home_.path()).filePath("snaps.vkw");
+    QFile::remove(vkw);
+    {
+      ws::Workspace w(&app_->profile(), nullptr);
+      w.NewWorkspace(vkw.toStdString(), "snaps");
+    }
+    QVERIFY(app_->OpenFileByExtension(vkw));
+    const QString script = file("snap.vka", "PRINT X\n");
+    QFile::remove(QDir(home_.path()).filePath("snap_1.vka"));
+    QVERIFY(app_->OpenFileByExtension(script));
+    auto* child = frame()->activeScriptFrame();
+    QVERIFY(child);
+    // Add Item to Workspace > Active Document, twice: the second is refused.
+    QVERIFY(app_->actions().trigger(55035));
+    QVERIFY(pane()->findItem("snap.vka"));
+    QVERIFY(app_->actions().trigger(55035));
+    QCOMPARE(messages_.value(0), QString("This item already exists in the Workspace."));
+    // Create Snapshot: a numbered copy of the edited text joins the workspace,
+    // the window keeps its own file.
+    child->view()->setText("PRINT X Y\n");
+    QVERIFY(app_->actions().trigger(cmd::CreateSnapshot));
+    const QString copy = QDir(home_.path()).filePath("snap_1.vka");
+    QFile f(copy);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("PRINT X Y\n"));
+    QVERIFY(pane()->findItem("snap_1.vka"));
+    QCOMPARE(child->view()->path(), script);
+    const std::string saved = savedText(vkw);
+    QVERIFY2(saved.find("title=\"snap_1.vka\" location=\"snap_1.vka\" type=\"Input\"") !=
+                 std::string::npos,
+             saved.c_str());
   }
 
   void immediateCommandAnsweredInPlace() {

@@ -3,7 +3,8 @@
 # keys and mouse clicks (xdotool): a workspace made from the welcome dialog,
 # a data file and a script added from the tree's context menu, the data
 # marked for automatic READ, the script run (its output shows the data it
-# did not read itself), and the workspace loaded again at the next start.
+# did not read itself), and the workspace loaded again at the next start; the
+# help window from the Help menu, and an example script opened from its link.
 #
 #   xvfb_workspace.sh VOSKETW SOURCE_DIR [SCENARIO...]
 #
@@ -103,4 +104,27 @@ scenario_workspace_autoread_autoload() {
   quit
 }
 
-run_scenarios "${@:-workspace_autoread_autoload}"
+scenario_help_viewer() {
+  start typed.vka || return 1
+  wait_until "the script" title_is "VOSKET - typed.vka" || return 1
+  # Help > New Help Window: the home page, with the Resources pane beside it.
+  menu_item h n || return 1
+  wait_until "the help window" title_is "VOSKET - Help" || return 1
+  shot help_home
+  # The last links of the home page are example scripts: one followed with
+  # the keyboard opens in a script window, the help page stays behind it.
+  local w h
+  read -r w h < <(xdotool getwindowgeometry "$main" | awk '/Geometry/ {split($2, g, "x"); print g[1], g[2]}')
+  click_at "$main" $((w / 2)) $((h / 2))
+  keys Tab Tab Tab Tab Tab Tab Tab Return
+  wait_until "the example script" eval '[[ "$(main_title)" =~ ^"VOSKET - "(statistics|regression)".vka"$ ]]' ||
+    return 1
+  shot help_example
+  quit
+}
+
+if (($#)); then
+  run_scenarios "$@"
+else
+  run_scenarios workspace_autoread_autoload help_viewer
+fi
