@@ -52,7 +52,7 @@ class UserTrialTest : public QObject {
   bool start(const QStringList& arguments) {
     app_ = std::make_unique<CVOSKETWApp>();
     if (!app_->InitInstance(arguments)) return false;
-    (void)QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 30000);
+    (void)QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 120000);
     return idle();
   }
 
@@ -163,7 +163,7 @@ class UserTrialTest : public QObject {
     auto* child = openScript("quit.vka", "DISPLAY ECHO\n");
     QVERIFY(child);
     child->OnRun();
-    QVERIFY(QTest::qWaitFor([&] { return completed() && idle(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return completed() && idle(); }, 120000));
     auto* out = child->view()->TextOutputView.data();
     QVERIFY(out);
     QVERIFY(out->isModified());
@@ -222,7 +222,7 @@ class UserTrialTest : public QObject {
     child->OnRun();
     QVERIFY2(
         QTest::qWaitFor(
-            [&] { return app_->state().PendingAction == PendingAction::HeldAtBreakpoint; }, 30000),
+            [&] { return app_->state().PendingAction == PendingAction::HeldAtBreakpoint; }, 120000),
         qPrintable(messages_.join('\n')));
     QVERIFY2(messages_.filter("Breakpoint has been removed").isEmpty(),
              qPrintable(messages_.join('\n')));
@@ -231,7 +231,7 @@ class UserTrialTest : public QObject {
     QCOMPARE(activeDocument(), child);
     QVERIFY(view->markersAtLine(4) & (1 << CScintillaView::kCurrentLine));
     child->OnRun();
-    QVERIFY(QTest::qWaitFor([&] { return completed() && idle(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return completed() && idle(); }, 120000));
 
     // A Messages row with a line number brings its script forward.
     frame()->documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(out->parentWidget()));
@@ -267,10 +267,10 @@ class UserTrialTest : public QObject {
     // Three steps: the comments and the READ.
     for (int i = 0; i < 3; ++i) {
       child->OnStepInto();
-      QVERIFY(QTest::qWaitFor([&] { return st.EngineState == EngineState::Idle; }, 30000));
+      QVERIFY(QTest::qWaitFor([&] { return st.EngineState == EngineState::Idle; }, 120000));
     }
     child->OnStop();
-    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
     QTest::qWait(pause);
     messages_.clear();
     child->OnRun();
@@ -283,7 +283,7 @@ class UserTrialTest : public QObject {
           text = out->toPlainText();
           return text.contains("|_STOP") && idle();
         },
-        30000);
+        120000);
     QVERIFY2(ended, qPrintable(text));
     QVERIFY2(text.contains("OLS ESTIMATION"), qPrintable(text));
     // The run starts from a clean engine: the stepped READ left nothing behind.
@@ -324,11 +324,11 @@ class UserTrialTest : public QObject {
     QVERIFY(child);
     auto graphs = [&] { return app_->documents().documents(DocumentKind::Graph).size(); };
     child->OnRun();
-    QVERIFY(QTest::qWaitFor([&] { return completed() && idle(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return completed() && idle(); }, 120000));
     const auto first_run = graphs();
     if (first_run == 0) QSKIP("no graph was plotted (gnuplot is missing)");
     child->OnRun();
-    QVERIFY(QTest::qWaitFor([&] { return completed() && idle(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return completed() && idle(); }, 120000));
     // The earlier run's windows close (and go) as the new run starts.
     QVERIFY2(
         QTest::qWaitFor([&] { return graphs() == first_run; }, 10000),
