@@ -90,10 +90,24 @@ std::vector<real> sandwich(const std::vector<real>& bread, const std::vector<rea
 }
 
 std::vector<real> regression_sandwich(const std::vector<real>& v, const std::vector<real>& X,
-                                      int ld, int n, int k, const std::vector<real>& e, int lags) {
+                                      int ld, int n, int k, const std::vector<real>& e, int lags,
+                                      int stacked) {
+  std::vector<real> g = regression_scores(X, ld, n, k, e);
+  int nobs = n;
+  if (stacked > 1) {
+    nobs = n / stacked;
+    std::vector<real> folded(static_cast<std::size_t>(nobs) * k, 0);
+    for (int a = 0; a < k; ++a)
+      for (int t = 0; t < nobs; ++t) {
+        real s = 0;
+        for (int b = 0; b < stacked; ++b)
+          s += g[static_cast<std::size_t>(a) * n + static_cast<std::size_t>(b) * nobs + t];
+        folded[static_cast<std::size_t>(a) * nobs + t] = s;
+      }
+    g = std::move(folded);
+  }
   std::vector<real> meat(static_cast<std::size_t>(k) * (k + 1) / 2, 0);
-  add_hac_terms(meat, regression_scores(X, ld, n, k, e), n, k, 0, lags,
-                hac_kernel_weights("BARTLETT", lags));
+  add_hac_terms(meat, g, nobs, k, 0, lags, hac_kernel_weights("BARTLETT", lags));
   return sandwich(v, meat, k);
 }
 

@@ -38,8 +38,11 @@ std::vector<real> sandwich(const std::vector<real>& bread, const std::vector<rea
 
 // The heteroskedasticity- and autocorrelation-consistent covariance of a
 // least-squares fit: sandwich(v, meat) with the Bartlett-weighted scores
-// x_t e_t up to lag lags (0: White's form).
+// x_t e_t up to lag lags (0: White's form). With stacked > 1 the n rows are
+// that many blocks of n / stacked rows, row t of every block belonging to
+// observation t: the observation's score is the sum of its rows' scores.
 std::vector<real> regression_sandwich(const std::vector<real>& v, const std::vector<real>& X,
-                                      int ld, int n, int k, const std::vector<real>& e, int lags);
+                                      int ld, int n, int k, const std::vector<real>& e, int lags,
+                                      int stacked = 1);
 
 }  // namespace vk::est

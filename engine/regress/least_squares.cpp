@@ -516,44 +516,27 @@ bool ols_run::arrange_list() {
     fail(" ...ERROR..RESTRICT AND RIDGE OPTIONS NOT ALLOWED", 6015);
     return false;
   }
-  // Polynomial lag restrictions are laid out on the list before stacking.
-  if (dlrx && on(OLSCOM(oc_dlflag))) {
-    fail(" ...ERROR..OPTION DLRX IS NOT AVAILABLE IN THIS BUILD", 6999);
-    return false;
-  }
   if (int(sw(s_loglog)) + int(sw(s_loglin)) + int(sw(s_linlog)) > 1 ||
       (method == "HH" && (sw(s_restrict) || sw(s_hetcov) || on(OLSCOM(oc_dlflag))))) {
     fail(" ...ERROR..INCOMPATIBLE OPTIONS ", 6012);
     return false;
   }
-  // Options this build does not estimate with.
-  struct unsupported {
-    bool on;
-    const char* word;
-  };
-  const bool wslot_given = given(n_weight);
-  const unsupported not_here[] = {
-      {sw(s_pilags) &&
-           (wslot_given || stepwise || hh || sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)),
-       "PILAGS"},
-      {sw(s_dlrx) && (k == 2 || sw(s_pilags) || hh || iopt(i_autcov) != 0 || sw(s_influenc) ||
-                      sw(s_dfbetas) || given(n_hatdiag)),
-       "DLRX"},
-      {k == 2 && XLSCOM.RIDG != 0, "RIDGE"},
-      {k == 2 && wslot_given, "WEIGHT"},
-      {k == 2 && sw(s_hetcov), "HETCOV"},
-      {k == 2 && sw(s_pilags), "PILAGS"},
-      {k == 2 && sw(s_restrict), "RESTRICT"},
-      {k == 2 && sw(s_dwpvalue), "DWPVALUE"},
-      {k == 2 && hh, "METHOD"},
-      {k == 2 && (sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)), "INFLUENC"},
-      {given(n_pcinform) && (k == 2 || stepwise || dlrx || sw(s_pilags)), "PCINFORM"},
-      {k == 2 && (given(n_incoef) || given(n_incovar)), "INCOEFFI"}};
-  for (const auto& u : not_here) {
-    if (u.on) {
-      fail(" ...ERROR..OPTION " + std::string(u.word) + " IS NOT AVAILABLE IN THIS BUILD", 6999);
-      return false;
-    }
+  // Combinations that have no meaning together: the inverse lags and the
+  // stacked rows replace the rows every one of these works on (polynomial
+  // lag restrictions are laid out on the list before stacking), and the
+  // rows of a complex regression are no time series for the exact
+  // Durbin-Watson test, nor observations of their own for the influence
+  // statistics.
+  const bool influence = sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag);
+  const bool incompatible =
+      (sw(s_pilags) && (given(n_weight) || stepwise || hh || influence)) ||
+      (sw(s_dlrx) && (k == 2 || sw(s_pilags) || hh || iopt(i_autcov) != 0 || influence)) ||
+      (dlrx && on(OLSCOM(oc_dlflag))) ||
+      (k == 2 && (XLSCOM.RIDG != 0 || sw(s_pilags) || sw(s_dwpvalue) || hh || influence)) ||
+      (given(n_pcinform) && (k == 2 || stepwise || dlrx || sw(s_pilags)));
+  if (incompatible) {
+    fail(" ...ERROR..INCOMPATIBLE OPTIONS ", 6012);
+    return false;
   }
   OLSCOM(oc_ut) = lg(sw(s_ut));
   OLSCOM(oc_blup) = F_;
@@ -772,6 +755,8 @@ bool ols_run::load_data() {
     SCNCOM.NF = nf;
     const std::vector<int> once(rows);
     rows.insert(rows.end(), once.begin(), once.end());
+    // The weight of an observation weighs its real and its imaginary row.
+    std::copy(w.begin(), w.begin() + nrows, w.begin() + nrows);
   }
   if (dlrx) {
     // The parenthesised items' columns go to rows h + 1..2h of the first
@@ -826,7 +811,7 @@ void ols_run::weigh_rows() {
       if (on(OSCOM.OSMISS) && (w[i] == xmiss || w[i] == 0)) {
         w[i] = 0;
         ++zeros;
-        if (on(OSCOM.OMSWRN))
+        if (on(OSCOM.OMSWRN) && (k == 1 || i < nrows))
           print_line(" ...WARNING..OBSERVATION " + ed::I(rows[i], 5) +
                      " SKIPPED AS WEIGHT IS ZERO OR UNDEFINED");
       }
@@ -1212,7 +1197,8 @@ bool ols_run::finish() {
         print_line(" BY NEWEY-WEST CORRECTION METHOD");
       }
     }
-    v = est::regression_sandwich(v, X0, nob + 1, nob, K, e, std::abs(L));
+    // The two rows of a complex observation make one score.
+    v = est::regression_sandwich(v, X0, nob + 1, nob, K, e, std::abs(L), k);
     OLSCOM(oc_mulsig) = F_;
   }
   // Residuals of the untransformed dependent variable under UT. Rows

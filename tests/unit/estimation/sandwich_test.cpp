@@ -59,16 +59,22 @@ TEST(Sandwich, ProductOfBreadAndMeat) {
 
 TEST(Sandwich, RegressionOnAConstant) {
   // y = constant + e with e = (1, -1, 2, -2): (X'X)^-1 = 1/4, the White
-  // meat sum e^2 = 10, the first autocovariance sum e_t e_{t-1} = -7.
+  // meat sum e^2 = 10, the autocovariance sums -7 (lag 1) and 4 (lag 2).
+  // Stacked in two blocks, observation t owns rows t and t + 2: its score
+  // is e_t + e_{t+2}, (3, -3).
   const std::vector<real> X{1, 1, 1, 1, 0}, e{1, -1, 2, -2};
   struct row {
-    int lags;
+    int lags, stacked;
     double var;
-  } cases[] = {
-      {0, 10.0 / 16}, {1, (10 - 7.0) / 16}, {2, (10 - 2 * 7.0 * 2 / 3 + 2 * 4.0 / 3) / 16}};
+  } cases[] = {{0, 1, 10.0 / 16},
+               {1, 1, (10 - 7.0) / 16},
+               {2, 1, (10 - 2 * 7.0 * 2 / 3 + 2 * 4.0 / 3) / 16},
+               {0, 2, 18.0 / 16},
+               {1, 2, (18 - 9.0) / 16}};
   for (const row& c : cases) {
-    const std::vector<real> v = est::regression_sandwich({VK_R(0.25)}, X, 5, 4, 1, e, c.lags);
-    EXPECT_NEAR(d(v[0]), c.var, tol) << "lags " << c.lags;
+    const std::vector<real> v =
+        est::regression_sandwich({VK_R(0.25)}, X, 5, 4, 1, e, c.lags, c.stacked);
+    EXPECT_NEAR(d(v[0]), c.var, tol) << "lags " << c.lags << " stacked " << c.stacked;
   }
 }
 
