@@ -696,10 +696,10 @@ bool pool_run::estimate_rho() {
   return true;
 }
 
+// c. PHI. Its off-diagonal elements are kept only where they are used
+// (FULL, or PHI printed); the LM test of a diagonal PHI forms them one at a
+// time. h is the stage.
 void pool_run::panel_variances(int h) {
-  // c. PHI. Its off-diagonal elements are kept only where they are used
-  // (FULL, or PHI printed); the LM test of a diagonal PHI forms them one
-  // at a time.
   phi_full = m.full || (print && !m.ols && !m.ar1 && (N <= 8 || oc(oc_pcov) || max));
   auto cross = [&](int i, int j) {
     real s = 0;
@@ -796,8 +796,8 @@ void pool_run::lm_tests() {
   }
 }
 
+// d. The cross-section standard deviations.
 bool pool_run::cross_section_sigmas() {
-  // d. The cross-section standard deviations.
   m.sigma = pdiag;
   if (m.ols || m.ar1) {
     std::fill(m.sigma.begin(), m.sigma.end(), 1);
@@ -819,8 +819,8 @@ bool pool_run::cross_section_sigmas() {
   return true;
 }
 
+// e. FULL: the factor of PHI^-1.
 bool pool_run::factor_phi() {
-  // e. FULL: the factor of PHI^-1.
   if (m.full) {
     std::vector<real> inv = phi;
     int fault = 0;
@@ -842,8 +842,8 @@ bool pool_run::factor_phi() {
   return true;
 }
 
+// f. The GLS stage, with Buse's weighted mean and the log-determinant.
 bool pool_run::gls_stage() {
-  // f. The GLS stage, with Buse's weighted mean and the log-determinant.
   m.reload(fixed);
   m.transform(m.X, V, rho_applies, true);
   {
