@@ -12,6 +12,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/real_arith.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -20,6 +21,7 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/sandwich.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/numlib/householder_ls.hpp"
@@ -63,7 +65,7 @@ constexpr real rotation_condition = 1000;
 // eps cond(A)^2, negligible under the same condition.
 bool rank_check_passes(const std::vector<real>& covp, int n, int K) {
   real t = 0;
-  for (int j = 1; j <= K; ++j) t += covp[static_cast<std::size_t>(j) * (j + 1) / 2 - 1];
+  for (int j = 1; j <= K; ++j) t += covp[packed_at(j, j)];
   if (!(t > 0) || !isfinite(t)) return false;
   return t * t * (200 * real(n) * K * K * machine().epsilon) <= 1;
 }
@@ -173,11 +175,7 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
   const auto col = [&](int j) {
     return X.begin() + static_cast<std::ptrdiff_t>(j - 1) * (nob + 1);
   };
-  auto P = [](int i, int j) {
-    if (i > j) std::swap(i, j);
-    return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-  };
-  std::vector<real> a(P(nf, nf) + 1, 0), m(nf, 0), d(nf, 0);
+  std::vector<real> a(packed_at(nf, nf) + 1, 0), m(nf, 0), d(nf, 0);
   std::vector<std::int32_t> refs(nf);
   for (int j = 1; j <= nf; ++j) {
     m[j - 1] = cons ? xbar[j - 1] : 0;
@@ -188,9 +186,9 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
       real s = 0;
       auto ci = col(i), cj = col(j);
       for (int t = 0; t < nob; ++t) s += (ci[t] - g[t] * m[i - 1]) * (cj[t] - g[t] * m[j - 1]);
-      a[P(i, j)] = s;
+      a[packed_at(i, j)] = s;
     }
-  for (int j = 1; j <= nf; ++j) d[j - 1] = a[P(j, j)];
+  for (int j = 1; j <= nf; ++j) d[j - 1] = a[packed_at(j, j)];
   stepwise_params p;
   p.fe = ropt(r_fe);
   p.fx = ropt(r_fx);
@@ -230,7 +228,7 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
   v.assign(static_cast<std::size_t>(k) * (k + 1) / 2, 0);
   for (int j = 1; j <= kn; ++j) {
     b[j - 1] = coef[j - 1];
-    for (int i = 1; i <= j; ++i) v[P(i, j)] = a[P(i, j)];
+    for (int i = 1; i <= j; ++i) v[packed_at(i, j)] = a[packed_at(i, j)];
   }
   if (cons) {
     // Intercept from the means; its covariance column is -V xbar and its
@@ -239,12 +237,12 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
     for (int j = 1; j <= kn; ++j) {
       b0 -= b[j - 1] * nbar[j - 1];
       real c = 0;
-      for (int l = 1; l <= kn; ++l) c += a[P(j, l)] * nbar[l - 1];
-      v[P(j, k)] = -c;
+      for (int l = 1; l <= kn; ++l) c += a[packed_at(j, l)] * nbar[l - 1];
+      v[packed_at(j, k)] = -c;
       q += nbar[j - 1] * c;
     }
     b[k - 1] = b0;
-    v[P(k, k)] = q + 1 / wsum;
+    v[packed_at(k, k)] = q + 1 / wsum;
   }
   X = std::move(nx);
   nf = k + 1;
@@ -261,37 +259,91 @@ void stepwise_fit(std::vector<real>& X, int nob, int ncand, int& nf, int& k, std
 
 namespace {
 
-// OLSQ (k = 1) and IMLS (k = 2, complex series written as pairs of real
-// and imaginary parts).
-void ols_command(int k) {
-  trace_if("OLS");
-  const int cmd = k == 2 ? 91 : cmd_olsq;
-  const real xmiss = XLSCOM.XMISS;
-  // The words below are the previous estimation's: from here on it is gone,
-  // whether or not this one succeeds. The work-array layout (KTEST) is set
-  // before the fit, so a command that ends before publishing withdraws it
-  // again: nothing after it may read a half-made estimation.
-  est::withdraw();
-  struct withdraw_unless_published {
-    bool published = false;
-    ~withdraw_unless_published() {
-      if (!published) est::withdraw();
-    }
-  } outcome;
-  ADDCOM.KWT = 0;
-  LODCOM.OFETCH = F_;
-  LODCOM.OGCOV = T_;
-  OLSCOM(20) = F_;
-  OLSCOM(oc_nof) = F_;
-  OLSCOM(oc_dlflag) = F_;
-  OLSCOM(oc_llf) = T_;
-  OCOM.OSYS = F_;
-  GENCOM.NR = 0;
-  ADDCOM.KCOV = 0;
-  ADDCOM.KID = 0;
-  XLSCOM.RHO = XLSCOM.RHO2 = 0;
-  INPCOM.LKOD = cmd;
+// The state of one OLSQ or IMLS run, from the options to the saved series.
+// Each step returns false when the command ends there.
+struct ols_run {
+  int k = 1;  // 1: OLSQ; 2: IMLS, complex series as pairs of real and imaginary parts
+  int cmd = cmd_olsq;
+  real xmiss = 0;
+  std::string method;
+  int ncand = 0;  // regressors written in parentheses
+  bool stepwise = false, dlrx = false, hh = false;
+  std::int32_t dep = 0;
+  int nf = 0, K = 0;
+  std::int32_t wslot = 0, kid = 0, kpc = 0;
+  std::vector<int> pc_cols;
+  std::vector<est::list_ref> cols;
+  std::vector<int> rows;
+  int nrows = 0, halves = 1, nob = 0;
+  std::int64_t mend = 0, npk = 0, room = 0, extra = 0;
+  std::int32_t kres = 0, kpred = 0, ktrat = 0, kstd = 0, kcoefv = 0, kcovv = 0, khat = 0;
+  est::data_matrix dm;
+  bool blocked = false;
+  std::vector<real> X, w, xbar, xvar, yobs;
+  real zz = 0, swt = 0;
+  // Polynomial inverse lags: the regression runs on the inverse-lag columns
+  // of the observations after the eighth; W3 keeps the loaded data.
+  static constexpr int pil_skip = 8;
+  bool pil = false;
+  int nf_list = 0, nob_loaded = 0;
+  inverse_lag_layout ilag;
+  std::vector<real> W3;
+  // The fit: the kept (weighted) regressors, the coefficients and their
+  // unscaled covariance.
+  std::vector<int> regressors;
+  std::vector<real> X0, b, v;
+  real sse_free = -1;  // the unrestricted sum of squares of a restricted fit
+  bool published = false;
 
+  real& Xat(int i, int j) { return X[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)]; }
+  real X0at(int i, int j) const {
+    return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
+  }
+
+  bool read_options();
+  bool arrange_list();
+  bool check_components();
+  bool prepare_outputs();
+  bool load_data();
+  void weigh_rows();
+  bool inverse_lag_columns();
+  bool solve();
+  bool solve_normal();
+  void solve_stepwise();
+  bool solve_householder();
+  bool solve_refined();
+  bool finish();
+  void report(real sse, bool restricted, std::vector<real> yout, std::vector<real> eout);
+  void components_back();
+  void collinear(int column);
+  bool take(est::ls_fit fit);
+};
+
+// A regressor that is a linear combination of the earlier ones ends the
+// command with one warning naming it.
+void ols_run::collinear(int column) {
+  fail(" ...WARNING..THIS USUALLY INDICATES PERFECT MULTICOLLINEARITY WITH VARIABLE " +
+           ref_name8(VLIST(column)),
+       6017);
+  est::withdraw();
+  ADDCOM.KWT = 0;
+  if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
+}
+
+// The coefficients and covariance of a solve of the road; false after a
+// collinear regressor.
+bool ols_run::take(est::ls_fit fit) {
+  if (fit.status == est::ls_status::collinear) {
+    collinear(fit.collinear);
+    return false;
+  }
+  b = std::move(fit.b);
+  v = nob == K ? std::vector<real>(npk, 0) : std::move(fit.v);
+  return true;
+}
+
+// The defaults, the options and the solution method they select.
+bool ols_run::read_options() {
   opt::begin(ols_options);
   set_sw(shared_opt::s_max, on(OSCOM.OMXX));
   set_sw(shared_opt::s_constant, true);
@@ -304,7 +356,7 @@ void ols_command(int k) {
   iopt(shared_opt::i_beg) = DATCOM.IBEG;
   iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_order) = 1;
-  for (int k = r_fe; k <= r_px; ++k) ropt(k) = -1;
+  for (int r = r_fe; r <= r_px; ++r) ropt(r) = -1;
   set_text(OPTCOM.NOPT[n_method - 1], "GS");
   set_text(OPTCOM.NOPT[n_output - 1], "PLOT");
   set_text(OPTCOM.NOPT[n_commfile - 1], "COMM.GNU");
@@ -314,11 +366,11 @@ void ols_command(int k) {
                "depvar indeps / options");
     SCNCOM.NOPS = 0;
     OPTION(ols_options);
-    return;
+    return false;
   }
   if (SCNCOM.NOPS > 0) {
     OPTION(ols_options);
-    if (on(OCOM.ODONT)) return;
+    if (on(OCOM.ODONT)) return false;
     if (sw(s_pilags)) {
       set_sw(s_pcov, false);
       set_sw(s_pcor, false);
@@ -331,16 +383,15 @@ void ols_command(int k) {
   }
   // Regressors written in parentheses are stepwise candidates: the normal
   // equations are swept, without the exact Durbin-Watson test.
-  const int ncand = scanned_group_count();
-  const bool stepwise = ncand > 0 && !sw(s_dlrx);
+  ncand = scanned_group_count();
+  stepwise = ncand > 0 && !sw(s_dlrx);
   // Stacked rows: the parenthesised items fill the second half of the rows
   // of the plain regressors they pair with.
-  const bool dlrx = sw(s_dlrx) && k == 1;
+  dlrx = sw(s_dlrx) && k == 1;
   if (stepwise) set_sw(s_dwpvalue, false);
-  wide_guard wide;
   OSCOM.OWIDE = lg(sw(s_wide));
   if (sw(s_replicat)) set_sw(s_ut, true);
-  std::string method = nopt(n_method);
+  method = nopt(n_method);
   CASECV(method, 1);
   if (sw(s_recursiv)) method = "NORMAL";
   if (given(n_incoef)) method = "NORMAL";
@@ -351,70 +402,50 @@ void ols_command(int k) {
   if (sw(s_dwpvalue)) method = "HH";
   XLSCOM.RIDG = ropt(r_ridge);
   if (XLSCOM.RIDG != 0) method = "NORMAL";
-  for (int k = 1; k <= ols_options.n_name; ++k) {
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
+  for (int n = 1; n <= ols_options.n_name; ++n) {
+    if (text_of(OPTCOM.NOPT[n - 1]) == std::string_view("********", 8)) {
       fail(
-          " ...ERROR..IN RIGHT HAND SIDE OF OPTION.." + std::string(ols_options.names.words[k - 1]),
+          " ...ERROR..IN RIGHT HAND SIDE OF OPTION.." + std::string(ols_options.names.words[n - 1]),
           6011);
-      return;
+      return false;
     }
   }
   // The Householder method's transformation scales the first row by
   // sqrt(1 - rho^2): a rho outside (-1, 1) is refused before anything is
   // estimated (at |rho| = 1 the first row would vanish while the exact
   // distribution still counted it).
-  const bool hh = method == "HH";
+  hh = method == "HH";
   if (hh && !(fabs(ropt(r_rho)) < 1)) {
     fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..RHO", 6011);
-    return;
+    return false;
   }
-  // Options this build does not estimate with.
-  struct unsupported {
-    bool on;
-    const char* word;
-  };
-  const bool wslot_given = given(n_weight);
-  const unsupported not_here[] = {
-      {sw(s_pilags) &&
-           (wslot_given || stepwise || hh || sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)),
-       "PILAGS"},
-      {sw(s_dlrx) && (k == 2 || sw(s_pilags) || hh || iopt(i_autcov) != 0 || sw(s_influenc) ||
-                      sw(s_dfbetas) || given(n_hatdiag)),
-       "DLRX"},
-      {k == 2 && XLSCOM.RIDG != 0, "RIDGE"},
-      {k == 2 && wslot_given, "WEIGHT"},
-      {k == 2 && sw(s_hetcov), "HETCOV"},
-      {k == 2 && sw(s_pilags), "PILAGS"},
-      {k == 2 && sw(s_restrict), "RESTRICT"},
-      {k == 2 && sw(s_dwpvalue), "DWPVALUE"},
-      {k == 2 && hh, "METHOD"},
-      {k == 2 && (sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag)), "INFLUENC"},
-      {given(n_pcinform) && (k == 2 || stepwise || dlrx || sw(s_pilags)), "PCINFORM"},
-      {k == 2 && (given(n_incoef) || given(n_incovar)), "INCOEFFI"}};
   // A solution method the command does not know is refused.
   if (method != "GS" && method != "NORMAL" && method != "HH") {
     fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..METHOD", 6011);
-    return;
+    return false;
   }
+  return true;
+}
 
-  // The list: regressors, constant, dependent variable last.
+// The list: regressors, constant, dependent variable last; the print
+// switches; the combinations of options refused.
+bool ols_run::arrange_list() {
   // A complex regression takes its series in pairs, the dependent pair first.
   // Stacked rows need a plain regressor for every parenthesised item.
   const int nplain = SCNCOM.NF - 1 - ncand;
   if (((stepwise || dlrx) && scanned_in_group(1)) || (dlrx && ncand > nplain) ||
       (k == 2 && (stepwise || SCNCOM.NF % 2 != 0))) {
     fail(" ...ERROR..SYNTAX ERROR", 1016);
-    return;
+    return false;
   }
   if (stepwise && sw(s_restrict)) {
     fail(" ...ERROR..RESTRICT AND RIDGE OPTIONS NOT ALLOWED", 6015);
-    return;
+    return false;
   }
   const std::int32_t deps[2] = {VLIST(1), k == 2 ? VLIST(2) : 0};
   const std::int32_t deplags[2] = {VLAG(1), k == 2 ? VLAG(2) : 0};
-  const std::int32_t dep = deps[0];
-  const std::int32_t deplag = deplags[0];
-  int maxlag = deplag % 10000;
+  dep = deps[0];
+  int maxlag = deplags[0] % 10000;
   for (int d = 1; d < k; ++d) maxlag = std::max(maxlag, deplags[d] % 10000);
   for (int i = k + 1; i <= SCNCOM.NF; ++i) {
     maxlag = std::max(maxlag, VLAG(i) % 10000);
@@ -422,14 +453,14 @@ void ols_command(int k) {
     for (int d = 0; d < k; ++d)
       if (VLIST(i) == deps[d] && VLAG(i) == deplags[d]) {
         fail(" ..ERROR..VARIABLE " + ref_name8(deps[d]) + " IS ON BOTH SIDES OF EQUATION", 6010);
-        return;
+        return false;
       }
     VLIST(i - k) = VLIST(i);
     VLAG(i - k) = VLAG(i);
   }
   if (k == 2 && on(OLSCOM(oc_dlflag))) {
     fail(" ...ERROR..INCOMPATIBLE OPTIONS ", 6012);
-    return;
+    return false;
   }
   // Inverse lags replace the polynomial restrictions of the lag groups.
   if (sw(s_pilags)) OLSCOM(oc_dlflag) = F_;
@@ -439,12 +470,12 @@ void ols_command(int k) {
     std::vector<std::pair<std::int32_t, std::int32_t>> forced, cand;
     for (int i = 2; i <= SCNCOM.NF; ++i)
       (scanned_in_group(i) ? cand : forced).emplace_back(VLIST(i - 1), VLAG(i - 1));
-    int k = 0;
+    int at = 0;
     for (const auto* g : {&forced, &cand})
       for (const auto& [ref, lag] : *g) {
-        ++k;
-        VLIST(k) = ref;
-        VLAG(k) = lag;
+        ++at;
+        VLIST(at) = ref;
+        VLAG(at) = lag;
       }
   }
   for (int d = 0; d < k; ++d) {
@@ -455,60 +486,60 @@ void ols_command(int k) {
   if (sw(shared_opt::s_constant) && !stepwise) SCNCOM.NF += k;
   if (SCNCOM.NF < k + 1) {
     fail(" ...ERROR..INSUFFICIENT NUMBER OF VARIABLES SPECIFIED", 6013);
-    return;
+    return false;
   }
   for (int d = 0; d < k; ++d) {
     VLIST(SCNCOM.NF - k + 1 + d) = deps[d];
     VLAG(SCNCOM.NF - k + 1 + d) = deplags[d];
   }
   SCNCOM.ND = dep;
-  int nf = SCNCOM.NF;
-  // In stepwise mode the constant is a coefficient without a list entry; a
-  // complex regression solves for every column but the dependent pair.
-  int K = 0;
+  nf = SCNCOM.NF;
   if (on(OSCOM.ODELL)) iopt(shared_opt::i_beg) += maxlag;
-  std::int32_t wslot = 0;
   if (given(n_weight)) {
     wslot = NAMLOC(nopt(n_weight));
     if (wslot <= 0) {
       fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..WEIGHT", 6011);
-      return;
+      return false;
     }
     ADDCOM.KWT = wslot;
   }
+  // MAX stays the printer's own word here (every optional table).
+  copy_print_switches(false, sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat),
+                      sw(shared_opt::s_list));
   OLSCOM(oc_max) = lg(sw(shared_opt::s_max));
-  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
   OLSCOM(oc_loginv) = lg(sw(s_loginver));
-  OLSCOM(oc_list) = lg(sw(shared_opt::s_list));
-  OLSCOM(oc_rstat) = lg(sw(s_rstat));
   OLSCOM(oc_loglog) = lg(sw(s_loglog));
   OLSCOM(oc_loglin) = lg(sw(s_loglin));
   OLSCOM(oc_linlog) = lg(sw(s_linlog));
   OLSCOM(oc_lininv) = lg(sw(s_lininver));
   if (stepwise && on(OLSCOM(oc_dlflag))) {
     fail(" ...ERROR..RESTRICT AND RIDGE OPTIONS NOT ALLOWED", 6015);
-    return;
-  }
-  // Polynomial lag restrictions are laid out on the list before stacking.
-  if (dlrx && on(OLSCOM(oc_dlflag))) {
-    fail(" ...ERROR..OPTION DLRX IS NOT AVAILABLE IN THIS BUILD", 6999);
-    return;
+    return false;
   }
   if (int(sw(s_loglog)) + int(sw(s_loglin)) + int(sw(s_linlog)) > 1 ||
       (method == "HH" && (sw(s_restrict) || sw(s_hetcov) || on(OLSCOM(oc_dlflag))))) {
     fail(" ...ERROR..INCOMPATIBLE OPTIONS ", 6012);
-    return;
+    return false;
   }
-  for (const auto& u : not_here) {
-    if (u.on) {
-      fail(" ...ERROR..OPTION " + std::string(u.word) + " IS NOT AVAILABLE IN THIS BUILD", 6999);
-      return;
-    }
+  // Combinations that have no meaning together: the inverse lags and the
+  // stacked rows replace the rows every one of these works on (polynomial
+  // lag restrictions are laid out on the list before stacking), and the
+  // rows of a complex regression are no time series for the exact
+  // Durbin-Watson test, nor observations of their own for the influence
+  // statistics.
+  const bool influence = sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag);
+  const bool incompatible =
+      (sw(s_pilags) && (given(n_weight) || stepwise || hh || influence)) ||
+      (sw(s_dlrx) && (k == 2 || sw(s_pilags) || hh || iopt(i_autcov) != 0 || influence)) ||
+      (dlrx && on(OLSCOM(oc_dlflag))) ||
+      (k == 2 && (XLSCOM.RIDG != 0 || sw(s_pilags) || sw(s_dwpvalue) || hh || influence)) ||
+      (given(n_pcinform) && (k == 2 || stepwise || dlrx || sw(s_pilags)));
+  if (incompatible) {
+    fail(" ...ERROR..INCOMPATIBLE OPTIONS ", 6012);
+    return false;
   }
-  OLSCOM(oc_pcov) = lg(sw(s_pcov));
   OLSCOM(oc_ut) = lg(sw(s_ut));
   OLSCOM(oc_blup) = F_;
-  OLSCOM(oc_pcor) = lg(sw(s_pcor));
   OLSCOM(oc_anova) = lg(sw(s_anova));
   OLSCOM(oc_dn) = lg(sw(s_dn));
   OLSCOM(oc_dlag) = lg(sw(s_dlag));
@@ -518,100 +549,104 @@ void ols_command(int k) {
   LODCOM.MBEG = iopt(shared_opt::i_beg);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) {
     LODCOM.MEND = -999;
-    return;
+    return false;
   }
   LODCOM.MEND = iopt(shared_opt::i_end) == -999 ? DATCOM.IEND : iopt(shared_opt::i_end);
   if (LODCOM.MBEG < 1 || LODCOM.MEND < LODCOM.MBEG) {
     fail(" ...ERROR..SAMPLE RANGE NOT VALID:" + ed::I(LODCOM.MBEG, 7) + "," + ed::I(LODCOM.MEND, 7),
          6014);
-    return;
+    return false;
   }
-  // Principal-component regressors: columns of the PCOMPONE= matrix,
-  // listed after every ordinary regressor, carried back to the variables
-  // of the PCINFORM= matrix after the first printing.
-  std::int32_t kpc = 0, kpcomp = 0;
-  std::vector<int> pc_cols;
-  if (given(n_pcinform)) {
-    kpc = NAMLOC(nopt(n_pcinform));
-    if (kpc <= 0 || !data_store::has_storage(kpc)) {
-      fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..PCINFORM", 6011);
-      return;
+  return true;
+}
+
+// Principal-component regressors: columns of the PCOMPONE= matrix, listed
+// after every ordinary regressor, carried back to the variables of the
+// PCINFORM= matrix after the first printing.
+bool ols_run::check_components() {
+  if (!given(n_pcinform)) return true;
+  kpc = NAMLOC(nopt(n_pcinform));
+  if (kpc <= 0 || !data_store::has_storage(kpc)) {
+    fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..PCINFORM", 6011);
+    return false;
+  }
+  const std::int32_t kpcomp = given(n_pcompone) ? NAMLOC(nopt(n_pcompone)) : 0;
+  if (kpcomp <= 0) {
+    fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..PCOMPONE", 6011);
+    return false;
+  }
+  const std::int64_t rows_pc =
+      data_store::columns_of(kpc) > 4 ? data_store::columns_of(kpc) - 4 : 0;
+  for (int j = 1; j < nf; ++j) {
+    const std::int32_t code = VLIST(j);
+    if (code == est::constant_code()) continue;
+    const est::list_ref r = est::decode_ref(code, VLAG(j));
+    if (r.slot == kpcomp && r.kind != est::ref_kind::column) {
+      fail(" ...ERROR..EACH COMPONENT MUST BE LISTED SEPARATELY", 6022);
+      return false;
     }
-    kpcomp = given(n_pcompone) ? NAMLOC(nopt(n_pcompone)) : 0;
-    if (kpcomp <= 0) {
-      fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..PCOMPONE", 6011);
-      return;
-    }
-    const std::int64_t rows_pc =
-        data_store::columns_of(kpc) > 4 ? data_store::columns_of(kpc) - 4 : 0;
-    for (int j = 1; j < nf; ++j) {
-      const std::int32_t code = VLIST(j);
-      if (code == est::constant_code()) continue;
-      const est::list_ref r = est::decode_ref(code, VLAG(j));
-      if (r.slot == kpcomp && r.kind != est::ref_kind::column) {
-        fail(" ...ERROR..EACH COMPONENT MUST BE LISTED SEPARATELY", 6022);
-        return;
+    if (r.slot == kpcomp && r.kind == est::ref_kind::column) {
+      if (r.column < 1 || r.column > rows_pc ||
+          data_store::length_of(kpc) != rows_pc * (rows_pc + 4)) {
+        fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..PCINFORM", 6011);
+        return false;
       }
-      if (r.slot == kpcomp && r.kind == est::ref_kind::column) {
-        if (r.column < 1 || r.column > rows_pc ||
-            data_store::length_of(kpc) != rows_pc * (rows_pc + 4)) {
-          fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..PCINFORM", 6011);
-          return;
-        }
-        pc_cols.push_back(static_cast<int>(r.column));
-      } else if (!pc_cols.empty()) {
-        fail(" ...ERROR.." + ref_name8(code) + " MUST BE LISTED BEFORE ANY COMPONENTS", 6021);
-        return;
-      }
-    }
-    if (pc_cols.empty()) {
-      fail(" ...ERROR..NO PRINCIPAL COMPONENTS IN REGRESSION", 6023);
-      return;
+      pc_cols.push_back(static_cast<int>(r.column));
+    } else if (!pc_cols.empty()) {
+      fail(" ...ERROR.." + ref_name8(code) + " MUST BE LISTED BEFORE ANY COMPONENTS", 6021);
+      return false;
     }
   }
+  if (pc_cols.empty()) {
+    fail(" ...ERROR..NO PRINCIPAL COMPONENTS IN REGRESSION", 6023);
+    return false;
+  }
+  return true;
+}
+
+// The rows of the sample, the output variables and the room in the work
+// array.
+bool ols_run::prepare_outputs() {
   // Matrix variables stand for their columns; the sample is checked against
   // every listed variable, and missing values are flagged or reported.
-  if (k == 1 && !stepwise && !dlrx && !est::expand_list_columns(nf)) return;
+  if (k == 1 && !stepwise && !dlrx && !est::expand_list_columns(nf)) return false;
   K = nf - k + (stepwise && sw(shared_opt::s_constant) ? 1 : 0) - (dlrx ? ncand : 0);
   // Rows of the sample in use: skipped observations left out; lags that
   // reach before the data or hit the missing code drop their row.
-  std::vector<est::list_ref> cols;
-  if (!est::checked_list(nf, wslot, 6014, cols)) return;
+  if (!est::checked_list(nf, wslot, 6014, cols)) return false;
   est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
-  std::vector<int> rows = std::move(in_use.obs);
+  rows = std::move(in_use.obs);
   const int dropped = in_use.dropped;
   if (dropped > 0 && on(OCOM.OPUT))
     print_line(" ...WARNING.." + ed::I(dropped, 5) +
                " OBSERVATIONS DROPPED: LAGGED VALUES NOT AVAILABLE");
   // A complex regression stacks the real and the imaginary rows, stacked
   // rows their two halves.
-  const int nrows = static_cast<int>(rows.size());
-  const int halves = dlrx ? 2 : k;
-  int nob = nrows * halves;
+  nrows = static_cast<int>(rows.size());
+  halves = dlrx ? 2 : k;
+  nob = nrows * halves;
   LODCOM.NOB = nob;
   GENCOM.NPARM = K;
   if (nob < K) {
     fail(" ...ERROR.." + ed::I(nob, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION", 6014);
-    return;
+    return false;
   }
   if (iopt(i_npop) > 0 && iopt(i_npop) <= nob) {
     fail(" ...ERROR..NPOP MUST EXCEED THE NUMBER OF OBSERVATIONS", 6019);
-    return;
+    return false;
   }
   // Output variables.
   OCOM.ONVAR = T_;
-  const std::int64_t mend = LODCOM.MEND;
-  std::int32_t kres =
-      make_output(shared_opt::n_resid, halves == 2 ? vt_matrix : vt_data, mend * halves, halves);
-  std::int32_t kpred =
+  mend = LODCOM.MEND;
+  kres = make_output(shared_opt::n_resid, halves == 2 ? vt_matrix : vt_data, mend * halves, halves);
+  kpred =
       make_output(shared_opt::n_predict, halves == 2 ? vt_matrix : vt_data, mend * halves, halves);
-  std::int32_t ktrat = make_output(shared_opt::n_tratio, vt_matrix, K, 1);
-  std::int32_t kstd = make_output(shared_opt::n_stderr, vt_matrix, K, 1);
-  std::int32_t kcoefv = make_output(n_coef, vt_matrix, K, 1);
-  std::int32_t kcovv = make_output(n_covar, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
-  const std::int32_t khat = stepwise ? 0 : make_output(n_hatdiag, vt_data, mend, 1);
-  if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
-  std::int32_t kid = 0;
+  ktrat = make_output(shared_opt::n_tratio, vt_matrix, K, 1);
+  kstd = make_output(shared_opt::n_stderr, vt_matrix, K, 1);
+  kcoefv = make_output(n_coef, vt_matrix, K, 1);
+  kcovv = make_output(n_covar, vt_symmetric, std::int64_t(K) * (K + 1) / 2, K);
+  khat = stepwise ? 0 : make_output(n_hatdiag, vt_data, mend, 1);
+  if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return false;
   if (given(n_idvar)) {
     kid = NAMLOC(nopt(n_idvar));
     if (kid < 0) kid = 0;
@@ -623,25 +658,25 @@ void ols_command(int k) {
   ADDCOM.KSTD = kstd;
   // Coefficient and covariance areas above the variables, unless saved in
   // named variables.
-  std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
+  npk = std::int64_t(K) * (K + 1) / 2;
   std::int64_t pos = est::place_results(ADDCOM.LASADD + 1, K, npk, kcoefv, kcovv);
   ADDCOM.KTEST = pos;
   // The data matrix is held outside the work array; the work array keeps
   // the space the covariance correction needs.
   ADDCOM.NEED = pos + 2 * (nf + 1);
-  const std::int64_t extra = sw(s_hetcov) ? npk + std::int64_t(K) * K : 0;
+  extra = sw(s_hetcov) ? npk + std::int64_t(K) * K : 0;
   if (extra > 0 && ADDCOM.NEED < ADDCOM.MAXADD && ADDCOM.NEED + extra >= ADDCOM.MAXADD) {
     // The consistent covariance does not fit: the command fails rather than
     // print the ordinary standard errors in its place.
     fail(" ...ERROR..INSUFFICIENT MEMORY TO CORRECT COVARIANCE MATRIX", 6018);
     ADDCOM.KWT = 0;
-    return;
+    return false;
   }
   if (ADDCOM.NEED + extra >= ADDCOM.MAXADD) {
     ADDCOM.NEED += extra;
     NOCORE();
     ADDCOM.KWT = 0;
-    return;
+    return false;
   }
   // Rows of the data matrix the work array has room for. A plain fit whose
   // matrix is taller is solved block by block from the scratch file; the
@@ -650,7 +685,7 @@ void ols_command(int k) {
                          !sw(s_pilags) && !sw(s_hetcov) && !sw(s_recursiv) && !sw(s_influenc) &&
                          !sw(s_dfbetas) && !given(n_hatdiag);
   const std::int64_t matrix_cols = nf + 1;
-  std::int64_t room = (ADDCOM.MAXADD - ADDCOM.NEED - extra) / matrix_cols;
+  room = (ADDCOM.MAXADD - ADDCOM.NEED - extra) / matrix_cols;
   if (!blockable || room > nob) room = 0;
   PARMSG();
   INPCOM.LKOD = cmd;
@@ -663,11 +698,16 @@ void ols_command(int k) {
       if (x < 0 && !(on(OSCOM.OSMISS) && x == xmiss)) {
         fail(" ...ERROR..NEGATIVE WEIGHT IN OBSERVATION " + ed::I(t, 5), 6020);
         ADDCOM.KWT = 0;
-        return;
+        return false;
       }
     }
   }
-  // ---- estimation -------------------------------------------------------
+  return true;
+}
+
+// The heading, the data matrix with the complex pairs or the stacked rows
+// laid out, the weights and the means.
+bool ols_run::load_data() {
   if (on(OCOM.OPUT)) {
     print_line(std::string(k == 2 ? " IMLS " : "  OLS ") + "ESTIMATION ");
     print_line(" " + ed::I(nob, 9) + " OBSERVATIONS     DEPENDENT VARIABLE= " + ref_name8(dep));
@@ -681,7 +721,6 @@ void ols_command(int k) {
   // Columns 1..K regressors, K+1 dependent; weights aside. The matrix is
   // built in the room the work array has left; taller than that, it goes
   // through the scratch file in blocks.
-  est::data_matrix dm;
   {
     std::vector<est::list_ref> load(cols.begin(), cols.begin() + nf);
     // The complex constant is (1, 0): its imaginary half loads as zeros.
@@ -691,16 +730,12 @@ void ols_command(int k) {
           load[static_cast<std::size_t>(j - 1)] = est::decode_ref(0, 0);
     if (!dm.LOADTT(load, rows, room, nob + 1)) {
       ADDCOM.KWT = 0;
-      return;
+      return false;
     }
   }
-  const bool blocked = dm.blocked();
-  std::vector<real> X;
+  blocked = dm.blocked();
   if (!blocked) X = std::move(dm.memory());
-  auto Xat = [&](int i, int j) -> real& {
-    return X[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
-  };
-  std::vector<real> w(nob, 1);
+  w.assign(nob, 1);
   if (wslot > 0) {
     const est::list_ref& wr = cols.back();
     for (int i = 1; i <= nrows; ++i) {
@@ -720,6 +755,8 @@ void ols_command(int k) {
     SCNCOM.NF = nf;
     const std::vector<int> once(rows);
     rows.insert(rows.end(), once.begin(), once.end());
+    // The weight of an observation weighs its real and its imaginary row.
+    std::copy(w.begin(), w.begin() + nrows, w.begin() + nrows);
   }
   if (dlrx) {
     // The parenthesised items' columns go to rows h + 1..2h of the first
@@ -731,7 +768,7 @@ void ols_command(int k) {
       ADDCOM.NEED += need;
       NOCORE();
       ADDCOM.KWT = 0;
-      return;
+      return false;
     }
     for (int j = plain + ncand + 1; j <= nf; ++j) {
       VLIST(j - ncand) = VLIST(j);
@@ -757,7 +794,16 @@ void ols_command(int k) {
       }
     }
   }
-  real zz = nob, swt = nob;
+  weigh_rows();
+  return true;
+}
+
+// The observation counts, the means and sums of squared deviations
+// (weighted when weights are given) and the rows times the square roots of
+// their weights.
+void ols_run::weigh_rows() {
+  zz = nob;
+  swt = nob;
   XLSCOM.XMAXL = 0;
   if (wslot > 0) {
     int zeros = 0;
@@ -765,7 +811,7 @@ void ols_command(int k) {
       if (on(OSCOM.OSMISS) && (w[i] == xmiss || w[i] == 0)) {
         w[i] = 0;
         ++zeros;
-        if (on(OSCOM.OMSWRN))
+        if (on(OSCOM.OMSWRN) && (k == 1 || i < nrows))
           print_line(" ...WARNING..OBSERVATION " + ed::I(rows[i], 5) +
                      " SKIPPED AS WEIGHT IS ZERO OR UNDEFINED");
       }
@@ -774,8 +820,8 @@ void ols_command(int k) {
     swt = 0;
     for (real x : w) swt += x;
   }
-  // Means and sums of squared deviations (weighted when weights are given).
-  std::vector<real> xbar(nf + 1, 0), xvar(nf + 1, 0);
+  xbar.assign(nf + 1, 0);
+  xvar.assign(nf + 1, 0);
   if (blocked) {
     est::AVES(dm, nf, xbar, xvar);
     xbar.resize(nf + 1, 0);
@@ -793,7 +839,7 @@ void ols_command(int k) {
     xbar[j - 1] = m;
     xvar[j - 1] = d;
   }
-  std::vector<real> yobs(nob);
+  yobs.assign(nob, 0);
   if (blocked)
     dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
       for (std::int64_t i = 1; i <= n; ++i) yobs[first + i - 2] = blk.at(i, nf);
@@ -830,80 +876,72 @@ void ols_command(int k) {
       if (xvar[j - 1] == 0 && VLIST(j) != est::constant_code())
         print_line(" ...WARNING..VARIABLE " + ref_name8(VLIST(j)) + " IS A CONSTANT");
   }
-  // Polynomial inverse lags: the regression runs on the inverse-lag columns
-  // of the observations after the eighth; W3 keeps the loaded data.
-  const bool pil = sw(s_pilags);
-  const int nf_list = nf;
-  const int pil_skip = 8;
-  inverse_lag_layout ilag;
-  std::vector<real> W3;
-  const int nob_loaded = nob;
-  if (pil) {
-    if (on(OCOM.OPUT)) print_line(" POLYNOMIAL INVERSE LAG");
-    if (sw(s_restrict)) {
-      fail(" ...ERROR..RESTRICTIONS NOT ALLOWED WITH PILAGS", 0);
-      ADDCOM.KWT = 0;
-      return;
-    }
-    W3 = X;
-    std::vector<std::int32_t> refs(nf), lagwords(nf);
-    for (int j = 1; j <= nf; ++j) {
-      refs[j - 1] = VLIST(j);
-      lagwords[j - 1] = VLAG(j);
-    }
-    std::int64_t need = 0;
-    if (!build_inverse_lags(W3, nob, nf, refs, lagwords, pil_skip, ADDCOM.MAXADD - ADDCOM.NEED - 1,
-                            ilag, need)) {
-      ADDCOM.NEED += need;
-      NOCORE();
-      ADDCOM.KWT = 0;
-      return;
-    }
-    if (ilag.cols < 2) {
-      fail(" ...ERROR..INSUFFICIENT NUMBER OF VARIABLES SPECIFIED", 6013);
-      ADDCOM.KWT = 0;
-      return;
-    }
-    if (ilag.rows < ilag.cols - 1) {
-      fail(" ...ERROR.." + ed::I(ilag.rows, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION",
-           6014);
-      ADDCOM.KWT = 0;
-      return;
-    }
-    GENCOM.NR = nf - ilag.cols;
-    nob = ilag.rows;
-    nf = ilag.cols;
-    K = nf - 1;
-    npk = std::int64_t(K) * (K + 1) / 2;
-    X = ilag.X;
-    rows.erase(rows.begin(), rows.begin() + pil_skip);
-    zz = swt = nob;
-    XLSCOM.XMAXL = 0;
-    xbar.assign(nf + 1, 0);
-    xvar.assign(nf + 1, 0);
-    for (int j = 1; j <= nf; ++j) {
-      real s = 0;
-      for (int i = 1; i <= nob; ++i) s += Xat(i, j);
-      const real m = s / nob;
-      real d = 0;
-      for (int i = 1; i <= nob; ++i) d += (Xat(i, j) - m) * (Xat(i, j) - m);
-      xbar[j - 1] = m;
-      xvar[j - 1] = d;
-    }
-    yobs.assign(nob, 0);
-    for (int i = 1; i <= nob; ++i) yobs[i - 1] = Xat(i, nf);
-  }
-  // A regressor that is a linear combination of the earlier ones ends the
-  // command with one warning naming it.
-  auto collinear = [&](int column) {
-    fail(" ...WARNING..THIS USUALLY INDICATES PERFECT MULTICOLLINEARITY WITH VARIABLE " +
-             ref_name8(VLIST(column)),
-         6017);
-    est::withdraw();
+}
+
+// Polynomial inverse lags: the inverse-lag columns replace the loaded ones.
+bool ols_run::inverse_lag_columns() {
+  pil = sw(s_pilags);
+  nf_list = nf;
+  nob_loaded = nob;
+  if (!pil) return true;
+  if (on(OCOM.OPUT)) print_line(" POLYNOMIAL INVERSE LAG");
+  if (sw(s_restrict)) {
+    fail(" ...ERROR..RESTRICTIONS NOT ALLOWED WITH PILAGS", 0);
     ADDCOM.KWT = 0;
-    if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
-  };
-  std::vector<int> regressors(static_cast<std::size_t>(K));
+    return false;
+  }
+  W3 = X;
+  std::vector<std::int32_t> refs(nf), lagwords(nf);
+  for (int j = 1; j <= nf; ++j) {
+    refs[j - 1] = VLIST(j);
+    lagwords[j - 1] = VLAG(j);
+  }
+  std::int64_t need = 0;
+  if (!build_inverse_lags(W3, nob, nf, refs, lagwords, pil_skip, ADDCOM.MAXADD - ADDCOM.NEED - 1,
+                          ilag, need)) {
+    ADDCOM.NEED += need;
+    NOCORE();
+    ADDCOM.KWT = 0;
+    return false;
+  }
+  if (ilag.cols < 2) {
+    fail(" ...ERROR..INSUFFICIENT NUMBER OF VARIABLES SPECIFIED", 6013);
+    ADDCOM.KWT = 0;
+    return false;
+  }
+  if (ilag.rows < ilag.cols - 1) {
+    fail(" ...ERROR.." + ed::I(ilag.rows, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION", 6014);
+    ADDCOM.KWT = 0;
+    return false;
+  }
+  GENCOM.NR = nf - ilag.cols;
+  nob = ilag.rows;
+  nf = ilag.cols;
+  K = nf - 1;
+  npk = std::int64_t(K) * (K + 1) / 2;
+  X = ilag.X;
+  rows.erase(rows.begin(), rows.begin() + pil_skip);
+  zz = swt = nob;
+  XLSCOM.XMAXL = 0;
+  xbar.assign(nf + 1, 0);
+  xvar.assign(nf + 1, 0);
+  for (int j = 1; j <= nf; ++j) {
+    real s = 0;
+    for (int i = 1; i <= nob; ++i) s += Xat(i, j);
+    const real m = s / nob;
+    real d = 0;
+    for (int i = 1; i <= nob; ++i) d += (Xat(i, j) - m) * (Xat(i, j) - m);
+    xbar[j - 1] = m;
+    xvar[j - 1] = d;
+  }
+  yobs.assign(nob, 0);
+  for (int i = 1; i <= nob; ++i) yobs[i - 1] = Xat(i, nf);
+  return true;
+}
+
+// The solve the method and the options select; b and v hold its fit.
+bool ols_run::solve() {
+  regressors.resize(static_cast<std::size_t>(K));
   for (int j = 1; j <= K; ++j) regressors[static_cast<std::size_t>(j - 1)] = j;
   // A tall, well-conditioned design is solved by the folding solve in one pass
   // over the rows: the Gram-Schmidt check and the refined Householder solve
@@ -920,209 +958,207 @@ void ols_command(int k) {
     X = std::move(view.memory());
     if (rotation.status == est::ls_status::collinear) {
       collinear(rotation.collinear);
-      return;
+      return false;
     }
     rotated = rotation.status == est::ls_status::ok && rotation.condition < rotation_condition;
   }
   // Copy of the (weighted) regressors for the fitted values, where the
   // solve overwrites the matrix.
-  std::vector<real> X0;
   if (rotated)
     X0 = std::move(X);
   else
     X0 = X;
-  auto X0at = [&](int i, int j) {
-    return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
-  };
-  std::vector<real> b, v;
-  // The coefficients and covariance of a solve of the road; false after a
-  // collinear regressor.
-  auto take = [&](est::ls_fit fit) {
-    if (fit.status == est::ls_status::collinear) {
-      collinear(fit.collinear);
+  if (rotated) return take(std::move(rotation));
+  if (method == "NORMAL" && !stepwise) return solve_normal();
+  if (blocked) return take(est::LSREG(dm, regressors, nf));
+  if (stepwise) {
+    solve_stepwise();
+    return true;
+  }
+  if (hh) return solve_householder();
+  return solve_refined();
+}
+
+// The normal equations; a ridge regression with a constant term is solved
+// about the means. Coefficients given by INCOEFFI are kept and only their
+// covariance is computed.
+bool ols_run::solve_normal() {
+  est::normal_options no;
+  no.ridge = XLSCOM.RIDG;
+  int cpos = 0;
+  for (int j = 1; j <= K; ++j)
+    if (VLIST(j) == est::constant_code()) cpos = j;
+  if (no.ridge != 0 && cpos > 0 && !on(LODCOM.OFORCE)) {
+    no.constant = cpos;
+    no.means = &xbar;
+    no.count = zz;
+  }
+  std::vector<real> fixed;
+  if (given(n_incoef)) {
+    const std::int32_t slot = NAMLOC(nopt(n_incoef));
+    if (slot <= 0 || !data_store::has_storage(slot) || data_store::length_of(slot) < K) {
+      fail(" ...ERROR..VARIABLE " + ed::A(nopt(n_incoef), 8) + " IS NOT VALID", 6016);
+      ADDCOM.KWT = 0;
       return false;
     }
-    b = std::move(fit.b);
-    v = nob == K ? std::vector<real>(npk, 0) : std::move(fit.v);
-    return true;
-  };
-  if (rotated) {
-    take(std::move(rotation));
-  } else if (method == "NORMAL" && !stepwise) {
-    // The normal equations; a ridge regression with a constant term is
-    // solved about the means. Coefficients given by INCOEFFI are kept and
-    // only their covariance is computed.
-    est::normal_options no;
-    no.ridge = XLSCOM.RIDG;
-    int cpos = 0;
-    for (int j = 1; j <= K; ++j)
-      if (VLIST(j) == est::constant_code()) cpos = j;
-    if (no.ridge != 0 && cpos > 0 && !on(LODCOM.OFORCE)) {
-      no.constant = cpos;
-      no.means = &xbar;
-      no.count = zz;
-    }
-    std::vector<real> fixed;
-    if (given(n_incoef)) {
-      const std::int32_t slot = NAMLOC(nopt(n_incoef));
-      if (slot <= 0 || !data_store::has_storage(slot) || data_store::length_of(slot) < K) {
-        fail(" ...ERROR..VARIABLE " + ed::A(nopt(n_incoef), 8) + " IS NOT VALID", 6016);
-        ADDCOM.KWT = 0;
-        return;
-      }
-      for (int j = 1; j <= K; ++j) fixed.push_back(data_store::get(slot, j));
-      no.fixed = &fixed;
-    }
-    est::data_matrix kept;
-    if (!blocked) kept.adopt(std::vector<real>(X0), nob + 1, nf);
-    if (!take(est::LSREG_normal(blocked ? dm : kept, regressors, nf, no))) return;
-  } else if (blocked) {
-    if (!take(est::LSREG(dm, regressors, nf))) return;
-  } else if (stepwise) {
-    // The F tests count the observations that carry weight (the replicated
-    // count under REPLICAT), as the degrees of freedom of the final fit do.
-    std::vector<real> g(nob);
-    real wsum = 0;
-    for (int i = 0; i < nob; ++i) {
-      g[i] = sqrt(fabs(w[i]));
-      wsum += g[i] * g[i];
-    }
-    const real nobs = sw(s_replicat) ? swt : zz;
-    const int k_all = K;
-    const std::int64_t npk_all = npk;
-    stepwise_fit(X0, nob, ncand, nf, K, b, v, xbar, xvar, g,
-                 static_cast<int>(floor(nobs + VK_R(0.5))), wsum);
-    npk = std::int64_t(K) * (K + 1) / 2;
-    // The output vectors are sized for every candidate; the places of the
-    // regressors left out hold the missing code.
-    for (int j = K + 1; j <= k_all; ++j) {
-      store(kcoefv, j, xmiss);
-      store(kstd, j, xmiss);
-      store(ktrat, j, xmiss);
-    }
-    for (std::int64_t j = npk + 1; j <= npk_all; ++j) store(kcovv, j, xmiss);
-  } else if (hh) {
-    // Householder least squares with the exact Durbin-Watson statistic.
-    // After a transformation with RHO the fit belongs to the transformed
-    // rows: they replace the kept data, so that the residuals, the fitted
-    // values and everything printed and saved from them describe the model
-    // the statistic was taken on.
-    std::vector<real> xr(static_cast<std::size_t>(nob) * K), yr(nob);
-    for (int j = 1; j <= K; ++j)
-      for (int i = 1; i <= nob; ++i) xr[static_cast<std::size_t>(j - 1) * nob + i - 1] = X0at(i, j);
-    for (int i = 1; i <= nob; ++i) yr[i - 1] = X0at(i, nf);
-    exact_dw_options dwo;
-    dwo.order = iopt(i_order);
-    dwo.gap = iopt(i_gap);
-    dwo.nmiss = iopt(i_nmiss);
-    dwo.rho = ropt(r_rho);
-    dwo.indw = ropt(r_indw);
-    dwo.alpha = ropt(r_alpha);
-    dwo.plush = sw(s_plush);
-    dwo.dump = sw(shared_opt::s_dump);
-    dwo.dwpvalue = sw(s_dwpvalue);
-    exact_dw_fit fit;
-    if (!HHCON(xr, nob, K, yr, dwo, wslot > 0 ? w : std::vector<real>(), fit)) {
-      ADDCOM.KTEST = 0;
-      ADDCOM.KWT = 0;
-      if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
-      return;
-    }
-    b = std::move(fit.b);
-    v = std::move(fit.v);
-    // Without degrees of freedom the sum of squares is rounding noise: the
-    // covariance is 0, as in the Gram-Schmidt path, not noise-sized.
-    if (nob == K) v.assign(npk, 0);
-    auto kept = [&](int i, int j) -> real& {
-      return X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)];
-    };
-    for (int j = 1; j <= K; ++j)
-      for (int i = 1; i <= nob; ++i)
-        kept(i, j) = fit.x[static_cast<std::size_t>(j - 1) * nob + i - 1];
-    for (int i = 1; i <= nob; ++i) kept(i, nf) = fit.y[i - 1];
-  } else {
-    // The estimates come from the Householder solve with iterative
-    // refinement, which keeps the certified digits on ill-conditioned designs
-    // (high-degree polynomials) where Gram-Schmidt alone loses several of
-    // them; the Gram-Schmidt pass checks the rank.
-    std::vector<real> a(static_cast<std::size_t>(nob) * K), yv(nob), r(nob), w1(nob + K),
-        wk(nob + K), alpha(K), bh(K), covp(npk), ev(nob + K);
-    std::vector<int> pivot(K);
-    // Columns are brought to norms near 1 by powers of 2 (exact), so that
-    // regressors of very different sizes weigh alike in the solve.
-    std::vector<int> scale(K, 0);
-    for (int j = 1; j <= K; ++j) {
-      real ss = 0;
-      for (int i = 1; i <= nob; ++i) ss = radd_mul(ss, X0at(i, j), X0at(i, j));
-      if (ss > 0) frexp(sqrt(ss), &scale[j - 1]);
-      // Times a power of 2: the same correctly rounded value as ldexp.
-      const real factor = ldexp(real(1), -scale[j - 1]);
-      for (int i = 1; i <= nob; ++i)
-        a[static_cast<std::size_t>(j - 1) * nob + i - 1] = rmul(X0at(i, j), factor);
-    }
-    for (int i = 1; i <= nob; ++i) yv[i - 1] = X0at(i, nf);
-    hh_options opt;
-    opt.output = false;
-    bool ok = true;
-    real dw = 0, hsse = 0;
-    if (nob >= K) {
-      const real sse_saved = XLSCOM.SSE;
-      HHLSM(a.data(), nob, K, K, yv.data(), r.data(), ok, w1.data(), dw, alpha.data(), bh.data(),
-            wk.data(), pivot.data(), covp.data(), ev.data(), opt, hsse);
-      XLSCOM.SSE = sse_saved;
-    }
-    // The check is left out only where the solve proves it passes, and never
-    // where its working rows are printed (DUMP) or its call traced.
-    if (nob < K || !ok || !rank_check_passes(covp, nob, K) || sw(shared_opt::s_dump) ||
-        on(OSCOM.OTRACE)) {
-      int fault = 0;
-      GSREG(X.data(), nob + 1, nf, nob + 1, false, fault);
-      if (fault != 0) {
-        if (fault == 999) {
-          set_err(6014);
-          OCOM.ODONT = T_;
-          est::withdraw();
-          ADDCOM.KWT = 0;
-          if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
-        } else {
-          collinear(std::abs(fault));
-        }
-        return;
-      }
-      // The solved data matrix under the DUMP option, ten values to a line.
-      if (sw(shared_opt::s_dump)) est::dump_rows(X.data(), nob + 1, nf, nob + 1, 10);
-    }
-    b.assign(K, 0);
-    v.assign(npk, 0);
-    if (!ok) {
-      // The folding solve of the road, on the kept data.
-      est::data_matrix kept;
-      kept.adopt(std::vector<real>(X0), nob + 1, nf);
-      est::ls_fit fit = est::LSREG(kept, regressors, nf);
-      ok = fit.status == est::ls_status::ok;
-      if (ok) {
-        b = fit.b;
-        if (nob > K) v = fit.v;
-      }
-    } else {
-      for (int j = 1; j <= K; ++j) b[j - 1] = ldexp(bh[j - 1], -scale[j - 1]);
-      if (nob > K)
-        for (int j = 1; j <= K; ++j)
-          for (int i = 1; i <= j; ++i) {
-            std::size_t p = static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-            v[p] = ldexp(covp[p], -scale[i - 1] - scale[j - 1]);
-          }
-    }
+    for (int j = 1; j <= K; ++j) fixed.push_back(data_store::get(slot, j));
+    no.fixed = &fixed;
   }
+  est::data_matrix kept;
+  if (!blocked) kept.adopt(std::vector<real>(X0), nob + 1, nf);
+  return take(est::LSREG_normal(blocked ? dm : kept, regressors, nf, no));
+}
+
+// Stepwise selection; the output vectors are sized for every candidate.
+void ols_run::solve_stepwise() {
+  // The F tests count the observations that carry weight (the replicated
+  // count under REPLICAT), as the degrees of freedom of the final fit do.
+  std::vector<real> g(nob);
+  real wsum = 0;
+  for (int i = 0; i < nob; ++i) {
+    g[i] = sqrt(fabs(w[i]));
+    wsum += g[i] * g[i];
+  }
+  const real nobs = sw(s_replicat) ? swt : zz;
+  const int k_all = K;
+  const std::int64_t npk_all = npk;
+  stepwise_fit(X0, nob, ncand, nf, K, b, v, xbar, xvar, g,
+               static_cast<int>(floor(nobs + VK_R(0.5))), wsum);
+  npk = std::int64_t(K) * (K + 1) / 2;
+  // The places of the regressors left out hold the missing code.
+  for (int j = K + 1; j <= k_all; ++j) {
+    store(kcoefv, j, xmiss);
+    store(kstd, j, xmiss);
+    store(ktrat, j, xmiss);
+  }
+  for (std::int64_t j = npk + 1; j <= npk_all; ++j) store(kcovv, j, xmiss);
+}
+
+// Householder least squares with the exact Durbin-Watson statistic. After a
+// transformation with RHO the fit belongs to the transformed rows: they
+// replace the kept data, so that the residuals, the fitted values and
+// everything printed and saved from them describe the model the statistic
+// was taken on.
+bool ols_run::solve_householder() {
+  std::vector<real> xr(static_cast<std::size_t>(nob) * K), yr(nob);
+  for (int j = 1; j <= K; ++j)
+    for (int i = 1; i <= nob; ++i) xr[static_cast<std::size_t>(j - 1) * nob + i - 1] = X0at(i, j);
+  for (int i = 1; i <= nob; ++i) yr[i - 1] = X0at(i, nf);
+  exact_dw_options dwo;
+  dwo.order = iopt(i_order);
+  dwo.gap = iopt(i_gap);
+  dwo.nmiss = iopt(i_nmiss);
+  dwo.rho = ropt(r_rho);
+  dwo.indw = ropt(r_indw);
+  dwo.alpha = ropt(r_alpha);
+  dwo.plush = sw(s_plush);
+  dwo.dump = sw(shared_opt::s_dump);
+  dwo.dwpvalue = sw(s_dwpvalue);
+  exact_dw_fit fit;
+  if (!HHCON(xr, nob, K, yr, dwo, wslot > 0 ? w : std::vector<real>(), fit)) {
+    ADDCOM.KTEST = 0;
+    ADDCOM.KWT = 0;
+    if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
+    return false;
+  }
+  b = std::move(fit.b);
+  v = std::move(fit.v);
+  // Without degrees of freedom the sum of squares is rounding noise: the
+  // covariance is 0, as in the Gram-Schmidt path, not noise-sized.
+  if (nob == K) v.assign(npk, 0);
+  for (int j = 1; j <= K; ++j)
+    for (int i = 1; i <= nob; ++i)
+      X0[static_cast<std::size_t>(j - 1) * (nob + 1) + (i - 1)] =
+          fit.x[static_cast<std::size_t>(j - 1) * nob + i - 1];
+  for (int i = 1; i <= nob; ++i)
+    X0[static_cast<std::size_t>(nf - 1) * (nob + 1) + (i - 1)] = fit.y[i - 1];
+  return true;
+}
+
+// The estimates come from the Householder solve with iterative refinement,
+// which keeps the certified digits on ill-conditioned designs (high-degree
+// polynomials) where Gram-Schmidt alone loses several of them; the
+// Gram-Schmidt pass checks the rank.
+bool ols_run::solve_refined() {
+  std::vector<real> a(static_cast<std::size_t>(nob) * K), yv(nob), r(nob), w1(nob + K), wk(nob + K),
+      alpha(K), bh(K), covp(npk), ev(nob + K);
+  std::vector<int> pivot(K);
+  // Columns are brought to norms near 1 by powers of 2 (exact), so that
+  // regressors of very different sizes weigh alike in the solve.
+  std::vector<int> scale(K, 0);
+  for (int j = 1; j <= K; ++j) {
+    real ss = 0;
+    for (int i = 1; i <= nob; ++i) ss = radd_mul(ss, X0at(i, j), X0at(i, j));
+    if (ss > 0) frexp(sqrt(ss), &scale[j - 1]);
+    // Times a power of 2: the same correctly rounded value as ldexp.
+    const real factor = ldexp(real(1), -scale[j - 1]);
+    for (int i = 1; i <= nob; ++i)
+      a[static_cast<std::size_t>(j - 1) * nob + i - 1] = rmul(X0at(i, j), factor);
+  }
+  for (int i = 1; i <= nob; ++i) yv[i - 1] = X0at(i, nf);
+  hh_options opt;
+  opt.output = false;
+  bool ok = true;
+  real dw = 0, hsse = 0;
+  if (nob >= K) {
+    const real sse_saved = XLSCOM.SSE;
+    HHLSM(a.data(), nob, K, K, yv.data(), r.data(), ok, w1.data(), dw, alpha.data(), bh.data(),
+          wk.data(), pivot.data(), covp.data(), ev.data(), opt, hsse);
+    XLSCOM.SSE = sse_saved;
+  }
+  // The check is left out only where the solve proves it passes, and never
+  // where its working rows are printed (DUMP) or its call traced.
+  if (nob < K || !ok || !rank_check_passes(covp, nob, K) || sw(shared_opt::s_dump) ||
+      on(OSCOM.OTRACE)) {
+    int fault = 0;
+    GSREG(X.data(), nob + 1, nf, nob + 1, false, fault);
+    if (fault != 0) {
+      if (fault == 999) {
+        set_err(6014);
+        OCOM.ODONT = T_;
+        est::withdraw();
+        ADDCOM.KWT = 0;
+        if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
+      } else {
+        collinear(std::abs(fault));
+      }
+      return false;
+    }
+    // The solved data matrix under the DUMP option, ten values to a line.
+    if (sw(shared_opt::s_dump)) est::dump_rows(X.data(), nob + 1, nf, nob + 1, 10);
+  }
+  b.assign(K, 0);
+  v.assign(npk, 0);
+  if (!ok) {
+    // The folding solve of the road, on the kept data.
+    est::data_matrix kept;
+    kept.adopt(std::vector<real>(X0), nob + 1, nf);
+    est::ls_fit fit = est::LSREG(kept, regressors, nf);
+    if (fit.status == est::ls_status::ok) {
+      b = fit.b;
+      if (nob > K) v = fit.v;
+    }
+  } else {
+    for (int j = 1; j <= K; ++j) b[j - 1] = ldexp(bh[j - 1], -scale[j - 1]);
+    if (nob > K)
+      for (int j = 1; j <= K; ++j)
+        for (int i = 1; i <= j; ++i)
+          v[packed_at(i, j)] = ldexp(covp[packed_at(i, j)], -scale[i - 1] - scale[j - 1]);
+  }
+  return true;
+}
+
+// After the fit: the restrictions, the residuals, the consistent covariance,
+// the inverse lags carried back and a covariance given by INCOVARI; then
+// the result published and printed and the series saved.
+bool ols_run::finish() {
   // RECURSIV: the recursive coefficient estimates through the sample.
   if (sw(s_recursiv) && !stepwise && !hh)
     recursive_coefficients(X0, nob + 1, nob, K, nf, rows.front());
   // The polynomial-lag restrictions and the RESTRICT lines up to END,
-  // imposed on b and its covariance.
-  // The Gram-Schmidt fit keeps its unrestricted sum of squares for the F
-  // test on the restrictions.
+  // imposed on b and its covariance. The Gram-Schmidt fit keeps its
+  // unrestricted sum of squares for the F test on the restrictions.
   const bool restricted = sw(s_restrict) || on(OLSCOM(oc_dlflag));
-  real sse_free = -1;
   if (restricted && method == "GS") {
     std::vector<real> yf, ef;
     if (blocked) {
@@ -1136,7 +1172,7 @@ void ols_command(int k) {
   if (sw(s_restrict) && on(OSCOM.OTALK)) print_line(" ENTER RESTRICT COMMANDS, THEN TYPE END");
   if (restricted && !impose_restrictions(b, v, sw(s_restrict))) {
     ADDCOM.KWT = 0;
-    return;
+    return false;
   }
   // Fitted values and residuals from the kept data; the consistent
   // covariance when asked for.
@@ -1152,7 +1188,7 @@ void ols_command(int k) {
     sse = radd_mul(sse, r, r);
   }
   if (sw(s_hetcov)) {
-    int L = iopt(i_autcov);
+    const int L = iopt(i_autcov);
     if (on(OCOM.OPUT)) {
       print_line("");
       print_line(" USING HETEROSKEDASTICITY-CONSISTENT COVARIANCE MATRIX");
@@ -1161,37 +1197,8 @@ void ols_command(int k) {
         print_line(" BY NEWEY-WEST CORRECTION METHOD");
       }
     }
-    L = std::abs(L) + 1;
-    std::vector<real> S(static_cast<std::size_t>(K) * K, 0);
-    for (int t = 1; t <= nob; ++t)
-      for (int l = 0; l < std::min(L, t); ++l) {
-        real wl = 1 - real(l) / L;
-        real ee = wl * e[t - 1] * e[t - l - 1];
-        for (int a = 1; a <= K; ++a)
-          for (int c = 1; c <= K; ++c) {
-            real term = X0at(t - l, a) * X0at(t, c);
-            if (l > 0) term += X0at(t, a) * X0at(t - l, c);
-            S[static_cast<std::size_t>(a - 1) * K + c - 1] += ee * term;
-          }
-      }
-    auto P = [&](int i, int j) {
-      if (i > j) std::swap(i, j);
-      return v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1];
-    };
-    std::vector<real> T(static_cast<std::size_t>(K) * K, 0), H(npk, 0);
-    for (int i = 1; i <= K; ++i)
-      for (int j = 1; j <= K; ++j) {
-        real s = 0;
-        for (int l = 1; l <= K; ++l) s += S[static_cast<std::size_t>(i - 1) * K + l - 1] * P(l, j);
-        T[static_cast<std::size_t>(i - 1) * K + j - 1] = s;
-      }
-    for (int j = 1; j <= K; ++j)
-      for (int i = 1; i <= j; ++i) {
-        real s = 0;
-        for (int l = 1; l <= K; ++l) s += P(i, l) * T[static_cast<std::size_t>(l - 1) * K + j - 1];
-        H[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = s;
-      }
-    v = H;
+    // The two rows of a complex observation make one score.
+    v = est::regression_sandwich(v, X0, nob + 1, nob, K, e, std::abs(L), k);
     OLSCOM(oc_mulsig) = F_;
   }
   // Residuals of the untransformed dependent variable under UT. Rows
@@ -1241,13 +1248,20 @@ void ols_command(int k) {
         data_store::length_of(slot) < npk) {
       fail(" ...ERROR..VARIABLE " + ed::A(nopt(n_incovar), 8) + " IS NOT VALID", 6016);
       ADDCOM.KWT = 0;
-      return;
+      return false;
     }
     for (std::int64_t j = 1; j <= npk; ++j)
       v[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
     OLSCOM(oc_mulsig) = F_;
   }
-  // The estimation result.
+  report(sse, restricted, std::move(yout), std::move(eout));
+  return true;
+}
+
+// The estimation result published and printed, with the auxiliary R-squares,
+// the F test on the restrictions, the influence statistics and the
+// coefficients carried back from principal components; the saved series.
+void ols_run::report(real sse, bool restricted, std::vector<real> yout, std::vector<real> eout) {
   if (sw(s_replicat)) zz = swt;
   est::estimation_result res;
   res.command = cmd;
@@ -1279,11 +1293,11 @@ void ols_command(int k) {
   const real dw_exact = TEMCOM.at(rs_dw);
   const bool ridge = XLSCOM.RIDG != 0;
   est::publish(std::move(res));
-  outcome.published = true;
+  published = true;
   if (sw(s_auxrsqr) && !stepwise && !ridge && GENCOM.NR <= 0 && !on(LODCOM.OFORCE) &&
       on(OCOM.OPUT)) {
     for (int j = 1; j <= K; ++j) {
-      real r = v[static_cast<std::size_t>(j) * (j + 1) / 2 - 1] * xvar[j - 1];
+      real r = v[packed_at(j, j)] * xvar[j - 1];
       if (r != 0) r = 1 - 1 / r;
       print_line(" R-SQUARE OF " + ref_name8(VLIST(j)) +
                  " ON OTHER INDEPENDENT VARIABLES =" + ed::F(r, 9, 4));
@@ -1309,31 +1323,7 @@ void ols_command(int k) {
     influence_statistics(xr, K, rows, eout, v, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc), sw(s_dfbetas),
                          khat);
   }
-  // Component coefficients carried back to the variables, then the
-  // coefficient section again for them.
-  if (kpc > 0) {
-    const int npc = static_cast<int>(data_store::columns_of(kpc)) - 4;
-    std::vector<real> W(static_cast<std::size_t>(npc) * (npc + 4));
-    for (std::int64_t i = 1; i <= static_cast<std::int64_t>(W.size()); ++i)
-      W[static_cast<std::size_t>(i - 1)] = data_store::get(kpc, i);
-    const bool cons = sw(shared_opt::s_constant);
-    const int q = static_cast<int>(pc_cols.size());
-    const int p = K - q + 1 - (cons ? 1 : 0);
-    const real scale = oc(oc_mulsig) ? TEMCOM.at(rs_sig2) : 1;
-    if (on(OCOM.OPUT)) {
-      print_line("");
-      print_line(" ...NOTE..ORIGINAL COEFFICIENTS TRANSFORMED BACK FROM  COMPONENTS");
-    }
-    // The estimation stays the one in components (its saved vectors and
-    // TEST keep its coefficients); the transformed set is printed only.
-    est::estimation_result shown = est::last_estimation();
-    PCOMPT(W, npc, p, pc_cols, cons, zz, scale, shown.b, shown.v, shown.xbar, shown.xvar,
-           shown.refs, shown.lags);
-    shown.ncoef = static_cast<int>(shown.b.size());
-    shown.fit.pseudo = false;
-    if (oc(oc_dlag)) XLSCOM.DLAGV = shown.v[0];
-    print_coefficients(shown);
-  }
+  if (kpc > 0) components_back();
   // Saved series: the missing code where no row was used.
   for (std::int64_t t = 1; t <= mend * halves; ++t) {
     store(kres, t, xmiss);
@@ -1345,8 +1335,72 @@ void ols_command(int k) {
     store(kres, at, eout[i]);
     store(kpred, at, yout[i] - eout[i]);
   }
+}
+
+// Component coefficients carried back to the variables, then the
+// coefficient section again for them.
+void ols_run::components_back() {
+  const int npc = static_cast<int>(data_store::columns_of(kpc)) - 4;
+  std::vector<real> W(static_cast<std::size_t>(npc) * (npc + 4));
+  for (std::int64_t i = 1; i <= static_cast<std::int64_t>(W.size()); ++i)
+    W[static_cast<std::size_t>(i - 1)] = data_store::get(kpc, i);
+  const bool cons = sw(shared_opt::s_constant);
+  const int q = static_cast<int>(pc_cols.size());
+  const int p = K - q + 1 - (cons ? 1 : 0);
+  const real scale = oc(oc_mulsig) ? TEMCOM.at(rs_sig2) : 1;
+  if (on(OCOM.OPUT)) {
+    print_line("");
+    print_line(" ...NOTE..ORIGINAL COEFFICIENTS TRANSFORMED BACK FROM  COMPONENTS");
+  }
+  // The estimation stays the one in components (its saved vectors and
+  // TEST keep its coefficients); the transformed set is printed only.
+  est::estimation_result shown = est::last_estimation();
+  PCOMPT(W, npc, p, pc_cols, cons, zz, scale, shown.b, shown.v, shown.xbar, shown.xvar, shown.refs,
+         shown.lags);
+  shown.ncoef = static_cast<int>(shown.b.size());
+  shown.fit.pseudo = false;
+  if (oc(oc_dlag)) XLSCOM.DLAGV = shown.v[0];
+  print_coefficients(shown);
+}
+
+// OLSQ (k = 1) and IMLS (k = 2).
+void ols_command(int k) {
+  trace_if("OLS");
+  ols_run run;
+  run.k = k;
+  run.cmd = k == 2 ? 91 : cmd_olsq;
+  run.xmiss = XLSCOM.XMISS;
+  // The words below are the previous estimation's: from here on it is gone,
+  // whether or not this one succeeds. The work-array layout (KTEST) is set
+  // before the fit, so a command that ends before publishing withdraws it
+  // again: nothing after it may read a half-made estimation.
+  est::withdraw();
+  struct withdraw_unless_published {
+    const bool& published;
+    ~withdraw_unless_published() {
+      if (!published) est::withdraw();
+    }
+  } outcome{run.published};
   ADDCOM.KWT = 0;
-  INPCOM.LKOD = cmd;
+  LODCOM.OFETCH = F_;
+  LODCOM.OGCOV = T_;
+  OLSCOM(20) = F_;
+  OLSCOM(oc_nof) = F_;
+  OLSCOM(oc_dlflag) = F_;
+  OLSCOM(oc_llf) = T_;
+  OCOM.OSYS = F_;
+  GENCOM.NR = 0;
+  ADDCOM.KCOV = 0;
+  ADDCOM.KID = 0;
+  XLSCOM.RHO = XLSCOM.RHO2 = 0;
+  INPCOM.LKOD = run.cmd;
+  wide_guard wide;
+  if (!run.read_options() || !run.arrange_list() || !run.check_components() ||
+      !run.prepare_outputs() || !run.load_data() || !run.inverse_lag_columns() || !run.solve() ||
+      !run.finish())
+    return;
+  ADDCOM.KWT = 0;
+  INPCOM.LKOD = run.cmd;
   if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
 }
 

@@ -13,12 +13,14 @@
 #include "engine/commands/gls/gls.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/sandwich.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/messages.hpp"
@@ -96,8 +98,8 @@ struct weighting {
   // Element (r, c), 1-based.
   real at(std::int64_t r, std::int64_t c) const {
     if (type == vt_symmetric) {
-      if (r > c) std::swap(r, c);
-      return data_store::get(slot, c * (c - 1) / 2 + r);
+      const std::size_t at = packed_at(static_cast<int>(r), static_cast<int>(c));
+      return data_store::get(slot, static_cast<std::int64_t>(at) + 1);
     }
     return data_store::get(slot, (c - 1) * rows + r);
   }
@@ -150,23 +152,21 @@ void GLS() {
   if (on(OSCOM.ODELL)) first += ml.maxlag;
   const bool max = sw(shared_opt::s_max);
   if (max) set_sw(shared_opt::s_list, true);
-  OLSCOM(oc_pcov) = lg(sw(s_pcov));
-  OLSCOM(oc_pcor) = lg(sw(s_pcor));
+  // MAX stays the printer's own word here (every optional table).
+  copy_print_switches(false, sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat),
+                      sw(shared_opt::s_list));
+  OLSCOM(oc_max) = lg(max);
   OLSCOM(oc_anova) = lg(sw(s_anova));
   OLSCOM(oc_dn) = lg(sw(s_dn));
   OLSCOM(oc_dlag) = lg(sw(s_dlag));
   OLSCOM(oc_gf) = lg(sw(s_gf));
   OLSCOM(oc_lm) = lg(sw(s_lm));
-  OLSCOM(oc_rstat) = lg(sw(s_rstat));
-  OLSCOM(oc_list) = lg(sw(shared_opt::s_list));
   OLSCOM(oc_ut) = lg(sw(s_ut));
   OLSCOM(oc_blup) = lg(sw(s_blup));
   OLSCOM(oc_loglog) = lg(sw(s_loglog));
   OLSCOM(oc_loglin) = lg(sw(s_loglin));
   OLSCOM(oc_linlog) = lg(sw(s_linlog));
   OLSCOM(oc_mulsig) = lg(sw(s_mulsig));
-  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
-  OLSCOM(oc_max) = lg(max);
   OLSCOM(oc_lininv) = lg(sw(s_lininver));
   OLSCOM(oc_loginv) = lg(sw(s_loginver));
   OLSCOM(oc_dlflag) = lg(ml.dlflag);
@@ -432,21 +432,7 @@ void GLS() {
   }
   if (sw(s_hetcov)) {
     // A (sum of x*_i x*_i' e*_i^2) A from the transformed regressors.
-    std::vector<real> M(static_cast<std::size_t>(K) * (K + 1) / 2, 0);
-    for (int r = 1; r <= N; ++r) {
-      const real e2 = es[static_cast<std::size_t>(r - 1)] * es[static_cast<std::size_t>(r - 1)];
-      for (int j = 1; j <= K; ++j)
-        for (int i = 1; i <= j; ++i) M[pk(i, j)] += Xs(r, i) * Xs(r, j) * e2;
-    }
-    std::vector<real> H(v.size(), 0);
-    for (int j = 1; j <= K; ++j)
-      for (int i = 1; i <= j; ++i) {
-        real s = 0;
-        for (int a = 1; a <= K; ++a)
-          for (int c = 1; c <= K; ++c) s += v[pk(i, a)] * M[pk(a, c)] * v[pk(c, j)];
-        H[pk(i, j)] = s;
-      }
-    v = H;
+    v = est::regression_sandwich(v, xs, N, N, K, es, 0);
     OLSCOM(oc_mulsig) = F_;
   }
   gls::fit_sums fs;

@@ -22,6 +22,7 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/sandwich.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
@@ -221,13 +222,46 @@ struct pooled {
   }
 };
 
-}  // namespace
+// One POOL run: the options, the panel, the iterations of the GLS stage,
+// the covariance and the result.
+struct pool_run {
+  gls::model_list ml;
+  bool max = false, ut = false, blup = false, fixed = false, print = false;
+  bool rho_applies = false, phi_full = false;
+  int V = 0, K = 0, N = 0, T = 0, NOB = 0;
+  std::int64_t nn = 0, kk = 0;
+  gls::model_data d;
+  panel P;
+  gls::output_slots outs;
+  restriction_set rs;
+  pooled m;
+  // Coefficients (B the accepted ones), covariance, residuals, moments.
+  std::vector<real> B, b, v, e, xbar, xvar, cov;
+  std::vector<real> phi, pdiag;  // PHI and its diagonal
+  std::vector<real> ystar, effects;
+  real J = 0, sse = 0, dv = 0, sst_b = 0, sst = 0, raw = 0, llf = 0, detlog = 0;
+  bool have_llf = false;
 
-void POOL() {
-  trace_if("POOL");
-  ADDCOM.KWT = 0;
-  if (SCNCOM.NF < 1) return;
-  const gls::estimation_guard guard;
+  bool read_options();
+  bool load_panel();
+  bool cross_sections();
+  void describe_model();
+  bool first_stage();
+  bool iterate();
+  bool estimate_rho();
+  void panel_variances(int h);
+  void lm_tests();
+  bool cross_section_sigmas();
+  bool factor_phi();
+  bool gls_stage();
+  bool stage_ends(int h);
+  bool panel_corrected_covariance();
+  void fixed_effects();
+  void report();
+};
+
+// The defaults and the options, checked against each other.
+bool pool_run::read_options() {
   ADDCOM.KID = 0;
   opt::begin(pool_options);
   set_sw(shared_opt::s_constant, true);
@@ -248,31 +282,26 @@ void POOL() {
   XLSCOM.RHO = XLSCOM.RHO2 = 0;
   if (SCNCOM.NOPS > 0) {
     OPTION(pool_options);
-    if (on(OCOM.ODONT)) return;
+    if (on(OCOM.ODONT)) return false;
   }
   if (gls::unset_name_option(pool_options.n_name) > 0) {
     fail_scan(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..********", pe_rhs);
-    return;
+    return false;
   }
   if (sw(s_fixed)) set_sw(shared_opt::s_constant, false);
-  gls::model_list ml;
   if (!gls::reorder_list(sw(shared_opt::s_constant), false, ml)) {
     gls::refuse(" ...ERROR..INVALID LIST OF EXOGENOUS VARIABLES", pe_list);
-    return;
+    return false;
   }
   if (iopt(i_maxlag) == 0) iopt(i_maxlag) = ml.maxlag;
   if (sw(s_lm)) set_sw(s_gf, true);
   if (sw(s_gf)) set_sw(s_rstat, true);
-  const bool max = sw(shared_opt::s_max);
+  max = sw(shared_opt::s_max);
   OLSCOM(oc_dn) = lg(sw(s_dn));
-  OLSCOM(oc_pcov) = lg(max || sw(s_pcov) || sw(shared_opt::s_dump));
-  OLSCOM(oc_pcor) = lg(max || sw(s_pcor));
+  copy_print_switches(max, sw(shared_opt::s_dump), sw(s_pcov) || sw(shared_opt::s_dump), sw(s_pcor),
+                      sw(s_rstat), sw(shared_opt::s_list));
   OLSCOM(oc_anova) = lg(max || sw(s_anova));
   OLSCOM(oc_gf) = lg(max || sw(s_gf));
-  OLSCOM(oc_rstat) = lg(max || sw(s_rstat));
-  OLSCOM(oc_list) = lg(max || sw(shared_opt::s_list));
-  OLSCOM(oc_max) = F_;
-  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
   OLSCOM(oc_dlag) = lg(sw(s_dlag));
   OLSCOM(oc_lm) = lg(sw(s_lm));
   OLSCOM(oc_loglog) = lg(sw(s_loglog));
@@ -285,30 +314,31 @@ void POOL() {
   OLSCOM(oc_probit) = F_;
   if ((sw(s_loglog) && (sw(s_loglin) || sw(s_linlog))) || (sw(s_loglin) && sw(s_linlog))) {
     fail_scan(" ...ERROR..INCOMPATIBLE OPTIONS ", pe_incompatible);
-    return;
+    return false;
   }
   const bool rho_given = ropt(r_rho) > -900;
   if (sw(s_fixed)) {
     if (sw(s_same) || sw(s_corcoef) || sw(s_ar1) || (rho_given && fabs(ropt(r_rho)) > VK_R(1e-6))) {
       fail_scan(" ...ERROR..AR1 ERRORS NOT AVAILABLE WITH FIXED", pe_fixed_ar);
-      return;
+      return false;
     }
     ropt(r_rho) = 0;
   }
   if (sw(s_hetcov)) {
     if (sw(s_restrict)) {
       fail_scan(" ...ERROR..INCOMPATIBLE OPTIONS ", pe_incompatible);
-      return;
+      return false;
     }
     OLSCOM(oc_mulsig) = F_;
     if (!sw(s_ar1)) set_sw(s_ols, true);
   }
-  bool ut = sw(s_ut), blup = sw(s_blup);
+  ut = sw(s_ut);
+  blup = sw(s_blup);
   if (sw(s_ols)) {
     if (sw(s_ar1) || iopt(i_iter) > 1 || sw(s_corcoef) || sw(s_same) || sw(s_full) ||
         (ropt(r_rho) > -900 && fabs(ropt(r_rho)) > VK_R(1e-6))) {
       fail_scan(" ...ERROR..INCOMPATIBLE OPTIONS ", pe_incompatible);
-      return;
+      return false;
     }
     iopt(i_iter) = 0;
     ropt(r_rho) = 0;
@@ -323,35 +353,40 @@ void POOL() {
   }
   if (sw(s_ar1) && sw(s_full)) {
     fail_scan(" ...ERROR..INCOMPATIBLE OPTIONS ", pe_incompatible);
-    return;
+    return false;
   }
   // A rho given for every cross-section must keep the first period's scale
   // sqrt(1 - rho^2) real.
   if (ropt(r_rho) > -900 && !(fabs(ropt(r_rho)) < 1)) {
     gls::refuse(" ...ERROR..ESTIMATION FAILED DUE TO UNSTABLE RHO = " + ed::G(ropt(r_rho), 13, 5),
                 pe_unstable);
-    return;
+    return false;
   }
   OLSCOM(oc_ut) = lg(ut);
   OLSCOM(oc_blup) = lg(blup);
   LODCOM.MBEG = iopt(shared_opt::i_beg);
   LODCOM.MEND = iopt(shared_opt::i_end);
-  if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
+  if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return false;
+  return true;
+}
+
+// The data, lags within the cross-sections, the output variables and the
+// RESTRICT lines.
+bool pool_run::load_panel() {
   int nf = ml.nf;
-  if (!est::expand_list_columns(nf)) return;
-  const int V = nf, K = V - 1;
-  gls::model_data d;
-  if (!gls::load_model(nf, pe_no_data, d)) return;
-  panel P;
+  if (!est::expand_list_columns(nf)) return false;
+  V = nf;
+  K = V - 1;
+  if (!gls::load_model(nf, pe_no_data, d)) return false;
   P.NOB = d.nob;
   P.K = K;
   P.V = V;
   P.N = iopt(i_ntime) > 0 ? P.NOB / iopt(i_ntime) : iopt(i_ncross);
   if (P.N < 1) {
     fail_scan(" ...ERROR..NCROSS= OR NTIME= NOT SPECIFIED ", pe_ncross);
-    return;
+    return false;
   }
-  const int N = P.N;
+  N = P.N;
   LODCOM.NOB = P.NOB;
   iopt(i_ncross) = N;
   GENCOM.NPARM = K;
@@ -363,7 +398,7 @@ void POOL() {
   if (ml.maxlag > 0) {
     if (!nopt(n_csindex).empty()) {
       gls::refuse(" ...ERROR..DISTRIBUTED LAGS NOT AVAILABLE", pe_lags);
-      return;
+      return false;
     }
     std::vector<int> all;
     for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t)
@@ -371,7 +406,7 @@ void POOL() {
     const int full = static_cast<int>(all.size());
     if (full % N != 0) {
       gls::refuse(" ...ERROR..TIME-PERIODS NOT OF EQUAL LENGTH", pe_unequal);
-      return;
+      return false;
     }
     const int periods = full / N, drop = on(OSCOM.ODELL) ? std::min(ml.maxlag, periods) : 0;
     d.rows.clear();
@@ -381,16 +416,17 @@ void POOL() {
     d.nob = static_cast<int>(d.rows.size());
     if (d.nob < 1) {
       gls::refuse(" ...ERROR..YOU DO NOT HAVE ENOUGH OBSERVATIONS", pe_no_data);
-      return;
+      return false;
     }
     gls::reload(d);
     P.NOB = d.nob;
     LODCOM.NOB = P.NOB;
   }
-  const bool fixed = sw(s_fixed);
+  fixed = sw(s_fixed);
   const int ncoef_saved = K + 2 * N + (fixed ? N : 0);
   const gls::output_names names = gls::shared_output_names<pool_options>();
-  const std::int64_t nn = std::int64_t(N) * (N + 1) / 2, kk = std::int64_t(K) * (K + 1) / 2;
+  nn = std::int64_t(N) * (N + 1) / 2;
+  kk = std::int64_t(K) * (K + 1) / 2;
   // The N x N areas are needed for FULL and a printed PHI only.
   const bool phi_space = sw(s_full) || N <= 8 || max || sw(s_pcov) || sw(shared_opt::s_dump);
   const std::int64_t npanel = phi_space ? nn : N;
@@ -400,21 +436,26 @@ void POOL() {
     extra += 2 * std::int64_t(P.NOB) + 2;
     if (iopt(i_ntime) < N) extra += std::int64_t(K) * (P.NOB + 1);
   }
-  gls::output_slots outs;
-  if (!gls::make_outputs(names, LODCOM.MEND, ncoef_saved, K, K, extra, pe_no_data, outs)) return;
+  if (!gls::make_outputs(names, LODCOM.MEND, ncoef_saved, K, K, extra, pe_no_data, outs))
+    return false;
   INPCOM.LKOD = cmd_pool;
   PARMSG();
   // RESTRICT lines, read now and imposed on every regression.
-  restriction_set rs;
   if (sw(s_restrict)) {
     if (on(OSCOM.OTALK)) print_line(" TYPE RESTRICT COMMANDS, WHEN FINISHED TYPE: END");
-    if (!collect_restrictions(K, true, rs)) return;
+    if (!collect_restrictions(K, true, rs)) return false;
   }
+  return cross_sections();
+}
+
+// The cross-sections: equal blocks of NCROSS=, or the runs of the CS=
+// variable in an unbalanced panel.
+bool pool_run::cross_sections() {
   // Cross-sections.
   if (nopt(n_csindex).empty()) {
     if (P.NOB % N != 0) {
       gls::refuse(" ...ERROR..TIME-PERIODS NOT OF EQUAL LENGTH", pe_unequal);
-      return;
+      return false;
     }
     P.T = P.NOB / N;
     for (int i = 0; i < N; ++i) {
@@ -425,30 +466,30 @@ void POOL() {
     P.balanced = false;
     if (sw(s_full) || sw(s_restrict)) {
       fail_scan(" ...ERROR..INCOMPATIBLE OPTIONS ", pe_incompatible);
-      return;
+      return false;
     }
     if (iopt(i_ntime) > 0) out(" ...WARNING..NTIME= OPTION IGNORED");
     const std::string cs = nopt(n_csindex);
     const std::int32_t slot = NAMLOC(cs);
     if (slot <= 0 || !data_store::has_storage(slot)) {
       fail_scan(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." + ed::A(cs, 8), pe_rhs);
-      return;
+      return false;
     }
     if (data_store::length_of(slot) < LODCOM.MEND) {
       gls::refuse(" ...ERROR..INVALID CS= VARIABLE", pe_csindex);
-      return;
+      return false;
     }
     real prev = 0;
     for (int r = 0; r < P.NOB; ++r) {
       const real v = data_store::get(slot, d.rows[static_cast<std::size_t>(r)]);
       if (v < 0) {
         gls::refuse(" ...ERROR..INVALID CS= VARIABLE", pe_csindex);
-        return;
+        return false;
       }
       if (r == 0 || v != prev) {
         if (static_cast<int>(P.Ti.size()) == N) {
           gls::refuse(" ...ERROR..NO. CROSS SECTIONS > NCROSS=", pe_csindex);
-          return;
+          return false;
         }
         P.Ti.push_back(0);
         P.start.push_back(r);
@@ -459,7 +500,7 @@ void POOL() {
     if (static_cast<int>(P.Ti.size()) != N) {
       gls::refuse(" ...ERROR..TRY NCROSS=" + ed::I(static_cast<std::int64_t>(P.Ti.size()), 6),
                   pe_csindex);
-      return;
+      return false;
     }
     P.T = P.NOB / N;
   }
@@ -467,16 +508,20 @@ void POOL() {
     if (t < 2) {
       if (!sw(s_ols)) {
         gls::refuse(" ...ERROR..WITH T=1 USE OLS OPTION", pe_one_period);
-        return;
+        return false;
       }
       if (sw(s_hetcov)) {
         gls::refuse(" ...ERROR..WITH T=1 HETCOV NOT AVAILABLE", pe_one_period);
-        return;
+        return false;
       }
     }
 
+  return true;
+}
+
+// The estimator's settings and the heading.
+void pool_run::describe_model() {
   // POOLHA.
-  pooled m;
   m.p = P;
   m.raw = &d;
   m.fixed = fixed;
@@ -495,7 +540,7 @@ void POOL() {
   m.xrho = ropt(r_rho);
   if (sw(s_restrict)) m.rs = &rs;
   OSCOM.OFULL = lg(m.full);
-  const bool print = on(OCOM.OPUT);
+  print = on(OCOM.OPUT);
   if (m.xrho > -900) {
     if (m.corcoef) {
       print_line(" ...WARNING..CORCOEF OPTION NOT VALID WITH RHO=");
@@ -503,7 +548,8 @@ void POOL() {
     }
     m.same = true;
   }
-  const int T = P.T, NOB = P.NOB;
+  T = P.T;
+  NOB = P.NOB;
   XLSCOM.ZZ = NOB;
   out(" POOLED CROSS-SECTION TIME-SERIES ESTIMATION");
   out(" " + ed::I(NOB, 6) + " TOTAL OBSERVATIONS");
@@ -520,19 +566,21 @@ void POOL() {
   out("");
   out(" DEPENDENT VARIABLE = " + ed::A(ref_name8(ml.dep), 8));
   if (m.dn) out("     THE DN OPTION IS IN EFFECT");
-  std::vector<real> B(static_cast<std::size_t>(K), 0), b, v, e;
+}
+
+// The OLS regression and the model assumptions.
+bool pool_run::first_stage() {
+  B.assign(static_cast<std::size_t>(K), 0);
   m.reload(fixed);
-  std::vector<real> xbar, xvar;
   gls::column_moments(d, xbar, xvar);
-  real J = 0;
+  J = 0;
   for (int r = 0; r < NOB; ++r) J += d.at(r + 1, V);
-  real sse = 0;
+  sse = 0;
   if (!(m.xrho > -900 && m.xrho != 0)) {
-    if (!m.regress(b, v, sse, e)) return;
+    if (!m.regress(b, v, sse, e)) return false;
   }
-  const std::vector<real> b_ols = b;
   // The variance divisor of the balanced panel.
-  real dv = m.dn ? T : T + GENCOM.NR - K - (fixed ? 1 : 0);
+  dv = m.dn ? T : T + GENCOM.NR - K - (fixed ? 1 : 0);
   if (dv <= 0) {
     dv = T;
     if (m.iter > 0) {
@@ -573,251 +621,26 @@ void POOL() {
     out("");
     out(" USING PANEL-CORRECTED COVARIANCE MATRIX");
   }
+  return true;
+}
+
+// The iterations: rho, PHI, the GLS stage, until the coefficients settle.
+bool pool_run::iterate() {
   m.rho.assign(static_cast<std::size_t>(N), 0);
   m.sigma.assign(static_cast<std::size_t>(N), 1);
-  std::vector<real> phi, cov(static_cast<std::size_t>(kk), 0);
-  real sst_b = 0, raw = 0, llf = 0, detlog = 0;
-  bool have_llf = false;
-  const bool rho_applies = m.xrho != 0;
+  cov.assign(static_cast<std::size_t>(kk), 0);
+  rho_applies = m.xrho != 0;
   for (int h = 1;; ++h) {
-    // a. Autocorrelation coefficients.
-    if (m.xrho <= -900) {
-      real A0 = 0, A1 = 0, A01 = 0;
-      for (int i = 0; i < N; ++i) {
-        real S0 = 0, S1 = 0, S01 = 0;
-        const int s0 = P.start[i];
-        for (int t = 1; t < P.Ti[i]; ++t) {
-          S0 += e[s0 + t - 1] * e[s0 + t - 1];
-          S1 += e[s0 + t] * e[s0 + t];
-          S01 += e[s0 + t] * e[s0 + t - 1];
-        }
-        m.rho[i] = m.corcoef ? (S0 * S1 > 0 ? S01 / sqrt(S0 * S1) : 0) : (S0 > 0 ? S01 / S0 : 0);
-        A0 += S0;
-        A1 += S1;
-        A01 += S01;
-      }
-      const real rbar =
-          m.corcoef ? (A0 * A1 > 0 ? A01 / sqrt(A0 * A1) : 0) : (A0 > 0 ? A01 / A0 : 0);
-      out("");
-      out(" RHO VECTOR");
-      five_a_line(m.rho);
-      if (!m.same) {
-        for (real r : m.rho)
-          if (fabs(r) >= 1) {
-            print_line(" ...ERROR..ESTIMATION FAILED DUE TO UNSTABLE RHO = " + ed::G(r, 13, 5));
-            if (fabs(rbar) < 1) print_line("    RERUN WITH OPTION: SAME OR CORCOEF");
-            gls::refuse("", pe_unstable);
-            return;
-          }
-      }
-      out("");
-      out(" SAME ESTIMATED RHO FOR ALL CROSS-SECTIONS =" + ed::G(rbar, 13, 5));
-      if (m.same) {
-        if (fabs(rbar) >= 1) {
-          gls::refuse(" ...ERROR..ESTIMATION FAILED DUE TO UNSTABLE RHO = " + ed::G(rbar, 13, 5),
-                      pe_unstable);
-          return;
-        }
-        std::fill(m.rho.begin(), m.rho.end(), rbar);
-      }
-    } else {
-      std::fill(m.rho.begin(), m.rho.end(), m.xrho);
-    }
+    if (!estimate_rho()) return false;
     // b. First stage on the autocorrelation-transformed data.
     if (rho_applies) {
       m.reload(fixed);
       m.transform(m.X, V, true, false);
-      if (!m.regress(b, v, sse, e)) return;
+      if (!m.regress(b, v, sse, e)) return false;
     }
-    // c. PHI. Its off-diagonal elements are kept only where they are used
-    // (FULL, or PHI printed); the LM test of a diagonal PHI forms them one
-    // at a time.
-    const bool phi_full = m.full || (print && !m.ols && !m.ar1 && (N <= 8 || oc(oc_pcov) || max));
-    auto cross = [&](int i, int j) {
-      real s = 0;
-      for (int t = 0; t < T; ++t) s += e[P.start[i] + t] * e[P.start[j] + t];
-      return s;
-    };
-    std::vector<real> pdiag(static_cast<std::size_t>(N), 0);
-    phi.assign(phi_full ? static_cast<std::size_t>(nn) : 0, 0);
-    if (P.balanced) {
-      for (int i = 0; i < N; ++i) pdiag[i] = cross(i, i);
-      if (phi_full)
-        for (int j = 0; j < N; ++j)
-          for (int i = 0; i <= j; ++i) phi[pk(i + 1, j + 1)] = i == j ? pdiag[i] : cross(i, j);
-      if (h == 1 && print && m.xrho == 0) {
-        // The two LM tests; a zero variance skips its test line.
-        real S = 0;
-        for (int i = 0; i < N; ++i) S += pdiag[i];
-        if (fabs(S) < VK_R(1e-16)) {
-          print_line(" ...ERROR..DIVIDE BY ZERO ERROR FOR LM TESTS");
-          set_err(pe_lm);
-        } else {
-          real lm = 0;
-          for (int i = 0; i < N; ++i) lm += (pdiag[i] / (S / N) - 1) * (pdiag[i] / (S / N) - 1);
-          lm *= real(T) / 2;
-          real cdf = 0;
-          out("");
-          out(" LM TEST FOR CROSS-SECTION HETEROSKEDASTICITY" + ed::G(lm, 13, 5));
-          out(" CHI-SQUARE WITH" + ed::I(N - 1, 8) +
-              " D.F.     P-VALUE=" + ed::F(PCHI(lm, N - 1, cdf), 8, 5));
-        }
-        // Breusch-Pagan: T sum_{i<j} r_ij^2 with r the residual correlations.
-        // The sum of all r_ij^2 is the squared norm of E'E for the columns
-        // of E scaled to unit length, which equals that of the T x T matrix
-        // EE': N T^2 work instead of N^2 T.
-        real bp = 0;
-        bool zero = false;
-        {
-          real d1 = -1, d2 = -1;  // the two smallest |phi_ii|
-          for (int i = 0; i < N; ++i) {
-            const real a = fabs(pdiag[i]);
-            if (d1 < 0 || a < d1) {
-              d2 = d1;
-              d1 = a;
-            } else if (d2 < 0 || a < d2) {
-              d2 = a;
-            }
-          }
-          zero = N > 1 && d1 * d2 < VK_R(1e-16);
-        }
-        if (!zero && N > 1) {
-          std::vector<real> G(static_cast<std::size_t>(T) * T, 0);
-          for (int i = 0; i < N; ++i) {
-            const real sc = 1 / pdiag[i];
-            const real* ei = &e[static_cast<std::size_t>(P.start[i])];
-            for (int t = 0; t < T; ++t) {
-              const real et = ei[t] * sc;
-              real* g = &G[static_cast<std::size_t>(t) * T];
-              for (int u = 0; u <= t; ++u) g[u] += et * ei[u];
-            }
-          }
-          real sum = 0;
-          for (int t = 0; t < T; ++t)
-            for (int u = 0; u <= t; ++u) {
-              const real g = G[static_cast<std::size_t>(t) * T + u];
-              sum += (u == t ? 1 : 2) * g * g;
-            }
-          bp = (sum - N) / 2;
-        }
-        if (zero) {
-          print_line(" ...ERROR..DIVIDE BY ZERO ERROR FOR LM TESTS");
-          set_err(pe_lm);
-        } else if (N > 1) {
-          bp *= T;
-          real cdf = 0;
-          out("");
-          out(" BREUSCH-PAGAN LM TEST FOR DIAGONAL COVARIANCE MATRIX" + ed::G(bp, 13, 5));
-          out(" CHI-SQUARE WITH" + ed::I(N * (N - 1) / 2, 8) +
-              " D.F.     P-VALUE=" + ed::F(PCHI(bp, real(N * (N - 1) / 2), cdf), 8, 5));
-        }
-      }
-      for (real& x : pdiag) x /= dv;
-      for (real& x : phi) x /= dv;
-    } else {
-      for (int i = 0; i < N; ++i) {
-        real s = 0;
-        for (int t = 0; t < P.Ti[i]; ++t) s += e[P.start[i] + t] * e[P.start[i] + t];
-        real di = GENCOM.NR + P.Ti[i] - K - (fixed ? 1 : 0);
-        if (di <= 0 || m.dn) di = P.Ti[i];
-        pdiag[i] = s / di;
-        if (phi_full) phi[pk(i + 1, i + 1)] = pdiag[i];
-      }
-    }
-    // d. The cross-section standard deviations.
-    m.sigma = pdiag;
-    if (m.ols || m.ar1) {
-      std::fill(m.sigma.begin(), m.sigma.end(), 1);
-    } else {
-      out("");
-      out(" VARIANCES (DIAGONAL OF PHI MATRIX)");
-      five_a_line(m.sigma);
-      for (int i = 0; i < N; ++i) {
-        if (!(m.sigma[i] > 0)) {
-          print_line(" ...ERROR..ZERO VARIANCE IN CROSS-SECTION" + ed::I(i + 1, 6));
-          gls::refuse("", pe_factor);
-          return;
-        }
-        m.sigma[i] = sqrt(m.sigma[i]);
-      }
-      if (phi_full && print && (N <= 8 || oc(oc_pcov) || max))
-        est::MDUMP(phi, N, est::mdump_plain, {}, " PHI MATRIX");
-    }
-    // e. FULL: the factor of PHI^-1.
-    if (m.full) {
-      std::vector<real> inv = phi;
-      int fault = 0;
-      if (PCHINV(inv.data(), N, fault) != 0) {
-        INVERR(fault == 0 ? 1 : fault);
-        gls::refuse("", pe_factor);
-        return;
-      }
-      if (m.dump) est::MDUMP(inv, N, est::mdump_plain, {}, " PHI INVERSE");
-      if (PCHOL(inv.data(), N, fault) != 0) {
-        INVERR(fault == 0 ? 1 : fault);
-        gls::refuse("", pe_factor);
-        return;
-      }
-      for (int j = 1; j <= N; ++j) inv[pk(j, j)] = 1 / inv[pk(j, j)];
-      m.L = inv;
-      if (m.dump) est::MDUMP(m.L, N, est::mdump_plain, {}, " L MATRIX");
-    }
-    // f. The GLS stage, with Buse's weighted mean and the log-determinant.
-    m.reload(fixed);
-    m.transform(m.X, V, rho_applies, true);
-    {
-      std::vector<real> ones(static_cast<std::size_t>(NOB), 1);
-      m.transform(ones, 1, rho_applies, true);
-      real scy = 0, scc = 0;
-      raw = 0;
-      for (int r = 0; r < NOB; ++r) {
-        scy += ones[r] * m.x(r, V);
-        scc += ones[r] * ones[r];
-        raw += m.x(r, V) * m.x(r, V);
-      }
-      const real ybar = scc > 0 ? scy / scc : 0;
-      sst_b = 0;
-      for (int r = 0; r < NOB; ++r)
-        sst_b += (m.x(r, V) - ybar * ones[r]) * (m.x(r, V) - ybar * ones[r]);
-      detlog = 0;
-      for (int i = 0; i < N; ++i) {
-        detlog += log(sqrt(1 - m.rho[i] * m.rho[i]));
-        detlog += m.full ? T * log(m.L[pk(i + 1, i + 1)]) : -P.Ti[i] * log(m.sigma[i]);
-      }
-    }
-    if (!m.regress(b, v, sse, e, true)) return;
-    cov = v;
-    if (m.dump) {
-      out(" FINAL COEFFICIENTS");
-      five_a_line(b);
-      out(" FINAL SSE =" + ed::G(sse, 13, 5));
-    }
-    bool converged = true;
-    for (int j = 0; j < K; ++j) {
-      const real change = fabs(b[j]) < VK_R(1e-5) ? fabs(B[j] - b[j]) : fabs((B[j] - b[j]) / b[j]);
-      if (change > m.conv) converged = false;
-    }
-    B = b;
-    have_llf = sse > 0;
-    if (have_llf) {
-      llf = -(real(NOB) / 2) * (1 + log(VK_R(6.2831853071796) * sse / NOB)) + detlog;
-      if (sw(s_loglog) || sw(s_loglin)) llf -= J;
-      set_result(rs_llf, llf);
-    }
-    if (m.dump) {
-      out(" DETLOG=" + ed::G(detlog, 13, 5));
-      if (have_llf) {
-        out("");
-        out(" LOG OF THE LIKELIHOOD FUNCTION =" + ed::G(llf, 15, 6));
-      }
-    }
-    if (converged || h >= m.iter || m.iter <= 1) {
-      if (!converged && h >= m.iter && m.iter > 1) {
-        out(" ...WARNING..ITERATION LIMIT EXCEEDED");
-        set_err(pe_iterations);
-      }
-      break;
-    }
+    panel_variances(h);
+    if (!cross_section_sigmas() || !factor_phi() || !gls_stage()) return false;
+    if (stage_ends(h)) return true;
     m.reload(fixed);
     real s2 = 0;
     m.residuals(B, e, s2);
@@ -825,11 +648,272 @@ void POOL() {
     out(" ITERATION" + ed::I(h, 5) + "     COEFFICIENTS");
     five_a_line(B);
   }
+}
+
+// a. Autocorrelation coefficients.
+bool pool_run::estimate_rho() {
+  if (m.xrho <= -900) {
+    real A0 = 0, A1 = 0, A01 = 0;
+    for (int i = 0; i < N; ++i) {
+      real S0 = 0, S1 = 0, S01 = 0;
+      const int s0 = P.start[i];
+      for (int t = 1; t < P.Ti[i]; ++t) {
+        S0 += e[s0 + t - 1] * e[s0 + t - 1];
+        S1 += e[s0 + t] * e[s0 + t];
+        S01 += e[s0 + t] * e[s0 + t - 1];
+      }
+      m.rho[i] = m.corcoef ? (S0 * S1 > 0 ? S01 / sqrt(S0 * S1) : 0) : (S0 > 0 ? S01 / S0 : 0);
+      A0 += S0;
+      A1 += S1;
+      A01 += S01;
+    }
+    const real rbar = m.corcoef ? (A0 * A1 > 0 ? A01 / sqrt(A0 * A1) : 0) : (A0 > 0 ? A01 / A0 : 0);
+    out("");
+    out(" RHO VECTOR");
+    five_a_line(m.rho);
+    if (!m.same) {
+      for (real r : m.rho)
+        if (fabs(r) >= 1) {
+          print_line(" ...ERROR..ESTIMATION FAILED DUE TO UNSTABLE RHO = " + ed::G(r, 13, 5));
+          if (fabs(rbar) < 1) print_line("    RERUN WITH OPTION: SAME OR CORCOEF");
+          gls::refuse("", pe_unstable);
+          return false;
+        }
+    }
+    out("");
+    out(" SAME ESTIMATED RHO FOR ALL CROSS-SECTIONS =" + ed::G(rbar, 13, 5));
+    if (m.same) {
+      if (fabs(rbar) >= 1) {
+        gls::refuse(" ...ERROR..ESTIMATION FAILED DUE TO UNSTABLE RHO = " + ed::G(rbar, 13, 5),
+                    pe_unstable);
+        return false;
+      }
+      std::fill(m.rho.begin(), m.rho.end(), rbar);
+    }
+  } else {
+    std::fill(m.rho.begin(), m.rho.end(), m.xrho);
+  }
+  return true;
+}
+
+// c. PHI. Its off-diagonal elements are kept only where they are used
+// (FULL, or PHI printed); the LM test of a diagonal PHI forms them one at a
+// time. h is the stage.
+void pool_run::panel_variances(int h) {
+  phi_full = m.full || (print && !m.ols && !m.ar1 && (N <= 8 || oc(oc_pcov) || max));
+  auto cross = [&](int i, int j) {
+    real s = 0;
+    for (int t = 0; t < T; ++t) s += e[P.start[i] + t] * e[P.start[j] + t];
+    return s;
+  };
+  pdiag.assign(static_cast<std::size_t>(N), 0);
+  phi.assign(phi_full ? static_cast<std::size_t>(nn) : 0, 0);
+  if (P.balanced) {
+    for (int i = 0; i < N; ++i) pdiag[i] = cross(i, i);
+    if (phi_full)
+      for (int j = 0; j < N; ++j)
+        for (int i = 0; i <= j; ++i) phi[pk(i + 1, j + 1)] = i == j ? pdiag[i] : cross(i, j);
+    if (h == 1 && print && m.xrho == 0) lm_tests();
+    for (real& x : pdiag) x /= dv;
+    for (real& x : phi) x /= dv;
+  } else {
+    for (int i = 0; i < N; ++i) {
+      real s = 0;
+      for (int t = 0; t < P.Ti[i]; ++t) s += e[P.start[i] + t] * e[P.start[i] + t];
+      real di = GENCOM.NR + P.Ti[i] - K - (fixed ? 1 : 0);
+      if (di <= 0 || m.dn) di = P.Ti[i];
+      pdiag[i] = s / di;
+      if (phi_full) phi[pk(i + 1, i + 1)] = pdiag[i];
+    }
+  }
+}
+
+// The two LM tests; a zero variance skips its test line.
+void pool_run::lm_tests() {
+  real S = 0;
+  for (int i = 0; i < N; ++i) S += pdiag[i];
+  if (fabs(S) < VK_R(1e-16)) {
+    print_line(" ...ERROR..DIVIDE BY ZERO ERROR FOR LM TESTS");
+    set_err(pe_lm);
+  } else {
+    real lm = 0;
+    for (int i = 0; i < N; ++i) lm += (pdiag[i] / (S / N) - 1) * (pdiag[i] / (S / N) - 1);
+    lm *= real(T) / 2;
+    real cdf = 0;
+    out("");
+    out(" LM TEST FOR CROSS-SECTION HETEROSKEDASTICITY" + ed::G(lm, 13, 5));
+    out(" CHI-SQUARE WITH" + ed::I(N - 1, 8) +
+        " D.F.     P-VALUE=" + ed::F(PCHI(lm, N - 1, cdf), 8, 5));
+  }
+  // Breusch-Pagan: T sum_{i<j} r_ij^2 with r the residual correlations.
+  // The sum of all r_ij^2 is the squared norm of E'E for the columns
+  // of E scaled to unit length, which equals that of the T x T matrix
+  // EE': N T^2 work instead of N^2 T.
+  real bp = 0;
+  bool zero = false;
+  {
+    real d1 = -1, d2 = -1;  // the two smallest |phi_ii|
+    for (int i = 0; i < N; ++i) {
+      const real a = fabs(pdiag[i]);
+      if (d1 < 0 || a < d1) {
+        d2 = d1;
+        d1 = a;
+      } else if (d2 < 0 || a < d2) {
+        d2 = a;
+      }
+    }
+    zero = N > 1 && d1 * d2 < VK_R(1e-16);
+  }
+  if (!zero && N > 1) {
+    std::vector<real> G(static_cast<std::size_t>(T) * T, 0);
+    for (int i = 0; i < N; ++i) {
+      const real sc = 1 / pdiag[i];
+      const real* ei = &e[static_cast<std::size_t>(P.start[i])];
+      for (int t = 0; t < T; ++t) {
+        const real et = ei[t] * sc;
+        real* g = &G[static_cast<std::size_t>(t) * T];
+        for (int u = 0; u <= t; ++u) g[u] += et * ei[u];
+      }
+    }
+    real sum = 0;
+    for (int t = 0; t < T; ++t)
+      for (int u = 0; u <= t; ++u) {
+        const real g = G[static_cast<std::size_t>(t) * T + u];
+        sum += (u == t ? 1 : 2) * g * g;
+      }
+    bp = (sum - N) / 2;
+  }
+  if (zero) {
+    print_line(" ...ERROR..DIVIDE BY ZERO ERROR FOR LM TESTS");
+    set_err(pe_lm);
+  } else if (N > 1) {
+    bp *= T;
+    real cdf = 0;
+    out("");
+    out(" BREUSCH-PAGAN LM TEST FOR DIAGONAL COVARIANCE MATRIX" + ed::G(bp, 13, 5));
+    out(" CHI-SQUARE WITH" + ed::I(N * (N - 1) / 2, 8) +
+        " D.F.     P-VALUE=" + ed::F(PCHI(bp, real(N * (N - 1) / 2), cdf), 8, 5));
+  }
+}
+
+// d. The cross-section standard deviations.
+bool pool_run::cross_section_sigmas() {
+  m.sigma = pdiag;
+  if (m.ols || m.ar1) {
+    std::fill(m.sigma.begin(), m.sigma.end(), 1);
+  } else {
+    out("");
+    out(" VARIANCES (DIAGONAL OF PHI MATRIX)");
+    five_a_line(m.sigma);
+    for (int i = 0; i < N; ++i) {
+      if (!(m.sigma[i] > 0)) {
+        print_line(" ...ERROR..ZERO VARIANCE IN CROSS-SECTION" + ed::I(i + 1, 6));
+        gls::refuse("", pe_factor);
+        return false;
+      }
+      m.sigma[i] = sqrt(m.sigma[i]);
+    }
+    if (phi_full && print && (N <= 8 || oc(oc_pcov) || max))
+      est::MDUMP(phi, N, est::mdump_plain, {}, " PHI MATRIX");
+  }
+  return true;
+}
+
+// e. FULL: the factor of PHI^-1.
+bool pool_run::factor_phi() {
+  if (m.full) {
+    std::vector<real> inv = phi;
+    int fault = 0;
+    if (PCHINV(inv.data(), N, fault) != 0) {
+      INVERR(fault == 0 ? 1 : fault);
+      gls::refuse("", pe_factor);
+      return false;
+    }
+    if (m.dump) est::MDUMP(inv, N, est::mdump_plain, {}, " PHI INVERSE");
+    if (PCHOL(inv.data(), N, fault) != 0) {
+      INVERR(fault == 0 ? 1 : fault);
+      gls::refuse("", pe_factor);
+      return false;
+    }
+    for (int j = 1; j <= N; ++j) inv[pk(j, j)] = 1 / inv[pk(j, j)];
+    m.L = inv;
+    if (m.dump) est::MDUMP(m.L, N, est::mdump_plain, {}, " L MATRIX");
+  }
+  return true;
+}
+
+// f. The GLS stage, with Buse's weighted mean and the log-determinant.
+bool pool_run::gls_stage() {
+  m.reload(fixed);
+  m.transform(m.X, V, rho_applies, true);
+  {
+    std::vector<real> ones(static_cast<std::size_t>(NOB), 1);
+    m.transform(ones, 1, rho_applies, true);
+    real scy = 0, scc = 0;
+    raw = 0;
+    for (int r = 0; r < NOB; ++r) {
+      scy += ones[r] * m.x(r, V);
+      scc += ones[r] * ones[r];
+      raw += m.x(r, V) * m.x(r, V);
+    }
+    const real ybar = scc > 0 ? scy / scc : 0;
+    sst_b = 0;
+    for (int r = 0; r < NOB; ++r)
+      sst_b += (m.x(r, V) - ybar * ones[r]) * (m.x(r, V) - ybar * ones[r]);
+    detlog = 0;
+    for (int i = 0; i < N; ++i) {
+      detlog += log(sqrt(1 - m.rho[i] * m.rho[i]));
+      detlog += m.full ? T * log(m.L[pk(i + 1, i + 1)]) : -P.Ti[i] * log(m.sigma[i]);
+    }
+  }
+  if (!m.regress(b, v, sse, e, true)) return false;
+  cov = v;
+  if (m.dump) {
+    out(" FINAL COEFFICIENTS");
+    five_a_line(b);
+    out(" FINAL SSE =" + ed::G(sse, 13, 5));
+  }
+  return true;
+}
+
+// Whether the iterations end after stage h (the likelihood set).
+bool pool_run::stage_ends(int h) {
+  bool converged = true;
+  for (int j = 0; j < K; ++j) {
+    const real change = fabs(b[j]) < VK_R(1e-5) ? fabs(B[j] - b[j]) : fabs((B[j] - b[j]) / b[j]);
+    if (change > m.conv) converged = false;
+  }
+  B = b;
+  have_llf = sse > 0;
+  if (have_llf) {
+    llf = -(real(NOB) / 2) * (1 + log(VK_R(6.2831853071796) * sse / NOB)) + detlog;
+    if (sw(s_loglog) || sw(s_loglin)) llf -= J;
+    set_result(rs_llf, llf);
+  }
+  if (m.dump) {
+    out(" DETLOG=" + ed::G(detlog, 13, 5));
+    if (have_llf) {
+      out("");
+      out(" LOG OF THE LIKELIHOOD FUNCTION =" + ed::G(llf, 15, 6));
+    }
+  }
+  if (converged || h >= m.iter || m.iter <= 1) {
+    if (!converged && h >= m.iter && m.iter > 1) {
+      out(" ...WARNING..ITERATION LIMIT EXCEEDED");
+      set_err(pe_iterations);
+    }
+    return true;
+  }
+  return false;
+}
+
+// The data in their final transformed state (ystar) and the
+// panel-corrected covariance (OLS or AR1: sigma = 1).
+bool pool_run::panel_corrected_covariance() {
   // The residuals of the final transformed regression (e) and the data in
   // their transformed state (m.X).
-  std::vector<real> ystar(static_cast<std::size_t>(NOB));
+  ystar.assign(static_cast<std::size_t>(NOB), 0);
   for (int r = 0; r < NOB; ++r) ystar[r] = m.x(r, V);
-  // Panel-corrected covariance (OLS or AR1: sigma = 1).
   if (m.hetcov) {
     std::vector<real> sig(static_cast<std::size_t>(nn), 0);
     if (P.balanced) {
@@ -864,7 +948,7 @@ void POOL() {
       if (PCHOL(C.data(), N, fault) != 0) {
         INVERR(fault == 0 ? 1 : fault);
         gls::refuse("", pe_factor);
-        return;
+        return false;
       }
       for (int j = 1; j <= N; ++j) C[pk(j, j)] = 1 / C[pk(j, j)];
       std::vector<real> xt(static_cast<std::size_t>(NOB) * K, 0);
@@ -904,40 +988,14 @@ void POOL() {
           M[pk(c, a)] = s;
         }
     }
-    // Cov = A M A.
-    std::vector<real> AM(static_cast<std::size_t>(K) * K, 0);
-#pragma omp parallel for schedule(static) if (static_cast <long long>(K) * K * K > parallel_work)
-    for (int c = 1; c <= K; ++c)
-      for (int a = 1; a <= K; ++a) {
-        real s = 0;
-        for (int l = 1; l <= K; ++l) s += cov[pk(a, l)] * M[pk(l, c)];
-        AM[static_cast<std::size_t>(c - 1) * K + a - 1] = s;
-      }
-    std::vector<real> H(static_cast<std::size_t>(kk), 0);
-    for (int j = 1; j <= K; ++j)
-      for (int i = 1; i <= j; ++i) {
-        real s = 0;
-        for (int l = 1; l <= K; ++l)
-          s += AM[static_cast<std::size_t>(l - 1) * K + i - 1] * cov[pk(l, j)];
-        H[pk(i, j)] = s;
-      }
-    cov = H;
+    cov = est::sandwich(cov, M, K);
   }
-  // Durbin-Watson and the residual autocorrelation within cross-sections.
-  {
-    real num = 0, den = 0, dw = 0;
-    for (int i = 0; i < N; ++i)
-      for (int t = 1; t < P.Ti[i]; ++t) {
-        const int r = P.start[i] + t;
-        num += e[r] * e[r - 1];
-        den += e[r - 1] * e[r - 1];
-        dw += (e[r] - e[r - 1]) * (e[r] - e[r - 1]);
-      }
-    XLSCOM.RHO = den > 0 ? num / den : 0;
-    if (sse > 0) set_result(rs_dw, dw / sse);
-  }
-  real sst = sst_b;
-  std::vector<real> effects;
+  return true;
+}
+
+// The group effects of FIXED and the fit sums on the untransformed data.
+void pool_run::fixed_effects() {
+  sst = sst_b;
   if (fixed) {
     // Group effects from the untransformed data.
     m.reload(false);
@@ -981,6 +1039,23 @@ void POOL() {
     sst = 0;
     for (int r = 0; r < NOB; ++r) sst += (yv[r] - mean * ones[r]) * (yv[r] - mean * ones[r]);
     ystar = yv;
+  }
+}
+
+// The fit, the result handed over and the saved variables.
+void pool_run::report() {
+  // Durbin-Watson and the residual autocorrelation within cross-sections.
+  {
+    real num = 0, den = 0, dw = 0;
+    for (int i = 0; i < N; ++i)
+      for (int t = 1; t < P.Ti[i]; ++t) {
+        const int r = P.start[i] + t;
+        num += e[r] * e[r - 1];
+        den += e[r - 1] * e[r - 1];
+        dw += (e[r] - e[r - 1]) * (e[r] - e[r - 1]);
+      }
+    XLSCOM.RHO = den > 0 ? num / den : 0;
+    if (sse > 0) set_result(rs_dw, dw / sse);
   }
   // Residuals reported on the scale of the data (UT), with the previous
   // period's residual (BLUP).
@@ -1043,6 +1118,21 @@ void POOL() {
   XLSCOM.RHO = rho_resid;
   if (have_llf) set_result(rs_llf, llf);
   if (!on(OLSCOM(oc_rstat))) set_result(rs_dw, dw);
+}
+
+}  // namespace
+
+void POOL() {
+  trace_if("POOL");
+  ADDCOM.KWT = 0;
+  if (SCNCOM.NF < 1) return;
+  const gls::estimation_guard guard;
+  pool_run run;
+  if (!run.read_options() || !run.load_panel()) return;
+  run.describe_model();
+  if (!run.first_stage() || !run.iterate() || !run.panel_corrected_covariance()) return;
+  run.fixed_effects();
+  run.report();
 }
 
 }  // namespace vk

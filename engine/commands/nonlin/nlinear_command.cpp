@@ -26,6 +26,7 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
+#include "engine/estimation/sandwich.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/expr/compiler.hpp"
 #include "engine/expr/derivative_code.hpp"
@@ -431,32 +432,6 @@ void print_observation_rows(nl_run& r) {
 // ---------------------------------------------------------------------------
 // Weighting matrices (instrumental variables and GMM).
 
-int auto_lag(const std::string& word, int n) {
-  real rr = VK_R(0.25);
-  if (word == "BARTLETT") rr = VK_R(2.0) / 9;
-  if (word == "PARZEN") rr = VK_R(0.16);
-  if (word == "QS") rr = VK_R(0.08);
-  return static_cast<int>(4 * vk::pow(static_cast<real>(n) / 100, rr) + VK_R(0.5));
-}
-
-bool is_kernel(const std::string& w) {
-  return w == "TRUNC" || w == "BARTLETT" || w == "QS" || w == "PARZEN" || w == "TUKEY" ||
-         w == "HETCOV";
-}
-
-real kernel_weight(const std::string& w, int j, int L) {
-  const real pi = 4 * vk::atan(VK_R(1.0));
-  const real x = static_cast<real>(j) / (L + 1);
-  if (w == "BARTLETT") return 1 - x;
-  if (w == "QS") {
-    const real z = 6 * pi * x / 5;
-    return 25 / (12 * pi * pi * x * x) * (vk::sin(z) / z - vk::cos(z));
-  }
-  if (w == "TUKEY") return (1 + vk::cos(pi * x)) / 2;
-  if (w == "PARZEN") return x <= VK_R(0.5) ? 1 - 6 * x * x + 6 * x * x * x : 2 * vk::pow(1 - x, 3);
-  return 1;
-}
-
 // The starting W for the GMM word (blank: Z'Z; NONE: identity; kernel or
 // IDENTITY: I (x) Z'Z; a variable: its values). False after the GMM= error.
 bool starting_weights(nl_run& r) {
@@ -487,7 +462,7 @@ bool starting_weights(nl_run& r) {
   }
   const int slot = NAMLOC(r.gmm);
   if (slot <= 0) {
-    if (!is_kernel(r.gmm) && r.gmm != "IDENTITY") return gmm_error();
+    if (!est::is_hac_kernel(r.gmm) && r.gmm != "IDENTITY") return gmm_error();
     for (int i = 0; i < r.neq; ++i) zz(i);
     return true;
   }
@@ -526,38 +501,34 @@ void hac_matrix(nl_run& r, int L) {
   nl::model_data& md = r.md;
   const int n1 = md.instruments, neq = r.neq, M = md.m(), N = md.nobs;
   std::vector<real> S(static_cast<std::size_t>(M) * (M + 1) / 2, 0);
-  // The homoskedastic lag-0 term weighs by S/N of the residuals of the stage
-  // just run (sigma itself may hold the inverse a three-stage step used).
-  std::vector<real> sn(static_cast<std::size_t>(neq) * (neq + 1) / 2, 0);
-  for (int j = 1; j <= neq; ++j)
-    for (int i = 1; i <= j; ++i) {
-      real acc = 0;
-      for (int t = 0; t < N; ++t) acc += md.resid(i)[t] * md.resid(j)[t];
-      sn[packed_at(i, j)] = acc / N;
-    }
-  auto gmom = [&](int t, int idx) {
+  // The moments g_t = e_it z_at, equation by equation.
+  std::vector<real> g(static_cast<std::size_t>(M) * N);
+  for (int idx = 1; idx <= M; ++idx) {
     const int i = (idx - 1) / n1 + 1, a = (idx - 1) % n1 + 1;
-    return md.resid(i)[t] * md.col(a)[t];
-  };
-  for (int j = 0; j <= L; ++j) {
-    const real wj = j == 0 ? 1 : kernel_weight(r.gmm, j, L);
-    for (int t = 0; t + j < N; ++t)
+    for (int t = 0; t < N; ++t)
+      g[static_cast<std::size_t>(idx - 1) * N + t] = md.resid(i)[t] * md.col(a)[t];
+  }
+  if (!r.robust0) {
+    // The homoskedastic lag-0 term weighs by S/N of the residuals of the
+    // stage just run (sigma itself may hold the inverse a three-stage step
+    // used).
+    std::vector<real> sn(static_cast<std::size_t>(neq) * (neq + 1) / 2, 0);
+    for (int j = 1; j <= neq; ++j)
+      for (int i = 1; i <= j; ++i) {
+        real acc = 0;
+        for (int t = 0; t < N; ++t) acc += md.resid(i)[t] * md.resid(j)[t];
+        sn[packed_at(i, j)] = acc / N;
+      }
+    for (int t = 0; t < N; ++t)
       for (int c = 1; c <= M; ++c)
         for (int rr = 1; rr <= c; ++rr) {
-          real add = 0;
-          if (j >= 1) {
-            add = wj * (gmom(t + j, c) * gmom(t, rr) + gmom(t, c) * gmom(t + j, rr));
-          } else if (r.robust0) {
-            add = gmom(t, c) * gmom(t, rr);
-          } else {
-            const int i = (c - 1) / n1 + 1, a = (c - 1) % n1 + 1;
-            const int k = (rr - 1) / n1 + 1, bb = (rr - 1) % n1 + 1;
-            add = vk::sqrt(sn[packed_at(i, i)]) * vk::sqrt(sn[packed_at(k, k)]) * md.col(a)[t] *
-                  md.col(bb)[t];
-          }
-          S[packed_at(rr, c)] += add;
+          const int i = (c - 1) / n1 + 1, a = (c - 1) % n1 + 1;
+          const int k = (rr - 1) / n1 + 1, bb = (rr - 1) % n1 + 1;
+          S[packed_at(rr, c)] += vk::sqrt(sn[packed_at(i, i)]) * vk::sqrt(sn[packed_at(k, k)]) *
+                                 md.col(a)[t] * md.col(bb)[t];
         }
   }
+  est::add_hac_terms(S, g, N, M, r.robust0 ? 0 : 1, L, est::hac_kernel_weights(r.gmm, L));
   for (real& x : S) x /= N;
   md.w = S;
 }
@@ -1006,7 +977,7 @@ bool next_stage(nl_run& r, bool& stop) {
     }
   } else {
     md.systems = true;
-    if (!is_kernel(r.gmm)) {
+    if (!est::is_hac_kernel(r.gmm)) {
       if (r.print && sw(s_pweight)) {
         std::vector<std::int32_t> none;
         est::MDUMP(md.w, md.m(), est::mdump_plain, none, " WEIGHTING MATRIX- INPUT");
@@ -1018,7 +989,7 @@ bool next_stage(nl_run& r, bool& stop) {
       print_line(" GENERALIZED METHOD OF MOMENTS USING " + ed::A(r.gmm, 8));
     }
     int L = r.hac_lag;
-    if (L == 999) L = auto_lag(r.gmm, r.N);
+    if (L == 999) L = est::hac_automatic_lag(r.gmm, r.N);
     if (r.print) print_line(" ...NOTE..USING AUTCOV LAG LENGTH=" + ed::I(L, 4));
     if (r.gmm == "NONE") {
       // The identity again: the stage repeats the first one's criterion.
@@ -1400,18 +1371,22 @@ bool differentiable(const std::vector<std::int32_t>& code) {
   return true;
 }
 
-}  // namespace
+// What NLIN reads before it estimates: the counts the options give, the
+// model program and its data.
+struct nl_setup {
+  bool print = true, ar = false, outside = false;
+  bool line_left = false;  // the line after the EQ lines is the current one
+  int neq_given = 0, ninst = 0, K = 0, neq = 0, ncols_data = 0;
+  expr::program prog;
+  std::vector<est::list_ref> cols;
+  est::data_matrix dm;
+};
 
-void NLIN() {
-  trace_if("NLIN");
-  {
-    std::int32_t ms = 0, cpu = 0;
-    real t = 0;
-    ELAPSE(0, 0, ms, cpu, t);
-  }
+// The defaults and the options; the instruments and NCOEF=.
+bool nl_options_read(nl_setup& su) {
   for (int s : {rs_r2, rs_sst, rs_ssr, rs_r2op, rs_adr2}) set_result(s, result_na);
-  const int neq_given = equation_count();
-  const bool print = on(OCOM.OPUT);
+  su.neq_given = equation_count();
+  const bool print = su.print = on(OCOM.OPUT);
 
   opt::begin(nl_options);
   set_sw(shared_opt::s_max, on(OSCOM.OMXX));
@@ -1444,7 +1419,7 @@ void NLIN() {
   ropt(r_saconv) = VK_R(1e20);
   if (SCNCOM.NOPS > 0) {
     OPTION(nl_options);
-    if (on(OCOM.ODONT)) return;
+    if (on(OCOM.ODONT)) return false;
   }
   automatic_step = ropt(r_stepsize) == -1;
   if (automatic_step) ropt(r_stepsize) = VK_R(0.0001);
@@ -1454,16 +1429,16 @@ void NLIN() {
           std::string(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..") + nl_options.names.words[k - 1],
           err_rhs);
       if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-      return;
+      return false;
     }
   }
   if (sw(s_opgcov) && (sw(s_logdens) || sw(s_density))) {
     est::fail(" ...ERROR..OPGCOV OPTION NOT VALID WITH LOGDEN OR DENSITY OPTION", 0);
-    return;
+    return false;
   }
   if (sw(s_same) && !last_model.present) {
     est::fail(" ...ERROR..SAME OPTION NEEDS PREVIOUS NL OR MLE COMMAND", err_same);
-    return;
+    return false;
   }
   const bool max = sw(shared_opt::s_max);
   copy_print_switches(max, sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat),
@@ -1474,7 +1449,7 @@ void NLIN() {
     set_sw(s_psigma, true);
   }
   LODCOM.MBEG = iopt(shared_opt::i_beg);
-  if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
+  if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return false;
   LODCOM.MEND =
       iopt(i_obs) > 0 ? iopt(shared_opt::i_beg) + iopt(i_obs) - 1 : iopt(shared_opt::i_end);
   if (print)
@@ -1483,43 +1458,51 @@ void NLIN() {
   // Autoregressive errors: CRHO, ACROSS and DRHO ask for them as AUTO does,
   // AUTO with an order of at least 1; a positive ORDER alone as well. The
   // filtered residuals are differentiated numerically.
-  const bool ar = sw(s_auto) || sw(s_across) || sw(s_drho) || iopt(i_crho) > 0 || iopt(i_order) > 0;
+  const bool ar = su.ar =
+      sw(s_auto) || sw(s_across) || sw(s_drho) || iopt(i_crho) > 0 || iopt(i_order) > 0;
   if (ar) {
     iopt(i_order) = std::max<std::int32_t>(iopt(i_order), 1);
     set_sw(s_numeric, true);
   }
   OLSCOM(oc_nof) = lg(ar);
   // The instruments: the list, with the constant under CONEXOGS.
-  int ninst = SCNCOM.NF;
+  int& ninst = su.ninst;
+  ninst = SCNCOM.NF;
   if (ninst > 0 && sw(s_conexogs)) {
     VLIST(ninst + 1) = est::constant_code();
     VLAG(ninst + 1) = 0;
     ++ninst;
   }
-  const int K = iopt(i_ncoef);
+  const int K = su.K = iopt(i_ncoef);
   if (K <= 0) {
     est::fail(" ...ERROR..YOU FORGOT TO SPECIFY NCOEF=", err_ncoef);
-    return;
+    return false;
   }
   if (!nopt(n_starting).empty() && NAMLOC(nopt(n_starting)) <= 0) {
     est::fail(" ...ERROR..START= VARIABLE DOES NOT EXIST", err_start);
-    return;
+    return false;
   }
   if (!nopt(n_salower).empty() && NAMLOC(nopt(n_salower)) <= 0) {
     est::fail(" ...ERROR..SALOWER= VARIABLE DOES NOT EXIST", err_start);
-    return;
+    return false;
   }
   if (!nopt(n_saupper).empty() && NAMLOC(nopt(n_saupper)) <= 0) {
     est::fail(" ...ERROR..SAUPPER= VARIABLE DOES NOT EXIST", err_start);
-    return;
+    return false;
   }
 
+  return true;
+}
+
+// The EQ lines (or the model of the previous command under SAME), checked
+// against NCOEF=.
+bool nl_equations(nl_setup& su) {
+  int& neq = su.neq;
+  int& ninst = su.ninst;
+  bool& line_left = su.line_left;
+  expr::program& prog = su.prog;
+  const int K = su.K;
   // The equations.
-  nl_run r;
-  r.print = print;
-  expr::program prog;
-  int neq = 0;
-  bool line_left = false;  // the line after the EQ lines is the current one
   std::string missing_dependent;
   if (sw(s_same)) {
     prog = last_model.prog;
@@ -1550,13 +1533,12 @@ void NLIN() {
   }
   if (!missing_dependent.empty()) {
     est::fail(" ...ERROR..VARIABLE " + missing_dependent + " DOES NOT EXIST", err_no_data);
-    if (line_left) give_back_line();
-    return;
+    return false;
   }
   const int nnames = static_cast<int>(prog.params.size());
   // An outside program computes the model: one equation of NCOEF
   // coefficients, named as far as EQ lines name them.
-  const bool outside = !nopt(n_voskfunc).empty();
+  const bool outside = su.outside = !nopt(n_voskfunc).empty();
   if (outside) {
     neq = 1;
     ninst = 0;
@@ -1565,7 +1547,7 @@ void NLIN() {
       if (prog.params[k - 1].empty()) prog.params[k - 1] = "B" + std::to_string(k);
   }
   // No EQ statement that compiled leaves nothing to estimate.
-  if (!outside && (neq < 1 || (neq_given > 1 && neq_given != neq) || nnames != K)) {
+  if (!outside && (neq < 1 || (su.neq_given > 1 && su.neq_given != neq) || nnames != K)) {
     std::string line = " ...ERROR..CONFLICT.." + ed::I(neq, 3) + " EQ STATEMENTS AND" +
                        ed::I(nnames, 3) + " COEFFICIENTS FOUND";
     print_line(line);
@@ -1579,21 +1561,28 @@ void NLIN() {
     }
     if (!names.empty()) print_line(" " + names);
     OCOM.ODONT = T_;
-    if (line_left) give_back_line();
-    return;
+    return false;
   }
+  return true;
+}
+
+// The autoregressive coefficients, the equations' own programs and their
+// derivatives.
+bool nl_compile(nl_setup& su, nl_run& r) {
+  const bool print = su.print, outside = su.outside;
+  const int neq = su.neq, ninst = su.ninst, K = su.K;
+  expr::program& prog = su.prog;
   // The autoregressive coefficients follow the model's own, all named RHO:
   // full matrices (ACROSS), one set per equation (DRHO), one common set, or
   // with CRHO two sets, the first for the first CRHO equations and the
   // second for the others.
-  if (ar) {
+  if (su.ar) {
     const int order = iopt(i_order), crho = iopt(i_crho);
     r.ar_order = order;
     if (crho > 0) {
       if (crho >= neq) {
         est::fail(" ...ERROR..CRHO= MUST BE BELOW THE NUMBER OF EQUATIONS", err_crho);
-        if (line_left) give_back_line();
-        return;
+        return false;
       }
       r.ar_count = 2 * order;
       r.ar_structure = crho + 3;
@@ -1612,7 +1601,6 @@ void NLIN() {
   r.neq = neq;
   r.names = prog.params;
   r.names.resize(static_cast<std::size_t>(r.K), "RHO");
-  const int KT = r.K;
   r.code.n = prog.n;
   r.code.values = prog.v;
   // Split the program into its equations.
@@ -1631,7 +1619,7 @@ void NLIN() {
   }
   r.eqcode = prog.code;
   r.numeric = sw(s_numeric) || !differentiable(prog.code);
-  const int ncols_data = outside ? 0 : prog.ref_count();
+  const int ncols_data = su.ncols_data = outside ? 0 : prog.ref_count();
   if (print) {
     print_line(ed::I(ncols_data, 5) + " VARIABLES IN" + ed::I(neq, 3) + " EQUATIONS WITH" +
                ed::I(K, 4) + " COEFFICIENTS");
@@ -1646,16 +1634,14 @@ void NLIN() {
                  " INSTRUMENTAL VARIABLES AND WEIGHT MATRIX=" + ed::A(gmmw, 8));
     } else if (!gmmw.empty()) {
       est::fail(" ...ERROR..GMM= OPTION REQUIRES LIST OF INSTRUMENTS", 0);
-      if (line_left) give_back_line();
-      return;
+      return false;
     }
     if (r.numeric) print_line(" ..ALGORITHM USES NUMERIC DERIVATIVES");
   }
   if (!r.numeric && prog.highest_temp + 7 >= (16 * prog.n) / 10) {
     // No room for the temporaries of the derivative code.
     est::fail(" ...ERROR..INSUFFICIENT SPACE FOR THE DERIVATIVES..USE SIZE COMMAND", err_space);
-    if (line_left) give_back_line();
-    return;
+    return false;
   }
   if (!r.numeric && !outside) {
     r.code.derivs.resize(static_cast<std::size_t>(K) * neq);
@@ -1678,31 +1664,36 @@ void NLIN() {
   last_model.neq = neq;
   if (ropt(r_converge) <= 0 || ropt(r_saconv) <= 0) {
     est::fail(" ...ERROR..CONVERGENCE SET TO ZERO", err_converge);
-    if (line_left) give_back_line();
-    return;
+    return false;
   }
   if (sw(s_loglog) || sw(s_loglin) || sw(s_linlog)) {
     est::fail(" ...ERROR..LOGLOG, LOGLIN, LINLOG OPTIONS NOT AVAILABLE", err_loglog);
-    if (line_left) give_back_line();
-    return;
+    return false;
   }
 
+  return true;
+}
+
+// The rows of the data, the output variables and the data matrix.
+bool nl_load(nl_setup& su, nl_run& r) {
+  const bool print = su.print;
+  const int neq = su.neq, ninst = su.ninst, K = su.K, ncols_data = su.ncols_data, KT = r.K;
+  const expr::program& prog = su.prog;
+  std::vector<est::list_ref>& cols = su.cols;
+  est::data_matrix& dm = su.dm;
   // The data: the instruments and the variables the equations use.
   for (int j = 1; j <= ncols_data; ++j) {
     const std::int64_t ref = prog.refs[static_cast<std::size_t>(j)];
     if (expr::is_column_ref(ref) || ref < 0) {
       est::fail(" ...ERROR..ONLY WHOLE SERIES CAN BE USED IN EQ STATEMENTS", err_no_data);
-      if (line_left) give_back_line();
-      return;
+      return false;
     }
     VLIST(j) = static_cast<std::int32_t>(ref);
     VLAG(j) = 0;
   }
   SCNCOM.NF = ncols_data;
-  std::vector<est::list_ref> cols;
   if (!est::checked_list(ncols_data, 0, err_no_data, cols)) {
-    if (line_left) give_back_line();
-    return;
+    return false;
   }
   r.rows = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND).obs;
   r.N = static_cast<int>(r.rows.size());
@@ -1714,15 +1705,13 @@ void NLIN() {
       static_cast<std::int64_t>(r.N) * neq < KT) {
     est::fail(" ...ERROR.." + ed::I(r.N, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION",
               err_few);
-    if (line_left) give_back_line();
-    return;
+    return false;
   }
   GENCOM.NPARM = KT;
   GENCOM.NR = 0;
   if (iopt(i_saiter) < 1000) {
     est::fail(" ... ERROR.. SAITER TOO SMALL MUST BE AT LEAST 1000", err_saiter);
-    if (line_left) give_back_line();
-    return;
+    return false;
   }
   // Output variables.
   OCOM.ONVAR = T_;
@@ -1742,8 +1731,7 @@ void NLIN() {
   const int M = nopt(n_gmm).empty() ? ninst : ninst * neq;
   r.kgmmout = est::make_output(n_gmmout, vt_symmetric, std::int64_t(M) * (M + 1) / 2, M);
   if (on(OCOM.ODONT)) {
-    if (line_left) give_back_line();
-    return;
+    return false;
   }
   ADDCOM.KSTD = r.kstd;
   ADDCOM.KTRAT = r.ktrat;
@@ -1758,18 +1746,22 @@ void NLIN() {
   ADDCOM.NEED = pos + 2 * (KT + 1);
   if (ADDCOM.NEED >= ADDCOM.MAXADD) {
     NOCORE();
-    if (line_left) give_back_line();
-    return;
+    return false;
   }
   if (print) print_line(" " + ed::I(r.N, 10) + " OBSERVATIONS");
-  est::data_matrix dm;
   if (!dm.LOADTT(cols, r.rows, 0)) {
-    if (line_left) give_back_line();
-    return;
+    return false;
   }
   PARMSG();
   INPCOM.LKOD = cmd_nlinear;
 
+  return true;
+}
+
+// The model data of the run and the record of the fitted model.
+void nl_model_data(nl_setup& su, nl_run& r) {
+  const int neq = su.neq, ninst = su.ninst, ncols_data = su.ncols_data, KT = r.K;
+  const bool outside = su.outside, line_left = su.line_left;
   nl::model_data& md = r.md;
   md.code = &r.code;
   md.k = KT;
@@ -1792,7 +1784,7 @@ void NLIN() {
   }
   md.ar_copy = r.ar_count > 0 ? neq : 0;
   md.x.assign(static_cast<std::size_t>(r.N) * (ncols_data + neq + md.ar_copy + KT * neq), 0);
-  dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
+  su.dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
     for (int j = 1; j <= ncols_data; ++j)
       for (std::int64_t t = 0; t < n; ++t) md.col(j)[first - 1 + t] = blk.at(t + 1, j);
   });
@@ -1816,6 +1808,26 @@ void NLIN() {
     else if (fm.dependent < 1)
       fm.why = "THE EQUATION HAS NO DEPENDENT VARIABLE";
   }
+}
+
+}  // namespace
+
+void NLIN() {
+  trace_if("NLIN");
+  {
+    std::int32_t ms = 0, cpu = 0;
+    real t = 0;
+    ELAPSE(0, 0, ms, cpu, t);
+  }
+  nl_setup su;
+  if (!nl_options_read(su)) return;
+  nl_run r;
+  r.print = su.print;
+  if (!nl_equations(su) || !nl_compile(su, r) || !nl_load(su, r)) {
+    if (su.line_left) give_back_line();
+    return;
+  }
+  nl_model_data(su, r);
   NLIN1(r);
   if (r.coeffici_pending) give_back_line();
 }
