@@ -294,9 +294,25 @@ bool choose_family(fcast_run& r) {
 bool equation_list(fcast_run& r) {
   if (r.given_coef) {
     const std::int32_t dep = VLIST(1), deplag = VLAG(1);
-    for (int i = 2; i <= SCNCOM.NF; ++i) {
-      r.refs.push_back(VLIST(i));
-      r.lags.push_back(VLAG(i));
+    if (r.family->command == cmd_dlags) {
+      // The regressors as a distributed-lag estimation lays them out: the
+      // p entries written with a suffix, then each distributed-lag variable
+      // once for each lag 0..LAG (the lagged columns are made from it).
+      const int p = std::clamp<int>(SCNCOM.NFPAR, 0, SCNCOM.NF - 1);
+      for (int i = SCNCOM.NF - p + 1; i <= SCNCOM.NF; ++i) {
+        r.refs.push_back(VLIST(i));
+        r.lags.push_back(VLAG(i));
+      }
+      for (int i = 2; i <= SCNCOM.NF - p; ++i)
+        for (int l = 0; l <= std::max(iopt(i_lag), 0); ++l) {
+          r.refs.push_back(VLIST(i));
+          r.lags.push_back(VLAG(i));
+        }
+    } else {
+      for (int i = 2; i <= SCNCOM.NF; ++i) {
+        r.refs.push_back(VLIST(i));
+        r.lags.push_back(VLAG(i));
+      }
     }
     if (sw(shared_opt::s_constant)) {
       r.refs.push_back(est::constant_code());
