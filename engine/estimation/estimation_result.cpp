@@ -21,16 +21,24 @@ constexpr estimation_family families[] = {
     {cmd_box, "BOX", forecast_kind::linear, box_cox_prediction, true, false, false},
     {cmd_twosls, "2SLS", forecast_kind::linear, linear_prediction, true, false, false},
     {cmd_system, "SYSTEM", forecast_kind::linear, linear_prediction, true, false, false},
-    {cmd_nlinear, "NLINEAR", forecast_kind::equations, linear_prediction, false, false, false},
+    // DIAGNOSE tests a nonlinear model linearised at its estimate.
+    {cmd_nlinear, "NLINEAR", forecast_kind::equations, equation_prediction, true, false, false},
     {cmd_dlags, "DLAG", forecast_kind::linear, distributed_lag_prediction, true, false, false},
-    {cmd_probit, "PROBIT", forecast_kind::index, linear_prediction, false, false, false},
-    {cmd_logit, "LOGIT", forecast_kind::index, linear_prediction, false, false, false},
-    {cmd_tobit, "TOBIT", forecast_kind::censored, linear_prediction, false, false, false},
+    // DIAGNOSE tests the residuals of the probability, y - P.
+    {cmd_probit, "PROBIT", forecast_kind::index, linear_prediction, true, false, false},
+    {cmd_logit, "LOGIT", forecast_kind::index, linear_prediction, true, false, false},
+    // A censored regression's forecasts end in its own table.
+    {cmd_tobit, "TOBIT", forecast_kind::censored, linear_prediction, false, false, false, nullptr,
+     " IS NOT AVAILABLE AFTER TOBIT: FCAST LISTS ITS EXPECTED VALUES"},
     {cmd_mle, "MLE", forecast_kind::linear, likelihood_prediction, true, false, false},
     {cmd_hetero, "HET", forecast_kind::linear, linear_prediction, true, false, false},
-    {cmd_gme, "GME", forecast_kind::linear, entropy_prediction, false, false, false},
-    {cmd_arima, "ARIMA", forecast_kind::none, nullptr, false, false, false},
-    {cmd_robust, "ROBUST", forecast_kind::linear, linear_prediction, false, true, false},
+    {cmd_gme, "GME", forecast_kind::linear, entropy_prediction, true, false, false},
+    // An ARIMA model is forecast by ARIMA itself, from a forecast origin,
+    // and its residuals are checked there.
+    {cmd_arima, "ARIMA", forecast_kind::none, nullptr, false, false, false,
+     " IS NOT AVAILABLE AFTER ARIMA: USE ARIMA WITH FBEG= TO FORECAST",
+     " IS NOT AVAILABLE AFTER ARIMA: ARIMA PRINTS ITS OWN RESIDUAL CHECKS"},
+    {cmd_robust, "ROBUST", forecast_kind::linear, linear_prediction, true, true, false},
 };
 
 // The last estimation and the shared words it was published to belong to

@@ -27,9 +27,13 @@ struct estimation_family {
   const char* model;       // its word for FCAST MODEL=
   forecast_kind forecast;  // FCAST predicts the linear combination, or a probability from it
   prediction_setup setup;  // the model set-up of its predictions (none: no FCAST)
-  bool diagnose;           // DIAGNOSE refits it by least squares
+  bool diagnose;           // DIAGNOSE tests it as least squares on its (transformed) data
   bool graphs;             // the residual printer draws its gnuplot graphs
   bool finite_population;  // NPOP= applies a finite-population correction
+  // Why FCAST, or DIAGNOSE, is refused: the text after the command word
+  // (nullptr: not available for this model).
+  const char* no_fcast = nullptr;
+  const char* no_diagnose = nullptr;
 };
 
 // The family of an estimation command; nullptr when it has none.

@@ -69,9 +69,17 @@ bool likelihood_prediction(const prediction_request& rq, prediction_model& m) {
 
 bool entropy_prediction(const prediction_request& rq, prediction_model& m) {
   if (!rq.choice) return true;
-  m.error = " ...ERROR..FCAST IS NOT AVAILABLE FOR A MULTINOMIAL CHOICE MODEL";
-  m.err = 49999;
+  m.error = " ...ERROR.." + rq.command + " IS NOT AVAILABLE FOR A MULTINOMIAL CHOICE MODEL";
+  m.err = rq.command == "FCAST" ? 49999 : 69999;
   return false;
+}
+
+bool equation_prediction(const prediction_request& rq, prediction_model& m) {
+  if (rq.autoregressive < 1) return true;
+  prediction_request ar = rq;
+  ar.order = rq.order > 0 ? std::min(rq.order, rq.autoregressive) : rq.autoregressive;
+  take_rho(ar, rq.k, m);
+  return true;
 }
 
 }  // namespace vk::est

@@ -16,19 +16,21 @@ namespace vk::est {
 
 // What the forecasting command hands a set-up.
 struct prediction_request {
-  std::vector<real> coef;    // the whole coefficient vector (COEF= or the last estimation's)
-  int k = 0;                 // coefficients of the linear combination
-  int nlist = 0;             // list entries, the dependent variable included
-  bool rho_given = false;    // RHO= given (or taken from the estimation)
-  bool srho_given = false;   // SRHO= given
-  int order = 0;             // ORDER=
-  int ncross = 0;            // NCROSS=
-  int csnumber = 0;          // CSNUMBER=
-  bool fixed = false;        // FIXED
-  real poolse = 0;           // POOLSE=
-  int lag = 0;               // LAG= (the distributed-lag length)
-  bool exponential = false;  // the estimation's mean is the exponential of the index
-  bool choice = false;       // the estimation is a multinomial choice model
+  std::vector<real> coef;         // the whole coefficient vector (COEF= or the last estimation's)
+  int k = 0;                      // coefficients of the linear combination
+  int nlist = 0;                  // list entries, the dependent variable included
+  bool rho_given = false;         // RHO= given (or taken from the estimation)
+  bool srho_given = false;        // SRHO= given
+  int order = 0;                  // ORDER=
+  int ncross = 0;                 // NCROSS=
+  int csnumber = 0;               // CSNUMBER=
+  bool fixed = false;             // FIXED
+  real poolse = 0;                // POOLSE=
+  int lag = 0;                    // LAG= (the distributed-lag length)
+  bool exponential = false;       // the estimation's mean is the exponential of the index
+  bool choice = false;            // the estimation is a multinomial choice model
+  int autoregressive = 0;         // autoregressive coefficients ending a nonlinear model's vector
+  std::string command = "FCAST";  // the command asking (its word in a refusal)
 };
 
 struct prediction_model {
@@ -77,5 +79,9 @@ bool likelihood_prediction(const prediction_request& rq, prediction_model& m);
 // A maximum-entropy model: the linear model's combination; a choice model
 // has none.
 bool entropy_prediction(const prediction_request& rq, prediction_model& m);
+// A nonlinear model's own equations, with first- or 2nd-order
+// autoregressive errors when its vector ends with their coefficients (ORDER=
+// may ask for fewer).
+bool equation_prediction(const prediction_request& rq, prediction_model& m);
 
 }  // namespace vk::est

@@ -368,9 +368,13 @@ void reset_tests(const std::vector<std::vector<real>>& xc, int K, const std::vec
   }
 }
 
-std::string coef_label(int j) { return ref_name8(ESTINFO.refs[static_cast<std::size_t>(j)]); }
+std::string coef_label(const diagnose_request& rq, int j) {
+  return j < static_cast<int>(rq.labels.size()) ? rq.labels[static_cast<std::size_t>(j)]
+                                                : std::string();
+}
 
-void hansen_test(const std::vector<std::vector<real>>& xc, const std::vector<real>& e) {
+void hansen_test(const std::vector<std::vector<real>>& xc, const std::vector<real>& e,
+                 const diagnose_request& rq) {
   const int N = static_cast<int>(e.size()), K = static_cast<int>(xc.size()), m = K + 1;
   real sse = 0;
   for (real x : e) sse += x * x;
@@ -410,7 +414,7 @@ void hansen_test(const std::vector<std::vector<real>>& xc, const std::vector<rea
                           : l > VK_R(0.47)  ? "UNSTABLE: 5% CRITICAL VALUE IS 0.470"
                           : l > VK_R(0.353) ? "UNSTABLE:10% CRITICAL VALUE IS 0.353"
                                             : "  STABLE:10% CRITICAL VALUE IS 0.353";
-    out("    " + ed::A(j < K ? coef_label(j) : std::string("VARIANCE"), 8) + "    " +
+    out("    " + ed::A(j < K ? coef_label(rq, j) : std::string("VARIANCE"), 8) + "    " +
         ed::G(l, 13, 5) + " " + verdict);
   }
   static const float crit[20][3] = {
@@ -571,14 +575,15 @@ void bootstrap(const std::vector<std::vector<real>>& xc, const std::vector<real>
   for (int j = 0; j <= K; ++j) {
     const real avg = sum[j] / R;
     const real var = (sq[j] - R * avg * avg) / (R - 1);
-    out("    " + ed::A(j < K ? coef_label(j) : std::string("SIGMA**2"), 8) + ed::G(avg, 13, 5) +
+    out("    " + ed::A(j < K ? coef_label(rq, j) : std::string("SIGMA**2"), 8) + ed::G(avg, 13, 5) +
         ed::G(var > 0 ? sqrt(var) : VK_R(0.0), 13, 5));
   }
 }
 
 // Delete-one jackknife: averages and standard errors of the pseudo-values
 // N b - (N - 1) b(-t).
-void jackknife(const std::vector<std::vector<real>>& xc, const std::vector<real>& y) {
+void jackknife(const std::vector<std::vector<real>>& xc, const std::vector<real>& y,
+               const diagnose_request& rq) {
   const int N = static_cast<int>(y.size()), K = static_cast<int>(xc.size());
   out("");
   out(" JACKKNIFE COEFFICIENTS");
@@ -613,7 +618,7 @@ void jackknife(const std::vector<std::vector<real>>& xc, const std::vector<real>
   for (int j = 0; j < K; ++j) {
     const real avg = sum[j] / N;
     const real var = (sq[j] - N * avg * avg) / (real(N) * (N - 1));
-    out("    " + ed::A(coef_label(j), 8) + ed::G(avg, 13, 5) +
+    out("    " + ed::A(coef_label(rq, j), 8) + ed::G(avg, 13, 5) +
         ed::G(var > 0 ? sqrt(var) : VK_R(0.0), 13, 5));
   }
 }
@@ -946,7 +951,7 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
     OCOM.ODONT = T_;
     return;
   }
-  if (rq.hansen) hansen_test(xc, e);
+  if (rq.hansen) hansen_test(xc, e, rq);
   if (rq.reset || rq.heterosc) {
     anderson_darling(e);
     if (rq.heterosc) heteroskedasticity(xc, K, y, e, has_const, rq);
@@ -960,7 +965,7 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
   }
   if (rq.ctest) pinkse_test(e);
   if (rq.bootsamp != 0) bootstrap(xc, y, e, rq);
-  if (rq.jackknife) jackknife(xc, y);
+  if (rq.jackknife) jackknife(xc, y, rq);
   // Recursive residuals and the Chow tests.
   // After another estimator or under restrictions RECURSIV and CHOWTEST do
   // nothing; CHOWONE and MHET still run the recursive section.

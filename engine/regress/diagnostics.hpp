@@ -22,6 +22,7 @@ struct diagnose_request {
   bool gnu = false;      // CUSUM and CUSUMSQ plots
   bool wide = false;     // wide plot pictures
   std::string output = "PLOT", device, port, commfile = "COMM.GNU";  // plot names
+  std::vector<std::string> labels;  // names of the K coefficients in the tables
 };
 
 // Recursive least squares through the rows of a sample. The fit on the

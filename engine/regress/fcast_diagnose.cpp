@@ -12,6 +12,7 @@
 #include "engine/commands/limdep/limdep.hpp"
 #include "engine/commands/nonlin/nonlin.hpp"
 #include "engine/core/commands.hpp"
+#include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -127,9 +128,6 @@ bool output_slot(int k, std::int64_t mend, std::int32_t& slot) {
   return true;
 }
 
-// The forecast listing of the residual printer, which reads its switches
-// from the estimation control record: they are set for this listing and put
-// back afterwards.
 // The observations of the forecast range: those used, and under SKIPMISS
 // those left out (their outputs get the missing code). False when a column
 // has no value somewhere in the range.
@@ -160,160 +158,49 @@ bool forecast_rows(const std::vector<est::list_ref>& cols, range_rows& rows) {
   return true;
 }
 
-void residual_listing(const std::vector<real>& y, const std::vector<real>& e,
-                      const std::vector<int>& obs, const std::vector<real>& fcse, bool given_coef,
-                      int K, bool no_gf) {
-  const std::pair<int, bool> words[] = {{oc_list, sw(shared_opt::s_list)},
-                                        {oc_rstat, true},
-                                        {oc_gf, sw(s_gf) && !no_gf},
-                                        {oc_lm, sw(s_lm)},
-                                        {oc_dn, true},
-                                        {oc_blup, sw(s_blup)},
-                                        {oc_dump, sw(shared_opt::s_dump)},
-                                        {oc_ut, false},
-                                        {oc_dlag, false},
-                                        {oc_gnuplot, false}};
-  logical saved[std::size(words)];
-  for (std::size_t w = 0; w < std::size(words); ++w) {
-    saved[w] = OLSCOM(words[w].first);
-    OLSCOM(words[w].first) = lg(words[w].second);
-  }
-  forecast_mode fm;
-  fm.obs = &obs;
-  fm.sefc = &fcse;
-  fm.coef_given = given_coef;
-  fm.percent = sw(s_percent);
-  fm.afcse = sw(s_afcse);
-  fm.kprime = K - (given_coef ? 0 : GENCOM.NR);
-  fm.first_valid = LODCOM.MBEG + 1;
-  fm.unit = iopt(i_unit);
-  if (!nopt(n_idvar).empty()) fm.idvar = std::max<std::int32_t>(NAMLOC(nopt(n_idvar)), 0);
-  OLSRES(y, e, fm);
-  for (std::size_t w = 0; w < std::size(words); ++w) OLSCOM(words[w].first) = saved[w];
-}
-
-// A nonlinear model forecast through its own equations: the fitted values
-// of its last equation over the range at the estimated coefficients, with
-// standard errors from the derivatives of the fit by the coefficients
-// (g' V g plus the error variance).
-void forecast_equations(int command, std::int32_t nvars0) {
-  std::vector<std::int32_t> refs;
-  int dep = 0;
-  std::string why;
-  if (!nl::last_equations(refs, dep, why)) {
-    fail(" ...ERROR..FCAST IS NOT AVAILABLE FOR THIS MODEL: " + why, command * 1000 + 999);
-    return;
-  }
-  const est::estimation_result& last = est::last_estimation();
-  const int K = static_cast<int>(last.b.size());
-  if (ADDCOM.KTEST == 0 || K < 1 || last.v.size() < static_cast<std::size_t>(K) * (K + 1) / 2) {
-    fail(" ...ERROR..ABOVE COMMAND MUST IMMEDIATELY FOLLOW AN ESTIMATION COMMAND", 49003);
-    return;
-  }
-  LODCOM.MEND = iopt(shared_opt::i_end) == -999 ? DATCOM.IEND : iopt(shared_opt::i_end);
-  LODCOM.MBEG = std::max<std::int32_t>(iopt(shared_opt::i_beg), 1);
-  if (!est::check_sample(refs)) {
-    DATCOM.NVARS = nvars0;
-    return;
-  }
-  const std::vector<std::int32_t> lags(refs.size(), 0);
-  const std::vector<est::list_ref> cols =
-      est::decode_list(refs.data(), lags.data(), static_cast<int>(refs.size()));
+// One FCAST or DIAGNOSE command: what each of its steps leaves for the next.
+struct fcast_run {
+  int command = cmd_fcast;
+  std::int32_t nvars0 = 0;  // the variable count at entry, restored on errors
+  bool rho_given = false, srho_given = false, user_rho = false, user_srho = false;
+  bool given_coef = false;  // COEF= with a variable list
+  const est::estimation_family* family = nullptr;
+  bool index_model = false;  // probit and logit: a probability from the index
+  bool censored = false;     // tobit: the coefficients end with the inverse scale
+  // The equation: K regressors, then the dependent variable.
+  std::vector<std::int32_t> refs, lags;
+  int K = 0;
+  std::int32_t dependent = 0;  // list code of the dependent variable
+  std::vector<real> b, v;      // the K coefficients (K + 1 for tobit), packed covariance
+  std::vector<real> whole;     // the coefficient vector, with what follows the K
+  est::prediction_model pm;
   range_rows rows;
-  if (!forecast_rows(cols, rows)) {
-    fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + cols.front().name8(), 49007, false);
-    DATCOM.NVARS = nvars0;
-    return;
-  }
-  std::vector<int>& obs = rows.obs;
-  std::vector<std::int64_t>& missing = rows.missing;
-  const int nob = static_cast<int>(obs.size());
-  LODCOM.NOB = nob;
-  if (nob < 1) {
-    fail(" ...ERROR..YOU DO NOT HAVE ENOUGH OBSERVATIONS", 49007, false);
-    return;
-  }
+  int nob = 0;
+  // Data rows of the range: K regressors and the dependent variable. For a
+  // nonlinear model the regressors are the derivatives of its fit by the
+  // coefficients, and `fit` holds the fit itself.
+  std::vector<real> X, fit;
   std::int32_t kpred = 0, kres = 0, kfcse = 0;
-  if (!output_slot(shared_opt::n_predict, LODCOM.MEND, kpred) ||
-      !output_slot(shared_opt::n_resid, LODCOM.MEND, kres) ||
-      !output_slot(n_fcse, LODCOM.MEND, kfcse)) {
-    DATCOM.NVARS = nvars0;
-    return;
-  }
-  const int nc = static_cast<int>(refs.size());
-  ADDCOM.NEED =
-      ADDCOM.KTEST + static_cast<std::int64_t>(nc + K + 3) * nob + (kfcse == 0 ? LODCOM.MEND : 0);
-  if (ADDCOM.NEED > ADDCOM.MAXADD) {
-    NOCORE();
-    DATCOM.NVARS = nvars0;
-    return;
-  }
-  PARMSG();
-  est::data_matrix dm;
-  if (!dm.LOADTT(cols, obs, 0)) return;
-  std::vector<real> data(static_cast<std::size_t>(nob) * nc);
-  for (int j = 0; j < nc; ++j)
-    for (int i = 0; i < nob; ++i) data[static_cast<std::size_t>(j) * nob + i] = dm.at(i + 1, j + 1);
-  std::vector<real> fit, grad;
-  if (!nl::predict_equations(data, nob, last.b, fit, grad)) {
-    fail(" ...ERROR..THE EQUATION HAS NO VALUE IN THE FORECAST RANGE", 49011, false);
-    return;
-  }
-  const real sig2 = sw(s_meanpred) ? VK_R(0.0) : TEMCOM.at(rs_sig2);
-  std::vector<real> y(static_cast<std::size_t>(nob)), e(y), fcse(y);
+  std::vector<real> y, e, fcse, index;
   real sse = 0;
-  for (int i = 0; i < nob; ++i) {
-    y[i] = data[static_cast<std::size_t>(dep - 1) * nob + i];
-    e[i] = y[i] - fit[i];
-    sse += e[i] * e[i];
-    real s2 = 0;
-    for (int l = 1; l <= K; ++l)
-      for (int k = 1; k <= K; ++k) {
-        const int a = std::min(k, l), c = std::max(k, l);
-        s2 += grad[static_cast<std::size_t>(k - 1) * nob + i] *
-              last.v[static_cast<std::size_t>(c) * (c - 1) / 2 + a - 1] *
-              grad[static_cast<std::size_t>(l - 1) * nob + i];
-      }
-    fcse[i] = s2 + sig2 > 0 ? sqrt(s2 + sig2) : VK_R(0.0);
-  }
-  for (int i = 0; i < nob; ++i) {
-    const std::int64_t t = obs[static_cast<std::size_t>(i)];
-    if (kres > 0) data_store::set(kres, t, e[i]);
-    if (kpred > 0) data_store::set(kpred, t, fit[i]);
-    if (kfcse > 0) data_store::set(kfcse, t, fcse[i]);
-  }
-  for (const std::int64_t t : missing)
-    for (const std::int32_t slot : {kres, kpred, kfcse})
-      if (slot > 0) data_store::set(slot, t, XLSCOM.XMISS);
-  if (on(OCOM.OPUT)) {
-    out(" DEPENDENT VARIABLE = " + ref_name8(refs[static_cast<std::size_t>(dep - 1)]) +
-        ed::I(nob, 10) + " OBSERVATIONS");
-    out(" REGRESSION COEFFICIENTS");
-    for (int j = 0; j < K; j += 4) {
-      std::string line = " ";
-      for (int k = j; k < std::min(K, j + 4); ++k)
-        line += ed::G(last.b[static_cast<std::size_t>(k)], 20, 12);
-      out(line);
-    }
-  }
-  XLSCOM.SSE = sse;
-  XLSCOM.ZZ = nob;
-  XLSCOM.SEPLOT = sqrt(sse / nob);
-  if (sw(s_rstat)) residual_listing(y, e, obs, fcse, false, K, false);
-  INPCOM.IKOD = command;
+  bool has_const = false;
+  std::vector<std::string> labels;  // coefficient labels of the diagnostics
+};
+
+std::string command_word(const fcast_run& r) {
+  return r.command == cmd_fcast ? "FCAST" : "DIAGNOSE";
 }
 
-}  // namespace
+void restore_variables(const fcast_run& r) { DATCOM.NVARS = r.nvars0; }
 
-void FCAST() {
-  trace_if("FCAST");
-  const int command = INPCOM.IKOD;
-  const std::int32_t nvars0 = DATCOM.NVARS;
+// The options with their defaults (some taken from the last estimation);
+// false when the command ends here.
+bool read_options(fcast_run& r) {
   opt::begin(fcast_options);
   for (int k : {shared_opt::s_constant, s_recestim, s_recresid, s_whitetes}) set_sw(k, true);
   set_sw(shared_opt::s_dump, on(OSCOM.ODMMP));
   set_sw(s_wide, on(OSCOM.OWIDE));
-  set_sw(s_rstat, command == cmd_fcast);
+  set_sw(s_rstat, r.command == cmd_fcast);
   iopt(shared_opt::i_beg) = DATCOM.IBEG;
   iopt(shared_opt::i_end) = DATCOM.IEND;
   iopt(i_siglevel) = 5;
@@ -336,326 +223,485 @@ void FCAST() {
   const real rho_preset = ropt(r_rho), srho_preset = ropt(r_srho);
   if (SCNCOM.NOPS > 0) {
     OPTION(fcast_options);
-    if (on(OCOM.ODONT)) return;
+    if (on(OCOM.ODONT)) return false;
   }
-  const bool user_rho = ropt(r_rho) != rho_preset && ropt(r_rho) != -999;
-  const bool user_srho = ropt(r_srho) != srho_preset && ropt(r_srho) != -999;
+  r.user_rho = ropt(r_rho) != rho_preset && ropt(r_rho) != -999;
+  r.user_srho = ropt(r_srho) != srho_preset && ropt(r_srho) != -999;
   if (iopt(i_order) < 0) {
     fail(" ...ERROR..THE ORDER=" + ed::I(iopt(i_order), 4) + " OPTION IS NOT AVAILABLE", 49006,
          false);
-    return;
+    return false;
   }
   for (int k = 1; k <= fcast_options.n_name; ++k)
     if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
       fail(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." +
                ed::A(fcast_options.names.words[k - 1], 8),
            49001);
-      return;
+      return false;
     }
   // RHO= and SRHO= become the shared autocorrelation coefficients (0 when
   // not given); IBLUP implies BLUP.
-  const bool rho_given = ropt(r_rho) != -999, srho_given = ropt(r_srho) != -999;
-  XLSCOM.RHO = rho_given ? ropt(r_rho) : VK_R(0.0);
-  XLSCOM.RHO2 = srho_given ? ropt(r_srho) : VK_R(0.0);
+  r.rho_given = ropt(r_rho) != -999;
+  r.srho_given = ropt(r_srho) != -999;
+  XLSCOM.RHO = r.rho_given ? ropt(r_rho) : VK_R(0.0);
+  XLSCOM.RHO2 = r.srho_given ? ropt(r_srho) : VK_R(0.0);
   if (sw(s_iblup)) set_sw(s_blup, true);
   if (sw(s_graphics)) set_sw(s_gnu, true);
   if (sw(shared_opt::s_max))
     for (int k : {shared_opt::s_list, s_gf, s_lm}) set_sw(k, true);
   if (sw(shared_opt::s_max) || sw(shared_opt::s_list)) set_sw(s_rstat, true);
-  if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
+  if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return false;
   // FCAST writes a record to UNIT=: the unit must be open before anything runs.
-  if (command == cmd_fcast && iopt(i_unit) != 0 && !rt::is_open(iopt(i_unit))) {
+  if (r.command == cmd_fcast && iopt(i_unit) != 0 && !rt::is_open(iopt(i_unit))) {
     fail(" ...ERROR..UNIT" + ed::I(iopt(i_unit), 4) + " IS NOT OPEN", 49010);
-    return;
+    return false;
   }
-  const bool given_coef = !nopt(n_coef).empty();
-  if (given_coef && SCNCOM.NF < 1) {
+  r.given_coef = !nopt(n_coef).empty();
+  if (r.given_coef && SCNCOM.NF < 1) {
     fail(" ...ERROR..NO VARIABLES WERE SPECIFIED", 49005);
-    return;
+    return false;
   }
-  if (SCNCOM.NF >= 1 && !given_coef) {
+  if (SCNCOM.NF >= 1 && !r.given_coef) {
     fail(" ...ERROR..COEF=  WAS NOT SPECIFIED", 49004);
-    return;
+    return false;
   }
-  // Model family: the last estimation, or OLSQ for a list with COEF=.
-  const est::estimation_family* family = est::family_of(given_coef ? cmd_olsq : INPCOM.LKOD);
+  return true;
+}
+
+// The model family: the last estimation's, OLSQ for a list with COEF=, or
+// MODEL='s. False, with the family's refusal, when it has no forecasts (or
+// no diagnostics).
+bool choose_family(fcast_run& r) {
+  r.family = est::family_of(r.given_coef ? cmd_olsq : INPCOM.LKOD);
   std::string model = nopt(n_model);
   CASECV(model, static_cast<int>(model.size()));
-  if (!model.empty()) family = est::family_named(model);
-  // Probit and logit predict a probability from the linear index.
-  const bool index_model = family != nullptr && family->forecast == est::forecast_kind::index;
-  // Censored regression: the coefficients end with the inverse scale.
-  const bool censored = family != nullptr && family->forecast == est::forecast_kind::censored;
-  const bool available =
-      family != nullptr && family->setup != nullptr && (command == cmd_fcast || family->diagnose);
-  if (!available) {
-    const std::string what = command == cmd_fcast ? "FCAST" : "DIAGNOSE";
-    // An ARIMA model is forecast by ARIMA itself, from a forecast origin.
-    if (family != nullptr && family->command == cmd_arima) {
-      fail(" ...ERROR.." + what + " IS NOT AVAILABLE AFTER ARIMA: USE ARIMA WITH FBEG= TO FORECAST",
-           command * 1000 + 999);
-      return;
-    }
-    fail(" ...ERROR.." + what + " IS NOT AVAILABLE FOR THIS MODEL IN THIS BUILD",
-         command * 1000 + 999);
-    return;
-  }
-  // A nonlinear model runs its own equations (a coefficient vector given
-  // has no equations to run).
-  if (family->forecast == est::forecast_kind::equations) {
-    if (given_coef) {
-      fail(" ...ERROR..FCAST IS NOT AVAILABLE FOR THIS MODEL: COEF= NEEDS A LINEAR MODEL",
-           command * 1000 + 999);
-      return;
-    }
-    forecast_equations(command, nvars0);
-    return;
-  }
-  // The equation: regressors, then the dependent variable.
-  std::vector<std::int32_t> refs, lags;
-  int K = 0;
-  if (given_coef) {
+  if (!model.empty()) r.family = est::family_named(model);
+  const est::estimation_family* f = r.family;
+  r.index_model = f != nullptr && f->forecast == est::forecast_kind::index;
+  r.censored = f != nullptr && f->forecast == est::forecast_kind::censored;
+  const bool fcast = r.command == cmd_fcast;
+  if (f != nullptr && f->setup != nullptr && (fcast || f->diagnose)) return true;
+  const char* why = f == nullptr ? nullptr : fcast ? f->no_fcast : f->no_diagnose;
+  fail(" ...ERROR.." + command_word(r) +
+           (why != nullptr ? std::string(why) : " IS NOT AVAILABLE FOR THIS MODEL IN THIS BUILD"),
+       r.command * 1000 + 999);
+  return false;
+}
+
+// The equation: a list given with COEF= (the dependent variable first on
+// the line, moved to the end; the constant before it unless NOCONSTANT), or
+// the last estimation's.
+bool equation_list(fcast_run& r) {
+  if (r.given_coef) {
     const std::int32_t dep = VLIST(1), deplag = VLAG(1);
-    for (int i = 2; i <= SCNCOM.NF; ++i) {
-      refs.push_back(VLIST(i));
-      lags.push_back(VLAG(i));
+    if (r.family->command == cmd_dlags) {
+      // The regressors as a distributed-lag estimation lays them out: the
+      // p entries written with a suffix, then each distributed-lag variable
+      // once for each lag 0..LAG (the lagged columns are made from it).
+      const int p = std::clamp<int>(SCNCOM.NFPAR, 0, SCNCOM.NF - 1);
+      for (int i = SCNCOM.NF - p + 1; i <= SCNCOM.NF; ++i) {
+        r.refs.push_back(VLIST(i));
+        r.lags.push_back(VLAG(i));
+      }
+      for (int i = 2; i <= SCNCOM.NF - p; ++i)
+        for (int l = 0; l <= std::max(iopt(i_lag), 0); ++l) {
+          r.refs.push_back(VLIST(i));
+          r.lags.push_back(VLAG(i));
+        }
+    } else {
+      for (int i = 2; i <= SCNCOM.NF; ++i) {
+        r.refs.push_back(VLIST(i));
+        r.lags.push_back(VLAG(i));
+      }
     }
     if (sw(shared_opt::s_constant)) {
-      refs.push_back(est::constant_code());
-      lags.push_back(0);
+      r.refs.push_back(est::constant_code());
+      r.lags.push_back(0);
     }
-    K = static_cast<int>(refs.size());
-    refs.push_back(dep);
-    lags.push_back(deplag);
+    r.K = static_cast<int>(r.refs.size());
+    r.refs.push_back(dep);
+    r.lags.push_back(deplag);
   } else {
     if (ADDCOM.KTEST == 0 || ESTINFO.ncoef < 1) {
       fail(" ...ERROR..ABOVE COMMAND MUST IMMEDIATELY FOLLOW AN ESTIMATION COMMAND", 49003);
-      return;
+      return false;
     }
-    K = ESTINFO.ncoef - (censored ? 1 : 0);
-    refs = ESTINFO.refs;
-    lags = ESTINFO.lags;
+    r.K = ESTINFO.ncoef - (r.censored ? 1 : 0);
+    r.refs = ESTINFO.refs;
+    r.lags = ESTINFO.lags;
     // A likelihood model's own parameters take no part in the prediction.
-    if (ESTINFO.predictors > 0 && ESTINFO.predictors < K) {
-      refs.erase(refs.begin() + ESTINFO.predictors, refs.end() - 1);
-      lags.erase(lags.begin() + ESTINFO.predictors, lags.end() - 1);
-      K = ESTINFO.predictors;
+    if (ESTINFO.predictors > 0 && ESTINFO.predictors < r.K) {
+      r.refs.erase(r.refs.begin() + ESTINFO.predictors, r.refs.end() - 1);
+      r.lags.erase(r.lags.begin() + ESTINFO.predictors, r.lags.end() - 1);
+      r.K = ESTINFO.predictors;
     }
   }
-  if (K < 1) {
+  if (r.K < 1) {
     fail(" ...ERROR..NO VARIABLES WERE SPECIFIED", 49005);
-    return;
+    return false;
   }
-  // Coefficients and their covariance; `whole` is the coefficient vector
-  // with what the model keeps after the K coefficients.
-  const int nb = censored ? K + 1 : K;
-  std::vector<real> b(static_cast<std::size_t>(nb));
-  std::vector<real> v, whole;
-  if (given_coef) {
+  r.dependent = r.refs.back();
+  for (int j = 0; j < r.K; ++j) {
+    r.labels.push_back(ref_name8(r.refs[static_cast<std::size_t>(j)]));
+    r.has_const = r.has_const || r.refs[static_cast<std::size_t>(j)] == est::constant_code();
+  }
+  return true;
+}
+
+// The coefficients and their covariance (none with COEF=), and `whole`, the
+// coefficient vector with what the model keeps after the K coefficients.
+bool coefficients(fcast_run& r) {
+  const int nb = r.censored ? r.K + 1 : r.K;
+  r.b.assign(static_cast<std::size_t>(nb), 0);
+  if (r.given_coef) {
     const std::int32_t slot = NAMLOC(nopt(n_coef));
     if (slot <= 0 || !data_store::has_storage(slot)) {
       std::string n8 = nopt(n_coef);
       if (n8.size() < 8) n8.resize(8, ' ');
       fail(" ...ERROR..VARIABLE " + n8 + " NOT DIMENSIONED PROPERLY", 49002);
-      return;
+      return false;
     }
     if (data_store::length_of(slot) < nb) {
       fail(" ...ERROR..COEF VECTOR ONLY CONTAINS" + ed::I(data_store::length_of(slot), 4) +
                " VALUES",
            49008, false);
-      return;
+      return false;
     }
     for (int j = 1; j <= nb; ++j) {
-      b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
+      r.b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
       // A coefficient that holds the missing code is not a number to
       // predict with.
-      if (b[static_cast<std::size_t>(j - 1)] == XLSCOM.XMISS) {
+      if (r.b[static_cast<std::size_t>(j - 1)] == XLSCOM.XMISS) {
         fail(" ...ERROR..COEF VECTOR HAS A MISSING VALUE IN ELEMENT" + ed::I(j, 4), 49009, false);
-        return;
+        return false;
       }
     }
     for (std::int64_t j = 1; j <= data_store::length_of(slot); ++j)
-      whole.push_back(data_store::get(slot, j));
-  } else {
-    const est::estimation_result& last = est::last_estimation();
-    if (static_cast<int>(last.b.size()) >= nb && last.v.size() >= b.size() * (b.size() + 1) / 2) {
-      std::copy(last.b.begin(), last.b.begin() + nb, b.begin());
-      v.assign(last.v.begin(),
-               last.v.begin() + static_cast<std::ptrdiff_t>(b.size() * (b.size() + 1) / 2));
-    } else if (!est::work_array_results(nb, b, v)) {
-      // Neither a published estimation nor one kept in the work array.
-      fail(" ...ERROR..ABOVE COMMAND MUST IMMEDIATELY FOLLOW AN ESTIMATION COMMAND", 49003);
-      return;
-    }
-    whole = last.b.size() >= b.size() ? last.b : b;
-    // The Box-Cox powers follow the coefficients.
-    if (static_cast<int>(whole.size()) == K && !last.powers.empty())
-      whole.insert(whole.end(), last.powers.begin(), last.powers.end());
+      r.whole.push_back(data_store::get(slot, j));
+    return true;
   }
-  // The model's own set-up of the prediction.
-  est::prediction_model pm;
-  {
-    est::prediction_request rq;
-    rq.coef = std::move(whole);
-    rq.k = K;
-    rq.nlist = K + 1;
-    rq.rho_given = rho_given;
-    rq.srho_given = srho_given;
-    rq.order = iopt(i_order);
-    rq.ncross = iopt(i_ncross);
-    rq.csnumber = iopt(i_csnumber);
-    rq.fixed = sw(s_fixed);
-    rq.poolse = ropt(fcast_options.reals.position("POOLSE"));
-    rq.lag = family->command == cmd_dlags ? iopt(i_lag) : 0;
-    rq.exponential = !given_coef && ESTINFO.exponential_mean;
-    rq.choice = !given_coef && ESTINFO.choice_model;
-    if (!family->setup(rq, pm)) {
-      fail(pm.error, pm.err, false);
-      DATCOM.NVARS = nvars0;
-      return;
-    }
-    if (pm.autoregressive) {
-      iopt(i_order) = pm.order;
-      if (pm.has_rho) XLSCOM.RHO = pm.rho;
-      if (pm.has_rho2) XLSCOM.RHO2 = pm.rho2;
-    }
+  const est::estimation_result& last = est::last_estimation();
+  const std::size_t np = r.b.size() * (r.b.size() + 1) / 2;
+  if (static_cast<int>(last.b.size()) >= nb && last.v.size() >= np) {
+    std::copy(last.b.begin(), last.b.begin() + nb, r.b.begin());
+    r.v.assign(last.v.begin(), last.v.begin() + static_cast<std::ptrdiff_t>(np));
+  } else if (!est::work_array_results(nb, r.b, r.v)) {
+    // Neither a published estimation nor one kept in the work array.
+    fail(" ...ERROR..ABOVE COMMAND MUST IMMEDIATELY FOLLOW AN ESTIMATION COMMAND", 49003);
+    return false;
   }
-  // Range.
-  int maxlag = 0;
-  for (std::int32_t l : lags) maxlag = std::max(maxlag, static_cast<int>(l % 10000));
+  r.whole = last.b.size() >= r.b.size() ? last.b : r.b;
+  // The Box-Cox powers follow the coefficients.
+  if (static_cast<int>(r.whole.size()) == r.K && !last.powers.empty())
+    r.whole.insert(r.whole.end(), last.powers.begin(), last.powers.end());
+  return true;
+}
+
+// The family's own set-up of the prediction; its autocorrelation becomes
+// the shared RHO and RHO2.
+bool model_setup(fcast_run& r, int autoregressive = 0) {
+  est::prediction_request rq;
+  rq.coef = r.whole;
+  rq.k = r.K;
+  rq.nlist = r.K + 1;
+  rq.rho_given = r.rho_given;
+  rq.srho_given = r.srho_given;
+  rq.order = iopt(i_order);
+  rq.ncross = iopt(i_ncross);
+  rq.csnumber = iopt(i_csnumber);
+  rq.fixed = sw(s_fixed);
+  rq.poolse = ropt(fcast_options.reals.position("POOLSE"));
+  rq.lag = r.family->command == cmd_dlags ? iopt(i_lag) : 0;
+  rq.exponential = !r.given_coef && ESTINFO.exponential_mean;
+  rq.choice = !r.given_coef && ESTINFO.choice_model;
+  rq.autoregressive = autoregressive;
+  rq.command = command_word(r);
+  if (!r.family->setup(rq, r.pm)) {
+    fail(r.pm.error, r.pm.err, false);
+    restore_variables(r);
+    return false;
+  }
+  if (r.pm.autoregressive) {
+    iopt(i_order) = r.pm.order;
+    if (r.pm.has_rho) XLSCOM.RHO = r.pm.rho;
+    if (r.pm.has_rho2) XLSCOM.RHO2 = r.pm.rho2;
+  }
+  return true;
+}
+
+// The forecast range (after the longest lag under SET DELETE); ESTEND is
+// at least its first observation.
+void set_range(int maxlag) {
   LODCOM.MEND = iopt(shared_opt::i_end) == -999 ? DATCOM.IEND : iopt(shared_opt::i_end);
   LODCOM.MBEG = iopt(shared_opt::i_beg) + (on(OSCOM.ODELL) ? maxlag : 0);
   iopt(i_estend) = std::max<std::int32_t>(LODCOM.MBEG, iopt(i_estend));
+  if (LODCOM.MBEG < 1) LODCOM.MBEG = 1;
+}
+
+// The rows of the range; false when the data do not cover it.
+bool forecast_range(fcast_run& r, const std::vector<est::list_ref>& cols) {
+  if (forecast_rows(cols, r.rows)) return true;
+  fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + cols.front().name8(), 49007, false);
+  restore_variables(r);
+  return false;
+}
+
+bool enough_rows(fcast_run& r) {
+  r.nob = static_cast<int>(r.rows.obs.size());
+  LODCOM.NOB = r.nob;
+  if (r.nob >= 1) return true;
+  fail(" ...ERROR..YOU DO NOT HAVE ENOUGH OBSERVATIONS", 49007, false);
+  return false;
+}
+
+// After an estimation the output variables must exist, long enough for the
+// range.
+bool existing_outputs(fcast_run& r) {
+  if (output_slot(shared_opt::n_predict, LODCOM.MEND, r.kpred) &&
+      output_slot(shared_opt::n_resid, LODCOM.MEND, r.kres) &&
+      output_slot(n_fcse, LODCOM.MEND, r.kfcse))
+    return true;
+  restore_variables(r);
+  return false;
+}
+
+// The work space the command needs from `start` on (the report of PARMSG);
+// false when the work array is too small.
+bool work_space(fcast_run& r, std::int64_t need) {
+  ADDCOM.NEED = need;
+  if (ADDCOM.NEED > ADDCOM.MAXADD) {
+    NOCORE();
+    restore_variables(r);
+    return false;
+  }
+  PARMSG();
+  return true;
+}
+
+// The data of a linear model over the range: rows of the regressors and
+// the dependent variable; distributed lags made from the column before,
+// their first rows dropped.
+bool load_linear(fcast_run& r) {
+  int maxlag = 0;
+  for (std::int32_t l : r.lags) maxlag = std::max(maxlag, static_cast<int>(l % 10000));
   // The listed variables must cover the range; under SKIPMISS their missing
   // values are flagged (the dependent variable's are not looked for).
-  if (LODCOM.MBEG < 1) LODCOM.MBEG = 1;
-  if (!est::check_sample(refs)) {
-    DATCOM.NVARS = nvars0;
-    return;
+  set_range(maxlag);
+  if (!est::check_sample(r.refs)) {
+    restore_variables(r);
+    return false;
   }
   const std::vector<est::list_ref> cols =
-      est::decode_list(refs.data(), lags.data(), static_cast<int>(refs.size()));
-  range_rows rows;
-  if (!forecast_rows(cols, rows)) {
-    fail(" ...ERROR..SAMPLE RANGE EXCEEDS DATA ON VARIABLE " + cols.front().name8(), 49007, false);
-    DATCOM.NVARS = nvars0;
-    return;
-  }
-  std::vector<int>& obs = rows.obs;
-  std::vector<std::int64_t>& missing = rows.missing;
-  // The data matrix (regressors, then the dependent variable), taken row
-  // by row below.
+      est::decode_list(r.refs.data(), r.lags.data(), static_cast<int>(r.refs.size()));
+  if (!forecast_range(r, cols)) return false;
+  std::vector<int>& obs = r.rows.obs;
   est::data_matrix dm;
-  if (!dm.LOADTT(cols, obs, 0)) return;
-  std::vector<real> X(obs.size() * static_cast<std::size_t>(K + 1));
+  if (!dm.LOADTT(cols, obs, 0)) return false;
+  const int K = r.K;
+  const std::size_t w = static_cast<std::size_t>(K + 1);
+  r.X.resize(obs.size() * w);
   for (std::size_t i = 0; i < obs.size(); ++i)
     for (int j = 0; j <= K; ++j)
-      X[i * static_cast<std::size_t>(K + 1) + static_cast<std::size_t>(j)] =
-          dm.at(static_cast<std::int64_t>(i) + 1, j + 1);
+      r.X[i * w + static_cast<std::size_t>(j)] = dm.at(static_cast<std::int64_t>(i) + 1, j + 1);
   // Distributed lags: each further lag of a variable is the column before
   // it moved down one row; the first rows, short of lagged values, are
   // not predicted.
-  if (pm.dlag > 0) {
-    const std::size_t w = static_cast<std::size_t>(K + 1);
+  if (r.pm.dlag > 0) {
     for (int j = 1; j < K; ++j) {
-      if (refs[static_cast<std::size_t>(j)] != refs[static_cast<std::size_t>(j - 1)]) continue;
+      if (r.refs[static_cast<std::size_t>(j)] != r.refs[static_cast<std::size_t>(j - 1)]) continue;
       for (std::size_t i = obs.size(); i-- > 1;)
-        X[i * w + static_cast<std::size_t>(j)] = X[(i - 1) * w + static_cast<std::size_t>(j - 1)];
+        r.X[i * w + static_cast<std::size_t>(j)] =
+            r.X[(i - 1) * w + static_cast<std::size_t>(j - 1)];
     }
-    const std::size_t drop = std::min(obs.size(), static_cast<std::size_t>(pm.dlag));
-    X.erase(X.begin(), X.begin() + static_cast<std::ptrdiff_t>(drop * w));
+    const std::size_t drop = std::min(obs.size(), static_cast<std::size_t>(r.pm.dlag));
+    r.X.erase(r.X.begin(), r.X.begin() + static_cast<std::ptrdiff_t>(drop * w));
     obs.erase(obs.begin(), obs.begin() + static_cast<std::ptrdiff_t>(drop));
     LODCOM.MBEG += static_cast<std::int32_t>(drop);
   }
-  int nob = static_cast<int>(obs.size());
-  LODCOM.NOB = nob;
-  if (nob < 1) {
-    fail(" ...ERROR..YOU DO NOT HAVE ENOUGH OBSERVATIONS", 49007, false);
-    return;
-  }
-  std::int32_t kpred = 0, kres = 0, kfcse = 0;
-  if (given_coef) {
+  if (!enough_rows(r)) return false;
+  // Output variables: created for COEF=, else they must exist.
+  if (r.given_coef) {
     for (auto [k, slot] :
-         {std::pair{shared_opt::n_predict, &kpred}, std::pair{shared_opt::n_resid, &kres}}) {
+         {std::pair{shared_opt::n_predict, &r.kpred}, std::pair{shared_opt::n_resid, &r.kres}}) {
       if (nopt(k).empty()) continue;
       OCOM.ONVAR = T_;
       NEWVAR(nopt(k), 1, vt_data, LODCOM.MEND, 1, *slot);
-      if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
+      if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return false;
     }
-  } else if (!output_slot(shared_opt::n_predict, LODCOM.MEND, kpred) ||
-             !output_slot(shared_opt::n_resid, LODCOM.MEND, kres) ||
-             !output_slot(n_fcse, LODCOM.MEND, kfcse)) {
-    DATCOM.NVARS = nvars0;
-    return;
+    ADDCOM.KTEST = 0;
+  } else if (!existing_outputs(r)) {
+    return false;
   }
-  if (given_coef) ADDCOM.KTEST = 0;
   // Work space of the command: the data matrix (K regressors, the residual
   // and the dependent variable per row) after the next free word; DIAGNOSE
   // adds three scratch areas for the diagnostics, FCAST without FCSE= an
   // array of standard errors indexed by observation.
-  {
-    const std::int64_t n = K + 1;
-    std::int64_t ncol = n + 1;
-    if (command != cmd_fcast) {
-      ncol = n + 7;
-      bool has_const = false;
-      for (int j = 0; j < K; ++j)
-        has_const = has_const || refs[static_cast<std::size_t>(j)] == est::constant_code();
-      const std::int64_t k = has_const ? K - 1 : K;
-      if (sw(s_whitetes) && (sw(s_heterosc) || sw(shared_opt::s_max))) ncol += (k + k * k) / 2;
-    }
-    const std::int64_t start = given_coef ? ADDCOM.LASADD + 1 : ADDCOM.KTEST;
-    ADDCOM.NEED = start + ncol * nob;
-    if (command != cmd_fcast)
-      ADDCOM.NEED += 3 * ncol + (ncol * ncol + ncol + 1) + (nob + 4 * ncol + 3) +
-                     (sw(s_ctest) || sw(shared_opt::s_max) ? 2 * nob : 0);
-    else if (kfcse == 0)
-      ADDCOM.NEED += LODCOM.MEND;
-    if (ADDCOM.NEED > ADDCOM.MAXADD) {
-      NOCORE();
-      DATCOM.NVARS = nvars0;
-      return;
-    }
-    PARMSG();
+  const std::int64_t n = K + 1;
+  std::int64_t ncol = n + 1;
+  if (r.command != cmd_fcast) {
+    ncol = n + 7;
+    const std::int64_t k = r.has_const ? K - 1 : K;
+    if (sw(s_whitetes) && (sw(s_heterosc) || sw(shared_opt::s_max))) ncol += (k + k * k) / 2;
   }
-  // A censored regression forecasts its expected values and index
-  // (PREDICT= and RESID=) with its own table and fit measures.
-  if (censored) {
-    std::vector<std::vector<real>> xr(static_cast<std::size_t>(nob));
-    std::vector<real> yr(static_cast<std::size_t>(nob));
-    for (std::size_t i = 0; i < xr.size(); ++i) {
-      const real* row = &X[i * static_cast<std::size_t>(K + 1)];
-      xr[i].assign(row, row + K);
-      yr[i] = row[K];
-    }
-    TOBP(xr, yr, {}, obs, b, ropt(r_limit), sw(s_upper), false, sw(shared_opt::s_list), kpred,
-         kres);
-    for (const std::int64_t t : missing)
-      for (const std::int32_t slot : {kres, kpred})
-        if (slot > 0) data_store::set(slot, t, XLSCOM.XMISS);
-    INPCOM.IKOD = command;
-    return;
+  const std::int64_t start = r.given_coef ? ADDCOM.LASADD + 1 : ADDCOM.KTEST;
+  std::int64_t need = start + ncol * r.nob;
+  if (r.command != cmd_fcast)
+    need += 3 * ncol + (ncol * ncol + ncol + 1) + (r.nob + 4 * ncol + 3) +
+            (sw(s_ctest) || sw(shared_opt::s_max) ? 2 * r.nob : 0);
+  else if (r.kfcse == 0)
+    need += LODCOM.MEND;
+  return work_space(r, need);
+}
+
+// A nonlinear model: the variables of its equations over the range, its
+// fitted values and their derivatives by the coefficients, which are the
+// regressors of the model linearised at the estimate. DIAGNOSE tests that
+// linear model: its dependent variable is y - f + G b, so that least squares
+// on it gives the estimate and the model's residuals.
+bool load_equations(fcast_run& r) {
+  if (r.given_coef) {
+    fail(" ...ERROR.." + command_word(r) +
+             " IS NOT AVAILABLE FOR THIS MODEL: COEF= NEEDS A LINEAR MODEL",
+         r.command * 1000 + 999);
+    return false;
   }
-  // Predictions, residuals and (from the last estimation) forecast
-  // standard errors. Row k of the range is the k-th observation predicted;
-  // T0 rows lie inside the estimation sample (up to ESTEND). DYNAMIC feeds
-  // each prediction into the first regressor of the next row. BLUP adds the
-  // autocorrelated part of the error, carried beyond the estimation end.
-  std::vector<real> y(static_cast<std::size_t>(nob)), e(y), fcse(y), index(y);
+  std::vector<std::int32_t> refs;
+  int dep = 0;
+  std::string why;
+  if (!nl::last_equations(refs, dep, why)) {
+    fail(" ...ERROR.." + command_word(r) + " IS NOT AVAILABLE FOR THIS MODEL: " + why,
+         r.command * 1000 + 999);
+    return false;
+  }
+  const est::estimation_result& last = est::last_estimation();
+  const int K = static_cast<int>(last.b.size());
+  if (ADDCOM.KTEST == 0 || K < 1 || last.v.size() < static_cast<std::size_t>(K) * (K + 1) / 2) {
+    fail(" ...ERROR..ABOVE COMMAND MUST IMMEDIATELY FOLLOW AN ESTIMATION COMMAND", 49003);
+    return false;
+  }
+  // Autoregressive errors: their coefficients end the vector.
+  const int ar = std::clamp<int>(NLCOM.I[7], 0, K - 1);
+  if (ar > 0 && (NLCOM.I[4] > 1 || ar > 2)) {
+    fail(" ...ERROR.." + command_word(r) +
+             " IS NOT AVAILABLE FOR THIS MODEL: AUTOREGRESSIVE ERRORS OF ORDER 1 OR 2 IN ONE "
+             "EQUATION ONLY",
+         r.command * 1000 + 999);
+    return false;
+  }
+  r.K = K - ar;
+  r.whole = last.b;
+  r.b.assign(last.b.begin(), last.b.begin() + r.K);
+  r.v.assign(last.v.begin(), last.v.begin() + static_cast<std::ptrdiff_t>(r.K) * (r.K + 1) / 2);
+  for (int j = 0; j < r.K; ++j)
+    r.labels.push_back(j < static_cast<int>(last.names.size())
+                           ? last.names[static_cast<std::size_t>(j)]
+                           : std::string());
+  if (!model_setup(r, ar)) return false;
+  set_range(0);
+  if (!est::check_sample(refs)) {
+    restore_variables(r);
+    return false;
+  }
+  const std::vector<std::int32_t> lags(refs.size(), 0);
+  const std::vector<est::list_ref> cols =
+      est::decode_list(refs.data(), lags.data(), static_cast<int>(refs.size()));
+  if (!forecast_range(r, cols) || !enough_rows(r) || !existing_outputs(r)) return false;
+  const int nob = r.nob, nc = static_cast<int>(refs.size());
+  if (!work_space(r, ADDCOM.KTEST + static_cast<std::int64_t>(nc + K + 3) * nob +
+                         (r.kfcse == 0 ? LODCOM.MEND : 0)))
+    return false;
+  est::data_matrix dm;
+  if (!dm.LOADTT(cols, r.rows.obs, 0)) return false;
+  std::vector<real> data(static_cast<std::size_t>(nob) * nc);
+  for (int j = 0; j < nc; ++j)
+    for (int i = 0; i < nob; ++i) data[static_cast<std::size_t>(j) * nob + i] = dm.at(i + 1, j + 1);
+  std::vector<real> fit, grad;
+  if (!nl::predict_equations(data, nob, last.b, fit, grad)) {
+    fail(" ...ERROR..THE EQUATION HAS NO VALUE IN THE FORECAST RANGE", 49011, false);
+    return false;
+  }
+  r.dependent = refs[static_cast<std::size_t>(dep - 1)];
+  const std::size_t w = static_cast<std::size_t>(r.K + 1);
+  r.X.assign(static_cast<std::size_t>(nob) * w, 0);
+  for (int i = 0; i < nob; ++i) {
+    real* x = &r.X[static_cast<std::size_t>(i) * w];
+    real gb = 0;
+    for (int k = 0; k < r.K; ++k) {
+      x[k] = grad[static_cast<std::size_t>(k) * nob + i];
+      gb += x[k] * r.b[static_cast<std::size_t>(k)];
+    }
+    const real y = data[static_cast<std::size_t>(dep - 1) * nob + i];
+    x[r.K] = r.command == cmd_fcast ? y : y - fit[static_cast<std::size_t>(i)] + gb;
+  }
+  if (r.command == cmd_fcast) r.fit = std::move(fit);
+  return true;
+}
+
+// DIAGNOSE of a probability model tests it as the least-squares problem it
+// solves at its estimate: the rows weighted by s = f / sqrt(P (1 - P)) (f
+// the density of the index) and the dependent variable the working value
+// index + (y - P) / f, whose least-squares fit gives the estimate and the
+// Pearson residuals (y - P) / sqrt(P (1 - P)). A row whose probability is
+// 0 or 1 to the working precision has no weight and is left out.
+void working_regression(fcast_run& r) {
+  const int K = r.K;
+  const std::size_t w = static_cast<std::size_t>(K + 1);
+  const bool probit = r.family->command == cmd_probit;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < r.rows.obs.size(); ++i) {
+    real* x = &r.X[i * w];
+    real index = 0;
+    for (int j = 0; j < K; ++j) index += r.b[static_cast<std::size_t>(j)] * x[j];
+    real p = 0, f = 0;
+    if (probit) {
+      p = CDFNOR(index);
+      f = exp(-index * index / 2) / sqrt(num::two_pi());
+    } else {
+      p = 1 / (1 + exp(std::min(-index, XLSCOM.EXLIM)));
+      f = p * (1 - p);
+    }
+    const real pq = p * (1 - p);
+    if (!(pq > 0) || !(f > 0)) continue;
+    const real s = f / sqrt(pq);
+    real* to = &r.X[kept * w];
+    for (int j = 0; j < K; ++j) to[j] = s * x[j];
+    to[K] = s * (index + (x[K] - p) / f);
+    r.rows.obs[kept++] = r.rows.obs[i];
+  }
+  r.rows.obs.resize(kept);
+  r.X.resize(kept * w);
+  r.nob = static_cast<int>(kept);
+  LODCOM.NOB = r.nob;
+  r.index_model = false;
+  r.has_const = false;
+}
+
+// YHAT: predictions, residuals and (from the last estimation) forecast
+// standard errors over the rows. Row k of the range is the k-th
+// observation predicted; T0 rows lie inside the estimation sample (up to
+// ESTEND). DYNAMIC feeds each prediction into the first regressor of the
+// next row. BLUP adds the autocorrelated part of the error, carried beyond
+// the estimation end.
+void YHAT(fcast_run& r) {
+  const int K = r.K, nob = r.nob;
+  const std::vector<int>& obs = r.rows.obs;
+  const est::prediction_model& pm = r.pm;
+  r.y.assign(static_cast<std::size_t>(nob), 0);
+  r.e = r.fcse = r.index = r.y;
   const real sig2 = TEMCOM.at(rs_sig2), nobs_est = TEMCOM.at(rs_n);
   const bool blup = sw(s_blup), iblup = sw(s_iblup), afcse = sw(s_afcse);
-  const bool dynamic = sw(s_dynamic), dump = sw(shared_opt::s_dump);
+  const bool dynamic = sw(s_dynamic) && r.fit.empty(), dump = sw(shared_opt::s_dump);
   const real rho = XLSCOM.RHO, rho2 = XLSCOM.RHO2;
   const std::int64_t estend = iopt(i_estend), t0 = estend - LODCOM.MBEG + 1;
   if (blup && on(OCOM.OPUT)) out(" ..ASSUMING ESTIMATION ENDED AT OBSERVATION " + ed::I(estend, 5));
-  auto row_of = [&](int k) { return &X[static_cast<std::size_t>(k - 1) * (K + 1)]; };
+  auto row_of = [&](int k) { return &r.X[static_cast<std::size_t>(k - 1) * (K + 1)]; };
   auto quad = [&](const std::vector<real>& z) {  // z' V z
     real s2 = 0;
     for (int l = 1; l <= K; ++l)
       for (int k = 1; k <= K; ++k) {
         const int a = std::min(k, l), c = std::max(k, l);
         s2 += z[static_cast<std::size_t>(k - 1)] *
-              v[static_cast<std::size_t>(c) * (c - 1) / 2 + a - 1] *
+              r.v[static_cast<std::size_t>(c) * (c - 1) / 2 + a - 1] *
               z[static_cast<std::size_t>(l - 1)];
       }
     return s2;
@@ -663,28 +709,26 @@ void FCAST() {
   // Box-Cox: the power of the dependent variable, and the shift of the
   // transformation (none without a constant term).
   const bool box = !pm.powers.empty();
-  bool has_const = false;
-  for (int j = 0; j < K; ++j)
-    has_const = has_const || refs[static_cast<std::size_t>(j)] == est::constant_code();
   const real lambda_y = box ? pm.powers[static_cast<std::size_t>(K)] : VK_R(1.0);
-  const real c0 = has_const ? VK_R(1.0) : VK_R(0.0);
+  const real c0 = r.has_const ? VK_R(1.0) : VK_R(0.0);
   std::vector<bool> left_out(static_cast<std::size_t>(nob), false);
   // DIAGNOSE tests a Box-Cox model on its transformed data, the dependent
   // variable included, as least squares on those data would be tested.
-  const bool box_scale = box && command != cmd_fcast;
-  real sse = 0, e1 = 0, e2 = 0, previous = 0;
+  const bool box_scale = box && r.command != cmd_fcast;
+  real e1 = 0, e2 = 0, previous = 0;
+  r.sse = 0;
   for (int k = 1; k <= nob; ++k) {
     const std::size_t i = static_cast<std::size_t>(k - 1);
     const std::int64_t t = obs[i];
     real* x = row_of(k);
     if (dynamic && k > 1) x[0] = previous;
-    y[i] = x[K];
+    r.y[i] = x[K];
     if (box) {
       bool positive = true;
       for (int j = 0; j <= K && positive; ++j) {
         const real lam = pm.powers[static_cast<std::size_t>(j)];
         if ((j == K && !blup && !box_scale) ||
-            refs[static_cast<std::size_t>(j)] == est::constant_code() || lam == 1)
+            r.refs[static_cast<std::size_t>(j)] == est::constant_code() || lam == 1)
           continue;
         if (x[j] <= 0) {
           out(" NON-POSITIVE DATA FOUND IN OBSERVATION " + ed::I(t, 10));
@@ -697,13 +741,17 @@ void FCAST() {
         left_out[i] = true;
         continue;
       }
-      if (box_scale) y[i] = x[K];
+      if (box_scale) r.y[i] = x[K];
     }
     real p = 0;
-    for (int j = 0; j < K; ++j) p += b[static_cast<std::size_t>(j)] * x[j];
+    if (r.fit.empty()) {
+      for (int j = 0; j < K; ++j) p += r.b[static_cast<std::size_t>(j)] * x[j];
+    } else {
+      p = r.fit[i];
+    }
     if (pm.has_fixed) p += pm.fixed_effect;
     if (pm.exponential) p = exp(std::min(p, XLSCOM.EXLIM));
-    if (!given_coef && command == cmd_fcast) {
+    if (!r.given_coef && r.command == cmd_fcast) {
       std::vector<real> z(x, x + K);
       real m = sig2, w = 0;
       std::int64_t h = 0, a = 0;
@@ -728,11 +776,11 @@ void FCAST() {
       if (pm.pooled && pm.pool_se != 0) m *= pm.pool_se * pm.pool_se;
       if (sw(s_meanpred)) m = 0;
       const real s2 = quad(z);
-      fcse[i] = s2 + m > 0 ? sqrt(s2 + m) : VK_R(0.0);
+      r.fcse[i] = s2 + m > 0 ? sqrt(s2 + m) : VK_R(0.0);
       if (dump)
         out(" " + ed::I(t, 5) + ed::I(k, 5) + ed::I(h, 5) + ed::I(a, 5) + ed::I(1, 5) +
             ed::I(t0, 5) + (blup ? "T" : "F") + (iblup ? "T" : "F") + (afcse ? "T" : "F") +
-            ed::G(fcse[i], 13, 5) + ed::G(nobs_est, 13, 5) + ed::G(s2, 13, 5) + ed::G(m, 13, 5) +
+            ed::G(r.fcse[i], 13, 5) + ed::G(nobs_est, 13, 5) + ed::G(s2, 13, 5) + ed::G(m, 13, 5) +
             ed::G(w, 13, 5));
     }
     const real err = x[K] - p;
@@ -761,131 +809,220 @@ void FCAST() {
     previous = p;
     e2 = e1;
     e1 = iblup ? err : carried;
-    if (index_model) {
-      // RESID= receives the index, PREDICT= the probability; the listing
-      // and the error measures score the probability.
-      index[i] = p;
-      sse += p * p;
-      p = family->command == cmd_probit ? CDFNOR(p) : 1 / (1 + exp(std::min(-p, XLSCOM.EXLIM)));
+    if (r.index_model) {
+      // RESID= receives the index, PREDICT= the probability; the listing,
+      // the error measures and the diagnostics score the probability.
+      r.index[i] = p;
+      r.sse += p * p;
+      p = r.family->command == cmd_probit ? CDFNOR(p) : 1 / (1 + exp(std::min(-p, XLSCOM.EXLIM)));
     } else {
-      sse += (y[i] - p) * (y[i] - p);
+      r.sse += (r.y[i] - p) * (r.y[i] - p);
     }
-    e[i] = y[i] - p;
+    r.e[i] = r.y[i] - p;
   }
   // Observations a Box-Cox power could not transform are left out.
-  if (std::find(left_out.begin(), left_out.end(), true) != left_out.end()) {
-    int kept = 0;
-    for (int k = 0; k < nob; ++k) {
-      const std::size_t i = static_cast<std::size_t>(k);
-      if (left_out[i]) continue;
-      const std::size_t to = static_cast<std::size_t>(kept++);
-      obs[to] = obs[i];
-      y[to] = y[i];
-      e[to] = e[i];
-      fcse[to] = fcse[i];
-      index[to] = index[i];
-      std::copy_n(row_of(k + 1), K + 1, &X[to * static_cast<std::size_t>(K + 1)]);
-    }
-    nob = kept;
-    for (auto* vec : {&y, &e, &fcse, &index}) vec->resize(static_cast<std::size_t>(nob));
-    obs.resize(static_cast<std::size_t>(nob));
-    X.resize(static_cast<std::size_t>(nob) * static_cast<std::size_t>(K + 1));
-    LODCOM.NOB = nob;
+  if (std::find(left_out.begin(), left_out.end(), true) == left_out.end()) return;
+  int kept = 0;
+  for (int k = 0; k < nob; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (left_out[i]) continue;
+    const std::size_t to = static_cast<std::size_t>(kept++);
+    r.rows.obs[to] = r.rows.obs[i];
+    r.y[to] = r.y[i];
+    r.e[to] = r.e[i];
+    r.fcse[to] = r.fcse[i];
+    r.index[to] = r.index[i];
+    std::copy_n(row_of(k + 1), K + 1, &r.X[to * static_cast<std::size_t>(K + 1)]);
   }
-  for (int i = 0; i < nob; ++i) {
-    const std::int64_t t = obs[static_cast<std::size_t>(i)];
-    if (kres > 0)
-      data_store::set(
-          kres, t,
-          index_model ? index[static_cast<std::size_t>(i)] : e[static_cast<std::size_t>(i)]);
-    if (kpred > 0)
-      data_store::set(kpred, t, y[static_cast<std::size_t>(i)] - e[static_cast<std::size_t>(i)]);
-    if (kfcse > 0) data_store::set(kfcse, t, fcse[static_cast<std::size_t>(i)]);
+  r.nob = kept;
+  for (auto* vec : {&r.y, &r.e, &r.fcse, &r.index}) vec->resize(static_cast<std::size_t>(kept));
+  r.rows.obs.resize(static_cast<std::size_t>(kept));
+  r.X.resize(static_cast<std::size_t>(kept) * static_cast<std::size_t>(K + 1));
+  LODCOM.NOB = kept;
+}
+
+// A censored regression forecasts its expected values and index (PREDICT=
+// and RESID=) with its own table and fit measures.
+void censored_forecast(const fcast_run& r) {
+  const int K = r.K;
+  std::vector<std::vector<real>> xr(static_cast<std::size_t>(r.nob));
+  std::vector<real> yr(static_cast<std::size_t>(r.nob));
+  for (std::size_t i = 0; i < xr.size(); ++i) {
+    const real* row = &r.X[i * static_cast<std::size_t>(K + 1)];
+    xr[i].assign(row, row + K);
+    yr[i] = row[K];
   }
-  for (const std::int64_t t : missing)
-    for (const std::int32_t slot : {kres, kpred, kfcse})
+  TOBP(xr, yr, {}, r.rows.obs, r.b, ropt(r_limit), sw(s_upper), false, sw(shared_opt::s_list),
+       r.kpred, r.kres);
+  for (const std::int64_t t : r.rows.missing)
+    for (const std::int32_t slot : {r.kres, r.kpred})
       if (slot > 0) data_store::set(slot, t, XLSCOM.XMISS);
-  if (on(OCOM.OPUT)) {
-    if (pm.pooled) {
-      out(" PREDICTION FOR CROSS-SECTION NUMBER" + ed::I(pm.csnumber, 5));
-      out(" TOTAL NUMBER OF CROSS-SECTIONS" + ed::I(pm.ncross, 10));
-    }
-    out(" DEPENDENT VARIABLE = " + ref_name8(refs[static_cast<std::size_t>(K)]) + ed::I(nob, 10) +
-        " OBSERVATIONS");
-    out(" REGRESSION COEFFICIENTS");
-    for (int j = 0; j < K; j += 4) {
-      std::string line = " ";
-      for (int k = j; k < std::min(K, j + 4); ++k)
-        line += ed::G(b[static_cast<std::size_t>(k)], 20, 12);
+}
+
+// PREDICT=, RESID= (the index of a probability model) and FCSE=, the
+// missing code at the rows SKIPMISS left out.
+void store_outputs(const fcast_run& r) {
+  for (int i = 0; i < r.nob; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const std::int64_t t = r.rows.obs[k];
+    if (r.kres > 0) data_store::set(r.kres, t, r.index_model ? r.index[k] : r.e[k]);
+    if (r.kpred > 0) data_store::set(r.kpred, t, r.y[k] - r.e[k]);
+    if (r.kfcse > 0) data_store::set(r.kfcse, t, r.fcse[k]);
+  }
+  for (const std::int64_t t : r.rows.missing)
+    for (const std::int32_t slot : {r.kres, r.kpred, r.kfcse})
+      if (slot > 0) data_store::set(slot, t, XLSCOM.XMISS);
+}
+
+// The header of the forecasts: the cross-section, the dependent variable,
+// the coefficients and the model's own values.
+void print_header(const fcast_run& r) {
+  if (!on(OCOM.OPUT)) return;
+  const est::prediction_model& pm = r.pm;
+  if (pm.pooled) {
+    out(" PREDICTION FOR CROSS-SECTION NUMBER" + ed::I(pm.csnumber, 5));
+    out(" TOTAL NUMBER OF CROSS-SECTIONS" + ed::I(pm.ncross, 10));
+  }
+  out(" DEPENDENT VARIABLE = " + ref_name8(r.dependent) + ed::I(r.nob, 10) + " OBSERVATIONS");
+  out(" REGRESSION COEFFICIENTS");
+  for (int j = 0; j < r.K; j += 4) {
+    std::string line = " ";
+    for (int k = j; k < std::min(r.K, j + 4); ++k)
+      line += ed::G(r.b[static_cast<std::size_t>(k)], 20, 12);
+    out(line);
+  }
+  auto four_a_line = [&](const std::string& lead, const std::vector<real>& xs) {
+    for (std::size_t j = 0; j < xs.size(); j += 4) {
+      std::string line = lead;
+      for (std::size_t k = j; k < std::min(xs.size(), j + 4); ++k) line += ed::G(xs[k], 20, 13);
       out(line);
     }
-    auto four_a_line = [&](const std::string& lead, const std::vector<real>& xs) {
-      for (std::size_t j = 0; j < xs.size(); j += 4) {
-        std::string line = lead;
-        for (std::size_t k = j; k < std::min(xs.size(), j + 4); ++k) line += ed::G(xs[k], 20, 13);
-        out(line);
-      }
-    };
-    if (box) {
-      out(" BOX-COX LAMBDAS");
-      four_a_line(" ", pm.powers);
-    }
-    if (pm.autoregressive) {
-      out(" AUTOCORRELATION RHO");
-      four_a_line("  ", iopt(i_order) == 2 ? std::vector<real>{rho, rho2} : std::vector<real>{rho});
-      if (user_rho) out(" USER SPECIFIED RHO=" + ed::F(ropt(r_rho), 8, 5));
-      if (user_srho) out(" USER SPECIFIED SRHO=" + ed::F(ropt(r_srho), 8, 5));
-    }
-    if (pm.pooled) {
-      out(" POOL STANDARD ERROR=" + ed::G(pm.pool_se, 13, 5) +
-          "  POOL VARIANCE=" + ed::G(pm.pool_se * pm.pool_se, 13, 5));
-      if (pm.has_fixed) out(" FIXED EFFECT=" + ed::G(pm.fixed_effect, 13, 5));
-    }
+  };
+  if (!pm.powers.empty()) {
+    out(" BOX-COX LAMBDAS");
+    four_a_line(" ", pm.powers);
   }
-  XLSCOM.SSE = sse;
-  XLSCOM.ZZ = nob;
-  XLSCOM.SEPLOT = sqrt(sse / nob);
-  if (command != cmd_fcast) {
-    diagnose_request rq;
-    rq.acf = sw(s_acf) || sw(shared_opt::s_max);
-    rq.reset = sw(s_reset) || sw(shared_opt::s_max);
-    rq.heterosc = sw(s_heterosc) || sw(shared_opt::s_max);
-    rq.whitetes = rq.heterosc && sw(s_whitetes);
-    rq.unit = iopt(i_unit);
-    rq.recursive = sw(s_recursiv) || sw(shared_opt::s_max);
-    rq.recresid = sw(s_recresid);
-    rq.backward = sw(s_backward);
-    rq.chowtest = sw(s_chowtest) || sw(shared_opt::s_max);
-    rq.chowone = iopt(i_chowone);
-    rq.gqobs = iopt(i_gqobs);
-    rq.mhet = iopt(i_mhet);
-    rq.siglevel = iopt(i_siglevel);
-    rq.recunit = iopt(i_recunit);
-    rq.mbeg = obs.empty() ? 1 : obs.front();
-    rq.bootsamp = iopt(i_bootsamp);
-    rq.bootunit = iopt(i_bootunit);
-    rq.bootlist = sw(s_bootlist);
-    rq.jackknife = sw(s_jackknif) || sw(shared_opt::s_max);
-    rq.hansen = sw(s_hansen) || sw(shared_opt::s_max);
-    rq.ctest = sw(s_ctest) || sw(shared_opt::s_max);
-    rq.recestim = sw(s_recestim);
-    rq.dump = sw(shared_opt::s_dump);
-    rq.gnu = sw(s_gnu);
-    rq.wide = sw(s_wide);
-    rq.output = nopt(n_output);
-    rq.device = nopt(n_device);
-    rq.port = nopt(n_port);
-    rq.commfile = nopt(n_commfile);
-    std::vector<real> R(static_cast<std::size_t>(nob) * K);
-    for (int i = 0; i < nob; ++i)
-      for (int j = 0; j < K; ++j)
-        R[static_cast<std::size_t>(i) * K + j] = X[static_cast<std::size_t>(i) * (K + 1) + j];
-    FDIAG(R, K, y, e, v, has_const, rq);
-    INPCOM.IKOD = command;
+  if (pm.autoregressive) {
+    out(" AUTOCORRELATION RHO");
+    four_a_line("  ", iopt(i_order) == 2 ? std::vector<real>{XLSCOM.RHO, XLSCOM.RHO2}
+                                         : std::vector<real>{XLSCOM.RHO});
+    if (r.user_rho) out(" USER SPECIFIED RHO=" + ed::F(ropt(r_rho), 8, 5));
+    if (r.user_srho) out(" USER SPECIFIED SRHO=" + ed::F(ropt(r_srho), 8, 5));
+  }
+  if (pm.pooled) {
+    out(" POOL STANDARD ERROR=" + ed::G(pm.pool_se, 13, 5) +
+        "  POOL VARIANCE=" + ed::G(pm.pool_se * pm.pool_se, 13, 5));
+    if (pm.has_fixed) out(" FIXED EFFECT=" + ed::G(pm.fixed_effect, 13, 5));
+  }
+}
+
+// The forecast listing of the residual printer, which reads its switches
+// from the estimation control record: they are set for this listing and put
+// back afterwards.
+void residual_listing(const fcast_run& r) {
+  const std::pair<int, bool> words[] = {{oc_list, sw(shared_opt::s_list)},
+                                        {oc_rstat, true},
+                                        {oc_gf, sw(s_gf) && !r.index_model},
+                                        {oc_lm, sw(s_lm)},
+                                        {oc_dn, true},
+                                        {oc_blup, sw(s_blup)},
+                                        {oc_dump, sw(shared_opt::s_dump)},
+                                        {oc_ut, false},
+                                        {oc_dlag, false},
+                                        {oc_gnuplot, false}};
+  logical saved[std::size(words)];
+  for (std::size_t w = 0; w < std::size(words); ++w) {
+    saved[w] = OLSCOM(words[w].first);
+    OLSCOM(words[w].first) = lg(words[w].second);
+  }
+  forecast_mode fm;
+  fm.obs = &r.rows.obs;
+  fm.sefc = &r.fcse;
+  fm.coef_given = r.given_coef;
+  fm.percent = sw(s_percent);
+  fm.afcse = sw(s_afcse);
+  fm.kprime = r.K - (r.given_coef ? 0 : GENCOM.NR);
+  fm.first_valid = LODCOM.MBEG + 1;
+  fm.unit = iopt(i_unit);
+  if (!nopt(n_idvar).empty()) fm.idvar = std::max<std::int32_t>(NAMLOC(nopt(n_idvar)), 0);
+  OLSRES(r.y, r.e, fm);
+  for (std::size_t w = 0; w < std::size(words); ++w) OLSCOM(words[w].first) = saved[w];
+}
+
+// DIAGNOSE: the diagnostics of the equation over the rows.
+void diagnose(const fcast_run& r) {
+  diagnose_request rq;
+  const bool max = sw(shared_opt::s_max);
+  rq.acf = sw(s_acf) || max;
+  rq.reset = sw(s_reset) || max;
+  rq.heterosc = sw(s_heterosc) || max;
+  rq.whitetes = rq.heterosc && sw(s_whitetes);
+  rq.unit = iopt(i_unit);
+  rq.recursive = sw(s_recursiv) || max;
+  rq.recresid = sw(s_recresid);
+  rq.backward = sw(s_backward);
+  rq.chowtest = sw(s_chowtest) || max;
+  rq.chowone = iopt(i_chowone);
+  rq.gqobs = iopt(i_gqobs);
+  rq.mhet = iopt(i_mhet);
+  rq.siglevel = iopt(i_siglevel);
+  rq.recunit = iopt(i_recunit);
+  rq.mbeg = r.rows.obs.empty() ? 1 : r.rows.obs.front();
+  rq.bootsamp = iopt(i_bootsamp);
+  rq.bootunit = iopt(i_bootunit);
+  rq.bootlist = sw(s_bootlist);
+  rq.jackknife = sw(s_jackknif) || max;
+  rq.hansen = sw(s_hansen) || max;
+  rq.ctest = sw(s_ctest) || max;
+  rq.recestim = sw(s_recestim);
+  rq.dump = sw(shared_opt::s_dump);
+  rq.gnu = sw(s_gnu);
+  rq.wide = sw(s_wide);
+  rq.output = nopt(n_output);
+  rq.device = nopt(n_device);
+  rq.port = nopt(n_port);
+  rq.commfile = nopt(n_commfile);
+  rq.labels = r.labels;
+  const int K = r.K, nob = r.nob;
+  std::vector<real> R(static_cast<std::size_t>(nob) * K);
+  for (int i = 0; i < nob; ++i)
+    for (int j = 0; j < K; ++j)
+      R[static_cast<std::size_t>(i) * K + j] = r.X[static_cast<std::size_t>(i) * (K + 1) + j];
+  FDIAG(R, K, r.y, r.e, r.v, r.has_const, rq);
+}
+
+// The data of the model over the range: its list's variables, or a
+// nonlinear model's linearisation.
+bool prepare(fcast_run& r) {
+  if (r.family->forecast == est::forecast_kind::equations) return load_equations(r);
+  return equation_list(r) && coefficients(r) && model_setup(r) && load_linear(r);
+}
+
+}  // namespace
+
+void FCAST() {
+  trace_if("FCAST");
+  fcast_run r;
+  r.command = INPCOM.IKOD;
+  r.nvars0 = DATCOM.NVARS;
+  if (!read_options(r) || !choose_family(r) || !prepare(r)) return;
+  if (r.censored) {
+    censored_forecast(r);
+    INPCOM.IKOD = r.command;
     return;
   }
-  if (sw(s_rstat)) residual_listing(y, e, obs, fcse, given_coef, K, index_model);
-  INPCOM.IKOD = command;
+  if (r.index_model && r.command != cmd_fcast) working_regression(r);
+  YHAT(r);
+  store_outputs(r);
+  print_header(r);
+  XLSCOM.SSE = r.sse;
+  XLSCOM.ZZ = r.nob;
+  XLSCOM.SEPLOT = sqrt(r.sse / r.nob);
+  if (r.command != cmd_fcast)
+    diagnose(r);
+  else if (sw(s_rstat))
+    residual_listing(r);
+  INPCOM.IKOD = r.command;
 }
 
 }  // namespace vk

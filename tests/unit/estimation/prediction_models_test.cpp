@@ -136,6 +136,44 @@ TEST(PredictionModels, EntropyChoiceModelHasNoLinearCombination) {
   EXPECT_FALSE(vk::est::entropy_prediction(rq, m));
   EXPECT_EQ(m.error, " ...ERROR..FCAST IS NOT AVAILABLE FOR A MULTINOMIAL CHOICE MODEL");
   EXPECT_EQ(m.err, 49999);
+  // DIAGNOSE is refused in its own words and number.
+  rq.command = "DIAGNOSE";
+  prediction_model d;
+  EXPECT_FALSE(vk::est::entropy_prediction(rq, d));
+  EXPECT_EQ(d.error, " ...ERROR..DIAGNOSE IS NOT AVAILABLE FOR A MULTINOMIAL CHOICE MODEL");
+  EXPECT_EQ(d.err, 69999);
+}
+
+TEST(PredictionModels, NonlinearAutoregressiveCoefficientsEndTheVector) {
+  // Two model coefficients, then the autoregressive ones; ORDER= may ask
+  // for fewer than the model has, never for more.
+  struct row {
+    int ar, order;
+    bool autoregressive;
+    int order_used;
+    bool has_rho2;
+  };
+  const row rows[] = {
+      {0, 0, false, 0, false},  // no autoregressive errors
+      {0, 2, false, 0, false},  // ORDER= alone makes none
+      {1, 0, true, 1, false},  {1, 2, true, 1, false},
+      {2, 0, true, 2, true},   {2, 1, true, 1, false},
+  };
+  for (const row& r : rows) {
+    prediction_request rq = request({9.9, 0.2, 0.6, -0.1}, 2, 3);
+    rq.coef.resize(static_cast<std::size_t>(2 + r.ar));
+    rq.autoregressive = r.ar;
+    rq.order = r.order;
+    prediction_model m;
+    ASSERT_TRUE(vk::est::equation_prediction(rq, m));
+    EXPECT_EQ(m.autoregressive, r.autoregressive) << r.ar << " " << r.order;
+    if (!r.autoregressive) continue;
+    EXPECT_EQ(m.order, r.order_used);
+    EXPECT_TRUE(m.has_rho);
+    EXPECT_EQ(d(m.rho), d(real(0.6)));
+    EXPECT_EQ(m.has_rho2, r.has_rho2);
+    if (r.has_rho2) EXPECT_EQ(d(m.rho2), d(real(-0.1)));
+  }
 }
 
 }  // namespace
