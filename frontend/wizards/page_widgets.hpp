@@ -17,6 +17,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QRadioButton;
 
 namespace vk::fe::wiz {
@@ -50,9 +51,13 @@ class VariablesPageWidget : public WizardPageWidget {
   void addDependent();
   void addIndependent();
   void removeIndependent();
+  // "Lags...": the lag dialog on the chosen independent variable.
+  void editLags();
+  QPushButton* lagsButton() const { return lags_; }
 
  private:
   VariablesPage& m_;
+  QPushButton* lags_;
   QListWidget *available_, *dependent_, *independent_;
   QRadioButton *existing_, *specify_;
   QLineEdit *begin_, *end_;
@@ -88,7 +93,11 @@ class EndPageWidget : public WizardPageWidget {
   QLineEdit* comment_;
 };
 
-// The page ids that have widgets in this version.
+// The stage dialog of the ARIMA procedure ("Select Stage..."): 0 to 2 for
+// the checked stage, -1 for none, -2 when it was closed without OK.
+int ask_arima_stage(QWidget* parent);
+
+// The page ids that have widgets.
 bool page_has_widget(int page_id);
 // True when every page of a plan's wizard has a widget.
 bool wizard_has_widgets(const LaunchPlan& plan);

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The analysis wizards against the real vosketw under a virtual display,
+# driven with keys:
+#
+#   xvfb_wizards.sh VOSKETW SOURCE_DIR [SCENARIO...]
+#
+# Exits 77 (skipped) when xvfb-run is not installed.
+set -uo pipefail
+source "$(dirname "$(realpath "$0")")/../xvfb_lib.sh"
+xvfb_enter "$@"
+shift 2
+
+find_named() { dialog=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [[ -n "$dialog" ]]; }
+dialog_keys() {
+  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
+  xdotool key --clearmodifiers "$@"
+}
+title_has() { [[ "$(main_title)" == *"$1"* ]]; }
+
+# Longley's data in memory: a script that reads it, run with F5.
+start_with_data() {
+  data_dir=$(mktemp -d)
+  cp "$source_dir/examples/longley.txt" "$data_dir/"
+  printf 'READ(%s/longley.txt) / NAMES\n' "$data_dir" >"$data_dir/data.vka"
+  start "$data_dir/data.vka" || return 1
+  wait_until "the data script" title_has "data.vka" || return 1
+  keys F5
+}
+
+# Opens an Analytics item by its place in the menu (Down presses from the
+# first item, then Right and Down in its submenu) until the wizard with this
+# caption shows; a "no data" box while the run still reads is answered and
+# the menu tried again.
+open_wizard() {
+  local caption=$1 downs=$2 sub=$3 deadline=$((SECONDS + limit)) i
+  until find_named "$caption"; do
+    if find_box; then
+      xdotool windowactivate --sync "$box" >/dev/null 2>&1
+      xdotool key --window "$box" Return
+      sleep 1
+    fi
+    popup_key alt+a || return 1
+    for ((i = 0; i < downs; i++)); do xdotool key --clearmodifiers Down; done
+    if [[ -n "$sub" ]]; then
+      local before
+      before=$(visible_windows)
+      xdotool key --clearmodifiers Right
+      wait_until "the submenu" eval '(($(visible_windows) > before))' || return 1
+      for ((i = 0; i < sub; i++)); do xdotool key --clearmodifiers Down; done
+    fi
+    xdotool key --clearmodifiers Return
+    local t=$((SECONDS + 20))
+    until find_named "$caption" || find_box || ((SECONDS > t)); do sleep 0.3; done
+    if ((SECONDS > deadline)); then
+      echo "  no wizard $caption"
+      return 1
+    fi
+  done
+}
+
+# The wizard's text goes into a script and runs: an output window opens.
+wait_for_output() {
+  wait_until "the wizard to close" eval '! find_named "$1"' || return 1
+  wait_until "the output window" title_has "(Output)"
+}
+
+# Ordinary Least Squares > Multivariate Linear Regression: EMPLOY on GNP.
+scenario_ols() {
+  start_with_data || return 1
+  open_wizard "Linear Regression" 14 0 || return 1
+  shot ols_intro
+  dialog_keys Return # intro: Next
+  sleep 1
+  dialog_keys E alt+d G alt+a
+  shot ols_variables
+  dialog_keys Return Return # the options page, the final page
+  sleep 1
+  shot ols_final
+  dialog_keys Return # Finish
+  wait_for_output "Linear Regression" || return 1
+  sleep 2
+  shot ols_output
+  quit
+}
+
+# Descriptive Statistics > Statistics for Multiple Variables on GNP.
+scenario_statistics() {
+  start_with_data || return 1
+  open_wizard "Statistics for Multiple Variables" 13 0 || return 1
+  dialog_keys Return # intro: Next
+  sleep 1
+  dialog_keys G alt+a
+  shot stat_variables
+  dialog_keys Return Return # the options page, the final page
+  sleep 1
+  dialog_keys Return # Finish
+  wait_for_output "Statistics for Multiple Variables" || return 1
+  sleep 2
+  shot stat_output
+  quit
+}
+
+scenarios=("$@")
+((${#scenarios[@]})) || scenarios=(ols statistics)
+run_scenarios "${scenarios[@]}"
