@@ -84,7 +84,9 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
     QBoxLayout* l = above ? static_cast<QBoxLayout*>(new QVBoxLayout(box))
                           : static_cast<QBoxLayout*>(new QHBoxLayout(box));
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new QLabel(label, box));
+    auto* caption = new QLabel(label, box);
+    caption->setBuddy(control);  // a marked letter moves to the control
+    l->addWidget(caption);
     control->setParent(box);
     l->addWidget(control, 1);
     layout->addWidget(box);
@@ -180,6 +182,7 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
           if (to->findItems(it->text(), Qt::MatchFixedString).isEmpty()) to->addItem(it->text());
           if (moves) delete it;
         }
+        from->setFocus();  // the next pick follows from the keyboard
         on_change();
       };
       auto remove_selected = [from, to, moves, on_change] {
@@ -412,6 +415,9 @@ FieldPageWidget::FieldPageWidget(PageFields fields, QWidget* parent) : WizardPag
   controls_ = std::make_unique<FieldControls>(inner, v, std::move(fields.fields));
   v->addStretch(1);
   scroll->setWidget(inner);
+  // The page asks for room for its controls (a long page scrolls), so that
+  // the wizard grows to show it.
+  scroll->setMinimumSize(inner->sizeHint().boundedTo(QSize(760, 520)) + QSize(24, 8));
   outer->addWidget(scroll, 1);
 }
 

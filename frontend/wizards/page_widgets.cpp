@@ -148,11 +148,13 @@ void VariablesPageWidget::addDependent() {
   if (sel.isEmpty()) return;
   dependent_->clear();
   dependent_->addItem(sel.front()->text());
+  available_->setFocus();  // the next pick follows from the keyboard
 }
 void VariablesPageWidget::addIndependent() {
   for (auto* it : available_->selectedItems())
     if (independent_->findItems(it->text(), Qt::MatchExactly).isEmpty())
       independent_->addItem(it->text());
+  available_->setFocus();
 }
 void VariablesPageWidget::removeIndependent() { qDeleteAll(independent_->selectedItems()); }
 

@@ -58,10 +58,17 @@ open_wizard() {
   done
 }
 
-# The wizard's text goes into a script and runs: an output window opens.
+# The wizard's text goes into a script and runs: its output window opens
+# beside the script (Ctrl+Tab walks the windows until it is in front).
+output_in_front() {
+  title_has "$1 (Output)" && return 0
+  keys ctrl+Tab
+  sleep 0.5
+  title_has "$1 (Output)"
+}
 wait_for_output() {
   wait_until "the wizard to close" eval '! find_named "$1"' || return 1
-  wait_until "the output window" title_has "(Output)"
+  wait_until "the output window $2" output_in_front "$2"
 }
 
 # Ordinary Least Squares > Multivariate Linear Regression: EMPLOY on GNP.
@@ -71,13 +78,16 @@ scenario_ols() {
   shot ols_intro
   dialog_keys Return # intro: Next
   sleep 1
-  dialog_keys E alt+d G alt+a
+  dialog_keys E alt+d
+  sleep 0.5
+  dialog_keys G alt+a
+  sleep 0.5
   shot ols_variables
   dialog_keys Return Return # the options page, the final page
   sleep 1
   shot ols_final
   dialog_keys Return # Finish
-  wait_for_output "Linear Regression" || return 1
+  wait_for_output "Linear Regression" OLS || return 1
   sleep 2
   shot ols_output
   quit
@@ -90,16 +100,45 @@ scenario_statistics() {
   dialog_keys Return # intro: Next
   sleep 1
   dialog_keys G alt+a
+  sleep 0.5
   shot stat_variables
   dialog_keys Return Return # the options page, the final page
   sleep 1
   dialog_keys Return # Finish
-  wait_for_output "Statistics for Multiple Variables" || return 1
+  wait_for_output "Statistics for Multiple Variables" STAT || return 1
   sleep 2
   shot stat_output
   quit
 }
 
+# Two Stage Least Squares: EMPLOY on GNP with POPUL and YEAR as exogenous
+# variables, picked on the options page.
+scenario_two_stage() {
+  start_with_data || return 1
+  open_wizard "Two Stage Least Squares" 12 "" || return 1
+  dialog_keys Return # intro: Next
+  sleep 1
+  dialog_keys E alt+d
+  sleep 0.5
+  dialog_keys G alt+a
+  sleep 0.5
+  dialog_keys Return # the options page: its exogenous list has the focus
+  sleep 1
+  xdotool type --delay 40 PO
+  dialog_keys alt+a
+  sleep 0.5
+  dialog_keys Y alt+a
+  sleep 0.5
+  shot two_stage_options
+  dialog_keys Return # the final page
+  sleep 1
+  dialog_keys Return # Finish
+  wait_for_output "Two Stage Least Squares" 2SLS || return 1
+  sleep 2
+  shot two_stage_output
+  quit
+}
+
 scenarios=("$@")
-((${#scenarios[@]})) || scenarios=(ols statistics)
+((${#scenarios[@]})) || scenarios=(ols statistics two_stage)
 run_scenarios "${scenarios[@]}"
