@@ -283,6 +283,75 @@ class WizardWindowTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return idle(); }, 20000));
   }
 
+  // Edit > Edit Command on the line under the caret opens that procedure's
+  // wizard with the line's choices; a line no wizard edits leaves it greyed.
+  void editCommandFromTheEditMenu_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("label");     // a control of an option page
+    QTest::addColumn<QString>("expected");  // its state: "1", or the list's names
+    QTest::newRow("probit") << "SMPL 1 3\nGENR Y = 1\nPROBIT Y X / RSTAT\n"
+                            << 2 << "Print residual summary of statistics"
+                            << "1";
+    QTest::newRow("2sls continued") << "SMPL 1 3\nGENR Y = 1\n2SLS Y X (Z1 &\n  Z2) / DN\n"
+                                    << 3 << "Exogenous variables"
+                                    << "Z1,Z2";
+    QTest::newRow("stat") << "SMPL 1 3\nGENR Y = 1\nSTAT Y X / PCOR\n"
+                          << 2 << "Print correlation matrix"
+                          << "1";
+    QTest::newRow("genr") << "SMPL 1 3\nGENR Y = 1\n"
+                          << 1 << ""
+                          << "";
+  }
+  void editCommandFromTheEditMenu() {
+    QFETCH(QString, script);
+    QFETCH(int, line);
+    QFETCH(QString, label);
+    QFETCH(QString, expected);
+    app_->state().setOutputMode(OutputMode::Text);
+    auto* child = frame()->OpenScript(
+        writeFile("e.vka", (script + "GENR X = 2\nGENR Z1 = 3\nGENR Z2 = 4\n").toUtf8()));
+    QVERIFY(child);
+    frame()->clearMessages();
+    child->OnRun();
+    QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
+                            30000));
+    // The script in front again (the run's output window took it), the caret
+    // on the line.
+    for (QMdiSubWindow* sub : frame()->documentArea()->subWindowList())
+      if (sub->widget() == child) frame()->documentArea()->setActiveSubWindow(sub);
+    child->view()->setCursorPosition(line, 1);
+    app_->actions().update();
+    if (label.isEmpty()) {
+      QVERIFY(!app_->actions().trigger(cmd::EditCommand));
+      return;
+    }
+    QString seen;
+    bool shown = false;
+    dialog_answer_ = [&](QDialog& d) {
+      auto* w = dynamic_cast<WizardFrame*>(&d);
+      if (!w) return int(QDialog::Rejected);
+      shown = true;
+      d.show();
+      for (int i = 0; i < w->pageCount(); ++i) {
+        if (auto* f = dynamic_cast<FieldPageWidget*>(w->page(w->currentId())))
+          if (QWidget* c = f->control(label)) {
+            if (auto* b = qobject_cast<QCheckBox*>(c)) seen = b->isChecked() ? "1" : "0";
+            if (auto* l = qobject_cast<QListWidget*>(c)) seen = entries(l).join(',');
+          }
+        w->nextButton()->click();
+      }
+      return int(QDialog::Rejected);
+    };
+    QVERIFY(app_->actions().trigger(cmd::EditCommand));
+    QVERIFY(QTest::qWaitFor([&] { return shown || !messages_.isEmpty(); }, 20000));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QCOMPARE(seen, expected);
+    // The command is selected in the script.
+    QVERIFY(child->view()->hasSelectedText());
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 20000));
+  }
+
   // One procedure of each family from the Analytics menu: the pages are
   // filled through their controls, Finish inserts the command and the engine
   // runs it. The text must be what the same choices give typed by hand (the
