@@ -347,10 +347,13 @@ QWidget* FieldControls::control(const QString& label) const {
   return nullptr;
 }
 
-std::function<void()> FieldControls::snapshot() const {
-  std::vector<std::function<void()>> puts;
-  for (const Bound& b : bound_) {
-    const Field& f = b.field;
+namespace {
+
+// What the fields' models hold now, as the setters that put it back; a
+// dialog's own fields are held too, so that Cancel also undoes an OK given
+// in a dialog opened from this one.
+void snapshot_fields(const std::vector<Field>& fields, std::vector<std::function<void()>>& puts) {
+  for (const Field& f : fields) {
     switch (f.kind) {
       case Field::Check:
         puts.push_back([set = f.set_bool, v = f.get_bool()] { set(v); });
@@ -367,12 +370,25 @@ std::function<void()> FieldControls::snapshot() const {
         puts.push_back([set = f.set_list, v = f.get_list()] { set(v); });
         if (f.set_source) puts.push_back([set = f.set_source, v = f.get_source()] { set(v); });
         break;
+      case Field::Dialog:
+        snapshot_fields(f.dialog(), puts);
+        break;
       default:
         break;
     }
   }
+}
+
+}  // namespace
+
+std::function<void()> FieldControls::snapshot() const {
+  std::vector<Field> fields;
+  for (const Bound& b : bound_) fields.push_back(b.field);
+  std::vector<std::function<void()>> puts;
+  snapshot_fields(fields, puts);
+  // Put back in reverse, so that a value held twice ends as it was first.
   return [puts] {
-    for (const auto& p : puts) p();
+    for (auto it = puts.rbegin(); it != puts.rend(); ++it) (*it)();
   };
 }
 

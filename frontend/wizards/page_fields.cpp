@@ -131,7 +131,7 @@ Field when(Field f, std::function<bool()> enabled) {
 
 // The six names of dialog 215.
 Field saved_names_dialog(SavedNames& n) {
-  return dialog("Variables...", "Save Variables from Estimation", [&n] {
+  return dialog("Variables...", "Save the following variables...", [&n] {
     return std::vector<Field>{note("Available variables are listed below.  Enter a name to store "
                                    "the variable as."),
                               edit("Store coefficients as:", n.coef),
@@ -151,7 +151,7 @@ Field model_form_fields(std::string& form) {
   return shown;
 }
 Field model_form_dialog(std::string& form) {
-  return dialog("Change...", "Model Form", [&form] {
+  return dialog("Change...", "Model is of form...", [&form] {
     Field r;
     r.kind = Field::Radio;
     r.label = "Model form";
@@ -726,7 +726,7 @@ PageFields forecast_fields(ForecastPage& f) {
   const bool tobit = any || t == "Tobit Regression";
   auto is = [](bool b) { return [b] { return b; }; };
   return {"Forecasting",
-          {dialog("Variables...", "Forecasting Variables",
+          {dialog("Variables...", "Forecast Variables",
                   [&f] {
                     return std::vector<Field>{
                         edit("Variable containing coefficients:", f.m_CoefName),
@@ -833,6 +833,78 @@ PageFields page_fields(int id, Pages& pg, const std::vector<std::string>& variab
     default:
       return {};
   }
+}
+
+std::vector<Field> ols_dialog_fields(OlsPage& o) {
+  Field weighted = dialog("Weighted...", "Weighted Least Squares", [&o] {
+    auto on = [&o] { return o.weighting; };
+    Field list = combo("Variable to use as weight:", o.weight, {});
+    list.get_choices = [&o] { return o.weight_list; };
+    return std::vector<Field>{
+        check("Perform Weighted Least Squares", o.weighting), when(list, on),
+        when(check("Compute untransformed results", o.untransformed), on),
+        when(check("Do not normalise weights", o.nonorm), on),
+        when(check("Weights indicate a sample replication factor", o.replicate), on)};
+  });
+  Field influence = dialog("Influence...", "Influence Analysis", [&o] {
+    auto on = [&o] { return o.influence; };
+    return std::vector<Field>{check("Perform Influence Analysis", o.influence),
+                              when(edit("Save Hat Matrix diagonals as:", o.hatdiag), on),
+                              when(check("Compute DFBetas", o.dfbetas), on)};
+  });
+  Field advanced = dialog("Advanced...", "Advanced Options", [&o] {
+    Field method;
+    method.kind = Field::Combo;
+    method.label = "Method to use for estimation:";
+    method.choices = {"Gram Schmidt (default)", "Householder Transformations",
+                      "Choleski solution of Normal Equation"};
+    const std::vector<std::string> methods = method.choices;
+    method.get_text = [&o, methods] {
+      return o.method >= 0 && o.method < 3 ? methods[static_cast<std::size_t>(o.method)]
+                                           : std::string();
+    };
+    method.set_text = [&o, methods](const std::string& t) {
+      for (std::size_t i = 0; i < methods.size(); ++i)
+        if (methods[i] == t) o.method = static_cast<int>(i);
+    };
+    Field stepwise = dialog("Stepwise...", "Stepwise Regression", [&o] {
+      auto on = [&o] { return o.stepwise; };
+      Field criteria;
+      criteria.kind = Field::Radio;
+      criteria.label = "Criteria";
+      criteria.choices = {"Use probability criteria for step variable to enter equation",
+                          "Use F statistic criteria for step variable to enter equation"};
+      criteria.get_int = [&o] { return o.f_criteria ? 1 : 0; };
+      criteria.set_int = [&o](int i) { o.f_criteria = i == 1; };
+      return std::vector<Field>{
+          check("Perform Stepwise Regression", o.stepwise), when(criteria, on),
+          when(check("Use entrance and exit criteria for step variables.", o.step_criteria), on),
+          when(edit("Enter:", o.enter), [&o] { return o.stepwise && o.step_criteria; }),
+          when(edit("Exit:", o.exit), [&o] { return o.stepwise && o.step_criteria; })};
+    });
+    return std::vector<Field>{
+        method,
+        check("Estimate using the Polynomial Inverse Lag Techique", o.pil),
+        check("Print LUSH residuals", o.plush),
+        check("Perform Ridge Regression", o.ridge),
+        when(edit("k= ", o.ridge_k), [&o] { return o.ridge; }),
+        check("Compute Newey West estimator", o.newey_west),
+        when(edit("Lag length:", o.autcov_lags), [&o] { return o.newey_west; }),
+        check("Do not multiply by sigma^2", o.nomulsigsq),
+        stepwise};
+  });
+  Field names = dialog("Variables...", "Save the following variables...", [&o] {
+    return std::vector<Field>{
+        note("Available variables are listed below.  Enter a name to store the variable as."),
+        edit("Store coefficients as:", o.coef),
+        edit("Store t-values as:", o.tratio),
+        edit("Store standard errors as:", o.stderr_name),
+        edit("Store residuals as:", o.resid),
+        edit("Store predicteds as:", o.predict),
+        edit("Store covariance matrix as:", o.cov),
+        note("N.B. Variables left blank are not stored.")};
+  });
+  return {model_form_dialog(o.model_form), weighted, influence, advanced, names};
 }
 
 std::vector<Field> lag_dialog_fields(LagDialog& d, LagDialog::Advanced& a) {

@@ -65,6 +65,10 @@ struct PageFields {
 // variables: the names offered by the variable pickers.
 PageFields page_fields(int page_id, Pages& pages, const std::vector<std::string>& variables);
 
+// The buttons of the OLS page's small dialogs: model form, weighting,
+// influence, advanced options (with the stepwise dialog) and saved names.
+std::vector<Field> ols_dialog_fields(OlsPage& o);
+
 // The fields of the lag dialog of the variables page (221 with the advanced
 // choices of 222) on one entry.
 std::vector<Field> lag_dialog_fields(LagDialog& d, LagDialog::Advanced& a);

@@ -227,6 +227,10 @@ OlsPageWidget::OlsPageWidget(OlsPage& m, QWidget* parent) : WizardPageWidget(par
   form->addWidget(order_label);
   form->addWidget(order_);
   v->addLayout(form);
+  auto* buttons = new QVBoxLayout;
+  dialogs_ = std::make_unique<FieldControls>(this, buttons, ols_dialog_fields(m_));
+  dialogs_->changed = [this] { model_form_->setText(q(m_.model_form)); };
+  v->addLayout(buttons);
   v->addStretch(1);
   // The order belongs to the Durbin-Watson P value.
   QCheckBox* dw = checks_.back().first;
@@ -375,6 +379,9 @@ ProcedureWizard::ProcedureWizard(const LaunchPlan& plan, Pages& pages,
   };
   frame_.afterNext = [this, report](int shown) {
     if (const Check c = PageShown(plan_, pages_, shown, true)) report(*c);
+    // The page shows what moving onto it changed (the lists that follow the
+    // variables page).
+    if (WizardPageWidget* p = frame_.page(shown)) p->load();
   };
   frame_.finishChecks = [this, report] {
     parts_ = CommandParts{};

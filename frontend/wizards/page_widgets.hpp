@@ -5,11 +5,13 @@
 #pragma once
 
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "frontend/wizards/command_text.hpp"
+#include "frontend/wizards/field_page.hpp"
 #include "frontend/wizards/wizard_frame.hpp"
 #include "frontend/wizards/wizard_run.hpp"
 
@@ -76,6 +78,7 @@ class OlsPageWidget : public WizardPageWidget {
   OlsPage& m_;
   std::vector<std::pair<QCheckBox*, bool OlsPage::*>> checks_;
   QLineEdit *model_form_, *order_;
+  std::unique_ptr<FieldControls> dialogs_;  // the buttons of the small dialogs
 };
 
 // 205: the final page.

@@ -213,6 +213,45 @@ class FieldPageTest : public QObject {
     QCOMPARE(pages.nl.m_GmmKind, 0);  // Cancel after the refusal
   }
 
+  // The OLS page's advanced options, with the stepwise dialog inside them:
+  // OK keeps ridge, k and the stepwise choice; Cancel keeps none of them.
+  void olsAdvancedDialog_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("ok") << true;
+    QTest::newRow("cancel") << false;
+  }
+  void olsAdvancedDialog() {
+    QFETCH(bool, ok);
+    Pages pages;
+    OlsPageWidget w(pages.ols);
+    w.load();
+    dialog_answer_ = [ok](QDialog& d) {
+      auto* f = dynamic_cast<FieldDialog*>(&d);
+      if (!f) return int(QDialog::Rejected);
+      if (f->windowTitle() == "Stepwise Regression") {
+        static_cast<QCheckBox*>(f->controls().control("Perform Stepwise Regression"))->click();
+        f->accept();
+        return f->result();
+      }
+      auto* k = static_cast<QLineEdit*>(f->controls().control("k= "));
+      [&] { QVERIFY(!k->parentWidget()->isEnabled()); }();
+      static_cast<QCheckBox*>(f->controls().control("Perform Ridge Regression"))->click();
+      [&] { QVERIFY(k->parentWidget()->isEnabled()); }();
+      k->setText("0.5");
+      emit k->textEdited("0.5");
+      static_cast<QPushButton*>(f->controls().control("Stepwise..."))->click();
+      if (ok)
+        f->accept();
+      else
+        f->reject();
+      return f->result();
+    };
+    w.findChild<QPushButton*>("Advanced...")->click();
+    QCOMPARE(pages.ols.ridge, ok);
+    QCOMPARE(QString::fromStdString(pages.ols.ridge_k), QString(ok ? "0.5" : ""));
+    QCOMPARE(pages.ols.stepwise, ok);
+  }
+
   // "Lags...": the periods and the advanced order rewrite the entry; a first
   // period after the last is refused.
   void lagDialogRewritesTheEntry_data() {
