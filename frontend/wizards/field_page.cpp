@@ -200,6 +200,7 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
     case Field::Dialog: {
       auto* button = new QPushButton(label, owner_);
       button->setObjectName(label);
+      button->setAutoDefault(false);  // Enter still moves the wizard on
       auto* hl = new QHBoxLayout;
       hl->addWidget(button);
       hl->addStretch(1);
@@ -408,6 +409,7 @@ FieldDialog::FieldDialog(const QString& caption, std::vector<Field> fields,
   connect(this, &QDialog::rejected, this, [restore] { restore(); });
   controls_->load();
   controls_->refreshEnabling();
+  controls_->focusFirst();
 }
 
 void FieldDialog::accept() {

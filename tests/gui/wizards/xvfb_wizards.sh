@@ -139,6 +139,38 @@ scenario_two_stage() {
   quit
 }
 
+# Probability Distributions > Compute Probability Values: the normal
+# distribution of GNP with its mean and variance typed in its settings.
+scenario_distribution() {
+  start_with_data || return 1
+  open_wizard "Compute Probability Values" 20 0 || return 1
+  dialog_keys Return # intro: Next
+  sleep 1
+  dialog_keys G alt+a
+  sleep 0.5
+  dialog_keys Return # the distribution page: its list has the focus
+  sleep 1
+  xdotool type --delay 40 Nor
+  sleep 0.5
+  dialog_keys Tab space # Settings...
+  wait_until "the settings" find_named "Normal Distribution" || return 1
+  dialog_keys ctrl+a
+  xdotool type --delay 40 400000
+  dialog_keys Tab ctrl+a
+  xdotool type --delay 40 10000000000
+  shot distribution_settings
+  dialog_keys Return
+  wait_until "the settings to close" eval '! find_named "Normal Distribution"' || return 1
+  find_named "Compute Probability Values" || return 1
+  dialog_keys Return # the final page
+  sleep 1
+  dialog_keys Return # Finish
+  wait_for_output "Compute Probability Values" DISTRIB || return 1
+  sleep 2
+  shot distribution_output
+  quit
+}
+
 scenarios=("$@")
-((${#scenarios[@]})) || scenarios=(ols statistics two_stage)
+((${#scenarios[@]})) || scenarios=(ols statistics two_stage distribution)
 run_scenarios "${scenarios[@]}"
