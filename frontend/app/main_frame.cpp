@@ -343,6 +343,10 @@ void CMainFrame::createEditMenu() {
   edit->addAction(a.add(cmd::EditReplace, tr("R&eplace..."), QKeySequence(Qt::CTRL | Qt::Key_H),
                         onScript([](CScintillaView* v) { OpenFindDialog(v, true); }),
                         scriptHasText()));
+  edit->addAction(
+      a.add(cmd::EditCommand, tr("Edit Co&mmand..."), {},
+            onScript([this](CScintillaView* v) { EditCommandAtCaret(*this, *app_, v); }),
+            [this] { return EditCommandOffered(activeScriptView()); }));
   auto* go_to = edit->addMenu(tr("&Go to"));
   go_to->addAction(a.add(cmd::GoToLine, tr("&Line..."), {},
                          onScript([](CScintillaView* v) { OnGoToLine(v); }), scriptHasText()));

@@ -2,10 +2,13 @@
 
 #include <QMessageBox>
 
+#include "frontend/app/analytics.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/editor/command_text.hpp"
 #include "frontend/editor/output_view.hpp"
+#include "frontend/editor/scintilla_view.hpp"
 #include "frontend/wizards/page_widgets.hpp"
 #include "frontend/wizards/profile_store.hpp"
 
@@ -19,7 +22,44 @@ std::string bar_list(const std::vector<std::string>& names) {
   return s;
 }
 
+std::vector<std::string> script_lines(const CScintillaView& v) {
+  std::vector<std::string> lines;
+  for (const QString& l : v.text().split('\n')) {
+    QString t = l;
+    if (t.endsWith('\r')) t.chop(1);
+    lines.push_back(t.toStdString());
+  }
+  return lines;
+}
+
 }  // namespace
+
+bool EditCommandOffered(const CScintillaView* v) {
+  if (!v) return false;
+  int line = 0, index = 0;
+  v->getCursorPosition(&line, &index);
+  const auto lines = script_lines(*v);
+  const CommandRange r = CommandAt(lines, line);
+  return r.first_line < static_cast<int>(lines.size()) &&
+         EditCommandEnabled(lines[r.first_line] + "\r");
+}
+
+void EditCommandAtCaret(CMainFrame& frame, CVOSKETWApp& app, CScintillaView* v) {
+  if (!v) return;
+  int line = 0, index = 0;
+  v->getCursorPosition(&line, &index);
+  const auto lines = script_lines(*v);
+  const CommandRange r = CommandAt(lines, line);
+  if (r.first_line >= static_cast<int>(lines.size())) return;
+  // The command is selected, then handed to its analysis wizard.
+  const int last = std::min<int>(r.last_line, static_cast<int>(lines.size()) - 1);
+  v->setSelection(r.first_line, 0, last, static_cast<int>(lines[last].size()));
+  const std::string templ = EditCommandTemplate(CommandText(lines, {r.first_line, last}));
+  const std::string title = EditCommandTitle(FirstWord(templ));
+  if (title.empty()) return;
+  LaunchAnalysisForEdit(frame.pendingAnalysis(), app.state(),
+                        app.folders().TempFolder.toStdString(), title, title, "", templ, 1);
+}
 
 void SetUpWizardWindows(CMainFrame& frame, CVOSKETWApp& app) {
   frame.setWizardLauncher([&frame, &app](const PendingAnalysis& a,
@@ -42,18 +82,20 @@ void SetUpWizardWindows(CMainFrame& frame, CVOSKETWApp& app) {
     r.step_wizard = true;
     r.active_variables = bar_list(variables);
     r.hide_intro = app.profile().getInt("Wizard\\Config", "HidePWPage1", 0);
+    if (r.title == "ARIMA Modelling") {
+      // A menu item names its stage; otherwise the user picks it first.
+      r.arima_stage = r.subtitle == "ARIMA Identification" ? 0
+                      : r.subtitle == "ARIMA Estimation"   ? 1
+                      : r.subtitle == "ARIMA Forecasting"  ? 2
+                                                           : wiz::ask_arima_stage(&frame);
+    }
     wiz::Pages pages;
     const wiz::LaunchPlan plan = wiz::PlanLaunch(r, pages);
     if (plan.result == 1) {
       show_message(&frame, QMessageBox::Warning, QString::fromStdString(plan.message.text));
       return 1;
     }
-    if (plan.result != 0 || !wiz::wizard_has_widgets(plan)) {
-      show_message(&frame, QMessageBox::Information,
-                   QObject::tr("The wizard for %1 is not available in this version.")
-                       .arg(QString::fromStdString(a.Group)));
-      return 1;
-    }
+    if (plan.result != 0 || !wiz::wizard_has_widgets(plan)) return 1;
     wiz::ProfileOptionStore store(app.profile());
     const wiz::Check notice = wiz::StartPages(plan, pages, &store, r.active_variables);
     if (notice && !notice->text.empty())

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "frontend/app/message_box.hpp"
+#include "frontend/wizards/field_page.hpp"
 
 namespace vk::fe::wiz {
 namespace {
@@ -112,6 +113,16 @@ VariablesPageWidget::VariablesPageWidget(VariablesPage& m,
   sg->addWidget(new QLabel(tr("&End:"), sample), 1, 1);
   sg->addWidget(end_, 1, 2);
   grid->addWidget(sample, 4, 2);
+  lags_ = new QPushButton(tr("Lags..."), this);
+  lags_->setEnabled(false);
+  grid->addWidget(lags_, 5, 2, Qt::AlignRight);
+  // Lags belong to one chosen independent variable of the procedures that
+  // take them.
+  auto enable_lags = [this] {
+    lags_->setEnabled(m_.lags_offered() && independent_->selectedItems().size() == 1);
+  };
+  connect(independent_, &QListWidget::itemSelectionChanged, this, enable_lags);
+  connect(lags_, &QPushButton::clicked, this, &VariablesPageWidget::editLags);
   auto* note = new QLabel(
       tr("All variables contained within saved Workspace datasets set for Automatic READ are "
          "available to be used. Variables already in memory appear under 'System'.  Names must "
@@ -137,13 +148,31 @@ void VariablesPageWidget::addDependent() {
   if (sel.isEmpty()) return;
   dependent_->clear();
   dependent_->addItem(sel.front()->text());
+  available_->setFocus();  // the next pick follows from the keyboard
 }
 void VariablesPageWidget::addIndependent() {
   for (auto* it : available_->selectedItems())
     if (independent_->findItems(it->text(), Qt::MatchExactly).isEmpty())
       independent_->addItem(it->text());
+  available_->setFocus();
 }
 void VariablesPageWidget::removeIndependent() { qDeleteAll(independent_->selectedItems()); }
+
+void VariablesPageWidget::editLags() {
+  const auto sel = independent_->selectedItems();
+  if (sel.size() != 1) return;
+  const int row = independent_->row(sel.front());
+  save();
+  LagDialog d = open_lag_dialog(m_.independent[static_cast<std::size_t>(row)]);
+  d.start();
+  LagDialog::Advanced a = d.advanced();
+  FieldDialog dialog(
+      q(d.m_Caption), lag_dialog_fields(d, a), [&d] { return d.ok(); }, this);
+  if (run_modal_dialog(dialog) != QDialog::Accepted) return;
+  accept_lag_dialog(m_, static_cast<std::size_t>(row), d);
+  load();
+  independent_->setCurrentRow(row);
+}
 
 void VariablesPageWidget::load() {
   set_items(dependent_, m_.dependent);
@@ -152,6 +181,7 @@ void VariablesPageWidget::load() {
   specify_->setChecked(m_.sample.m_SampleChoice == 1);
   begin_->setText(q(m_.sample.m_SampleBegin));
   end_->setText(q(m_.sample.m_SampleEnd));
+  available_->setFocus();
 }
 void VariablesPageWidget::save() {
   m_.dependent = items(dependent_);
@@ -197,6 +227,10 @@ OlsPageWidget::OlsPageWidget(OlsPage& m, QWidget* parent) : WizardPageWidget(par
   form->addWidget(order_label);
   form->addWidget(order_);
   v->addLayout(form);
+  auto* buttons = new QVBoxLayout;
+  dialogs_ = std::make_unique<FieldControls>(this, buttons, ols_dialog_fields(m_));
+  dialogs_->changed = [this] { model_form_->setText(q(m_.model_form)); };
+  v->addLayout(buttons);
   v->addStretch(1);
   // The order belongs to the Durbin-Watson P value.
   QCheckBox* dw = checks_.back().first;
@@ -288,7 +322,23 @@ void EndPageWidget::save() {
   m_.m_Comment = s(comment_->text());
 }
 
-bool page_has_widget(int id) { return id == 202 || id == 204 || id == kOlsPage || id == 205; }
+int ask_arima_stage(QWidget* parent) {
+  int stage = -1;
+  Field f;
+  f.kind = Field::Radio;
+  f.label = "ARIMA Stage";
+  f.choices = {"Model &Identification", "Model &Estimation", "Model &Forecasting"};
+  f.get_int = [&stage] { return stage; };
+  f.set_int = [&stage](int v) { stage = v; };
+  FieldDialog d(QObject::tr("Select Stage..."), {f}, {}, parent);
+  return run_modal_dialog(d) == QDialog::Accepted ? stage : -2;
+}
+
+bool page_has_widget(int id) {
+  if (id == 202 || id == 204 || id == kOlsPage || id == 205) return true;
+  Pages probe;
+  return !page_fields(id, probe, {}).fields.empty();
+}
 
 bool wizard_has_widgets(const LaunchPlan& plan) {
   for (int id : plan.wizard_pages)
@@ -315,7 +365,8 @@ ProcedureWizard::ProcedureWizard(const LaunchPlan& plan, Pages& pages,
         make = [this] { return new EndPageWidget(pages_.end); };
         break;
       default:
-        continue;  // never reached: wizard_has_widgets() is checked first
+        make = [this, id] { return new FieldPageWidget(page_fields(id, pages_, variables_)); };
+        break;
     }
     frame_.addPage(id, std::move(make));
   }
@@ -328,6 +379,9 @@ ProcedureWizard::ProcedureWizard(const LaunchPlan& plan, Pages& pages,
   };
   frame_.afterNext = [this, report](int shown) {
     if (const Check c = PageShown(plan_, pages_, shown, true)) report(*c);
+    // The page shows what moving onto it changed (the lists that follow the
+    // variables page).
+    if (WizardPageWidget* p = frame_.page(shown)) p->load();
   };
   frame_.finishChecks = [this, report] {
     parts_ = CommandParts{};

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "frontend/wizards/command_text.hpp"
+#include "frontend/wizards/field_page.hpp"
 #include "frontend/wizards/wizard_frame.hpp"
 #include "frontend/wizards/wizard_run.hpp"
 
@@ -17,6 +19,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QRadioButton;
 
 namespace vk::fe::wiz {
@@ -50,9 +53,13 @@ class VariablesPageWidget : public WizardPageWidget {
   void addDependent();
   void addIndependent();
   void removeIndependent();
+  // "Lags...": the lag dialog on the chosen independent variable.
+  void editLags();
+  QPushButton* lagsButton() const { return lags_; }
 
  private:
   VariablesPage& m_;
+  QPushButton* lags_;
   QListWidget *available_, *dependent_, *independent_;
   QRadioButton *existing_, *specify_;
   QLineEdit *begin_, *end_;
@@ -71,6 +78,7 @@ class OlsPageWidget : public WizardPageWidget {
   OlsPage& m_;
   std::vector<std::pair<QCheckBox*, bool OlsPage::*>> checks_;
   QLineEdit *model_form_, *order_;
+  std::unique_ptr<FieldControls> dialogs_;  // the buttons of the small dialogs
 };
 
 // 205: the final page.
@@ -88,7 +96,11 @@ class EndPageWidget : public WizardPageWidget {
   QLineEdit* comment_;
 };
 
-// The page ids that have widgets in this version.
+// The stage dialog of the ARIMA procedure ("Select Stage..."): 0 to 2 for
+// the checked stage, -1 for none, -2 when it was closed without OK.
+int ask_arima_stage(QWidget* parent);
+
+// The page ids that have widgets.
 bool page_has_widget(int page_id);
 // True when every page of a plan's wizard has a widget.
 bool wizard_has_widgets(const LaunchPlan& plan);

@@ -26,6 +26,8 @@ WizardFrame::WizardFrame(QWidget* parent) : QDialog(parent) {
     row->addWidget(b);
   }
   top->addLayout(row);
+  // Enter moves on: Next, and Finish on the last page.
+  next_->setDefault(true);
   connect(back_, &QPushButton::clicked, this, &WizardFrame::OnWizardBack);
   connect(next_, &QPushButton::clicked, this, &WizardFrame::OnWizardNext);
   connect(finish_, &QPushButton::clicked, this, &WizardFrame::OnWizardFinish);
@@ -88,6 +90,7 @@ void WizardFrame::OnWizardBack() {
     finish_->setEnabled(false);
   }
   next_->setEnabled(true);
+  next_->setDefault(true);
 }
 
 void WizardFrame::OnWizardNext() {
@@ -103,6 +106,7 @@ void WizardFrame::OnWizardNext() {
       if (target == pageCount() - 1) {
         next_->setEnabled(false);
         finish_->setEnabled(true);
+        finish_->setDefault(true);
       }
       back_->setEnabled(true);
     }

@@ -4,11 +4,15 @@
 // with its message; a passing one inserts the command into a script and runs
 // it, and the regression table appears in the wizard's output window.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -20,6 +24,7 @@
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
+#include "frontend/wizards/field_page.hpp"
 #include "frontend/wizards/page_widgets.hpp"
 
 using namespace vk::fe;
@@ -51,6 +56,66 @@ class WizardWindowTest : public QObject {
       QVERIFY2(!found.isEmpty(), qPrintable(n));
       found.front()->setSelected(true);
     }
+  }
+  QString pending_button_;
+  // Sets a generic page's control as a user would: a check box "1" or "0",
+  // an edit or line list its text, a list of a picker its comma-separated
+  // names (added with "Add >>"), a radio group the named button.
+  static void answer(QWidget* c, const QString& value) {
+    QVERIFY2(c, qPrintable(value));
+    if (auto* b = qobject_cast<QCheckBox*>(c)) {
+      if (b->isChecked() != (value == "1")) b->click();
+    } else if (auto* e = qobject_cast<QLineEdit*>(c)) {
+      e->setText(value);
+      emit e->textEdited(value);
+    } else if (auto* t = qobject_cast<QPlainTextEdit*>(c)) {
+      t->setPlainText(QString(value).replace("\\n", "\n"));
+    } else if (auto* k = qobject_cast<QComboBox*>(c)) {
+      k->setCurrentIndex(k->findText(value));
+      QVERIFY2(k->currentIndex() >= 0, qPrintable(value));
+      emit k->activated(k->currentIndex());
+    } else if (auto* l = qobject_cast<QListWidget*>(c)) {
+      auto* from = l->parentWidget()->findChild<QListWidget*>(l->objectName() + " available");
+      QVERIFY(from);
+      select(from, value.split(','));
+      for (auto* b : l->parentWidget()->findChildren<QPushButton*>())
+        if (b->text() == "&Add >>") b->click();
+    } else if (auto* g = qobject_cast<QGroupBox*>(c)) {
+      auto* r = g->findChild<QRadioButton*>(value);
+      QVERIFY2(r, qPrintable(value));
+      r->click();
+    } else {
+      QFAIL(qPrintable("no control for " + value));
+    }
+  }
+  // Data in memory for a case: Longley's data (Y X1 .. X6), Spector and
+  // Mazzeo's grades (GPA TUCE PSI GRADE) or the airline series (LG), read
+  // from gretl's data folder.
+  static QByteArray dataScript(const QString& which) {
+    QByteArray out;
+    auto read = [](const QString& path) {
+      QFile f(path);
+      f.open(QIODevice::ReadOnly);
+      return QString::fromUtf8(f.readAll()).split('\n');
+    };
+    if (which == "longley") {
+      out = "READ Y X1 X2 X3 X4 X5 X6\n";
+      const QStringList lines = read(QStringLiteral(VK_GRETL_DATA "/nist/Longley.dat"));
+      for (int i = 60; i < lines.size(); ++i)
+        if (!lines[i].trimmed().isEmpty()) out += lines[i].trimmed().toUtf8() + "\n";
+    } else {
+      const bool grades = which == "grades";
+      out = grades ? "READ GPA TUCE PSI GRADE\n" : "READ LG\n";
+      const QStringList lines = read(grades ? QStringLiteral(VK_GRETL_DATA "/greene/greene19_1.gdt")
+                                            : QStringLiteral(VK_GRETL_DATA "/misc/bjg.gdt"));
+      for (const QString& line : lines) {
+        const int b = line.indexOf("<obs>"), e = line.indexOf("</obs>");
+        if (b < 0 || e < 0) continue;
+        const QStringList v = line.mid(b + 5, e - b - 5).simplified().split(' ');
+        out += (grades ? v.join(' ') : v.value(1)).toUtf8() + "\n";
+      }
+    }
+    return out + "$END\n";
   }
   static QStringList entries(QListWidget* l) {
     QStringList v;
@@ -218,20 +283,216 @@ class WizardWindowTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return idle(); }, 20000));
   }
 
-  void proceduresWithoutPagesSayTheyAreNotAvailable() {
+  // Edit > Edit Command on the line under the caret opens that procedure's
+  // wizard with the line's choices; a line no wizard edits leaves it greyed.
+  void editCommandFromTheEditMenu_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("label");     // a control of an option page
+    QTest::addColumn<QString>("expected");  // its state: "1", or the list's names
+    QTest::newRow("probit") << "SMPL 1 3\nGENR Y = 1\nPROBIT Y X / RSTAT\n"
+                            << 2 << "Print residual summary of statistics"
+                            << "1";
+    QTest::newRow("2sls continued") << "SMPL 1 3\nGENR Y = 1\n2SLS Y X (Z1 &\n  Z2) / DN\n"
+                                    << 3 << "Exogenous variables"
+                                    << "Z1,Z2";
+    QTest::newRow("stat") << "SMPL 1 3\nGENR Y = 1\nSTAT Y X / PCOR\n"
+                          << 2 << "Print correlation matrix"
+                          << "1";
+    QTest::newRow("genr") << "SMPL 1 3\nGENR Y = 1\n"
+                          << 1 << ""
+                          << "";
+  }
+  void editCommandFromTheEditMenu() {
+    QFETCH(QString, script);
+    QFETCH(int, line);
+    QFETCH(QString, label);
+    QFETCH(QString, expected);
     app_->state().setOutputMode(OutputMode::Text);
-    auto* child = frame()->OpenScript(writeFile("v.vka", "SMPL 1 3\nGENR Y = 1\n"));
+    auto* child = frame()->OpenScript(
+        writeFile("e.vka", (script + "GENR X = 2\nGENR Z1 = 3\nGENR Z2 = 4\n").toUtf8()));
     QVERIFY(child);
     frame()->clearMessages();
     child->OnRun();
     QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
                             30000));
-    QVERIFY(app_->actions().trigger(55398));  // Probit Regression
-    QVERIFY(QTest::qWaitFor([&] { return !messages_.isEmpty(); }, 20000));
-    QCOMPARE(messages_,
-             QStringList{"The wizard for Probit Regression is not available in this version."});
+    // The script in front again (the run's output window took it), the caret
+    // on the line.
+    for (QMdiSubWindow* sub : frame()->documentArea()->subWindowList())
+      if (sub->widget() == child) frame()->documentArea()->setActiveSubWindow(sub);
+    child->view()->setCursorPosition(line, 1);
+    app_->actions().update();
+    if (label.isEmpty()) {
+      QVERIFY(!app_->actions().trigger(cmd::EditCommand));
+      return;
+    }
+    QString seen;
+    bool shown = false;
+    dialog_answer_ = [&](QDialog& d) {
+      auto* w = dynamic_cast<WizardFrame*>(&d);
+      if (!w) return int(QDialog::Rejected);
+      shown = true;
+      d.show();
+      for (int i = 0; i < w->pageCount(); ++i) {
+        if (auto* f = dynamic_cast<FieldPageWidget*>(w->page(w->currentId())))
+          if (QWidget* c = f->control(label)) {
+            if (auto* b = qobject_cast<QCheckBox*>(c)) seen = b->isChecked() ? "1" : "0";
+            if (auto* l = qobject_cast<QListWidget*>(c)) seen = entries(l).join(',');
+          }
+        w->nextButton()->click();
+      }
+      return int(QDialog::Rejected);
+    };
+    QVERIFY(app_->actions().trigger(cmd::EditCommand));
+    QVERIFY(QTest::qWaitFor([&] { return shown || !messages_.isEmpty(); }, 20000));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QCOMPARE(seen, expected);
+    // The command is selected in the script.
+    QVERIFY(child->view()->hasSelectedText());
     QVERIFY(QTest::qWaitFor([&] { return idle(); }, 20000));
-    QCOMPARE(app_->state().PendingAction, PendingAction::Normal);
+  }
+
+  // One procedure of each family from the Analytics menu: the pages are
+  // filled through their controls, Finish inserts the command and the engine
+  // runs it. The text must be what the same choices give typed by hand (the
+  // logic tests run that text on both engines against the typed commands).
+  void everyFamilyRunsFromTheAnalyticsMenu_data() {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("dependent");
+    QTest::addColumn<QStringList>("independent");
+    QTest::addColumn<QStringList>("answers");  // "label=value", "button...>label=value"
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("probit") << 55398 << "grades"
+                            << "GRADE" << QStringList{"GPA", "TUCE", "PSI"}
+                            << QStringList{"Print residual summary of statistics=1",
+                                           "Variables...>Store coefficients as:=BP"}
+                            << "probit GRADE GPA TUCE PSI / rstat coef=BP"
+                            << "PROBIT";
+    QTest::newRow("nonlinear")
+        << 55379 << "longley"
+        << "" << QStringList{}
+        << QStringList{"Equations:=Y = A + B*X1",
+                       "Number of coefficients to estimate (required):=2",
+                       "Starting Values=Specify coefficient starting values:",
+                       "Specify coefficient starting values:=A 1\nB 1",
+                       "Settings...>Maximum number of iterations:=200"}
+        << "nl 1 / ncoef=2 iter=200"
+        << "COEFFICIENT";
+    QTest::newRow("arima") << 55370 << "airline"
+                           << "" << QStringList{}
+                           << QStringList{"Selected variables:=LG",
+                                          "Order of differencing to transform data:=1",
+                                          "Order of seasonal differencing:=1",
+                                          "Number of periods in the season:=12",
+                                          "Order of the MA process:=1",
+                                          "Order of seasonal MA process:=1"}
+                           << "arima LG / ndiff=1 nsdiff=1 nma=1 nspan=12 nsma=1"
+                           << "SMA";
+    QTest::newRow("distribution") << 55399 << "longley"
+                                  << "" << QStringList{}
+                                  << QStringList{"Selected variables:=X1",
+                                                 "Select type of distribution:=Normal (Default)",
+                                                 "Settings...>Mean:=65000",
+                                                 "Settings...>Variance:=100000"}
+                                  << "distrib X1 / type=normal mean=65000 var=100000"
+                                  << "NORMAL";
+    QTest::newRow("2sls") << 55402 << "longley"
+                          << "Y" << QStringList{"X1", "X2"}
+                          << QStringList{"Exogenous variables=X3,X4,X5",
+                                         "Estimate error variance using N=1"}
+                          << "2sls Y X1 X2 (X3 X4 X5) / dn"
+                          << "TWO STAGE";
+    QTest::newRow("statistics") << 55347 << "longley"
+                                << "" << QStringList{}
+                                << QStringList{"Selected variables:=Y,X1",
+                                               "Print correlation matrix=1"}
+                                << "stat Y X1 / all pcor"
+                                << "CORRELATION";
+  }
+
+  void everyFamilyRunsFromTheAnalyticsMenu() {
+    QFETCH(int, action);
+    QFETCH(QString, data);
+    QFETCH(QString, dependent);
+    QFETCH(QStringList, independent);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, command);
+    QFETCH(QString, printed);
+    app_->state().setOutputMode(OutputMode::Text);
+    auto* child = frame()->OpenScript(writeFile("data.vka", dataScript(data)));
+    QVERIFY(child);
+    frame()->clearMessages();
+    child->OnRun();
+    QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
+                            30000));
+    QStringList visited;
+    dialog_answer_ = [&](QDialog& d) {
+      if (auto* fd = dynamic_cast<FieldDialog*>(&d)) {
+        // A page's small dialog: the answers meant for it, then OK.
+        for (const QString& a : answers) {
+          const QString button = a.section('>', 0, 0), rest = a.section('>', 1);
+          if (!rest.isEmpty() && fd->windowTitle().size() && pending_button_ == button)
+            answer(fd->controls().control(rest.section('=', 0, 0)), rest.section('=', 1));
+        }
+        fd->accept();
+        return int(QDialog::Accepted);
+      }
+      auto* w = dynamic_cast<WizardFrame*>(&d);
+      if (!w) return int(QDialog::Rejected);
+      d.show();
+      for (int guard = 0; guard < 12 && d.isVisible(); ++guard) {
+        const int id = w->currentId();
+        visited << QString::number(id);
+        WizardPageWidget* page = w->page(id);
+        if (auto* v = dynamic_cast<VariablesPageWidget*>(page)) {
+          if (!dependent.isEmpty()) {
+            select(v->availableList(), {dependent});
+            v->addDependent();
+          }
+          select(v->availableList(), independent);
+          v->addIndependent();
+        }
+        if (auto* f = dynamic_cast<FieldPageWidget*>(page)) {
+          for (const QString& a : answers) {
+            const QString key = a.section('=', 0, 0);
+            if (key.contains('>')) {
+              if (QWidget* b = f->control(key.section('>', 0, 0))) {
+                pending_button_ = key.section('>', 0, 0);
+                static_cast<QPushButton*>(b)->click();
+                pending_button_.clear();
+              }
+            } else if (QWidget* c = f->control(key)) {
+              answer(c, a.section('=', 1));
+            }
+          }
+        }
+        if (w->nextButton()->isEnabled())
+          w->nextButton()->click();
+        else
+          w->finishButton()->click();
+      }
+      return d.result();
+    };
+    QVERIFY(app_->actions().trigger(action));
+    QVERIFY(QTest::qWaitFor([&] { return !visited.isEmpty() || !messages_.isEmpty(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 60000));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QString scripts;
+    CVOSKETWOutView* output = nullptr;
+    for (QMdiSubWindow* sub : frame()->documentArea()->subWindowList()) {
+      if (auto* c = qobject_cast<CChildFrame*>(sub->widget())) scripts += c->view()->text();
+      if (auto* o = qobject_cast<CVOSKETWOutView*>(sub->widget()))
+        if (o->title().endsWith("(Output)")) output = o;
+    }
+    // The data script stands in front: the message shows the lines after it.
+    QVERIFY2(scripts.contains(command),
+             qPrintable(visited.join(' ') + "\n" + scripts.section("$END", -1)));
+    QVERIFY(output);
+    QTest::qWaitFor([&] { return output->toPlainText().contains(printed) && idle(); }, 60000);
+    const QString text = output->toPlainText();
+    QVERIFY2(text.contains(printed) && !text.contains("...ERROR"), qPrintable(text));
   }
 };
 

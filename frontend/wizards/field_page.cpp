@@ -1,0 +1,450 @@
+#include "frontend/wizards/field_page.hpp"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "frontend/app/message_box.hpp"
+
+namespace vk::fe::wiz {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+std::vector<std::string> entries(const QListWidget* l) {
+  std::vector<std::string> v;
+  for (int i = 0; i < l->count(); ++i) v.push_back(s(l->item(i)->text()));
+  return v;
+}
+void set_entries(QListWidget* l, const std::vector<std::string>& v) {
+  if (entries(l) == v) return;
+  l->clear();
+  for (const auto& n : v) l->addItem(q(n));
+}
+std::vector<std::string> text_lines(const QPlainTextEdit* e) {
+  std::vector<std::string> v;
+  for (const QString& line : e->toPlainText().split('\n')) {
+    const QString t = line.trimmed();
+    if (!t.isEmpty()) v.push_back(s(t));
+  }
+  return v;
+}
+
+QLabel* bold_label(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+QMessageBox::Icon icon_of(int icon) {
+  return icon == 16   ? QMessageBox::Critical
+         : icon == 0  ? QMessageBox::NoIcon
+         : icon == 64 ? QMessageBox::Information
+                      : QMessageBox::Warning;
+}
+
+}  // namespace
+
+FieldControls::FieldControls(QWidget* owner, QVBoxLayout* layout, std::vector<Field> fields)
+    : owner_(owner) {
+  bound_.reserve(fields.size());
+  for (Field& f : fields) bound_.push_back({std::move(f)});
+  for (Bound& b : bound_) build(b, layout);
+}
+
+void FieldControls::build(Bound& b, QVBoxLayout* layout) {
+  const Field& f = b.field;
+  const QString label = q(f.label);
+  auto on_change = [this] {
+    if (loading_) return;
+    save();
+    load();
+    refreshEnabling();
+    if (changed) changed();
+  };
+  // A row: its label beside the control; the row is what the enabling rule
+  // switches, so that the label follows its control.
+  auto row = [&](QWidget* control, bool above = false) {
+    auto* box = new QWidget(owner_);
+    QBoxLayout* l = above ? static_cast<QBoxLayout*>(new QVBoxLayout(box))
+                          : static_cast<QBoxLayout*>(new QHBoxLayout(box));
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel(label, box);
+    caption->setBuddy(control);  // a marked letter moves to the control
+    l->addWidget(caption);
+    control->setParent(box);
+    l->addWidget(control, 1);
+    layout->addWidget(box);
+    control->setObjectName(label);
+    b.widget = box;
+    return control;
+  };
+  switch (f.kind) {
+    case Field::Heading:
+      b.widget = bold_label(label, owner_);
+      layout->addWidget(b.widget);
+      break;
+    case Field::Note: {
+      auto* l = new QLabel(label, owner_);
+      l->setWordWrap(true);
+      b.widget = l;
+      layout->addWidget(l);
+      break;
+    }
+    case Field::Check: {
+      auto* c = new QCheckBox(label, owner_);
+      c->setObjectName(label);
+      QObject::connect(c, &QCheckBox::toggled, owner_, on_change);
+      b.widget = c;
+      layout->addWidget(c);
+      break;
+    }
+    case Field::Edit: {
+      auto* e = static_cast<QLineEdit*>(row(new QLineEdit));
+      QObject::connect(e, &QLineEdit::textEdited, owner_, on_change);
+      break;
+    }
+    case Field::Radio: {
+      auto* g = new QGroupBox(label, owner_);
+      g->setObjectName(label);
+      auto* gl = new QVBoxLayout(g);
+      auto* group = new QButtonGroup(g);
+      for (std::size_t i = 0; i < f.choices.size(); ++i) {
+        auto* r = new QRadioButton(q(f.choices[i]), g);
+        r->setObjectName(q(f.choices[i]));
+        group->addButton(r, static_cast<int>(i));
+        gl->addWidget(r);
+      }
+      QObject::connect(group, &QButtonGroup::idClicked, owner_, on_change);
+      b.widget = g;
+      layout->addWidget(g);
+      break;
+    }
+    case Field::Combo: {
+      auto* c = static_cast<QComboBox*>(row(new QComboBox, f.label.size() > 40));
+      QObject::connect(c, &QComboBox::activated, owner_, on_change);
+      break;
+    }
+    case Field::Lines: {
+      auto* e = static_cast<QPlainTextEdit*>(row(new QPlainTextEdit, true));
+      e->setTabChangesFocus(true);
+      // The model takes the lines when the page is left or another control
+      // changes, so that typing is not disturbed.
+      break;
+    }
+    case Field::Pick: {
+      auto* box = new QWidget(owner_);
+      auto* h = new QHBoxLayout(box);
+      h->setContentsMargins(0, 0, 0, 0);
+      auto* left = new QVBoxLayout;
+      left->addWidget(new QLabel(QObject::tr("Variables available:"), box));
+      auto* from = new QListWidget(box);
+      from->setObjectName(label + " available");
+      from->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      left->addWidget(from);
+      auto* mid = new QVBoxLayout;
+      auto* add = new QPushButton(QObject::tr("&Add >>"), box);
+      auto* remove = new QPushButton(QObject::tr("<< &Remove"), box);
+      mid->addStretch(1);
+      mid->addWidget(add);
+      mid->addWidget(remove);
+      mid->addStretch(1);
+      auto* right = new QVBoxLayout;
+      right->addWidget(new QLabel(label, box));
+      auto* to = new QListWidget(box);
+      to->setObjectName(label);
+      to->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      right->addWidget(to);
+      h->addLayout(left, 1);
+      h->addLayout(mid);
+      h->addLayout(right, 1);
+      layout->addWidget(box);
+      b.widget = box;
+      b.source = from;
+      const bool moves = static_cast<bool>(f.set_source);
+      auto add_selected = [from, to, moves, on_change] {
+        for (auto* it : from->selectedItems()) {
+          if (to->findItems(it->text(), Qt::MatchFixedString).isEmpty()) to->addItem(it->text());
+          if (moves) delete it;
+        }
+        from->setFocus();  // the next pick follows from the keyboard
+        on_change();
+      };
+      auto remove_selected = [from, to, moves, on_change] {
+        for (auto* it : to->selectedItems()) {
+          if (moves) from->addItem(it->text());
+          delete it;
+        }
+        on_change();
+      };
+      QObject::connect(add, &QPushButton::clicked, owner_, add_selected);
+      QObject::connect(from, &QListWidget::itemDoubleClicked, owner_, add_selected);
+      QObject::connect(remove, &QPushButton::clicked, owner_, remove_selected);
+      break;
+    }
+    case Field::Dialog: {
+      auto* button = new QPushButton(label, owner_);
+      button->setObjectName(label);
+      button->setAutoDefault(false);  // Enter still moves the wizard on
+      auto* hl = new QHBoxLayout;
+      hl->addWidget(button);
+      hl->addStretch(1);
+      layout->addLayout(hl);
+      b.widget = button;
+      const Field* field = &b.field;
+      QObject::connect(button, &QPushButton::clicked, owner_, [this, field] {
+        if (!loading_) save();
+        const std::string caption = field->get_caption ? field->get_caption() : field->caption;
+        FieldDialog d(q(caption.empty() ? field->label : caption), field->dialog(),
+                      field->dialog_ok, owner_);
+        run_modal_dialog(d);
+        load();
+        refreshEnabling();
+        if (changed) changed();
+      });
+      break;
+    }
+  }
+}
+
+void FieldControls::load() {
+  loading_ = true;
+  for (Bound& b : bound_) {
+    const Field& f = b.field;
+    switch (f.kind) {
+      case Field::Check:
+        static_cast<QCheckBox*>(b.widget)->setChecked(f.get_bool());
+        break;
+      case Field::Edit: {
+        auto* e = b.widget->findChild<QLineEdit*>();
+        if (e->text() != q(f.get_text())) e->setText(q(f.get_text()));
+        break;
+      }
+      case Field::Radio: {
+        const int i = f.get_int();
+        const auto buttons = b.widget->findChildren<QRadioButton*>();
+        auto* group = buttons.isEmpty() ? nullptr : buttons.front()->group();
+        if (!group) break;
+        if (auto* r = group->button(i))
+          r->setChecked(true);
+        else if (auto* c = group->checkedButton()) {
+          group->setExclusive(false);
+          c->setChecked(false);
+          group->setExclusive(true);
+        }
+        break;
+      }
+      case Field::Combo: {
+        auto* c = b.widget->findChild<QComboBox*>();
+        const auto choices = f.get_choices ? f.get_choices() : f.choices;
+        QStringList items;
+        for (const auto& x : choices) items << q(x);
+        QStringList now;
+        for (int i = 0; i < c->count(); ++i) now << c->itemText(i);
+        if (now != items) {
+          c->clear();
+          c->addItems(items);
+        }
+        c->setCurrentIndex(c->findText(q(f.get_text())));
+        break;
+      }
+      case Field::Lines: {
+        auto* e = b.widget->findChild<QPlainTextEdit*>();
+        const auto v = f.get_list();
+        if (text_lines(e) != v) {
+          QStringList l;
+          for (const auto& x : v) l << q(x);
+          e->setPlainText(l.join('\n'));
+        }
+        break;
+      }
+      case Field::Pick: {
+        set_entries(static_cast<QListWidget*>(b.source), f.get_source());
+        set_entries(b.widget->findChild<QListWidget*>(q(f.label)), f.get_list());
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  loading_ = false;
+}
+
+void FieldControls::save() {
+  for (Bound& b : bound_) {
+    const Field& f = b.field;
+    switch (f.kind) {
+      case Field::Check:
+        f.set_bool(static_cast<QCheckBox*>(b.widget)->isChecked());
+        break;
+      case Field::Edit:
+        f.set_text(s(b.widget->findChild<QLineEdit*>()->text()));
+        break;
+      case Field::Radio: {
+        const auto buttons = b.widget->findChildren<QRadioButton*>();
+        if (buttons.isEmpty()) break;
+        const int id = buttons.front()->group()->checkedId();
+        if (id >= 0) f.set_int(id);
+        break;
+      }
+      case Field::Combo: {
+        auto* c = b.widget->findChild<QComboBox*>();
+        f.set_text(c->currentIndex() < 0 ? std::string() : s(c->currentText()));
+        break;
+      }
+      case Field::Lines:
+        f.set_list(text_lines(b.widget->findChild<QPlainTextEdit*>()));
+        break;
+      case Field::Pick:
+        f.set_list(entries(b.widget->findChild<QListWidget*>(q(f.label))));
+        if (f.set_source) f.set_source(entries(static_cast<QListWidget*>(b.source)));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void FieldControls::refreshEnabling() {
+  for (Bound& b : bound_)
+    if (b.field.enabled) b.widget->setEnabled(b.field.enabled());
+}
+
+void FieldControls::focusFirst() {
+  for (Bound& b : bound_) {
+    QWidget* w = b.field.kind == Field::Pick ? b.source : control(q(b.field.label));
+    if (w && w->isEnabled() && w->focusPolicy() != Qt::NoFocus && b.field.kind != Field::Heading &&
+        b.field.kind != Field::Note) {
+      w->setFocus();
+      return;
+    }
+  }
+}
+
+QWidget* FieldControls::control(const QString& label) const {
+  for (const Bound& b : bound_) {
+    if (q(b.field.label) != label) continue;
+    if (b.field.kind == Field::Edit) return b.widget->findChild<QLineEdit*>();
+    if (b.field.kind == Field::Combo) return b.widget->findChild<QComboBox*>();
+    if (b.field.kind == Field::Lines) return b.widget->findChild<QPlainTextEdit*>();
+    if (b.field.kind == Field::Pick) return b.widget->findChild<QListWidget*>(label);
+    return b.widget;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// What the fields' models hold now, as the setters that put it back; a
+// dialog's own fields are held too, so that Cancel also undoes an OK given
+// in a dialog opened from this one.
+void snapshot_fields(const std::vector<Field>& fields, std::vector<std::function<void()>>& puts) {
+  for (const Field& f : fields) {
+    switch (f.kind) {
+      case Field::Check:
+        puts.push_back([set = f.set_bool, v = f.get_bool()] { set(v); });
+        break;
+      case Field::Edit:
+      case Field::Combo:
+        puts.push_back([set = f.set_text, v = f.get_text()] { set(v); });
+        break;
+      case Field::Radio:
+        puts.push_back([set = f.set_int, v = f.get_int()] { set(v); });
+        break;
+      case Field::Lines:
+      case Field::Pick:
+        puts.push_back([set = f.set_list, v = f.get_list()] { set(v); });
+        if (f.set_source) puts.push_back([set = f.set_source, v = f.get_source()] { set(v); });
+        break;
+      case Field::Dialog:
+        snapshot_fields(f.dialog(), puts);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::function<void()> FieldControls::snapshot() const {
+  std::vector<Field> fields;
+  for (const Bound& b : bound_) fields.push_back(b.field);
+  std::vector<std::function<void()>> puts;
+  snapshot_fields(fields, puts);
+  // Put back in reverse, so that a value held twice ends as it was first.
+  return [puts] {
+    for (auto it = puts.rbegin(); it != puts.rend(); ++it) (*it)();
+  };
+}
+
+FieldDialog::FieldDialog(const QString& caption, std::vector<Field> fields,
+                         std::function<Check()> ok_check, QWidget* parent)
+    : QDialog(parent), ok_check_(std::move(ok_check)) {
+  setWindowTitle(caption);
+  auto* v = new QVBoxLayout(this);
+  controls_ = std::make_unique<FieldControls>(this, v, std::move(fields));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  v->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &FieldDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  // The controls write the model as they change (for the enabling rules):
+  // Cancel puts back what the dialog found.
+  const auto restore = controls_->snapshot();
+  connect(this, &QDialog::rejected, this, [restore] { restore(); });
+  controls_->load();
+  controls_->refreshEnabling();
+  controls_->focusFirst();
+}
+
+void FieldDialog::accept() {
+  controls_->save();
+  if (ok_check_)
+    if (const Check c = ok_check_()) {
+      show_message(this, icon_of(c->icon), q(c->text));
+      return;
+    }
+  QDialog::accept();
+}
+
+FieldPageWidget::FieldPageWidget(PageFields fields, QWidget* parent) : WizardPageWidget(parent) {
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(bold_label(q(fields.title), this));
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* inner = new QWidget(scroll);
+  auto* v = new QVBoxLayout(inner);
+  controls_ = std::make_unique<FieldControls>(inner, v, std::move(fields.fields));
+  v->addStretch(1);
+  scroll->setWidget(inner);
+  // The page asks for room for its controls (a long page scrolls), so that
+  // the wizard grows to show it.
+  scroll->setMinimumSize(inner->sizeHint().boundedTo(QSize(760, 520)) + QSize(24, 8));
+  outer->addWidget(scroll, 1);
+}
+
+void FieldPageWidget::load() {
+  controls_->load();
+  controls_->refreshEnabling();
+  controls_->focusFirst();
+}
+
+void FieldPageWidget::save() { controls_->save(); }
+
+}  // namespace vk::fe::wiz

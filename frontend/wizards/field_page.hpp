@@ -1,0 +1,73 @@
+// The generic page widget of the procedure wizard: its controls are made
+// from a page's field list (page_fields.hpp), filled from the page model when
+// the page is shown and written back when it is left. After each change the
+// controls are written to the model and every control whose field has an
+// enabling rule follows it. The buttons of the page's small dialogs open a
+// FieldDialog over the dialog's fields: OK keeps what it wrote, Cancel puts
+// back the values it found.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "frontend/wizards/page_fields.hpp"
+#include "frontend/wizards/wizard_frame.hpp"
+
+class QVBoxLayout;
+
+namespace vk::fe::wiz {
+
+// The controls of one field list, placed in a layout.
+class FieldControls {
+ public:
+  FieldControls(QWidget* owner, QVBoxLayout* layout, std::vector<Field> fields);
+  void load();
+  void save();
+  void refreshEnabling();
+  // The keyboard focus to the first control that takes it.
+  void focusFirst();
+  // The control of the field with this label (its object name), or null.
+  QWidget* control(const QString& label) const;
+  // The state the fields' models hold now, and putting it back.
+  std::function<void()> snapshot() const;
+  std::function<void()> changed;  // after any user change
+
+ private:
+  struct Bound {
+    Field field;
+    QWidget* widget = nullptr;  // the control (a group for a radio field)
+    QWidget* source = nullptr;  // Pick: the list to choose from
+  };
+  void build(Bound& b, QVBoxLayout* layout);
+  QWidget* owner_;
+  std::vector<Bound> bound_;
+  bool loading_ = false;
+};
+
+class FieldDialog : public QDialog {
+ public:
+  FieldDialog(const QString& caption, std::vector<Field> fields,
+              std::function<Check()> ok_check = {}, QWidget* parent = nullptr);
+  FieldControls& controls() { return *controls_; }
+  void accept() override;
+
+ private:
+  std::unique_ptr<FieldControls> controls_;
+  std::function<Check()> ok_check_;
+};
+
+class FieldPageWidget : public WizardPageWidget {
+ public:
+  FieldPageWidget(PageFields fields, QWidget* parent = nullptr);
+  void load() override;
+  void save() override;
+  QWidget* control(const QString& label) const { return controls_->control(label); }
+  FieldControls& controls() { return *controls_; }
+
+ private:
+  std::unique_ptr<FieldControls> controls_;
+};
+
+}  // namespace vk::fe::wiz

@@ -1,0 +1,1055 @@
+#include "frontend/wizards/page_fields.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "frontend/wizards/sub_dialogs.hpp"
+
+namespace vk::fe::wiz {
+
+namespace {
+
+Field heading(std::string text) {
+  Field f;
+  f.kind = Field::Heading;
+  f.label = std::move(text);
+  return f;
+}
+Field note(std::string text) {
+  Field f;
+  f.kind = Field::Note;
+  f.label = std::move(text);
+  return f;
+}
+Field check(std::string label, bool& b) {
+  Field f;
+  f.kind = Field::Check;
+  f.label = std::move(label);
+  f.get_bool = [&b] { return b; };
+  f.set_bool = [&b](bool v) { b = v; };
+  return f;
+}
+Field check_int(std::string label, int& i) {
+  Field f;
+  f.kind = Field::Check;
+  f.label = std::move(label);
+  f.get_bool = [&i] { return i == 1; };
+  f.set_bool = [&i](bool v) { i = v ? 1 : 0; };
+  return f;
+}
+Field check_in(std::string label, std::map<std::string, bool>& m, std::string key) {
+  Field f;
+  f.kind = Field::Check;
+  f.label = std::move(label);
+  f.get_bool = [&m, key] {
+    const auto it = m.find(key);
+    return it != m.end() && it->second;
+  };
+  f.set_bool = [&m, key](bool v) { m[key] = v; };
+  return f;
+}
+Field edit(std::string label, std::string& s) {
+  Field f;
+  f.kind = Field::Edit;
+  f.label = std::move(label);
+  f.get_text = [&s] { return s; };
+  f.set_text = [&s](const std::string& v) { s = v; };
+  return f;
+}
+Field edit_in(std::string label, std::map<std::string, std::string>& m, std::string key) {
+  Field f;
+  f.kind = Field::Edit;
+  f.label = std::move(label);
+  f.get_text = [&m, key] {
+    const auto it = m.find(key);
+    return it == m.end() ? std::string() : it->second;
+  };
+  f.set_text = [&m, key](const std::string& v) {
+    if (v.empty())
+      m.erase(key);
+    else
+      m[key] = v;
+  };
+  return f;
+}
+Field radio(std::string label, int& i, std::vector<std::string> choices) {
+  Field f;
+  f.kind = Field::Radio;
+  f.label = std::move(label);
+  f.choices = std::move(choices);
+  f.get_int = [&i] { return i; };
+  f.set_int = [&i](int v) { i = v; };
+  return f;
+}
+Field combo(std::string label, std::string& s, std::vector<std::string> choices) {
+  Field f;
+  f.kind = Field::Combo;
+  f.label = std::move(label);
+  f.choices = std::move(choices);
+  f.get_text = [&s] { return s; };
+  f.set_text = [&s](const std::string& v) { s = v; };
+  return f;
+}
+Field lines(std::string label, std::vector<std::string>& v) {
+  Field f;
+  f.kind = Field::Lines;
+  f.label = std::move(label);
+  f.get_list = [&v] { return v; };
+  f.set_list = [&v](const std::vector<std::string>& x) { v = x; };
+  return f;
+}
+// Picks from a fixed list of names (the variables in memory).
+Field pick(std::string label, std::vector<std::string>& selected,
+           const std::vector<std::string>& source) {
+  Field f;
+  f.kind = Field::Pick;
+  f.label = std::move(label);
+  f.get_list = [&selected] { return selected; };
+  f.set_list = [&selected](const std::vector<std::string>& x) { selected = x; };
+  f.get_source = [&source] { return source; };
+  return f;
+}
+// Moves names between two lists of the model.
+Field move_pick(std::string label, std::vector<std::string>& available,
+                std::vector<std::string>& selected) {
+  Field f = pick(std::move(label), selected, available);
+  f.set_source = [&available](const std::vector<std::string>& x) { available = x; };
+  return f;
+}
+Field dialog(std::string button, std::string caption, std::function<std::vector<Field>()> make) {
+  Field f;
+  f.kind = Field::Dialog;
+  f.label = std::move(button);
+  f.caption = std::move(caption);
+  f.dialog = std::move(make);
+  return f;
+}
+Field when(Field f, std::function<bool()> enabled) {
+  f.enabled = std::move(enabled);
+  return f;
+}
+
+// The six names of dialog 215.
+Field saved_names_dialog(SavedNames& n) {
+  return dialog("Variables...", "Save the following variables...", [&n] {
+    return std::vector<Field>{note("Available variables are listed below.  Enter a name to store "
+                                   "the variable as."),
+                              edit("Store coefficients as:", n.coef),
+                              edit("Store t-values as:", n.tratio),
+                              edit("Store standard errors as:", n.stderr_name),
+                              edit("Store residuals as:", n.resid),
+                              edit("Store predicteds as:", n.predict),
+                              edit("Store covariance matrix as:", n.cov),
+                              note("N.B. Variables left blank are not stored.")};
+  });
+}
+
+// The model-form dialog over a page's form text.
+Field model_form_fields(std::string& form) {
+  Field shown = edit("Model form:", form);
+  shown.enabled = [] { return false; };
+  return shown;
+}
+Field model_form_dialog(std::string& form) {
+  return dialog("Change...", "Model is of form...", [&form] {
+    Field r;
+    r.kind = Field::Radio;
+    r.label = "Model form";
+    r.choices = model_forms();
+    r.get_int = [&form] { return model_form_index(form); };
+    r.set_int = [&form](int i) { form = model_form_text(i); };
+    return std::vector<Field>{r};
+  });
+}
+
+Field sample_radio(SampleChoice& s) {
+  Field f = radio("Sample Size", s.m_SampleChoice, {"Use Existing", "Specify"});
+  f.get_int = [&s] { return s.m_SampleChoice == 1 ? 1 : 0; };
+  return f;
+}
+std::vector<Field> sample_fields(SampleChoice& s) {
+  auto specify = [&s] { return s.m_SampleChoice == 1; };
+  return {sample_radio(s), when(edit("&Beginning:", s.m_SampleBegin), specify),
+          when(edit("&End:", s.m_SampleEnd), specify)};
+}
+
+Field weight_dialog(int& weighted, std::string& weight, int& nonorm,
+                    std::vector<std::string>& variables) {
+  return dialog("Weighted...", "Weighted Least Squares", [&weighted, &weight, &nonorm, &variables] {
+    auto on = [&weighted] { return weighted == 1; };
+    Field list = combo("Variable to use as weight:", weight, {});
+    list.get_choices = [&variables] { return variables; };
+    return std::vector<Field>{check_int("Perform Weighted Least Squares", weighted), when(list, on),
+                              when(check_int("Do not normalise weights", nonorm), on)};
+  });
+}
+
+void add(std::vector<Field>& to, std::vector<Field> more) {
+  for (auto& f : more) to.push_back(std::move(f));
+}
+
+PageFields gls_fields(GlsPage& g) {
+  PageFields p{"Generalized Least Squares Options", {}};
+  add(p.fields, {check("Do not include constant (intercept)", g.noconstant),
+                 check("Suppress ANOVA output", g.noanova),
+                 check("Plot and list predicted / residual output", g.list),
+                 check("Print residual summary of statistics", g.rstat),
+                 check("Compute Durbin's h statistic", g.dlag),
+                 check("Estimate error variance using N", g.dn),
+                 check("Suppress Goodness of Fit tests", g.nogf),
+                 check("Use White's (1980) Covariance Matrix", g.hetcov),
+                 check("Print correlation matrix of coefficients", g.pcor),
+                 check("Print covariance matrix of coefficients", g.pcov),
+                 model_form_fields(g.model_form), model_form_dialog(g.model_form)});
+  Field m = combo("Matrix:", g.matrix, {});
+  m.get_choices = [&g] { return g.matrices; };
+  add(p.fields,
+      {m, radio("Matrix type", g.matrix_kind, {"Omega matrix", "Omega Inverse matrix", "P matrix"}),
+       when(check("Adjust predicted values using P", g.blup), [&g] { return g.matrix_kind == 2; }),
+       check("Matrix is complete (non diagonalized)", g.fullmat), check("Print matrices", g.dump),
+       check("Compute untransformed results", g.ut),
+       check("Do not multiply covariance matrix by sigma^2", g.nomulsigsq),
+       saved_names_dialog(g.names)});
+  return p;
+}
+
+PageFields auto_fields(AutoPage& a) {
+  PageFields p{"Autocorrelation Models", {}};
+  add(p.fields,
+      {check("Do not include constant (intercept)", a.noconstant),
+       check("Suppress ANOVA output", a.noanova),
+       check("Plot and list predicted / residual output", a.list),
+       check("Print residual summary of statistics", a.rstat),
+       check("1st indep variable is lagged dep. variable", a.dlag),
+       check("Estimate error variance using N", a.dn),
+       check("Print correlation matrix of coefficients", a.pcor),
+       check("Print covariance matrix of coefficients", a.pcov),
+       check("Perform Goodness of Fit tests", a.gf),
+       check("Suppress intermediate output", a.nopiter), model_form_fields(a.model_form),
+       model_form_dialog(a.model_form), check("Adjust ML estimates for missing obs.", a.miss)});
+  // Checking ML estimation checks dn too: the model's own click rule.
+  Field ml = check("Use ML estimation (AR models)", a.ml);
+  ml.set_bool = [&a](bool v) {
+    if (v != a.ml) a.click_ml(v);
+  };
+  add(p.fields,
+      {ml, check("Display additional output (MAX)", a.max),
+       check("Dump 2nd derivatives and other output", a.dump),
+       check("Drop first observation in estimation", a.drop),
+       check("Use Pagans (1974) procedure", a.pagan), check("Use grid search for rho", a.gs),
+       dialog("Settings...", "Settings",
+              [&a] {
+                return std::vector<Field>{edit("Convergence criterion:", a.m_Conv),
+                                          edit("Maximum number of iterations:", a.m_Iter),
+                                          edit("Order of autocorrelation:", a.m_Order),
+                                          edit("Starting value of rho:", a.m_Rho),
+                                          edit("Seasonal rho:", a.m_SRho),
+                                          edit("Gap:", a.m_Gap),
+                                          edit("Number of missing observations:", a.m_NMiss),
+                                          edit("Number of ARMA terms:", a.m_NumArma)};
+              }),
+       saved_names_dialog(a.names)});
+  return p;
+}
+
+PageFields bayes_fields(BayesPage& b) {
+  return {
+      "Bayesian Inequality Constrained Estimation",
+      {edit("Number of desired replications (required):", b.nsamp),
+       edit("Degrees of freedom (t distribution):", b.df),
+       check("Omit antithetic replications", b.noantithet),
+       check("Print original covariance matrix", b.psigma),
+       check("Assume coefficients are normally distributed (rather than t distributed)", b.normal),
+       edit("Unit to use to write all coefficients from each replication to:", b.outunit)}};
+}
+
+PageFields probit_fields(ProbitPage& pr) {
+  PageFields p{pr.title(), {}};
+  auto logit_probit = [&pr] { return !pr.tobit_enabled(); };
+  auto tobit = [&pr] { return pr.tobit_enabled(); };
+  add(p.fields,
+      {check("Do not include constant (intercept)", pr.noconstant),
+       check("List value of indexes, densities etc", pr.list),
+       when(check("Print residual summary of statistics", pr.rstat), logit_probit),
+       check("Print correlation matrix of coefficients", pr.pcor),
+       check("Print covariance matrix of coefficients", pr.pcov),
+       when(check("Compute elasticities for log transformed variables", pr.log), logit_probit),
+       edit("Convergence criterion for estimation:", pr.conv),
+       edit("Maximum number of iterations allowed:", pr.iter),
+       edit("Frequency with which iterations will be printed:", pr.piter),
+       check("Display additional output (MAX)", pr.max),
+       check("Dump 2nd derivatives and other output", pr.dump),
+       note("Click to specify weighting options:"),
+       weight_dialog(pr.m_Weighted, pr.m_WeightVar, pr.m_NoNorm, pr.weight_list),
+       dialog("Variables...", "Save the following variables as...",
+              [&pr] {
+                return std::vector<Field>{
+                    note("Available variables are listed below.  Enter a name to store the "
+                         "variable as."),
+                    edit("Store coefficients as:", pr.m_CoefName),
+                    edit("Store t-values as:", pr.m_TRatioName),
+                    edit("Store standard errors as:", pr.m_StdErrName),
+                    edit("Store predicteds as:", pr.m_PredictName),
+                    edit("Store covariance matrix as:", pr.m_CovName),
+                    when(edit("Store Inverse Mills Ratio as:", pr.m_ImrName),
+                         [&pr] { return pr.imr_offered(); }),
+                    edit("Store computed index as:", pr.m_IndexName),
+                    note("N.B. Variables left blank are not stored.")};
+              }),
+       when(heading("Additional options for Tobit Regression"), tobit),
+       when(edit("Limiting value of dependent variable:", pr.limit), tobit),
+       when(check("Specified limit is an upper limit", pr.upper), tobit),
+       when(check("Allow observed dependent variable to be negative", pr.negative), tobit)});
+  return p;
+}
+
+PageFields coint_fields(CointPage& c) {
+  return {"Cointegration and Unit Root Tests",
+          {combo("Specify the type of test to calculate:", c.test_type,
+                 {"Augmented Dickey Fuller Unit Root Test", "Phillips Perron Unit Root Test",
+                  "Augmented Dickey Fuller Cointegration Test", "Phillips Cointegration Tests"}),
+           edit("Number of ADF lag terms or truncation lag parameter for Phillips tests:", c.nlag),
+           edit("Order of differencing:", c.ndiff),
+           combo("Significance level:", c.sig_level, {"1%", "5%", "10%"}),
+           edit("Name of matrix to save residuals to:", c.resid),
+           edit("Name of variable to save test statistics as:", c.teststat),
+           check("Take logs of the data", c.log), check("Estimate t-stat variance using N", c.dn),
+           check("Display additional output (MAX)", c.max)}};
+}
+
+Field exog_pick(ExogLists& e) { return move_pick("Exogenous variables", e.available, e.selected); }
+
+PageFields het_fields(HetPage& h) {
+  PageFields p{"Heteroskedastic Models", {}};
+  add(p.fields,
+      {combo("Model:", h.model, het_models()),
+       check("Do not include constant (intercept)", h.noconstant),
+       check("Plot and list predicted / residual output", h.list),
+       check("Print residual summary of statistics", h.rstat),
+       check("Print correlation matrix of coefficients", h.pcor),
+       check("Print covariance matrix of coefficients", h.pcov),
+       check("Display additional output (MAX)", h.max),
+       check("Use presample squared error estimates", h.presamp),
+       check("Use differences to compute covariances", h.numcov),
+       check("Use Outer Product of the Gradient method", h.opgcov),
+       check("Use numeric difference method to compute derivatives", h.numeric),
+       model_form_fields(h.model_form), model_form_dialog(h.model_form), exog_pick(h.exog),
+       dialog("Settings...", "Settings",
+              [&h] {
+                return std::vector<Field>{
+                    radio("Method", h.m_Method, {"Default", "BFGS", "DFP"}),
+                    edit("Order q of the ARCH process:", h.m_ArchOrder),
+                    edit("Order of the Moving Average process (ARCH):", h.m_MaOrder),
+                    edit("Functional Form for the ARCH-in-Mean term:", h.m_ArchMForm),
+                    edit("Order p of the lagged conditional variances in the GARCH process:",
+                         h.m_GarchOrder),
+                    edit("Name of vector of starting values for estimation:", h.m_StartName),
+                    edit("Convergence criterion:", h.m_Conv),
+                    edit("Maximum number of iterations:", h.m_Iter),
+                    edit("Frequency to print iterations:", h.m_PIter),
+                    edit("Stepsize (for use with numerical options NUMCOV and NUMERIC only):",
+                         h.m_StepSize)};
+              }),
+       dialog("Variables...", "Save Variables from Estimation", [&h] {
+         return std::vector<Field>{edit("Store coefficients as:", h.m_CoefName),
+                                   edit("Store t-values as:", h.m_TRatioName),
+                                   edit("Store standard errors as:", h.m_StdErrName),
+                                   edit("Store residuals as:", h.m_ResidName),
+                                   edit("Store predicteds as:", h.m_PredictName),
+                                   edit("Store covariance matrix as:", h.m_CovName),
+                                   edit("Store LLF derivatives as:", h.m_GMatrixName),
+                                   edit("Store standardized residuals as:", h.m_StdResidName)};
+       })});
+  return p;
+}
+
+PageFields two_sls_fields(TwoSlsPage& t, const std::string& title) {
+  PageFields p{title, {}};
+  add(p.fields, {exog_pick(t.exog), check("Estimate error variance using N", t.dn),
+                 check("Suppress Goodness of Fit tests", t.nogf),
+                 check("Do not include constant (intercept)", t.noconstant),
+                 check("Plot and list predicted / residual output", t.list),
+                 check("Print residual summary of statistics", t.rstat),
+                 check("Print correlation matrix of coefficients", t.pcor),
+                 check("Print covariance matrix of coefficients", t.pcov),
+                 check("Do not include constant with exogenous variables", t.noconexog),
+                 dialog("Variables...", "Save Variables from Estimation", [&t] {
+                   return std::vector<Field>{edit("Store coefficients as:", t.m_CoefName),
+                                             edit("Store t-values as:", t.m_TRatioName),
+                                             edit("Store standard errors as:", t.m_StdErrName),
+                                             edit("Store residuals as:", t.m_ResidName),
+                                             edit("Store predicteds as:", t.m_PredictName),
+                                             edit("Store covariance matrix as:", t.m_CovName)};
+                 })});
+  return p;
+}
+
+PageFields system_fields(SystemPage& s) {
+  PageFields p{"Systems of Equations", {}};
+  // One equation per line ("ols Y X1 X2"); the list keeps its sorted order.
+  Field eq = lines("Equations:", s.equations);
+  eq.set_list = [&s](const std::vector<std::string>& typed) {
+    s.equations.clear();
+    for (const auto& e : typed) add_equation_sorted(s.equations, e);
+  };
+  add(p.fields,
+      {eq, exog_pick(s.exog), check("Estimate error variance using N", s.dn),
+       check("Suppress Goodness of Fit tests", s.nogf),
+       check("Do not include constant (intercept)", s.noconstant),
+       check("Plot and list predicted / residual output", s.list),
+       check("Print residual summary of statistics", s.rstat),
+       check("Print correlation matrix of coefficients", s.pcor),
+       check("Print covariance matrix of coefficients", s.pcov),
+       check("Omit constant from exogenous variables", s.noconexog),
+       check("List full equation output", s.full),
+       check("Print inverse of exogenous vars. matrix", s.pinvev),
+       check("Print residual corr. and cov. matrices", s.psigma),
+       dialog("Iterations...", "Iterations",
+              [&s] {
+                return std::vector<Field>{edit("Convergence criterion:", s.m_Conv),
+                                          edit("Maximum number of iterations:", s.m_Iter),
+                                          edit("Frequency to print iterations:", s.m_PIter)};
+              }),
+       dialog("Variables...", "Save Variables from Estimation", [&s] {
+         return std::vector<Field>{edit("Store all coefficients as vector:", s.m_CoefName),
+                                   edit("Store all coefficents as matrix:", s.m_CoefMatName),
+                                   edit("Store t-values as:", s.m_TRatioName),
+                                   edit("Store standard errors as:", s.m_StdErrName),
+                                   edit("Store residuals as:", s.m_ResidName),
+                                   edit("Store predicteds as:", s.m_PredictName),
+                                   edit("Store covariance matrix as:", s.m_CovName),
+                                   edit("Store residual covariance matrix:", s.m_SigmaName)};
+       })});
+  return p;
+}
+
+PageFields nl_fields(NlPage& n) {
+  PageFields p{"Nonlinear Regression Options", {}};
+  auto ar = [&n] { return n.autoregressive; };
+  add(p.fields,
+      {check("Apply Small Sample adjustment", n.nodn),
+       check("Evaluate likelihood for starting values", n.eval),
+       check("Give different value of rho to each eqn.", n.drho),
+       check("Admit autocorrelation across equations", n.across),
+       check("Use numeric differences to calculate the covariance matrix after estimation",
+             n.numcov),
+       check("Use numeric differences to compute derivatives", n.numeric),
+       check("Do not include a constant", n.noconexog),
+       check("Use OP Gradient method to compute covariances", n.opgcov),
+       check("Generate variables with same names as coefficients", n.genrvar),
+       check("Estimate with Autoregressive errors", n.autoregressive),
+       when(edit("Order of autocorrelation:", n.order), ar),
+       radio("Estimation", n.estimation,
+             {"Default handling", "Equation(s) are to be minimised",
+              "Equation(s) are to be maximised", "Equation(s) are log-densities",
+              "Equations are to be solved as a set of nonlinear simultaneous equations"}),
+       check("Plot and list predicted / residual output", n.list),
+       check("Print residual summary of statistics", n.rstat),
+       check("Print covariance matrix of coefficients", n.pcov),
+       check("Suppress printing of the sigma matrix from systems estimation", n.nopsigma)});
+  Field settings = dialog("Settings...", "Settings", [&n] {
+    auto sa = [&n] { return n.m_Method == 3; };
+    auto specified = [&n] { return n.m_GmmKind == 8; };
+    return std::vector<Field>{
+        radio("Method", n.m_Method, {"Default", "BFGS", "DFP", "Simulated annealing"}),
+        edit("Convergence criterion:", n.m_Conv),
+        edit("Maximum number of iterations:", n.m_Iter),
+        edit("Frequency to print iterations:", n.m_PIter),
+        edit("Stepsize (for use with numerical options NUMCOV and NUMERIC only):", n.m_StepSize),
+        edit("Lag length for weighting matrix:", n.m_AutCov),
+        radio("GMM weighting matrix", n.m_GmmKind,
+              {"None", "Heteroskedasticity consistent", "Identity", "Tukey", "Parzen", "Truncated",
+               "Bartlett", "Quadratic spectral", "Specified:"}),
+        when(edit("Weighting matrix:", n.m_GmmMatrix), specified),
+        when(edit("Maximum number of function trials:", n.m_SaIter), sa),
+        when(edit("Convergence criterion (metaheuristic):", n.m_SaConv), sa),
+        when(edit("Vector of coefficient lower limits:", n.m_SaLower), sa),
+        when(edit("Vector of coefficient upper limits:", n.m_SaUpper), sa),
+        when(edit("Total number of function evaluations:", n.m_SaNeps), sa),
+        when(edit("Number of cycles:", n.m_SaNs), sa),
+        when(edit("Number of evaluations before reducing temperature:", n.m_SaNt), sa),
+        when(edit("Temperature reduction factor (between 0 and 1):", n.m_SaTrf), sa),
+        when(edit("Positive scale factor for initial conditions vector:", n.m_SaUpFac), sa),
+        when(edit("Negative scale factor for initial conditions vector:", n.m_SaLowFac), sa)};
+  });
+  settings.dialog_ok = [&n] { return nl_settings_ok(n.m_GmmKind, n.m_GmmMatrix); };
+  p.fields.push_back(settings);
+  p.fields.push_back(dialog("Variables...", "Save Variables from Estimation", [&n] {
+    return std::vector<Field>{edit("Store coefficients as:", n.m_CoefName),
+                              edit("Store t-values as:", n.m_TRatioName),
+                              edit("Store standard errors as:", n.m_StdErrName),
+                              edit("Store residuals as:", n.m_ResidName),
+                              edit("Store predicteds as:", n.m_PredictName),
+                              edit("Store covariance matrix as:", n.m_CovName),
+                              edit("Store sigma matrix as:", n.m_SigmaName),
+                              edit("Store Z matrix as:", n.m_ZMatrixName),
+                              edit("Store GMM output as:", n.m_GmmOutName)};
+  }));
+  return p;
+}
+
+PageFields nl_coef_fields(NlCoefPage& c) {
+  // Rows "name value", one per line.
+  Field rows;
+  rows.kind = Field::Lines;
+  rows.label = "Specify coefficient starting values:";
+  rows.get_list = [&c] {
+    std::vector<std::string> v;
+    for (const auto& [name, value] : c.rows) v.push_back(name + " " + value);
+    return v;
+  };
+  rows.set_list = [&c](const std::vector<std::string>& typed) {
+    c.rows.clear();
+    for (const auto& line : typed) {
+      const auto cut = line.find_first_of(" \t=");
+      const std::string name = line.substr(0, cut);
+      const std::string value = cut == std::string::npos ? "" : line.substr(cut + 1);
+      // A line without a name or a value is no row (the Add button's refusal).
+      add_coefficient_row(c.rows, name, value);
+    }
+  };
+  rows.enabled = [&c] { return c.m_StartChoice == 2; };
+  Field choice = radio(
+      "Starting Values", c.m_StartChoice,
+      {"Default handling (all equal to 1)", "Coefficient starting values are specified in vector:",
+       "Specify coefficient starting values:", "Detect starting points automatically "});
+  return {"Coefficients",
+          {edit("Number of coefficients to estimate (required):", c.m_NCoef), choice,
+           when(edit("Vector:", c.m_StartVector), [&c] { return c.m_StartChoice == 1; }), rows}};
+}
+
+PageFields arima_fields(ArimaPage& a) {
+  auto& c = a.checks;
+  auto& v = a.fields;
+  if (a.stage == 0)
+    return {"ARIMA Identification",
+            {check_in("Take logs of the data", c, "log"),
+             check_in("Compute inverse autocorrelations", c, "iac"),
+             check_in("Compute for all orders of differencing", c, "all"),
+             check_in("Use extended width output", c, "wide"),
+             edit_in("Order of differencing to transform data:", v, "ndiff"),
+             edit_in("Number of periods in the season:", v, "nspan"),
+             edit_in("Order of seasonal differencing:", v, "nsdiff"),
+             edit_in("Autocorrelation lags:", v, "nlag"),
+             edit_in("Partial autocorrelation lags:", v, "nlagp"),
+             check_in("Graph sample autocorrelation function", c, "graphac"),
+             check_in("Graph data series", c, "graphdata"),
+             check_in("Graph sample partial autocorrelation function", c, "graphpac"),
+             check_in("Plot sample autocorrelation function", c, "plotac"),
+             check_in("Plot data series", c, "plotdata"),
+             check_in("Plot sample partial autocorrelation function", c, "plotpac"),
+             dialog("Variables...", "Save the following variables...", [&v] {
+               return std::vector<Field>{
+                   edit_in("Store autocorrelation function as:", v, "acf"),
+                   edit_in("Store partial autocorrelation function as:", v, "pacf"),
+                   edit_in("Store Ljung-Box-Pierce statistics as:", v, "teststat")};
+             })}};
+  if (a.stage == 1)
+    return {"ARIMA Estimation",
+            {check_in("Do not include constant (intercept)", c, "noconstant"),
+             check_in("Take logs of the data", c, "log"),
+             edit_in("Order of differencing to transform data:", v, "ndiff"),
+             edit_in("Order of seasonal differencing:", v, "nsdiff"),
+             edit_in("Order of the AR process:", v, "nar"),
+             edit_in("Order of the MA process:", v, "nma"),
+             edit_in("Order of the seasonal AR process:", v, "nsar"),
+             edit_in("Order of seasonal MA process:", v, "nsma"),
+             edit_in("Number of periods in the season:", v, "nspan"),
+             edit_in("Maximum number of iterations:", v, "iter"),
+             edit_in("Stepsize for numeric derivatives:", v, "stepsize"),
+             check_in("Display ANOVA output", c, "anova"),
+             check_in("Graph residuals (GNUPlot)", c, "graphres"),
+             check_in("Estimate error variance using N", c, "dn"),
+             check_in("Print correlation matrix of coefficients", c, "pcor"),
+             check_in("Print covariance matrix of coefficients", c, "pcov"),
+             check_in("Print parameters etc for every iteration", c, "piter"),
+             check_in("Plot residuals (in output)", c, "plotres"),
+             check_in("Use extended width output", c, "wide"),
+             check_in("Use zero starting values as zero restrictions", c, "restrict"),
+             check_in("Parameter starting values follow", c, "start"),
+             edit_in("Vector of starting values:", v, "start"),
+             dialog("Variables...", "Save the following variables...", [&v] {
+               return std::vector<Field>{
+                   edit_in("Store coefficients as:", v, "coef"),
+                   edit_in("Store t-values as:", v, "tratio"),
+                   edit_in("Store standard errors as:", v, "stderr"),
+                   edit_in("Store predicteds as:", v, "predict"),
+                   edit_in("Store residuals as:", v, "resid"),
+                   edit_in("Store covariance matrix as:", v, "cov"),
+                   edit_in("Store autocorrelation function as:", v, "acf"),
+                   edit_in("Store Ljung-Box-Pierce statistics as:", v, "teststat")};
+             })}};
+  Field previous;
+  previous.kind = Field::Check;
+  previous.label = "Use variance from previous estimation";
+  previous.get_bool = [&a] { return a.use_previous_variance; };
+  previous.set_bool = [&a](bool on) {
+    if (on != a.use_previous_variance) {
+      a.use_previous_variance = on;
+      if (on) a.click_use_previous_variance();
+    }
+  };
+  return {
+      "ARIMA Forecasting",
+      {check_in("Do not include constant (intercept)", c, "noconstant"),
+       check_in("Take logs of the data", c, "log"),
+       edit_in("Order of differencing to transform data:", v, "ndiff"),
+       edit_in("Order of seasonal differencing:", v, "nsdiff"),
+       edit_in("Order of the AR process:", v, "nar"), edit_in("Order of the MA process:", v, "nma"),
+       edit_in("Order of the seasonal AR process:", v, "nsar"),
+       edit_in("Order of seasonal MA process:", v, "nsma"),
+       edit_in("Number of periods in the season:", v, "nspan"),
+       edit_in("Sigma for forecast standard errors:", v, "sigma"), previous,
+       edit_in("Forecast origin:", v, "fbeg"), edit_in("Forecast End:", v, "fend"),
+       edit_in("Variable containing model coefficients:", v, "coef"),
+       check_in("Estimate error variance using N", c, "dn"),
+       check_in("Graph forecasts (GNUPlot)", c, "graphforc"),
+       check_in("Plot forecasts (in output)", c, "plotforc"),
+       dialog("Variables...", "Save the following variables...", [&v] {
+         return std::vector<Field>{edit_in("Store predicted values as:", v, "predict"),
+                                   edit_in("Store forecast residuals as:", v, "resid"),
+                                   edit_in("Store forecast standard errors as:", v, "fcse")};
+       })}};
+}
+
+PageFields distrib_fields(DistribPage& d) {
+  Field settings = dialog("Settings...", "", [&d] { return distribution_settings_fields(d); });
+  settings.get_caption = [&d] { return distribution_settings_caption(d.selection); };
+  settings.enabled = [&d] { return !d.selection.empty(); };
+  return {
+      "Probability Distributions",
+      {combo("Select type of distribution:", d.selection, distribution_entries()), settings,
+       when(check("Compute log likelihood function", d.llf), [&d] { return d.llf_enabled(); }),
+       check("Hide densities and critical values for each observation", d.nolist),
+       edit("Store cumulative distribution function as:", d.cdf),
+       when(edit("Store critical values as:\n (with Inverse Survival function only)", d.critical),
+            [&d] { return d.m_Inverse == 1; })}};
+}
+
+PageFields stat_fields(StatPage& s) {
+  auto& c = s.checks;
+  Field weight = combo(
+      "Specify a variable to be used as a weight if weighted descriptive statistics are desired:",
+      s.weight, {});
+  weight.get_choices = [&s] { return s.weight_list; };
+  return {"Descriptive Statistics Options",
+          {check_in("Calculate statistics for all variables", c, "all"),
+           check_in("Wide format (120 column)", c, "wide"),
+           check_in("Print median, mode and quartiles", c, "pmedian"),
+           check_in("Print ANOVA output", c, "anova"), check_in("Use N as divisor", c, "dn"),
+           check_in("Print correlation matrix", c, "pcor"),
+           check_in("Print covariance matrix", c, "pcov"),
+           check_in("Print cross product matrix", c, "pcp"),
+           check_in("Print cross product matrix (deviations)", c, "pcpdev"),
+           check_in("Print frequency of occurrence table", c, "pfreq"),
+           check_in("Treat matrices as single variables", c, "matrix"),
+           check_in("Calculate Bartlett Homogeneity test", c, "bartlett"),
+           check_in("Print Spearman's rank correlation coefficients", c, "prankcor"), weight,
+           check_in("Weights indicate sample replication factor", c, "replicate"),
+           dialog("Variables...", "Save Variables", [&s] {
+             auto& n = s.names;
+             return std::vector<Field>{
+                 edit_in("Store correlation matrix as:", n, "cor"),
+                 edit_in("Store covariance matrix as:", n, "cov"),
+                 edit_in("Store cross product matrix as:", n, "cp"),
+                 edit_in("Store cross product deviations as:", n, "cpdev"),
+                 edit_in("Store maximums as:", n, "maxim"),
+                 edit_in("Store minimums as:", n, "minim"),
+                 edit_in("Store means as:", n, "mean"),
+                 edit_in("Store medians as:", n, "medians"),
+                 edit_in("Store modes as:", n, "modes"),
+                 edit_in("Store Spearman's rank correlation matrix as:", n, "rankcor"),
+                 edit_in("Store std. devs. as:", n, "stdev"),
+                 edit_in("Store sums as:", n, "sums"),
+                 edit_in("Store variances as:", n, "var")};
+           })}};
+}
+
+PageFields diagnostics_fields(DiagnosticsPage& d) {
+  auto chow = [&d] { return d.chowtest; };
+  auto recur = [&d] { return d.recur; };
+  auto harvey = [&d] { return d.harvey_enabled(); };
+  auto boot = [&d] { return d.bootstrap; };
+  return {"Diagnostics",
+          {check("Print observed, predicted and residuals", d.list),
+           check("Print residual autocorrelation function", d.acf),
+           check("Heteroskedasticity tests", d.het),
+           check("Hansen tests", d.hansen),
+           check("Jackknife regressions", d.jackknife),
+           check("Pinkse's C-test", d.ctest),
+           check("Compute RESET tests", d.reset),
+           check("Perform Chow test", d.chowtest),
+           when(edit("First group count:", d.chowone), chow),
+           when(edit("Number omitted central:", d.gqobs), chow),
+           check("Perform recursive estimation", d.recur),
+           when(edit("Significance level:", d.siglevel), recur),
+           when(check("Perform backwards", d.backward), recur),
+           when(check("Graph recursive residuals", d.graph), recur),
+           when(check("Suppress printing of coefficients", d.norecest), recur),
+           when(check("Suppress printing of residuals", d.norecresid), recur),
+           when(edit("Write output to file:", d.output_file), recur),
+           when(check("Harvey's Recursive Test", d.harvey), harvey),
+           when(edit("No. of Residuals (M):", d.mhet), harvey),
+           check("Perform bootstrapping", d.bootstrap),
+           when(edit("Number of samples", d.bootsamp), boot),
+           when(check("Print coefficients", d.bootlist), boot),
+           when(edit("Write coefficients to file:", d.coef_file), boot)}};
+}
+
+PageFields confid_fields(ConfidPage& c) {
+  Field dist;
+  dist.kind = Field::Radio;
+  dist.label = "Distribution";
+  dist.choices = {"Use t distribution", "Use Normal distribution"};
+  dist.get_int = [&c] { return c.t_distribution ? 0 : 1; };
+  dist.set_int = [&c](int i) { c.t_distribution = i == 0; };
+  auto t = [&c] { return c.t_distribution; };
+  auto ell = [&c] { return c.ellipse; };
+  return {c.m_Title.empty() ? std::string("Confidence Intervals") : c.m_Title,
+          {move_pick("Selected", c.available, c.selected), dist,
+           when(edit("Degrees of freedom:", c.df), t), when(edit("Critical Value:", c.tcrit), t),
+           check("Graph Ellipsoid", c.ellipse),
+           when(check("Omit joint confidence region", c.nofplot), ell),
+           when(check("Omit individual confidence intervals", c.notplot), ell),
+           when(check("Hide axes", c.noaxis), ell), when(check("Hide center marker", c.nomid), ell),
+           when(edit("Number of points to use:", c.points), ell),
+           when(edit("Specific degrees of freedom:", c.ellipse_df), ell),
+           when(edit("Specific F dist. critical value:", c.fcrit), ell)}};
+}
+
+PageFields forecast_fields(ForecastPage& f) {
+  const std::string& t = f.m_Title;
+  const bool any = t == "Forecasting";
+  const bool pooled = any || t == "Pooled Cross Section Time Series Analysis";
+  const bool autoc = any || t == "Autocorrelation Models";
+  const bool rho = pooled || autoc || t == "BOX-COX Regressions";
+  const bool tobit = any || t == "Tobit Regression";
+  auto is = [](bool b) { return [b] { return b; }; };
+  return {"Forecasting",
+          {dialog("Variables...", "Forecast Variables",
+                  [&f] {
+                    return std::vector<Field>{
+                        edit("Variable containing coefficients:", f.m_CoefName),
+                        combo("Type of Model:", f.m_Model,
+                              {"Autocorrelation", "Box-Cox", "GLS", "Logit", "OLS",
+                               "Pooled Time Series", "Probit", "Tobit"}),
+                        edit("Store residuals as:", f.m_ResidName),
+                        edit("Store predicteds as:", f.m_PredictName)};
+                  }),
+           check("Perform dynamic forecasts", f.dynamic),
+           check("Compute percentage changes", f.percent),
+           check("Plot and list predicted / residual output", f.list),
+           check("Suppress Goodness of Fit tests", f.nogf),
+           check("Use Mean Prediction", f.meanpred),
+           edit("Beginning:", f.beg),
+           edit("End:", f.end),
+           check("Model has no constant", f.noconstant),
+           when(edit("RHO:", f.rho), is(rho)),
+           when(edit("Last observation:", f.estend), is(pooled || autoc)),
+           when(check("Produce BLUP values", f.blup), is(autoc)),
+           when(check("Produce IBLUP values", f.iblup), is(autoc)),
+           when(check("Produce AFCSE results", f.afcse),
+                [&f, autoc] { return autoc && (f.blup || f.iblup); }),
+           when(edit("Order:", f.order), is(autoc)),
+           when(edit("SRHO:", f.srho), is(autoc)),
+           when(edit("Cross section to use", f.csnum), is(pooled)),
+           when(edit("No. of Cross Sections", f.nc), is(pooled)),
+           when(edit("Pooled Std. Error", f.poolse), is(pooled)),
+           when(check("Forecast fixed effects models", f.fixed), is(pooled)),
+           when(edit("Limiting value of dependent variable:", f.limit), is(tobit)),
+           when(check("Limit is an upper limit", f.upper), is(tobit))}};
+}
+
+PageFields write_print_fields(WritePrintPage& w) {
+  PageFields p{"Select Variables", {}};
+  p.fields.push_back(pick("Selected variables:", w.selected, w.tree));
+  add(p.fields, sample_fields(w.sample));
+  Field task =
+      radio("Task", w.m_TaskChoice,
+            {"Write to file (automatically added to current Workspace)", "Print to output window"});
+  add(p.fields, {task, when(edit("File name:", w.m_FileName), [&w] { return w.file_enabled(); })});
+  return p;
+}
+
+}  // namespace
+
+PageFields page_fields(int id, Pages& pg, const std::vector<std::string>& variables) {
+  switch (id) {
+    case kSelectVariablesPage:
+    case kSelectVariablePage: {
+      SelectionPage& s = id == kSelectVariablesPage ? pg.select_variables : pg.select_variable;
+      PageFields p{"Select Variables", {pick("Selected variables:", s.selected, variables)}};
+      add(p.fields, sample_fields(s.sample));
+      return p;
+    }
+    case kRestrictionsPage:
+      return {"Specify Restrictions",
+              {note("To specify restrictions, enter one restriction per line, e.g. consume + "
+                    "income = 0"),
+               lines("Restrictions:", pg.restrictions.entries)}};
+    case kHypothesisPage:
+      return {"Hypothesis Tests",
+              {note("To specify one or more hypotheses enter the equation you wish to test, one "
+                    "per line."),
+               lines("Hypotheses:", pg.hypothesis.entries)}};
+    case kConfidPage:
+      return confid_fields(pg.confid);
+    case kDiagnosticsPage:
+      return diagnostics_fields(pg.diagnostics);
+    case kForecastPage:
+      return forecast_fields(pg.forecast);
+    case kGlsPage:
+      return gls_fields(pg.gls);
+    case kAutoPage:
+      return auto_fields(pg.autoc);
+    case kBayesPage:
+      return bayes_fields(pg.bayes);
+    case kProbitPage:
+      return probit_fields(pg.probit);
+    case kCointPage:
+      return coint_fields(pg.coint);
+    case kHetPage:
+      return het_fields(pg.het);
+    case kTwoSlsPage:
+      return two_sls_fields(pg.two_sls, "Options");
+    case kSystemPage:
+      return system_fields(pg.system);
+    case kNlPage:
+      return nl_fields(pg.nl);
+    case kNlEqPage:
+      return {"Equations", {lines("Equations:", pg.nl_equations.equations)}};
+    case kNlCoefPage:
+      return nl_coef_fields(pg.nl_coef);
+    case kArimaIdentPage:
+    case kArimaEstPage:
+    case kArimaForecastPage:
+      return arima_fields(pg.arima);
+    case kDistribPage:
+      return distrib_fields(pg.distrib);
+    case kStatPage:
+      return stat_fields(pg.stat);
+    case kWritePrintPage:
+      return write_print_fields(pg.write_print);
+    default:
+      return {};
+  }
+}
+
+std::vector<Field> ols_dialog_fields(OlsPage& o) {
+  Field weighted = dialog("Weighted...", "Weighted Least Squares", [&o] {
+    auto on = [&o] { return o.weighting; };
+    Field list = combo("Variable to use as weight:", o.weight, {});
+    list.get_choices = [&o] { return o.weight_list; };
+    return std::vector<Field>{
+        check("Perform Weighted Least Squares", o.weighting), when(list, on),
+        when(check("Compute untransformed results", o.untransformed), on),
+        when(check("Do not normalise weights", o.nonorm), on),
+        when(check("Weights indicate a sample replication factor", o.replicate), on)};
+  });
+  Field influence = dialog("Influence...", "Influence Analysis", [&o] {
+    auto on = [&o] { return o.influence; };
+    return std::vector<Field>{check("Perform Influence Analysis", o.influence),
+                              when(edit("Save Hat Matrix diagonals as:", o.hatdiag), on),
+                              when(check("Compute DFBetas", o.dfbetas), on)};
+  });
+  Field advanced = dialog("Advanced...", "Advanced Options", [&o] {
+    Field method;
+    method.kind = Field::Combo;
+    method.label = "Method to use for estimation:";
+    method.choices = {"Gram Schmidt (default)", "Householder Transformations",
+                      "Choleski solution of Normal Equation"};
+    const std::vector<std::string> methods = method.choices;
+    method.get_text = [&o, methods] {
+      return o.method >= 0 && o.method < 3 ? methods[static_cast<std::size_t>(o.method)]
+                                           : std::string();
+    };
+    method.set_text = [&o, methods](const std::string& t) {
+      for (std::size_t i = 0; i < methods.size(); ++i)
+        if (methods[i] == t) o.method = static_cast<int>(i);
+    };
+    Field stepwise = dialog("Stepwise...", "Stepwise Regression", [&o] {
+      auto on = [&o] { return o.stepwise; };
+      Field criteria;
+      criteria.kind = Field::Radio;
+      criteria.label = "Criteria";
+      criteria.choices = {"Use probability criteria for step variable to enter equation",
+                          "Use F statistic criteria for step variable to enter equation"};
+      criteria.get_int = [&o] { return o.f_criteria ? 1 : 0; };
+      criteria.set_int = [&o](int i) { o.f_criteria = i == 1; };
+      return std::vector<Field>{
+          check("Perform Stepwise Regression", o.stepwise), when(criteria, on),
+          when(check("Use entrance and exit criteria for step variables.", o.step_criteria), on),
+          when(edit("Enter:", o.enter), [&o] { return o.stepwise && o.step_criteria; }),
+          when(edit("Exit:", o.exit), [&o] { return o.stepwise && o.step_criteria; })};
+    });
+    return std::vector<Field>{
+        method,
+        check("Estimate using the Polynomial Inverse Lag Techique", o.pil),
+        check("Print LUSH residuals", o.plush),
+        check("Perform Ridge Regression", o.ridge),
+        when(edit("k= ", o.ridge_k), [&o] { return o.ridge; }),
+        check("Compute Newey West estimator", o.newey_west),
+        when(edit("Lag length:", o.autcov_lags), [&o] { return o.newey_west; }),
+        check("Do not multiply by sigma^2", o.nomulsigsq),
+        stepwise};
+  });
+  Field names = dialog("Variables...", "Save the following variables...", [&o] {
+    return std::vector<Field>{
+        note("Available variables are listed below.  Enter a name to store the variable as."),
+        edit("Store coefficients as:", o.coef),
+        edit("Store t-values as:", o.tratio),
+        edit("Store standard errors as:", o.stderr_name),
+        edit("Store residuals as:", o.resid),
+        edit("Store predicteds as:", o.predict),
+        edit("Store covariance matrix as:", o.cov),
+        note("N.B. Variables left blank are not stored.")};
+  });
+  return {model_form_dialog(o.model_form), weighted, influence, advanced, names};
+}
+
+std::vector<Field> lag_dialog_fields(LagDialog& d, LagDialog::Advanced& a) {
+  Field advanced = dialog("Advanced...", a.m_Caption, [&a] {
+    return std::vector<Field>{
+        note("For Almon Polynomial Lag models and Polynomial Inverse Lag Models it is necessary "
+             "to specify the order of the polynomial:"),
+        edit("Order:", a.m_PolyOrder),
+        radio("Restricted Lag Structures", a.m_EndpointChoice, endpoint_choices())};
+  });
+  // Its OK hands the order and the endpoint choice to the lag dialog.
+  advanced.dialog_ok = [&d, &a]() -> Check {
+    d.take_advanced(a);
+    return std::nullopt;
+  };
+  return {note("Specify first and last periods to use for lags"),
+          edit("First period:", d.m_FirstPeriod), edit("Last period:", d.m_LastPeriod), advanced};
+}
+
+namespace {
+
+struct SettingsRow {
+  std::vector<const char*> entries;
+  const char* caption;
+  std::vector<std::pair<const char*, const char*>> fields;  // label, word
+  bool inverse;
+};
+
+const std::vector<SettingsRow>& settings_rows() {
+  static const std::vector<SettingsRow> rows = {
+      {{"Bernoulli"}, "Bernoulli Distribution", {{"Probability parameter:", "p"}}, false},
+      {{"Binomial"},
+       "Binomial Distribution",
+       {{"Sample size (n):", "n"}, {"Probability (p):", "p"}},
+       false},
+      {{"Burr - II", "Burr - III", "Burr - XII"},
+       "Burr Distributions",
+       {{"C:", "c"}, {"K:", "k"}},
+       false},
+      {{"Chi-Squared", "Student's t"},
+       "Settings",
+       {{"Degrees of Freedom:", "df"}, {"Precision parameter:\n (Students t only)", "h"}},
+       true},
+      {{"Davies Method for Chi-Squared"},
+       "Davies Method",
+       {{"Number of variables(N):", "n"},
+        {"Lambda:", "lambda"},
+        {"Vector of degrees of freedom:", "dfvec"},
+        {"Vector of non-centrality parameters:", "noncen"},
+        {"Sigma:", "s"},
+        {"Maximum no. of iterations:", "limit"},
+        {"Level of accuracy required:", "accuracy"}},
+       false},
+      {{"Edgeworth Approximation"},
+       "Edgeworth Approximation",
+       {{"Mean:", "mean"},
+        {"Variance:", "var"},
+        {"Skewness:", "skewness"},
+        {"Kurtosis:", "kurtosis"}},
+       false},
+      {{"Erlang", "Gamma", "Weibull"},
+       "Distribution",
+       {{"Scale parameter (p):", "p"}, {"Location parameter (q):", "q"}},
+       true},
+      {{"Exponential"}, "Exponential Distribution", {{"Mean:", "mean"}}, true},
+      {{"Extreme", "Cauchy", "Logistic"}, "Distribution", {}, true},
+      {{"F"},
+       "F Distribution",
+       {{"Degrees of Freedom 1 (DF1):", "df1"},
+        {"Degrees of Freedom 2 (DF2):", "df2"},
+        {"Non centrality parameter (Optional):", "c"}},
+       true},
+      {{"Geometric"}, "Geometric Distribution", {{"Probability parameter (p):", "p"}}, true},
+      {{"Hypergeometric"},
+       "Hypergeometric Distribution",
+       {{"Sample size(n):", "n"},
+        {"Number of elements in the population (N):", "bign"},
+        {"Number of successes in the population (X):", "bigx"}},
+       false},
+      {{"Imhof Method"},
+       "Imhof Method",
+       {{"Vector of eigenvalues:", "eigenval"}, {"Number of eigenvalues (optional):", "neigen"}},
+       false},
+      {{"Inverted Gamma"},
+       "Inverted Gamma - Type 2",
+       {{"Estimate of Sigma:", "s"}, {"Degrees of Freedom:", "v"}},
+       true},
+      {{"Negative Binomial", "Pascal"},
+       "Distribution",
+       {{"Probability of success (p):", "p"}, {"Number of successes (x):", "x"}},
+       false},
+      {{"Normal (Default)"},
+       "Normal Distribution",
+       {{"Mean:", "mean"}, {"Variance:", "var"}},
+       true},
+      {{"Pareto", "Power"}, "Distribution", {{"C:", "c"}}, true},
+      {{"Poisson"}, "Poisson Distribution", {{"Poisson Mean:", "mean"}}, false},
+  };
+  return rows;
+}
+
+const SettingsRow* settings_row(const std::string& entry) {
+  for (const SettingsRow& r : settings_rows())
+    for (const char* e : r.entries)
+      if (entry == e) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string distribution_settings_caption(const std::string& entry) {
+  if (entry == "Beta") return "Beta Distribution";
+  const SettingsRow* r = settings_row(entry);
+  return r ? r->caption : "Settings";
+}
+
+std::vector<Field> distribution_settings_fields(DistribPage& d) {
+  std::vector<Field> f;
+  const std::string entry = d.selection;
+  if (entry == "Beta") {
+    auto pq = [&d] { return d.m_BetaForm == 0; };
+    auto mv = [&d] { return d.m_BetaForm != 0; };
+    Field form = radio("Settings", d.m_BetaForm, {"Probability parameters", "Mean and Variance"});
+    f = {form, when(edit_in("P:", d.params, "p"), pq), when(edit_in("Q:", d.params, "q"), pq),
+         when(edit_in("Mean:", d.params, "mean"), mv),
+         when(edit_in("Variance:", d.params, "var"), mv)};
+  } else if (const SettingsRow* r = settings_row(entry)) {
+    for (const auto& [label, word] : r->fields) {
+      Field e = edit_in(label, d.params, word);
+      // The precision parameter belongs to Student's t only; its text is kept.
+      if (std::string(word) == "h") e.enabled = [entry] { return entry == "Student's t"; };
+      f.push_back(std::move(e));
+    }
+  }
+  if (entry == "Beta" || (settings_row(entry) && settings_row(entry)->inverse)) {
+    Field inv = check_int("Compute Inverse Survival Function", d.m_Inverse);
+    // Weibull offers no inverse survival function: the box stays clear.
+    inv.enabled = [&d] { return d.inverse_offered(); };
+    if (entry == "Weibull") {
+      inv.get_bool = [] { return false; };
+      inv.set_bool = [&d](bool) { d.m_Inverse = 0; };
+    }
+    f.push_back(std::move(inv));
+  }
+  return f;
+}
+
+}  // namespace vk::fe::wiz
