@@ -133,15 +133,14 @@ void DLCON() {
     return;
   }
   const bool max = sw(shared_opt::s_max);
-  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
+  copy_print_switches(max, sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat),
+                      sw(shared_opt::s_list));
+  // The correlations need more coefficients than the polynomial's degree.
+  OLSCOM(oc_pcor) = lg((max || sw(s_pcor)) && m > D);
   OLSCOM(oc_lm) = lg(sw(s_lm));
   OLSCOM(oc_dn) = lg(sw(s_dn));
-  OLSCOM(oc_pcov) = lg(max || sw(s_pcov));
-  OLSCOM(oc_pcor) = lg((max || sw(s_pcor)) && m > D);
   OLSCOM(oc_anova) = lg(max || sw(s_anova));
   OLSCOM(oc_gf) = lg(max || sw(s_gf));
-  OLSCOM(oc_rstat) = lg(max || sw(s_rstat));
-  OLSCOM(oc_list) = lg(max || sw(shared_opt::s_list));
   OLSCOM(oc_llf) = T_;
   OLSCOM(20) = T_;
   for (int k : {oc_ut, oc_blup, oc_dlag, oc_max, oc_nof, oc_dlflag, oc_loglog, oc_loglin, oc_linlog,
