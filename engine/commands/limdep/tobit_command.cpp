@@ -184,6 +184,51 @@ real TOBP(const std::vector<std::vector<real>>& x, const std::vector<real>& y,
   return llf;
 }
 
+namespace {
+
+// The starting values from the moments of the non-limit (Snl, sxy, syy)
+// and limit (Sl, sxl, sly, slyy) observations, linearised by the line
+// c0 + c1 z through the inverse Mills ratio: the K coefficients times h,
+// then h. False when the moment matrix cannot be inverted.
+bool moment_start(const std::vector<real>& Snl, const std::vector<real>& Sl,
+                  const std::vector<real>& sxy, const std::vector<real>& sxl, real syy, real sly,
+                  real slyy, real N1, real c0, real c1, std::vector<real>& b) {
+  const int K = static_cast<int>(sxy.size());
+  const std::size_t npx = Snl.size();
+  std::vector<real> A(npx);
+  for (std::size_t q = 0; q < npx; ++q) A[q] = Snl[q] - c1 * Sl[q];
+  if (!inverted(A, K)) return false;
+  std::vector<real> u(static_cast<std::size_t>(K), 0), v(u);
+  for (int a = 0; a < K; ++a)
+    for (int c = 0; c < K; ++c) {
+      u[a] += A[packed_at(a + 1, c + 1)] * sxy[c];
+      v[a] += c0 * A[packed_at(a + 1, c + 1)] * sxl[c];
+    }
+  real q2 = -(syy - c1 * slyy), q1 = -c0 * sly;
+  for (int a = 0; a < K; ++a) {
+    q2 += u[a] * sxy[a];
+    q1 += v[a] * sxy[a];
+  }
+  // h solves q2 h^2 + q1 h + N1 = 0: the larger root when one is
+  // positive; h = 1 when neither is, or when the roots are not real.
+  const real disc = q1 * q1 - 4 * q2 * N1;
+  real hs = 1;
+  if (disc < 0 || q2 == 0) {
+    print_line(" BOTH ROOTS NEGATIVE   COEF(ND) = 1.0");
+  } else {
+    const real r1 = (-q1 - sqrt(disc)) / (2 * q2), r2 = (-q1 + sqrt(disc)) / (2 * q2);
+    if (r1 <= 0 && r2 <= 0)
+      print_line(" BOTH ROOTS NEGATIVE   COEF(ND) = 1.0");
+    else
+      hs = std::max(r1, r2);
+  }
+  for (int a = 0; a < K; ++a) b[a] = u[a] * hs + v[a];
+  b[static_cast<std::size_t>(K)] = hs;
+  return true;
+}
+
+}  // namespace
+
 void TOBIT(tobit_setup& s) {
   trace_if("TOBIT");
   const bool print = on(OCOM.OPUT);
@@ -311,36 +356,8 @@ void TOBIT(tobit_setup& s) {
   std::vector<real> b(static_cast<std::size_t>(Kh), 0);
   if (s.incoef) {
     b = s.b;
-  } else {
-    std::vector<real> A(npx);
-    for (std::size_t q = 0; q < npx; ++q) A[q] = Snl[q] - c1 * Sl[q];
-    if (!inverted(A, K)) return;
-    std::vector<real> u(static_cast<std::size_t>(K), 0), v(u);
-    for (int a = 0; a < K; ++a)
-      for (int c = 0; c < K; ++c) {
-        u[a] += A[packed_at(a + 1, c + 1)] * sxy[c];
-        v[a] += c0 * A[packed_at(a + 1, c + 1)] * sxl[c];
-      }
-    real q2 = -(syy - c1 * slyy), q1 = -c0 * sly;
-    for (int a = 0; a < K; ++a) {
-      q2 += u[a] * sxy[a];
-      q1 += v[a] * sxy[a];
-    }
-    // h solves q2 h^2 + q1 h + N1 = 0: the larger root when one is
-    // positive; h = 1 when neither is, or when the roots are not real.
-    const real disc = q1 * q1 - 4 * q2 * N1;
-    real hs = 1;
-    if (disc < 0 || q2 == 0) {
-      print_line(" BOTH ROOTS NEGATIVE   COEF(ND) = 1.0");
-    } else {
-      const real r1 = (-q1 - sqrt(disc)) / (2 * q2), r2 = (-q1 + sqrt(disc)) / (2 * q2);
-      if (r1 <= 0 && r2 <= 0)
-        print_line(" BOTH ROOTS NEGATIVE   COEF(ND) = 1.0");
-      else
-        hs = std::max(r1, r2);
-    }
-    for (int a = 0; a < K; ++a) b[a] = u[a] * hs + v[a];
-    b[static_cast<std::size_t>(K)] = hs;
+  } else if (!moment_start(Snl, Sl, sxy, sxl, syy, sly, slyy, N1, c0, c1, b)) {
+    return;
   }
 
   // READSV: the typed regression coefficients and h replace the starting
