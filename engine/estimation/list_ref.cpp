@@ -32,6 +32,8 @@ std::int32_t constant_code() { return DATCOM.MAXVAR + 1; }
 
 bool is_lagged_code(std::int32_t code) { return code <= -lagged_base; }
 
+std::int32_t lagged_code(std::int32_t slot) { return -(lagged_base + slot); }
+
 list_ref decode_ref(std::int32_t code, std::int32_t lagword) {
   list_ref r;
   r.code = code;

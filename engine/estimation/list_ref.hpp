@@ -50,5 +50,7 @@ bool expand_list_columns(int& nf);
 std::int32_t constant_code();
 // True for the code of a lagged variable.
 bool is_lagged_code(std::int32_t code);
+// The code of variable slot as a lagged entry (the lag in its lag word).
+std::int32_t lagged_code(std::int32_t slot);
 
 }  // namespace vk::est

@@ -114,6 +114,36 @@ std::string var_name(int slot) {
   return std::string(trimmed(vname_of(slot)));
 }
 
+// a**b: whole exponents by repeated squaring, others through exp(b ln a)
+// (pow under ZUL). False where the power does not exist or overflows.
+inline bool power_of(real a, real b, real cap, bool zul, real& r) {
+  if (b == vk::trunc(b) && vk::fabs(b) < VK_R(2147483648.0)) {
+    long long n = static_cast<long long>(b);
+    if (a == 0 && n < 0) return false;
+    real base = n < 0 ? 1 / a : a;
+    unsigned long long e = static_cast<unsigned long long>(n < 0 ? -n : n);
+    real acc = 1;
+    while (e != 0) {
+      if (e & 1u) acc *= base;
+      base *= base;
+      e >>= 1;
+    }
+    if (!vk::isfinite(acc)) return false;
+    r = acc;
+    return true;
+  }
+  if (a < 0) return false;
+  if (a == 0) {
+    if (b < 0) return false;
+    r = 0;
+    return true;
+  }
+  const real e = b * vk::log(a);
+  if (e > cap) return false;
+  r = zul ? vk::pow(a, b) : vk::exp(e);
+  return true;
+}
+
 class executor {
  public:
   executor(program& p, const run_request& rq) : p_(p), rq_(rq) {
@@ -149,6 +179,9 @@ class executor {
   bool var_value(int pos, std::int64_t i, real& out, bool& beyond);
   bool fraction_rank(int pos, std::int64_t t, bool cumulative, real& out);
   void integrate_obs(std::int64_t t);
+  bool sample_value(std::int32_t operand, real& r);
+  void draw_sample(int s, real count);
+  bool recode_value(int mpos, real x, real& r);
   // An operand used as a whole number (a lag, an index, a period); one
   // beyond the integer range ends the statement with the range error.
   bool whole(real x, long long& n) {
@@ -433,6 +466,93 @@ bool executor::do_end(const step& st, std::int64_t t, real x) {
   }
 }
 
+// SAMP(x): one value of the data vector x drawn at random.
+bool executor::sample_value(std::int32_t operand, real& r) {
+  if (operand < 1 || operand > k_ || !src_[static_cast<std::size_t>(operand)].present ||
+      src_[static_cast<std::size_t>(operand)].result ||
+      src_[static_cast<std::size_t>(operand)].cols > 1) {
+    put_line(
+        " ...ERROR.." +
+        var_name(operand >= 1 && operand <= k_ ? src_[static_cast<std::size_t>(operand)].slot : 0) +
+        " IS NOT A DATA VECTOR");
+    error_ = true;
+    return false;
+  }
+  const source& sv = src_[static_cast<std::size_t>(operand)];
+  const real u = next_uniform();
+  long long i = 1 + static_cast<long long>(u * static_cast<real>(sv.length));
+  if (i > sv.length) i = sv.length;
+  r = sv.at(i);
+  return true;
+}
+
+// SAMP(n, x), the whole statement at step s: draws n positions of the
+// target (without repeats; with repeats for n < 0, counting each draw) and
+// ends the run.
+void executor::draw_sample(int s, real count_arg) {
+  const step nx = p_.at(s + 1);
+  if (nx.opcode != op_end) {
+    put_line(" ...ERROR..SAMP FUNCTION MAY NOT BE AN EQUATION");
+    error_ = true;
+    return;
+  }
+  source tg;
+  if (nx.b < 1 || !describe(nx.b, tg, false) || !tg.present || tg.result) {
+    put_line(" ...ERROR..SAMP FUNCTION MAY NOT BE AN EQUATION");
+    error_ = true;
+    return;
+  }
+  for (std::int64_t i = 1; i <= tg.length; ++i) tg.at(i) = 0;
+  // The count is a whole number of draws: one that is not finite or
+  // beyond the integer range would draw for ever.
+  const real count = vk::trunc(count_arg);
+  if (!(vk::fabs(count) <= VK_R(2147483647.0))) {
+    put_line(" ...ERROR..ILLEGAL SAMP COUNT=" + fortran_g(count_arg, 13, 5));
+    error_ = true;
+    return;
+  }
+  long long n = static_cast<long long>(count);
+  if (n > tg.length) n = tg.length;
+  long long marked = 0, draws = 0;
+  while (tg.length > 0 && (n > 0 ? marked < n : draws < -n)) {
+    const real u = next_uniform();
+    long long i = 1 + static_cast<long long>(u * static_cast<real>(tg.length));
+    if (i > tg.length) i = tg.length;
+    if (tg.at(i) == 0) ++marked;
+    if (n > 0 && tg.at(i) != 0) continue;
+    tg.at(i) += 1;
+    ++draws;
+  }
+  stopped_ = true;
+}
+
+// RECODE(x, m): the new value of the matrix row whose range [lo, hi] holds
+// x, else x. False when m is not a three-column matrix variable (nothing
+// is stored).
+bool executor::recode_value(int mpos, real x, real& r) {
+  if (mpos < 1 || mpos > k_ || !src_[static_cast<std::size_t>(mpos)].present ||
+      src_[static_cast<std::size_t>(mpos)].result) {
+    return false;  // not a variable: nothing stored
+  }
+  source m;
+  if (!describe(mpos, m, false)) return false;
+  // The whole matrix, not the observation's column.
+  const std::int64_t cols = m.cols;
+  const std::int64_t rows = cols > 0 ? m.length / cols : 0;
+  if (cols != 3) {
+    put_line(" MATRIX 33 ERROR" + fmt_int(rows, 10) + fmt_int(cols, 10));
+    return false;
+  }
+  r = x;
+  for (std::int64_t i = 1; i <= rows; ++i) {
+    const real lo = m.at(i), hi = m.at(i + rows), nv = m.at(i + 2 * rows);
+    if (on(OSCOM.ODMMP))
+      put_line(fortran_g(lo, 15, 7) + fortran_g(hi, 15, 7) + fortran_g(nv, 15, 7));
+    if (lo <= x && x <= hi) r = nv;
+  }
+  return true;
+}
+
 bool executor::evaluate(std::int64_t t) {
   const int nsteps = p_.steps();
   bool coma = false;  // the previous step was a COMA
@@ -499,41 +619,9 @@ bool executor::evaluate(std::int64_t t) {
         else
           r = a / b;
         break;
-      case op_pow: {
-        if (b == vk::trunc(b) && vk::fabs(b) < VK_R(2147483648.0)) {
-          long long n = static_cast<long long>(b);
-          if (a == 0 && n < 0) {
-            domain_error(d_pow, t, a, r);
-            break;
-          }
-          real base = n < 0 ? 1 / a : a;
-          unsigned long long e = static_cast<unsigned long long>(n < 0 ? -n : n);
-          real acc = 1;
-          while (e != 0) {
-            if (e & 1u) acc *= base;
-            base *= base;
-            e >>= 1;
-          }
-          if (!vk::isfinite(acc))
-            domain_error(d_pow, t, a, r);
-          else
-            r = acc;
-        } else if (a < 0) {
-          domain_error(d_pow, t, a, r);
-        } else if (a == 0) {
-          if (b < 0)
-            domain_error(d_pow, t, a, r);
-          else
-            r = 0;
-        } else {
-          const real e = b * vk::log(a);
-          if (e > cap_)
-            domain_error(d_pow, t, a, r);
-          else
-            r = zul ? vk::pow(a, b) : vk::exp(e);
-        }
+      case op_pow:
+        if (!power_of(a, b, cap_, zul, r)) domain_error(d_pow, t, a, r);
         break;
-      }
       case op_copy:
         if (st.a == 0) {
           r = b;
@@ -723,62 +811,14 @@ bool executor::evaluate(std::int64_t t) {
         }
         break;
       }
-      case op_samp: {
-        if (!with_coma) {
-          if (st.b < 1 || st.b > k_ || !src_[static_cast<std::size_t>(st.b)].present ||
-              src_[static_cast<std::size_t>(st.b)].result ||
-              src_[static_cast<std::size_t>(st.b)].cols > 1) {
-            put_line(
-                " ...ERROR.." +
-                var_name(st.b >= 1 && st.b <= k_ ? src_[static_cast<std::size_t>(st.b)].slot : 0) +
-                " IS NOT A DATA VECTOR");
-            error_ = true;
-            return false;
-          }
-          const source& sv = src_[static_cast<std::size_t>(st.b)];
-          const real u = next_uniform();
-          long long i = 1 + static_cast<long long>(u * static_cast<real>(sv.length));
-          if (i > sv.length) i = sv.length;
-          r = sv.at(i);
-          break;
-        }
-        // SAMP(n, x): the whole statement; draws positions of the target once.
-        const step nx = p_.at(s + 1);
-        if (nx.opcode != op_end) {
-          put_line(" ...ERROR..SAMP FUNCTION MAY NOT BE AN EQUATION");
-          error_ = true;
+      case op_samp:
+        if (with_coma) {
+          // SAMP(n, x) is the whole statement: it ends the run either way.
+          draw_sample(s, a_first());
           return false;
         }
-        source tg;
-        if (nx.b < 1 || !describe(nx.b, tg, false) || !tg.present || tg.result) {
-          put_line(" ...ERROR..SAMP FUNCTION MAY NOT BE AN EQUATION");
-          error_ = true;
-          return false;
-        }
-        for (std::int64_t i = 1; i <= tg.length; ++i) tg.at(i) = 0;
-        // The count is a whole number of draws: one that is not finite or
-        // beyond the integer range would draw for ever.
-        const real count = vk::trunc(a_first());
-        if (!(vk::fabs(count) <= VK_R(2147483647.0))) {
-          put_line(" ...ERROR..ILLEGAL SAMP COUNT=" + fortran_g(a_first(), 13, 5));
-          error_ = true;
-          return false;
-        }
-        long long n = static_cast<long long>(count);
-        if (n > tg.length) n = tg.length;
-        long long marked = 0, draws = 0;
-        while (tg.length > 0 && (n > 0 ? marked < n : draws < -n)) {
-          const real u = next_uniform();
-          long long i = 1 + static_cast<long long>(u * static_cast<real>(tg.length));
-          if (i > tg.length) i = tg.length;
-          if (tg.at(i) == 0) ++marked;
-          if (n > 0 && tg.at(i) != 0) continue;
-          tg.at(i) += 1;
-          ++draws;
-        }
-        stopped_ = true;
-        return false;
-      }
+        if (!sample_value(st.b, r)) return false;
+        break;
       case op_ncdf:
         r = CDFNOR(b);
         break;
@@ -808,27 +848,7 @@ bool executor::evaluate(std::int64_t t) {
             r = vk::trunc(x);
           break;
         }
-        const int mpos = static_cast<int>(coma_b);
-        if (mpos < 1 || mpos > k_ || !src_[static_cast<std::size_t>(mpos)].present ||
-            src_[static_cast<std::size_t>(mpos)].result) {
-          continue;  // not a variable: nothing stored
-        }
-        source m;
-        if (!describe(mpos, m, false)) continue;
-        // The whole matrix, not the observation's column.
-        const std::int64_t cols = m.cols;
-        const std::int64_t rows = cols > 0 ? m.length / cols : 0;
-        if (cols != 3) {
-          put_line(" MATRIX 33 ERROR" + fmt_int(rows, 10) + fmt_int(cols, 10));
-          continue;
-        }
-        r = a_first();
-        for (std::int64_t i = 1; i <= rows; ++i) {
-          const real lo = m.at(i), hi = m.at(i + rows), nv = m.at(i + 2 * rows);
-          if (on(OSCOM.ODMMP))
-            put_line(fortran_g(lo, 15, 7) + fortran_g(hi, 15, 7) + fortran_g(nv, 15, 7));
-          if (lo <= a_first() && a_first() <= hi) r = nv;
-        }
+        if (!recode_value(static_cast<int>(coma_b), a_first(), r)) continue;
         break;
       }
       case op_e: {

@@ -331,6 +331,123 @@ void store_last_command() {
   WK(p + 5 + words) = 1985;
 }
 
+// Steps 18-21: the characters ahead of the command word (carriage
+// control, comment and menu marks, the shell line, the output and pause
+// switches, a skipped command). col moves to the word; cc takes the
+// carriage control. True when the line needs nothing more: skipped, written
+// to a unit or run by the shell.
+bool leading_characters(int& col, char& cc, int start, int last, bool& comment) {
+  bool skip_whole = false;
+  for (;;) {
+    char c = VCOM.col(col);
+    int cls = NAMCHK(c);
+    if (cls == 1 || c == '2' || c == '9') break;
+    if (cls == 0) {
+      cc = c;
+      ++col;
+    } else if (c == '*') {
+      std::string_view head(&VCOM.col(1), 16);
+      if (head.substr(0, 8) == "*#######" && head.substr(8, 8) == "LINES   ") {
+        --INPCOM.LINES;
+        print_line("*$$$$$$$LINES=" + ed::list_int(INPCOM.LINES));
+        skip_whole = true;
+        break;
+      }
+      INPCOM.LENGTH = MACOM.IRECW;
+      INPCOM.IKOD = cmd_menu;
+      comment = true;
+      break;
+    } else if (c == ':') {
+      INPCOM.IKOD = cmd_menu;
+      comment = true;
+      char d1 = VCOM.col(2), d2 = VCOM.col(3);
+      if (NAMCHK(d1) == 0 && NAMCHK(d2) == 0 && VCOM.col(4) == ':' && !on(OCOM.OPROC) &&
+          banner_flag) {
+        int unit = (d1 - '0') * 10 + (d2 - '0');
+        if (unit > 0) {
+          int l = last_nonblank(5, linmax);
+          std::string text;
+          for (int k = 5; k <= l; ++k) text.push_back(VCOM.col(k));
+          for (std::size_t p = 0; p < text.size() || p == 0; p += 127) {
+            rt::write_record(unit, text.substr(p, 127));
+            if (text.empty()) break;
+          }
+          skip_whole = true;
+        }
+      }
+      break;
+    } else if (c == '$' && !on(OCOM.OPROC)) {
+      INPCOM.LENGTH = MACOM.IRECW;
+      // The user's whole shell line goes to SYSCMD, however long.
+      std::string line;
+      int last = last_nonblank(2, linmax);
+      for (int k = 2; k <= last; ++k) line.push_back(VCOM.col(k));
+      SYSCMD(line);
+      skip_whole = true;
+      break;
+    } else if (c == '?') {
+      OCOM.OPUT = F_;
+      ++col;
+    } else if (c == '^') {
+      PAUSEM(7);
+      ++col;
+    } else if (c == '&') {
+      OSCOM.OKOD = lg(!on(OSCOM.OKOD));
+      INPCOM.IKOD = INPCOM.LASKOD;
+      print_line(std::string(" ..COMMAND NAME MODE =") + (on(OSCOM.OKOD) ? "T" : "F") +
+                 " TYPE & TO CHANGE");
+      ++col;
+    } else if (c == '=') {
+      banner_flag = false;
+      ++col;
+    } else if (c == '/') {
+      std::string text;
+      for (int k = start; k <= last; ++k) text.push_back(VCOM.col(k));
+      std::vector<std::string> lines;
+      std::size_t p = 0;
+      do {
+        lines.push_back(" ..COMMAND SKIPPED.." + text.substr(p, 100));
+        p += 100;
+      } while (p < text.size());
+      print_lines(lines);
+      skip_whole = true;
+      break;
+    } else {
+      cc = c;
+      ++col;
+    }
+    while (col < MACOM.IRECW && VCOM.col(col) == ' ') ++col;
+    if (col >= MACOM.IRECW) {
+      skip_whole = true;
+      break;
+    }
+  }
+  return skip_whole;
+}
+
+// Step 27: the text of a definition or of TITLE, FORMAT, TIMEFMT, AXISFMT
+// or NAMEFMT moved to the front of the line and stored.
+void store_text(bool definition, const std::string& store_name) {
+  int istart = SCNCOM.ISTART - (definition ? 0 : 1);
+  if (definition) istart = SCNCOM.ISTART;  // column of the ':'
+  int len = INPCOM.LENGTH - istart;
+  if (len < 0) len = 0;
+  std::memmove(VCOM.line, VCOM.line + istart, static_cast<std::size_t>(linmax - istart));
+  std::memset(VCOM.line + linmax - istart, ' ', static_cast<std::size_t>(istart));
+  INPCOM.LENGTH = len;
+  if (store_name == "TITLE") {
+    std::memcpy(VTCOM.TITLE, VCOM.line, 80);
+  } else if (store_name == "TIMEFMT$") {
+    std::memcpy(VTICOM.VTIMEF, VCOM.line, 255);
+  } else if (store_name == "AXISFMT$") {
+    std::memcpy(VTICOM.VAXISF, VCOM.line, 255);
+  } else if (store_name == "NAMEFMT$") {
+    std::memcpy(VTICOM.VNAMEF, VCOM.line, 255);
+  } else {
+    store_character_variable(store_name, len, store_name == "FORMAT$");
+  }
+}
+
 }  // namespace
 
 void INPUT() {
@@ -446,92 +563,7 @@ restart:
           break;
         }
         bool comment = false;
-        bool skip_whole = false;
-        for (;;) {
-          char c = VCOM.col(col);
-          int cls = NAMCHK(c);
-          if (cls == 1 || c == '2' || c == '9') break;
-          if (cls == 0) {
-            cc = c;
-            ++col;
-          } else if (c == '*') {
-            std::string_view head(&VCOM.col(1), 16);
-            if (head.substr(0, 8) == "*#######" && head.substr(8, 8) == "LINES   ") {
-              --INPCOM.LINES;
-              print_line("*$$$$$$$LINES=" + ed::list_int(INPCOM.LINES));
-              skip_whole = true;
-              break;
-            }
-            INPCOM.LENGTH = MACOM.IRECW;
-            INPCOM.IKOD = cmd_menu;
-            comment = true;
-            break;
-          } else if (c == ':') {
-            INPCOM.IKOD = cmd_menu;
-            comment = true;
-            char d1 = VCOM.col(2), d2 = VCOM.col(3);
-            if (NAMCHK(d1) == 0 && NAMCHK(d2) == 0 && VCOM.col(4) == ':' && !on(OCOM.OPROC) &&
-                banner_flag) {
-              int unit = (d1 - '0') * 10 + (d2 - '0');
-              if (unit > 0) {
-                int l = last_nonblank(5, linmax);
-                std::string text;
-                for (int k = 5; k <= l; ++k) text.push_back(VCOM.col(k));
-                for (std::size_t p = 0; p < text.size() || p == 0; p += 127) {
-                  rt::write_record(unit, text.substr(p, 127));
-                  if (text.empty()) break;
-                }
-                skip_whole = true;
-              }
-            }
-            break;
-          } else if (c == '$' && !on(OCOM.OPROC)) {
-            INPCOM.LENGTH = MACOM.IRECW;
-            // The user's whole shell line goes to SYSCMD, however long.
-            std::string line;
-            int last = last_nonblank(2, linmax);
-            for (int k = 2; k <= last; ++k) line.push_back(VCOM.col(k));
-            SYSCMD(line);
-            skip_whole = true;
-            break;
-          } else if (c == '?') {
-            OCOM.OPUT = F_;
-            ++col;
-          } else if (c == '^') {
-            PAUSEM(7);
-            ++col;
-          } else if (c == '&') {
-            OSCOM.OKOD = lg(!on(OSCOM.OKOD));
-            INPCOM.IKOD = INPCOM.LASKOD;
-            print_line(std::string(" ..COMMAND NAME MODE =") + (on(OSCOM.OKOD) ? "T" : "F") +
-                       " TYPE & TO CHANGE");
-            ++col;
-          } else if (c == '=') {
-            banner_flag = false;
-            ++col;
-          } else if (c == '/') {
-            std::string text;
-            for (int k = start; k <= last; ++k) text.push_back(VCOM.col(k));
-            std::vector<std::string> lines;
-            std::size_t p = 0;
-            do {
-              lines.push_back(" ..COMMAND SKIPPED.." + text.substr(p, 100));
-              p += 100;
-            } while (p < text.size());
-            print_lines(lines);
-            skip_whole = true;
-            break;
-          } else {
-            cc = c;
-            ++col;
-          }
-          while (col < MACOM.IRECW && VCOM.col(col) == ' ') ++col;
-          if (col >= MACOM.IRECW) {
-            skip_whole = true;
-            break;
-          }
-        }
-        if (skip_whole) {
+        if (leading_characters(col, cc, start, last, comment)) {
           restart_line = true;
           break;
         }
@@ -702,25 +734,7 @@ restart:
       trace_if(".INPUT");
       return;
     }
-    // Step 27: text storing.
-    int istart = SCNCOM.ISTART - (definition ? 0 : 1);
-    if (definition) istart = SCNCOM.ISTART;  // column of the ':'
-    int len = INPCOM.LENGTH - istart;
-    if (len < 0) len = 0;
-    std::memmove(VCOM.line, VCOM.line + istart, static_cast<std::size_t>(linmax - istart));
-    std::memset(VCOM.line + linmax - istart, ' ', static_cast<std::size_t>(istart));
-    INPCOM.LENGTH = len;
-    if (store_name == "TITLE") {
-      std::memcpy(VTCOM.TITLE, VCOM.line, 80);
-    } else if (store_name == "TIMEFMT$") {
-      std::memcpy(VTICOM.VTIMEF, VCOM.line, 255);
-    } else if (store_name == "AXISFMT$") {
-      std::memcpy(VTICOM.VAXISF, VCOM.line, 255);
-    } else if (store_name == "NAMEFMT$") {
-      std::memcpy(VTICOM.VNAMEF, VCOM.line, 255);
-    } else {
-      store_character_variable(store_name, len, store_name == "FORMAT$");
-    }
+    store_text(definition, store_name);
     goto restart;
   }
 }

@@ -12,6 +12,7 @@
 #include "engine/commands/gls/gls.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
@@ -28,7 +29,6 @@
 namespace vk {
 namespace {
 
-using gls::pk;
 using gls::refuse;
 
 constexpr option_table<14, 5, 2, 7> dlags_options{
@@ -75,6 +75,47 @@ real ipow(real w, int e) {
   real r = 1;
   for (int i = 0; i < e; ++i) r *= w;
   return r;
+}
+
+// RESTRICT: the LAGS lines that give each distributed-lag variable its own
+// lag length (at most LAG, which becomes the longest). Any other
+// restriction is refused. False when the command ends here.
+bool read_lag_lengths(int D, int& LAG, std::vector<int>& Lj) {
+  std::vector<std::int32_t> refs(&VLIST(1), &VLIST(1) + D);
+  std::vector<real> dummy(static_cast<std::size_t>(D), 0);
+  ADDCOM.KPOW = ADDCOM.LASADD + 1;
+  if (ADDCOM.KPOW + D >= ADDCOM.MAXADD) {
+    ADDCOM.NEED = ADDCOM.KPOW + D;
+    NOCORE();
+    set_err(dlags_err(de_memory));
+    return false;
+  }
+  if (on(OSCOM.OTALK)) print_line(" TYPE RESTRICT COMMANDS, WHEN FINISHED TYPE: END");
+  restriction_set rs;
+  const std::int32_t nf_saved = SCNCOM.NF, own = INPCOM.IKOD;
+  const auto saved_list = WS.vlist;
+  for (int j = 0; j < D; ++j) WK(ADDCOM.KPOW + j) = 100;
+  const bool ok = read_restrictions(refs, dummy, false, rs);
+  WS.vlist = saved_list;
+  SCNCOM.NF = nf_saved;
+  INPCOM.IKOD = own;
+  if (!ok) return false;
+  if (rs.q() > 0) {
+    refuse(" ...ERROR..DLAGS TAKES LAGS LINES ONLY", dlags_err(de_restrict));
+    return false;
+  }
+  for (int j = 0; j < D; ++j) {
+    const real v = WK(ADDCOM.KPOW + j);
+    if (v >= 100) continue;  // not given
+    if (v < 0 || v != floor(v) || v > 98) {
+      refuse(" ...ERROR..INVALID LAG LENGTH" + ed::G(v, 13, 5), dlags_err(de_lag_length));
+      return false;
+    }
+    OCOM.OPOW = T_;
+    Lj[static_cast<std::size_t>(j)] = static_cast<int>(v);
+  }
+  for (int L : Lj) LAG = std::max(LAG, L);
+  return true;
 }
 
 }  // namespace
@@ -133,15 +174,14 @@ void DLCON() {
     return;
   }
   const bool max = sw(shared_opt::s_max);
-  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
+  copy_print_switches(max, sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat),
+                      sw(shared_opt::s_list));
+  // The correlations need more coefficients than the polynomial's degree.
+  OLSCOM(oc_pcor) = lg((max || sw(s_pcor)) && m > D);
   OLSCOM(oc_lm) = lg(sw(s_lm));
   OLSCOM(oc_dn) = lg(sw(s_dn));
-  OLSCOM(oc_pcov) = lg(max || sw(s_pcov));
-  OLSCOM(oc_pcor) = lg((max || sw(s_pcor)) && m > D);
   OLSCOM(oc_anova) = lg(max || sw(s_anova));
   OLSCOM(oc_gf) = lg(max || sw(s_gf));
-  OLSCOM(oc_rstat) = lg(max || sw(s_rstat));
-  OLSCOM(oc_list) = lg(max || sw(shared_opt::s_list));
   OLSCOM(oc_llf) = T_;
   OLSCOM(20) = T_;
   for (int k : {oc_ut, oc_blup, oc_dlag, oc_max, oc_nof, oc_dlflag, oc_loglog, oc_loglin, oc_linlog,
@@ -153,43 +193,7 @@ void DLCON() {
   // Per-variable lag lengths from LAGS lines (RESTRICT); RESTRICT and TEST
   // lines are refused: the estimate imposes none.
   std::vector<int> Lj(static_cast<std::size_t>(D), LAG);
-  if (sw(s_restrict)) {
-    std::vector<real> lengths(static_cast<std::size_t>(D), 100);
-    std::vector<std::int32_t> refs(&VLIST(1), &VLIST(1) + D);
-    std::vector<real> dummy(static_cast<std::size_t>(D), 0);
-    ADDCOM.KPOW = ADDCOM.LASADD + 1;
-    if (ADDCOM.KPOW + D >= ADDCOM.MAXADD) {
-      ADDCOM.NEED = ADDCOM.KPOW + D;
-      NOCORE();
-      set_err(dlags_err(de_memory));
-      return;
-    }
-    if (on(OSCOM.OTALK)) print_line(" TYPE RESTRICT COMMANDS, WHEN FINISHED TYPE: END");
-    restriction_set rs;
-    const std::int32_t nf_saved = SCNCOM.NF, own = INPCOM.IKOD;
-    const auto saved_list = WS.vlist;
-    for (int j = 0; j < D; ++j) WK(ADDCOM.KPOW + j) = 100;
-    const bool ok = read_restrictions(refs, dummy, false, rs);
-    WS.vlist = saved_list;
-    SCNCOM.NF = nf_saved;
-    INPCOM.IKOD = own;
-    if (!ok) return;
-    if (rs.q() > 0) {
-      refuse(" ...ERROR..DLAGS TAKES LAGS LINES ONLY", dlags_err(de_restrict));
-      return;
-    }
-    for (int j = 0; j < D; ++j) {
-      const real v = WK(ADDCOM.KPOW + j);
-      if (v >= 100) continue;  // not given
-      if (v < 0 || v != floor(v) || v > 98) {
-        refuse(" ...ERROR..INVALID LAG LENGTH" + ed::G(v, 13, 5), dlags_err(de_lag_length));
-        return;
-      }
-      OCOM.OPOW = T_;
-      Lj[static_cast<std::size_t>(j)] = static_cast<int>(v);
-    }
-    for (int L : Lj) LAG = std::max(LAG, L);
-  }
+  if (sw(s_restrict) && !read_lag_lengths(D, LAG, Lj)) return;
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
   int nf = ml.nf;
   gls::model_data d;
@@ -332,7 +336,7 @@ void DLCON() {
   for (int i = 1; i <= Kp; ++i)
     for (int j = 1; j <= K; ++j) {
       real s = 0;
-      for (int l = 1; l <= K; ++l) s += g_at(i, l) * fit.v[pk(l, j)];
+      for (int l = 1; l <= K; ++l) s += g_at(i, l) * fit.v[packed_at(l, j)];
       GV[static_cast<std::size_t>(j - 1) * Kp + (i - 1)] = s;
     }
   for (int j = 1; j <= Kp; ++j)
@@ -340,7 +344,7 @@ void DLCON() {
       real s = 0;
       for (int l = 1; l <= K; ++l)
         s += GV[static_cast<std::size_t>(l - 1) * Kp + (i - 1)] * g_at(j, l);
-      cov[pk(i, j)] = s;
+      cov[packed_at(i, j)] = s;
     }
   if (sw(shared_opt::s_dump) && print) {
     print_line(" SCRAMBLED COEFFICIENTS");

@@ -12,6 +12,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
@@ -78,10 +79,6 @@ std::string G(real x, int w, int d) { return ed::G(x, w, d); }
 void out(const std::string& s) {
   if (on(OCOM.OPUT)) print_line(s);
 }
-std::size_t pk(int i, int j) {  // packed (i, j), 1-based, any order
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
 
 // A least-squares fit of column y on columns xs of a column-major matrix
 // (n rows): with an intercept on the centred moments, else on the raw
@@ -112,7 +109,7 @@ bool fit(const std::vector<const std::vector<real>*>& xs, const std::vector<real
     for (int j = 0; j < p; ++j) {
       const real xj = (*xs[j])[t] - f.mean[j];
       xy[j] += xj * yt;
-      for (int i = 0; i <= j; ++i) f.c[pk(i + 1, j + 1)] += ((*xs[i])[t] - f.mean[i]) * xj;
+      for (int i = 0; i <= j; ++i) f.c[packed_at(i + 1, j + 1)] += ((*xs[i])[t] - f.mean[i]) * xj;
     }
   }
   f.b.assign(static_cast<std::size_t>(p), 0);
@@ -120,20 +117,20 @@ bool fit(const std::vector<const std::vector<real>*>& xs, const std::vector<real
     // Scaled to correlation form for the inversion.
     std::vector<real> d(static_cast<std::size_t>(p));
     for (int j = 0; j < p; ++j) {
-      const real cjj = f.c[pk(j + 1, j + 1)];
+      const real cjj = f.c[packed_at(j + 1, j + 1)];
       d[j] = cjj > 0 ? sqrt(cjj) : 1;
     }
     for (int j = 1; j <= p; ++j)
-      for (int i = 1; i <= j; ++i) f.c[pk(i, j)] /= d[i - 1] * d[j - 1];
+      for (int i = 1; i <= j; ++i) f.c[packed_at(i, j)] /= d[i - 1] * d[j - 1];
     int fault = 0;
     if (PCHINV(f.c.data(), p, fault) != 0) {
       INVERR(std::max(1, std::abs(fault)));
       return false;
     }
     for (int j = 1; j <= p; ++j)
-      for (int i = 1; i <= j; ++i) f.c[pk(i, j)] /= d[i - 1] * d[j - 1];
+      for (int i = 1; i <= j; ++i) f.c[packed_at(i, j)] /= d[i - 1] * d[j - 1];
     for (int i = 0; i < p; ++i)
-      for (int j = 0; j < p; ++j) f.b[i] += f.c[pk(i + 1, j + 1)] * xy[j];
+      for (int j = 0; j < p; ++j) f.b[i] += f.c[packed_at(i + 1, j + 1)] * xy[j];
   }
   f.a = f.ybar;
   for (int j = 0; j < p; ++j) f.a -= f.b[j] * f.mean[j];
@@ -206,17 +203,17 @@ struct box_run {
     const int K = m + (intercept ? 1 : 0);
     std::vector<real> v(static_cast<std::size_t>(K) * (K + 1) / 2, 0);
     for (int j = 1; j <= m; ++j)
-      for (int i = 1; i <= j; ++i) v[pk(i, j)] = f.c[pk(i, j)];
+      for (int i = 1; i <= j; ++i) v[packed_at(i, j)] = f.c[packed_at(i, j)];
     if (intercept) {
       const real n = static_cast<real>(y.size());
       real vkk = 1 / n;
       for (int j = 1; j <= m; ++j) {
         real s = 0;
-        for (int k = 1; k <= m; ++k) s += f.c[pk(j, k)] * f.mean[k - 1];
-        v[pk(j, K)] = -s;
+        for (int k = 1; k <= m; ++k) s += f.c[packed_at(j, k)] * f.mean[k - 1];
+        v[packed_at(j, K)] = -s;
         vkk += f.mean[j - 1] * s;
       }
-      v[pk(K, K)] = vkk;
+      v[packed_at(K, K)] = vkk;
     }
     return v;
   }
@@ -1180,18 +1177,13 @@ void BOXC() {
   OSCOM.OALL = lg(sw(s_all));
   if (sw(s_ut) || sw(s_lm) || sw(s_gf)) set_sw(s_rstat, true);
   const bool max = sw(s_max);
-  OLSCOM(oc_pcov) = lg(max || sw(s_pcov));
-  OLSCOM(oc_pcor) = lg(max || sw(s_pcor));
+  copy_print_switches(max, sw(s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat), sw(s_list));
   OLSCOM(oc_anova) = lg(max || sw(s_anova));
   OLSCOM(oc_gf) = lg(max || sw(s_gf));
   OLSCOM(oc_lm) = lg(max || sw(s_lm));
-  OLSCOM(oc_rstat) = lg(max || sw(s_rstat));
-  OLSCOM(oc_list) = lg(max || sw(s_list));
   OLSCOM(oc_dn) = lg(sw(s_dn));
   OLSCOM(oc_ut) = lg(sw(s_ut));
-  OLSCOM(oc_dump) = lg(sw(s_dump));
   OLSCOM(oc_blup) = lg(sw(s_blup));
-  OLSCOM(oc_max) = F_;
   for (int k : {oc_loglog, oc_loglin, oc_linlog, oc_dlag, oc_dlflag, oc_probit, oc_nof, oc_lininv,
                 oc_loginv})
     OLSCOM(k) = F_;

@@ -13,6 +13,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
@@ -132,11 +133,6 @@ probit_lines INVNRM(real p, real d, real r) {
           (s * szg0 - sz * sg0) / D};
 }
 
-std::size_t pk(int i, int j) {  // packed (i, j), 1-based, any order
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
-
 std::string G(real x, int w, int d) { return ed::G(x, w, d); }
 
 // The Newton step b += H^-1 g (H^-1 packed): S1 the squared step, S0 the
@@ -147,7 +143,7 @@ void newton_step(std::vector<real>& b, const std::vector<real>& Hinv, const std:
   S1 = S0 = 0;
   for (int a = 0; a < K; ++a) {
     real d = 0;
-    for (int q = 0; q < K; ++q) d += Hinv[pk(a + 1, q + 1)] * g[q];
+    for (int q = 0; q < K; ++q) d += Hinv[packed_at(a + 1, q + 1)] * g[q];
     S1 += d * d;
     S0 += b[a] * b[a];
     b[a] += d;
@@ -278,7 +274,7 @@ struct binary_model {
       }
       for (int a = 0; a < K; ++a) {
         g[a] += gi * xi[a];
-        for (int c = 0; c <= a; ++c) H[pk(c + 1, a + 1)] += hi * xi[a] * xi[c];
+        for (int c = 0; c <= a; ++c) H[packed_at(c + 1, a + 1)] += hi * xi[a] * xi[c];
       }
     }
     perfect = !probit && (right == 0 || wrong == 0);
@@ -389,7 +385,8 @@ struct multinomial_logit {
               for (int d = 1; d <= m; ++d) {
                 const int q = (k - 1) * m + d;
                 if (q > r) continue;
-                H[pk(q, r)] += wi * P[j] * ((j == k ? 1 : 0) - P[k]) * dm.at(i, a) * dm.at(i, d);
+                H[packed_at(q, r)] +=
+                    wi * P[j] * ((j == k ? 1 : 0) - P[k]) * dm.at(i, a) * dm.at(i, d);
               }
           }
       }
@@ -433,7 +430,7 @@ struct multinomial_logit {
       if (print) print_line(" CHOICE" + ed::I(j, 3));
       for (int a = 1; a <= m; ++a) {
         const int r = (j - 1) * m + a;
-        const real vr = v[pk(r, r)];
+        const real vr = v[packed_at(r, r)];
         const real se = vr > 0 ? sqrt(vr) : 0;
         store(kstd, r, se);
         store(ktrat, r, se > 0 ? b[r - 1] / se : 0);
@@ -469,16 +466,28 @@ struct multinomial_logit {
   }
 };
 
-}  // namespace
+// One PROBIT, LOGIT or TOBIT command between its steps: the options read,
+// the list, the sample and the output variables.
+struct probit_call {
+  int cmd = 0;
+  bool probit = false, tobit = false;
+  int choices = 2, nf = 0;
+  std::int32_t dep = 0, wslot = 0;
+  std::vector<real> typed;  // TOBIT's typed starting values
+  bool typed_ok = true;
+  std::vector<est::list_ref> cols;
+  std::vector<int> rows;
+  int nob = 0, K = 0, Kt = 0;
+  std::int64_t mend = 0;
+  std::int32_t kpred = 0, kindex = 0, kimr = 0, kstd = 0, ktrat = 0, kcoefv = 0, kcovv = 0;
+  std::vector<real> b;
+  bool incoef = false;
+};
 
-void PROBC() {
-  trace_if("PROBC");
-  const int cmd = INPCOM.IKOD;
-  const bool probit = cmd == cmd_probit, tobit = cmd == cmd_tobit;
-  const std::string word = probit ? "PROBIT" : "LOGIT";
-  const real xmiss = XLSCOM.XMISS;
-  if (SCNCOM.NF < 1) return;
-
+// The options and the list: regressors, the constant, the dependent
+// variable last. False when the command ends here.
+bool read_probit_command(probit_call& c) {
+  const bool tobit = c.tobit;
   opt::begin(probit_options);
   set_sw(shared_opt::s_max, on(OSCOM.OMXX));
   set_sw(shared_opt::s_constant, true);
@@ -498,17 +507,17 @@ void PROBC() {
   ADDCOM.KWT = 0;
   if (SCNCOM.NOPS > 0) {
     OPTION(probit_options);
-    if (on(OCOM.ODONT)) return;
+    if (on(OCOM.ODONT)) return false;
   }
   if (sw(s_linlog)) set_sw(s_log, true);
   if (est::name_without_value(probit_options.names.words.data(), probit_options.n_name,
                               " ...ERROR..IN RIGHT HAND SIDE OF OPTION..", err_rhs))
-    return;
+    return false;
   // Choices: two for PROBIT; LOGIT with more is the multinomial logit.
-  const int choices = probit || tobit ? 2 : std::max(2, static_cast<int>(iopt(i_choices)));
+  c.choices = c.probit || tobit ? 2 : std::max(2, static_cast<int>(iopt(i_choices)));
 
-  // The list: regressors, the constant, the dependent variable last.
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
+  c.dep = dep;
   int maxlag = deplag % 10000;
   bool invalid = deplag >= 10000;
   for (int i = 2; i <= SCNCOM.NF; ++i) {
@@ -523,159 +532,192 @@ void PROBC() {
   if (sw(shared_opt::s_constant)) ++nf;
   VLIST(nf) = dep;
   VLAG(nf) = deplag;
+  c.nf = nf;
   // TOBIT's starting values follow the command: the K coefficients and the
   // scale h (nf values). They are taken off the input before any check can
   // end the command, so they are never run as a command line.
-  std::vector<real> typed;
-  bool typed_ok = true;
   if (tobit && sw(s_readsv) && nf >= 2) {
-    typed.assign(static_cast<std::size_t>(nf), 0);
+    c.typed.assign(static_cast<std::size_t>(nf), 0);
     std::vector<char> text(256);
-    READIT_values(IOCOM.IN, text.data(), static_cast<int>(text.size()), typed.data(), nf);
-    typed_ok = !on(OCOM.OEOF) && !on(OCOM.OERR);
+    READIT_values(IOCOM.IN, text.data(), static_cast<int>(text.size()), c.typed.data(), nf);
+    c.typed_ok = !on(OCOM.OEOF) && !on(OCOM.OERR);
     OCOM.OEOF = OCOM.OERR = F_;
   }
   if (invalid || nf < 2) {
-    fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", cmd * 1000 + err_list);
-    return;
+    fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", c.cmd * 1000 + err_list);
+    return false;
   }
   SCNCOM.NF = nf;
   SCNCOM.ND = dep;
   if (on(OSCOM.ODELL)) iopt(shared_opt::i_beg) += maxlag;
-  std::int32_t wslot = 0;
   if (given(n_weight)) {
-    wslot = NAMLOC(nopt(n_weight));
-    if (wslot <= 0) {
+    c.wslot = NAMLOC(nopt(n_weight));
+    if (c.wslot <= 0) {
       fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..WEIGHT", err_rhs);
       if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-      return;
+      return false;
     }
   }
-  const bool max = sw(shared_opt::s_max);
-  copy_print_switches(max, sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat),
-                      sw(shared_opt::s_list));
+  copy_print_switches(sw(shared_opt::s_max), sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor),
+                      sw(s_rstat), sw(shared_opt::s_list));
   LODCOM.MBEG = iopt(shared_opt::i_beg);
-  if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
+  return !on(OSCOM.OSCAN) && !on(OCOM.ODONT);
+}
+
+// The sample, the output variables, the starting coefficients of INCOEF and
+// the space of the results. False when the command ends here.
+bool prepare_probit_sample(probit_call& c) {
+  const int nf = c.nf;
   LODCOM.MEND = iopt(shared_opt::i_end) == -999 ? DATCOM.IEND : iopt(shared_opt::i_end);
-  std::vector<est::list_ref> cols;
-  if (!est::checked_list(nf, wslot, cmd * 1000 + err_no_data, cols)) return;
-  est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
-  const std::vector<int> rows = std::move(in_use.obs);
-  const int nob = static_cast<int>(rows.size());
-  const int K = (nf - 1) * (choices - 1);
+  if (!est::checked_list(nf, c.wslot, c.cmd * 1000 + err_no_data, c.cols)) return false;
+  est::sample_rows in_use = est::rows_in_use(c.cols, LODCOM.MBEG, LODCOM.MEND);
+  c.rows = std::move(in_use.obs);
+  c.nob = static_cast<int>(c.rows.size());
+  c.K = (nf - 1) * (c.choices - 1);
   // TOBIT has the scale after the coefficients.
-  const int Kt = tobit ? K + 1 : K;
-  LODCOM.NOB = nob;
-  GENCOM.NPARM = K;
-  if (nob - K < 1) {
-    fail(" ...ERROR.." + ed::I(nob, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION", err_too_few);
-    return;
+  const int Kt = c.Kt = c.tobit ? c.K + 1 : c.K;
+  LODCOM.NOB = c.nob;
+  GENCOM.NPARM = c.K;
+  if (c.nob - c.K < 1) {
+    fail(" ...ERROR.." + ed::I(c.nob, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION",
+         err_too_few);
+    return false;
   }
 
   // Output variables.
   OCOM.ONVAR = T_;
-  const std::int64_t mend = LODCOM.MEND;
-  const std::int32_t kpred = make_output(shared_opt::n_predict, vt_data, mend, 1);
-  const std::int32_t kindex = make_output(n_index, vt_data, mend, 1);
-  const std::int32_t kimr = make_output(n_imratio, vt_data, mend, 1);
-  const std::int32_t kstd = make_output(shared_opt::n_stderr, vt_matrix, Kt, 1);
-  const std::int32_t ktrat = make_output(shared_opt::n_tratio, vt_matrix, Kt, 1);
-  const std::int32_t kcoefv = make_output(n_coef, vt_matrix, Kt, 1);
-  const std::int32_t kcovv =
-      make_output(n_covar, vt_symmetric, std::int64_t(Kt) * (Kt + 1) / 2, Kt);
-  if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
-  if (!typed_ok) {
-    fail(" ...ERROR..STARTING VALUES FOR READSV NOT READ", cmd * 1000 + err_readsv);
-    return;
+  c.mend = LODCOM.MEND;
+  c.kpred = make_output(shared_opt::n_predict, vt_data, c.mend, 1);
+  c.kindex = make_output(n_index, vt_data, c.mend, 1);
+  c.kimr = make_output(n_imratio, vt_data, c.mend, 1);
+  c.kstd = make_output(shared_opt::n_stderr, vt_matrix, Kt, 1);
+  c.ktrat = make_output(shared_opt::n_tratio, vt_matrix, Kt, 1);
+  c.kcoefv = make_output(n_coef, vt_matrix, Kt, 1);
+  c.kcovv = make_output(n_covar, vt_symmetric, std::int64_t(Kt) * (Kt + 1) / 2, Kt);
+  if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return false;
+  if (!c.typed_ok) {
+    fail(" ...ERROR..STARTING VALUES FOR READSV NOT READ", c.cmd * 1000 + err_readsv);
+    return false;
   }
-  std::vector<real> b(static_cast<std::size_t>(Kt), 0);
-  const bool incoef = given(n_incoef);
-  if (incoef) {
+  c.b.assign(static_cast<std::size_t>(Kt), 0);
+  c.incoef = given(n_incoef);
+  if (c.incoef) {
     const std::int32_t slot = NAMLOC(nopt(n_incoef));
     if (slot <= 0 || !data_store::has_storage(slot) || data_store::length_of(slot) < Kt) {
       fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..INCOEF", err_rhs);
-      return;
+      return false;
     }
-    for (int j = 1; j <= Kt; ++j) b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
+    for (int j = 1; j <= Kt; ++j) c.b[static_cast<std::size_t>(j - 1)] = data_store::get(slot, j);
     iopt(i_iter) = 1;
   }
-  ADDCOM.KSTD = kstd;
-  ADDCOM.KTRAT = ktrat;
+  ADDCOM.KSTD = c.kstd;
+  ADDCOM.KTRAT = c.ktrat;
   ADDCOM.KPRED = 0;
   ADDCOM.KRES = 0;
-  const std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
   std::int64_t pos =
-      est::place_results(ADDCOM.LASADD + 1, Kt, std::int64_t(Kt) * (Kt + 1) / 2, kcoefv, kcovv);
+      est::place_results(ADDCOM.LASADD + 1, Kt, std::int64_t(Kt) * (Kt + 1) / 2, c.kcoefv, c.kcovv);
   ADDCOM.KTEST = pos;
   ADDCOM.NEED = pos + 2 * (nf + 1);
   if (ADDCOM.NEED >= ADDCOM.MAXADD) {
     NOCORE();
-    return;
+    return false;
   }
   PARMSG();
-  INPCOM.LKOD = cmd;
+  INPCOM.LKOD = c.cmd;
+  return true;
+}
 
-  est::data_matrix dm;
-  if (!dm.LOADTT(cols, rows, 0)) return;
-  if (tobit) {
-    tobit_setup ts;
-    ts.dm = &dm;
-    ts.rows = rows;
-    ts.nf = nf;
-    ts.weighted = wslot > 0;
-    ts.normaliz = sw(s_normaliz);
-    ts.upper = sw(s_upper);
-    ts.negative = sw(s_negative);
-    ts.dump = sw(shared_opt::s_dump);
-    ts.incoef = incoef;
-    ts.iter = iopt(i_iter);
-    ts.piter = iopt(i_piter);
-    ts.conv = ropt(r_conv);
-    ts.limit = ropt(r_limit);
-    ts.kpred = kpred;
-    ts.kindex = kindex;
-    ts.mend = mend;
-    ts.b = b;
-    ts.readsv = !typed.empty() && !incoef;
-    ts.typed = typed;
-    // A Tobit that ends before publishing leaves no result behind.
-    const std::int64_t ktest = ADDCOM.KTEST;
-    est::withdraw();
-    ADDCOM.KTEST = ktest;
-    TOBIT(ts);
-    if (est::last_estimation().command != cmd_tobit) est::withdraw();
-    return;
-  }
-  if (choices > 2) {
-    multinomial_logit ml{dm,
-                         rows,
-                         nf,
-                         choices,
-                         wslot > 0,
-                         sw(s_normaliz),
-                         iopt(i_iter),
-                         iopt(i_piter),
-                         ropt(r_conv),
-                         incoef,
-                         sw(shared_opt::s_constant)};
-    ml.run(b, kstd, ktrat, kcoefv, kcovv);
-    return;
-  }
+void run_tobit(const probit_call& c, est::data_matrix& dm) {
+  tobit_setup ts;
+  ts.dm = &dm;
+  ts.rows = c.rows;
+  ts.nf = c.nf;
+  ts.weighted = c.wslot > 0;
+  ts.normaliz = sw(s_normaliz);
+  ts.upper = sw(s_upper);
+  ts.negative = sw(s_negative);
+  ts.dump = sw(shared_opt::s_dump);
+  ts.incoef = c.incoef;
+  ts.iter = iopt(i_iter);
+  ts.piter = iopt(i_piter);
+  ts.conv = ropt(r_conv);
+  ts.limit = ropt(r_limit);
+  ts.kpred = c.kpred;
+  ts.kindex = c.kindex;
+  ts.mend = c.mend;
+  ts.b = c.b;
+  ts.readsv = !c.typed.empty() && !c.incoef;
+  ts.typed = c.typed;
+  // A Tobit that ends before publishing leaves no result behind.
+  const std::int64_t ktest = ADDCOM.KTEST;
+  est::withdraw();
+  ADDCOM.KTEST = ktest;
+  TOBIT(ts);
+  if (est::last_estimation().command != cmd_tobit) est::withdraw();
+}
 
-  // ---- the observations ---------------------------------------------
+// The two-choice probit or logit from the loaded rows: the outcome
+// counts, the Newton iterations, the final pass over the rows, the printed
+// estimates and fit, and the published result.
+struct binary_estimation {
+  const probit_call& c;
   binary_model m;
-  m.probit = probit;
+  int K = 0, nf = 0, nob = 0;
+  bool print = false, constant = false;
+  int dfr = 0;
+  std::string depname;
+  std::vector<real> xbar, xvar;
+  // Outcomes: weighted counts and the sums and cross products at each.
+  real N = 0, N1 = 0, N0 = 0;
+  std::vector<real> s1, s0, c1, c0;
+  real L0 = 0, p = 0, naive = 0;
+  // The estimates: coefficients, the inverted negative Hessian, the
+  // log-likelihood at them.
+  std::vector<real> b, Hinv;
+  real L = 0;
+  bool perfect = false;
+  int k = 0;
+  // The final pass over the rows.
+  real cell[2][2] = {{0, 0}, {0, 0}};  // [actual][predicted]
+  real hj[2][2] = {{0, 0}, {0, 0}};
+  real wrong = 0, ssr = 0, wssr = 0, ssp = 0, sumP = 0;
+  std::vector<real> D, index;
+  real zbar = 0, Pbar = 0, scale = 0;
+
+  explicit binary_estimation(const probit_call& call) : c(call) {}
+
+  real prob(real t) const { return c.probit ? CDFNOR(t) : logistic(t); }
+
+  bool load(est::data_matrix& dm);
+  bool iterate();
+  void perfect_fit_links() const;
+  void final_pass();
+  void print_estimates() const;
+  void print_fit() const;
+  void publish();
+};
+
+// The rows of the model, the means and variations of the list, the
+// outcome counts. False when a dependent value is illegal or constant.
+bool binary_estimation::load(est::data_matrix& dm) {
+  K = c.K;
+  nf = c.nf;
+  nob = c.nob;
+  b = c.b;
+  m.probit = c.probit;
   m.K = K;
-  m.obs = rows;
+  m.obs = c.rows;
   m.xv.assign(static_cast<std::size_t>(nob) * static_cast<std::size_t>(K), 0);
   m.y.resize(static_cast<std::size_t>(nob));
   m.w.assign(static_cast<std::size_t>(nob), 1);
-  std::vector<real> xbar(static_cast<std::size_t>(nf + 1), 0), xvar(xbar);
+  xbar.assign(static_cast<std::size_t>(nf + 1), 0);
+  xvar = xbar;
+  const real xmiss = XLSCOM.XMISS;
   for (int i = 1; i <= nob; ++i) {
     for (int j = 1; j <= K; ++j)
       m.xv[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(K) + (j - 1)] = dm.at(i, j);
     m.y[i - 1] = dm.at(i, nf);
-    if (wslot > 0) {
+    if (c.wslot > 0) {
       const real wi = dm.at(i, nf + 1);
       m.w[i - 1] = on(OSCOM.OSMISS) && wi == xmiss ? 0 : wi;
     }
@@ -684,43 +726,47 @@ void PROBC() {
   for (int i = 1; i <= nob; ++i)
     for (int j = 1; j <= nf; ++j)
       xvar[j - 1] += (dm.at(i, j) - xbar[j - 1]) * (dm.at(i, j) - xbar[j - 1]);
-  if (wslot > 0 && sw(s_normaliz)) {
+  if (c.wslot > 0 && sw(s_normaliz)) {
     real s = 0;
     for (real wi : m.w) s += wi;
     const real mean = s / nob;
     if (mean > 0)
       for (real& wi : m.w) wi /= mean;
   }
-  const bool print = on(OCOM.OPUT);
-  const int piter = print ? iopt(i_piter) : 0;
-  const std::string depname = ref_name8(dep);
+  print = on(OCOM.OPUT);
+  constant = sw(shared_opt::s_constant);
+  dfr = nf - 2;
+  depname = ref_name8(c.dep);
   if (print) {
-    print_line(" " + ed::A(word, 6) + " ANALYSIS     DEPENDENT VARIABLE =" + ed::A(depname, 8) +
+    print_line(" " + ed::A(c.probit ? "PROBIT" : "LOGIT", 6) +
+               " ANALYSIS     DEPENDENT VARIABLE =" + ed::A(depname, 8) +
                " CHOICES =" + ed::I(2, 3));
     if (ropt(r_lowresp) + ropt(r_upresp) > 0) {
       print_line(" PROPORTION NATURAL NONRESPONSE =" + ed::F(ropt(r_lowresp), 10, 7));
       print_line(" PROPORTION NATURAL RESPONSE =" + ed::F(ropt(r_upresp), 10, 7));
     }
   }
-  // Outcomes: weighted counts and the sums and cross products at each.
-  real N = 0, N1 = 0, N0 = 0;
+  const std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
   int u1 = 0, u0 = 0;
   bool illegal = false;
-  std::vector<real> s1(static_cast<std::size_t>(K), 0), s0(s1);
-  std::vector<real> c1(static_cast<std::size_t>(npk), 0), c0(c1);
+  s1.assign(static_cast<std::size_t>(K), 0);
+  s0 = s1;
+  c1.assign(static_cast<std::size_t>(npk), 0);
+  c0 = c1;
   for (int i = 0; i < nob; ++i) {
     const real yi = m.y[i], wi = m.w[i];
     if (yi != 0 && yi != 1) {
-      print_line(" ...ERROR..OB NO." + ed::I(rows[i], 5) + " HAS ILLEGAL DEP. VAR." + G(yi, 15, 8));
+      print_line(" ...ERROR..OB NO." + ed::I(c.rows[i], 5) + " HAS ILLEGAL DEP. VAR." +
+                 G(yi, 15, 8));
       set_err(err_illegal);
       illegal = true;
       continue;
     }
     auto& s = yi == 1 ? s1 : s0;
-    auto& c = yi == 1 ? c1 : c0;
+    auto& cp = yi == 1 ? c1 : c0;
     for (int a = 0; a < K; ++a) {
       s[a] += wi * m.x(i)[a];
-      for (int d = 0; d <= a; ++d) c[pk(d + 1, a + 1)] += wi * m.x(i)[a] * m.x(i)[d];
+      for (int d = 0; d <= a; ++d) cp[packed_at(d + 1, a + 1)] += wi * m.x(i)[a] * m.x(i)[d];
     }
     (yi == 1 ? N1 : N0) += wi;
     ++(yi == 1 ? u1 : u0);
@@ -728,10 +774,10 @@ void PROBC() {
   }
   if (illegal) {
     OCOM.ODONT = T_;
-    return;
+    return false;
   }
   if (print) {
-    if (wslot > 0) {
+    if (c.wslot > 0) {
       print_line("   UNWEIGHTED COUNTS");
       print_line(ed::F(u0 + u1, 10, 0) + " TOTAL OBSERVATIONS");
       print_line(ed::F(u1, 10, 0) + " OBSERVATIONS AT ONE");
@@ -747,43 +793,48 @@ void PROBC() {
   }
   if (N1 <= 0 || N0 <= 0) {
     fail(" ...ERROR..DEPENDENT VARIABLE IS A CONSTANT", err_constant);
-    return;
+    return false;
   }
-  const real p = N1 / N;
-  const real L0 = N1 * log(p) + (N - N1) * log(1 - p);
+  p = N1 / N;
+  L0 = N1 * log(p) + (N - N1) * log(1 - p);
   if (print) {
     print_line(" LOG OF LIKELIHOOD WITH CONSTANT TERM ONLY =  " + G(L0, 13, 5));
     print_line(" BINOMIAL  ESTIMATE = " + ed::F(p, 6, 4));
   }
-  const real naive = std::max(p, 1 - p);
+  naive = std::max(p, 1 - p);
+  return true;
+}
 
-  // ---- starting values and Newton iterations ------------------------
+// Starting values and the Newton iterations (LOPRO: a logit stage first,
+// whose estimates divided by LPDIV start the probit). False when the
+// Hessian cannot be inverted or the model blows up.
+bool binary_estimation::iterate() {
+  const std::int64_t npk = std::int64_t(K) * (K + 1) / 2;
+  const bool probit = c.probit, incoef = c.incoef;
+  const int piter = print ? iopt(i_piter) : 0;
   std::vector<real> g(static_cast<std::size_t>(K), 0), H(static_cast<std::size_t>(npk), 0);
-  real L = L0;
-  bool perfect = false;
-  // LOPRO: a logit stage first, whose estimates divided by LPDIV start the
-  // probit.
+  L = L0;
   const bool lopro = probit && sw(s_lopro) && !incoef;
   if (lopro) m.probit = false;
   if (incoef) {
     if (!m.evaluate(b, L, g, H, perfect)) {
       OCOM.ODONT = T_;
       set_err(err_blown_up);
-      return;
+      return false;
     }
   } else if (probit && !lopro) {
     const probit_lines pl = INVNRM(N0 / N, ropt(r_lowresp), ropt(r_upresp));
     for (std::int64_t q = 0; q < npk; ++q) H[q] = -(pl.b0 * c0[q] + pl.b1 * c1[q]);
     for (int j = 0; j < K; ++j) g[j] = pl.a0 * s0[j] + pl.a1 * s1[j];
   } else {
-    if (sw(shared_opt::s_constant)) b[static_cast<std::size_t>(K - 1)] = log(p / (1 - p));
+    if (constant) b[static_cast<std::size_t>(K - 1)] = log(p / (1 - p));
     for (std::int64_t q = 0; q < npk; ++q) H[q] = p * (1 - p) * (c0[q] + c1[q]);
     for (int j = 0; j < K; ++j) g[j] = (1 - p) * s1[j] - p * s0[j];
   }
   const real conv = ropt(r_conv);
-  int k = incoef ? 1 : 0;
+  k = incoef ? 1 : 0;
   real Lprev = L;
-  auto names_row = [&](const std::vector<real>& v) {
+  auto names_row = [](const std::vector<real>& v) {
     std::string line = " ";
     for (std::size_t j = 0; j < v.size(); ++j) {
       line += G(v[j], 12, 5);
@@ -793,12 +844,10 @@ void PROBC() {
       }
     }
   };
-  auto iteration_line = [&](int it, real l) {
+  auto iteration_line = [](int it, real l) {
     print_line(" ITERATION" + ed::I(it, 3) + "      LOG OF LIKELIHOOD FUNCTION = " + G(l, 13, 5));
   };
   // The results of the logit stage of LOPRO.
-  const bool constant = sw(shared_opt::s_constant);
-  const int dfr = nf - 2;
   auto logit_stage = [&](const std::vector<real>& bl, const std::vector<real>& vl, real Ll) {
     if (!print) return;
     print_line("");
@@ -806,7 +855,7 @@ void PROBC() {
     print_line(std::string(46, ' ') + "ASYMPTOTIC");
     print_line(std::string(19, ' ') + "ESTIMATES      STANDARD ERRORS    T-RATIOS");
     for (int j = 0; j < K; ++j) {
-      const real vj = vl[pk(j + 1, j + 1)];
+      const real vj = vl[packed_at(j + 1, j + 1)];
       const std::string name = ed::A(ref_name8(VLIST(j + 1)), 8);
       if (!(vj > 0))
         print_line(" ...WARNING..NEGATIVE VARIANCE ON VARIABLE " + name + "     " + G(vj, 13, 5));
@@ -829,7 +878,6 @@ void PROBC() {
     print_line("");
     print_line(" PROBIT ANALYSIS STARTING FROM LOGIT ESTIMATES");
   };
-  std::vector<real> Hinv;
   for (int stage = lopro ? 1 : 2; stage <= 2; ++stage) {
     if (stage == 2 && lopro) {
       logit_stage(b, Hinv, L);
@@ -853,8 +901,8 @@ void PROBC() {
             " ...WARNING..THIS IS PROBABLY DUE TO PERFECT MULTICOLLINEARITY  WITH VARIABLE " +
             ed::A(ref_name8(VLIST(std::min(row, K))), 8));
         OCOM.ODONT = T_;
-        set_err(cmd * 1000 + err_singular);
-        return;
+        set_err(c.cmd * 1000 + err_singular);
+        return false;
       }
       real S1 = 0, S0 = 0;
       if (!incoef) newton_step(b, Hinv, g, S1, S0);
@@ -867,7 +915,7 @@ void PROBC() {
       if (!m.evaluate(b, L, g, H, perfect)) {
         OCOM.ODONT = T_;
         set_err(err_blown_up);
-        return;
+        return false;
       }
       if (perfect && piter != 0 && k % piter == 0) print_line(" ..PERFECT FIT");
     }
@@ -878,33 +926,38 @@ void PROBC() {
     print_line(" ITERATION" + ed::I(k, 3) + " ESTIMATES");
     names_row(b);
   }
-  if (perfect && print) {
-    for (int j = 0; j < K; ++j) {
-      if (VLIST(j + 1) == est::constant_code()) continue;
-      real lo0 = VK_R(9.9e31), hi0 = VK_R(-9.9e31), lo1 = lo0, hi1 = hi0;
-      for (int i = 0; i < nob; ++i) {
-        const real v = m.x(i)[j];
-        if (m.y[i] == 1) {
-          lo1 = std::min(lo1, v);
-          hi1 = std::max(hi1, v);
-        } else {
-          lo0 = std::min(lo0, v);
-          hi0 = std::max(hi0, v);
-        }
-      }
-      if (hi0 < lo1 || lo0 > hi1)
-        print_line(" PERFECT FIT DUE TO EXACT LINK BETWEEN " + ref_name8(VLIST(j + 1)) + " AND " +
-                   depname);
-    }
-  }
+  return true;
+}
 
-  // ---- final pass ---------------------------------------------------
+// A perfect fit: the regressors whose values at zero and one do not
+// overlap.
+void binary_estimation::perfect_fit_links() const {
+  for (int j = 0; j < K; ++j) {
+    if (VLIST(j + 1) == est::constant_code()) continue;
+    real lo0 = VK_R(9.9e31), hi0 = VK_R(-9.9e31), lo1 = lo0, hi1 = hi0;
+    for (int i = 0; i < nob; ++i) {
+      const real v = m.x(i)[j];
+      if (m.y[i] == 1) {
+        lo1 = std::min(lo1, v);
+        hi1 = std::max(hi1, v);
+      } else {
+        lo0 = std::min(lo0, v);
+        hi0 = std::max(hi0, v);
+      }
+    }
+    if (hi0 < lo1 || lo0 > hi1)
+      print_line(" PERFECT FIT DUE TO EXACT LINK BETWEEN " + ref_name8(VLIST(j + 1)) + " AND " +
+                 depname);
+  }
+}
+
+// The rows at the estimates: the prediction table, the squared residuals,
+// the aggregate derivatives, the index (and inverse Mills ratios), then the
+// scale factor at the means.
+void binary_estimation::final_pass() {
   const bool logx = sw(s_log);
-  auto prob = [&](real t) { return probit ? CDFNOR(t) : logistic(t); };
-  real cell[2][2] = {{0, 0}, {0, 0}};  // [actual][predicted]
-  real wrong = 0, ssr = 0, wssr = 0, ssp = 0, sumP = 0;
-  real hj[2][2] = {{0, 0}, {0, 0}};
-  std::vector<real> D(static_cast<std::size_t>(K), 0), index(static_cast<std::size_t>(nob));
+  D.assign(static_cast<std::size_t>(K), 0);
+  index.resize(static_cast<std::size_t>(nob));
   const real ex = machine().exlim;
   for (int i = 0; i < nob; ++i) {
     real t = 0;
@@ -920,117 +973,122 @@ void PROBC() {
     sumP += wi * P;
     hj[act][1] += wi * P;
     hj[act][0] += wi * (1 - P);
-    const real f = probit ? density(t) : P * (1 - P);
+    const real f = c.probit ? density(t) : P * (1 - P);
     for (int j = 0; j < K; ++j) D[j] += wi * f * b[j] * (logx ? 1 : m.x(i)[j]);
     index[static_cast<std::size_t>(i)] = std::clamp(t, -ex, ex);
-    if (kimr > 0) store(kimr, rows[i], density(t) / (yi + P - 1));
+    if (c.kimr > 0) store(c.kimr, c.rows[i], density(t) / (yi + P - 1));
   }
-  // Covariance: the inverted negative Hessian.
-  std::vector<real> v = Hinv;
-  real zbar = 0;
+  zbar = 0;
   for (int j = 0; j < K; ++j) zbar += xbar[j] * b[j];
-  const real Pbar = prob(zbar);
-  const real scale =
-      probit ? exp(-zbar * zbar / 2) / VK_R(2.506628274631)
-             : exp(std::clamp(zbar, -ex, ex)) /
-                   ((1 + exp(std::clamp(zbar, -ex, ex))) * (1 + exp(std::clamp(zbar, -ex, ex))));
-  set_result(res_val1, scale);
-  set_result(rs_llf, L);
-  XLSCOM.XMAXL = L;
-  if (print) {
-    if (logx) {
-      print_line("");
-      print_line(" ELASTICITIES ASSUME LOG-TRANSFORMED VARIABLES");
-    }
+  Pbar = prob(zbar);
+  scale = c.probit ? exp(-zbar * zbar / 2) / VK_R(2.506628274631)
+                   : exp(std::clamp(zbar, -ex, ex)) / ((1 + exp(std::clamp(zbar, -ex, ex))) *
+                                                       (1 + exp(std::clamp(zbar, -ex, ex))));
+}
+
+// The estimates with their elasticities, then the marginal effects at the
+// typical case.
+void binary_estimation::print_estimates() const {
+  const bool logx = sw(s_log);
+  const real ex = machine().exlim;
+  // Covariance: the inverted negative Hessian.
+  const std::vector<real>& v = Hinv;
+  if (logx) {
     print_line("");
-    print_line(std::string(33, ' ') + "ASYMPTOTIC" + std::string(25, ' ') + "WEIGHTED");
-    print_line(" VARIABLE    ESTIMATED      STANDARD     T-RATIO    ELASTICITY      AGGREGATE");
-    print_line("   NAME     COEFFICIENT       ERROR                  AT MEANS      ELASTICITY");
-    for (int j = 0; j < K; ++j) {
-      const real vj = v[pk(j + 1, j + 1)];
-      if (!(vj > 0)) {
-        print_line(" ...WARNING..NEGATIVE VARIANCE ON VARIABLE" + ed::I(j + 1, 4) + "     " +
-                   G(vj, 13, 5));
-        continue;
-      }
-      const real se = sqrt(vj);
-      const real xb = logx ? 1 : xbar[j];
-      const real el =
-          probit ? (Pbar != 0 ? density(zbar) * b[j] * xb / Pbar : 0) : (1 - Pbar) * b[j] * xb;
-      print_line(" " + ed::A(ref_name8(VLIST(j + 1)), 8) + "    " + G(b[j], 13, 5) + G(se, 13, 5) +
-                 G(b[j] / se, 13, 5) + G(el, 13, 5) + G(D[j] / sumP, 13, 5));
+    print_line(" ELASTICITIES ASSUME LOG-TRANSFORMED VARIABLES");
+  }
+  print_line("");
+  print_line(std::string(33, ' ') + "ASYMPTOTIC" + std::string(25, ' ') + "WEIGHTED");
+  print_line(" VARIABLE    ESTIMATED      STANDARD     T-RATIO    ELASTICITY      AGGREGATE");
+  print_line("   NAME     COEFFICIENT       ERROR                  AT MEANS      ELASTICITY");
+  for (int j = 0; j < K; ++j) {
+    const real vj = v[packed_at(j + 1, j + 1)];
+    if (!(vj > 0)) {
+      print_line(" ...WARNING..NEGATIVE VARIANCE ON VARIABLE" + ed::I(j + 1, 4) + "     " +
+                 G(vj, 13, 5));
+      continue;
     }
-    print_line("");
-    print_line(" SCALE FACTOR = " + G(scale, 13, 5));
-    // Marginal effects at the typical case.
-    std::vector<real> typical(static_cast<std::size_t>(K));
-    std::vector<bool> dummy(static_cast<std::size_t>(K), false);
-    bool any_dummy = false, all_dummy = true;
-    for (int j = 0; j < K; ++j) {
-      typical[j] = xbar[j];
-      if (VLIST(j + 1) == est::constant_code()) continue;
-      bool is01 = true;
-      real w0 = 0, w1 = 0;
-      for (int i = 0; i < nob; ++i) {
-        const real xv = m.x(i)[j];
-        if (fabs(xv) <= VK_R(1e-12))
-          w0 += m.w[i];
-        else if (fabs(xv - 1) <= VK_R(1e-12))
-          w1 += m.w[i];
-        else
-          is01 = false;
-      }
-      dummy[j] = is01;
-      if (is01) {
-        typical[j] = w0 < w1 + 1 ? 1 : 0;
-        any_dummy = true;
-      } else {
-        all_dummy = false;
-      }
+    const real se = sqrt(vj);
+    const real xb = logx ? 1 : xbar[j];
+    const real el =
+        c.probit ? (Pbar != 0 ? density(zbar) * b[j] * xb / Pbar : 0) : (1 - Pbar) * b[j] * xb;
+    print_line(" " + ed::A(ref_name8(VLIST(j + 1)), 8) + "    " + G(b[j], 13, 5) + G(se, 13, 5) +
+               G(b[j] / se, 13, 5) + G(el, 13, 5) + G(D[j] / sumP, 13, 5));
+  }
+  print_line("");
+  print_line(" SCALE FACTOR = " + G(scale, 13, 5));
+  // Marginal effects at the typical case.
+  std::vector<real> typical(static_cast<std::size_t>(K));
+  std::vector<bool> dummy(static_cast<std::size_t>(K), false);
+  bool any_dummy = false, all_dummy = true;
+  for (int j = 0; j < K; ++j) {
+    typical[j] = xbar[j];
+    if (VLIST(j + 1) == est::constant_code()) continue;
+    bool is01 = true;
+    real w0 = 0, w1 = 0;
+    for (int i = 0; i < nob; ++i) {
+      const real xv = m.x(i)[j];
+      if (fabs(xv) <= VK_R(1e-12))
+        w0 += m.w[i];
+      else if (fabs(xv - 1) <= VK_R(1e-12))
+        w1 += m.w[i];
+      else
+        is01 = false;
     }
-    if (logx && !all_dummy) {
-      print_line("");
-      print_line("  MARGINAL EFFECTS ASSUME ALL VARIABLES ARE LOG-TRANSFORMED");
-      print_line("  (EXCEPT DUMMY VARIABLES)");
-    }
-    print_line("");
-    if (!any_dummy) {
-      print_line(" VARIABLE      MARGINAL    VARIABLE");
-      print_line("   NAME         EFFECT       MEANS");
+    dummy[j] = is01;
+    if (is01) {
+      typical[j] = w0 < w1 + 1 ? 1 : 0;
+      any_dummy = true;
     } else {
-      print_line(" VARIABLE      MARGINAL      ----- PROBABILITIES FOR A TYPICAL CASE -----");
-      print_line("   NAME         EFFECT        CASE         X=0          X=1        MARGINAL");
-      print_line(std::string(29, ' ') + "VALUES" + std::string(33, ' ') + "EFFECT");
-    }
-    for (int j = 0; j < K; ++j) {
-      real me = scale * b[j];
-      if (logx && !dummy[j]) {
-        real s = 0, sw8 = 0;
-        for (int i = 0; i < nob; ++i) {
-          s += m.w[i] * exp(std::clamp(m.x(i)[j], -ex, ex));
-          sw8 += m.w[i];
-        }
-        if (s != 0) me /= s / sw8;
-      }
-      std::string line =
-          " " + ed::A(ref_name8(VLIST(j + 1)), 8) + "    " + G(me, 13, 5) + G(typical[j], 13, 5);
-      if (dummy[j]) {
-        std::vector<real> xc = typical;
-        real z0 = 0, z1 = 0;
-        xc[j] = 0;
-        for (int a = 0; a < K; ++a) z0 += xc[a] * b[a];
-        xc[j] = 1;
-        for (int a = 0; a < K; ++a) z1 += xc[a] * b[a];
-        const real p0 = prob(z0), p1 = prob(z1);
-        line += G(p0, 13, 5) + G(p1, 13, 5) + G(p1 - p0, 13, 5);
-      }
-      print_line(line);
+      all_dummy = false;
     }
   }
-  // Fit statistics. Without a constant the constant-only model is not
-  // nested in the fitted one: the likelihood-ratio test is not made.
-  // A fit no better than the constant alone can leave LR a rounding error
-  // below zero.
+  if (logx && !all_dummy) {
+    print_line("");
+    print_line("  MARGINAL EFFECTS ASSUME ALL VARIABLES ARE LOG-TRANSFORMED");
+    print_line("  (EXCEPT DUMMY VARIABLES)");
+  }
+  print_line("");
+  if (!any_dummy) {
+    print_line(" VARIABLE      MARGINAL    VARIABLE");
+    print_line("   NAME         EFFECT       MEANS");
+  } else {
+    print_line(" VARIABLE      MARGINAL      ----- PROBABILITIES FOR A TYPICAL CASE -----");
+    print_line("   NAME         EFFECT        CASE         X=0          X=1        MARGINAL");
+    print_line(std::string(29, ' ') + "VALUES" + std::string(33, ' ') + "EFFECT");
+  }
+  for (int j = 0; j < K; ++j) {
+    real me = scale * b[j];
+    if (logx && !dummy[j]) {
+      real s = 0, sw8 = 0;
+      for (int i = 0; i < nob; ++i) {
+        s += m.w[i] * exp(std::clamp(m.x(i)[j], -ex, ex));
+        sw8 += m.w[i];
+      }
+      if (s != 0) me /= s / sw8;
+    }
+    std::string line(" ");
+    line.append(ed::A(ref_name8(VLIST(j + 1)), 8)).append("    ");
+    line.append(G(me, 13, 5)).append(G(typical[j], 13, 5));
+    if (dummy[j]) {
+      std::vector<real> xc = typical;
+      real z0 = 0, z1 = 0;
+      xc[j] = 0;
+      for (int a = 0; a < K; ++a) z0 += xc[a] * b[a];
+      xc[j] = 1;
+      for (int a = 0; a < K; ++a) z1 += xc[a] * b[a];
+      const real p0 = prob(z0), p1 = prob(z1);
+      line += G(p0, 13, 5) + G(p1, 13, 5) + G(p1 - p0, 13, 5);
+    }
+    print_line(line);
+  }
+}
+
+// Fit statistics and the prediction tables. Without a constant the
+// constant-only model is not nested in the fitted one: the
+// likelihood-ratio test is not made. A fit no better than the constant
+// alone can leave LR a rounding error below zero.
+void binary_estimation::print_fit() const {
   const real LR = std::max(real(0), -2 * (L0 - L));
   real cdf = 0;
   const real pval = constant && dfr > 0 ? PCHI(LR, dfr, cdf) : 0;
@@ -1041,52 +1099,54 @@ void PROBC() {
   const real cragg = maddala / (1 - exp(2 * L0 / N));
   const real estrella = 1 - pow(L / L0, -2 * L0 / N);
   const real chow = 1 - ssr / ssp;
-  if (print) {
-    print_line("");
-    print_line(" LOG-LIKELIHOOD FUNCTION =" + G(L, 13, 5));
-    if (constant) {
-      print_line(" LOG-LIKELIHOOD(0)  = " + G(L0, 13, 5));
-      if (dfr > 0)
-        print_line(" LIKELIHOOD RATIO TEST  = " + G(LR, 14, 6) + "WITH" + ed::I(dfr, 6) +
-                   "  D.F.   P-VALUE=" + ed::F(pval, 8, 5));
-    }
-    print_line("");
-    print_line(" ESTRELLA R-SQUARE        " + G(estrella, 14, 5));
-    print_line(" MADDALA R-SQUARE     " + G(maddala, 18, 5));
-    print_line(" CRAGG-UHLER R-SQUARE " + G(cragg, 18, 5));
-    print_line(" MCFADDEN R-SQUARE        " + G(mcf, 14, 5));
-    print_line("      ADJUSTED FOR DEGREES OF FREEDOM     " + G(adj, 14, 5));
-    print_line("      APPROXIMATELY F-DISTRIBUTED " + G(fval, 14, 5) + "  WITH   " + ed::I(dfr, 6) +
-               "  AND" + ed::I(K, 6) + "  D.F.");
-    print_line(" CHOW R-SQUARE            " + G(chow, 14, 5));
-    print_line("");
-    print_line(std::string(10, ' ') + "PREDICTION SUCCESS TABLE");
-    print_line(std::string(24, ' ') + "ACTUAL");
-    print_line(std::string(18, ' ') + "0" + std::string(13, ' ') + "1");
-    print_line(std::string(11, ' ') + "0" + ed::F(cell[0][0], 8, 0) + std::string(6, ' ') +
-               ed::F(cell[1][0], 8, 0));
-    print_line(" PREDICTED 1" + ed::F(cell[0][1], 8, 0) + std::string(6, ' ') +
-               ed::F(cell[1][1], 8, 0));
-    const real right = N - wrong;
-    print_line("");
-    print_line(" NUMBER OF RIGHT PREDICTIONS =    " + G(right, 12, 3));
-    print_line(" PERCENTAGE OF RIGHT PREDICTIONS = " + G(right / N, 14, 5));
-    print_line(" NAIVE MODEL PERCENTAGE OF RIGHT PREDICTIONS = " + G(naive, 14, 5));
-    if (right / N < naive)
-      print_line(" ...NOTE..YOUR PERCENTAGE OF RIGHT PREDICTIONS IS WORSE THAN THE NAIVE MODEL");
-    print_line("");
-    print_line(" EXPECTED OBSERVATIONS AT 0  = " + ed::F(N - sumP, 12, 1) +
-               "   OBSERVED = " + ed::F(N0, 8, 1));
-    print_line(" EXPECTED OBSERVATIONS AT 1  = " + ed::F(sumP, 12, 1) +
-               "   OBSERVED = " + ed::F(N1, 8, 1));
-    print_line(" SUM OF SQUARED \"RESIDUALS\" =       " + G(ssr, 14, 5));
-    print_line(" WEIGHTED SUM OF SQUARED \"RESIDUALS\" = " + G(wssr, 14, 5));
-    hensher_johnson({{hj[0][0], hj[0][1]}, {hj[1][0], hj[1][1]}}, {N0, N1}, N);
+  print_line("");
+  print_line(" LOG-LIKELIHOOD FUNCTION =" + G(L, 13, 5));
+  if (constant) {
+    print_line(" LOG-LIKELIHOOD(0)  = " + G(L0, 13, 5));
+    if (dfr > 0)
+      print_line(" LIKELIHOOD RATIO TEST  = " + G(LR, 14, 6) + "WITH" + ed::I(dfr, 6) +
+                 "  D.F.   P-VALUE=" + ed::F(pval, 8, 5));
   }
+  print_line("");
+  print_line(" ESTRELLA R-SQUARE        " + G(estrella, 14, 5));
+  print_line(" MADDALA R-SQUARE     " + G(maddala, 18, 5));
+  print_line(" CRAGG-UHLER R-SQUARE " + G(cragg, 18, 5));
+  print_line(" MCFADDEN R-SQUARE        " + G(mcf, 14, 5));
+  print_line("      ADJUSTED FOR DEGREES OF FREEDOM     " + G(adj, 14, 5));
+  print_line("      APPROXIMATELY F-DISTRIBUTED " + G(fval, 14, 5) + "  WITH   " + ed::I(dfr, 6) +
+             "  AND" + ed::I(K, 6) + "  D.F.");
+  print_line(" CHOW R-SQUARE            " + G(chow, 14, 5));
+  print_line("");
+  print_line(std::string(10, ' ') + "PREDICTION SUCCESS TABLE");
+  print_line(std::string(24, ' ') + "ACTUAL");
+  print_line(std::string(18, ' ') + "0" + std::string(13, ' ') + "1");
+  print_line(std::string(11, ' ') + "0" + ed::F(cell[0][0], 8, 0) + std::string(6, ' ') +
+             ed::F(cell[1][0], 8, 0));
+  print_line(" PREDICTED 1" + ed::F(cell[0][1], 8, 0) + std::string(6, ' ') +
+             ed::F(cell[1][1], 8, 0));
+  const real right = N - wrong;
+  print_line("");
+  print_line(" NUMBER OF RIGHT PREDICTIONS =    " + G(right, 12, 3));
+  print_line(" PERCENTAGE OF RIGHT PREDICTIONS = " + G(right / N, 14, 5));
+  print_line(" NAIVE MODEL PERCENTAGE OF RIGHT PREDICTIONS = " + G(naive, 14, 5));
+  if (right / N < naive)
+    print_line(" ...NOTE..YOUR PERCENTAGE OF RIGHT PREDICTIONS IS WORSE THAN THE NAIVE MODEL");
+  print_line("");
+  print_line(" EXPECTED OBSERVATIONS AT 0  = " + ed::F(N - sumP, 12, 1) +
+             "   OBSERVED = " + ed::F(N0, 8, 1));
+  print_line(" EXPECTED OBSERVATIONS AT 1  = " + ed::F(sumP, 12, 1) +
+             "   OBSERVED = " + ed::F(N1, 8, 1));
+  print_line(" SUM OF SQUARED \"RESIDUALS\" =       " + G(ssr, 14, 5));
+  print_line(" WEIGHTED SUM OF SQUARED \"RESIDUALS\" = " + G(wssr, 14, 5));
+  hensher_johnson({{hj[0][0], hj[0][1]}, {hj[1][0], hj[1][1]}}, {N0, N1}, N);
+}
 
-  // ---- the result: published, then the common printer --------------
+// The result: published, then the common printer and the PREDICT and
+// INDEX variables.
+void binary_estimation::publish() {
+  const real xmiss = XLSCOM.XMISS;
   est::estimation_result res;
-  res.command = cmd;
+  res.command = c.cmd;
   res.ncoef = K;
   res.zz = N;
   res.swt = N;
@@ -1099,10 +1159,10 @@ void PROBC() {
     res.refs.push_back(VLIST(j));
     res.lags.push_back(VLAG(j));
   }
-  res.weighted = wslot > 0;
-  res.obs = rows;
+  res.weighted = c.wslot > 0;
+  res.obs = c.rows;
   res.b = b;
-  res.v = v;
+  res.v = Hinv;
   res.y = m.y;
   res.e = index;
   res.xbar = xbar;
@@ -1114,16 +1174,63 @@ void PROBC() {
   est::publish(std::move(res));
   OLSOUT(est::last_estimation());
   set_result(rs_llf, L);
-  for (std::int64_t t = 1; t <= mend; ++t) {
-    store(kpred, t, xmiss);
-    store(kindex, t, xmiss);
+  for (std::int64_t t = 1; t <= c.mend; ++t) {
+    store(c.kpred, t, xmiss);
+    store(c.kindex, t, xmiss);
   }
   for (int i = 0; i < nob; ++i) {
     const real t = index[static_cast<std::size_t>(i)];
-    store(kindex, rows[i], t);
-    store(kpred, rows[i], probit ? CDFNOR(t) : std::max(VK_R(1e-36), logistic(t)));
+    store(c.kindex, c.rows[i], t);
+    store(c.kpred, c.rows[i], c.probit ? CDFNOR(t) : std::max(VK_R(1e-36), logistic(t)));
   }
-  INPCOM.LKOD = cmd;
+  INPCOM.LKOD = c.cmd;
+}
+
+}  // namespace
+
+void PROBC() {
+  trace_if("PROBC");
+  if (SCNCOM.NF < 1) return;
+  probit_call c;
+  c.cmd = INPCOM.IKOD;
+  c.probit = c.cmd == cmd_probit;
+  c.tobit = c.cmd == cmd_tobit;
+  if (!read_probit_command(c) || !prepare_probit_sample(c)) return;
+
+  est::data_matrix dm;
+  if (!dm.LOADTT(c.cols, c.rows, 0)) return;
+  if (c.tobit) {
+    run_tobit(c, dm);
+    return;
+  }
+  if (c.choices > 2) {
+    multinomial_logit ml{dm,
+                         c.rows,
+                         c.nf,
+                         c.choices,
+                         c.wslot > 0,
+                         sw(s_normaliz),
+                         iopt(i_iter),
+                         iopt(i_piter),
+                         ropt(r_conv),
+                         c.incoef,
+                         sw(shared_opt::s_constant)};
+    ml.run(c.b, c.kstd, c.ktrat, c.kcoefv, c.kcovv);
+    return;
+  }
+
+  binary_estimation be(c);
+  if (!be.load(dm) || !be.iterate()) return;
+  if (be.perfect && be.print) be.perfect_fit_links();
+  be.final_pass();
+  set_result(res_val1, be.scale);
+  set_result(rs_llf, be.L);
+  XLSCOM.XMAXL = be.L;
+  if (be.print) {
+    be.print_estimates();
+    be.print_fit();
+  }
+  be.publish();
 }
 
 }  // namespace vk

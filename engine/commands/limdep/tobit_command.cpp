@@ -12,6 +12,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
@@ -33,10 +34,6 @@ namespace {
 constexpr int err_no_limit = 57012, err_all_limit = 57013, err_iterations = 57014,
               err_singular = 57017;
 
-std::size_t pk(int i, int j) {  // packed (i, j), 1-based, any order
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
 std::string G(real x, int w, int d) { return ed::G(x, w, d); }
 
 // Inverts the packed matrix a of order n in place; a failure is reported
@@ -89,26 +86,26 @@ struct tobit_model {
         n1 += wi;
         for (int a = 0; a < K; ++a) {
           g[a] += wi * r * xi[a];
-          for (int c = 0; c <= a; ++c) H[pk(c + 1, a + 1)] += wi * xi[a] * xi[c];
-          H[pk(a + 1, Kh)] -= wi * xi[a] * y[i];
+          for (int c = 0; c <= a; ++c) H[packed_at(c + 1, a + 1)] += wi * xi[a] * xi[c];
+          H[packed_at(a + 1, Kh)] -= wi * xi[a] * y[i];
         }
         g[K] -= wi * r * y[i];
-        H[pk(Kh, Kh)] += wi * y[i] * y[i];
+        H[packed_at(Kh, Kh)] += wi * y[i] * y[i];
       } else {
         const real z = xa - h * L;
         const real u = std::max(upper_tail(z), VK_R(1e-10));
         const real lam = density(z) / u, c2 = wi * lam * (lam - z);
         for (int a = 0; a < K; ++a) {
           g[a] -= wi * lam * xi[a];
-          for (int c = 0; c <= a; ++c) H[pk(c + 1, a + 1)] += c2 * xi[a] * xi[c];
-          H[pk(a + 1, Kh)] -= c2 * xi[a] * L;
+          for (int c = 0; c <= a; ++c) H[packed_at(c + 1, a + 1)] += c2 * xi[a] * xi[c];
+          H[packed_at(a + 1, Kh)] -= c2 * xi[a] * L;
         }
         g[K] += wi * lam * L;
-        H[pk(Kh, Kh)] += c2 * L * L;
+        H[packed_at(Kh, Kh)] += c2 * L * L;
       }
     }
     g[K] += n1 / h;
-    H[pk(Kh, Kh)] += n1 / (h * h);
+    H[packed_at(Kh, Kh)] += n1 / (h * h);
   }
 
   static real upper_tail(real z) { return CDFNOR(-z); }
@@ -187,6 +184,51 @@ real TOBP(const std::vector<std::vector<real>>& x, const std::vector<real>& y,
   return llf;
 }
 
+namespace {
+
+// The starting values from the moments of the non-limit (Snl, sxy, syy)
+// and limit (Sl, sxl, sly, slyy) observations, linearised by the line
+// c0 + c1 z through the inverse Mills ratio: the K coefficients times h,
+// then h. False when the moment matrix cannot be inverted.
+bool moment_start(const std::vector<real>& Snl, const std::vector<real>& Sl,
+                  const std::vector<real>& sxy, const std::vector<real>& sxl, real syy, real sly,
+                  real slyy, real N1, real c0, real c1, std::vector<real>& b) {
+  const int K = static_cast<int>(sxy.size());
+  const std::size_t npx = Snl.size();
+  std::vector<real> A(npx);
+  for (std::size_t q = 0; q < npx; ++q) A[q] = Snl[q] - c1 * Sl[q];
+  if (!inverted(A, K)) return false;
+  std::vector<real> u(static_cast<std::size_t>(K), 0), v(u);
+  for (int a = 0; a < K; ++a)
+    for (int c = 0; c < K; ++c) {
+      u[a] += A[packed_at(a + 1, c + 1)] * sxy[c];
+      v[a] += c0 * A[packed_at(a + 1, c + 1)] * sxl[c];
+    }
+  real q2 = -(syy - c1 * slyy), q1 = -c0 * sly;
+  for (int a = 0; a < K; ++a) {
+    q2 += u[a] * sxy[a];
+    q1 += v[a] * sxy[a];
+  }
+  // h solves q2 h^2 + q1 h + N1 = 0: the larger root when one is
+  // positive; h = 1 when neither is, or when the roots are not real.
+  const real disc = q1 * q1 - 4 * q2 * N1;
+  real hs = 1;
+  if (disc < 0 || q2 == 0) {
+    print_line(" BOTH ROOTS NEGATIVE   COEF(ND) = 1.0");
+  } else {
+    const real r1 = (-q1 - sqrt(disc)) / (2 * q2), r2 = (-q1 + sqrt(disc)) / (2 * q2);
+    if (r1 <= 0 && r2 <= 0)
+      print_line(" BOTH ROOTS NEGATIVE   COEF(ND) = 1.0");
+    else
+      hs = std::max(r1, r2);
+  }
+  for (int a = 0; a < K; ++a) b[a] = u[a] * hs + v[a];
+  b[static_cast<std::size_t>(K)] = hs;
+  return true;
+}
+
+}  // namespace
+
 void TOBIT(tobit_setup& s) {
   trace_if("TOBIT");
   const bool print = on(OCOM.OPUT);
@@ -253,7 +295,7 @@ void TOBIT(tobit_setup& s) {
       slyy += wi * L * L;
       for (int a = 0; a < K; ++a) {
         sxl[a] += wi * xi[a];
-        for (int c = 0; c <= a; ++c) Sl[pk(c + 1, a + 1)] += wi * xi[a] * xi[c];
+        for (int c = 0; c <= a; ++c) Sl[packed_at(c + 1, a + 1)] += wi * xi[a] * xi[c];
       }
     } else {
       N1 += wi;
@@ -261,7 +303,7 @@ void TOBIT(tobit_setup& s) {
       syy += wi * yi * yi;
       for (int a = 0; a < K; ++a) {
         sxy[a] += wi * xi[a] * yi;
-        for (int c = 0; c <= a; ++c) Snl[pk(c + 1, a + 1)] += wi * xi[a] * xi[c];
+        for (int c = 0; c <= a; ++c) Snl[packed_at(c + 1, a + 1)] += wi * xi[a] * xi[c];
       }
     }
   }
@@ -314,36 +356,8 @@ void TOBIT(tobit_setup& s) {
   std::vector<real> b(static_cast<std::size_t>(Kh), 0);
   if (s.incoef) {
     b = s.b;
-  } else {
-    std::vector<real> A(npx);
-    for (std::size_t q = 0; q < npx; ++q) A[q] = Snl[q] - c1 * Sl[q];
-    if (!inverted(A, K)) return;
-    std::vector<real> u(static_cast<std::size_t>(K), 0), v(u);
-    for (int a = 0; a < K; ++a)
-      for (int c = 0; c < K; ++c) {
-        u[a] += A[pk(a + 1, c + 1)] * sxy[c];
-        v[a] += c0 * A[pk(a + 1, c + 1)] * sxl[c];
-      }
-    real q2 = -(syy - c1 * slyy), q1 = -c0 * sly;
-    for (int a = 0; a < K; ++a) {
-      q2 += u[a] * sxy[a];
-      q1 += v[a] * sxy[a];
-    }
-    // h solves q2 h^2 + q1 h + N1 = 0: the larger root when one is
-    // positive; h = 1 when neither is, or when the roots are not real.
-    const real disc = q1 * q1 - 4 * q2 * N1;
-    real hs = 1;
-    if (disc < 0 || q2 == 0) {
-      print_line(" BOTH ROOTS NEGATIVE   COEF(ND) = 1.0");
-    } else {
-      const real r1 = (-q1 - sqrt(disc)) / (2 * q2), r2 = (-q1 + sqrt(disc)) / (2 * q2);
-      if (r1 <= 0 && r2 <= 0)
-        print_line(" BOTH ROOTS NEGATIVE   COEF(ND) = 1.0");
-      else
-        hs = std::max(r1, r2);
-    }
-    for (int a = 0; a < K; ++a) b[a] = u[a] * hs + v[a];
-    b[static_cast<std::size_t>(K)] = hs;
+  } else if (!moment_start(Snl, Sl, sxy, sxl, syy, sly, slyy, N1, c0, c1, b)) {
+    return;
   }
 
   // READSV: the typed regression coefficients and h replace the starting
@@ -377,7 +391,7 @@ void TOBIT(tobit_setup& s) {
     if (!s.incoef)
       for (int a = 0; a < Kh; ++a) {
         real d = 0;
-        for (int c = 0; c < Kh; ++c) d += Hinv[pk(a + 1, c + 1)] * g[c];
+        for (int c = 0; c < Kh; ++c) d += Hinv[packed_at(a + 1, c + 1)] * g[c];
         if (fabs(d) > s.conv * (b[a] != 0 ? fabs(b[a]) : 1)) settled = false;
         b[a] += d;
       }
@@ -423,7 +437,7 @@ void TOBIT(tobit_setup& s) {
   const real Ey = Pbar * xb + sd * density(zbar) + (1 - Pbar) * L;
   const real ybar = xbar[static_cast<std::size_t>(K)];
   std::vector<real> se(static_cast<std::size_t>(Kh));
-  for (int j = 0; j < Kh; ++j) se[j] = sqrt(fabs(Hinv[pk(j + 1, j + 1)]));
+  for (int j = 0; j < Kh; ++j) se[j] = sqrt(fabs(Hinv[packed_at(j + 1, j + 1)]));
   if (print) {
     print_line("");
     print_line(std::string(30, ' ') + "ASYMPTOTIC");

@@ -142,6 +142,126 @@ bool dual_hessian(const nl::objective& obj, std::vector<real> b, real delta, std
   return valid;
 }
 
+// The linear model from the multipliers b: the coefficients, their
+// entropies, the covariance T'T (T = H^-1 Z, Hinv the inverse second
+// derivatives of the dual) and the residuals. False when a support
+// probability is not positive (the message printed, no result left).
+bool linear_estimates(const nl::gme_problem& p, const std::vector<real>& b,
+                      const std::vector<real>& Hinv, bool print, bool& cov_ok,
+                      std::vector<real>& beta, std::vector<real>& V, std::vector<real>& e) {
+  const int m = p.m, nob = p.nobs;
+  const real zz = nob;
+  // Coefficients and the derivative columns Z(i, k) = d beta_k / d(-s
+  // lambda_i), from which the covariance follows.
+  std::vector<real> Z(static_cast<std::size_t>(nob) * m);
+  std::vector<real> tk(static_cast<std::size_t>(m));
+  for (int k = 0; k < m; ++k) tk[k] = p.tau(b.data(), k);
+  if (p.M == 0) {
+    // A distribution over the regressors: beta_k = c_k exp(t_k) / sum,
+    // taken relative to the largest exponent so that none overflows.
+    const real tmax = *std::max_element(tk.begin(), tk.end());
+    real sum = 0;
+    for (int k = 0; k < m; ++k) {
+      beta[k] = p.coef_prior(k, 0) * exp(tk[k] - tmax);
+      sum += beta[k];
+    }
+    for (int k = 0; k < m; ++k) beta[k] /= sum;
+    for (int i = 0; i < nob; ++i) {
+      real xb = 0;
+      for (int k = 0; k < m; ++k) xb += p.x[static_cast<std::size_t>(k) * nob + i] * beta[k];
+      for (int k = 0; k < m; ++k)
+        Z[static_cast<std::size_t>(k) * nob + i] =
+            beta[k] * (p.x[static_cast<std::size_t>(k) * nob + i] - xb);
+    }
+  } else {
+    std::vector<real> pk(static_cast<std::size_t>(p.M));
+    std::vector<std::vector<real>> probs;
+    real hsum = 0;
+    for (int k = 0; k < m; ++k) {
+      nl::gme_coefficient_probabilities(p, b.data(), k, pk.data());
+      for (int l = 0; l < p.M; ++l)
+        if (!(pk[l] > 0)) {
+          print_line(" GME STOPPED BECAUSE P(" + ed::I(k + 1, 4) + ed::I(l + 1, 4) +
+                     ") NOT POSITIVE:" + ed::G(pk[l], 13, 5));
+          est::withdraw();
+          return false;
+        }
+      real mean = 0, second = 0;
+      for (int l = 0; l < p.M; ++l) {
+        const real z = p.z[static_cast<std::size_t>(k) + static_cast<std::size_t>(l) * m];
+        mean += z * pk[l];
+        second += z * z * pk[l];
+      }
+      beta[k] = mean;
+      const real s2 = second - mean * mean;
+      const real hk = entropy(pk.data(), p.M);
+      hsum += hk;
+      if (print) {
+        print_line(" NORMALIZED ENTROPY FOR COEFFICIENT " + ed::I(k + 1, 4) +
+                   ed::G(hk / log(real(p.M)), 13, 5));
+        if (sw(s_bigout)) print_line(" SIGMAZ FOR K=" + ed::I(k + 1, 4) + ed::G(s2, 13, 5));
+      }
+      for (int i = 0; i < nob; ++i)
+        Z[static_cast<std::size_t>(k) * nob + i] = p.x[static_cast<std::size_t>(k) * nob + i] * s2;
+      probs.push_back(pk);
+    }
+    if (print) {
+      print_line(" NORMALIZED ENTROPY FOR P=" + ed::G(hsum / (m * log(real(p.M))), 13, 5));
+      if (sw(s_bigout)) {
+        outbuf_writer w;
+        for (const auto& row : probs) value_lines(w, " P", row.data(), p.M);
+      }
+    }
+  }
+  if (p.J > 0) {
+    std::vector<real> wt(static_cast<std::size_t>(p.J));
+    real hw = 0;
+    outbuf_writer w;
+    for (int i = 0; i < nob; ++i) {
+      nl::gme_error_probabilities(p, b.data(), i, wt.data());
+      hw += entropy(wt.data(), p.J);
+      if (print && sw(s_bigout)) value_lines(w, " W", wt.data(), p.J);
+    }
+    w.flush();
+    if (print) print_line(" NORMALIZED ENTROPY FOR W=" + ed::G(hw / (zz * log(real(p.J))), 13, 5));
+  }
+  // Covariance of beta: T = H^-1 Z (rows in parallel above a work
+  // threshold), then T'T, which the printer scales by the variance of the
+  // estimate.
+  if (on(OSCOM.OZUL)) cov_ok = false;
+  if (cov_ok) {
+    std::vector<real> T(static_cast<std::size_t>(nob) * m, 0);
+    const real* h = Hinv.data();
+    const real* zc = Z.data();
+    real* tc = T.data();
+    const std::int64_t work = std::int64_t(nob) * nob * m;
+#pragma omp parallel for schedule(static) if (work > parallel_work)
+    for (int r = 1; r <= nob; ++r)
+      for (int k = 0; k < m; ++k) {
+        real s = 0;
+        for (int i = 1; i <= nob; ++i)
+          s += h[packed_at(std::min(r, i), std::max(r, i))] *
+               zc[static_cast<std::size_t>(k) * nob + (i - 1)];
+        tc[static_cast<std::size_t>(k) * nob + (r - 1)] = s;
+      }
+    V.assign(static_cast<std::size_t>(m) * (m + 1) / 2, 0);
+    for (int k2 = 1; k2 <= m; ++k2)
+      for (int k1 = 1; k1 <= k2; ++k1) {
+        real s = 0;
+        for (int i = 0; i < nob; ++i)
+          s += T[static_cast<std::size_t>(k1 - 1) * nob + i] *
+               T[static_cast<std::size_t>(k2 - 1) * nob + i];
+        V[packed_at(k1, k2)] = s;
+      }
+  }
+  for (int i = 0; i < nob; ++i) {
+    real fit = 0;
+    for (int k = 0; k < m; ++k) fit += beta[k] * p.x[static_cast<std::size_t>(k) * nob + i];
+    e[i] = p.y[i] - fit;
+  }
+  return true;
+}
+
 }  // namespace
 
 void GME() {
@@ -366,116 +486,7 @@ void GME() {
   std::vector<real> e(static_cast<std::size_t>(nob), 0);
   bool cov_ok = have_inv;
   if (qc < 2) {
-    // Coefficients and the derivative columns Z(i, k) = d beta_k / d(-s
-    // lambda_i), from which the covariance follows.
-    std::vector<real> Z(static_cast<std::size_t>(nob) * m);
-    std::vector<real> tk(static_cast<std::size_t>(m));
-    for (int k = 0; k < m; ++k) tk[k] = p.tau(b.data(), k);
-    if (p.M == 0) {
-      // A distribution over the regressors: beta_k = c_k exp(t_k) / sum,
-      // taken relative to the largest exponent so that none overflows.
-      const real tmax = *std::max_element(tk.begin(), tk.end());
-      real sum = 0;
-      for (int k = 0; k < m; ++k) {
-        beta[k] = p.coef_prior(k, 0) * exp(tk[k] - tmax);
-        sum += beta[k];
-      }
-      for (int k = 0; k < m; ++k) beta[k] /= sum;
-      for (int i = 0; i < nob; ++i) {
-        real xb = 0;
-        for (int k = 0; k < m; ++k) xb += p.x[static_cast<std::size_t>(k) * nob + i] * beta[k];
-        for (int k = 0; k < m; ++k)
-          Z[static_cast<std::size_t>(k) * nob + i] =
-              beta[k] * (p.x[static_cast<std::size_t>(k) * nob + i] - xb);
-      }
-    } else {
-      std::vector<real> pk(static_cast<std::size_t>(p.M));
-      std::vector<std::vector<real>> probs;
-      real hsum = 0;
-      for (int k = 0; k < m; ++k) {
-        nl::gme_coefficient_probabilities(p, b.data(), k, pk.data());
-        for (int l = 0; l < p.M; ++l)
-          if (!(pk[l] > 0)) {
-            print_line(" GME STOPPED BECAUSE P(" + ed::I(k + 1, 4) + ed::I(l + 1, 4) +
-                       ") NOT POSITIVE:" + ed::G(pk[l], 13, 5));
-            est::withdraw();
-            return;
-          }
-        real mean = 0, second = 0;
-        for (int l = 0; l < p.M; ++l) {
-          const real z = p.z[static_cast<std::size_t>(k) + static_cast<std::size_t>(l) * m];
-          mean += z * pk[l];
-          second += z * z * pk[l];
-        }
-        beta[k] = mean;
-        const real s2 = second - mean * mean;
-        const real hk = entropy(pk.data(), p.M);
-        hsum += hk;
-        if (print) {
-          print_line(" NORMALIZED ENTROPY FOR COEFFICIENT " + ed::I(k + 1, 4) +
-                     ed::G(hk / log(real(p.M)), 13, 5));
-          if (sw(s_bigout)) print_line(" SIGMAZ FOR K=" + ed::I(k + 1, 4) + ed::G(s2, 13, 5));
-        }
-        for (int i = 0; i < nob; ++i)
-          Z[static_cast<std::size_t>(k) * nob + i] =
-              p.x[static_cast<std::size_t>(k) * nob + i] * s2;
-        probs.push_back(pk);
-      }
-      if (print) {
-        print_line(" NORMALIZED ENTROPY FOR P=" + ed::G(hsum / (m * log(real(p.M))), 13, 5));
-        if (sw(s_bigout)) {
-          outbuf_writer w;
-          for (const auto& row : probs) value_lines(w, " P", row.data(), p.M);
-        }
-      }
-    }
-    if (p.J > 0) {
-      std::vector<real> wt(static_cast<std::size_t>(p.J));
-      real hw = 0;
-      outbuf_writer w;
-      for (int i = 0; i < nob; ++i) {
-        nl::gme_error_probabilities(p, b.data(), i, wt.data());
-        hw += entropy(wt.data(), p.J);
-        if (print && sw(s_bigout)) value_lines(w, " W", wt.data(), p.J);
-      }
-      w.flush();
-      if (print)
-        print_line(" NORMALIZED ENTROPY FOR W=" + ed::G(hw / (zz * log(real(p.J))), 13, 5));
-    }
-    // Covariance of beta: T = H^-1 Z (rows in parallel above a work
-    // threshold), then T'T, which the printer scales by the variance of the
-    // estimate.
-    if (on(OSCOM.OZUL)) cov_ok = false;
-    if (cov_ok) {
-      std::vector<real> T(static_cast<std::size_t>(nob) * m, 0);
-      const real* h = Hinv.data();
-      const real* zc = Z.data();
-      real* tc = T.data();
-      const std::int64_t work = std::int64_t(nob) * nob * m;
-#pragma omp parallel for schedule(static) if (work > parallel_work)
-      for (int r = 1; r <= nob; ++r)
-        for (int k = 0; k < m; ++k) {
-          real s = 0;
-          for (int i = 1; i <= nob; ++i)
-            s += h[packed_at(std::min(r, i), std::max(r, i))] *
-                 zc[static_cast<std::size_t>(k) * nob + (i - 1)];
-          tc[static_cast<std::size_t>(k) * nob + (r - 1)] = s;
-        }
-      V.assign(static_cast<std::size_t>(m) * (m + 1) / 2, 0);
-      for (int k2 = 1; k2 <= m; ++k2)
-        for (int k1 = 1; k1 <= k2; ++k1) {
-          real s = 0;
-          for (int i = 0; i < nob; ++i)
-            s += T[static_cast<std::size_t>(k1 - 1) * nob + i] *
-                 T[static_cast<std::size_t>(k2 - 1) * nob + i];
-          V[packed_at(k1, k2)] = s;
-        }
-    }
-    for (int i = 0; i < nob; ++i) {
-      real fit = 0;
-      for (int k = 0; k < m; ++k) fit += beta[k] * p.x[static_cast<std::size_t>(k) * nob + i];
-      e[i] = p.y[i] - fit;
-    }
+    if (!linear_estimates(p, b, Hinv, print, cov_ok, beta, V, e)) return;
   } else {
     // Choice model: the multipliers are the coefficients, their covariance
     // the inverse second derivatives; the residual of an observation is its

@@ -291,45 +291,75 @@ bool hessian(const nl::objective& obj, std::vector<real> b, real delta, std::vec
   return true;
 }
 
-}  // namespace
+// One HETERO command between its steps.
+struct het_run {
+  bool print = false, archm = false, numeric = false, z_from_x = false, dump = false;
+  std::string model, method;
+  int code = h_arch, nf = 0, nz = 0, K = 0, N = 0, out_unit = 0;
+  std::int32_t dep = 0, deplag = 0, sslot = 0, wslot = 0, kstdres = 0, kgmat = 0;
+  het_model gm;
+  std::vector<int> zcols, rows;  // variance variables' list places; observations
+  est::data_matrix dm;
+  // W: the observations the likelihood counts (the weights' sum when they
+  // are not normalised); swt: the weights' sum.
+  real W = 0, swt = 0;
+  std::vector<real> P;  // the parameters
+  nl::objective obj;
+  real delta = 0, llf = 0;
+  std::size_t np = 0;
+  std::vector<real> H, V, gcols;  // the optimiser's matrix, the covariance, GMATRIX
+  nl::outcome out;
+  std::string cov_line;
+  // The fit at the estimates.
+  real sy = 0, syy = 0, esse = 0, wesse = 0, rsq = 0;
+  std::vector<real> e;
 
-void HETERO() {
-  trace_if("NLHET");
-  const bool print = on(OCOM.OPUT);
-  if (SCNCOM.NF < 1) return;
+  bool read_command();
+  bool load_sample();
+  bool starting_values();
+  bool estimate();
+  void covariance();
+  void report();
+  void publish();
+};
+
+// The options and the list: the model, the mean and variance variables,
+// the STARTING and WEIGHT variables. False when the command ends here.
+bool het_run::read_command() {
+  print = on(OCOM.OPUT);
   if (!nl::read_controller_options<het_options>(print, VK_R(0.00001), [] {
         set_sw(s_normaliz, true);
         ropt(r_archm) = -999;
       }))
-    return;
+    return false;
   if (!nopt(n_type).empty()) {
     est::fail(" ...ERROR..TYPE= OPTION NOT ALLOWED", err_type);
-    return;
+    return false;
   }
-  const bool archm = ropt(r_archm) != -999;
+  archm = ropt(r_archm) != -999;
   const bool arch_given = iopt(i_arch) > 0 || iopt(i_garch) > 0 || iopt(i_mach) > 0 || archm;
   // Names are compared in capitals, as typed in any case.
   const auto upper = [](std::string t) {
     for (char& ch : t) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     return t;
   };
-  std::string model = upper(nopt(n_model));
+  model = upper(nopt(n_model));
   if (model.empty()) model = arch_given ? "ARCH" : "DEPVAR";
   if (model != "ARCH" && model != "DEPVAR" && model != "VARLIN" && model != "STDLIN" &&
       model != "MULT") {
     est::fail(" ...ERROR..INVALID MODEL= OPTION", err_model);
-    return;
+    return false;
   }
-  const int code = model == "ARCH"     ? h_arch
-                   : model == "DEPVAR" ? h_depvar
-                   : model == "VARLIN" ? h_varlin
-                   : model == "STDLIN" ? h_stdlin
-                                       : h_mult;
+  code = model == "ARCH"     ? h_arch
+         : model == "DEPVAR" ? h_depvar
+         : model == "VARLIN" ? h_varlin
+         : model == "STDLIN" ? h_stdlin
+                             : h_mult;
   // The list: the dependent variable, then the mean regressors and, in
   // parentheses, the variance variables, in any order.
   if (scanned_in_group(1)) {
     est::fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", err_list);
-    return;
+    return false;
   }
   std::vector<std::int32_t> zref, zlag;
   {
@@ -348,18 +378,18 @@ void HETERO() {
   }
   if (code == h_depvar && !zref.empty()) {
     est::fail(" ...ERROR..EXOGENOUS VARIABLES NOT ALLOWED", err_exog);
-    return;
+    return false;
   }
   if (code != h_arch && arch_given) {
     est::fail(" ...ERROR..ARCH ERRORS NOT ALLOWED", err_arch);
-    return;
+    return false;
   }
-  std::string method = upper(nopt(n_method));
+  method = upper(nopt(n_method));
   if (method.empty()) method = "BFGS";
   if (method != "BFGS" && method != "DFP") {
     print_line(" ...ERROR..METHOD=" + method);
     print_line("   NOT VALID FOR HET");
-    return;
+    return false;
   }
   // The ARCH-in-mean term is differenced numerically.
   if (archm) set_sw(s_numeric, true);
@@ -368,12 +398,13 @@ void HETERO() {
     set_sw(s_opgcov, false);
   }
 
-  const std::int32_t dep = VLIST(1), deplag = VLAG(1);
-  int nf = SCNCOM.NF;
+  dep = VLIST(1);
+  deplag = VLAG(1);
+  nf = SCNCOM.NF;
   const bool listed = est::dependent_last(sw(shared_opt::s_constant), nf);
   if (!listed) {
     est::fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", err_list);
-    return;
+    return false;
   }
   SCNCOM.NF = nf;
   SCNCOM.ND = dep;
@@ -382,24 +413,21 @@ void HETERO() {
     VLIST(nf + 1 + static_cast<int>(j)) = zref[j];
     VLAG(nf + 1 + static_cast<int>(j)) = zlag[j];
   }
-  const int nz = static_cast<int>(zref.size());
-  std::int32_t sslot = 0;
+  nz = static_cast<int>(zref.size());
   if (given(n_starting)) {
     sslot = NAMLOC(nopt(n_starting));
     if (sslot <= 0 || !data_store::has_storage(sslot)) {
       est::fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..STARTING", err_rhs);
-      return;
+      return false;
     }
   }
-  std::int32_t wslot = 0;
   if (given(n_weight)) {
     wslot = NAMLOC(nopt(n_weight));
     if (wslot <= 0) {
       est::fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..WEIGHT", err_rhs);
-      return;
+      return false;
     }
   }
-  het_model gm;
   gm.code = code;
   gm.k = nf - 1;
   if (code == h_arch) {
@@ -412,8 +440,7 @@ void HETERO() {
   }
   // The variance functions' variables: those listed, else the regressors
   // other than the constant; and ones.
-  std::vector<int> zcols;
-  const bool z_from_x = code >= h_varlin && nz == 0;
+  z_from_x = code >= h_varlin && nz == 0;
   if (code >= h_varlin) {
     if (z_from_x) {
       for (int j = 1; j < nf; ++j)
@@ -425,38 +452,41 @@ void HETERO() {
   } else if (code == h_arch) {
     for (int j = 1; j <= nz; ++j) zcols.push_back(nf + j);
   }
+  return true;
+}
+
+// The sample, the output variables and the model's data; the weights.
+bool het_run::load_sample() {
   gm.presamp = sw(s_presamp);
-  const bool numeric = sw(s_numeric);
-  const int K = gm.K();
+  numeric = sw(s_numeric);
+  K = gm.K();
   LODCOM.MBEG = iopt(shared_opt::i_beg);
   LODCOM.MEND = iopt(shared_opt::i_end);
-  if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
+  if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return false;
   std::vector<est::list_ref> cols;
-  if (!est::checked_list(nf + nz, wslot, err_no_data, cols)) return;
+  if (!est::checked_list(nf + nz, wslot, err_no_data, cols)) return false;
   est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
-  const std::vector<int> rows = in_use.obs;
-  const int N = static_cast<int>(rows.size());
+  rows = in_use.obs;
+  N = static_cast<int>(rows.size());
   // The recursion runs over consecutive observations.
   if (N > 0 && rows.back() - rows.front() + 1 != N) {
     est::fail(" ...ERROR..MISSING VALUES INSIDE THE SAMPLE OF AN ARCH MODEL", err_missing);
-    return;
+    return false;
   }
   LODCOM.NOB = N;
   GENCOM.NPARM = K;
   if (N <= K + gm.q) {
     est::fail(" ...ERROR.." + ed::I(N, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION", err_few);
-    return;
+    return false;
   }
   OCOM.ONVAR = T_;
   const std::int32_t kcoefv = est::make_output(shared_opt::n_coef, vt_matrix, K, 1);
-  const std::int32_t kstdres = est::make_output(n_stdresid, vt_data, LODCOM.MEND, 1);
-  const std::int32_t kgmat =
-      est::make_output(n_gmatrix, vt_matrix, static_cast<std::int64_t>(N) * K, K);
-  if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
+  kstdres = est::make_output(n_stdresid, vt_data, LODCOM.MEND, 1);
+  kgmat = est::make_output(n_gmatrix, vt_matrix, static_cast<std::int64_t>(N) * K, K);
+  if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return false;
   ADDCOM.KSTD = ADDCOM.KTRAT = ADDCOM.KPRED = ADDCOM.KRES = 0;
-  if (!est::coefficient_places(K, kcoefv, 0)) return;
-  est::data_matrix dm;
-  if (!dm.LOADTT(cols, rows, 0)) return;
+  if (!est::coefficient_places(K, kcoefv, 0)) return false;
+  if (!dm.LOADTT(cols, rows, 0)) return false;
   PARMSG();
   gm.n = N;
   gm.x.resize(static_cast<std::size_t>(gm.k) * N);
@@ -479,12 +509,13 @@ void HETERO() {
   }
   // Weights: W is N, or their sum when it is not N and NORMALIZ is off
   // (NORMALIZ scales them to sum N).
-  real W = N, swt = N;
+  W = N;
+  swt = N;
   // A negative weight has no meaning as a count of observations.
   for (std::size_t t = 0; t < gm.w.size(); ++t)
     if (gm.w[t] < 0) {
       est::fail(" ...ERROR..NEGATIVE WEIGHT IN OBSERVATION " + ed::I(rows[t], 5), err_weight);
-      return;
+      return false;
     }
   if (wslot > 0) {
     swt = 0;
@@ -497,11 +528,14 @@ void HETERO() {
       }
     }
   }
+  return true;
+}
 
-  // Starting values: least squares for b, J = SSE/W, the ARCH terms from
-  // the regression of e^2 on a constant and its q lags; d, th and the
-  // GARCH terms 0.
-  std::vector<real> P(static_cast<std::size_t>(K), 0);
+// Starting values: least squares for b, J = SSE/W, the ARCH terms from
+// the regression of e^2 on a constant and its q lags; d, th and the
+// GARCH terms 0.
+bool het_run::starting_values() {
+  P.assign(static_cast<std::size_t>(K), 0);
   real sse = 0, wsse = 0;
   {
     std::vector<int> xc(static_cast<std::size_t>(gm.k));
@@ -561,8 +595,8 @@ void HETERO() {
   // computed values. For the ARCH model one value of STARTING= past the
   // parameters is J; otherwise J is the mean squared residual at the
   // starting values.
-  const int out_unit = iopt(i_out);
-  if (out_unit >= 1 && !nl::output_unit_usable(out_unit, K)) return;
+  out_unit = iopt(i_out);
+  if (out_unit >= 1 && !nl::output_unit_usable(out_unit, K)) return false;
   bool given = false;
   if (sw(s_same)) {
     const std::vector<real>& last = est::last_estimation().b;
@@ -570,7 +604,7 @@ void HETERO() {
     given = !last.empty();
   }
   if (iopt(i_in) >= 1) {
-    if (!nl::read_iterate(iopt(i_in), K, P.data())) return;
+    if (!nl::read_iterate(iopt(i_in), K, P.data())) return false;
     given = true;
   }
   int len = 0;
@@ -592,6 +626,11 @@ void HETERO() {
       }
     }
   }
+  return true;
+}
+
+// The quasi-Newton iterations from the starting matrix.
+bool het_run::estimate() {
   if (print) {
     print_line("");
     print_line(" " + ed::A(model, 8) + " HETEROSKEDASTICITY MODEL" + ed::I(N, 8) + " OBSERVATIONS");
@@ -610,8 +649,7 @@ void HETERO() {
     if (wslot > 0 && !sw(s_normaliz))
       print_line(" NUMBER OF REPLICATED OBSERVATIONS =" + ed::F(W, 8, 1));
   }
-  nl::objective obj;
-  obj.eval = [&gm, K, numeric](const real* b, real& f, real* g) {
+  obj.eval = [this](const real* b, real& f, real* g) {
     if (!gm.value(b, f)) return false;
     if (g != nullptr) {
       if (numeric)
@@ -636,12 +674,13 @@ void HETERO() {
     print_line(" RERUN WITH THE START= OPTION");
     OCOM.ODONT = T_;
     set_err(err_start);
-    return;
+    return false;
   }
-  const real delta = ropt(r_delta);
-  const bool dump = sw(shared_opt::s_dump) && print;
-  const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
-  std::vector<real> H(np, 0), G(static_cast<std::size_t>(K)), V;
+  delta = ropt(r_delta);
+  dump = sw(shared_opt::s_dump) && print;
+  np = static_cast<std::size_t>(K) * (K + 1) / 2;
+  H.assign(np, 0);
+  std::vector<real> G(static_cast<std::size_t>(K));
   // The optimiser's starting matrix: numeric second derivatives, or the
   // outer product of the gradients (always under OPGSTART).
   if (numeric && !sw(s_opgstart)) {
@@ -670,22 +709,26 @@ void HETERO() {
   st.numeric = numeric;
   st.start_h = true;
   st.method_word = method == "DFP" ? "DFP" : "BFGS";
-  const nl::outcome out = nl::NLQN(obj, K, P.data(), H.data(), G.data(), st);
+  out = nl::NLQN(obj, K, P.data(), H.data(), G.data(), st);
   if (out_unit >= 1) nl::write_iterate(out_unit, sw(s_rewind), P.data(), K, out.f);
   // LOGLOG, LOGLIN: y is the log of the variable the likelihood is meant
   // for, whose density carries the Jacobian exp(-y) at each observation.
   real sum_y = 0;
   for (int t = 0; t < N; ++t) sum_y += gm.weight(t) * gm.y[t];
-  const real llf = sw(s_loglog) || sw(s_loglin) ? -out.f - sum_y : -out.f;
+  llf = sw(s_loglog) || sw(s_loglin) ? -out.f - sum_y : -out.f;
+  return true;
+}
+
+// The residuals and variances at the estimates, GMATRIX and the covariance.
+void het_run::covariance() {
   real f1 = 0;
   gm.value(P.data(), f1);  // the residuals and variances of the estimates
-  std::vector<real> gcols;
   if (kgmat > 0) gcols.assign(static_cast<std::size_t>(N) * K, 0);
   std::vector<real> gfin(static_cast<std::size_t>(K));
   // The covariance: numeric second derivatives (NUMCOV), the optimiser's
   // inverse Hessian (NUMERIC), the outer product of the gradients (OPGCOV)
   // or the information matrix.
-  std::string cov_title, cov_line;
+  std::string cov_title;
   bool cov_ok = false, inverted = false;
   V.assign(np, 0);
   if (sw(s_numcov)) {
@@ -733,9 +776,13 @@ void HETERO() {
     for (int j = 1; j <= gm.q + gm.p; ++j) persistence += P[static_cast<std::size_t>(gm.ia0() + j)];
   if (code == h_arch && persistence >= 1)
     print_line(" ...WARNING..STATIONARITY CONSTRAINTS NOT SATISFIED");
+}
+
+// The fit, the coefficient table, the residual listing and STDRESID.
+void het_run::report() {
   // Fit: squared correlation of y and y - e.
-  real sy = 0, syy = 0, sf = 0, sff = 0, syf = 0, esse = 0, wesse = 0;
-  std::vector<real> e(static_cast<std::size_t>(N));
+  real sf = 0, sff = 0, syf = 0;
+  e.assign(static_cast<std::size_t>(N), 0);
   for (int t = 0; t < N; ++t) {
     const real yt = gm.y[t], ft = yt - gm.e[t];
     sy += yt;
@@ -748,8 +795,9 @@ void HETERO() {
     e[t] = gm.e[t];
   }
   // The sums are unweighted: their count is N, whatever the weights sum to.
-  const real n = N, den = (n * sff - sf * sf) * (n * syy - sy * sy);
-  const real rsq = den > 0 ? (n * syf - sy * sf) * (n * syf - sy * sf) / den : 0;
+  const real n = N;
+  const real den = (n * sff - sf * sf) * (n * syy - sy * sy);
+  rsq = den > 0 ? (n * syf - sy * sf) * (n * syf - sy * sf) / den : 0;
   // The coefficient table: the mean coefficients by their variables, then
   // ARCH: DELTA (ARCH-M), THETA1..THETAr, ALPHA0..ALPHAq, GAMMA1..GAMMAp,
   // the variance variables and, without PRESAMP, the presample residual
@@ -798,7 +846,9 @@ void HETERO() {
   for (int t = 0; t < N; ++t) est::store(kstdres, rows[t], gm.e[t] / sqrt(gm.h[t]));
   for (std::size_t i = 0; i < gcols.size(); ++i)
     est::store(kgmat, static_cast<std::int64_t>(i) + 1, gcols[i]);
+}
 
+void het_run::publish() {
   // The result, published; the common printer in its limited mode stores
   // the standard errors and the $ results.
   est::estimation_result res;
@@ -809,7 +859,7 @@ void HETERO() {
   res.swt = swt;
   res.df = W - K;
   res.sse = esse;
-  res.sst = syy - sy * sy / n;
+  res.sst = syy - sy * sy / N;
   res.raw = syy;
   res.seplot = sqrt(wesse / W);
   res.xmaxl = llf;
@@ -840,6 +890,19 @@ void HETERO() {
   OLSCOM(oc_probit) = F_;
   set_result(rs_llf, llf);
   INPCOM.LKOD = cmd_hetero;
+}
+
+}  // namespace
+
+void HETERO() {
+  trace_if("NLHET");
+  if (SCNCOM.NF < 1) return;
+  het_run run;
+  if (!run.read_command() || !run.load_sample() || !run.starting_values() || !run.estimate())
+    return;
+  run.covariance();
+  run.report();
+  run.publish();
 }
 
 }  // namespace vk

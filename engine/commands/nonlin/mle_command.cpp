@@ -363,6 +363,145 @@ void count_measures(const nl::density_data& d, const std::vector<real>& index, r
   print_line(" POISSON G-SQUARE =" + ed::G(2 * G, 13, 5));
 }
 
+// Starting values: least squares, then the type's own parameters; the
+// beta regressions start at 0. SAME keeps the coefficients of the last
+// estimation, STARTING= takes them from a variable.
+std::vector<real> starting_values(int code, int m, int K, int nf, est::data_matrix& dm,
+                                  const nl::density_data& d) {
+  const int nob = d.nobs;
+  std::vector<real> b(static_cast<std::size_t>(K), 0);
+  if (code != nl::d_ebeta && code != nl::d_mbeta) {
+    std::vector<int> xc(static_cast<std::size_t>(m));
+    for (int j = 1; j <= m; ++j) xc[j - 1] = j;
+    est::ls_fit ls = est::LSREG(dm, xc, nf);
+    if (ls.status == est::ls_status::ok)
+      for (std::size_t j = 0; j < ls.kept.size(); ++j)
+        b[static_cast<std::size_t>(ls.kept[j] - 1)] = ls.b[j];
+  }
+  const auto at = [&b](int k) -> real& { return b[static_cast<std::size_t>(k - 1)]; };
+  // The log-link count model starts from the log of the mean count on the
+  // constant: least-squares slopes on the count scale put exp(x'b) so far
+  // off that the search can stall with a large gradient.
+  if (code == nl::d_epoisson && sw(shared_opt::s_constant)) {
+    real mean = 0;
+    for (int i = 0; i < nob; ++i) mean += d.y[static_cast<std::size_t>(i)];
+    mean /= nob;
+    if (mean > 0) {
+      std::fill(b.begin(), b.end(), real(0));
+      at(m) = log(mean);
+    }
+  }
+  switch (code) {
+    case nl::d_gg:
+    case nl::d_egg:
+      at(m + 1) = at(K) = 1;
+      break;
+    case nl::d_gambot:
+    case nl::d_weibot:
+      at(2 * m) = 1;
+      break;
+    case nl::d_ggboth:
+      at(2 * m) = at(3 * m) = 1;
+      break;
+    case nl::d_edge:
+      at(m + 1) = VK_R(22.83);
+      break;
+    case nl::d_stable:
+      at(m + 1) = VK_R(0.6);
+      at(m + 2) = 1;
+      break;
+    case nl::d_ebeta:
+    case nl::d_mbeta:
+      break;
+    default:
+      if (K > m) at(K) = 1;
+  }
+  if (sw(s_same)) {
+    const std::vector<real>& last = est::last_estimation().b;
+    for (std::size_t k = 0; k < std::min(b.size(), last.size()); ++k) b[k] = last[k];
+  }
+  if (!nopt(n_starting).empty()) {
+    const int slot = NAMLOC(nopt(n_starting));
+    const int len = data_store::length_of(slot);
+    for (int k = 1; k <= std::min(K, len); ++k) at(k) = data_store::get(slot, k);
+  }
+  return b;
+}
+
+// LM tests against the wider types that nest this one: the estimates
+// with the wider type's extra parameters at their restricted values.
+void lm_tests(const nl::density_data& d, const std::vector<real>& b, int code, int m,
+              const std::string& tword, bool numeric, bool print) {
+  const int K = static_cast<int>(b.size());
+  const auto at = [&b](int k) { return b[static_cast<std::size_t>(k - 1)]; };
+  const auto test = [&](int wide, std::vector<real> own) {
+    std::vector<real> bw(b.begin(), b.begin() + m);
+    bw.insert(bw.end(), own.begin(), own.end());
+    lm_test(d, bw, wide, nl::own_parameters(wide) - nl::own_parameters(code), tword, ropt(r_delta),
+            numeric, sw(s_opglm), print);
+  };
+  const real shape = K > m ? at(K) : 1;
+  switch (code) {
+    case nl::d_exp:
+      test(nl::d_weibull, {1});
+      test(nl::d_gamma, {1});
+      break;
+    case nl::d_extremev:
+      test(nl::d_eweibull, {1});
+      test(nl::d_egamma, {1});
+      break;
+    case nl::d_weibull:
+      test(nl::d_gg, {1, shape});
+      break;
+    case nl::d_gamma:
+      test(nl::d_gg, {shape, 1});
+      break;
+    case nl::d_halfnorm:
+      test(nl::d_gg, {VK_R(0.5), 2});
+      break;
+    case nl::d_eweibull:
+      test(nl::d_egg, {1, shape});
+      break;
+    case nl::d_egamma:
+      test(nl::d_egg, {shape, 1});
+      break;
+    default:
+      break;
+  }
+}
+
+// The Wald tests of the narrower types this one nests, and where the
+// type's own parameters are listed.
+void nesting_tests(const std::vector<real>& b, const std::vector<real>& V, int code,
+                   const std::string& depname) {
+  const int K = static_cast<int>(b.size());
+  const auto at = [&b](int k) { return b[static_cast<std::size_t>(k - 1)]; };
+  // A shape of 1 reduces WEIBULL and GAMMA to EXP, EWEIBULL and EGAMMA
+  // to EXTREMEV; GG and EGG nest both, GG also HALFNORM.
+  const bool to_exp = code == nl::d_weibull || code == nl::d_gamma;
+  if (to_exp || code == nl::d_eweibull || code == nl::d_egamma) {
+    wald_line(b, V, K, 1, to_exp ? "EXP" : "EXTREMEV");
+    print_line(" SHAPE PARAMETER IS LISTED BELOW AS COEFFICIENT ON " + ed::A(depname, 8));
+  } else if (code == nl::d_gg || code == nl::d_egg) {
+    const bool gg = code == nl::d_gg;
+    wald_line(b, V, K - 1, 1, gg ? "WEIBULL" : "EWEIBULL");
+    wald_line(b, V, K, 1, gg ? "GAMMA" : "EGAMMA");
+    if (gg) {
+      // HALFNORM fixes both: k = 0.5 and p = 2 jointly.
+      const real v11 = V[packed_at(K - 1, K - 1)], v22 = V[packed_at(K, K)],
+                 v12 = V[packed_at(K - 1, K)], det = v11 * v22 - v12 * v12;
+      const real d1 = at(K - 1) - VK_R(0.5), d2 = at(K) - 2;
+      if (det > 0)
+        print_line(" WALD TEST OF " + ed::A("HALFNORM", 8) + "-CHI-SQUARE =" +
+                   ed::G((d1 * d1 * v22 - 2 * d1 * d2 * v12 + d2 * d2 * v11) / det, 13, 5) +
+                   " WITH" + ed::I(2, 2) + " DF");
+    }
+    print_line(" GAMMA AND WEIBULL PARAMETERS ARE LISTED AS COEFS ON " + ed::A(depname, 8));
+  } else if (code == nl::d_stable) {
+    print_line(" STABILITY PARAMETERS ARE LISTED AS COEFS ON " + ed::A(depname, 8));
+  }
+}
+
 }  // namespace
 
 void MLE() {
@@ -526,65 +665,7 @@ void MLE() {
     if (nl::positive_variable(code)) print_line(" SUM OF LOG DEPVAR=" + ed::G(sly, 13, 5));
   }
 
-  // Starting values: least squares, then the type's own parameters; the
-  // beta regressions start at 0. SAME keeps the coefficients of the last
-  // estimation, STARTING= takes them from a variable.
-  std::vector<real> b(static_cast<std::size_t>(K), 0);
-  if (code != nl::d_ebeta && code != nl::d_mbeta) {
-    std::vector<int> xc(static_cast<std::size_t>(m));
-    for (int j = 1; j <= m; ++j) xc[j - 1] = j;
-    est::ls_fit ls = est::LSREG(dm, xc, nf);
-    if (ls.status == est::ls_status::ok)
-      for (std::size_t j = 0; j < ls.kept.size(); ++j)
-        b[static_cast<std::size_t>(ls.kept[j] - 1)] = ls.b[j];
-  }
-  const auto at = [&b](int k) -> real& { return b[static_cast<std::size_t>(k - 1)]; };
-  // The log-link count model starts from the log of the mean count on the
-  // constant: least-squares slopes on the count scale put exp(x'b) so far
-  // off that the search can stall with a large gradient.
-  if (code == nl::d_epoisson && sw(shared_opt::s_constant)) {
-    real mean = 0;
-    for (int i = 0; i < nob; ++i) mean += d.y[static_cast<std::size_t>(i)];
-    mean /= nob;
-    if (mean > 0) {
-      std::fill(b.begin(), b.end(), real(0));
-      at(m) = log(mean);
-    }
-  }
-  switch (code) {
-    case nl::d_gg:
-    case nl::d_egg:
-      at(m + 1) = at(K) = 1;
-      break;
-    case nl::d_gambot:
-    case nl::d_weibot:
-      at(2 * m) = 1;
-      break;
-    case nl::d_ggboth:
-      at(2 * m) = at(3 * m) = 1;
-      break;
-    case nl::d_edge:
-      at(m + 1) = VK_R(22.83);
-      break;
-    case nl::d_stable:
-      at(m + 1) = VK_R(0.6);
-      at(m + 2) = 1;
-      break;
-    case nl::d_ebeta:
-    case nl::d_mbeta:
-      break;
-    default:
-      if (K > m) at(K) = 1;
-  }
-  if (sw(s_same)) {
-    const std::vector<real>& last = est::last_estimation().b;
-    for (std::size_t k = 0; k < std::min(b.size(), last.size()); ++k) b[k] = last[k];
-  }
-  if (!nopt(n_starting).empty()) {
-    const int slot = NAMLOC(nopt(n_starting));
-    const int len = data_store::length_of(slot);
-    for (int k = 1; k <= std::min(K, len); ++k) at(k) = data_store::get(slot, k);
-  }
+  std::vector<real> b = starting_values(code, m, K, nf, dm, d);
   // Units of the iterate records: IN= gives the starting values (the K
   // coefficients and the function value), OUT= receives the estimates.
   const int out_unit = iopt(i_out);
@@ -626,44 +707,7 @@ void MLE() {
   // LOGLOG and LOGLIN: the likelihood of exp(y), whose log differs from
   // that of y by the sum of y.
   const real llf = -out.f - (sw(s_loglog) || sw(s_loglin) ? sy : 0);
-  // LM tests against the wider types that nest this one: the estimates
-  // with the wider type's extra parameters at their restricted values.
-  if (sw(s_lm) || sw(shared_opt::s_max)) {
-    const auto test = [&](int wide, std::vector<real> own) {
-      std::vector<real> bw(b.begin(), b.begin() + m);
-      bw.insert(bw.end(), own.begin(), own.end());
-      lm_test(d, bw, wide, nl::own_parameters(wide) - nl::own_parameters(code), tword,
-              ropt(r_delta), numeric, sw(s_opglm), print);
-    };
-    const real shape = K > m ? at(K) : 1;
-    switch (code) {
-      case nl::d_exp:
-        test(nl::d_weibull, {1});
-        test(nl::d_gamma, {1});
-        break;
-      case nl::d_extremev:
-        test(nl::d_eweibull, {1});
-        test(nl::d_egamma, {1});
-        break;
-      case nl::d_weibull:
-        test(nl::d_gg, {1, shape});
-        break;
-      case nl::d_gamma:
-        test(nl::d_gg, {shape, 1});
-        break;
-      case nl::d_halfnorm:
-        test(nl::d_gg, {VK_R(0.5), 2});
-        break;
-      case nl::d_eweibull:
-        test(nl::d_egg, {1, shape});
-        break;
-      case nl::d_egamma:
-        test(nl::d_egg, {shape, 1});
-        break;
-      default:
-        break;
-    }
-  }
+  if (sw(s_lm) || sw(shared_opt::s_max)) lm_tests(d, b, code, m, tword, numeric, print);
 
   // Covariance: the inverse of the second derivatives at the estimates
   // (OPGCOV: of the outer product of the gradients; NUMCOV: of the second
@@ -738,32 +782,7 @@ void MLE() {
     if (!beta_reg) sse = sw2;
     const real den = (zz * shh - sh * sh) * (zz * syy - sy * sy);
     rsq = den > 0 ? (zz * shy - sy * sh) * (zz * shy - sy * sh) / den : -9999;
-    if (print) {
-      // A shape of 1 reduces WEIBULL and GAMMA to EXP, EWEIBULL and EGAMMA
-      // to EXTREMEV; GG and EGG nest both, GG also HALFNORM.
-      const bool to_exp = code == nl::d_weibull || code == nl::d_gamma;
-      if (to_exp || code == nl::d_eweibull || code == nl::d_egamma) {
-        wald_line(b, V, K, 1, to_exp ? "EXP" : "EXTREMEV");
-        print_line(" SHAPE PARAMETER IS LISTED BELOW AS COEFFICIENT ON " + ed::A(depname, 8));
-      } else if (code == nl::d_gg || code == nl::d_egg) {
-        const bool gg = code == nl::d_gg;
-        wald_line(b, V, K - 1, 1, gg ? "WEIBULL" : "EWEIBULL");
-        wald_line(b, V, K, 1, gg ? "GAMMA" : "EGAMMA");
-        if (gg) {
-          // HALFNORM fixes both: k = 0.5 and p = 2 jointly.
-          const real v11 = V[packed_at(K - 1, K - 1)], v22 = V[packed_at(K, K)],
-                     v12 = V[packed_at(K - 1, K)], det = v11 * v22 - v12 * v12;
-          const real d1 = at(K - 1) - VK_R(0.5), d2 = at(K) - 2;
-          if (det > 0)
-            print_line(" WALD TEST OF " + ed::A("HALFNORM", 8) + "-CHI-SQUARE =" +
-                       ed::G((d1 * d1 * v22 - 2 * d1 * d2 * v12 + d2 * d2 * v11) / det, 13, 5) +
-                       " WITH" + ed::I(2, 2) + " DF");
-        }
-        print_line(" GAMMA AND WEIBULL PARAMETERS ARE LISTED AS COEFS ON " + ed::A(depname, 8));
-      } else if (code == nl::d_stable) {
-        print_line(" STABILITY PARAMETERS ARE LISTED AS COEFS ON " + ed::A(depname, 8));
-      }
-    }
+    if (print) nesting_tests(b, V, code, depname);
     if (print) {
       print_line("");
       print_line(" SQUARED CORR. COEF. BETWEEN OBSERVED AND PREDICTED" + ed::F(rsq, 10, 5));

@@ -195,6 +195,65 @@ real deviation_square_sum(const real* x, const real* w, std::int64_t n, real mea
   return ss + ssc;
 }
 
+// When every entry reads the same observations beg..last (one column each,
+// no lag, no skipping, no missing-value code to drop, the weight covering
+// them), the values are loaded once into one matrix that the table pass
+// and the later stages share.
+// False when that load fails.
+bool load_shared_columns(const std::vector<column_ref>& entries, std::int64_t beg, std::int64_t end,
+                         std::int32_t wslot, std::int64_t wcol, est::data_matrix& shared,
+                         stats::loaded_columns& shared_view, bool& use_shared) {
+  // (Not while tracing, dumping the data matrix or zeroing: the load would
+  // show or change what the table reads.)
+  use_shared = !entries.empty() && !on(OSCOM.OSMISS) &&
+               !((on(OSCOM.OSKIP) || on(OSCOM.OSMPL)) && DATCOM.LSKIP != 0) && !on(OSCOM.OTRACE) &&
+               !on(OSCOM.ODMMP) && !on(LODCOM.OZER);
+  std::int64_t shared_last = -1;
+  std::vector<est::list_ref> shared_cols;
+  for (const column_ref& en : entries) {
+    if (!use_shared) break;
+    const described d = describe(en.slot);
+    const std::int64_t last = std::min(end, d.length / d.columns);
+    if (en.col == 0 || en.lag != 0 || d.type >= vt_char ||
+        trimmed(vname_of(en.slot).substr(0, 8)).empty() || beg > last ||
+        (shared_last >= 0 && last != shared_last)) {
+      use_shared = false;
+      break;
+    }
+    shared_last = last;
+    est::list_ref xr = est::decode_ref(en.slot, 0);
+    xr.column = en.col;
+    shared_cols.push_back(xr);
+  }
+  if (use_shared && wslot > 0) {
+    est::list_ref wr = est::decode_ref(wslot, 0);
+    wr.column = wcol;
+    if (wcol > wr.columns || wr.rows < shared_last) use_shared = false;
+    shared_cols.push_back(wr);
+  }
+  if (use_shared) {
+    // Columns stored one word per element are read where they lie; any
+    // other layout is loaded into the matrix.
+    shared_view.rows = shared_last - beg + 1;
+    for (const est::list_ref& r : shared_cols) {
+      if (r.slot <= 0 || r.spacing != 1 || r.rows < shared_last || r.column > r.columns) {
+        shared_view.col.clear();
+        break;
+      }
+      shared_view.col.push_back(&WK(r.start + 3 + (r.column - 1) * r.rows + beg));
+    }
+    if (shared_view.col.empty()) {
+      std::vector<int> obs;
+      obs.reserve(static_cast<std::size_t>(shared_view.rows));
+      for (std::int64_t t = beg; t <= shared_last; ++t) obs.push_back(static_cast<int>(t));
+      if (!shared.LOADTT(shared_cols, obs, 0)) return false;
+      for (std::int64_t j = 0; j < shared.cols(); ++j)
+        shared_view.col.push_back(shared.data() + j * shared.block_rows());
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void STATS() {
@@ -339,60 +398,10 @@ void STATS() {
   for (std::int64_t t = beg; t <= end && t <= std::int64_t(DATCOM.MAXOB); ++t)
     if (!est::skipped_observation(t)) ++tt.nobs;
   if (tt.anova) tt.blocks.assign(static_cast<std::size_t>(tt.nobs), 0);
-  // When every entry reads the same observations beg..last (one column each,
-  // no lag, no skipping, no missing-value code to drop, the weight covering
-  // them), the values are loaded once into one matrix that the table pass
-  // and the later stages share.
   est::data_matrix shared;
-  // (Not while tracing, dumping the data matrix or zeroing: the load would
-  // show or change what the table reads.)
-  bool use_shared = !entries.empty() && !on(OSCOM.OSMISS) &&
-                    !((on(OSCOM.OSKIP) || on(OSCOM.OSMPL)) && DATCOM.LSKIP != 0) &&
-                    !on(OSCOM.OTRACE) && !on(OSCOM.ODMMP) && !on(LODCOM.OZER);
-  std::int64_t shared_last = -1;
-  std::vector<est::list_ref> shared_cols;
-  for (const column_ref& en : entries) {
-    if (!use_shared) break;
-    const described d = describe(en.slot);
-    const std::int64_t last = std::min(end, d.length / d.columns);
-    if (en.col == 0 || en.lag != 0 || d.type >= vt_char ||
-        trimmed(vname_of(en.slot).substr(0, 8)).empty() || beg > last ||
-        (shared_last >= 0 && last != shared_last)) {
-      use_shared = false;
-      break;
-    }
-    shared_last = last;
-    est::list_ref xr = est::decode_ref(en.slot, 0);
-    xr.column = en.col;
-    shared_cols.push_back(xr);
-  }
-  if (use_shared && wslot > 0) {
-    est::list_ref wr = est::decode_ref(wslot, 0);
-    wr.column = wcol;
-    if (wcol > wr.columns || wr.rows < shared_last) use_shared = false;
-    shared_cols.push_back(wr);
-  }
   stats::loaded_columns shared_view;
-  if (use_shared) {
-    // Columns stored one word per element are read where they lie; any
-    // other layout is loaded into the matrix.
-    shared_view.rows = shared_last - beg + 1;
-    for (const est::list_ref& r : shared_cols) {
-      if (r.slot <= 0 || r.spacing != 1 || r.rows < shared_last || r.column > r.columns) {
-        shared_view.col.clear();
-        break;
-      }
-      shared_view.col.push_back(&WK(r.start + 3 + (r.column - 1) * r.rows + beg));
-    }
-    if (shared_view.col.empty()) {
-      std::vector<int> obs;
-      obs.reserve(static_cast<std::size_t>(shared_view.rows));
-      for (std::int64_t t = beg; t <= shared_last; ++t) obs.push_back(static_cast<int>(t));
-      if (!shared.LOADTT(shared_cols, obs, 0)) return;
-      for (std::int64_t j = 0; j < shared.cols(); ++j)
-        shared_view.col.push_back(shared.data() + j * shared.block_rows());
-    }
-  }
+  bool use_shared = false;
+  if (!load_shared_columns(entries, beg, end, wslot, wcol, shared, shared_view, use_shared)) return;
   // Unweighted, the sums and the sums of squares of all the shared columns
   // are formed together.
   std::vector<real> shared_sums, shared_squares;

@@ -14,6 +14,7 @@
 #include "engine/commands/systems/systems.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
@@ -172,6 +173,70 @@ void PCOMPV(std::vector<real>& a, int K, int m, std::vector<real>& crit, std::ve
     }
     h0[i] = h[i] * h[i];
     g[i] = s;
+  }
+}
+
+// The factor matrix (loadings: the m vectors v scaled by the roots of their
+// eigenvalues l) and its varimax rotation with the communalities. d and r
+// the variables' sums of squared deviations and raw sums of squares.
+void print_factor_matrices(const std::vector<std::vector<real>>& v, const std::vector<real>& l,
+                           const std::vector<std::int32_t>& list, const std::vector<real>& d,
+                           const std::vector<real>& r, int K, int m, bool raw, bool corr) {
+  std::vector<real> L(static_cast<std::size_t>(K) * std::max(m, 1));
+  for (int f = 0; f < m; ++f)
+    for (int i = 0; i < K; ++i) L[static_cast<std::size_t>(f) * K + i] = v[f][i] * sqrt(l[f]);
+  auto loadings = [&](const std::vector<real>& W, int i, bool rotated) {
+    std::vector<real> row(static_cast<std::size_t>(m));
+    for (int f = 0; f < m; ++f) row[f] = W[static_cast<std::size_t>(f) * K + i];
+    print_line("");
+    print_line(" VARIABLE " + ed::A(ref_name8(list[i]), 8));
+    rows_of(row, 6, " ", false, 13, 5);
+    const real qv = rotated ? fabs(d[i]) : (raw ? r[i] : d[i]);
+    if ((rotated || !corr) && qv != 0) {
+      for (real& x : row) x /= sqrt(qv);
+      print_line(" CORRELATION COEFFICIENT");
+      rows_of(row, 6, " ", false, 13, 5);
+    }
+  };
+  if (sw(s_pfmatrix)) {
+    print_line("");
+    print_line(" FACTOR MATRIX (" + ed::I(m, 3) + " FACTORS)");
+    for (int i = 0; i < K; ++i) loadings(L, i, false);
+  }
+  if (sw(s_prmatrix)) {
+    if (m < 2) {
+      print_line("");
+      print_line(" ONLY" + ed::I(m, 2) + " FACTOR RETAINED.  NO ROTATION");
+    } else {
+      std::vector<real> crit, h0, g;
+      PCOMPV(L, K, m, crit, h0, g);
+      print_line("");
+      print_line("");
+      print_line(" ITERATION" + std::string(7, ' ') + "VARIANCES");
+      print_line("   CYCLE");
+      for (std::size_t c = 0; c < crit.size(); ++c)
+        print_line(ed::I(static_cast<std::int64_t>(c), 6) + ed::F(crit[c], 20, 6));
+      print_line("");
+      print_line(" ROTATED FACTOR MATRIX (" + ed::I(m, 3) + " FACTORS)");
+      for (int i = 0; i < K; ++i) loadings(L, i, true);
+      print_line("");
+      print_line("");
+      print_line(std::string(" CHECK ON COMMUNALITIES"));
+      print_line("");
+      print_line(corr ? " VAR.        ORIGINAL   FINAL      DIFFERENCE"
+                      : " VAR.        ORIGINAL   FINAL      DIFFERENCE ADJ.ORIG   ADJ.FINAL      "
+                        "ADJ.DIFF");
+      for (int i = 0; i < K; ++i) {
+        std::string line = std::string(" ").append(ed::A(ref_name8(list[i]), 8)) +
+                           ed::G(h0[i], 12, 4) + ed::G(g[i], 12, 4) + ed::G(h0[i] - g[i], 12, 4);
+        if (!corr) {
+          const real di = d[i];
+          line += ed::G(di != 0 ? h0[i] / di : 0, 12, 4) + ed::G(di != 0 ? g[i] / di : 0, 12, 4) +
+                  ed::G(di != 0 ? (h0[i] - g[i]) / di : 0, 12, 4);
+        }
+        print_line(line);
+      }
+    }
   }
 }
 
@@ -480,64 +545,8 @@ void PCOMC() {
   }
 
   // ---- stage 4: the factor matrix and its rotation -----------------
-  if ((sw(s_pfmatrix) || sw(s_prmatrix)) && print) {
-    std::vector<real> L(static_cast<std::size_t>(K) * std::max(m, 1));
-    for (int f = 0; f < m; ++f)
-      for (int i = 0; i < K; ++i) L[static_cast<std::size_t>(f) * K + i] = v[f][i] * sqrt(l[f]);
-    auto loadings = [&](const std::vector<real>& W, int i, bool rotated) {
-      std::vector<real> row(static_cast<std::size_t>(m));
-      for (int f = 0; f < m; ++f) row[f] = W[static_cast<std::size_t>(f) * K + i];
-      print_line("");
-      print_line(" VARIABLE " + ed::A(ref_name8(list[i]), 8));
-      rows_of(row, 6, " ", false, 13, 5);
-      const real qv = rotated ? fabs(d[i]) : (raw ? r[i] : d[i]);
-      if ((rotated || !corr) && qv != 0) {
-        for (real& x : row) x /= sqrt(qv);
-        print_line(" CORRELATION COEFFICIENT");
-        rows_of(row, 6, " ", false, 13, 5);
-      }
-    };
-    if (sw(s_pfmatrix)) {
-      print_line("");
-      print_line(" FACTOR MATRIX (" + ed::I(m, 3) + " FACTORS)");
-      for (int i = 0; i < K; ++i) loadings(L, i, false);
-    }
-    if (sw(s_prmatrix)) {
-      if (m < 2) {
-        print_line("");
-        print_line(" ONLY" + ed::I(m, 2) + " FACTOR RETAINED.  NO ROTATION");
-      } else {
-        std::vector<real> crit, h0, g;
-        PCOMPV(L, K, m, crit, h0, g);
-        print_line("");
-        print_line("");
-        print_line(" ITERATION" + std::string(7, ' ') + "VARIANCES");
-        print_line("   CYCLE");
-        for (std::size_t c = 0; c < crit.size(); ++c)
-          print_line(ed::I(static_cast<std::int64_t>(c), 6) + ed::F(crit[c], 20, 6));
-        print_line("");
-        print_line(" ROTATED FACTOR MATRIX (" + ed::I(m, 3) + " FACTORS)");
-        for (int i = 0; i < K; ++i) loadings(L, i, true);
-        print_line("");
-        print_line("");
-        print_line(std::string(" CHECK ON COMMUNALITIES"));
-        print_line("");
-        print_line(corr ? " VAR.        ORIGINAL   FINAL      DIFFERENCE"
-                        : " VAR.        ORIGINAL   FINAL      DIFFERENCE ADJ.ORIG   ADJ.FINAL      "
-                          "ADJ.DIFF");
-        for (int i = 0; i < K; ++i) {
-          std::string line = std::string(" ").append(ed::A(ref_name8(list[i]), 8)) +
-                             ed::G(h0[i], 12, 4) + ed::G(g[i], 12, 4) + ed::G(h0[i] - g[i], 12, 4);
-          if (!corr) {
-            const real di = d[i];
-            line += ed::G(di != 0 ? h0[i] / di : 0, 12, 4) + ed::G(di != 0 ? g[i] / di : 0, 12, 4) +
-                    ed::G(di != 0 ? (h0[i] - g[i]) / di : 0, 12, 4);
-          }
-          print_line(line);
-        }
-      }
-    }
-  }
+  if ((sw(s_pfmatrix) || sw(s_prmatrix)) && print)
+    print_factor_matrices(v, l, list, d, r, K, m, raw, corr);
 }
 
 void PCOMPT(const std::vector<real>& W, int K, int p, const std::vector<int>& cols, bool constant,

@@ -20,6 +20,7 @@
 #include "engine/commands/systems/systems.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
@@ -85,8 +86,6 @@ constexpr int n_coef = sys_options.names.position("COEFFICI"),
               n_sigma = sys_options.names.position("SIGMA"),
               n_coefmatr = sys_options.names.position("COEFMATR");
 
-// Lagged entries of a list are coded -(lagged_code_base + variable).
-constexpr std::int32_t lagged_code_base = 9000;
 constexpr int err_rhs = 50010, err_no_m = 50011, err_line = 50012, err_unit = 50013,
               err_underid = 50015, err_sigma = 50016, err_system = 50017, err_exog_const = 50018,
               err_exog_inv = 50019, err_no_data = 50014, err_state = 50020;
@@ -184,6 +183,54 @@ class system_estimator {
   // SIMULATE: the model solved observation by observation.
   void simulate(est::data_matrix& dm, const std::vector<real>& b, const std::vector<real>& a0,
                 real conv) const;
+
+  // The run, step by step (each returns false when the command ends).
+  void list_variables();
+  bool load_sample();
+  void print_headings() const;
+  bool load_moments();
+  bool equation_block();
+  void start_passes();
+  bool ar1_passes();
+  bool open_state();
+  bool read_state(bool& resume);
+  bool passes(bool resume);
+  void finish_covariance();
+  void print_summary() const;
+  void publish(std::int32_t kpred, std::int32_t kres, std::int32_t ksig, std::int32_t kcoefv,
+               std::int32_t kcovv, std::int32_t kcmat, std::int32_t kstd, std::int32_t ktrat);
+  // The element (a, c) of the equation-variable block.
+  real& Bm(int a, int c) { return B[static_cast<std::size_t>(a) * KT + c]; }
+  real Bm(int a, int c) const { return B[static_cast<std::size_t>(a) * KT + c]; }
+  // The stacked system matrix a (packed) and right-hand side r under the
+  // weights w (packed M x M).
+  void system_matrix(const std::vector<real>& w, std::vector<real>& a, std::vector<real>& r) const;
+  std::vector<rt::item> state_items();
+  void state_failure(int unit) const;
+  void write_state();
+
+  // Settings and data of the run.
+  bool print = false, system = false, exog = false, sur = false, autoreg = false, dump = false;
+  int n_endog = 0, c0 = 0, iter = 0, piter = 0;
+  real conv = 0;
+  std::vector<est::list_ref> cols;
+  std::vector<int> rows;
+  est::data_matrix dm;
+  std::vector<real> dev;  // the variables' sums of squares about their means
+  std::vector<real> P;    // plain moments used for the residuals (full)
+  std::vector<real> B;    // the equation-variable block (KT x KT)
+  // The passes: sinv the weights of the last solve, wsigma their inverse.
+  std::size_t npk = 0, mpk = 0;
+  std::vector<real> sinv, sigma, wsigma, A, b, bprev, cov;
+  int count = 0, q = 0;
+  real logdiag = 0, logdet = 0, rho = 0, df = 0, llf = 0;
+  bool have_logdet = false;
+  bool scaled = false;  // the covariance already carries its divisor
+  // The estimation state of the IN and OUT units.
+  int in_unit = 0, out_unit = 0, SR = 0;
+  std::size_t ktp = 0, nvp = 0;
+  std::vector<real> st_cmat, st_sigma, st_cov, st_block, st_b, st_mom;
+  std::int32_t st_count = 0;
 };
 
 bool system_estimator::impose(std::vector<real>& b, std::vector<real>& cov) const {
@@ -261,14 +308,28 @@ real system_estimator::cross(int i, int j, const std::vector<real>& b) const {
 void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t ksig,
                            std::int32_t kcoefv, std::int32_t kcovv, std::int32_t kcmat,
                            std::int32_t kstd, std::int32_t ktrat) {
-  const bool print = on(OCOM.OPUT);
-  const bool system = !in_.single;
+  list_variables();
+  if (!load_sample()) return;
+  print_headings();
+  if (!load_moments() || !equation_block()) return;
+  start_passes();
+  bool resume = false;
+  if (!ar1_passes() || !open_state() || !read_state(resume) || !passes(resume)) return;
+  finish_covariance();
+  print_summary();
+  publish(kpred, kres, ksig, kcoefv, kcovv, kcmat, kstd, ktrat);
+}
+
+// The distinct variables of the equations and the system's sizes.
+void system_estimator::list_variables() {
+  print = on(OCOM.OPUT);
+  system = !in_.single;
   conexogs = sw(s_conexogs);
   cons = sw(shared_opt::s_constant) && conexogs;
   M = static_cast<int>(in_.eqs.size());
   E = static_cast<int>(in_.exog.size());
-  const bool exog = E > 0;
-  const bool sur = !exog;
+  exog = E > 0;
+  sur = !exog;
   // Distinct variables in order of first appearance: right-hand sides, the
   // dependent variables, the exogenous variables.
   std::vector<entry> combined;
@@ -295,7 +356,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   ecol.assign(map.begin() + KT, map.end());
   for (int i = 0; i < M; ++i)
     for (std::size_t a = 0; a < in_.eqs[i].rhs.size(); ++a) eq_of.push_back(i);
-  const int n_endog = in_.n_endog >= 0 ? in_.n_endog : NV - E;
+  n_endog = in_.n_endog >= 0 ? in_.n_endog : NV - E;
   {
     int kmax = 0;
     for (const auto& e : in_.eqs) kmax = std::max(kmax, static_cast<int>(e.rhs.size()));
@@ -306,29 +367,36 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     SYSCOM.OEXOG = lg(exog);
     SYSCOM.OSINGL = lg(in_.single);
   }
+}
 
+// The sample and the pass settings. False when the command ends here.
+bool system_estimator::load_sample() {
   // Sample and data.
   for (int j = 1; j <= NV; ++j) {
     VLIST(j) = distinct[static_cast<std::size_t>(j - 1)].code;
     VLAG(j) = distinct[static_cast<std::size_t>(j - 1)].lag;
   }
   SCNCOM.NF = NV;
-  std::vector<est::list_ref> cols;
-  if (!est::checked_list(NV, 0, err_no_data, cols)) return;
+  if (!est::checked_list(NV, 0, err_no_data, cols)) return false;
   const est::sample_rows in_use = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND);
-  const std::vector<int>& rows = in_use.obs;
+  rows = in_use.obs;
   N = static_cast<int>(rows.size());
   LODCOM.NOB = N;
-  const int c0 = cons ? 1 : 0;
+  c0 = cons ? 1 : 0;
   if (N <= KR / std::max(M, 1) + c0) {
     fail(" ...ERROR.." + ed::I(N, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION", err_no_data);
-    return;
+    return false;
   }
-  int iter = iopt(i_iter);
-  const real conv = ropt(r_conv) > 0 ? ropt(r_conv) : VK_R(0.001);
-  const int piter = print ? iopt(i_piter) : 0;
+  iter = iopt(i_iter);
+  conv = ropt(r_conv) > 0 ? ropt(r_conv) : VK_R(0.001);
+  piter = print ? iopt(i_piter) : 0;
+  autoreg = in_.single && sw(s_auto);
   INPCOM.LKOD = in_.single ? cmd_twosls : cmd_system;
 
+  return true;
+}
+
+void system_estimator::print_headings() const {
   // Headings.
   if (print) {
     if (sur) {
@@ -359,7 +427,6 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   }
   // With AR(1) errors the pass limit, the observations and the divisor are
   // reported even when printing is off.
-  const bool autoreg = in_.single && sw(s_auto);
   if (print || autoreg) {
     if (autoreg) {
       if (sw(s_drop) && print) print_line(" THE FIRST OBSERVATION WILL BE DROPPED");
@@ -377,12 +444,15 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
                  std::string(15, ' ') + "SSE");
     }
   }
+}
 
+// The data and their moments about the means. False when they cannot be
+// loaded.
+bool system_estimator::load_moments() {
   // Moments about the means (raw cross products where there is no constant).
-  est::data_matrix dm;
-  if (!dm.LOADTT(cols, rows, 0)) return;
+  if (!dm.LOADTT(cols, rows, 0)) return false;
   mean.assign(static_cast<std::size_t>(NV), 0);
-  std::vector<real> dev(static_cast<std::size_t>(NV), 0);
+  dev.assign(static_cast<std::size_t>(NV), 0);
   {
     std::vector<real> xbar, xvar;
     est::AVES(dm, NV, xbar, xvar);
@@ -406,11 +476,17 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   for (int a = 0; a < NV; ++a)
     for (int c = 0; c < a; ++c) S[static_cast<std::size_t>(c) * NV + a] = Sm(a, c);
   // The equation variables' own moments: raw when there is no intercept.
-  std::vector<real> P(S);  // plain moments used for the residuals
+  P = S;  // plain moments used for the residuals
   if (!cons)
     for (int a = 0; a < NV; ++a)
       for (int c = 0; c < NV; ++c) P[static_cast<std::size_t>(a) * NV + c] += N * mean[a] * mean[c];
+  return true;
+}
 
+// Identification and the block of the equation variables: their moments
+// with the exogenous variables' projections where there are instruments.
+// False after a failure.
+bool system_estimator::equation_block() {
   // Identification.
   if (exog) {
     bool under = false;
@@ -422,16 +498,15 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
         under = true;
       }
     }
-    if (under) return;
+    if (under) return false;
     for (int i = 0; i < M; ++i)
       if (std::find(in_.exog.begin(), in_.exog.end(), in_.eqs[i].dep) != in_.exog.end()) {
         print_line("");
         print_line(" ...WARNING..DEPENDENT VARIABLE LISTED AS EXOGENOUS");
       }
   }
-  const bool dump = sw(shared_opt::s_dump);
-  std::vector<real> B(static_cast<std::size_t>(KT) * KT, 0);  // the equation-variable block
-  auto Bm = [&](int a, int c) -> real& { return B[static_cast<std::size_t>(a) * KT + c]; };
+  dump = sw(shared_opt::s_dump);
+  B.assign(static_cast<std::size_t>(KT) * KT, 0);
   if (exog) {
     if (conexogs)
       for (int z : ecol)
@@ -444,7 +519,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
                   " IS A CONSTANT...A CONSTANT IS AUTOMATICALLY INCLUDED",
               err_exog_const);
           OCOM.ODONT = F_;
-          return;
+          return false;
         }
     // (Z'Z)^-1, raw without CONEXOGS.
     const auto& Zm = conexogs ? S : P;
@@ -456,7 +531,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     if (PCHINV(zi.data(), E, fault) != 0) {
       INVERR(std::max(1, std::abs(fault)));
       set_err(err_exog_inv);
-      return;
+      return false;
     }
     if (dump) packed_lines(" INVERSE OF EXOG. VARS. MAT.", zi, E);
     // Projection coefficients of each equation variable, then the block.
@@ -490,35 +565,40 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     for (int a = 0; a < KT; ++a)
       for (int c = 0; c < KT; ++c) Bm(a, c) = P[static_cast<std::size_t>(col[a]) * NV + col[c]];
   }
+  return true;
+}
 
-  // The passes.
-  const std::size_t npk = static_cast<std::size_t>(KR) * (KR + 1) / 2;
-  const std::size_t mpk = static_cast<std::size_t>(M) * (M + 1) / 2;
+// The starting weights: Sigma the identity.
+void system_estimator::start_passes() {
+  npk = static_cast<std::size_t>(KR) * (KR + 1) / 2;
+  mpk = static_cast<std::size_t>(M) * (M + 1) / 2;
   // sinv: the weights of the last solve; wsigma: their inverse.
-  std::vector<real> sinv(mpk, 0), sigma(mpk, 0), wsigma(mpk, 0), A,
-      b(static_cast<std::size_t>(KR), 0), bprev;
+  sinv.assign(mpk, 0);
+  sigma.assign(mpk, 0);
+  wsigma.assign(mpk, 0);
+  b.assign(static_cast<std::size_t>(KR), 0);
   for (int i = 1; i <= M; ++i) sinv[packed_at(i, i)] = wsigma[packed_at(i, i)] = 1;
-  auto system_matrix = [&](const std::vector<real>& w, std::vector<real>& a, std::vector<real>& r) {
-    a.assign(npk, 0);
-    r.assign(static_cast<std::size_t>(KR), 0);
-    for (int k = 1; k <= KR; ++k) {
-      for (int j = 1; j <= k; ++j)
-        a[packed_at(j, k)] = w[packed_at(eq_of[j - 1] + 1, eq_of[k - 1] + 1)] * Bm(j - 1, k - 1);
-      real s = 0;
-      for (int m = 0; m < M; ++m) s += w[packed_at(eq_of[k - 1] + 1, m + 1)] * Bm(k - 1, KR + m);
-      r[static_cast<std::size_t>(k - 1)] = s;
-    }
-  };
-  int count = 0;
-  real logdiag = 0, logdet = 0;
-  bool have_logdet = false;
-  std::vector<real> cov;
-  real rho = 0;
-  bool scaled = false;  // the covariance already carries its divisor
+}
+
+void system_estimator::system_matrix(const std::vector<real>& w, std::vector<real>& a,
+                                     std::vector<real>& r) const {
+  a.assign(npk, 0);
+  r.assign(static_cast<std::size_t>(KR), 0);
+  for (int k = 1; k <= KR; ++k) {
+    for (int j = 1; j <= k; ++j)
+      a[packed_at(j, k)] = w[packed_at(eq_of[j - 1] + 1, eq_of[k - 1] + 1)] * Bm(j - 1, k - 1);
+    real s = 0;
+    for (int m = 0; m < M; ++m) s += w[packed_at(eq_of[k - 1] + 1, m + 1)] * Bm(k - 1, KR + m);
+    r[static_cast<std::size_t>(k - 1)] = s;
+  }
+}
+
+// AUTO: the AR(1) passes of a single equation. False after a failure.
+bool system_estimator::ar1_passes() {
   if (iopt(i_in) > 0 && autoreg) {
     // The saved state holds no RHO: an AR(1) estimate cannot resume from it.
     fail(" ...ERROR..OPTION IN CANNOT RESUME AN AUTO ESTIMATION", err_state);
-    return;
+    return false;
   }
   if (autoreg) {
     // AR(1) passes on the loaded columns: the right-hand side (the constant
@@ -541,7 +621,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     if (!ar1_two_stage(ap)) {
       set_err(err_system);
       OCOM.ODONT = T_;
-      return;
+      return false;
     }
     rho = ap.rho;
     b = ap.b;
@@ -562,75 +642,91 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     set_result(rs_rho, rho);
     XLSCOM.RHO = rho;
   }
-  // The estimation state on the IN and OUT units: one record of the
-  // coefficient matrix (slopes, then the intercept from the means), Sigma,
-  // the coefficient covariance and the equation-variable block (KT(KT+1)/2
-  // each), the coefficients and their previous values, the moments and the
-  // pass count.
-  const int in_unit = iopt(i_in), out_unit = iopt(i_out);
+
+  return true;
+}
+
+// The estimation state on the IN and OUT units: one record of the
+// coefficient matrix (slopes, then the intercept from the means), Sigma,
+// the coefficient covariance and the equation-variable block (KT(KT+1)/2
+// each), the coefficients and their previous values, the moments and the
+// pass count.
+bool system_estimator::open_state() {
+  in_unit = iopt(i_in);
+  out_unit = iopt(i_out);
   int st_kmax = 0;
   for (const auto& e : in_.eqs) st_kmax = std::max(st_kmax, static_cast<int>(e.rhs.size()));
-  const int SR = cons ? st_kmax + 1 : st_kmax;
-  const std::size_t ktp = static_cast<std::size_t>(KT) * (KT + 1) / 2,
-                    nvp = static_cast<std::size_t>(NV) * (NV + 1) / 2;
-  std::vector<real> st_cmat(static_cast<std::size_t>(SR) * M), st_sigma(mpk), st_cov(ktp),
-      st_block(ktp), st_b(2 * static_cast<std::size_t>(KR)), st_mom(nvp);
-  std::int32_t st_count = 0;
-  auto state_items = [&]() -> std::vector<rt::item> {
-    return {rt::item(std::span<real>(st_cmat)),
-            rt::item(std::span<real>(st_sigma)),
-            rt::item(std::span<real>(st_cov)),
-            rt::item(std::span<real>(st_block)),
-            rt::item(std::span<real>(st_b)),
-            rt::item(std::span<real>(st_mom)),
-            rt::item(st_count)};
-  };
-  auto state_failure = [&](int unit) {
-    fail(" ...ERROR..NO ESTIMATION STATE OF THIS SYSTEM ON UNIT" + ed::I(unit, 3), err_state);
-  };
+  SR = cons ? st_kmax + 1 : st_kmax;
+  ktp = static_cast<std::size_t>(KT) * (KT + 1) / 2;
+  nvp = static_cast<std::size_t>(NV) * (NV + 1) / 2;
+  st_cmat.assign(static_cast<std::size_t>(SR) * M, 0);
+  st_sigma.assign(mpk, 0);
+  st_cov.assign(ktp, 0);
+  st_block.assign(ktp, 0);
+  st_b.assign(2 * static_cast<std::size_t>(KR), 0);
+  st_mom.assign(nvp, 0);
   if (out_unit > 0 && !nl::iterate_unit(out_unit)) {
     state_failure(out_unit);
-    return;
+    return false;
   }
-  auto write_state = [&]() {
-    std::fill(st_cmat.begin(), st_cmat.end(), 0);
-    for (int i = 0; i < M; ++i) {
-      const int ki = static_cast<int>(in_.eqs[i].rhs.size());
-      real icpt = mean[static_cast<std::size_t>(col[KR + i])];
-      for (int a = 0; a < ki; ++a) {
-        const real v = b[static_cast<std::size_t>(first[i] + a)];
-        st_cmat[static_cast<std::size_t>(i) * SR + a] = v;
-        icpt -= v * mean[static_cast<std::size_t>(col[first[i] + a])];
-      }
-      if (cons) st_cmat[static_cast<std::size_t>(i) * SR + ki] = icpt;
+
+  return true;
+}
+
+std::vector<rt::item> system_estimator::state_items() {
+  return {rt::item(std::span<real>(st_cmat)),
+          rt::item(std::span<real>(st_sigma)),
+          rt::item(std::span<real>(st_cov)),
+          rt::item(std::span<real>(st_block)),
+          rt::item(std::span<real>(st_b)),
+          rt::item(std::span<real>(st_mom)),
+          rt::item(st_count)};
+}
+
+void system_estimator::state_failure(int unit) const {
+  fail(" ...ERROR..NO ESTIMATION STATE OF THIS SYSTEM ON UNIT" + ed::I(unit, 3), err_state);
+}
+
+void system_estimator::write_state() {
+  std::fill(st_cmat.begin(), st_cmat.end(), 0);
+  for (int i = 0; i < M; ++i) {
+    const int ki = static_cast<int>(in_.eqs[i].rhs.size());
+    real icpt = mean[static_cast<std::size_t>(col[KR + i])];
+    for (int a = 0; a < ki; ++a) {
+      const real v = b[static_cast<std::size_t>(first[i] + a)];
+      st_cmat[static_cast<std::size_t>(i) * SR + a] = v;
+      icpt -= v * mean[static_cast<std::size_t>(col[first[i] + a])];
     }
-    st_sigma = sigma;
-    std::fill(st_cov.begin(), st_cov.end(), 0);
-    std::copy(cov.begin(), cov.begin() + static_cast<std::ptrdiff_t>(std::min(cov.size(), ktp)),
-              st_cov.begin());
-    for (int j = 1; j <= KT; ++j)
-      for (int i = 1; i <= j; ++i) st_block[packed_at(i, j)] = Bm(i - 1, j - 1);
-    std::fill(st_b.begin(), st_b.end(), 0);
-    std::copy(b.begin(), b.end(), st_b.begin());
-    std::copy(bprev.begin(), bprev.end(), st_b.begin() + KR);
-    for (int j = 1; j <= NV; ++j)
-      for (int i = 1; i <= j; ++i) st_mom[packed_at(i, j)] = Sm(i - 1, j - 1);
-    st_count = count;
-    rt::rewind(out_unit);
-    auto items = state_items();
-    rt::write_unformatted(out_unit, items);
-    rt::flush(out_unit);
-  };
+    if (cons) st_cmat[static_cast<std::size_t>(i) * SR + ki] = icpt;
+  }
+  st_sigma = sigma;
+  std::fill(st_cov.begin(), st_cov.end(), 0);
+  std::copy(cov.begin(), cov.begin() + static_cast<std::ptrdiff_t>(std::min(cov.size(), ktp)),
+            st_cov.begin());
+  for (int j = 1; j <= KT; ++j)
+    for (int i = 1; i <= j; ++i) st_block[packed_at(i, j)] = Bm(i - 1, j - 1);
+  std::fill(st_b.begin(), st_b.end(), 0);
+  std::copy(b.begin(), b.end(), st_b.begin());
+  std::copy(bprev.begin(), bprev.end(), st_b.begin() + KR);
+  for (int j = 1; j <= NV; ++j)
+    for (int i = 1; i <= j; ++i) st_mom[packed_at(i, j)] = Sm(i - 1, j - 1);
+  st_count = count;
+  rt::rewind(out_unit);
+  auto items = state_items();
+  rt::write_unformatted(out_unit, items);
+  rt::flush(out_unit);
+}
+
+bool system_estimator::read_state(bool& resume) {
   // IN: the pass of the record resumes after its Sigma; the moments of the
   // record stand for those of the data, which must be the same.
-  bool resume = false;
   if (autoreg && out_unit > 0) write_state();
   if (in_unit > 0 && !autoreg) {
     auto items = state_items();
     if (!nl::iterate_unit(in_unit) || rt::rewind(in_unit) != 0 ||
         rt::read_unformatted(in_unit, items) != 0 || st_count < 0) {
       state_failure(in_unit);
-      return;
+      return false;
     }
     for (int j = 1; j <= NV; ++j)
       for (int i = 1; i <= j; ++i)
@@ -656,6 +752,14 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
           logdiag += log(std::max(cross(i - 1, i - 1, r0) / N, VK_R(1e-300)));
     }
   }
+
+  return true;
+}
+
+// The passes: solve with the weights, Sigma from the residuals, new
+// weights, until the coefficients settle or the passes run out. False
+// after a failure that ends the command.
+bool system_estimator::passes(bool resume) {
   while (!autoreg) {
     int fault = 0;
     if (!resume) {
@@ -669,12 +773,12 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
         INVERR(std::max(1, std::abs(fault)));
         set_err(err_system);
         OCOM.ODONT = T_;
-        return;
+        return false;
       }
       bprev = b;
       b = sol;
       cov = a2;
-      if (in_.restricted && (sw(s_ir) || count == iter) && !impose(b, cov)) return;
+      if (in_.restricted && (sw(s_ir) || count == iter) && !impose(b, cov)) return false;
       if (system && piter > 0 && count % piter == 0) {
         print_line("");
         print_line(" ITERATION" + ed::I(count, 6) + " COEFFICIENTS");
@@ -730,11 +834,11 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
         INVERR(std::max(1, std::abs(fault)));
         set_err(err_system);
         OCOM.ODONT = T_;
-        return;
+        return false;
       }
       // The estimates already satisfy the restrictions; their covariance
       // is restricted again.
-      if (in_.restricted && !impose(b, cov)) return;
+      if (in_.restricted && !impose(b, cov)) return false;
       break;
     }
     if (count >= iter) break;
@@ -768,11 +872,15 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     if (system && print && (count == 1 || count == iter || dump))
       packed_lines(" SIGMA INVERSE", sinv, M);
   }
+  return true;
+}
 
+// The degrees of freedom, the scale of the covariance and the likelihood.
+void system_estimator::finish_covariance() {
   if (out_unit > 0) rt::rewind(out_unit);
   // Finish: the degrees of freedom and the scale of the covariance.
-  const int q = in_.restricted ? in_.rs.q() : 0;
-  const real df = static_cast<real>(M) * (N - c0) - KR + q;
+  q = in_.restricted ? in_.rs.q() : 0;
+  df = static_cast<real>(M) * (N - c0) - KR + q;
   if (!sw(s_dn) && df > 0 && !scaled)
     for (real& x : cov) x *= static_cast<real>(M) * N / df;
   if (system && sw(s_pcov)) packed_lines(" COVARIANCE MATRIX", cov, KR);
@@ -781,15 +889,17 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
     int fault = 0;
     have_logdet = PCHOL(w.data(), M, fault) == 0 && LDETPK(w.data(), M, logdet) == 0;
   }
-  const real llf = -N / VK_R(2.0) * M * (VK_R(1.8378770664093478) + 1) - N / VK_R(2.0) * logdet;
+  llf = -N / VK_R(2.0) * M * (VK_R(1.8378770664093478) + 1) - N / VK_R(2.0) * logdet;
   if (have_logdet && system && piter > 0 && count % piter != 0) {
     print_line(" LOG OF DETERMINANT OF SIGMA=" + ed::G(logdet, 13, 5));
     if (sur) print_line(" LOG OF LIKELIHOOD FUNCTION =" + ed::G(llf, 14, 6));
   }
   if (have_logdet && sur) set_result(rs_llf, llf);
+}
 
-  // The system summary.
-  const bool full = on(OSCOM.OFULL);
+// The system's R-square, correlations, the likelihood-ratio test and the
+// stacked coefficients.
+void system_estimator::print_summary() const {
   if (system) {
     if (cons && have_logdet) {
       std::vector<real> yy(mpk);
@@ -851,7 +961,13 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
       }
     }
   }
+}
 
+// The output variables, each equation's result through the common printer
+// and the stacked coefficients and covariance.
+void system_estimator::publish(std::int32_t kpred, std::int32_t kres, std::int32_t ksig,
+                               std::int32_t kcoefv, std::int32_t kcovv, std::int32_t kcmat,
+                               std::int32_t kstd, std::int32_t ktrat) {
   // Output variables of the system.
   for (int i = 1; i <= M; ++i)
     for (int j = 1; j <= i; ++j) store(ksig, packed_at(j, i) + 1, sigma[packed_at(j, i)]);
@@ -864,7 +980,7 @@ void system_estimator::run(std::int32_t kpred, std::int32_t kres, std::int32_t k
   // Per-equation results through the common printer: only with FULL for a
   // system.
   const logical saved_put = OCOM.OPUT;
-  if (system && !full) OCOM.OPUT = F_;
+  if (system && !on(OSCOM.OFULL)) OCOM.OPUT = F_;
   std::vector<real> coefs_out, se_out, t_out;
   std::vector<real> cov_single, intercepts;
   for (int i = 0; i < M; ++i) {
@@ -1037,18 +1153,14 @@ void SYSCON() {
   OLSCOM(oc_lm) = lg(sw(s_lm));
   OLSCOM(oc_dlag) = lg(single && sw(s_dlag));
   OLSCOM(oc_gf) = lg(sw(s_gf));
-  OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
   const bool max = sw(shared_opt::s_max);
-  OLSCOM(oc_pcov) = lg(max || sw(s_pcov));
-  OLSCOM(oc_pcor) = lg(max || sw(s_pcor));
-  OLSCOM(oc_rstat) = lg(max || sw(s_rstat));
-  OLSCOM(oc_list) = lg(max || sw(shared_opt::s_list));
+  copy_print_switches(max, sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), sw(s_rstat),
+                      sw(shared_opt::s_list));
   if (max) {
     OSCOM.OFULL = T_;
     set_sw(s_pcov, true);
     set_sw(s_pcor, true);
   }
-  OLSCOM(oc_max) = F_;
   OLSCOM(oc_anova) = lg(on(OSCOM.OZUL) && on(OSCOM.OBAT));
   OLSCOM(oc_dn) = lg(sw(s_dn));
   if (!single) set_sw(s_auto, false);
@@ -1083,7 +1195,7 @@ void SYSCON() {
         const std::size_t before = in.exog.size();
         for (const entry& v : vars) {
           if (v.code > 0 && v.code <= DATCOM.MAXVAR)
-            in.exog.push_back({-(lagged_code_base + v.code), 1});
+            in.exog.push_back({est::lagged_code(v.code), 1});
           else if (est::is_lagged_code(v.code))
             in.exog.push_back({v.code, v.lag + 1});
         }
