@@ -30,9 +30,8 @@
 #include "engine/dataio/engine_data_file.hpp"
 #include "engine/dataio/gpg_crypt.hpp"
 #include "engine/dataio/read_values.hpp"
-#include "engine/files/remote_fetch.hpp"
-#include "engine/files/sample_commands.hpp"
-#include "engine/interp/terminal_lines.hpp"
+#include "engine/dataio/remote_fetch.hpp"
+#include "engine/dataio/sample_check.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
@@ -43,6 +42,7 @@
 #include "engine/runtime/units.hpp"
 #include "engine/runtime/work_folder.hpp"
 #include "engine/session/options.hpp"
+#include "engine/session/record_reader.hpp"
 #include "engine/session/variables.hpp"
 
 namespace vk {

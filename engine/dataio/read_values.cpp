@@ -7,8 +7,8 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/terminal_lines.hpp"
 #include "engine/runtime/format_io.hpp"
+#include "engine/session/record_reader.hpp"
 
 namespace vk {
 namespace {

@@ -18,7 +18,6 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_commands.hpp"
 #include "engine/dataio/data_store.hpp"
-#include "engine/interp/controllers.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"

@@ -33,7 +33,7 @@
 #include "engine/dataio/engine_data_file.hpp"
 #include "engine/dataio/gpg_crypt.hpp"
 #include "engine/dataio/read_values.hpp"
-#include "engine/files/scratch_variables.hpp"
+#include "engine/dataio/scratch_variables.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"

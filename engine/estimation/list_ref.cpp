@@ -2,7 +2,7 @@
 
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
-#include "engine/estimation/sample_check.hpp"
+#include "engine/dataio/sample_check.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/session/variables.hpp"
 

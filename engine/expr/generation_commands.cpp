@@ -13,8 +13,8 @@
 #include "engine/expr/interpreter.hpp"
 #include "engine/expr/matrix_run.hpp"
 #include "engine/expr/messages.hpp"
-#include "engine/interp/loops.hpp"
 #include "engine/output/messages.hpp"
+#include "engine/session/command_lines.hpp"
 #include "engine/session/variables.hpp"
 
 namespace vk {

@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "engine/core/constants.hpp"
+#include "engine/dataio/scratch_variables.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/expr/matrix_run.hpp"
 #include "engine/expr/messages.hpp"
-#include "engine/files/scratch_variables.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/stops.hpp"

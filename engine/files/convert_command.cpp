@@ -12,12 +12,14 @@
 #include "engine/dataio/spss_convert.hpp"
 #include "engine/files/file_command.hpp"
 #include "engine/files/files_commands.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/output/macdep.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/command_lines.hpp"
 #include "engine/session/options.hpp"
+#include "engine/session/record_reader.hpp"
 
 namespace vk {
 

@@ -10,11 +10,11 @@
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/files/files_commands.hpp"
-#include "engine/interp/loops.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/web_mode.hpp"
 #include "engine/runtime/work_folder.hpp"
+#include "engine/session/command_lines.hpp"
 #include "engine/session/variables.hpp"
 
 namespace vk {

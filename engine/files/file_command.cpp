@@ -17,21 +17,22 @@
 #include <utility>
 #include <vector>
 
-#include "engine/commands/games/games.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/files/remote_fetch.hpp"
-#include "engine/interp/controllers.hpp"
-#include "engine/interp/startup.hpp"
-#include "engine/interp/terminal_lines.hpp"
+#include "engine/dataio/remote_fetch.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/web_mode.hpp"
+#include "engine/runtime/file_search.hpp"
 #include "engine/runtime/work_folder.hpp"
 #include "engine/session/lexical.hpp"
+#include "engine/session/record_reader.hpp"
 
 namespace vk {
+
+// Wiring, not run state: installed before every run.
+void (*rsa_demo_routine)(std::int32_t& code) = nullptr;
 
 namespace {
 
@@ -90,7 +91,7 @@ std::string existing_name(const std::string& name) {
       slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   if (base.empty()) return name;
-  std::string found = find_file_nocase(folder, base);
+  std::string found = rt::find_file_nocase(folder, base);
   if (found.empty()) return name;
   // Keep the caller's spelling of the folder part.
   return slash == std::string::npos
@@ -660,7 +661,7 @@ void AFILE(std::int32_t& unit, std::string_view name_in) {
     default:
       if (code >= code_demo_first && code <= code_demo_last) {
         std::int32_t demo = code;
-        RSADEM(demo);
+        if (rsa_demo_routine != nullptr) rsa_demo_routine(demo);
         break;
       }
       if (code < 0) {

@@ -51,6 +51,10 @@ enum afile_code : std::int32_t {
 // file sets $ERR to 3001.
 void AFILE(std::int32_t& unit, std::string_view name);
 
+// The demonstrations the codes code_demo_first..code_demo_last start
+// (the games family), installed by the command loop.
+extern void (*rsa_demo_routine)(std::int32_t& code);
+
 // INQUIRE name: where the file is open, whether it exists.
 void inquire_command();
 

@@ -10,10 +10,10 @@
 
 #include "engine/core/records.hpp"
 #include "engine/files/file_command.hpp"
-#include "engine/interp/loops.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/command_lines.hpp"
 
 namespace vk {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/real.hpp"
-#include "engine/estimation/sample_check.hpp"
+#include "engine/dataio/sample_check.hpp"
 
 namespace vk {
 

@@ -12,6 +12,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/core/run_record.hpp"
+#include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
 #include "engine/interp/mail_form_reader.hpp"
@@ -22,6 +23,7 @@
 #include "engine/output/utilities.hpp"
 #include "engine/runtime/units.hpp"
 #include "engine/session/lexical.hpp"
+#include "engine/session/record_reader.hpp"
 #include "engine/session/variables.hpp"
 
 namespace vk {
@@ -450,7 +452,7 @@ void store_text(bool definition, const std::string& store_name) {
 
 }  // namespace
 
-void INPUT() {
+void loop::INPUT() {
   trace_if("INPUT");
 restart:
   MACOM.ILINE = 0;
@@ -739,7 +741,7 @@ restart:
   }
 }
 
-std::string current_title() {
+std::string loop::current_title() {
   if (LENBLK(text_of(VTCOM.TITLE), 15) > 1) return std::string(text_of(VTCOM.TITLE));
   return printed_title.line == INPCOM.LINES ? printed_title.text : std::string();
 }

@@ -61,7 +61,7 @@ void run_controller(const command_row& row) {
 }
 }  // namespace
 
-void give_back_line() { loop_run.line_held = true; }
+void loop::give_back_line() { loop_run.line_held = true; }
 
 // ---------------------------------------------------------------------------
 // Shared helpers.

@@ -16,6 +16,7 @@
 #include "engine/commands/systems/systems.hpp"
 #include "engine/commands/user/user.hpp"
 #include "engine/dataio/data_commands.hpp"
+#include "engine/estimation/test_statistics.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/files/file_command.hpp"
 #include "engine/files/files_commands.hpp"
@@ -28,7 +29,6 @@
 #include "engine/regress/estimation.hpp"
 #include "engine/regress/fcast_diagnose.hpp"
 #include "engine/regress/tables_command.hpp"
-#include "engine/regress/test_statistics.hpp"
 
 namespace vk {
 
@@ -59,6 +59,17 @@ void install_controllers() {
   set_reset_routine(&RESET);
   set_binary_conversion_routine(&BINCNV);
   deletx_routine = &DELETX;
+  rsa_demo_routine = &RSADEM;
+  command_line_routines lines;
+  lines.input = &loop::INPUT;
+  lines.give_back_line = &loop::give_back_line;
+  lines.scan = &loop::SCANIT;
+  lines.current_title = &loop::current_title;
+  lines.execute = &loop::EXECUTE_block;
+  lines.current_substitution = &loop::current_substitution;
+  lines.procedure_level = &loop::procedure_level;
+  lines.forget_loops = &loop::forget_loops;
+  install_command_lines(lines);
 }
 
 }  // namespace vk

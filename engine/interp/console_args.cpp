@@ -2,7 +2,6 @@
 // TEMP=, ENV=, the input file (unit 80) and the output file (unit 666),
 // then the date and time. File names are used as typed; option words are
 // matched without regard to case.
-#include <dirent.h>
 
 #include <cctype>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/runtime/file_search.hpp"
 #include "engine/runtime/units.hpp"
 #include "engine/runtime/work_folder.hpp"
 #include "engine/session/lexical.hpp"
@@ -87,7 +87,7 @@ int open_input(const std::string& name) {
   std::string folder =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  std::string alt = find_file_nocase(folder, base);
+  std::string alt = rt::find_file_nocase(folder, base);
   if (alt.empty()) return rc;
   return rt::open(80, alt, o);
 }
@@ -127,24 +127,6 @@ void date_and_time(const std::string& line) {
 
 }  // namespace
 
-std::string find_file_nocase(const std::string& folder, const std::string& name) {
-  std::string exact = (folder == "/" ? "" : folder) + "/" + name;
-  rt::inquiry q;
-  if (rt::inquire(exact, q) == rt::io_ok && q.exists) return exact;
-  DIR* d = ::opendir(rt::in_work_folder(folder).c_str());
-  if (d == nullptr) return "";
-  std::string found;
-  std::string want = upper(name);
-  while (dirent* e = ::readdir(d)) {
-    if (upper(e->d_name) == want) {
-      found = (folder == "/" ? "" : folder) + "/" + e->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
-}
-
 void CMDARG(console_args& args, std::int32_t& mode) {
   MACOM.MOS = mode;
   args = console_args{};
@@ -166,7 +148,7 @@ void CMDARG(console_args& args, std::int32_t& mode) {
         print_line(" SEARCHING FOR VOSKET FILES");
         for (const std::string& folder : settings_folders()) {
           for (const char* f : {"VOSKETWX.INI", "CONFIG.VKA"}) {
-            std::string p = find_file_nocase(folder, f);
+            std::string p = rt::find_file_nocase(folder, f);
             if (!p.empty()) print_line(" " + p);
           }
         }

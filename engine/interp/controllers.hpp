@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/core/commands.hpp"
+#include "engine/session/command_lines.hpp"
 
 namespace vk {
 
@@ -54,6 +56,19 @@ extern void (*savex_routine)();
 extern void (*test_routine)();
 
 // Points the routines above at the controllers this engine is built with.
+// The command loop's own routines behind engine/session/command_lines.hpp,
+// which install_controllers installs there.
+namespace loop {
+void INPUT();
+void give_back_line();
+void SCANIT();
+std::string current_title();
+void EXECUTE_block();
+const substituted_line* current_substitution();
+int procedure_level();
+void forget_loops();
+}  // namespace loop
+
 void install_controllers();
 
 }  // namespace vk

@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/session/command_lines.hpp"
+
 namespace vk {
 
 // Blocks of the command loop.
 void DO_block();       // DO (13) and PROCEDUR (80)
 void ENDO_block();     // ENDO (24): closes an iteration when replaying
 void PROCEND_block();  // PROCEND (81)
-void EXECUTE_block();  // EXECUTE (16)
 void DIMEN();          // DIMENSIO (22)
 void DUMPIT();         // NAMES (19) and DUMP (23)
 void HELP();           // HELP (18)
@@ -29,21 +30,6 @@ bool loop_substitution_wanted();
 // Replaces the symbols of the active loop levels in the command line.
 void DOSUB();
 
-// The last line DOSUB worked on: the line before the change with every
-// replaced symbol written as '\x01' (so lines that differ only in their
-// index values share it), the line after it, and where each index text went.
-struct substituted_line {
-  struct index_text_at {
-    std::size_t at = 0, length = 0;  // 0-based columns in text
-    std::int32_t index = 0;
-  };
-  std::string pattern;
-  std::string text;
-  std::vector<index_text_at> indexes;
-};
-// The record of the last substitution while the command line (VCOM,
-// INPCOM.LENGTH) is still the line it made; nullptr otherwise.
-const substituted_line* current_substitution();
 // Index text of loop level k (1-based); empty for an index of -32001.
 std::string DOTRAN(int level);
 
@@ -64,11 +50,6 @@ void leave_loop_on_endif(bool replaying);
 // True while the body of a recorded loop is being replayed.
 bool replaying_recorded_loop();
 
-// Procedure levels in use (0 when none runs).
-int procedure_level();
-// Forgets every loop and procedure level (RESET) without touching
-// variables or the sample; a procedure file being read stays pending.
-void forget_loops();
 // forget_loops, and also the pending procedure file and the count of
 // invalid EXECUTE names (Stop in the debugger).
 void clear_loops();

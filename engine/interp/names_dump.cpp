@@ -16,6 +16,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/web_mode.hpp"
 #include "engine/session/lexical.hpp"
+#include "engine/session/record_reader.hpp"
 #include "engine/session/variables.hpp"
 
 namespace vk {

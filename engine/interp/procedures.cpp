@@ -17,6 +17,7 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/interp/controllers.hpp"
 #include "engine/interp/do_parse.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/loops.hpp"
@@ -299,13 +300,13 @@ void syntax_error() {
 
 }  // namespace
 
-int procedure_level() { return level; }
+int loop::procedure_level() { return level; }
 
 void restore_procedure_loop_word() { mark_loop_word(); }
 
 bool procedure_file_pending() { return file_pending; }
 
-void forget_loops() {
+void loop::forget_loops() {
   clear_oldstyle_loops();
   forget_levels();
   for (auto& l : INPCOM.LOOP) l = no_index;
@@ -479,7 +480,7 @@ void PROCEND_block() {
   drop_level();
 }
 
-void EXECUTE_block() {
+void loop::EXECUTE_block() {
   trace_if("EXECS");
   std::string word = first_word_after_keyword();
   std::string name = upper(word.substr(0, name_len));
@@ -622,7 +623,7 @@ void DOSUB() {
   INPCOM.LENGTH = static_cast<std::int32_t>(out.size());
 }
 
-const substituted_line* current_substitution() {
+const substituted_line* loop::current_substitution() {
   if (!proc_run.substituted_valid) return nullptr;
   const substituted_line& r = proc_run.substituted;
   const std::string_view now(VCOM.line,

@@ -6,6 +6,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_bank.hpp"
+#include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
@@ -494,7 +495,7 @@ const char* const reserved_names[n_reserved_names] = {"CONSTANT", "ALPHA_",   "B
                                                       "DELTA_",   "EPSILON_", "RHO_",  "PHI_",
                                                       "THETA_",   "_OMEGA",   "PSI_"};
 
-void SCANIT() {
+void loop::SCANIT() {
   trace_if("SCANIT");
   scanner s;
   s.run();

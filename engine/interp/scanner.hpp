@@ -5,10 +5,9 @@
 #pragma once
 
 #include "engine/core/real.hpp"
+#include "engine/session/command_lines.hpp"
 
 namespace vk {
-
-void SCANIT();
 
 // skip: the data of SKIP$ (element 1 first, consecutive). Reads LODCOM,
 // DATCOM.NSKIP (its length on entry), INPCOM.LKOD and OPTCOM for POOL;

@@ -14,6 +14,7 @@
 #include "engine/output/macdep.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/runtime/file_search.hpp"
 
 namespace vk {
 
@@ -92,7 +93,7 @@ void load_settings(stored_settings& s) {
   const char* file_name = MACOM.IWORD == 32 ? "VOSKETWX32.INI" : "VOSKETWX.INI";
   std::string override_sys;
   for (const std::string& folder : settings_folders()) {
-    std::string path = find_file_nocase(folder, file_name);
+    std::string path = rt::find_file_nocase(folder, file_name);
     if (path.empty()) continue;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) continue;

@@ -22,6 +22,7 @@
 #include "engine/output/private_temp.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/output/web_mode.hpp"
+#include "engine/runtime/file_search.hpp"
 #include "engine/runtime/units.hpp"
 
 namespace vk {
@@ -61,7 +62,7 @@ int os_code(const std::int32_t v[6]) {
 // The start file CONFIG.VKA from a trusted configuration folder.
 std::string start_file() {
   for (const std::string& folder : settings_folders()) {
-    std::string p = find_file_nocase(folder, "CONFIG.VKA");
+    std::string p = rt::find_file_nocase(folder, "CONFIG.VKA");
     if (!p.empty()) return p;
   }
   return "";

@@ -25,10 +25,6 @@ void store_settings(bool defaults);
 std::vector<std::string> settings_folders();
 bool trusted_folder(const std::string& folder);
 
-// Path of name in folder: the exact name, else a case-insensitive match in
-// the same folder; "" when there is none.
-std::string find_file_nocase(const std::string& folder, const std::string& name);
-
 struct console_args {
   bool input_file = false;
   std::int64_t par = 0;

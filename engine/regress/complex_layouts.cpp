@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/core/packed_index.hpp"
 #include "engine/estimation/list_ref.hpp"
 
 namespace vk {
@@ -121,10 +122,7 @@ void inverse_lags_back(const inverse_lag_layout& lay, int nlist, const std::vect
   const int k = lay.cols - 1;
   const int ld = std::max(1, k);
   const auto T = [&](int i, int c) { return lay.T[static_cast<std::size_t>(i - 1) * ld + c - 1]; };
-  const auto V = [&](int i, int j) {
-    if (i > j) std::swap(i, j);
-    return v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1];
-  };
+  const auto V = [&](int i, int j) { return v[packed_at(i, j)]; };
   beta.assign(nlist, 0);
   vbeta.assign(static_cast<std::size_t>(nlist) * (nlist + 1) / 2, 0);
   for (int i = 1; i <= nlist; ++i)
@@ -141,7 +139,7 @@ void inverse_lags_back(const inverse_lag_layout& lay, int nlist, const std::vect
     for (int i = 1; i <= j; ++i) {
       real s = 0;
       for (int c = 1; c <= k; ++c) s += tv[static_cast<std::size_t>(i - 1) * ld + c - 1] * T(j, c);
-      vbeta[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = s;
+      vbeta[packed_at(i, j)] = s;
     }
 }
 

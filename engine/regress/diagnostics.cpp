@@ -12,6 +12,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/expr/random_draws.hpp"
@@ -130,8 +131,7 @@ void correlogram(const std::vector<real>& X, int K, const std::vector<real>& e,
     real g = 0;
     for (int k = 1; k <= K; ++k)
       for (int l = 1; l <= K; ++l) {
-        const int lo = std::min(k, l), hi = std::max(k, l);
-        g += a[k - 1] * v[static_cast<std::size_t>(hi) * (hi - 1) / 2 + lo - 1] * a[l - 1];
+        g += a[k - 1] * v[packed_at(k, l)] * a[l - 1];
       }
     if (sig2 != 0) g /= sig2;
     const real lm2 = (sj - g) != 0 ? N * c0 * r * r / (sj - g) : 0;
@@ -382,8 +382,7 @@ void hansen_test(const std::vector<std::vector<real>>& xc, const std::vector<rea
   std::vector<real> v(static_cast<std::size_t>(m) * (m + 1) / 2, 0), vj(m, 0), s(m, 0), ss(m, 0);
   for (int t = 0; t < N; ++t)
     for (int j = 1; j <= m; ++j)
-      for (int i = 1; i <= j; ++i)
-        v[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] += score(t, i - 1) * score(t, j - 1);
+      for (int i = 1; i <= j; ++i) v[packed_at(i, j)] += score(t, i - 1) * score(t, j - 1);
   int fault = 0;
   const bool inverted = PCHINV(v.data(), m, fault) == 0;
   if (!inverted) {
@@ -400,8 +399,7 @@ void hansen_test(const std::vector<std::vector<real>>& xc, const std::vector<rea
     }
     for (int i = 1; i <= m && inverted; ++i)
       for (int j = 1; j <= m; ++j) {
-        const int lo = std::min(i, j), hi = std::max(i, j);
-        lc += s[i - 1] * v[static_cast<std::size_t>(hi) * (hi - 1) / 2 + lo - 1] * s[j - 1];
+        lc += s[i - 1] * v[packed_at(i, j)] * s[j - 1];
       }
   }
   lc /= N;
@@ -839,7 +837,7 @@ bool recursive_estimation(const std::vector<std::vector<real>>& xc, const std::v
     return false;
   }
   auto row = [&](int q) { return s.backward ? N - q : q - 1; };  // row of step q (1-based)
-  auto at = [](int i, int j) { return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1; };
+  auto at = [](int i, int j) { return packed_at(i, j); };
   const bool show = s.print && on(OCOM.OPUT);
   // Label and values, five to a line; the line count is k/5 + 1, so a
   // multiple of five values ends with an empty line.

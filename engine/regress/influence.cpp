@@ -8,6 +8,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/output/messages.hpp"
@@ -33,10 +34,7 @@ void influence_statistics(const std::vector<real>& x, int K, const std::vector<i
                           real df, bool influenc, bool dfbetas, std::int32_t hatdiag) {
   trace_if("INFLU");
   const bool show = on(OCOM.OPUT);
-  auto V = [&](int i, int j) {
-    if (i > j) std::swap(i, j);
-    return xtxi[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1];
-  };
+  auto V = [&](int i, int j) { return xtxi[packed_at(i, j)]; };
   // The coefficients' standard errors over sigma.
   std::vector<real> scale(static_cast<std::size_t>(K));
   for (int j = 1; j <= K; ++j) scale[static_cast<std::size_t>(j - 1)] = sqrt(fabs(V(j, j)));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/numlib/distributions.hpp"
@@ -28,11 +29,6 @@ std::string dform(real x, int w, int d) {
   return s;
 }
 constexpr int max_iter = 99999;
-
-std::size_t pk(int i, int j) {
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
 
 void out(const std::string& s) {
   if (on(OCOM.OPUT)) print_line(s);
@@ -66,13 +62,13 @@ struct stepper {
   // Best candidate among first..last; returns its index (0: none).
   int enter(int first, int last, real& f, real& p, int& code) {
     const int l = n + 1;
-    const real r = a[pk(l, l)];
+    const real r = a[packed_at(l, l)];
     int best = 0;
     real bf = 0, bp = 1;
     code = 0;
     for (int i = first; i <= last; ++i) {
       if (status[i - 1] != 6 && status[i - 1] != 7) continue;
-      const real aii = a[pk(i, i)], ail = a[pk(i, l)];
+      const real aii = a[packed_at(i, i)], ail = a[packed_at(i, l)];
       // A column with no variation of its own (aii = d = 0) counts as a
       // linear combination too, rather than dividing by zero below.
       if (aii < rel_tol * d[i - 1] || aii <= 0) {
@@ -100,8 +96,8 @@ struct stepper {
     for (int i = first; i <= last; ++i) {
       if (status[i - 1] != 3) continue;
       const real h = c + nob - nin - 1;
-      const real ail = a[pk(i, l)];
-      const real fi = ail * ail / (-a[pk(i, i)]) / (a[pk(l, l)] / h);
+      const real ail = a[packed_at(i, l)];
+      const real fi = ail * ail / (-a[packed_at(i, i)]) / (a[packed_at(l, l)] / h);
       const real pi = FPROB(fi, 1, h);
       if (pi > wp) worst = i, wf = fi, wp = pi;
     }
@@ -113,13 +109,13 @@ struct stepper {
 }  // namespace
 
 void SWEEPP(std::vector<real>& a, int n1, int k, real sign) {
-  const real x = a[pk(k, k)];
+  const real x = a[packed_at(k, k)];
   for (int j = 1; j <= n1; ++j)
     for (int i = 1; i <= j; ++i)
-      if (i != k && j != k) a[pk(i, j)] -= a[pk(i, k)] * a[pk(k, j)] / x;
+      if (i != k && j != k) a[packed_at(i, j)] -= a[packed_at(i, k)] * a[packed_at(k, j)] / x;
   for (int i = 1; i <= n1; ++i)
-    if (i != k) a[pk(i, k)] = sign * a[pk(i, k)] / x;
-  a[pk(k, k)] = -1 / x;
+    if (i != k) a[packed_at(i, k)] = sign * a[packed_at(i, k)] / x;
+  a[packed_at(k, k)] = -1 / x;
 }
 
 void STEPW(std::vector<real>& a, std::vector<real>& m, std::vector<real>& d,
@@ -134,7 +130,7 @@ void STEPW(std::vector<real>& a, std::vector<real>& m, std::vector<real>& d,
   for (int i = 0; i < nf; ++i) status[i] = 6;
   status[N] = 1;
   std::vector<real> save(static_cast<std::size_t>(N + 1));
-  for (int i = 1; i <= l; ++i) save[i - 1] = a[pk(i, l)];
+  for (int i = 1; i <= l; ++i) save[i - 1] = a[packed_at(i, l)];
   real fe = prm.fe, fx = prm.fx, pe = prm.pe, px = prm.px;
   auto valid_f = [](real v) { return v != -1 && v >= 0; };
   auto valid_p = [](real v) { return v != -1 && v >= 0 && v <= 1; };
@@ -264,11 +260,11 @@ void STEPW(std::vector<real>& a, std::vector<real>& m, std::vector<real>& d,
   if (it == max_iter && !ended) summary = true;
   if (summary) {
     out(" |*SUMMARY FOR POTENTIAL VARIABLES NOT ENTERED INTO THE REG. EQUATION*|");
-    const real r = a[pk(l, l)];
+    const real r = a[packed_at(l, l)];
     const real u = prm.nob + st.c - st.nin - 2;
     for (int i = nf + 1; i <= N; ++i) {
       if (status[i - 1] != 7) continue;
-      const real aii = a[pk(i, i)], ail = a[pk(i, l)];
+      const real aii = a[packed_at(i, i)], ail = a[packed_at(i, l)];
       real fi = 0;
       if (aii != 0) {
         const real den = r - ail * ail / aii;
@@ -294,10 +290,10 @@ void STEPW(std::vector<real>& a, std::vector<real>& m, std::vector<real>& d,
     d2[jn - 1] = d[jo - 1];
     list2[jn - 1] = list[jo - 1];
     idx[jn - 1] = jo;
-    coef[jn - 1] = a[pk(jo, l)];
+    coef[jn - 1] = a[packed_at(jo, l)];
     for (int in = 1; in <= jn; ++in) {
       const int io = keep[in - 1];
-      a2[pk(in, jn)] = jn == nk ? save[io - 1] : -a[pk(io, jo)];
+      a2[packed_at(in, jn)] = jn == nk ? save[io - 1] : -a[packed_at(io, jo)];
     }
   }
   a = a2;

@@ -10,6 +10,7 @@
 
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/core/run_record.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -197,8 +198,7 @@ void TABLEC() {
     return own_b ? pub.b[static_cast<std::size_t>(i - 1)] : WK(ADDCOM.KCOEF + i - 1);
   };
   auto V = [&](int i, int j) {
-    if (i > j) std::swap(i, j);
-    const std::int64_t at = static_cast<std::int64_t>(j) * (j - 1) / 2 + i - 1;
+    const auto at = static_cast<std::int64_t>(packed_at(i, j));
     return own_v ? pub.v[static_cast<std::size_t>(at)] : WK(ADDCOM.KCOV + at);
   };
   std::string prev;

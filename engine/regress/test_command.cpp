@@ -11,16 +11,15 @@
 #include "engine/core/records.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/test_statistics.hpp"
+#include "engine/expr/coefficient_line.hpp"
 #include "engine/expr/compiler.hpp"
 #include "engine/expr/derivative_code.hpp"
 #include "engine/expr/interpreter.hpp"
-#include "engine/interp/controllers.hpp"
-#include "engine/interp/interpreter.hpp"
-#include "engine/interp/scanner.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
-#include "engine/regress/coefficient_line.hpp"
 #include "engine/regress/estimation.hpp"
-#include "engine/regress/test_statistics.hpp"
+#include "engine/session/command_lines.hpp"
 #include "engine/session/lexical.hpp"
 #include "engine/session/variables.hpp"
 
@@ -53,83 +52,6 @@ std::string name8(std::string s) {
   if (s.size() < 8) s.resize(8, ' ');
   return s;
 }
-
-// Runs compiled TEST code once with the given reference values; the value
-// of its END step.
-bool run_once(expr::program& p, const std::vector<real>& values, real& cell) {
-  expr::run_request rq;
-  rq.command = cmd_test;
-  rq.first = rq.last = 1;
-  rq.test_values = values.data();
-  rq.test_cells = &cell;
-  rq.test_cell_count = 1;
-  cell = 0;
-  return expr::TRANS(p, rq).ok && !on(OCOM.ODONT);
-}
-
-}  // namespace
-
-bool compile_coefficient_line(const std::vector<std::int32_t>& refs, int K, int start,
-                              coefficient_line& cl, const std::vector<std::string>* names) {
-  const std::string_view line(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0)));
-  return compile_coefficient_text(refs, K, line, start, cl, names);
-}
-
-bool compile_coefficient_text(const std::vector<std::int32_t>& refs, int K, std::string_view line,
-                              int start, coefficient_line& cl,
-                              const std::vector<std::string>* names) {
-  cl.jconst = 0;
-  cl.named = names != nullptr && static_cast<int>(names->size()) >= K;
-  if (!cl.named)
-    for (int j = 1; j <= K; ++j)
-      if (refs[j - 1] == est::constant_code()) cl.jconst = j;
-  expr::program& prog = cl.prog;
-  prog.reset(DATCOM.MAXVAR);
-  prog.params.clear();
-  // Named coefficients are parameters of the code: coefficient j is
-  // parameter j.
-  if (cl.named) prog.params.assign(names->begin(), names->begin() + K);
-  if (cl.jconst > 0) prog.params.push_back("CONSTANT");
-  prog.param_limit = static_cast<int>(prog.params.size());
-  OCOM.OGENR = T_;
-  const bool ok = expr::GENR(prog, cmd_test, line, start);
-  OCOM.OGENR = F_;
-  if (!ok || on(OCOM.ODONT)) return false;
-  if (prog.code.empty()) return fail(" ...ERROR..SYNTAX ERROR IN TEST COMMAND", 15009);
-  // Reference i stands for the coefficient of the list entry holding it.
-  const int nref = prog.ref_count();
-  cl.values.assign(static_cast<std::size_t>(std::max(nref, 1)), 0);
-  cl.coef_of.assign(static_cast<std::size_t>(nref + 1), 0);
-  for (int i = 1; i <= nref; ++i) {
-    const std::int64_t ref = prog.refs[static_cast<std::size_t>(i)];
-    int found = 0;
-    for (int j = 1; j <= K && found == 0; ++j)
-      if (refs[j - 1] == ref) found = j;
-    if (found == 0) {
-      std::string nm = ref > 0 && !expr::is_column_ref(ref)
-                           ? std::string(vname_of(static_cast<std::int32_t>(ref)))
-                           : std::string("?");
-      return fail(
-          " ...ERROR.." + name8(std::string(trimmed(nm)).substr(0, 8)) + " IS NOT IN EQUATION",
-          15012);
-    }
-    cl.coef_of[static_cast<std::size_t>(i)] = found;
-  }
-  return true;
-}
-
-bool evaluate_coefficient_line(coefficient_line& cl, const std::vector<real>& b, real& value) {
-  const int nref = static_cast<int>(cl.coef_of.size()) - 1;
-  for (int i = 1; i <= nref; ++i)
-    cl.values[static_cast<std::size_t>(i - 1)] = b[cl.coef_of[static_cast<std::size_t>(i)] - 1];
-  if (cl.jconst > 0) cl.prog.v[static_cast<std::size_t>(cl.prog.param_slot(1))] = b[cl.jconst - 1];
-  if (cl.named)
-    for (std::size_t j = 0; j < b.size() && j < cl.prog.params.size(); ++j)
-      cl.prog.v[static_cast<std::size_t>(cl.prog.param_slot(static_cast<int>(j) + 1))] = b[j];
-  return run_once(cl.prog, cl.values, value);
-}
-
-namespace {
 
 // One restriction line from column start of the current line.
 bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b, int start,
@@ -166,7 +88,7 @@ bool one_line(const std::vector<std::int32_t>& refs, const std::vector<real>& b,
     expr::program d = prog;
     d.code = code;
     real g = 0;
-    if (!run_once(d, values, g)) return false;
+    if (!run_coefficient_code(d, values, g)) return false;
     row[static_cast<std::size_t>(j - 1)] = g;
   }
   dump_row(value, row);

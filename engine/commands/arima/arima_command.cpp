@@ -17,12 +17,12 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/session/options.hpp"
+#include "engine/session/record_reader.hpp"
 #include "engine/session/variables.hpp"
 
 namespace vk {

@@ -15,10 +15,11 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
-#include "engine/interp/interpreter.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/session/options.hpp"
+#include "engine/session/record_reader.hpp"
 #include "engine/session/variables.hpp"
 
 namespace vk {

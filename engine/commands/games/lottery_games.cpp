@@ -10,11 +10,11 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/expr/random_draws.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/output/macdep.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/utilities.hpp"
+#include "engine/session/record_reader.hpp"
 
 namespace vk {
 namespace {

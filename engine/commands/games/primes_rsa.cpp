@@ -10,9 +10,9 @@
 #include "engine/commands/games/games.hpp"
 #include "engine/core/records.hpp"
 #include "engine/expr/random_draws.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/session/record_reader.hpp"
 
 namespace vk {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "engine/commands/gls/family_common.hpp"
 #include "engine/core/real.hpp"
-#include "engine/regress/test_statistics.hpp"
+#include "engine/estimation/test_statistics.hpp"
 
 namespace vk::gls {
 

@@ -24,12 +24,12 @@
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/sandwich.hpp"
 #include "engine/estimation/shared_options.hpp"
+#include "engine/estimation/test_statistics.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
-#include "engine/regress/test_statistics.hpp"
 #include "engine/session/options.hpp"
 #include "engine/session/variables.hpp"
 

@@ -21,12 +21,12 @@
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
 #include "engine/estimation/shared_options.hpp"
+#include "engine/estimation/test_modes.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
-#include "engine/regress/test_modes.hpp"
 #include "engine/session/options.hpp"
 #include "engine/session/variables.hpp"
 

@@ -24,7 +24,6 @@
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
 #include "engine/estimation/shared_options.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/messages.hpp"
@@ -32,6 +31,7 @@
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/session/options.hpp"
+#include "engine/session/record_reader.hpp"
 #include "engine/session/variables.hpp"
 
 namespace vk {

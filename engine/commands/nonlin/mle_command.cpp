@@ -26,7 +26,6 @@
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
 #include "engine/estimation/shared_options.hpp"
-#include "engine/interp/scanner.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/numlib/nl_minimisers.hpp"

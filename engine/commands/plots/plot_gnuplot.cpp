@@ -6,10 +6,10 @@
 #include "engine/commands/plots/plot_record.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/command_lines.hpp"
 
 namespace vk::plots {
 namespace {

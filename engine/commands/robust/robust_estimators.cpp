@@ -11,6 +11,7 @@
 #include "engine/commands/robust/robust_internal.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/estimation_result.hpp"
@@ -30,11 +31,6 @@ using namespace est::controller_names;
 constexpr int err_theta = 77011, err_nonunique = 77012, err_premature = 77013, err_exit = 77014,
               err_trim = 77015, err_diff = 77016, err_singular = 77017, err_pivots = 77018,
               err_trimm = 77019, err_none = 77020;
-
-std::size_t pk(int i, int j) {  // packed (i, j), 1-based, any order
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
 
 void out(const std::string& line) {
   if (on(OCOM.OPUT)) print_line(line);
@@ -233,7 +229,7 @@ bool estimator::weighted_pass(std::vector<real>& b, int& used) {
     ++used;
     for (int a = 1; a <= L; ++a) {
       const real xa = wt * s_.at(t, a);
-      for (int c = 1; c <= a; ++c) w11[pk(c, a)] += xa * s_.at(t, c);
+      for (int c = 1; c <= a; ++c) w11[packed_at(c, a)] += xa * s_.at(t, c);
     }
   }
   int fault = 0;
@@ -362,7 +358,7 @@ void estimator::run() {
   xtxi_.assign(static_cast<std::size_t>(K) * (K + 1) / 2, 0);
   for (std::int64_t t = 1; t <= N; ++t)
     for (int a = 1; a <= K; ++a)
-      for (int c = 1; c <= a; ++c) xtxi_[pk(c, a)] += s_.at(t, a) * s_.at(t, c);
+      for (int c = 1; c <= a; ++c) xtxi_[packed_at(c, a)] += s_.at(t, a) * s_.at(t, c);
   w6_.assign(static_cast<std::size_t>(N), 1);
   int fault = 0;
   if (PCHINV(xtxi_.data(), K, fault) != 0) {

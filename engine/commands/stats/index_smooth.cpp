@@ -10,7 +10,6 @@
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
-#include "engine/interp/scanner.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/session/options.hpp"

@@ -18,14 +18,15 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/shared_options.hpp"
+#include "engine/expr/coefficient_line.hpp"
 #include "engine/expr/random_draws.hpp"
-#include "engine/interp/interpreter.hpp"
 #include "engine/numlib/eigen_symmetric.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/utilities.hpp"
-#include "engine/regress/coefficient_line.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/command_lines.hpp"
 #include "engine/session/options.hpp"
 
 namespace vk {

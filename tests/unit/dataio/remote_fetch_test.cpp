@@ -1,4 +1,4 @@
-#include "engine/files/remote_fetch.hpp"
+#include "engine/dataio/remote_fetch.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

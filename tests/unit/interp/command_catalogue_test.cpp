@@ -7,9 +7,9 @@
 
 #include "engine/core/commands.hpp"
 #include "engine/dataio/data_commands.hpp"
+#include "engine/estimation/test_statistics.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/regress/test_statistics.hpp"
 #include "engine/session/lexical.hpp"
 
 namespace vk {

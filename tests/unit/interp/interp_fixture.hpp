@@ -8,12 +8,14 @@
 #include <string>
 
 #include "engine/core/records.hpp"
+#include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/interp/scanner.hpp"
 
 namespace vk::test {
 
 inline void fresh_run(std::int32_t limit = 50, std::int64_t words = 2000) {
+  install_controllers();
   reset_records();
   DATCOM.MAXVAR = limit;
   GENCOM.MXCOL = 2 * limit;

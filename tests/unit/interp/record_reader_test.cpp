@@ -1,5 +1,7 @@
 // The record reader: its formatted mode, the input log it copies records
 // to, and the second try of the log-file mode after a failed system read.
+#include "engine/session/record_reader.hpp"
+
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <unistd.h>

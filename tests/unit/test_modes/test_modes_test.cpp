@@ -3,7 +3,7 @@
 // the restricted covariance (mode 5); and the LAMBDA and LAGS lines that give
 // per-variable values to BOX and DLAGS. The estimation state is set up as a
 // controller sets it. Restricted estimates and covariance: restricted_refs.R.
-#include "engine/regress/test_modes.hpp"
+#include "engine/estimation/test_modes.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,9 +14,10 @@
 
 #include "../expr/expr_fixture.hpp"
 #include "engine/core/constants.hpp"
+#include "engine/estimation/test_statistics.hpp"
+#include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/regress/estimation.hpp"
-#include "engine/regress/test_statistics.hpp"
 #include "engine/runtime/units.hpp"
 
 namespace vk::test {
@@ -34,6 +35,7 @@ class TestModes : public ExprFixture {
  protected:
   void SetUp() override {
     ExprFixture::SetUp();
+    install_controllers();
     const std::vector<real> data = {1, 2, 3, 4, 5};
     x1 = make_var("X1", data);
     x2 = make_var("X2", data);

@@ -1,4 +1,4 @@
-#include "engine/files/remote_fetch.hpp"
+#include "engine/dataio/remote_fetch.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -55,7 +55,7 @@ bool starts_with_ci(const std::string& s, const char* prefix) {
   return true;
 }
 
-std::string trim(const std::string& s) {
+std::string trim_blanks(const std::string& s) {
   std::size_t b = s.find_first_not_of(' ');
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
@@ -67,7 +67,7 @@ std::string start_setting(const char* value, const char* fallback) {
   char buf[130];
   std::int32_t status = 0;
   XREGQ(status, VOSK_ROOT_CURRENT_USER, key, buf, sizeof buf);
-  std::string v = status == 0 ? trim(std::string(buf, sizeof buf)) : std::string();
+  std::string v = status == 0 ? trim_blanks(std::string(buf, sizeof buf)) : std::string();
   return v.empty() ? fallback : v;
 }
 
@@ -81,7 +81,7 @@ std::string remote_address(const remote_name& r) {
 
 remote_name parse_remote_name(const std::string& name) {
   remote_name r;
-  std::string rest = trim(name);
+  std::string rest = trim_blanks(name);
   r.scheme = "ftp";
   for (const char* s : {"ftp", "http", "https"}) {
     if (starts_with_ci(rest, (std::string(s) + "://").c_str())) {
@@ -97,11 +97,11 @@ remote_name parse_remote_name(const std::string& name) {
       r.error_line = " ...ERROR..MISSING } FOR USER AND PASSWORD IN FTP";
       return r;
     }
-    std::string login = trim(rest.substr(open + 1, close - open - 1));
+    std::string login = trim_blanks(rest.substr(open + 1, close - open - 1));
     std::size_t blank = login.find(' ');
     r.has_login = true;
     r.user = login.substr(0, blank);
-    if (blank != std::string::npos) r.password = trim(login.substr(blank + 1));
+    if (blank != std::string::npos) r.password = trim_blanks(login.substr(blank + 1));
     rest.erase(0, close + 1);
   }
   std::size_t first = rest.find('/');

@@ -1,4 +1,4 @@
-#include "engine/estimation/sample_check.hpp"
+#include "engine/dataio/sample_check.hpp"
 
 #include <string>
 #include <vector>
@@ -72,7 +72,7 @@ bool describe_entry(std::int32_t entry, list_variable& v) {
   return true;
 }
 
-std::string name8(std::int32_t slot) {
+std::string slot_name8(std::int32_t slot) {
   std::string n(trimmed(vname_of(slot)));
   n.resize(8, ' ');
   return n;
@@ -132,20 +132,20 @@ void CKSMPL(const std::int32_t* list, std::int32_t count) {
             if (data_store::get(sk, t) == 0) data_store::set(sk, t, skipmiss_flag);
             if (warn)
               print_line(" OBSERVATION " + ed::I(static_cast<long long>(t), 6) +
-                         " IS SKIPPED BECAUSE " + name8(v.slot) + " MISSING");
+                         " IS SKIPPED BECAUSE " + slot_name8(v.slot) + " MISSING");
           } else if (warn) {
             print_line(" ...WARNING..OBSERVATION " + ed::I(static_cast<long long>(t), 6) + " OF " +
-                       name8(v.slot) + " HAS MISSING DATA VALUE=" + ed::F(XLSCOM.XMISS, 7, 0));
+                       slot_name8(v.slot) + " HAS MISSING DATA VALUE=" + ed::F(XLSCOM.XMISS, 7, 0));
           }
         }
       }
     }
     if (v.rows < LODCOM.MEND) {
-      print_line(" ...ERROR..SAMPLE RANGE EXCEEDS LENGTH OF " + name8(v.slot) +
+      print_line(" ...ERROR..SAMPLE RANGE EXCEEDS LENGTH OF " + slot_name8(v.slot) +
                  ed::I(static_cast<long long>(v.rows), 10) + ed::I(LODCOM.MEND, 10));
       ++errors;
     } else if (v.rows > LODCOM.MEND && on(OSCOM.ODMMP)) {
-      print_line(" ...NOTE..LENGTH OF " + name8(v.slot) + "EXCEEDS SAMPLE RANGE");
+      print_line(" ...NOTE..LENGTH OF " + slot_name8(v.slot) + "EXCEEDS SAMPLE RANGE");
     }
   }
   if (errors > 0) OCOM.ODONT = T_;

@@ -1,4 +1,4 @@
-#include "engine/files/scratch_variables.hpp"
+#include "engine/dataio/scratch_variables.hpp"
 
 #include <cstdlib>
 #include <span>

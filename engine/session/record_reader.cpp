@@ -2,6 +2,8 @@
 // front end, or from the keyboard file while FILE KEYBOARD supplies the
 // answers; copied to the input log when one is set; optionally turned into
 // numbers, free-format or with a format.
+#include "engine/session/record_reader.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -11,9 +13,8 @@
 
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
-#include "engine/interp/interpreter.hpp"
-#include "engine/interp/terminal_lines.hpp"
 #include "engine/output/macdep.hpp"
+#include "engine/output/messages.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/units.hpp"

@@ -1,6 +1,6 @@
 // TESTH: joint tests of restrictions on the coefficients and restricted
 // estimates, from the gradient rows and values of the restrictions.
-#include "engine/regress/test_statistics.hpp"
+#include "engine/estimation/test_statistics.hpp"
 
 #include <algorithm>
 #include <string>
@@ -14,13 +14,15 @@
 
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
-#include "engine/regress/estimation.hpp"
 
 namespace vk {
 namespace {

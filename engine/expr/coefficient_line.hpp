@@ -38,4 +38,9 @@ bool compile_coefficient_text(const std::vector<std::int32_t>& refs, int K, std:
 // the run failed.
 bool evaluate_coefficient_line(coefficient_line& cl, const std::vector<real>& b, real& value);
 
+// Runs compiled coefficient code (the line's own, or a derivative of it)
+// once with the given reference values; cell receives the value of its END
+// step. False when the run failed.
+bool run_coefficient_code(expr::program& p, const std::vector<real>& values, real& cell);
+
 }  // namespace vk

@@ -2,7 +2,7 @@
 // every iteration: the restrictions are read once into a test area of the
 // work array (gradient rows and constants), and each later call imposes
 // them at the current coefficients or forms the restricted covariance.
-#include "engine/regress/test_modes.hpp"
+#include "engine/estimation/test_modes.hpp"
 
 #include <algorithm>
 #include <string>
@@ -10,11 +10,13 @@
 
 #include "engine/core/commands.hpp"
 #include "engine/core/records.hpp"
+#include "engine/estimation/estimation_result.hpp"
+#include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/report/fit_report.hpp"
+#include "engine/estimation/test_statistics.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
-#include "engine/regress/estimation.hpp"
-#include "engine/regress/test_statistics.hpp"
 
 namespace vk {
 namespace {
