@@ -1,8 +1,8 @@
-# Optimisation levels by part of the tree. A release build compiles at -O3;
-# only the engine's numerical kernels profit from it. The command
-# controllers, the front end and above all the test programs spend most of
-# the cold build in the optimiser for no measurable gain, so they compile at
-# lower levels (a later -O on the command line wins over the release one).
+# Optimisation levels by part of the tree. A release build compiles at -O3,
+# which the engine and the front end keep (the engine's command loop alone
+# runs several times slower at -O2). The test programs' own code spends much
+# of the cold build in the optimiser for nothing, so it compiles at -O0 (a
+# later -O on the command line wins over the release one).
 
 # Every target defined in a folder and the folders below it.
 function(vk_targets_below dir out)
@@ -32,24 +32,6 @@ endfunction()
 function(vk_apply_build_levels)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Release" OR VK_SANITIZE)
     return()
-  endif()
-  # The engine: the command controllers at -O2; the layers whose loops run
-  # over the data (core arithmetic, run time, the numerical library, the
-  # data store, the expression evaluator, the estimation road and the
-  # nonlinear objective) at -O3.
-  foreach(prec dp qp)
-    target_compile_options(engine_${prec} PRIVATE -O2)
-  endforeach()
-  set(kernels "")
-  foreach(folder core runtime numlib dataio expr estimation)
-    file(GLOB_RECURSE found ${PROJECT_SOURCE_DIR}/engine/${folder}/*.cpp)
-    list(APPEND kernels ${found})
-  endforeach()
-  list(APPEND kernels ${PROJECT_SOURCE_DIR}/engine/commands/nonlin/nl_objective.cpp)
-  set_source_files_properties(${kernels} DIRECTORY ${PROJECT_SOURCE_DIR}/engine PROPERTIES COMPILE_OPTIONS -O3)
-  # The front end is event code: -O2.
-  if(TARGET vkfront_core)
-    vk_compile_options_below(${PROJECT_SOURCE_DIR}/frontend OPTIONS -O2)
   endif()
   # Test programs: their own code unoptimised, no debug tables (the code
   # they test is built as above). The fuzzer keeps the build's level.
