@@ -11,6 +11,16 @@ source "$(dirname "$(realpath "$0")")/xvfb_lib.sh"
 xvfb_enter "$@"
 shift 2
 
+output_in_front() { [[ "$(main_title)" == "VOSKET - Output"* ]]; }
+# F5 until the run's output comes in front (a key pressed while the engine
+# still starts up is not a run).
+run_started() {
+  keys F5
+  local until_next=$((SECONDS + 10))
+  until output_in_front || ((SECONDS > until_next)); do sleep 0.2; done
+  output_in_front
+}
+
 # A file named on the command line is a Recent File.
 scenario_recent_file() {
   start example.vka || return 1
@@ -42,8 +52,7 @@ scenario_ctrl_w() {
 scenario_quit_asks_about_output() {
   start example.vka || return 1
   wait_until "the script's title" title_is "VOSKET - example.vka" || return 1
-  keys F5
-  wait_until "the output window" eval '[[ "$(main_title)" == "VOSKET - Output"* ]]' || return 1
+  wait_until "the run's output" run_started || return 1
   shot quit_output
   keys ctrl+q
   wait_until "the save question" find_box || return 1
@@ -59,8 +68,7 @@ scenario_breakpoint_after_read() {
   start example.vka || return 1
   wait_until "the script's title" title_is "VOSKET - example.vka" || return 1
   # A first run leaves its output window in front.
-  keys F5
-  wait_until "the output window" eval '[[ "$(main_title)" == "VOSKET - Output"* ]]' || return 1
+  wait_until "the run's output" run_started || return 1
   # The breakpoint on line 5, set in the script, then the output in front again.
   keys ctrl+Tab
   wait_until "the script in front" title_is "VOSKET - example.vka" || return 1
@@ -151,7 +159,6 @@ scenario_go_to_line() {
   quit
 }
 
-output_in_front() { [[ "$(main_title)" == "VOSKET - Output"* ]]; }
 
 # The number of windows: Ctrl+Tab goes through them in the order they were
 # made, so the titles seen repeat with that period (two graphs may share
@@ -182,7 +189,7 @@ scenario_graphs_replaced() {
   printf 'SMPL 1 8\nGENR X=TIME(0)\nGENR Y=X*X\nGENR Z=X+1\nGRAPH Y X\nGRAPH Z X\n' >"$dir/graphs.vka"
   start "$dir/graphs.vka" || return 1
   wait_until "the script's title" title_is "VOSKET - graphs.vka" || return 1
-  keys F5
+  wait_until "the run's output" run_started || return 1
   wait_until "two graphs beside the script and its output" count_windows 4 || return 1
   shot graphs_first_run
   keys F5
@@ -291,14 +298,6 @@ scenario_chatty_run() {
   printf 'SMPL 1 1\nDO #=1,10000000\nGENR X=#\nENDO\n' >"$dir/chatty.vka"
   start "$dir/chatty.vka" || return 1
   wait_until "the script's title" title_is "VOSKET - chatty.vka" || return 1
-  # F5 until the run starts (a key pressed while the engine still starts
-  # up is not a run).
-  run_started() {
-    keys F5
-    local until_next=$((SECONDS + 10))
-    until output_in_front || ((SECONDS > until_next)); do sleep 0.2; done
-    output_in_front
-  }
   wait_until "the run's output" run_started || return 1
   local i
   for ((i = 0; i < 3; i++)); do
