@@ -11,6 +11,16 @@ source "$(dirname "$(realpath "$0")")/xvfb_lib.sh"
 xvfb_enter "$@"
 shift 2
 
+output_in_front() { [[ "$(main_title)" == "VOSKET - Output"* ]]; }
+# F5 until the run's output comes in front (a key pressed while the engine
+# still starts up is not a run).
+run_started() {
+  keys F5
+  local until_next=$((SECONDS + 10))
+  until output_in_front || ((SECONDS > until_next)); do sleep 0.2; done
+  output_in_front
+}
+
 # A file named on the command line is a Recent File.
 scenario_recent_file() {
   start example.vka || return 1
@@ -42,8 +52,7 @@ scenario_ctrl_w() {
 scenario_quit_asks_about_output() {
   start example.vka || return 1
   wait_until "the script's title" title_is "VOSKET - example.vka" || return 1
-  keys F5
-  wait_until "the output window" eval '[[ "$(main_title)" == "VOSKET - Output"* ]]' || return 1
+  wait_until "the run's output" run_started || return 1
   shot quit_output
   keys ctrl+q
   wait_until "the save question" find_box || return 1
@@ -59,8 +68,7 @@ scenario_breakpoint_after_read() {
   start example.vka || return 1
   wait_until "the script's title" title_is "VOSKET - example.vka" || return 1
   # A first run leaves its output window in front.
-  keys F5
-  wait_until "the output window" eval '[[ "$(main_title)" == "VOSKET - Output"* ]]' || return 1
+  wait_until "the run's output" run_started || return 1
   # The breakpoint on line 5, set in the script, then the output in front again.
   keys ctrl+Tab
   wait_until "the script in front" title_is "VOSKET - example.vka" || return 1
@@ -151,7 +159,171 @@ scenario_go_to_line() {
   quit
 }
 
+
+# The number of windows: Ctrl+Tab goes through them in the order they were
+# made, so the titles seen repeat with that period (two graphs may share
+# a title, so titles alone do not count them).
+window_count() {
+  local seen=() i p
+  for ((i = 0; i < 16; i++)); do
+    seen+=("$(main_title)")
+    keys ctrl+Tab
+    sleep 0.3
+  done
+  for ((p = 1; p <= 8; p++)); do
+    for ((i = 0; i + p < 16; i++)); do
+      [[ "${seen[i]}" == "${seen[i + p]}" ]] || continue 2
+    done
+    echo "$p"
+    return
+  done
+  echo 0
+}
+count_windows() { (($(window_count) == $1)); }
+
+# A second run of a script that plots closes the graph windows of the run
+# before: the script, its output and the two graphs of the last run remain.
+scenario_graphs_replaced() {
+  local dir
+  dir=$(mktemp -d)
+  printf 'SMPL 1 8\nGENR X=TIME(0)\nGENR Y=X*X\nGENR Z=X+1\nGRAPH Y X\nGRAPH Z X\n' >"$dir/graphs.vka"
+  start "$dir/graphs.vka" || return 1
+  wait_until "the script's title" title_is "VOSKET - graphs.vka" || return 1
+  wait_until "the run's output" run_started || return 1
+  wait_until "two graphs beside the script and its output" count_windows 4 || return 1
+  shot graphs_first_run
+  keys F5
+  # The second run's pictures are C002 and C003; once they are drawn its two
+  # graph windows stand in place of the first run's.
+  wait_until "the second run's pictures" test -s "$dir/C003.png" || return 1
+  wait_until "the second run's graph in front" eval '[[ "$(main_title)" == "VOSKET - Graph" ]]' || return 1
+  sleep 2
+  local n
+  n=$(window_count)
+  ((n == 4)) || {
+    echo "  $n windows after two runs (4 expected)"
+    return 1
+  }
+  shot graphs_second_run
+  rm -rf "$dir"
+  quit
+}
+
+# A file dragged from another program and dropped on the window opens as
+# File > Open would open it (a real drag between two programs: the mouse
+# pressed on a window that drags the file, moved and released over ours).
+scenario_drop_file() {
+  [[ -x "${VK_DRAG_SOURCE:-}" ]] || {
+    echo "  VK_DRAG_SOURCE names no drag source program"
+    return 1
+  }
+  start example.vka || return 1
+  wait_until "the script's title" title_is "VOSKET - example.vka" || return 1
+  cp "$work/example.vka" "$work/dropped.vka"
+  "$VK_DRAG_SOURCE" "$work/dropped.vka" >/dev/null 2>&1 &
+  local source_pid=$! source=
+  find_source() { source=$(xdotool search --onlyvisible --name '^drag source$' 2>/dev/null | head -1) && [[ -n "$source" ]]; }
+  wait_until "the drag source" find_source || return 1
+  xdotool windowmove --sync "$source" 900 600 windowactivate --sync "$source" >/dev/null 2>&1
+  xdotool mousemove --sync 980 650 mousedown 1
+  local x
+  for x in 900 800 700 600 500; do
+    xdotool mousemove --sync "$x" 450
+    sleep 0.2
+  done
+  xdotool mouseup 1
+  wait_until "the dropped script in front" title_is "VOSKET - dropped.vka"
+  local held=$?
+  shot drop_file
+  kill "$source_pid" 2>/dev/null
+  ((held == 0)) || return 1
+  quit
+}
+
+# Clicking a message that names a script line brings the script in front
+# with the line marked (messages carry line numbers while the script has
+# breakpoints: here one on its last line). The rows of the
+# Messages pane are tried from the top until one names a line.
+scenario_message_shows_line() {
+  local dir
+  dir=$(mktemp -d)
+  printf 'SMPL 1 3\nGENR X=1\nOLSQ NOSUCH X\nSTOP\n' >"$dir/wrong.vka"
+  start "$dir/wrong.vka" || return 1
+  wait_until "the script's title" title_is "VOSKET - wrong.vka" || return 1
+  keys ctrl+End Up
+  menu_item r b || return 1
+  keys F5
+  # Until the error's row is there: the output's tab (the second of the tab
+  # bar), the Messages tab under the panes (the Watch pane comes in front at
+  # the hold), then a click on each row from the top.
+  found_row() {
+    xdotool mousemove --sync 1060 85 click 1
+    local until_next=$((SECONDS + 10))
+    until output_in_front || ((SECONDS > until_next)); do sleep 0.2; done
+    output_in_front || {
+      # No output window: the key came before the engine was ready.
+      keys F5
+      return 1
+    }
+    xdotool mousemove --sync 40 987 click 1
+    sleep 0.5
+    local y
+    for ((y = 888; y < 975; y += 7)); do
+      xdotool mousemove --sync 300 "$y" click 1
+      sleep 0.3
+      title_is "VOSKET - wrong.vka" && return 0
+    done
+    return 1
+  }
+  wait_until "a message row that brings the script forward" found_row || return 1
+  shot message_row_clicked
+  # Stop the held run; the script can be edited again.
+  keys ctrl+F5
+  typed_and_saved() {
+    keys ctrl+End Z ctrl+s
+    sleep 0.5
+    grep -q "^Z" "$dir/wrong.vka"
+  }
+  wait_until "the script editable again" typed_and_saved || return 1
+  rm -rf "$dir"
+  quit
+}
+
+# A run that prints without pause leaves the window answering: tabs switch,
+# a menu opens and closes, and Stop ends the run, after which the script
+# can be edited again.
+scenario_chatty_run() {
+  local dir
+  dir=$(mktemp -d)
+  printf 'SMPL 1 1\nDO #=1,10000000\nGENR X=#\nENDO\n' >"$dir/chatty.vka"
+  start "$dir/chatty.vka" || return 1
+  wait_until "the script's title" title_is "VOSKET - chatty.vka" || return 1
+  wait_until "the run's output" run_started || return 1
+  local i
+  for ((i = 0; i < 3; i++)); do
+    xdotool mousemove --sync 640 85 click 1
+    wait_until "the script's tab during the run" title_is "VOSKET - chatty.vka" || return 1
+    xdotool mousemove --sync 1060 85 click 1
+    wait_until "the output's tab during the run" eval '[[ "$(main_title)" == "VOSKET - Output"* ]]' || return 1
+  done
+  popup_key alt+v || return 1
+  keys Escape
+  shot chatty_run
+  xdotool mousemove --sync 640 85 click 1
+  wait_until "the script's tab" title_is "VOSKET - chatty.vka" || return 1
+  keys ctrl+F5
+  typed_into_chatty() {
+    keys ctrl+End Z ctrl+s
+    sleep 0.5
+    grep -q "^Z" "$dir/chatty.vka"
+  }
+  wait_until "the script editable after Stop" typed_into_chatty || return 1
+  rm -rf "$dir"
+  quit
+}
+
 scenarios=("$@")
 ((${#scenarios[@]})) || scenarios=(recent_file ctrl_w quit_asks_about_output breakpoint_after_read completion
-  replace_mnemonics go_to_line)
+  replace_mnemonics go_to_line graphs_replaced drop_file message_shows_line
+  chatty_run)
 run_scenarios "${scenarios[@]}"
