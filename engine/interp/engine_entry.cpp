@@ -8,7 +8,6 @@
 #include "engine/core/records.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
-#include "engine/interp/startup.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/private_temp.hpp"
 #include "engine/output/stops.hpp"
@@ -52,8 +51,6 @@ void run(std::int32_t* code, std::int32_t* handle, std::int32_t* word_size) {
     remove_private_temp_dir();
   } catch (...) {
   }
-  // A hard stop leaves the work storage in use.
-  release_work_storage();
 }
 
 }  // namespace
