@@ -14,6 +14,7 @@
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/runtime/format_io.hpp"
+#include "engine/runtime/real_records.hpp"
 #include "engine/runtime/units.hpp"
 #include "engine/session/variables.hpp"
 
@@ -111,7 +112,13 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
   std::int64_t first = 0;
   for (int b = 1; b <= blocks_; ++b) {
     const std::int64_t n = rows_of(b);
-    if (blocked()) std::fill(buf_.begin(), buf_.end(), VK_R(0.0));
+    // Every column writes its n rows; only a shorter last block has rows
+    // left from the block before, which go back to 0.
+    if (blocked() && n < block_rows_)
+      for (std::int64_t j = 0; j < cols_; ++j) {
+        real* col = buf_.data() + j * block_rows_;
+        std::fill(col + n, col + block_rows_, VK_R(0.0));
+      }
     for (std::int64_t j = 0; j < cols_; ++j) {
       const list_ref& r = cols[static_cast<std::size_t>(j)];
       real* col = buf_.data() + j * block_rows_;
@@ -160,8 +167,7 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
       dump_rows(buf_.data(), n, cols_, block_rows_, 6);
     }
     if (blocked()) {
-      const std::span<const real> rec(buf_.data(), buf_.size());
-      if (rt::write_unformatted(unit_, {rt::item(rec)}) != rt::io_ok) {
+      if (rt::write_real_record(unit_, buf_) != rt::io_ok) {
         print_line(" ...ERROR..SCRATCH FILE VOSK_2 CANNOT BE WRITTEN");
         OCOM.ODONT = T_;
         return false;
@@ -181,11 +187,10 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
 int data_matrix::LOADZ() {
   trace_if("LOADZ");
   if (!blocked()) return 1;
-  const std::span<real> rec(buf_.data(), buf_.size());
-  int rc = rt::read_unformatted(unit_, {rt::item(rec)});
+  int rc = rt::read_real_record(unit_, buf_);
   if (rc == rt::io_end) {
     rt::rewind(unit_);
-    rc = rt::read_unformatted(unit_, {rt::item(rec)});
+    rc = rt::read_real_record(unit_, buf_);
     if (rc == rt::io_end) XXIT(stop_empty_file);
     current_ = 0;
   }

@@ -11,6 +11,7 @@
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/format_io.hpp"
+#include "engine/runtime/real_records.hpp"
 
 namespace vk::est {
 namespace {
@@ -360,7 +361,7 @@ real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::v
     if (unit != 0) {
       rec.assign(y.begin() + first - 1, y.begin() + first - 1 + n);
       rec.insert(rec.end(), e.begin() + first - 1, e.begin() + first - 1 + n);
-      rt::write_unformatted(unit, {rt::item(std::span<const real>(rec.data(), rec.size()))});
+      rt::write_real_record(unit, rec);
     }
   });
   if (unit != 0) {

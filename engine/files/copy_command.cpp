@@ -135,6 +135,12 @@ void COPY() {
     print_line(" ...ERROR..THE TARGET OF COPY MUST BE A VARIABLE");
     return;
   }
+  // Nor has a result name in a source's place any rows to copy.
+  for (const described& s : src)
+    if (s.slot < 1) {
+      print_line(" ...ERROR..THE SOURCE OF COPY MUST BE A VARIABLE");
+      return;
+    }
   const bool target_new = !data_store::has_storage(tslot);
   std::int64_t c = 0;
   for (const described& s : src) {

@@ -48,6 +48,13 @@ void SORTD() {
   LODCOM.MEND = iopt(i_end) == -999 ? DATCOM.IEND : iopt(i_end);
   std::vector<std::int32_t> list(static_cast<std::size_t>(k));
   for (int j = 1; j <= k; ++j) list[static_cast<std::size_t>(j - 1)] = VLIST(j);
+  // A result name ($ERR) or a lagged entry has no observations of its own
+  // to be sorted and stored back.
+  if (std::any_of(list.begin(), list.end(), [](std::int32_t code) { return code < 1; })) {
+    print_line(" ...ERROR..ONLY VARIABLES CAN BE SORTED");
+    OCOM.ODONT = T_;
+    return;
+  }
   CKSMPL(list.data(), k);
   if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
   const std::int64_t mbeg = std::max<std::int64_t>(LODCOM.MBEG, 1), mend = LODCOM.MEND;

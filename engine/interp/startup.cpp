@@ -14,6 +14,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/engine_exit.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/zero_pages.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/callbacks.hpp"
 #include "engine/output/macdep.hpp"
@@ -71,13 +72,29 @@ std::string start_file() {
 // Largest work array accepted, in kilobytes (1 TiB).
 constexpr std::int64_t max_par_kb = std::int64_t{1} << 30;
 
-bool allocate(std::int64_t reals, std::int64_t limit) {
+// The work storage of the last run that ended, the array's pages handed
+// back to the system. A host that runs the entry again and again takes it
+// over instead of allocating and clearing a new block every run.
+workspace_t& spare_workspace() {
+  static workspace_t spare;
+  return spare;
+}
+
+}  // namespace
+
+bool allocate_work_storage(std::int64_t reals, std::int64_t limit) {
   try {
-    // The old array goes first; the new one is sized from empty, so its
-    // words are the zero pages of a fresh block and only the words a run
-    // writes take memory.
-    decltype(WS.w)().swap(WS.w);
-    WS.w.resize(static_cast<std::size_t>(reals));
+    release_work_storage();
+    workspace_t& spare = spare_workspace();
+    // The kept array reads as zero again; an array of another size is
+    // replaced by one sized from empty, so its words are the zero pages of a
+    // fresh block and only the words a run writes take memory.
+    if (spare.w.size() == static_cast<std::size_t>(reals)) WS.w.swap(spare.w);
+    decltype(WS.w)().swap(spare.w);
+    if (WS.w.empty()) WS.w.resize(static_cast<std::size_t>(reals));
+    WS.kadd.swap(spare.kadd);
+    WS.names.swap(spare.names);
+    WS.vlist.swap(spare.vlist);
     WS.kadd.assign(static_cast<std::size_t>(limit + limit / 2 + n_reserved_names + 2), 0);
     WS.names.assign(static_cast<std::size_t>((limit + n_reserved_names) * name_len), ' ');
     WS.vlist.assign(static_cast<std::size_t>(2 * limit + 2), 0);
@@ -91,6 +108,8 @@ bool allocate(std::int64_t reals, std::int64_t limit) {
   ADDCOM.MAXADD = reals;
   return true;
 }
+
+namespace {
 
 // A close that fails (buffered lines the system refuses at the end) is
 // reported like any failed write. The output file closes last, so that the
@@ -263,7 +282,7 @@ void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
     for (;;) {  // step 15: allocation, repeated after PARM/SIZE
       if (reals * MACOM.MTYPE < 1) reals = (2500 + MACOM.MTYPE - 1) / MACOM.MTYPE;
       DATCOM.MAXVAR = static_cast<std::int32_t>(limit);
-      if (!allocate(reals, limit)) {
+      if (!allocate_work_storage(reals, limit)) {
         print_line(" ...ERROR..ALLOCATABLE ARRAY MEMORY EXHAUSTED");
         line_request();
         if (!window_mode(mode)) throw engine_exit{0, true};
@@ -357,6 +376,18 @@ void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
   line_request();
   close_units();
   line_request();
+  release_work_storage();
+}
+
+void release_work_storage() noexcept {
+  workspace_t& spare = spare_workspace();
+  if (!WS.w.empty()) {
+    zero_words(WS.w.data(), WS.w.data() + WS.w.size());
+    spare.w.swap(WS.w);
+  }
+  spare.kadd.swap(WS.kadd);
+  spare.names.swap(WS.names);
+  spare.vlist.swap(WS.vlist);
   WS = workspace_t{};
 }
 

@@ -33,4 +33,15 @@ struct console_args {
 // CMDARG: reads the process command line (outside mode 33).
 void CMDARG(console_args& args, std::int32_t& mode);
 
+// Allocates the work array (reals words, all 0) and the tables of limit
+// variables (pointers 0, names blank), taking over the storage the last
+// release kept when the array has the same size. False when the memory is
+// not there (the storage is then empty).
+bool allocate_work_storage(std::int64_t reals, std::int64_t limit);
+// Ends the use of the work storage: the work array is cleared (its pages
+// go back to the system) and kept with the other tables for the next
+// allocation of the same size, in this run after PARM/SIZE or in the next
+// run of the entry.
+void release_work_storage() noexcept;
+
 }  // namespace vk

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/runtime/format_io.hpp"
+#include "engine/runtime/real_records.hpp"
 #include "engine/runtime/unit_io.hpp"
 
 namespace vk::rt {
@@ -133,6 +134,31 @@ int read_unformatted(int unit, item_span items) {
 }
 int read_unformatted(int unit, item_list items) {
   return read_unformatted(unit, item_span(items.begin(), items.size()));
+}
+
+int write_real_record(int unit, std::span<const vk::real> values) {
+  try {
+    int rc;
+    detail::unit_state* u = detail::find_unit(unit, rc);
+    if (!u) return rc;
+    if (u->formatted) return err_wrong_form;
+    return detail::write_binary_record(
+        *u, std::string_view(reinterpret_cast<const char*>(values.data()), values.size_bytes()));
+  } catch (...) {
+    return err_internal;
+  }
+}
+
+int read_real_record(int unit, std::span<vk::real> values) {
+  try {
+    int rc;
+    detail::unit_state* u = detail::find_unit(unit, rc);
+    if (!u) return rc;
+    if (u->formatted) return err_wrong_form;
+    return detail::read_binary_record_into(*u, values.data(), values.size_bytes());
+  } catch (...) {
+    return err_internal;
+  }
 }
 
 }  // namespace vk::rt

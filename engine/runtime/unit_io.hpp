@@ -40,6 +40,9 @@ int write_record(unit_state& u, std::string_view record);
 void end_statement(unit_state& u);
 // Unformatted records: payload without the length markers.
 int read_binary_record(unit_state& u, std::string& payload);
+// The next record's first size bytes into dst, the rest skipped; a shorter
+// record is read whole and gives err_record_overflow.
+int read_binary_record_into(unit_state& u, void* dst, std::size_t size);
 int write_binary_record(unit_state& u, std::string_view payload);
 
 }  // namespace vk::rt::detail

@@ -276,7 +276,11 @@ void end_statement(unit_state& u) {
     noted(u, err_system);
 }
 
-int read_binary_record(unit_state& u, std::string& payload) {
+namespace {
+
+// The length word of the next unformatted record, checked against what the
+// file holds.
+int begin_binary_record(unit_state& u, std::uint32_t& len) {
   if (!u.can_read) return err_write_only;
   if (u.past_end) return io_end;
   if (int rc = switch_to(u, last_op::reading)) return rc;
@@ -291,7 +295,7 @@ int read_binary_record(unit_state& u, std::string& payload) {
     }
     return eof ? err_bad_record : err_system;
   }
-  std::uint32_t len = le32(mark);
+  len = le32(mark);
   if (len > 0x7fffffffu) return err_bad_record;
   // A length word that promises more than the file holds is a damaged
   // record: it is refused before anything is allocated for it.
@@ -300,9 +304,30 @@ int read_binary_record(unit_state& u, std::string& payload) {
   if (here >= 0 && ::fstat(::fileno(u.stream), &st) == 0 && S_ISREG(st.st_mode) &&
       (st.st_size < here || std::uint64_t(st.st_size - here) < std::uint64_t(len) + 4))
     return err_bad_record;
+  return io_ok;
+}
+
+// The closing length word, which must repeat the opening one.
+int end_binary_record(unit_state& u, std::uint32_t len) {
+  unsigned char tail[4];
+  std::size_t got = 0;
+  if (!read_exact(u.stream, tail, 4, got)) {
+    std::clearerr(u.stream);
+    return err_bad_record;
+  }
+  if (le32(tail) != len) return err_bad_record;
+  return io_ok;
+}
+
+}  // namespace
+
+int read_binary_record(unit_state& u, std::string& payload) {
+  std::uint32_t len = 0;
+  if (int rc = begin_binary_record(u, len)) return rc;
   // From a pipe the payload grows as it arrives, so a false length cannot
   // claim memory the data never fills.
   constexpr std::size_t chunk = std::size_t(1) << 20;
+  std::size_t got = 0;
   payload.clear();
   for (std::size_t done = 0; done < len;) {
     const std::size_t n = std::min<std::size_t>(chunk, len - done);
@@ -317,13 +342,30 @@ int read_binary_record(unit_state& u, std::string& payload) {
     }
     done += n;
   }
-  unsigned char tail[4];
-  if (!read_exact(u.stream, tail, 4, got)) {
+  return end_binary_record(u, len);
+}
+
+int read_binary_record_into(unit_state& u, void* dst, std::size_t size) {
+  std::uint32_t len = 0;
+  if (int rc = begin_binary_record(u, len)) return rc;
+  std::size_t got = 0;
+  const std::size_t n = std::min<std::size_t>(size, len);
+  if (n > 0 && !read_exact(u.stream, dst, n, got)) {
     std::clearerr(u.stream);
     return err_bad_record;
   }
-  if (le32(tail) != len) return err_bad_record;
-  return io_ok;
+  // The rest of a longer record is passed over.
+  char skip[4096];
+  for (std::size_t left = len - n; left > 0;) {
+    const std::size_t k = std::min(left, sizeof skip);
+    if (!read_exact(u.stream, skip, k, got)) {
+      std::clearerr(u.stream);
+      return err_bad_record;
+    }
+    left -= k;
+  }
+  if (int rc = end_binary_record(u, len)) return rc;
+  return len < size ? err_record_overflow : io_ok;
 }
 
 int write_binary_record(unit_state& u, std::string_view payload) {

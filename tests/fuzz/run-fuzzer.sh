@@ -14,6 +14,13 @@ shift 2
 here=$(dirname "$(realpath "$0")")
 out=${VK_FUZZ_OUT:-$(mktemp -d /tmp/vk_fuzz_run_XXXXXX)}
 mkdir -p "$out/seeds" "$out/corpus" "$out/artifacts"
+# The fuzzing processes' private folders, on a memory file system when there
+# is one: removed at the end with whatever a crashed process left in it.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
+export VK_FUZZ_DIR
+VK_FUZZ_DIR=$(mktemp -d "$shm/vk_fuzz_run_XXXXXX")
+trap 'rm -rf "$VK_FUZZ_DIR"' EXIT
 "$here/make-dictionary.sh" "$here/../.." >"$out/script.dict"
 for f in "$scripts"/*/*.vka; do
   # Scripts on devices (an endless /dev/zero, a full /dev/full) only slow
@@ -31,7 +38,7 @@ cd "$out"
 # fuzzer runs as the unprivileged user instead.
 as_user=()
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
-  chown -R nobody "$out"
+  chown -R nobody "$out" "$VK_FUZZ_DIR"
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
 status=0

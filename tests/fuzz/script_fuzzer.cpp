@@ -7,22 +7,25 @@
 //
 // Nothing of a run touches a disk: the script is handed over in memory and
 // the listing is written to memory (two memory files the engine opens by
-// their /proc/self/fd names), and the private folder the engine works in, its settings
-// folder and its temporary folder lie on a memory file system (/dev/shm when
-// it is there, else $TMPDIR or /tmp). Lines that would reach the shell ('$'
-// as their first character) are turned into comments first, so a mutated
-// script never runs a command line. Standard input is empty. After a run
-// the folder is emptied again (the settings lock file stays). The process
-// works in the private folder only during a run, so libFuzzer's own files
-// (logs, artefacts) stay where it was started.
+// their /proc/self/fd names), and the private folder the engine works in,
+// its settings folder and its temporary folder lie on a memory file system
+// (in $VK_FUZZ_DIR when set, else /dev/shm when it is there, else $TMPDIR or
+// /tmp). The run folder lies two levels below the private folder's top
+// (top/d/run), so that a mutated "FILE CD .." or "FILE CD ../.." still
+// writes inside it. Lines that would reach the shell ('$' as their first
+// character) are turned into comments first, so a mutated script never runs
+// a command line. Standard input is empty. After a run the whole private
+// tree is emptied again (the settings lock file stays). The process works in
+// the private folder only during a run, so libFuzzer's own files (logs,
+// artefacts) stay where it was started.
 //
 // Runs are kept cheap: the work array and the variable table are smaller
 // than a user's defaults (PAR=, $VK_FUZZ_PAR kilobytes, default 256; SIZE=,
-// $VK_FUZZ_SIZE variables, default 1000), since the engine allocates and
-// fills both afresh at every run, and no child program is
-// started: this executable's posix_spawn and posix_spawnp, which the
-// engine's calls bind to, report every program as missing (graphs, gpg and
-// editors then take their failure paths, as on a system without them).
+// $VK_FUZZ_SIZE variables, default 1000; the engine keeps the array between
+// runs of the same size, cleared), and no child program is started: this
+// executable's posix_spawn and posix_spawnp, which the engine's calls bind
+// to, report every program as missing (graphs, gpg and editors then take
+// their failure paths, as on a system without them).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -47,7 +50,8 @@ using command_line_fn = void (*)(const char*);
 
 entry_fn entry = nullptr;
 command_line_fn set_command_line = nullptr;
-fs::path work;         // the private folder a run works in
+fs::path top;          // the private folder's top: cfg, tmp and d/run
+fs::path work;         // the folder a run works in, top/d/run
 fs::path home_folder;  // the fuzzer's own folder (its logs), kept between runs
 int script_fd = -1;    // the memory file holding the current script
 int listing_fd = -1;   // the memory file the engine writes its listing to
@@ -76,8 +80,12 @@ void set_script(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-// A folder on a memory file system for the private folders.
+// The folder the private folders go in: $VK_FUZZ_DIR (run-fuzzer.sh gives
+// one it removes at the end, with what a crashed process left), else a
+// memory file system.
 fs::path memory_folder() {
+  const char* given = std::getenv("VK_FUZZ_DIR");
+  if (given != nullptr && *given != '\0') return given;
   struct stat st {};
   if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
     return "/dev/shm";
@@ -86,11 +94,13 @@ fs::path memory_folder() {
 }
 
 // Removes what a run left in dir, except the names given.
-void empty_folder(const fs::path& dir, const char* keep1, const char* keep2 = nullptr) {
+void empty_folder(const fs::path& dir, const char* keep1, const char* keep2 = nullptr,
+                  const char* keep3 = nullptr) {
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name == keep1 || (keep2 != nullptr && name == keep2)) continue;
+    if (name == keep1 || (keep2 != nullptr && name == keep2) || (keep3 != nullptr && name == keep3))
+      continue;
     std::error_code rm;
     fs::remove_all(it->path(), rm);
   }
@@ -125,14 +135,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
   std::string tmpl = (memory_folder() / "vk_fuzz_XXXXXX").string();
   if (::mkdtemp(tmpl.data()) == nullptr) fail("mkdtemp in " + tmpl);
-  work = tmpl;
+  top = tmpl;
+  work = top / "d" / "run";
   std::error_code ec;
-  fs::create_directories(work / "cfg", ec);
-  fs::create_directories(work / "tmp", ec);
-  if (ec) fail("cannot make the private folders in " + work.string());
-  ::setenv("XDG_CONFIG_HOME", (work / "cfg").c_str(), 1);
+  fs::create_directories(top / "cfg", ec);
+  if (!ec) fs::create_directories(top / "tmp", ec);
+  if (!ec) fs::create_directories(work, ec);
+  if (ec) fail("cannot make the private folders in " + top.string());
+  ::setenv("XDG_CONFIG_HOME", (top / "cfg").c_str(), 1);
   ::setenv("HOME", work.c_str(), 1);
-  ::setenv("TMPDIR", (work / "tmp").c_str(), 1);
+  ::setenv("TMPDIR", (top / "tmp").c_str(), 1);
   home_folder = fs::current_path();
 
   script_fd = ::memfd_create("vk_fuzz_script", MFD_CLOEXEC);
@@ -156,7 +168,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::close(null_out);
   std::atexit([] {
     std::error_code rm;
-    fs::remove_all(work, rm);
+    fs::remove_all(top, rm);
   });
   return 0;
 }
@@ -169,11 +181,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t code = 167, handle = 0, word_size = 64;
   entry(&code, &handle, &word_size);
   std::fflush(stdout);
-  // The next run starts from an empty folder: no file, no stored setting.
-  empty_folder(work, "cfg", "tmp");
-  empty_folder(work / "tmp", "");
-  empty_folder(work / "cfg", "vosket");
-  empty_folder(work / "cfg" / "vosket", ".lock");
+  // The next run starts from an empty tree: no file, no stored setting,
+  // nothing a "FILE CD .." left a level or two up.
+  empty_folder(top, "cfg", "tmp", "d");
+  empty_folder(top / "d", "run");
+  empty_folder(work, "");
+  empty_folder(top / "tmp", "");
+  empty_folder(top / "cfg", "vosket");
+  empty_folder(top / "cfg" / "vosket", ".lock");
+  // A run may remove or replace a folder of the tree itself.
+  std::error_code ec;
+  if (!fs::is_directory(work, ec) || !fs::is_directory(top / "tmp", ec) ||
+      !fs::is_directory(top / "cfg", ec)) {
+    for (const fs::path& p : {top / "cfg", top / "tmp", top / "d"})
+      if (!fs::is_directory(p, ec)) fs::remove_all(p, ec);
+    fs::create_directories(top / "cfg", ec);
+    fs::create_directories(top / "tmp", ec);
+    fs::create_directories(work, ec);
+  }
   if (::chdir(home_folder.c_str()) != 0) fail("chdir");
   return 0;
 }

@@ -19,6 +19,7 @@
 
 #include "engine/core/records.hpp"
 #include "engine/runtime/format_io.hpp"
+#include "engine/runtime/real_records.hpp"
 #include "engine/runtime/work_folder.hpp"
 
 namespace {
@@ -254,6 +255,51 @@ TEST_F(UnitsTest, UnformattedRecordsWithBackspace) {
   ASSERT_EQ(rt::open(27, f, {rt::file_status::old_file, rt::file_form::unformatted}), 0);
   EXPECT_EQ(rt::read_unformatted(27, {item(j32)}), 0);
   EXPECT_EQ(rt::read_unformatted(27, {item(w)}), rt::err_bad_record);
+}
+
+// Whole arrays of reals as one record: the same records as an I/O list of
+// the array, read back whole, in part (the rest passed over) or refused when
+// the record is shorter, with the position after the record every time.
+TEST_F(UnitsTest, RealRecordsMatchTheListRecords) {
+  const std::string f = path("r.bin");
+  ASSERT_EQ(rt::open(27, f, {rt::file_status::new_file, rt::file_form::unformatted}), 0);
+  std::vector<vk::real> a(5000), b = {VK_R(0.5), VK_R(-3.0)};
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = VK_R(1.0) / VK_R(i + 1.0);
+  EXPECT_EQ(rt::write_real_record(27, a), 0);
+  EXPECT_EQ(rt::write_unformatted(27, {item(b)}), 0);
+  EXPECT_EQ(rt::write_real_record(27, b), 0);
+  EXPECT_EQ(rt::write_real_record(27, a), 0);
+  EXPECT_EQ(rt::close(27), 0);
+  const std::string bytes = slurp(f);
+  const std::size_t ra = 8 + a.size() * sizeof(vk::real), rb = 8 + 2 * sizeof(vk::real);
+  ASSERT_EQ(bytes.size(), 2 * ra + 2 * rb);
+  EXPECT_EQ(bytes.substr(ra, rb), bytes.substr(ra + rb, rb));  // list and array alike
+
+  ASSERT_EQ(rt::open(27, f, {rt::file_status::old_file, rt::file_form::unformatted}), 0);
+  std::vector<vk::real> all(a.size()), part(3), two(2), wide(3, VK_R(9.0));
+  EXPECT_EQ(rt::read_unformatted(27, {item(part)}), 0);  // the list reads the array's record
+  EXPECT_TRUE(part[2] == a[2]);
+  EXPECT_EQ(rt::read_real_record(27, two), 0);  // and the array the list's
+  EXPECT_TRUE(two == b);
+  EXPECT_EQ(rt::read_real_record(27, wide), rt::err_record_overflow);
+  EXPECT_TRUE(wide[0] == b[0] && wide[1] == b[1]);
+  EXPECT_EQ(rt::read_real_record(27, all), 0);
+  EXPECT_TRUE(all == a);
+  EXPECT_EQ(rt::read_real_record(27, all), rt::io_end);
+  EXPECT_EQ(rt::rewind(27), 0);
+  EXPECT_EQ(rt::read_real_record(27, part), 0);  // 4,997 reals passed over
+  EXPECT_EQ(rt::read_real_record(27, two), 0);
+  EXPECT_TRUE(part[0] == a[0] && two == b);
+  rt::close(27);
+
+  // A damaged closing length word is reported; formatted units refuse.
+  put(f, bytes.substr(ra, rb - 4) + "\x7f\x7f\x7f\x7f");
+  ASSERT_EQ(rt::open(27, f, {rt::file_status::old_file, rt::file_form::unformatted}), 0);
+  EXPECT_EQ(rt::read_real_record(27, two), rt::err_bad_record);
+  rt::close(27);
+  ASSERT_EQ(rt::open(27, path("t.txt"), {}), 0);
+  EXPECT_EQ(rt::write_real_record(27, b), rt::err_wrong_form);
+  EXPECT_EQ(rt::read_real_record(27, two), rt::err_wrong_form);
 }
 
 }  // namespace
