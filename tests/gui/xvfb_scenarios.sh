@@ -21,6 +21,22 @@ run_started() {
   output_in_front
 }
 
+# Starts the program on a script of its own, NAME holding TEXT, in a fresh
+# folder $dir (a scenario declares dir local and removes it at the end).
+start_script() {
+  dir=$(mktemp -d)
+  printf '%s' "$2" >"$dir/$1"
+  start "$dir/$1" || return 1
+  wait_until "the script's title" title_is "VOSKET - $1"
+}
+# Types a letter at the end of the script in front and saves it: succeeds
+# once the script (file $1) can be edited and holds the letter.
+typed_at_end() {
+  keys ctrl+End Z ctrl+s
+  sleep 0.5
+  grep -q "^Z" "$1"
+}
+
 # A file named on the command line is a Recent File.
 scenario_recent_file() {
   start example.vka || return 1
@@ -185,10 +201,7 @@ count_windows() { (($(window_count) == $1)); }
 # before: the script, its output and the two graphs of the last run remain.
 scenario_graphs_replaced() {
   local dir
-  dir=$(mktemp -d)
-  printf 'SMPL 1 8\nGENR X=TIME(0)\nGENR Y=X*X\nGENR Z=X+1\nGRAPH Y X\nGRAPH Z X\n' >"$dir/graphs.vka"
-  start "$dir/graphs.vka" || return 1
-  wait_until "the script's title" title_is "VOSKET - graphs.vka" || return 1
+  start_script graphs.vka $'SMPL 1 8\nGENR X=TIME(0)\nGENR Y=X*X\nGENR Z=X+1\nGRAPH Y X\nGRAPH Z X\n' || return 1
   wait_until "the run's output" run_started || return 1
   wait_until "two graphs beside the script and its output" count_windows 4 || return 1
   shot graphs_first_run
@@ -246,10 +259,7 @@ scenario_drop_file() {
 # Messages pane are tried from the top until one names a line.
 scenario_message_shows_line() {
   local dir
-  dir=$(mktemp -d)
-  printf 'SMPL 1 3\nGENR X=1\nOLSQ NOSUCH X\nSTOP\n' >"$dir/wrong.vka"
-  start "$dir/wrong.vka" || return 1
-  wait_until "the script's title" title_is "VOSKET - wrong.vka" || return 1
+  start_script wrong.vka $'SMPL 1 3\nGENR X=1\nOLSQ NOSUCH X\nSTOP\n' || return 1
   keys ctrl+End Up
   menu_item r b || return 1
   keys F5
@@ -279,12 +289,7 @@ scenario_message_shows_line() {
   shot message_row_clicked
   # Stop the held run; the script can be edited again.
   keys ctrl+F5
-  typed_and_saved() {
-    keys ctrl+End Z ctrl+s
-    sleep 0.5
-    grep -q "^Z" "$dir/wrong.vka"
-  }
-  wait_until "the script editable again" typed_and_saved || return 1
+  wait_until "the script editable again" typed_at_end "$dir/wrong.vka" || return 1
   rm -rf "$dir"
   quit
 }
@@ -294,10 +299,7 @@ scenario_message_shows_line() {
 # can be edited again.
 scenario_chatty_run() {
   local dir
-  dir=$(mktemp -d)
-  printf 'SMPL 1 1\nDO #=1,10000000\nGENR X=#\nENDO\n' >"$dir/chatty.vka"
-  start "$dir/chatty.vka" || return 1
-  wait_until "the script's title" title_is "VOSKET - chatty.vka" || return 1
+  start_script chatty.vka $'SMPL 1 1\nDO #=1,10000000\nGENR X=#\nENDO\n' || return 1
   wait_until "the run's output" run_started || return 1
   local i
   for ((i = 0; i < 3; i++)); do
@@ -312,12 +314,7 @@ scenario_chatty_run() {
   xdotool mousemove --sync 640 85 click 1
   wait_until "the script's tab" title_is "VOSKET - chatty.vka" || return 1
   keys ctrl+F5
-  typed_into_chatty() {
-    keys ctrl+End Z ctrl+s
-    sleep 0.5
-    grep -q "^Z" "$dir/chatty.vka"
-  }
-  wait_until "the script editable after Stop" typed_into_chatty || return 1
+  wait_until "the script editable after Stop" typed_at_end "$dir/chatty.vka" || return 1
   rm -rf "$dir"
   quit
 }
