@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/parallel_work.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
@@ -457,8 +458,7 @@ func_result FUNC(const model_setup& ms, const real* b, real* x, int ldx,
       real acc = 0;
       for (int c = 1; c <= order; ++c)
         for (int r = 1; r <= order; ++r) {
-          const int lo = r < c ? r : c, hi = r < c ? c : r;
-          acc += p[r - 1] * w[hi * (hi - 1) / 2 + lo - 1] * qv[c - 1];
+          acc += p[r - 1] * w[packed_at(r, c)] * qv[c - 1];
         }
       return acc;
     };
@@ -474,7 +474,7 @@ func_result FUNC(const model_setup& ms, const real* b, real* x, int ldx,
         if (!ms.systems) {
           if (j == k) total += ajk;
         } else {
-          const real sjk = s[k * (k - 1) / 2 + j - 1];
+          const real sjk = s[packed_at(j, k)];
           total += (j == k ? 1 : 2) * ajk * sjk;
         }
       }

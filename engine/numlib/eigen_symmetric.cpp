@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/numlib/tridiagonal.hpp"
 #include "engine/output/outbuf.hpp"
 
@@ -115,7 +116,7 @@ int SYMEIG(real* a, int n, real* d, int& fault, int unused, bool sort) {
   // element first, as every destination lies at or after its source), then
   // mirror it into the lower triangle that the reduction reads.
   for (int j = n; j >= 1; --j)
-    for (int i = j; i >= 1; --i) F(i, j) = a[static_cast<long>(j) * (j - 1) / 2 + (i - 1)];
+    for (int i = j; i >= 1; --i) F(i, j) = a[packed_at(i, j)];
   for (int j = 1; j <= n; ++j)
     for (int i = j + 1; i <= n; ++i) F(i, j) = F(j, i);
   TRIHH(n, n, trihh_tolerance(n, n, a), d, d + n, a);

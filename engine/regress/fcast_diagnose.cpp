@@ -14,6 +14,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/data_matrix.hpp"
@@ -698,12 +699,9 @@ void YHAT(fcast_run& r) {
   auto quad = [&](const std::vector<real>& z) {  // z' V z
     real s2 = 0;
     for (int l = 1; l <= K; ++l)
-      for (int k = 1; k <= K; ++k) {
-        const int a = std::min(k, l), c = std::max(k, l);
-        s2 += z[static_cast<std::size_t>(k - 1)] *
-              r.v[static_cast<std::size_t>(c) * (c - 1) / 2 + a - 1] *
+      for (int k = 1; k <= K; ++k)
+        s2 += z[static_cast<std::size_t>(k - 1)] * r.v[packed_at(k, l)] *
               z[static_cast<std::size_t>(l - 1)];
-      }
     return s2;
   };
   // Box-Cox: the power of the dependent variable, and the shift of the

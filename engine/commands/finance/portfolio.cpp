@@ -12,6 +12,7 @@
 #include "engine/commands/finance/finance.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
@@ -313,9 +314,7 @@ void PORCON() {
     for (std::int64_t t = Q - 1; t < N; ++t) s += d.at(t, j);
     mean[j] = n > 0 ? s / n : 0;
   }
-  auto P = [](int i, int j) {  // packed upper by columns, 1-based i <= j
-    return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-  };
+  auto P = [](int i, int j) { return packed_at(i, j); };
   for (int j = 1; j <= m; ++j)
     for (int i = 1; i <= j; ++i) {
       real s = 0;

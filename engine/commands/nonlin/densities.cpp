@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/packed_index.hpp"
 
 namespace vk::nl {
 
@@ -79,9 +80,7 @@ void add_information(const density_data& d, int code, int i, real w, const real 
       for (int j = 0; j < count(a); ++j)
         for (int k = a == b ? j : 0; k < count(b); ++k) {
           const int r = first(a) + j + 1, c = first(b) + k + 1;
-          const int lo = std::min(r, c), hi = std::max(r, c);
-          H[static_cast<std::size_t>(hi) * (hi - 1) / 2 + lo - 1] -=
-              w * l * weight(a, j) * weight(b, k);
+          H[packed_at(r, c)] -= w * l * weight(a, j) * weight(b, k);
         }
     }
 }

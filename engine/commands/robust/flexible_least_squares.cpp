@@ -10,6 +10,7 @@
 
 #include "engine/commands/robust/robust_internal.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
@@ -32,8 +33,7 @@ bool inverse(const std::vector<real>& W, std::vector<real>& G, int K) {
   std::vector<real> a(static_cast<std::size_t>(K) * (K + 1) / 2);
   for (int j = 1; j <= K; ++j)
     for (int i = 1; i <= j; ++i)
-      a[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] =
-          W[static_cast<std::size_t>((j - 1) * K + i - 1)];
+      a[packed_at(i, j)] = W[static_cast<std::size_t>((j - 1) * K + i - 1)];
   int fault = 0;
   if (PCHINV(a.data(), K, fault) != 0) {
     INVERR(std::max(1, std::abs(fault)));

@@ -12,6 +12,7 @@
 
 #include "engine/commands/robust/robust_internal.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/estimation_result.hpp"
@@ -541,7 +542,7 @@ void smoother::kernel_path(const std::string& method, int code, real h,
     }
   }
   std::vector<real> T;  // inverse Cholesky factor of the covariance (MULTI)
-  auto Tat = [&](int i, int j) { return T[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1]; };
+  auto Tat = [&](int i, int j) { return T[packed_at(i, j)]; };
   real det = 1;
   if (multi) {
     const std::size_t np = static_cast<std::size_t>(q) * (q + 1) / 2;
@@ -553,7 +554,7 @@ void smoother::kernel_path(const std::string& method, int code, real h,
         for (int i = 1; i <= j; ++i) {
           real v = 0;
           for (std::int64_t t = 0; t < N; ++t) v += s_.col(i)[t] * s_.col(j)[t];
-          T[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] = v / n;
+          T[packed_at(i, j)] = v / n;
         }
     }
     out("");
