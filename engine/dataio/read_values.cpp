@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 
 #include "engine/core/edit_format.hpp"
@@ -132,6 +134,14 @@ names_line parse_names_line(std::string_view in) {
 read_range resolve_range(const range_request& r) {
   read_range out;
   const bool has_sample_end = r.sample_end > 0;
+  // The last of n observations from first: a count reaching beyond the
+  // largest observation number is too many, not a wrapped number.
+  auto last_of = [&](int first, int n) {
+    const std::int64_t last = std::int64_t{first} + n - 1;
+    if (last <= std::numeric_limits<int>::max()) return static_cast<int>(last);
+    out.status = range_status::too_many;
+    return std::numeric_limits<int>::max();
+  };
   auto open_or_sample = [&](int first) {
     out.first = first;
     if (!has_sample_end || r.eof) {
@@ -144,7 +154,7 @@ read_range resolve_range(const range_request& r) {
   if (r.beg > 0 && r.end > 0) {
     out.first = r.beg;
     out.last = r.end;
-    if (r.nobs > 0 && (r.end != r.beg + r.nobs - 1 || r.end < r.nobs))
+    if (r.nobs > 0 && (std::int64_t{r.end} != std::int64_t{r.beg} + r.nobs - 1 || r.end < r.nobs))
       out.status = range_status::incompatible;
   } else if (r.end > 0) {
     if (r.nobs > 0) {
@@ -157,7 +167,7 @@ read_range resolve_range(const range_request& r) {
   } else if (r.beg > 0) {
     if (r.nobs > 0) {
       out.first = r.beg;
-      out.last = r.beg + r.nobs - 1;
+      out.last = last_of(r.beg, r.nobs);
     } else {
       open_or_sample(r.beg);
     }
@@ -165,7 +175,7 @@ read_range resolve_range(const range_request& r) {
     int sb = r.sample_beg > 0 ? r.sample_beg : 1;
     if (r.nobs > 0) {
       out.first = sb;
-      out.last = sb + r.nobs - 1;
+      out.last = last_of(sb, r.nobs);
     } else {
       open_or_sample(sb);
     }
