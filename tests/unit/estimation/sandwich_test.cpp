@@ -14,7 +14,7 @@ namespace vk::test {
 namespace {
 
 double d(real x) { return static_cast<double>(x); }
-constexpr double tol = 1e-12;
+constexpr double sandwich_tol = 1e-12;
 
 TEST(Sandwich, MeatSumsTheWeightedAutocovariancesOfTheScores) {
   // Two scores over four rows, g1 = (1, 2, 3, 4), g2 = (1, -1, 1, -1).
@@ -38,9 +38,9 @@ TEST(Sandwich, MeatSumsTheWeightedAutocovariancesOfTheScores) {
     std::vector<real> meat(3, 0);
     est::add_hac_terms(meat, g, 4, 2, c.first, c.last, {1, c.w1, c.w2});
     SCOPED_TRACE(c.last);
-    EXPECT_NEAR(d(meat[packed_at(1, 1)]), c.m11, tol);
-    EXPECT_NEAR(d(meat[packed_at(1, 2)]), c.m12, tol);
-    EXPECT_NEAR(d(meat[packed_at(2, 2)]), c.m22, tol);
+    EXPECT_NEAR(d(meat[packed_at(1, 1)]), c.m11, sandwich_tol);
+    EXPECT_NEAR(d(meat[packed_at(1, 2)]), c.m12, sandwich_tol);
+    EXPECT_NEAR(d(meat[packed_at(2, 2)]), c.m22, sandwich_tol);
   }
 }
 
@@ -48,13 +48,14 @@ TEST(Sandwich, ProductOfBreadAndMeat) {
   // A = [[2, 1], [1, 3]], M = [[1, 0], [0, 2]]: A M A = [[6, 8], [8, 19]].
   const std::vector<real> h = est::sandwich({2, 1, 3}, {1, 0, 2}, 2);
   ASSERT_EQ(h.size(), 3u);
-  EXPECT_NEAR(d(h[packed_at(1, 1)]), 6, tol);
-  EXPECT_NEAR(d(h[packed_at(1, 2)]), 8, tol);
-  EXPECT_NEAR(d(h[packed_at(2, 2)]), 19, tol);
+  EXPECT_NEAR(d(h[packed_at(1, 1)]), 6, sandwich_tol);
+  EXPECT_NEAR(d(h[packed_at(1, 2)]), 8, sandwich_tol);
+  EXPECT_NEAR(d(h[packed_at(2, 2)]), 19, sandwich_tol);
   // The meat equal to the inverse of the bread gives the bread back.
   const std::vector<real> back = est::sandwich({2, 1, 3}, {VK_R(0.6), VK_R(-0.2), VK_R(0.4)}, 2);
   const double want[] = {2, 1, 3};
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(d(back[static_cast<std::size_t>(i)]), want[i], tol);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(d(back[static_cast<std::size_t>(i)]), want[i], sandwich_tol);
 }
 
 TEST(Sandwich, RegressionOnAConstant) {
@@ -74,7 +75,7 @@ TEST(Sandwich, RegressionOnAConstant) {
   for (const row& c : cases) {
     const std::vector<real> v =
         est::regression_sandwich({VK_R(0.25)}, X, 5, 4, 1, e, c.lags, c.stacked);
-    EXPECT_NEAR(d(v[0]), c.var, tol) << "lags " << c.lags << " stacked " << c.stacked;
+    EXPECT_NEAR(d(v[0]), c.var, sandwich_tol) << "lags " << c.lags << " stacked " << c.stacked;
   }
 }
 
@@ -88,7 +89,8 @@ TEST(Sandwich, KernelWeightsAndLagLength) {
                {"TUKEY", 1, 1, 0.5},    {"TRUNC", 3, 4, 1},
                {"HETCOV", 1, 1, 1}};
   for (const row& c : cases)
-    EXPECT_NEAR(d(est::hac_kernel_weight(c.kernel, c.j, c.L)), c.w, tol) << c.kernel << c.j;
+    EXPECT_NEAR(d(est::hac_kernel_weight(c.kernel, c.j, c.L)), c.w, sandwich_tol)
+        << c.kernel << c.j;
   // The quadratic spectral kernel near 0 is near 1 and falls below 0 past
   // x = 1.
   EXPECT_NEAR(d(est::hac_kernel_weight("QS", 1, 99)), 1, 1e-3);

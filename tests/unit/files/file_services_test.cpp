@@ -24,9 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int screen_unit = 50;
+constexpr int services_screen_unit = 50;
 
-std::string slurp(const fs::path& p) {
+std::string read_whole_file(const fs::path& p) {
   std::ifstream in(p);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -42,9 +42,9 @@ class FileServices : public ::testing::Test {
     fs::current_path(dir_);
     vk::rt::open_options o;
     o.status = vk::rt::file_status::new_file;
-    ASSERT_EQ(vk::rt::open(screen_unit, (dir_ / "screen.txt").string(), o), 0);
-    vk::IOCOM.L6 = screen_unit;
-    vk::IOCOM.L66 = screen_unit;
+    ASSERT_EQ(vk::rt::open(services_screen_unit, (dir_ / "screen.txt").string(), o), 0);
+    vk::IOCOM.L6 = services_screen_unit;
+    vk::IOCOM.L66 = services_screen_unit;
   }
   void TearDown() override {
     fs::current_path(old_);
@@ -59,8 +59,8 @@ class FileServices : public ::testing::Test {
   }
   // What was printed so far, and forget it.
   std::string screen() {
-    vk::rt::flush(screen_unit);
-    std::string s = slurp(dir_ / "screen.txt");
+    vk::rt::flush(services_screen_unit);
+    std::string s = read_whole_file(dir_ / "screen.txt");
     std::string seen = s.substr(seen_);
     seen_ = s.size();
     return seen;
@@ -92,9 +92,9 @@ TEST_F(FileServices, CloseAllReleasesEveryUserUnit) {
     EXPECT_FALSE(q.opened) << f;
   }
   for (int u : {21, 86, 3333}) EXPECT_FALSE(vk::rt::is_open(u)) << u;
-  for (int u : {80, 88, screen_unit}) EXPECT_TRUE(vk::rt::is_open(u)) << u;
+  for (int u : {80, 88, services_screen_unit}) EXPECT_TRUE(vk::rt::is_open(u)) << u;
   EXPECT_EQ(vk::IOCOM.IN, 80);
-  EXPECT_EQ(vk::IOCOM.L6, screen_unit);
+  EXPECT_EQ(vk::IOCOM.L6, services_screen_unit);
   EXPECT_FALSE(vk::on(vk::OSCOM.OSCR));
   EXPECT_EQ(screen(),
             " UNIT  6 IS RELEASED\n UNIT 21 IS RELEASED\n UNIT 86 IS RELEASED\n"
@@ -123,7 +123,7 @@ TEST_F(FileServices, HtmlOutputFilesBeginThePage) {
     vk::print_line(" RESULT");
     afile(vk::code_close, r.name);
     EXPECT_EQ(vk::on(vk::OCOM.OHTML), r.page) << r.name;
-    EXPECT_EQ(slurp(r.name), std::string(r.page ? " <HTML> <PRE>  \n" : "") + " RESULT\n")
+    EXPECT_EQ(read_whole_file(r.name), std::string(r.page ? " <HTML> <PRE>  \n" : "") + " RESULT\n")
         << r.name;
   }
 }
@@ -145,7 +145,7 @@ TEST_F(FileServices, PrintRunsThePrintProgramOnTheFile) {
   const std::string odd = "my list; rm -rf x.txt";
   std::ofstream(odd) << "LINE\n";
   afile(vk::code_print, odd);
-  EXPECT_EQ(slurp(dir_ / "lp.args"), "--\n" + odd + "\n");
+  EXPECT_EQ(read_whole_file(dir_ / "lp.args"), "--\n" + odd + "\n");
   EXPECT_TRUE(fs::exists(odd));
   std::string shown = screen();
   EXPECT_NE(shown.find(" ..PRINTING " + odd + "\n"), std::string::npos) << shown;
@@ -160,12 +160,12 @@ TEST_F(FileServices, PrintRunsThePrintProgramOnTheFile) {
   EXPECT_TRUE(vk::rt::is_open(vk::IOCOM.L86));
   vk::print_line(" AFTER");
   vk::rt::flush(vk::IOCOM.L86);
-  EXPECT_EQ(slurp("copy.txt"), " BEFORE\n AFTER\n");
-  EXPECT_EQ(slurp(dir_ / "lp.args"), "--\n" + odd + "\n--\ncopy.txt\n");
+  EXPECT_EQ(read_whole_file("copy.txt"), " BEFORE\n AFTER\n");
+  EXPECT_EQ(read_whole_file(dir_ / "lp.args"), "--\n" + odd + "\n--\ncopy.txt\n");
 
   // A missing file is not printed.
   afile(vk::code_print, "none.txt");
-  EXPECT_EQ(slurp(dir_ / "lp.args"), "--\n" + odd + "\n--\ncopy.txt\n");
+  EXPECT_EQ(read_whole_file(dir_ / "lp.args"), "--\n" + odd + "\n--\ncopy.txt\n");
   ::setenv("PATH", old_path.c_str(), 1);
 }
 
@@ -176,14 +176,14 @@ TEST_F(FileServices, RemoteFileArrivesInTheDataPath) {
   fs::create_directories("got");
   afile(vk::code_path, "got/");
   afile(vk::code_ftp, server.url("/data.txt"));
-  EXPECT_EQ(slurp("got/data.txt"), "X\n1\n2\n");
+  EXPECT_EQ(read_whole_file("got/data.txt"), "X\n1\n2\n");
   EXPECT_EQ(vk::TEMCOM.at(vk::res_err), 0);
   std::string shown = screen();
   EXPECT_NE(shown.find("COPIED TO: got/data.txt"), std::string::npos) << shown;
 
   // Fetched again: the old copy is replaced, never appended to.
   afile(vk::code_ftp, server.url("/data.txt"));
-  EXPECT_EQ(slurp("got/data.txt"), "X\n1\n2\n");
+  EXPECT_EQ(read_whole_file("got/data.txt"), "X\n1\n2\n");
 
   afile(vk::code_ftp, server.url("/nothing.txt"));
   EXPECT_FALSE(fs::exists("got/nothing.txt"));
@@ -194,7 +194,7 @@ TEST_F(FileServices, RemoteFileArrivesInTheDataPath) {
   // The login never shows in the note.
   std::string with_login = "http://{joe two words}" + server.url("/private.txt").substr(7);
   afile(vk::code_ftp, with_login);
-  EXPECT_EQ(slurp("got/private.txt"), "X\n1\n2\n");
+  EXPECT_EQ(read_whole_file("got/private.txt"), "X\n1\n2\n");
   shown = screen();
   EXPECT_EQ(shown,
             " ...NOTE..FILE " + server.url("/private.txt") + " COPIED TO: got/private.txt\n");

@@ -20,7 +20,7 @@ using vk_test::front_end;
 using StopsTest = vk_test::OutputTest;
 
 int resets = 0;
-void count_reset() { ++resets; }
+void count_stop_reset() { ++resets; }
 
 // A command that fails deep inside its work, with a listing half written.
 void failing_command(std::int32_t code) {
@@ -74,7 +74,7 @@ TEST_F(StopsTest, HardStopUnwindsToTheEntryAndTheNextRunWorks) {
 TEST_F(StopsTest, HardStopInWindowModeResetsTheFrontEnd) {
   front_end fe(51);
   vk::set_callback_handle(51);
-  vk::set_reset_routine(count_reset);
+  vk::set_reset_routine(count_stop_reset);
   resets = 0;
   MACOM.MOS = vk::mode_window_p;
   int completed = 0;
