@@ -171,6 +171,8 @@ void expect_loop_stopped(const std::vector<std::string>& output) {
   for (const std::string& l : output) {
     if (l == " ...WARNING..EXECUTION OF DO LOOP TERMINATED") warned = true;
     if (l.find("AFTER") != std::string::npos) after = true;
+    // The run's folder has a random name, which may hold "X1" itself.
+    if (l.find("CURRENT WORKING DIRECTORY") != std::string::npos) continue;
     EXPECT_EQ(l.find("X5000"), std::string::npos);
     EXPECT_EQ(l.find("X1"), std::string::npos) << "the reset removes the loop's variables";
   }
