@@ -91,7 +91,7 @@ class WorkspaceWindowsTest : public QObject {
     set_engine_search_folders({QStringLiteral(VK_ENGINE_DIR)});
     app_ = std::make_unique<CVOSKETWApp>();
     QVERIFY(app_->InitInstance({"vosketw"}));
-    QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 120000);
+    (void)QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 120000);
     if (app_->engineUnavailable()) QSKIP("the engine has no windowed mode");
     QVERIFY2(idle(),
              qPrintable(messages_.join('|') + QString::number(int(app_->state().EngineState))));
