@@ -1,8 +1,8 @@
-# Reference values of diagnose_model_families.vka (greene19_1's Spector and
-# Mazzeo data in spector.txt: GPA TUCE PSI GRADE).
+# Reference values of diagnose_model_families.vka (the grade data of gretl's greene19_1
+# in psi_grades.txt: GPA TUCE PSI GRADE).
 # Run: Rscript diagnose_model_families.R
 options(digits = 10)
-d <- read.table("spector.txt", col.names = c("GPA", "TUCE", "PSI", "GRADE"))
+d <- read.table("psi_grades.txt", col.names = c("GPA", "TUCE", "PSI", "GRADE"))
 for (link in c("probit", "logit")) {
   m <- glm(GRADE ~ GPA + TUCE + PSI, family = binomial(link = link), data = d,
            control = glm.control(epsilon = 1e-14, maxit = 100))
