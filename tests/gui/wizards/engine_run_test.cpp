@@ -43,7 +43,7 @@ std::string airline_read() {
   return out + "$END\n";
 }
 
-// Spector and Mazzeo's grade data (gretl's greene19_1): GPA TUCE PSI GRADE.
+// The PSI grade data of gretl's greene19_1: GPA TUCE PSI GRADE.
 std::string grades_read() {
   std::ifstream in(std::string(VK_GRETL_DATA) + "/greene/greene19_1.gdt");
   std::string line, out = "READ GPA TUCE PSI GRADE\n";

@@ -88,8 +88,8 @@ class WizardWindowTest : public QObject {
       QFAIL(qPrintable("no control for " + value));
     }
   }
-  // Data in memory for a case: Longley's data (Y X1 .. X6), Spector and
-  // Mazzeo's grades (GPA TUCE PSI GRADE) or the airline series (LG), read
+  // Data in memory for a case: Longley's data (Y X1 .. X6), the PSI grade
+  // data (GPA TUCE PSI GRADE) or the airline series (LG), read
   // from gretl's data folder.
   static QByteArray dataScript(const QString& which) {
     QByteArray out;
