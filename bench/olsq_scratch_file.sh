@@ -48,8 +48,8 @@ run() {
 }
 printf '%-8s %8s %8s %10s\n' run "cpu s" "wall s" "peak KB"
 declare -A cpu
-for run in "read read $par_mem" "memory olsq $par_mem" "blocks olsq $par_blk"; do
-  read -r name script par <<< "$run"
+for job in "read read $par_mem" "memory olsq $par_mem" "blocks olsq $par_blk"; do
+  read -r name script par <<< "$job"
   echo "{script} out.lst PAR=$par" > "$work/$script.cmd"
   read -r n c w p <<< "$(run "$name" "$script")"
   cpu[$name]=$c
