@@ -1,15 +1,12 @@
 #include "frontend/wizards/coint_page.hpp"
 
+#include "frontend/wizards/option_text.hpp"
+
 namespace vk::fe::wiz {
 
 namespace {
 
 constexpr const char* kAdfUnitRoot = "Augmented Dickey Fuller Unit Root Test";
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  return s;
-}
 
 }  // namespace
 
@@ -56,7 +53,7 @@ Check finish_coint(const CointPage& pg, CommandParts& p) {
                                                                {"ndiff=", &pg.ndiff},
                                                                {"nlag=", &pg.nlag}};
   for (const auto& [word, text] : values) {
-    const std::string v = rtrim(*text);
+    const std::string v = rtrim_blanks(*text);
     if (!v.empty()) o += std::string(word) + v + " ";
   }
   if (pg.test_type == "Phillips Cointegration Tests")

@@ -3,19 +3,13 @@
 #include <vector>
 
 #include "frontend/app/line_wrap.hpp"
+#include "frontend/wizards/option_text.hpp"
 
 namespace vk::fe::wiz {
 
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-
-std::string rtrim(std::string_view s) {
-  std::size_t e = s.size();
-  while (e > 0 && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
-    --e;
-  return std::string(s.substr(0, e));
-}
 
 // The next blank at or after from that stands outside double quotes.
 std::size_t next_break(const std::string& s, std::size_t from) {
@@ -87,9 +81,9 @@ std::string leftovers(const std::string& other, bool drop_restrict) {
 // A side line (confidence, diagnostics, forecast): trailing blanks cut,
 // wrapped, and in edit mode the page's leftover words after one blank.
 std::string side_line(const std::string& line, const Analysis& a, const std::string& other) {
-  std::string s = wrap_command_line(rtrim(line));
+  std::string s = wrap_command_line(rtrim_line(line));
   if (a.m_EditMode == 1) {
-    const std::string extra = rtrim(leftover_words(other));
+    const std::string extra = rtrim_line(leftover_words(other));
     if (!extra.empty()) s += " " + extra;
   }
   return s;
@@ -102,7 +96,7 @@ std::vector<std::string> lines_of(const std::string& block) {
   while (p < block.size()) {
     std::size_t e = block.find('\n', p);
     if (e == std::string::npos) e = block.size();
-    std::string l = rtrim(block.substr(p, e - p));
+    std::string l = rtrim_line(block.substr(p, e - p));
     if (!trim(l).empty()) out.push_back(l);
     p = e + 1;
   }
@@ -150,7 +144,7 @@ std::string procedure_line(const Analysis& a, const CommandParts& p, bool sheet)
   const Procedure pr = procedure_of(a.m_Title, p);
   std::string line;
   std::string options = p.m_OptionsText;
-  const std::string list = rtrim(p.m_VariableText);
+  const std::string list = rtrim_line(p.m_VariableText);
   switch (pr.shape) {
     case VarShape::Pair:
       line = pr.word + variable_pair(p);
@@ -183,7 +177,7 @@ std::string procedure_line(const Analysis& a, const CommandParts& p, bool sheet)
   if (a.m_EditMode == 1 && pr.other)
     options = leftovers(*pr.other, sheet && pr.restrict_word) + options;
   if (!trim(options).empty()) line += "/ " + options;
-  return rtrim(line);
+  return rtrim_line(line);
 }
 
 Delivery BuildWizardCommands(const Analysis& a, const CommandParts& p, OptionStore* store) {
@@ -191,7 +185,7 @@ Delivery BuildWizardCommands(const Analysis& a, const CommandParts& p, OptionSto
   std::string text;
   if (!p.m_CommentLine.empty()) text += "* " + p.m_CommentLine + kCrLf;
   if (!p.m_DiagText.empty()) text += p.m_DiagFileLines;
-  if (!p.m_SampleText.empty()) text += rtrim(p.m_SampleText) + kCrLf;
+  if (!p.m_SampleText.empty()) text += rtrim_line(p.m_SampleText) + kCrLf;
   if (p.m_UsePreviousVariance == 1 && t.find("ARIMA Modelling") != std::string::npos)
     text += std::string("gen1 s=sqrt($sig2)") + kCrLf;
   const std::string proc = procedure_line(a, p, false);
@@ -213,13 +207,13 @@ Delivery BuildWizardCommands(const Analysis& a, const CommandParts& p, OptionSto
   if (t == "Nonlinear Regression") {
     // Every equation, the coefficient line and the end line stand on lines
     // of their own; the "@@" marks are removed before the engine sees them.
-    const std::string eq = rtrim(p.m_NlEquations);
+    const std::string eq = rtrim_line(p.m_NlEquations);
     if (!eq.empty()) {
       start_line();
       text += eq;
     }
-    if (!rtrim(p.m_NlCoefficients).empty())
-      text += "@@" + wrap_command_line(kCrLf + rtrim(p.m_NlCoefficients)) + kCrLf;
+    if (!rtrim_line(p.m_NlCoefficients).empty())
+      text += "@@" + wrap_command_line(kCrLf + rtrim_line(p.m_NlCoefficients)) + kCrLf;
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, kCrLf) != 0) text += kCrLf;
     text += std::string("@@=end") + kCrLf;
   }
@@ -271,7 +265,7 @@ Delivery OnBuildSheetCommands(const Analysis& a, const CommandParts& p) {
   std::vector<std::string> lines;  // each with its mark
   if (!p.m_DiagText.empty())
     for (const std::string& l : lines_of(p.m_DiagFileLines)) lines.push_back("@@=" + l);
-  if (!p.m_SampleText.empty()) lines.push_back("@@=" + rtrim(p.m_SampleText));
+  if (!p.m_SampleText.empty()) lines.push_back("@@=" + rtrim_line(p.m_SampleText));
   if (p.m_UsePreviousVariance == 1 && t.find("ARIMA Modelling") != std::string::npos)
     lines.push_back("@@=gen1 s=sqrt($sig2)");
   const std::string proc = procedure_line(a, p, true);
@@ -280,8 +274,8 @@ Delivery OnBuildSheetCommands(const Analysis& a, const CommandParts& p) {
     for (const std::string& l : lines_of(p.m_SysEquations)) lines.push_back("@@" + l);
   if (t == "Nonlinear Regression") {
     for (const std::string& l : lines_of(p.m_NlEquations)) lines.push_back("@@" + l);
-    if (!rtrim(p.m_NlCoefficients).empty())
-      lines.push_back("@@" + wrap_command_line(rtrim(p.m_NlCoefficients)));
+    if (!rtrim_line(p.m_NlCoefficients).empty())
+      lines.push_back("@@" + wrap_command_line(rtrim_line(p.m_NlCoefficients)));
     lines.push_back("@@=end");
   }
   if (!p.m_RestrictText.empty() && p.m_RestrictCount > 0) {

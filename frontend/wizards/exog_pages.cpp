@@ -4,6 +4,7 @@
 
 #include "frontend/app/line_wrap.hpp"
 #include "frontend/wizards/command_edit.hpp"
+#include "frontend/wizards/option_text.hpp"
 #include "frontend/wizards/sub_dialogs.hpp"
 
 namespace vk::fe::wiz {
@@ -11,15 +12,6 @@ namespace vk::fe::wiz {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-
-void put(std::string& w, const char* word, const std::string& value) {
-  if (!value.empty()) w += std::string(word) + value + " ";
-}
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  return s;
-}
 
 std::string exog_text(const ExogLists& e) {
   std::string s;
@@ -152,29 +144,30 @@ Check finish_het(const HetPage& pg, CommandParts& p) {
   for (const auto& [on, word] : boxes)
     if (on) w += word;
   w += model_form_word(pg.model_form);
-  const std::string conv = rtrim(pg.m_Conv), iter = rtrim(pg.m_Iter), piter = rtrim(pg.m_PIter);
-  if (conv != "0.00001") put(w, "conv=", conv);
-  if (iter != "100") put(w, "iter=", iter);
-  if (piter != "15") put(w, "piter=", piter);
-  put(w, "arch=", rtrim(pg.m_ArchOrder));
-  put(w, "archm=", rtrim(pg.m_ArchMForm));
-  put(w, "garch=", rtrim(pg.m_GarchOrder));
-  put(w, "mach=", rtrim(pg.m_MaOrder));
-  put(w, "start=", rtrim(pg.m_StartName));
+  const std::string conv = rtrim_blanks(pg.m_Conv), iter = rtrim_blanks(pg.m_Iter),
+                    piter = rtrim_blanks(pg.m_PIter);
+  if (conv != "0.00001") append_option(w, "conv=", conv);
+  if (iter != "100") append_option(w, "iter=", iter);
+  if (piter != "15") append_option(w, "piter=", piter);
+  append_option(w, "arch=", rtrim_blanks(pg.m_ArchOrder));
+  append_option(w, "archm=", rtrim_blanks(pg.m_ArchMForm));
+  append_option(w, "garch=", rtrim_blanks(pg.m_GarchOrder));
+  append_option(w, "mach=", rtrim_blanks(pg.m_MaOrder));
+  append_option(w, "start=", rtrim_blanks(pg.m_StartName));
   if (pg.m_Method == 1) w += "method=bfgs ";
   if (pg.m_Method == 2) w += "method=dfp ";
-  const std::string step = rtrim(pg.m_StepSize);
-  if (step != "1E-4") put(w, "stepsize=", step);
+  const std::string step = rtrim_blanks(pg.m_StepSize);
+  if (step != "1E-4") append_option(w, "stepsize=", step);
   const std::string coef = trim(pg.m_CoefName);
-  put(w, "coef=", coef);
+  append_option(w, "coef=", coef);
   if (!coef.empty()) p.m_CoefName = coef;
-  put(w, "cov=", trim(pg.m_CovName));
-  put(w, "tratio=", trim(pg.m_TRatioName));
-  put(w, "stderr=", trim(pg.m_StdErrName));
-  put(w, "predict=", trim(pg.m_PredictName));
-  put(w, "resid=", trim(pg.m_ResidName));
-  put(w, "stdresid=", trim(pg.m_StdResidName));
-  put(w, "gmatrix=", trim(pg.m_GMatrixName));
+  append_option(w, "cov=", trim(pg.m_CovName));
+  append_option(w, "tratio=", trim(pg.m_TRatioName));
+  append_option(w, "stderr=", trim(pg.m_StdErrName));
+  append_option(w, "predict=", trim(pg.m_PredictName));
+  append_option(w, "resid=", trim(pg.m_ResidName));
+  append_option(w, "stdresid=", trim(pg.m_StdResidName));
+  append_option(w, "gmatrix=", trim(pg.m_GMatrixName));
   p.m_HetOther = pg.m_OtherOptions;
   return std::nullopt;
 }
@@ -233,13 +226,13 @@ Check finish_two_sls(const TwoSlsPage& pg, CommandParts& p) {
   for (const auto& [on, word] : boxes)
     if (on) w += word;
   const std::string coef = trim(pg.m_CoefName);
-  put(w, "coef=", coef);
+  append_option(w, "coef=", coef);
   if (!coef.empty()) p.m_CoefName = coef;
-  put(w, "cov=", trim(pg.m_CovName));
-  put(w, "tratio=", trim(pg.m_TRatioName));
-  put(w, "stderr=", trim(pg.m_StdErrName));
-  put(w, "predict=", trim(pg.m_PredictName));
-  put(w, "resid=", trim(pg.m_ResidName));
+  append_option(w, "cov=", trim(pg.m_CovName));
+  append_option(w, "tratio=", trim(pg.m_TRatioName));
+  append_option(w, "stderr=", trim(pg.m_StdErrName));
+  append_option(w, "predict=", trim(pg.m_PredictName));
+  append_option(w, "resid=", trim(pg.m_ResidName));
   p.m_TwoSlsOther = pg.m_OtherOptions;
   return std::nullopt;
 }
@@ -331,19 +324,19 @@ Check finish_system(const SystemPage& pg, CommandParts& p) {
   for (const auto& [on, word] : boxes)
     if (on) w += word;
   const std::string coef = trim(pg.m_CoefName);
-  put(w, "coef=", coef);
+  append_option(w, "coef=", coef);
   if (!coef.empty()) p.m_CoefName = coef;
-  put(w, "cov=", trim(pg.m_CovName));
-  put(w, "tratio=", trim(pg.m_TRatioName));
-  put(w, "stderr=", trim(pg.m_StdErrName));
-  put(w, "predict=", trim(pg.m_PredictName));
-  put(w, "resid=", trim(pg.m_ResidName));
-  put(w, "coefmat=", trim(pg.m_CoefMatName));
-  put(w, "sigma=", trim(pg.m_SigmaName));
+  append_option(w, "cov=", trim(pg.m_CovName));
+  append_option(w, "tratio=", trim(pg.m_TRatioName));
+  append_option(w, "stderr=", trim(pg.m_StdErrName));
+  append_option(w, "predict=", trim(pg.m_PredictName));
+  append_option(w, "resid=", trim(pg.m_ResidName));
+  append_option(w, "coefmat=", trim(pg.m_CoefMatName));
+  append_option(w, "sigma=", trim(pg.m_SigmaName));
   const std::string conv = trim(pg.m_Conv), iter = trim(pg.m_Iter), piter = trim(pg.m_PIter);
-  if (conv != "0.001") put(w, "conv=", conv);
-  if (iter != "1") put(w, "iter=", iter);
-  if (piter != "1") put(w, "piter=", piter);
+  if (conv != "0.001") append_option(w, "conv=", conv);
+  if (iter != "1") append_option(w, "iter=", iter);
+  if (piter != "1") append_option(w, "piter=", piter);
   p.m_SystemOther = pg.m_OtherOptions;
   return std::nullopt;
 }

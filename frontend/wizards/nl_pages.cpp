@@ -2,21 +2,13 @@
 
 #include "frontend/app/line_wrap.hpp"
 #include "frontend/wizards/command_edit.hpp"
+#include "frontend/wizards/option_text.hpp"
 
 namespace vk::fe::wiz {
 
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-
-void put(std::string& w, const char* word, const std::string& value) {
-  if (!value.empty()) w += std::string(word) + value + " ";
-}
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  return s;
-}
 
 }  // namespace
 
@@ -61,7 +53,8 @@ Check finish_nl_equations(const NlEquationsPage& pg, CommandParts& p) {
 // ------------------------------------------------------------- coefficients
 
 void NlCoefPage::start() {
-  if (m_EditMode == 1 && !rtrim(m_EditOptions).empty()) load_coefficients(rtrim(m_EditOptions));
+  if (m_EditMode == 1 && !rtrim_blanks(m_EditOptions).empty())
+    load_coefficients(rtrim_blanks(m_EditOptions));
   if (m_StartChoice == -1) m_StartChoice = 0;
 }
 
@@ -204,7 +197,7 @@ Check finish_nl(const NlPage& pg, const NlCoefPage* coef, CommandParts& p) {
       "",           "gmm=hetcov ",   "gmm=identity ", "gmm=tukey ", "gmm=parzen ",
       "gmm=trunc ", "gmm=bartlett ", "gmm=qs "};
   if (pg.m_GmmKind >= 1 && pg.m_GmmKind <= 7) w += gmm[pg.m_GmmKind];
-  if (pg.m_GmmKind == 8) put(w, "gmm=", trim(pg.m_GmmMatrix));
+  if (pg.m_GmmKind == 8) append_option(w, "gmm=", trim(pg.m_GmmMatrix));
   if (coef && coef->m_StartChoice == 1) {
     const std::string v = trim(coef->m_StartVector);
     if (v.empty())
@@ -215,7 +208,7 @@ Check finish_nl(const NlPage& pg, const NlCoefPage* coef, CommandParts& p) {
     w += "start=" + v + " ";
   }
   if (coef && coef->m_StartChoice == 3) w += "hybrid ";
-  put(w, "autcov=", trim(pg.m_AutCov));
+  append_option(w, "autcov=", trim(pg.m_AutCov));
   static const char* const method[] = {"", "method=bfgs ", "method=dfp ", "method=sa "};
   if (pg.m_Method >= 1 && pg.m_Method <= 3) w += method[pg.m_Method];
   const struct {
@@ -228,7 +221,7 @@ Check finish_nl(const NlPage& pg, const NlCoefPage* coef, CommandParts& p) {
                 {"stepsize=", &pg.m_StepSize, "1E-4"}};
   for (const auto& t : tuning) {
     const std::string v = trim(*t.value);
-    if (v != t.preset) put(w, t.word, v);
+    if (v != t.preset) append_option(w, t.word, v);
   }
   // The annealing values: the defaults a restore fills in are the engine's
   // own, and are not written (an edited command keeps its length).
@@ -243,7 +236,7 @@ Check finish_nl(const NlPage& pg, const NlCoefPage* coef, CommandParts& p) {
             {"saupfac=", &pg.m_SaUpFac, "10"},    {"salowfac=", &pg.m_SaLowFac, "-10"}};
   for (const auto& t : sa) {
     const std::string v = trim(*t.value);
-    if (v != t.preset) put(w, t.word, v);
+    if (v != t.preset) append_option(w, t.word, v);
   }
   const std::pair<bool, const char*> boxes[] = {
       {pg.nodn, "nodn "},           {pg.eval, "eval "},     {pg.drho, "drho "},
@@ -253,7 +246,7 @@ Check finish_nl(const NlPage& pg, const NlCoefPage* coef, CommandParts& p) {
     if (on) w += word;
   if (pg.autoregressive) {
     w += "auto ";
-    put(w, "order=", trim(pg.order));
+    append_option(w, "order=", trim(pg.order));
   }
   static const char* const kinds[] = {"", "minfunc ", "maxfunc ", "logden ", "solve "};
   if (pg.estimation >= 1 && pg.estimation <= 4) w += kinds[pg.estimation];
@@ -262,16 +255,16 @@ Check finish_nl(const NlPage& pg, const NlCoefPage* coef, CommandParts& p) {
   for (const auto& [on, word] : out)
     if (on) w += word;
   const std::string c = trim(pg.m_CoefName);
-  put(w, "coef=", c);
+  append_option(w, "coef=", c);
   if (!c.empty()) p.m_CoefName = c;
-  put(w, "cov=", trim(pg.m_CovName));
-  put(w, "tratio=", trim(pg.m_TRatioName));
-  put(w, "stderr=", trim(pg.m_StdErrName));
-  put(w, "resid=", trim(pg.m_ResidName));
-  put(w, "predict=", trim(pg.m_PredictName));
-  put(w, "sigma=", trim(pg.m_SigmaName));
-  put(w, "zmatrix=", trim(pg.m_ZMatrixName));
-  put(w, "gmmout=", trim(pg.m_GmmOutName));
+  append_option(w, "cov=", trim(pg.m_CovName));
+  append_option(w, "tratio=", trim(pg.m_TRatioName));
+  append_option(w, "stderr=", trim(pg.m_StdErrName));
+  append_option(w, "resid=", trim(pg.m_ResidName));
+  append_option(w, "predict=", trim(pg.m_PredictName));
+  append_option(w, "sigma=", trim(pg.m_SigmaName));
+  append_option(w, "zmatrix=", trim(pg.m_ZMatrixName));
+  append_option(w, "gmmout=", trim(pg.m_GmmOutName));
   p.m_NlOther = pg.m_OtherOptions;
   return std::nullopt;
 }

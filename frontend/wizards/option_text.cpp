@@ -145,4 +145,20 @@ std::string saved_options_section(int page_id, int probit_model) {
   return std::string("Wizard\\Save\\") + title;
 }
 
+std::string rtrim_blanks(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+std::string rtrim_line(std::string_view s) {
+  std::size_t e = s.size();
+  while (e > 0 && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
+    --e;
+  return std::string(s.substr(0, e));
+}
+
+void append_option(std::string& words, const char* word, const std::string& value) {
+  if (!value.empty()) words += std::string(word) + value + " ";
+}
+
 }  // namespace vk::fe::wiz

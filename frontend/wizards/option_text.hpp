@@ -97,4 +97,11 @@ class OptionStore {
   virtual void write(const std::string& section, const std::string& text) = 0;
 };
 
+// A field's text without the blanks and tabs that end it.
+std::string rtrim_blanks(std::string s);
+// A line's text without the blanks, tabs and line breaks that end it.
+std::string rtrim_line(std::string_view s);
+// Appends word, value and a blank when the value is not empty.
+void append_option(std::string& words, const char* word, const std::string& value);
+
 }  // namespace vk::fe::wiz

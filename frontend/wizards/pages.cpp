@@ -1,6 +1,7 @@
 #include "frontend/wizards/pages.hpp"
 
 #include "frontend/app/line_wrap.hpp"
+#include "frontend/wizards/option_text.hpp"
 #include "frontend/wizards/sub_dialogs.hpp"
 
 namespace vk::fe::wiz {
@@ -8,13 +9,6 @@ namespace vk::fe::wiz {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-
-std::string rtrim(std::string_view s) {
-  std::size_t e = s.size();
-  while (e > 0 && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
-    --e;
-  return std::string(s.substr(0, e));
-}
 
 // Names of a CR LF (or bar) separated text, in order, without empty ones.
 std::vector<std::string> names_of(const std::string& text) {
@@ -29,10 +23,6 @@ std::vector<std::string> names_of(const std::string& text) {
     }
   }
   return out;
-}
-
-void append_value(std::string& words, const char* key, const std::string& value) {
-  if (!value.empty()) words += std::string(key) + value + " ";
 }
 
 std::string bars_to_blanks(std::string s) {
@@ -69,7 +59,7 @@ OptionSource option_source(const OptionStore* store, const std::string& section,
     if (!saved.empty()) s = {1, saved};
   }
   if (edit_mode == 1) s = {2, edit_options};
-  s.text = rtrim(s.text);
+  s.text = rtrim_line(s.text);
   return s;
 }
 
@@ -263,13 +253,13 @@ Check finish_ols(const OlsPage& pg, CommandParts& p, const FinishContext& c,
   std::string& w = p.m_OptionsText;
   w.clear();
   const std::string coef = trim(pg.coef);
-  append_value(w, "coef=", coef);
+  append_option(w, "coef=", coef);
   if (!coef.empty()) p.m_CoefName = coef;
-  append_value(w, "cov=", trim(pg.cov));
-  append_value(w, "tratio=", trim(pg.tratio));
-  append_value(w, "stderr=", trim(pg.stderr_name));
-  append_value(w, "resid=", trim(pg.resid));
-  append_value(w, "predict=", trim(pg.predict));
+  append_option(w, "cov=", trim(pg.cov));
+  append_option(w, "tratio=", trim(pg.tratio));
+  append_option(w, "stderr=", trim(pg.stderr_name));
+  append_option(w, "resid=", trim(pg.resid));
+  append_option(w, "predict=", trim(pg.predict));
   const std::pair<bool, const char*> boxes[] = {{pg.noconstant, "noconstant "},
                                                 {pg.noanova, "noanova "},
                                                 {pg.list, "list "},
@@ -332,7 +322,7 @@ Check finish_ols(const OlsPage& pg, CommandParts& p, const FinishContext& c,
   }
   if (pg.influence) {
     w += "influence ";
-    append_value(w, "hatdiag=", pg.hatdiag);
+    append_option(w, "hatdiag=", pg.hatdiag);
     if (pg.dfbetas) w += "dfbetas ";
   }
   if (pg.method == 1) w += "method=hh ";
@@ -346,7 +336,7 @@ Check finish_ols(const OlsPage& pg, CommandParts& p, const FinishContext& c,
           "k before continuing.");
     w += "ridge=" + trim(pg.ridge_k) + " ";
   }
-  if (pg.newey_west) append_value(w, "autcov=", pg.autcov_lags);
+  if (pg.newey_west) append_option(w, "autcov=", pg.autcov_lags);
   p.m_OlsOther = pg.m_OtherOptions;
   return std::nullopt;
 }
@@ -401,7 +391,7 @@ std::string output_file_name(const std::string& typed, const std::string& worksp
   std::string path;
   // The engine takes a FILE line's name whole, up to the end of the line: a
   // name must not bring a line break (or any control character) with it.
-  for (char c : rtrim(typed))
+  for (char c : rtrim_line(typed))
     if (static_cast<unsigned char>(c) >= 0x20) path += c;
   std::string folder, file, ws_folder, ws_file;
   split_path(path, folder, file);
@@ -425,8 +415,8 @@ Check finish_diagnostics(const DiagnosticsPage& pg, CommandParts& p, const Finis
     if (on) w += word;
   if (pg.chowtest) {
     w += "chowtest ";
-    append_value(w, "chowone=", rtrim(pg.chowone));
-    append_value(w, "gqobs=", rtrim(pg.gqobs));
+    append_option(w, "chowone=", rtrim_line(pg.chowone));
+    append_option(w, "gqobs=", rtrim_line(pg.gqobs));
   }
   if (pg.harvey && pg.harvey_enabled()) {
     if (trim(pg.mhet).empty())
@@ -434,11 +424,11 @@ Check finish_diagnostics(const DiagnosticsPage& pg, CommandParts& p, const Finis
           "Please specify the value of M for Harvey's Recursive Residuals Exact "
           "Heteroskedasticity test.",
           0};
-    w += "mhet=" + rtrim(pg.mhet) + " ";
+    w += "mhet=" + rtrim_line(pg.mhet) + " ";
   }
   if (pg.recur) {
     w += "recur ";
-    append_value(w, "siglevel=", rtrim(pg.siglevel));
+    append_option(w, "siglevel=", rtrim_line(pg.siglevel));
     if (pg.backward) w += "backward ";
     if (pg.graph) w += "graph ";
     if (pg.norecest) w += "norecest ";
@@ -451,7 +441,7 @@ Check finish_diagnostics(const DiagnosticsPage& pg, CommandParts& p, const Finis
     }
   }
   if (pg.bootstrap) {
-    append_value(w, "bootsamp=", rtrim(pg.bootsamp));
+    append_option(w, "bootsamp=", rtrim_line(pg.bootsamp));
     if (pg.bootlist) w += "bootlist ";
     const std::string name =
         pg.m_EditMode == 1 ? std::string() : output_file_name(pg.coef_file, c.workspace_path);
@@ -538,10 +528,10 @@ void ConfidPage::start(const OptionStore* store) {
   t_distribution = true;
   points = "200";
   if (store) {
-    const std::string saved = rtrim(store->read(saved_options_section(kConfidPage)));
+    const std::string saved = rtrim_line(store->read(saved_options_section(kConfidPage)));
     if (!saved.empty()) load_options(1, saved);
   }
-  if (m_EditMode == 1) load_options(2, rtrim(m_EditOptions));
+  if (m_EditMode == 1) load_options(2, rtrim_line(m_EditOptions));
 }
 
 void ConfidPage::load_options(int mode, const std::string& text) {
@@ -601,8 +591,8 @@ Check finish_confid(const ConfidPage& pg, CommandParts& p, const FinishContext& 
         "variables.  Please modify your selection before continuing");
   std::string w;
   if (pg.t_distribution) {
-    append_value(w, "df=", rtrim(pg.df));
-    append_value(w, "tcrit=", rtrim(pg.tcrit));
+    append_option(w, "df=", rtrim_line(pg.df));
+    append_option(w, "tcrit=", rtrim_line(pg.tcrit));
   } else {
     w += "normal ";
   }
@@ -612,9 +602,9 @@ Check finish_confid(const ConfidPage& pg, CommandParts& p, const FinishContext& 
     if (pg.notplot) w += "notplot ";
     if (pg.noaxis) w += "noaxis ";
     if (pg.nomid) w += "nomid ";
-    append_value(w, "points=", rtrim(pg.points));
-    append_value(w, "df=", rtrim(pg.ellipse_df));
-    append_value(w, "fcrit=", rtrim(pg.fcrit));
+    append_option(w, "points=", rtrim_line(pg.points));
+    append_option(w, "df=", rtrim_line(pg.ellipse_df));
+    append_option(w, "fcrit=", rtrim_line(pg.fcrit));
   }
   if (!w.empty()) p.m_ConfidText += "/ " + w;
   p.m_ConfidOther = pg.m_OtherOptions;
@@ -709,8 +699,8 @@ Check finish_forecast(const ForecastPage& pg, CommandParts& p, const FinishConte
   }
   std::string& w = p.m_ForecastText;
   w.clear();
-  append_value(w, "resid=", trim(pg.m_ResidName));
-  append_value(w, "predict=", trim(pg.m_PredictName));
+  append_option(w, "resid=", trim(pg.m_ResidName));
+  append_option(w, "predict=", trim(pg.m_PredictName));
   const std::pair<bool, const char*> boxes[] = {{pg.dynamic, "dynamic "},
                                                 {pg.percent, "percent "},
                                                 {pg.meanpred, "meanpred "},
@@ -718,36 +708,36 @@ Check finish_forecast(const ForecastPage& pg, CommandParts& p, const FinishConte
                                                 {pg.nogf, "nogf "}};
   for (const auto& [on, word] : boxes)
     if (on) w += word;
-  append_value(w, "beg=", rtrim(pg.beg));
-  append_value(w, "end=", rtrim(pg.end));
+  append_option(w, "beg=", rtrim_line(pg.beg));
+  append_option(w, "end=", rtrim_line(pg.end));
   if (pg.noconstant) w += "noconstant ";
   if (p.m_OptionsText.find("noconstant") != std::string::npos &&
       w.find("noconstant") == std::string::npos)
     w += "noconstant ";
   const std::string& t = pg.m_Title;
   if (t == "Pooled Cross Section Time Series Analysis") {
-    append_value(w, "nc=", rtrim(pg.nc));
-    append_value(w, "csnum=", rtrim(pg.csnum));
+    append_option(w, "nc=", rtrim_line(pg.nc));
+    append_option(w, "csnum=", rtrim_line(pg.csnum));
     if (pg.fixed) w += "fixed ";
-    append_value(w, "poolse=", rtrim(pg.poolse));
-    append_value(w, "rho=", rtrim(pg.rho));
-    append_value(w, "estend=", rtrim(pg.estend));
+    append_option(w, "poolse=", rtrim_line(pg.poolse));
+    append_option(w, "rho=", rtrim_line(pg.rho));
+    append_option(w, "estend=", rtrim_line(pg.estend));
   } else if (t == "Autocorrelation Models") {
-    append_value(w, "order=", rtrim(pg.order));
-    append_value(w, "srho=", rtrim(pg.srho));
+    append_option(w, "order=", rtrim_line(pg.order));
+    append_option(w, "srho=", rtrim_line(pg.srho));
     if (pg.blup) w += "blup ";
     if (pg.iblup) w += "iblup ";
     if (pg.afcse && (pg.blup || pg.iblup)) w += "afcse ";
-    append_value(w, "rho=", rtrim(pg.rho));
-    append_value(w, "estend=", rtrim(pg.estend));
+    append_option(w, "rho=", rtrim_line(pg.rho));
+    append_option(w, "estend=", rtrim_line(pg.estend));
   } else if (t == "BOX-COX Regressions") {
-    append_value(w, "rho=", rtrim(pg.rho));
+    append_option(w, "rho=", rtrim_line(pg.rho));
   } else if (t == "Tobit Regression") {
-    append_value(w, "limit=", rtrim(pg.limit));
+    append_option(w, "limit=", rtrim_line(pg.limit));
     if (pg.upper) w += "upper ";
   }
   p.m_CoefName = pg.m_CoefName;
-  append_value(w, "coef=", pg.m_CoefName);
+  append_option(w, "coef=", pg.m_CoefName);
   if (a.m_EditMode != 1 && pg.m_CoefName.empty() && !yes)
     return refuse("Please specify the variable to use as coefficient vector for forecasting.");
   const std::string& m = pg.m_Model;

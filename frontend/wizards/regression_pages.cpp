@@ -1,33 +1,24 @@
 #include "frontend/wizards/regression_pages.hpp"
 
 #include "frontend/app/line_wrap.hpp"
+#include "frontend/wizards/option_text.hpp"
 #include "frontend/wizards/sub_dialogs.hpp"
 
 namespace vk::fe::wiz {
 
 namespace {
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  return s;
-}
-
-// Appends word, value and a blank when the value is not empty.
-void put(std::string& w, const char* word, const std::string& value) {
-  if (!value.empty()) w += std::string(word) + value + " ";
-}
-
 // The saved names in the order "coef=", "cov=", "tratio=", "stderr=",
 // "resid=", "predict=" (trimmed); the coefficient name also goes to the record.
 void put_names(std::string& w, const SavedNames& n, CommandParts& p) {
   const std::string coef = trim(n.coef);
-  put(w, "coef=", coef);
+  append_option(w, "coef=", coef);
   if (!coef.empty()) p.m_CoefName = coef;
-  put(w, "cov=", trim(n.cov));
-  put(w, "tratio=", trim(n.tratio));
-  put(w, "stderr=", trim(n.stderr_name));
-  put(w, "resid=", trim(n.resid));
-  put(w, "predict=", trim(n.predict));
+  append_option(w, "cov=", trim(n.cov));
+  append_option(w, "tratio=", trim(n.tratio));
+  append_option(w, "stderr=", trim(n.stderr_name));
+  append_option(w, "resid=", trim(n.resid));
+  append_option(w, "predict=", trim(n.predict));
 }
 
 void take_names(OptionLoader& o, SavedNames& n) {
@@ -228,14 +219,14 @@ Check finish_auto(const AutoPage& pg, CommandParts& p) {
   for (const auto& [on, word] : last)
     if (on) w += word;
   const std::string conv = trim(pg.m_Conv), iter = trim(pg.m_Iter);
-  if (conv != "0.001") put(w, "conv=", conv);
-  if (iter != "19") put(w, "iter=", iter);
-  put(w, "gap=", trim(pg.m_Gap));
-  put(w, "nmiss=", trim(pg.m_NMiss));
-  put(w, "numarma=", trim(pg.m_NumArma));
-  put(w, "order=", trim(pg.m_Order));
-  put(w, "rho=", trim(pg.m_Rho));
-  put(w, "srho=", trim(pg.m_SRho));
+  if (conv != "0.001") append_option(w, "conv=", conv);
+  if (iter != "19") append_option(w, "iter=", iter);
+  append_option(w, "gap=", trim(pg.m_Gap));
+  append_option(w, "nmiss=", trim(pg.m_NMiss));
+  append_option(w, "numarma=", trim(pg.m_NumArma));
+  append_option(w, "order=", trim(pg.m_Order));
+  append_option(w, "rho=", trim(pg.m_Rho));
+  append_option(w, "srho=", trim(pg.m_SRho));
   p.m_AutoOther = pg.m_OtherOptions;
   return std::nullopt;
 }
@@ -262,12 +253,12 @@ void BayesPage::load_options(int, const std::string& text) {
 Check finish_bayes(const BayesPage& pg, CommandParts& p) {
   std::string& w = p.m_OptionsText;
   w.clear();
-  const std::string n = rtrim(pg.nsamp);
+  const std::string n = rtrim_blanks(pg.nsamp);
   if (trim(n).empty())
     return Refusal{"The number of desired replications must be specified with this procedure.", 0};
   w += "nsamp=" + n + " ";
-  if (!trim(pg.df).empty()) put(w, "df=", rtrim(pg.df));
-  if (!trim(pg.outunit).empty()) put(w, "outunit=", rtrim(pg.outunit));
+  if (!trim(pg.df).empty()) append_option(w, "df=", rtrim_blanks(pg.df));
+  if (!trim(pg.outunit).empty()) append_option(w, "outunit=", rtrim_blanks(pg.outunit));
   if (pg.psigma) w += "psigma ";
   if (pg.normal) w += "normal ";
   if (pg.noantithet) w += "noantithet ";
@@ -361,25 +352,25 @@ Check finish_probit(const ProbitPage& pg, CommandParts& p) {
   } tuning[] = {
       {"conv=", &pg.conv, "0.001"}, {"iter=", &pg.iter, "25"}, {"piter=", &pg.piter, "1"}};
   for (const auto& t : tuning) {
-    const std::string v = rtrim(*t.value);
-    if (v != t.preset) put(w, t.word, v);
+    const std::string v = rtrim_blanks(*t.value);
+    if (v != t.preset) append_option(w, t.word, v);
   }
   if (pg.m_Weighted == 1) {
-    put(w, "weight=", pg.m_WeightVar);
+    append_option(w, "weight=", pg.m_WeightVar);
     if (pg.m_NoNorm == 1) w += "nonorm ";
   }
   const std::string coef = trim(pg.m_CoefName);
-  put(w, "coef=", coef);
+  append_option(w, "coef=", coef);
   if (!coef.empty()) p.m_CoefName = coef;
-  put(w, "cov=", trim(pg.m_CovName));
-  put(w, "tratio=", trim(pg.m_TRatioName));
-  put(w, "stderr=", trim(pg.m_StdErrName));
-  put(w, "predict=", trim(pg.m_PredictName));
-  put(w, "index=", trim(pg.m_IndexName));
-  if (pg.m_Kind == 2) put(w, "imr=", trim(pg.m_ImrName));
+  append_option(w, "cov=", trim(pg.m_CovName));
+  append_option(w, "tratio=", trim(pg.m_TRatioName));
+  append_option(w, "stderr=", trim(pg.m_StdErrName));
+  append_option(w, "predict=", trim(pg.m_PredictName));
+  append_option(w, "index=", trim(pg.m_IndexName));
+  if (pg.m_Kind == 2) append_option(w, "imr=", trim(pg.m_ImrName));
   if (tobit) {
-    const std::string limit = rtrim(pg.limit);
-    if (limit != "0") put(w, "limit=", limit);
+    const std::string limit = rtrim_blanks(pg.limit);
+    if (limit != "0") append_option(w, "limit=", limit);
     if (pg.upper) w += "upper ";
     if (pg.negative) w += "negative ";
   }

@@ -5,22 +5,20 @@
 
 #include "frontend/app/line_wrap.hpp"
 #include "frontend/wizards/command_edit.hpp"
+#include "frontend/wizards/option_text.hpp"
 
 namespace vk::fe::wiz {
 
 namespace {
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  return s;
-}
 
 bool has_exact(const std::vector<std::string>& v, const std::string& n) {
   return std::find(v.begin(), v.end(), n) != v.end();
 }
 
 // The integer value of a period text (an empty or unreadable text counts 0).
-long period_value(const std::string& t) { return std::strtol(rtrim(t).c_str(), nullptr, 10); }
+long period_value(const std::string& t) {
+  return std::strtol(rtrim_blanks(t).c_str(), nullptr, 10);
+}
 
 }  // namespace
 
@@ -115,7 +113,7 @@ std::vector<TreeRoot> variable_tree(const std::vector<DatasetNames>& datasets,
 
 namespace {
 void drop_blank_entries(std::vector<std::string>& list) {
-  std::erase_if(list, [](const std::string& e) { return rtrim(e).empty(); });
+  std::erase_if(list, [](const std::string& e) { return rtrim_blanks(e).empty(); });
 }
 bool in_list(const std::vector<std::string>& list, const std::string& name) {
   const std::string l = lower_ascii(name);
@@ -161,17 +159,17 @@ LagEntry parse_lag_entry(const std::string& entry) {
   if (close == std::string::npos) close = entry.size();
   const auto dot = entry.find('.', open);
   if (dot == std::string::npos || dot > close) {
-    l.first = rtrim(entry.substr(open + 1, close - open - 1));
+    l.first = rtrim_blanks(entry.substr(open + 1, close - open - 1));
     return l;
   }
-  l.first = rtrim(entry.substr(open + 1, dot - open - 1));
-  const std::string rest = rtrim(entry.substr(dot + 1, close - dot - 1));
+  l.first = rtrim_blanks(entry.substr(open + 1, dot - open - 1));
+  const std::string rest = rtrim_blanks(entry.substr(dot + 1, close - dot - 1));
   const auto comma = rest.find(',');
   if (comma == std::string::npos) {
     l.last = rest;
     return l;
   }
-  l.last = rtrim(rest.substr(0, comma));
+  l.last = rtrim_blanks(rest.substr(0, comma));
   const std::string after = rest.substr(comma + 1);
   if (after.empty()) return l;
   const auto c2 = after.find(',', 1);
@@ -239,8 +237,8 @@ LagDialog open_lag_dialog(const std::string& entry) {
 }
 
 std::string lag_dialog_result(const LagDialog& d) {
-  return lag_entry_text({d.m_VariableName, rtrim(d.m_FirstPeriod), rtrim(d.m_LastPeriod),
-                         d.m_PolyOrder, d.m_EndpointChoice});
+  return lag_entry_text({d.m_VariableName, rtrim_blanks(d.m_FirstPeriod),
+                         rtrim_blanks(d.m_LastPeriod), d.m_PolyOrder, d.m_EndpointChoice});
 }
 
 void accept_lag_dialog(VariablesPage& pg, std::size_t index, const LagDialog& d) {
