@@ -37,6 +37,17 @@ typed_at_end() {
   grep -q "^Z" "$1"
 }
 
+# Clicks the tab at x in the tab bar; succeeds once the window whose title
+# matches the pattern is in front (a click that only closed a menu is
+# tried again by the caller's wait).
+tab_in_front() {
+  xdotool mousemove --sync "$1" 85 click 1
+  local until_next=$((SECONDS + 5))
+  # shellcheck disable=SC2053  # the title is matched against a pattern
+  until [[ "$(main_title)" == $2 ]] || ((SECONDS > until_next)); do sleep 0.2; done
+  [[ "$(main_title)" == $2 ]]
+}
+
 # A file named on the command line is a Recent File.
 scenario_recent_file() {
   start example.vka || return 1
@@ -303,16 +314,13 @@ scenario_chatty_run() {
   wait_until "the run's output" run_started || return 1
   local i
   for ((i = 0; i < 3; i++)); do
-    xdotool mousemove --sync 640 85 click 1
-    wait_until "the script's tab during the run" title_is "VOSKET - chatty.vka" || return 1
-    xdotool mousemove --sync 1060 85 click 1
-    wait_until "the output's tab during the run" eval '[[ "$(main_title)" == "VOSKET - Output"* ]]' || return 1
+    wait_until "the script's tab during the run" tab_in_front 640 "VOSKET - chatty.vka" || return 1
+    wait_until "the output's tab during the run" tab_in_front 1060 "VOSKET - Output*" || return 1
   done
   popup_key alt+v || return 1
   keys Escape
   shot chatty_run
-  xdotool mousemove --sync 640 85 click 1
-  wait_until "the script's tab" title_is "VOSKET - chatty.vka" || return 1
+  wait_until "the script's tab" tab_in_front 640 "VOSKET - chatty.vka" || return 1
   keys ctrl+F5
   wait_until "the script editable after Stop" typed_at_end "$dir/chatty.vka" || return 1
   rm -rf "$dir"
