@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   auto* out = child->view()->TextOutputView.data();
   out->flushPending();
   const double window_s = t.elapsed() / 1000.0;
-  const int shown = out->document()->blockCount();
+  const int shown = int(out->lineCount());
   const long rss_after = resident_kib();
   out->OnClearAll();
   QCoreApplication::processEvents();
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   auto* chatty_out = chatty_child->view()->TextOutputView.data();
   chatty_out->flushPending();
   const long chatty_chars = chatty_out->document()->characterCount();
-  const int chatty_lines = chatty_out->document()->blockCount();
+  const int chatty_lines = int(chatty_out->lineCount());
   const long rss_chatty_after = resident_kib();
   auto summary = [](std::vector<double> v) {
     if (v.empty()) return QString("none");

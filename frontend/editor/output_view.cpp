@@ -33,6 +33,10 @@ constexpr int kFlushIntervalMs = 40;
 constexpr auto kFlushBudget = std::chrono::milliseconds(8);
 constexpr int kFlushPiece = 32768;
 constexpr int kFlushPauseMs = 4;
+// Output lines are held this many to a paragraph of the document (joined by
+// line separators): a paragraph of its own costs about 150 bytes beside the
+// text, which made a long run's output take seven times the memory of its text.
+constexpr int kLinesPerBlock = 32;
 }  // namespace
 
 CVOSKETWOutView::CVOSKETWOutView(WindowContext* context, QWidget* parent)
@@ -120,8 +124,26 @@ void CVOSKETWOutView::flushSome() {
     flush_timer_.setInterval(kFlushIntervalMs);
 }
 
+qsizetype CVOSKETWOutView::lineCount() const {
+  // Typing in a console adds breaks the count does not see.
+  return console_ ? document()->blockCount() : breaks_ + 1;
+}
+
 void CVOSKETWOutView::insertAtEnd(QString t) {
   t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  if (!console_) {
+    // Every kLinesPerBlock-th break ends a paragraph; the others become line
+    // separators, which the view shows as breaks and plain text (copy, save,
+    // print) turns back into line feeds.
+    for (QChar& ch : t) {
+      if (ch != QLatin1Char('\n')) continue;
+      ++breaks_;
+      if (++breaks_in_last_block_ < kLinesPerBlock)
+        ch = QChar::LineSeparator;
+      else
+        breaks_in_last_block_ = 0;
+    }
+  }
   auto* bar = verticalScrollBar();
   const int keep = bar->value();
   appending_ = true;
@@ -183,6 +205,8 @@ void CVOSKETWOutView::OnClearAll() {
   shown_output_backlog() -= pending_.size();
   pending_ = QString();
   clear();
+  breaks_ = 0;
+  breaks_in_last_block_ = 0;
   ApplyOutputFormat();
   follow_ = true;
   // Hand the freed blocks of a long output back to the system.
@@ -203,7 +227,8 @@ bool CVOSKETWOutView::OnOpenDocument(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
   OnClearAll();
-  setPlainText(QString::fromLocal8Bit(f.readAll()));
+  insertAtEnd(QString::fromLocal8Bit(f.readAll()));
+  moveCursor(QTextCursor::Start);
   path_ = QFileInfo(path).absoluteFilePath();
   SetModifiedFlag(false);
   return true;

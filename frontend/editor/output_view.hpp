@@ -27,6 +27,9 @@ class CVOSKETWOutView : public QPlainTextEdit, public DocumentCommands {
   // after a short pause (the timer's slot).
   void flushSome();
   bool hasPending() const { return !pending_.isEmpty(); }
+  // The lines of the text shown (an empty last line counts), as an editor
+  // numbers them; pending text is not counted.
+  qsizetype lineCount() const;
   // Whether the view follows the end of the text as output arrives: true
   // until the user scrolls away from the end, again once they scroll back.
   bool followsEnd() const { return follow_; }
@@ -87,6 +90,10 @@ class CVOSKETWOutView : public QPlainTextEdit, public DocumentCommands {
   bool modified_ = false;
   bool appending_ = false;
   bool console_ = false;
+  // Line breaks shown, and those in the document's last paragraph (see
+  // insertAtEnd).
+  qsizetype breaks_ = 0;
+  int breaks_in_last_block_ = 0;
 };
 
 }  // namespace vk::fe

@@ -455,10 +455,16 @@ class OutputWindowTest : public QObject {
     for (int i = 0; i < 200; ++i) chunk += QString(" LINE %1\r\n").arg(i);
     // Many appends are shown in one piece at the next repaint.
     for (int i = 0; i < 50; ++i) out.appendText(chunk);
-    QCOMPARE(out.document()->blockCount(), 1);
+    QCOMPARE(out.lineCount(), 1);
     QCOMPARE(out.windowTitle(), QString("Output:  demo.vka*"));  // the modified mark
     QVERIFY(QTest::qWaitFor([&] { return !out.hasPending(); }, 2000));
-    QCOMPARE(out.document()->blockCount(), 50 * 200 + 1);
+    QCOMPARE(out.lineCount(), 50 * 200 + 1);
+    // Lines are held several to a paragraph; the text, a copy and the saved
+    // file still have one line feed per line.
+    QString all;
+    for (int i = 0; i < 50; ++i) all += chunk;
+    all.replace("\r\n", "\n");
+    QCOMPARE(out.toPlainText(), all);
     auto* bar = out.verticalScrollBar();
     QCOMPARE(bar->value(), bar->maximum());
     // Ctrl+Home goes to the top, and more output leaves the view there.
@@ -475,6 +481,26 @@ class OutputWindowTest : public QObject {
     out.appendText(chunk);
     out.flushPending();
     QCOMPARE(bar->value(), bar->maximum());
+    {
+      QTextCursor c(out.document());
+      c.setPosition(all.indexOf(" LINE 28\n"));
+      c.setPosition(all.indexOf(" LINE 36\n"), QTextCursor::KeepAnchor);
+      out.setTextCursor(c);
+      out.copyCommand();
+      QCOMPARE(QGuiApplication::clipboard()->text(),
+               QString(" LINE 28\n LINE 29\n LINE 30\n LINE 31\n LINE 32\n LINE 33\n LINE 34\n LINE 35\n"));
+      // A saved output opened again reads as it was written.
+      QTemporaryDir dir;
+      QFile f(dir.filePath("saved.out"));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(all.left(all.indexOf(" LINE 70\n")).toLocal8Bit());
+      f.close();
+      CVOSKETWOutView opened;
+      QVERIFY(opened.OnOpenDocument(f.fileName()));
+      QCOMPARE(opened.lineCount(), 71);
+      QCOMPARE(opened.toPlainText(), all.left(all.indexOf(" LINE 70\n")));
+      QCOMPARE(opened.textCursor().position(), 0);
+    }
     // Clear All keeps nothing back: no text, no undo history.
     QVERIFY(out.canClearAll());
     out.clearAllCommand();
