@@ -487,8 +487,10 @@ class OutputWindowTest : public QObject {
       c.setPosition(all.indexOf(" LINE 36\n"), QTextCursor::KeepAnchor);
       out.setTextCursor(c);
       out.copyCommand();
-      QCOMPARE(QGuiApplication::clipboard()->text(),
-               QString(" LINE 28\n LINE 29\n LINE 30\n LINE 31\n LINE 32\n LINE 33\n LINE 34\n LINE 35\n"));
+      QCOMPARE(
+          QGuiApplication::clipboard()->text(),
+          QString(
+              " LINE 28\n LINE 29\n LINE 30\n LINE 31\n LINE 32\n LINE 33\n LINE 34\n LINE 35\n"));
       // A saved output opened again reads as it was written.
       QTemporaryDir dir;
       QFile f(dir.filePath("saved.out"));
