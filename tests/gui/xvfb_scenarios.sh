@@ -327,8 +327,95 @@ scenario_chatty_run() {
   quit
 }
 
+# Saves the output window in front as FILE through Save Output As, and
+# succeeds once FILE holds the run's end (Save waits while the engine runs,
+# so the caller's wait tries again).
+within() {
+  local until_next=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS > until_next)) && return 1
+    sleep 0.2
+  done
+}
+run_output_saved_as() {
+  rm -f "$1"
+  keys ctrl+s
+  within 10 find_named "Save Output As..." || return 1
+  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 20 "$1"
+  xdotool key --clearmodifiers Return
+  within 10 test -s "$1" && grep -q "|_STOP" "$1"
+}
+
+# Stop between steps, then Run: the run starts from a clean engine (the
+# stepped READ leaves no variables behind to be reported as existing).
+scenario_stop_between_steps() {
+  local dir
+  start_script steps.vka $'READ(longley.txt) / NAMES\nSTATS EMPLOY GNP\nSTOP\n' || return 1
+  cp "$work/longley.txt" "$dir/"
+  # The first step reads the data; its output window opens beside the script.
+  keys F6
+  wait_until "the step's output" tab_in_front 1060 "VOSKET - Output*" || return 1
+  wait_until "the script's tab" tab_in_front 640 "VOSKET - steps.vka" || return 1
+  keys ctrl+F5
+  wait_until "the run's output" run_started || return 1
+  shot stop_between_steps
+  wait_until "the run's output saved" run_output_saved_as "$dir/run.out" || return 1
+  if grep -q "CURRENTLY EXISTS" "$dir/run.out"; then
+    grep "CURRENTLY EXISTS" "$dir/run.out" | head -3 | sed 's/^/  /'
+    return 1
+  fi
+  rm -rf "$dir"
+  quit
+}
+
+# Ctrl+Tab until a window whose title matches the pattern is in front.
+# shellcheck disable=SC2053  # the title is matched against a pattern
+title_matches() { [[ "$(main_title)" == $1 ]]; }
+brought_forward() {
+  local i
+  for ((i = 0; i < 6; i++)); do
+    title_matches "$1" && return 0
+    keys ctrl+Tab
+    within 3 title_matches "$1" && return 0
+  done
+  return 1
+}
+# Copies the whole formatted output into typed.vka (Select All, Copy, then
+# Select All, Paste and Save there); succeeds once the copy holds the run's
+# end.
+formatted_copied() {
+  brought_forward "VOSKET - Output:*example.vka*" || return 1
+  keys ctrl+a ctrl+c
+  brought_forward "VOSKET - typed.vka*" || return 1
+  keys ctrl+a ctrl+v ctrl+s
+  within 5 grep -q "STOP" "$work/typed.vka"
+}
+
+# The formatted output keeps the lines of a run apart: a comment, a command
+# and the last line each stand on their own line.
+scenario_formatted_lines() {
+  start typed.vka example.vka || return 1
+  wait_until "the script's title" title_is "VOSKET - example.vka" || return 1
+  menu_item r u || return 1
+  wait_until "the run's output" run_started || return 1
+  wait_until "the formatted output copied" formatted_copied || return 1
+  shot formatted_lines
+  local line
+  for line in "* Is the price deflator needed?" "TEST PRICEDEF=0"; do
+    sed 's/ *$//' "$work/typed.vka" | grep -qxF -e "$line" -e "|_$line" || {
+      echo "  \"$line\" is not a line of its own:"
+      grep -F "$line" "$work/typed.vka" | head -2 | sed 's/^/    /'
+      return 1
+    }
+  done
+  quit
+}
+
 scenarios=("$@")
 ((${#scenarios[@]})) || scenarios=(recent_file ctrl_w quit_asks_about_output breakpoint_after_read completion
   replace_mnemonics go_to_line graphs_replaced drop_file message_shows_line
-  chatty_run)
+  chatty_run stop_between_steps formatted_lines)
 run_scenarios "${scenarios[@]}"
