@@ -126,11 +126,18 @@ scenario_breakpoint_after_read() {
 # Ctrl+Space completes the word typed before the caret (the choice replaces
 # the typed letters), and "/ " lists the command's options; the saved file
 # holds what the user chose.
+completion_listed() {
+  keys ctrl+space
+  within 5 eval '(($(visible_windows) > windows_before))'
+}
 scenario_completion() {
   start typed.vka || return 1
   wait_until "the script's title" title_is "VOSKET - typed.vka" || return 1
   keys O L
-  popup_key ctrl+space || return 1
+  # Ctrl+Space again until the list shows (a key the editor took while the
+  # program still started up shows nothing).
+  windows_before=$(visible_windows)
+  wait_until "the completion list" completion_listed || return 1
   keys S Return
   keys space Y space X space slash space
   keys Escape ctrl+s
