@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <chrono>
@@ -198,6 +199,19 @@ void CVOSKETWOutView::keyPressEvent(QKeyEvent* event) {
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     follow_ = true;
   }
+}
+
+void CVOSKETWOutView::resizeEvent(QResizeEvent* event) {
+  // A new width makes the base lay out every paragraph afresh, giving each
+  // one a layout object: seconds and hundreds of megabytes for a long output
+  // each time its tab is left or shown. Lines never wrap here, so the width
+  // changes nothing: only the scroll bars follow the new size.
+  if (lineWrapMode() == NoWrap && event->oldSize().width() != event->size().width()) {
+    QResizeEvent same_width(event->size(), QSize(event->size().width(), event->oldSize().height()));
+    QPlainTextEdit::resizeEvent(&same_width);
+    return;
+  }
+  QPlainTextEdit::resizeEvent(event);
 }
 
 void CVOSKETWOutView::OnClearAll() {

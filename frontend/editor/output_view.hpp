@@ -76,6 +76,7 @@ class CVOSKETWOutView : public QPlainTextEdit, public DocumentCommands {
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void onScrolled(int value);

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
@@ -467,6 +468,16 @@ class OutputWindowTest : public QObject {
     QCOMPARE(out.toPlainText(), all);
     auto* bar = out.verticalScrollBar();
     QCOMPARE(bar->value(), bar->maximum());
+    // Lines never wrap, so a new width keeps the paragraphs laid out (laying
+    // them all out again stalled the window on every tab switch of a long run).
+    const QTextBlock seen = out.document()->firstBlock();
+    bar->setValue(0);
+    QVERIFY(QTest::qWaitFor([&] { return seen.lineCount() > 1; }, 5000));
+    bar->setValue(bar->maximum());
+    QResizeEvent wider(QSize(out.width() + 80, out.height()), out.size());
+    QCoreApplication::sendEvent(&out, &wider);
+    QCOMPARE(seen.lineCount(), 32);
+    QVERIFY(out.followsEnd());
     // Ctrl+Home goes to the top, and more output leaves the view there.
     out.setFocus();
     QTest::keyClick(&out, Qt::Key_Home, Qt::ControlModifier);
