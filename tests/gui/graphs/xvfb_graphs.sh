@@ -23,6 +23,24 @@ graph_png() { png=$(find "$TMPDIR" -name 'W00.png' 2>/dev/null | head -1) && [[ 
 means_written() { means=$(find "$work" -name means.txt 2>/dev/null | head -1) && [[ -s "$means" ]]; }
 changed_from() { [[ -s "$png" && "$(md5sum <"$png" 2>/dev/null)" != "$1" ]]; }
 
+# Data > Load data immediately. The item is enabled once the engine is idle;
+# a disabled item leaves the menu open, which is closed to try again.
+load_into_engine() {
+  local base deadline=$((SECONDS + limit))
+  while :; do
+    base=$(visible_windows)
+    menu_item d l || return 1
+    local settle=$((SECONDS + 3))
+    until (($(visible_windows) < base + 1)) || ((SECONDS > settle)); do sleep 0.2; done
+    (($(visible_windows) < base + 1)) && return 0
+    keys Escape Escape
+    ((SECONDS > deadline)) && {
+      echo "  Load data immediately stayed disabled"
+      return 1
+    }
+  done
+}
+
 # Open a data file, edit a cell, add a column and name it, save; load the
 # dataset into the engine and run STATS on it; select two columns and make a
 # new graph; change its title in the properties sheet; save it as PNG.
@@ -65,7 +83,7 @@ scenario_data_to_graph() {
     return 1
   }
   # Load it into the engine, then STATS in a new script writes the means.
-  menu_item d l || return 1
+  load_into_engine || return 1
   keys ctrl+n
   wait_until "the new script" title_has "Script" || return 1
   typed "STATS NEWV EMPLOY / MEANS=M"
@@ -102,6 +120,19 @@ scenario_data_to_graph() {
   wait_until "the data window in front" title_has "longley.vkd" || return 1
   keys ctrl+Home shift+Right
   menu_item d c || return 1
+  # The wizard: a 2-dimensional graph; the two selected columns come
+  # selected in the list of variables and Add >> takes them; not added to
+  # the workspace.
+  wait_until "the new-graph wizard" find_named "Create New Graph" || return 1
+  shot wizard_type
+  dialog_keys Return
+  dialog_keys alt+a
+  shot wizard_variables
+  dialog_keys Return
+  dialog_keys alt+a
+  shot wizard_finish
+  dialog_keys Return
+  wait_until "the wizard to close" eval '! find_named "Create New Graph"' || return 1
   wait_until "the graph window" title_is "VOSKET - Graph" || return 1
   wait_until "the graph's picture" graph_png || return 1
   shot new_graph
