@@ -91,6 +91,7 @@ bool ChooseWorkbookSheet(QWidget* parent, const QStringList& sheets, int& sheet,
                          bool& first_row_names) {
   QDialog d(parent);
   d.setWindowTitle(QObject::tr("Select Excel Table"));
+  d.setObjectName("SelectExcelTable");
   auto* top = new QVBoxLayout(&d);
   auto* list = new QListWidget(&d);
   list->setObjectName("sheets");
