@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -284,6 +285,11 @@ bool CGraphView::printCommand(const QString& title) {
   printer.setPageOrientation(QPageLayout::Landscape);
   QPrintDialog dialog(&printer, this);
   if (run_modal_dialog(dialog) != QDialog::Accepted) return false;
+  PrintTo(printer);
+  return true;
+}
+
+void CGraphView::PrintTo(QPrinter& printer) const {
   QPainter p(&printer);
   const QPixmap pm = image_->pixmap();
   const QRect page = p.viewport();
@@ -291,7 +297,17 @@ bool CGraphView::printCommand(const QString& title) {
   p.setViewport(page.x(), page.y(), s.width(), s.height());
   p.setWindow(pm.rect());
   p.drawPixmap(0, 0, pm);
-  return true;
+}
+
+void CGraphView::printPreviewCommand() {
+  QPrinter printer;
+  printer.setDocName(title_);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QPrintPreviewDialog preview(&printer, this);
+  preview.setWindowTitle(tr("Print Preview"));
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+          [this](QPrinter* target) { PrintTo(*target); });
+  run_modal_dialog(preview);
 }
 
 QMenu* CGraphView::buildContextMenu() {

@@ -14,6 +14,7 @@
 #include "frontend/app/workspace_items.hpp"
 #include "frontend/graphs/graph_view_state.hpp"
 
+class QPrinter;
 class QToolBar;
 class QMenu;
 class QAction;
@@ -95,6 +96,10 @@ class CGraphView : public QWidget, public DocumentCommands {
   bool saveAsCommand() override;
   bool canPrint() const override { return hasPicture(); }
   bool printCommand(const QString& title) override;
+  bool canPrintPreview() const override { return hasPicture(); }
+  void printPreviewCommand() override;
+  // Draws the picture on a page, as large as it fits.
+  void PrintTo(QPrinter& printer) const;
   bool canAddToWorkspace() const override;
   bool addToWorkspaceCommand() override { return OnAddToWorkspace(); }
   QString documentTitle() const override { return title_; }

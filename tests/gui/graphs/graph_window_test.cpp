@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -175,6 +177,14 @@ class GraphWindowTest : public QObject {
     int w = 0, h = 0;
     QVERIFY(ReadPngSize(png, w, h));
     QCOMPARE(QSize(w, h), view->pictureSize());
+    // Printed, the picture fills one page.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir_.filePath("graph.pdf"));
+    view->PrintTo(printer);
+    static const QRegularExpression page("/Type\\s*/Page[^s]");
+    QCOMPARE(QString::fromLatin1(read(dir_.filePath("graph.pdf"))).count(page), 1);
+    QVERIFY(QString::fromLatin1(read(dir_.filePath("graph.pdf"))).contains("/Image"));
   }
 
   void addToWorkspaceOnceUnderTheNameGiven() {
