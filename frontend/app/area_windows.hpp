@@ -10,9 +10,12 @@ class CMainFrame;
 class CVOSKETWApp;
 class CGraphView;
 class CGridView;
+struct WorkspaceItems;
 
 void SetUpGraphWindow(CVOSKETWApp& app, CGraphView& view);
 void SetUpGridWindow(CVOSKETWApp& app, CGridView& view);
+// The workspace as the graph and data windows add to it.
+WorkspaceItems WorkspaceItemsOf(CVOSKETWApp& app);
 // File > New Dataset... and New Matrix...: the Dimension dialog, then an
 // empty data window.
 void AddNewDatasetCommands(CMainFrame& frame, CVOSKETWApp& app, QMenu* file);

@@ -18,23 +18,29 @@
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/settings.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/workspace_items.hpp"
+#include "frontend/data/data_menu.hpp"
 #include "frontend/data/grid_view.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/xml_stream_view.hpp"
+#include "frontend/graphs/graph_window.hpp"
 
 namespace vk::fe {
 
 void SetUpGridWindow(CVOSKETWApp& app, CGridView& view) {
   GridWindowServices s;
-  s.open_graph = [&app](const QString& script) {
+  s.open_graph = [&app](const QString& script, bool add_to_workspace) {
     // The program wrote this script: no question before it is drawn.
     const QString title = GraphWindowTitle(app.RenderGraph(script, {}, {}, -1, true));
     if (app.GraphRenderFailed) return;
     app.SkipNextRecentFile = true;
-    app.OpenDocumentByKind(title, kKindGraph, script);
+    QWidget* opened = app.OpenDocumentByKind(title, kKindGraph, script);
     app.SkipNextRecentFile = false;
+    if (auto* graph = qobject_cast<CGraphView*>(opened); graph && add_to_workspace)
+      graph->OnAddToWorkspace();
   };
   s.add_recent = [&app](const QString& path) { AddToRecentFileList(app.profile(), path); };
+  s.workspace = WorkspaceItemsOf(app);
   view.setServices(std::move(s));
 }
 
@@ -121,6 +127,7 @@ void AddGridCommands(CMainFrame& frame, QMenu* data) {
     QAction* a = menu->addAction(text, &frame, [&frame, index] {
       if (CGridView* g = active_grid(frame)) g->grid()->commandActions()[index]->trigger();
     });
+    a->setProperty("dataCommand", kGridCommandIds[index]);
     return a;
   };
   data->addSeparator();
@@ -151,18 +158,37 @@ void AddGridCommands(CMainFrame& frame, QMenu* data) {
   add(data, QObject::tr("Rename &Variable..."), 12);
   add(data, QObject::tr("Rename &Multiple Variables..."), 13);
   add(data, QObject::tr("Set Selected Row as &Header Row..."), 14);
-  data->addAction(QObject::tr("&Create New Graph..."), &frame, [&frame] {
-    if (CGridView* g = active_grid(frame)) g->OnCreateNewGraph();
-  });
-  data->addAction(QObject::tr("&Load data immediately"), &frame, [&frame] {
-    if (CGridView* g = active_grid(frame)) g->LoadIntoEngine();
-  });
-  data->addAction(QObject::tr("&Generate New Variable..."), &frame, [&frame] {
-    if (CGridView* g = active_grid(frame)) g->GenerateVariable();
-  });
-  data->addAction(QObject::tr("Create S&napshot"), &frame, [&frame] {
-    if (CGridView* g = active_grid(frame)) g->TakeSnapshot();
-  });
+  data->addAction(QObject::tr("&Create New Graph..."), &frame,
+                  [&frame] {
+                    if (CGridView* g = active_grid(frame)) g->OnCreateNewGraph();
+                  })
+      ->setProperty("dataCommand", datacmd::CreateNewGraph);
+  data->addAction(QObject::tr("&Load data immediately"), &frame,
+                  [&frame] {
+                    if (CGridView* g = active_grid(frame)) g->LoadIntoEngine();
+                  })
+      ->setProperty("dataCommand", datacmd::LoadImmediately);
+  data->addAction(QObject::tr("&Generate New Variable..."), &frame,
+                  [&frame] {
+                    if (CGridView* g = active_grid(frame)) g->GenerateVariable();
+                  })
+      ->setProperty("dataCommand", datacmd::GenerateVariable);
+  data->addAction(QObject::tr("Create S&napshot"), &frame,
+                  [&frame] {
+                    if (CGridView* g = active_grid(frame)) g->TakeSnapshot();
+                  })
+      ->setProperty("dataCommand", datacmd::CreateSnapshot);
+  // Each opening of the menu or of one of its sub-menus enables the grid
+  // commands by the active window, its current cell and the run state.
+  const auto update = [&frame](QMenu* menu) {
+    const CGridView* g = active_grid(frame);
+    const DataMenuState state = g ? g->menuState() : DataMenuState{};
+    for (QAction* a : menu->actions())
+      if (const QVariant id = a->property("dataCommand"); id.isValid())
+        a->setEnabled(DataCommandEnabled(id.toInt(), state));
+  };
+  for (QMenu* m : {data, insert, remove, select, resize, sort})
+    QObject::connect(m, &QMenu::aboutToShow, &frame, [update, m] { update(m); });
 }
 
 }  // namespace vk::fe

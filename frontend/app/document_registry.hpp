@@ -45,6 +45,12 @@ class DocumentCommands {
   virtual bool canPrint() const { return false; }
   // Prints with the print dialog; title: the window's caption.
   virtual bool printCommand(const QString& title) { return false; }
+  virtual bool canPrintPreview() const { return false; }
+  virtual void printPreviewCommand() {}
+  // Workspace > Add Item to Workspace > Active Document, for the documents
+  // that add themselves (graphs and datasets).
+  virtual bool canAddToWorkspace() const { return false; }
+  virtual bool addToWorkspaceCommand() { return false; }
   virtual QString documentTitle() const = 0;
 };
 

@@ -3,10 +3,38 @@
 // that reaches beyond gnuplot) and opens its data in data windows.
 #include "frontend/app/area_windows.hpp"
 #include "frontend/app/document_kinds.hpp"
+#include "frontend/app/settings.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/workspace_items.hpp"
+#include "frontend/app/workspace_windows.hpp"
 #include "frontend/graphs/graph_window.hpp"
+#include "frontend/workspace/files_pane.hpp"
 
 namespace vk::fe {
+
+namespace {
+std::string local(const QString& q) { return q.toLocal8Bit().toStdString(); }
+}  // namespace
+
+WorkspaceItems WorkspaceItemsOf(CVOSKETWApp& app) {
+  WorkspaceItems w;
+  // The workspace windows exist for as long as the frame; each call looks
+  // them up again.
+  auto ws = [&app]() { return app.workspaceWindows(); };
+  w.has_file = [ws] { return ws() && !ws()->workspace().WorkspacePath.empty(); };
+  w.save_workspace = [ws] { return ws() && ws()->pane() && ws()->pane()->SaveWorkspace(); };
+  w.contains_location = [ws](const QString& path) {
+    return ws() && ws()->workspace().ContainsLocation(local(path)) == 1;
+  };
+  w.contains_title = [ws](const QString& title) {
+    return ws() && ws()->workspace().ContainsTitle(local(title)) == 1;
+  };
+  w.add_item = [ws](const QString& location, const QString& title, const QString& type,
+                    int auto_read) {
+    if (ws()) ws()->workspace().AddItem(local(location), local(title), local(type), 0, auto_read);
+  };
+  return w;
+}
 
 void SetUpGraphWindow(CVOSKETWApp& app, CGraphView& view) {
   GraphWindowServices s;
@@ -26,6 +54,9 @@ void SetUpGraphWindow(CVOSKETWApp& app, CGraphView& view) {
     app.NewGridIsMatrix = false;
     app.OpenDocumentByKind(title, kKindData, path);
   };
+  s.workspace = WorkspaceItemsOf(app);
+  s.add_recent = [&app](const QString& path) { AddToRecentFileList(app.profile(), path); };
+  s.busy = [&app] { return app.state().PendingAction == PendingAction::ConsoleOpen; };
   view.setServices(std::move(s));
 }
 

@@ -275,6 +275,9 @@ void CMainFrame::createFileMenu() {
                           d->printCommand(sub ? sub->windowTitle() : d->documentTitle());
                         }),
                         documentRule(&DocumentCommands::canPrint)));
+  file->addAction(a.add(cmd::FilePrintPreview, tr("Print Pre&view"), {},
+                        onDocument([](DocumentCommands* d) { d->printPreviewCommand(); }),
+                        documentRule(&DocumentCommands::canPrintPreview)));
   file->addSeparator();
   auto* close_document = a.add(
       cmd::FileClose, tr("&Close"), QKeySequence::Close, [this] { mdi_->closeActiveSubWindow(); },

@@ -381,9 +381,14 @@ QWidget* CVOSKETWApp::OpenDocumentByKind(const QString& title, const QString& ki
     opened = view;
   } else if (kind == kKindGraph) {
     // The renderer has said why the last render failed; no window then.
-    if (GraphRenderFailed) return nullptr;
+    if (GraphRenderFailed) {
+      GraphOpenedFromFile = false;
+      return nullptr;
+    }
     auto* view = frame_->NewGraphWindow();
-    if (!view->OnOpenDocument(path)) {
+    const bool own_file = GraphOpenedFromFile;
+    GraphOpenedFromFile = false;
+    if (!view->OnOpenDocument(path, own_file)) {
       show_message(frame_, QMessageBox::NoIcon, "Failed to load Image: " + view->picturePath());
       view->parentWidget()->close();
       return nullptr;
@@ -393,7 +398,8 @@ QWidget* CVOSKETWApp::OpenDocumentByKind(const QString& title, const QString& ki
   } else if (kind == kKindData) {
     auto* view = frame_->NewGridWindow();
     if (!view->OnOpenDocument(path, NewGridIsMatrix)) {
-      show_message(frame_, QMessageBox::Warning, view->error());
+      // A cancelled sheet choice leaves no message.
+      if (!view->error().isEmpty()) show_message(frame_, QMessageBox::Warning, view->error());
       view->parentWidget()->close();
       return nullptr;
     }
@@ -434,7 +440,10 @@ int CVOSKETWApp::OpenFileByExtension(const QString& path) {
     PendingDataFile = path;
     NewGridIsMatrix = d.matrix;
   }
-  if (d.kind == kKindGraph) RenderGraph(path);
+  if (d.kind == kKindGraph) {
+    RenderGraph(path);
+    GraphOpenedFromFile = true;
+  }
   if (!OpenDocumentByKind(title, d.kind, path)) return 0;
   if (!SkipNextRecentFile) AddToRecentFileList(*profile_, path);
   SkipNextRecentFile = false;
@@ -453,7 +462,10 @@ void CVOSKETWApp::OpenRecentFile(const QString& path) {
     PendingDataFile = path;
     NewGridIsMatrix = d.matrix;
   }
-  if (d.kind == kKindGraph) title = RenderGraph(path);
+  if (d.kind == kKindGraph) {
+    title = RenderGraph(path);
+    GraphOpenedFromFile = true;
+  }
   if (OpenDocumentByKind(title, d.kind, path)) AddToRecentFileList(*profile_, path);
 }
 

@@ -110,6 +110,8 @@ class CVOSKETWApp : public QObject {
   QPointer<CScintillaView> RunningView;
   bool GraphRenderFailed = false;
   bool SkipNextRecentFile = false;
+  // The next graph window shows a file the user opened (its own file).
+  bool GraphOpenedFromFile = false;
   // What the next data window shows.
   QString PendingDataFile;
   bool NewGridIsMatrix = false;

@@ -177,9 +177,21 @@ void WorkspaceWindows::registerCommands() {
     ActiveDocument d;
     return app_.state().PendingAction != PendingAction::ConsoleOpen && activeDocument(d);
   };
+  // Graph and data windows add themselves.
+  auto self_adding = [this]() -> DocumentCommands* {
+    QMdiSubWindow* sub = frame_.documentArea()->activeSubWindow();
+    DocumentCommands* d = sub ? document_commands_of(sub->widget()) : nullptr;
+    return d && d->canAddToWorkspace() ? d : nullptr;
+  };
   a.add(
-      kAddActiveDocument, tr("&Active Document"), {}, [this] { OnAddActiveDocument(); },
-      document_active);
+      kAddActiveDocument, tr("&Active Document"), {},
+      [this, self_adding] {
+        if (DocumentCommands* d = self_adding())
+          d->addToWorkspaceCommand();
+        else
+          OnAddActiveDocument();
+      },
+      [document_active, self_adding] { return self_adding() || document_active(); });
   a.add(
       cmd::CreateSnapshot, tr("Create Snapshot..."), {}, [this] { OnCreateSnapshot(); },
       document_active);

@@ -1,5 +1,6 @@
 #include "frontend/data/grid_view.hpp"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,12 +12,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "frontend/app/callback_messages.hpp"
+#include "frontend/app/file_types.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/run_controller.hpp"
 #include "frontend/app/settings.hpp"
@@ -24,6 +31,7 @@
 #include "frontend/app/window_context.hpp"
 #include "frontend/data/dataset_engine.hpp"
 #include "frontend/data/dataset_files.hpp"
+#include "frontend/graphs/new_graph_wizard.hpp"
 
 namespace vk::fe {
 
@@ -79,11 +87,58 @@ CGridView::CGridView(WindowContext* context, QWidget* parent)
   timer->start(400);
 }
 
+bool ChooseWorkbookSheet(QWidget* parent, const QStringList& sheets, int& sheet,
+                         bool& first_row_names) {
+  QDialog d(parent);
+  d.setWindowTitle(QObject::tr("Select Excel Table"));
+  d.setObjectName("SelectExcelTable");
+  auto* top = new QVBoxLayout(&d);
+  auto* list = new QListWidget(&d);
+  list->setObjectName("sheets");
+  list->addItems(sheets);
+  if (!sheets.isEmpty()) list->setCurrentRow(0);
+  auto* names = new QCheckBox(QObject::tr("First row contains variable names"), &d);
+  names->setObjectName("firstRowNames");
+  names->setChecked(true);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+  top->addWidget(list);
+  top->addWidget(names);
+  top->addWidget(box);
+  QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &d, &QDialog::accept);
+  if (run_modal_dialog(d) != QDialog::Accepted || list->currentRow() < 0) return false;
+  sheet = list->currentRow();
+  first_row_names = names->isChecked();
+  return true;
+}
+
 bool CGridView::OnOpenDocument(const QString& path, bool matrix) {
   LoadOptions options;
   options.matrix_mode = matrix;
   options.names = FirstRowNames::Auto;
+  const bool workbook = IsSpreadsheetPath(path);
+  if (workbook) options.names = FirstRowNames::Yes;
   DatasetLoad load = LoadDataset(path, options);
+  if (workbook && load.error.isEmpty()) {
+    // The user picks the sheet and says whether its first row holds names;
+    // the first sheet with names is what was read already.
+    int sheet = 0;
+    bool names = true;
+    const bool chosen = services_.choose_sheet
+                            ? services_.choose_sheet(load.sheet_names, sheet, names)
+                            : ChooseWorkbookSheet(this, load.sheet_names, sheet, names);
+    if (!chosen) {
+      error_.clear();
+      load_failed_ = true;
+      return false;
+    }
+    if (sheet != 0 || !names) {
+      options.sheet = std::size_t(sheet);
+      options.names = names ? FirstRowNames::Yes : FirstRowNames::No;
+      load = LoadDataset(path, options);
+    }
+  }
   error_ = load.error;
   if (!error_.isEmpty()) {
     load_failed_ = true;
@@ -115,7 +170,8 @@ void CGridView::setTitle(const QString& t) {
 
 void CGridView::updateCommands() {
   const bool names = !isMatrix();
-  graph_action_->setEnabled(rowCount() >= 2);
+  graph_action_->setEnabled(DataCommandEnabled(datacmd::CreateNewGraph, menuState()));
+  snapshot_action_->setEnabled(DataCommandEnabled(datacmd::CreateSnapshot, menuState()));
   graph_action_->setVisible(names);
   snapshot_action_->setVisible(names);
   for (int i : {12, 13}) grid_->commandActions()[i]->setVisible(names);
@@ -125,10 +181,28 @@ void CGridView::updateCommands() {
   generate_action_->setEnabled(CanGenerateVariable());
 }
 
+DataMenuState CGridView::menuState() const {
+  DataMenuState m;
+  m.data_window = true;
+  m.current_cell = grid_->HasCurrentCell();
+  m.matrix = isMatrix();
+  m.data_rows = rowCount();
+  if (context_) {
+    const RunState& st = context_->run.state();
+    m.run_mode = st.RunMode;
+    m.engine_state = st.EngineState;
+    m.pending_action = st.PendingAction;
+  }
+  return m;
+}
+
 bool CGridView::CanLoadIntoEngine() const {
-  if (isMatrix() || rowCount() < 2 || !context_) return false;
-  const RunState& st = context_->run.state();
-  return st.RunMode == RunMode::None && st.EngineState == EngineState::Idle;
+  return context_ && DataCommandEnabled(datacmd::LoadImmediately, menuState());
+}
+
+QString CGridView::askPath(const QString& title, const QString& filter, const QString& start) {
+  return services_.ask_save_path ? services_.ask_save_path(title, filter, start)
+                                 : QFileDialog::getSaveFileName(this, title, start, filter);
 }
 
 QString CGridView::askSavePath(bool alternative) {
@@ -136,7 +210,7 @@ QString CGridView::askSavePath(bool alternative) {
                          : alternative ? tr("VOSKET Data Files (*.vkd *.dat *.txt)")
                                        : tr("VOSKET Data Files (*.vkd *.dat *.txt);;CSV Files "
                                             "(*.csv);;Excel Workbooks (*.xlsx);;All Files (*)");
-  return QFileDialog::getSaveFileName(this, tr("Save As..."), path_, filter);
+  return askPath(tr("Save As..."), filter, path_);
 }
 
 bool CGridView::SaveToFile(const QString& path_in, bool alternative, bool keep_name) {
@@ -178,9 +252,138 @@ QString CGridView::TakeSnapshot() {
   // The window keeps its own file, title and modified state.
   Dataset copy = grid_->dataset();
   if (!SaveDataset(copy, snapshot).isEmpty()) return {};
-  if (services_.add_to_workspace)
-    services_.add_to_workspace(snapshot, QFileInfo(snapshot).fileName(), "Data");
+  if (services_.workspace.add_item)
+    services_.workspace.add_item(snapshot, QFileInfo(snapshot).fileName(), "Data", 0);
   return snapshot;
+}
+
+bool CGridView::canAddToWorkspace() const {
+  return services_.workspace.usable() && DataCommandEnabled(datacmd::CreateSnapshot, menuState());
+}
+
+bool CGridView::OnAddToWorkspace() {
+  if (!canAddToWorkspace() || !services_.workspace.ensureFile()) return false;
+  const WorkspaceItems& ws = services_.workspace;
+  if (!path_.isEmpty() && ws.contains_location(path_)) {
+    show_message(this, QMessageBox::Warning, tr("This item already exists in the workspace"));
+    return false;
+  }
+  grid_->commitPendingEdit();
+  if (!grid_->dataset().plain_separators && !ImportDataFile(path_)) return false;
+  if (!SaveToFile(path_, true, false)) return false;
+  if (!ws.contains_location(path_)) ws.add_item(path_, title_, "Data", 1);
+  return true;
+}
+
+bool CGridView::ImportDataFile(const QString& path) {
+  // A csv or prn file keeps its commas or its layout: the engine's READ
+  // wants the data file format.
+  const std::string ext = PathExtension(path.toLower().toStdString());
+  if (!path.isEmpty() && !IsCsvExtension(ext) && !IsPrnExtension(ext) &&
+      (isMatrix() ? IsMatrixExtension(ext) : IsDataExtension(ext)))
+    return true;
+  const QString chosen =
+      askPath(tr("Import to VOSKET data file format..."),
+              isMatrix() ? tr("VOSKET Matrix Files (*.mtx)") : tr("VOSKET Data Files (*.vkd)"), {});
+  if (chosen.isEmpty()) return false;
+  path_ = chosen;
+  setTitle(QFileInfo(chosen).fileName());
+  if (services_.add_recent) services_.add_recent(chosen);
+  return true;
+}
+
+namespace {
+
+// Column widths for printing: the heading and the first rows' texts.
+int print_width(const Dataset& d, std::size_t c, const QFontMetrics& fm, int limit) {
+  int w = fm.horizontalAdvance(d.name(c));
+  const std::size_t rows = std::min<std::size_t>(d.rowCount(), 1000);
+  for (std::size_t r = 0; r < rows; ++r) w = std::max(w, fm.horizontalAdvance(d.text(r, c)));
+  return std::min(w + fm.averageCharWidth() * 2, limit);
+}
+
+}  // namespace
+
+int CGridView::PrintTo(QPrinter& printer) {
+  grid_->commitPendingEdit();
+  const Dataset& d = grid_->dataset();
+  QPainter p;
+  if (!p.begin(&printer)) return 0;
+  QFont font("Sans Serif", 9);
+  p.setFont(font);
+  const QFontMetrics fm(font, &printer);
+  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+  const QRect area(0, 0, page.width(), page.height());
+  const int row_h = fm.height() * 3 / 2;
+  const int rows = rowCount(), cols = columnCount();
+  const int number_w =
+      fm.horizontalAdvance(QString::number(std::max(rows, 1))) + fm.averageCharWidth() * 2;
+  // Columns in bands that fit across a page, rows in pages down.
+  std::vector<std::pair<int, int>> bands;
+  std::vector<int> widths(std::size_t(std::max(cols, 0)));
+  const int room = std::max(area.width() - number_w, fm.averageCharWidth() * 4);
+  for (int c = 0, used = 0; c < cols; ++c) {
+    widths[std::size_t(c)] = print_width(d, std::size_t(c), fm, room);
+    if (bands.empty() || used + widths[std::size_t(c)] > room) {
+      bands.push_back({c, c});
+      used = 0;
+    }
+    bands.back().second = c;
+    used += widths[std::size_t(c)];
+  }
+  const int per_page = std::max(1, area.height() / row_h - 1);
+  int pages = 0;
+  QFont bold = font;
+  bold.setBold(true);
+  for (const auto& [first, last] : bands)
+    for (int top = 0; top < std::max(rows, 1); top += per_page) {
+      if (pages++ && !printer.newPage()) return pages - 1;
+      int x = 0, y = 0;
+      p.setFont(bold);
+      p.drawRect(0, 0, number_w, row_h);
+      x = number_w;
+      for (int c = first; c <= last; ++c) {
+        const QRect cell(x, y, widths[std::size_t(c)], row_h);
+        p.drawRect(cell);
+        p.drawText(cell.adjusted(fm.averageCharWidth(), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   d.name(std::size_t(c)));
+        x += widths[std::size_t(c)];
+      }
+      for (int r = top; r < std::min(rows, top + per_page); ++r) {
+        y += row_h;
+        p.setFont(bold);
+        const QRect number(0, y, number_w, row_h);
+        p.drawRect(number);
+        p.drawText(number, Qt::AlignCenter, QString::number(r + 1));
+        p.setFont(font);
+        x = number_w;
+        for (int c = first; c <= last; ++c) {
+          const QRect cell(x, y, widths[std::size_t(c)], row_h);
+          p.drawRect(cell);
+          p.drawText(cell.adjusted(0, 0, -fm.averageCharWidth(), 0),
+                     Qt::AlignVCenter | Qt::AlignRight, d.text(std::size_t(r), std::size_t(c)));
+          x += widths[std::size_t(c)];
+        }
+      }
+    }
+  p.end();
+  return pages;
+}
+
+bool CGridView::printCommand(const QString& title) {
+  QPrinter printer;
+  printer.setDocName(title.isEmpty() ? title_ : title);
+  QPrintDialog dialog(&printer, this);
+  if (run_modal_dialog(dialog) != QDialog::Accepted) return false;
+  return PrintTo(printer) > 0;
+}
+
+void CGridView::PrintPreview() {
+  QPrintPreviewDialog preview(this);
+  preview.setWindowTitle(tr("Print Preview"));
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+          [this](QPrinter* printer) { PrintTo(*printer); });
+  run_modal_dialog(preview);
 }
 
 void CGridView::LoadIntoEngine() {
@@ -305,22 +508,22 @@ void CGridView::ReadGeneratedVariable() {
 }
 
 void CGridView::OnCreateNewGraph() {
-  if (rowCount() < 2) return;
+  if (!DataCommandEnabled(datacmd::CreateNewGraph, menuState())) return;
   grid_->commitPendingEdit();
-  NewGraphAnswers answers;
-  answers.graph_type = 1;
-  answers.line_style = 2;
-  answers.add_to_workspace = false;
-  for (std::size_t c : grid_->SelectedColumns()) {
-    const QString name = grid_->dataset().name(c).trimmed();
-    if (!name.isEmpty()) answers.chosen << name;
+  CWizardGraphNew wizard(this);
+  const Dataset& d = grid_->dataset();
+  for (std::size_t c = 0; c < d.columnCount(); ++c) {
+    const QString name = d.name(c).trimmed();
+    if (!name.isEmpty()) wizard.data.m_strAvailable += name + "\n";
   }
-  const QString refused =
-      CheckNewGraphAnswers(answers, "1", QString::number(rowCount()), rowCount());
-  if (!refused.isEmpty()) {
-    show_message(this, QMessageBox::Information, refused);
-    return;
-  }
+  // The selected columns are offered selected, ready to be added.
+  for (std::size_t c : grid_->SelectedColumns()) wizard.data.preselected << d.name(c).trimmed();
+  wizard.data.m_nBegin = 1;
+  wizard.data.m_nEnd = rowCount();
+  wizard.m_nMaxObservations = rowCount();
+  wizard.data.m_bAddToWorkspace = 1;
+  if (run_modal_dialog(wizard) != QDialog::Accepted) return;
+  const NewGraphAnswers answers = wizard.answers();
   const QString folder = context_ ? context_->folders.TempFolder : QDir::tempPath() + '/';
   QString error;
   const QString script =
@@ -329,7 +532,7 @@ void CGridView::OnCreateNewGraph() {
     show_message(this, QMessageBox::Critical, error);
     return;
   }
-  if (services_.open_graph) services_.open_graph(script);
+  if (services_.open_graph) services_.open_graph(script, answers.add_to_workspace);
 }
 
 bool CGridView::canCopy() const { return grid_->selectionModel()->hasSelection(); }

@@ -9,9 +9,12 @@
 #include <functional>
 
 #include "frontend/app/document_registry.hpp"
+#include "frontend/app/workspace_items.hpp"
 #include "frontend/data/data_grid.hpp"
+#include "frontend/data/data_menu.hpp"
 #include "frontend/data/dataset_engine.hpp"
 
+class QPrinter;
 class QToolBar;
 
 namespace vk::fe {
@@ -19,15 +22,27 @@ namespace vk::fe {
 struct WindowContext;
 
 struct GridWindowServices {
-  // Draws a graph script the program wrote and opens it in a graph window.
-  std::function<void(const QString& script)> open_graph;
+  // Draws a graph script the program wrote and opens it in a graph window,
+  // which adds it to the workspace when asked to.
+  std::function<void(const QString& script, bool add_to_workspace)> open_graph;
   // Adds a path to the recent-file list.
   std::function<void(const QString& path)> add_recent;
-  // Adds a file to the workspace (location, title, type); unset while the
-  // program has no workspace hook: a snapshot is then only written.
-  std::function<void(const QString& path, const QString& title, const QString& type)>
-      add_to_workspace;
+  // The workspace; while unset a snapshot is only written and Add to
+  // Workspace stays disabled.
+  WorkspaceItems workspace;
+  // Asks for a path to save to (title, filter, start path); a file dialog
+  // when unset.
+  std::function<QString(const QString& title, const QString& filter, const QString& start)>
+      ask_save_path;
+  // Chooses the worksheet of a workbook: the index of the sheet (names in
+  // the workbook's order) and whether its first row names the columns; false
+  // when cancelled. The sheet dialog when unset.
+  std::function<bool(const QStringList& sheets, int& sheet, bool& first_row_names)> choose_sheet;
 };
+
+// The sheet dialog of a workbook ("Select Excel Table"): false when cancelled.
+bool ChooseWorkbookSheet(QWidget* parent, const QStringList& sheets, int& sheet,
+                         bool& first_row_names);
 
 class CGridView : public QWidget, public DocumentCommands {
   Q_OBJECT
@@ -79,6 +94,19 @@ class CGridView : public QWidget, public DocumentCommands {
   void OnCreateNewGraph();
   // Asks to save a modified dataset; true (the window closes) in every case.
   bool SaveModified();
+  // Add to Workspace: the dataset (written to a data file first when it came
+  // from a csv file or a workbook) joins the workspace's Data folder with
+  // automatic READ on.
+  bool OnAddToWorkspace();
+  // A data file to write a dataset read from another format to: true at once
+  // for a data file, else the name the user gives (false when cancelled).
+  bool ImportDataFile(const QString& path);
+  // What the Data menu's commands are enabled by.
+  DataMenuState menuState() const;
+  // Prints the grid: headings and row numbers on every page, the rows in
+  // pages down and the columns in bands across; the number of pages.
+  int PrintTo(QPrinter& printer);
+  void PrintPreview();
 
   DocumentKind documentKind() const override { return DocumentKind::Grid; }
   bool canCopy() const override;
@@ -92,6 +120,12 @@ class CGridView : public QWidget, public DocumentCommands {
   bool canSave() const override { return grid_->model()->isModified(); }
   bool saveCommand() override { return SaveDocument(); }
   bool saveAsCommand() override { return SaveDocumentAs(); }
+  bool canPrint() const override { return rowCount() > 0 && columnCount() > 0; }
+  bool printCommand(const QString& title) override;
+  bool canPrintPreview() const override { return canPrint(); }
+  void printPreviewCommand() override { PrintPreview(); }
+  bool canAddToWorkspace() const override;
+  bool addToWorkspaceCommand() override { return OnAddToWorkspace(); }
   QString documentTitle() const override { return title_; }
 
  protected:
@@ -100,6 +134,7 @@ class CGridView : public QWidget, public DocumentCommands {
  private:
   void updateCommands();
   QString askSavePath(bool alternative);
+  QString askPath(const QString& title, const QString& filter, const QString& start);
 
   WindowContext* context_;
   GridWindowServices services_;

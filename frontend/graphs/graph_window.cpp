@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -69,6 +71,7 @@ bool CGraphView::OnOpenDocument(const QString& script, bool opened_from_file) {
   int from_file = opened_from_file ? 1 : 0, add = 0;
   state_.InitialUpdate(script, services_.current_size, services_.current_font_size,
                        services_.line_thickness, from_file, add);
+  document_path_ = script;
   picture_ = GraphPicturePath(script);
   updateChecks();
   return Reload();
@@ -185,8 +188,57 @@ void CGraphView::OnCreateSnapshot() {
   const QString path = GraphViewState::SnapshotPath(state_.scriptPath());
   const QString written = GnuplotScript::CopyWithDataTo(state_.scriptPath(), path, true);
   if (written.isEmpty()) return;
-  if (services_.add_to_workspace)
-    services_.add_to_workspace(written, QFileInfo(written).fileName(), "Graph");
+  if (services_.workspace.add_item)
+    services_.workspace.add_item(written, QFileInfo(written).fileName(), "Graph", 0);
+}
+
+bool CGraphView::canAddToWorkspace() const {
+  const bool busy = services_.busy && services_.busy();
+  return services_.workspace.usable() && state_.CanAddToWorkspace(busy ? 1 : 0);
+}
+
+bool CGraphView::OnAddToWorkspace() {
+  if (!canAddToWorkspace() || !services_.workspace.ensureFile()) return false;
+  const WorkspaceItems& ws = services_.workspace;
+  QString path = document_path_;
+  if (!state_.ownFile()) {
+    const QString filter = tr("VOSKET Graphs (*.gnu)");
+    const QString title = tr("Enter a name for the Graph file.");
+    path = services_.ask_save_path ? services_.ask_save_path(title, filter)
+                                   : QFileDialog::getSaveFileName(this, title, QString(), filter);
+    if (path.isEmpty()) return false;
+    const QFileInfo info(path);
+    if (info.suffix().compare("gnu", Qt::CaseInsensitive) != 0)
+      path = QDir(info.path()).filePath(info.completeBaseName() + ".gnu");
+  }
+  const QString name = QFileInfo(path).fileName();
+  if (ws.contains_location(path)) {
+    show_message(this, QMessageBox::Warning, tr("This item already exists in the Workspace."));
+    return false;
+  }
+  if (ws.contains_title(name)) {
+    show_message(this, QMessageBox::Warning,
+                 tr("An item with this name already exists in the Workspace.  Please save with a "
+                    "different file name and add to the Workspace again."));
+    return false;
+  }
+  if (!state_.ownFile()) {
+    // The window goes on rendering its own script; the copy is the item.
+    // An item whose file was never written would be of no use.
+    if (!state_.CopyScriptTo(document_path_, path, false)) {
+      show_message(this, QMessageBox::Warning,
+                   tr("The graph could not be written to %1.").arg(QDir::toNativeSeparators(path)));
+      return false;
+    }
+    state_.MarkOwnFile();
+    document_path_ = path;
+    setTitle(name);
+    if (services_.add_recent) services_.add_recent(path);
+    Reload();
+  }
+  ws.add_item(path, name, "Graph", 0);
+  state_.MarkInWorkspace();
+  return true;
 }
 
 bool CGraphView::saveAsCommand() {
@@ -218,6 +270,9 @@ bool CGraphView::SaveTo(const QString& path, bool make_unique) {
   }
   const int copied = state_.CopyScriptTo(state_.scriptPath(), path, make_unique);
   state_.MarkOwnFile();
+  // The graph now stands for the file it was saved as (Add to Workspace adds
+  // that file, not the one the window renders).
+  if (copied == 1 && !make_unique) document_path_ = path;
   Reload();
   return copied == 1;
 }
@@ -230,6 +285,11 @@ bool CGraphView::printCommand(const QString& title) {
   printer.setPageOrientation(QPageLayout::Landscape);
   QPrintDialog dialog(&printer, this);
   if (run_modal_dialog(dialog) != QDialog::Accepted) return false;
+  PrintTo(printer);
+  return true;
+}
+
+void CGraphView::PrintTo(QPrinter& printer) const {
   QPainter p(&printer);
   const QPixmap pm = image_->pixmap();
   const QRect page = p.viewport();
@@ -237,7 +297,17 @@ bool CGraphView::printCommand(const QString& title) {
   p.setViewport(page.x(), page.y(), s.width(), s.height());
   p.setWindow(pm.rect());
   p.drawPixmap(0, 0, pm);
-  return true;
+}
+
+void CGraphView::printPreviewCommand() {
+  QPrinter printer;
+  printer.setDocName(title_);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QPrintPreviewDialog preview(&printer, this);
+  preview.setWindowTitle(tr("Print Preview"));
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+          [this](QPrinter* target) { PrintTo(*target); });
+  run_modal_dialog(preview);
 }
 
 QMenu* CGraphView::buildContextMenu() {

@@ -11,8 +11,10 @@
 #include <functional>
 
 #include "frontend/app/document_registry.hpp"
+#include "frontend/app/workspace_items.hpp"
 #include "frontend/graphs/graph_view_state.hpp"
 
+class QPrinter;
 class QToolBar;
 class QMenu;
 class QAction;
@@ -33,10 +35,15 @@ struct GraphWindowServices {
   QString program_folder;                          // where gnuplot's documents are
   // Opens a data file in a data window under a title (Edit Source Data).
   std::function<void(const QString& path, const QString& title)> open_data;
-  // Adds a file to the workspace (location, title, type); unset while the
-  // program has no workspace hook: a snapshot is then only written.
-  std::function<void(const QString& path, const QString& title, const QString& type)>
-      add_to_workspace;
+  // The workspace the graph is added to; while unset a snapshot is only
+  // written and Add to Workspace stays disabled.
+  WorkspaceItems workspace;
+  // Adds a path to the recent-file list.
+  std::function<void(const QString& path)> add_recent;
+  // Asks for a path to save to (title, filter); a file dialog when unset.
+  std::function<QString(const QString& title, const QString& filter)> ask_save_path;
+  // The program's commands are busy with a console (Add to Workspace waits).
+  std::function<bool()> busy;
 };
 
 class CGraphView : public QWidget, public DocumentCommands {
@@ -68,6 +75,12 @@ class CGraphView : public QWidget, public DocumentCommands {
   void OnGraphProperties();
   void OnEditSourceData();
   void OnCreateSnapshot();
+  // Add to Workspace: the graph's own file, or a copy under a name the user
+  // gives, joins the workspace's Graphs folder; once per window.
+  bool OnAddToWorkspace();
+  // The file the window stands for (its title's file; the script it renders
+  // stays scriptPath()).
+  QString documentPath() const { return document_path_; }
   // Save As (make_unique false) and Export (true): asks for the path.
   void OnSaveAs(bool make_unique);
   // Saves to a chosen path: a .png copies the picture, else the script and its data.
@@ -83,6 +96,12 @@ class CGraphView : public QWidget, public DocumentCommands {
   bool saveAsCommand() override;
   bool canPrint() const override { return hasPicture(); }
   bool printCommand(const QString& title) override;
+  bool canPrintPreview() const override { return hasPicture(); }
+  void printPreviewCommand() override;
+  // Draws the picture on a page, as large as it fits.
+  void PrintTo(QPrinter& printer) const;
+  bool canAddToWorkspace() const override;
+  bool addToWorkspaceCommand() override { return OnAddToWorkspace(); }
   QString documentTitle() const override { return title_; }
 
  protected:
@@ -99,7 +118,7 @@ class CGraphView : public QWidget, public DocumentCommands {
   QScrollArea* scroll_;
   QLabel* image_;
   QAction *grid_action_, *key_action_, *border_action_;
-  QString picture_, title_;
+  QString picture_, title_, document_path_;
 };
 
 }  // namespace vk::fe

@@ -562,11 +562,17 @@ class OutputDocumentsTest : public QObject {
 #ifdef VK_HAVE_SHEETS
     // A workbook's first worksheet, its names row as the headings; the .xls
     // and the .xlsx hold the same sheet (tests/sheets/data/make_fixtures.py).
+    // The sheet dialog is answered with what it offers: the first sheet, names.
+    dialog_answer_ = [](QDialog& d) {
+      return d.objectName() == "SelectExcelTable" ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
     for (const char* name : {"book.xlsx", "book.xls"}) {
       const QString book = QDir(home_.path()).filePath(name);
       QFile::remove(book);
       QVERIFY(QFile::copy(QString(VK_SOURCE_DIR "/tests/sheets/data/") + name, book));
+      dialogs_.clear();
       QCOMPARE(app_->OpenFileByExtension(book), 1);
+      QCOMPARE(dialogs_, QStringList("SelectExcelTable"));
       grid = qobject_cast<CGridView*>(activeWidget());
       QVERIFY2(grid && messages_.isEmpty(), qPrintable(messages_.join('\n')));
       QVERIFY(!grid->isMatrix());

@@ -1,11 +1,15 @@
 // The data window offscreen: its commands through the grid (with the
 // dialogs answered), Save, a new graph from two selected columns, a new
 // matrix, and a 100,000 by 50 dataset that opens and scrolls.
+#include <QCheckBox>
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPrinter>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -21,6 +25,7 @@
 #include "frontend/data/grid_view.hpp"
 #include "frontend/editor/autocomplete.hpp"
 #include "frontend/editor/xml_transform.hpp"
+#include "frontend/graphs/new_graph_wizard.hpp"
 #include "frontend/options/options_pages.hpp"
 
 using namespace vk::fe;
@@ -127,13 +132,36 @@ class GridWindowTest : public QObject {
     CGridView v;
     QVERIFY(v.OnOpenDocument(write("g.vkd", " X Y Z\r\n 1 2 3\r\n 2 4 6\r\n 3 5 7\r\n"), false));
     QString opened;
+    bool add = true;
     GridWindowServices s;
-    s.open_graph = [&](const QString& script) { opened = script; };
+    s.open_graph = [&](const QString& script, bool add_to_workspace) {
+      opened = script;
+      add = add_to_workspace;
+    };
     v.setServices(s);
+    // The wizard offers every heading; the selected columns come selected,
+    // and Add >> takes them.
+    QStringList offered;
+    answer_ = [&](QDialog& d) {
+      auto* w = qobject_cast<CWizardGraphNew*>(&d);
+      if (!w) return int(QDialog::Rejected);
+      w->show();
+      w->OnWizardNext();
+      offered.clear();
+      for (int i = 0; i < w->variablesPage()->available()->count(); ++i)
+        offered << w->variablesPage()->available()->item(i)->text();
+      w->variablesPage()->OnAdd();
+      w->OnWizardNext();
+      w->finalPage()->addBox()->setChecked(false);
+      w->OnWizardFinish();
+      w->hide();
+      return w->result();
+    };
     // One column is not enough.
     v.grid()->selectColumn(0);
     messages_.clear();
     v.OnCreateNewGraph();
+    QCOMPARE(offered, QStringList({"X", "Y", "Z"}));
     QCOMPARE(messages_, QStringList("Please select at least two variables to graph."));
     QVERIFY(opened.isEmpty());
     v.grid()->selectionModel()->select(
@@ -143,10 +171,223 @@ class GridWindowTest : public QObject {
         QItemSelection(v.grid()->model()->index(0, 2), v.grid()->model()->index(2, 2)),
         QItemSelectionModel::Select);
     v.OnCreateNewGraph();
+    answer_ = nullptr;
     QVERIFY(opened.endsWith(".gnu"));
+    QVERIFY(!add);
     const QString data = opened.left(opened.size() - 4) + ".vkd";
     QCOMPARE(read(data), QByteArray("X   Z   \r\n1   3   \r\n2   6   \r\n3   7   \r\n"));
     QVERIFY(read(opened).contains("set xlabel \"X\"\r\nset ylabel \"Z\"\r\n"));
+  }
+
+  void newGraphWizardChecksTheAnswersOnItsPages() {
+    CGridView v;
+    QVERIFY(v.OnOpenDocument(write("w.vkd", " X Y Z\r\n 1 2 3\r\n 2 4 6\r\n 3 5 7\r\n"), false));
+    QString opened;
+    GridWindowServices s;
+    s.open_graph = [&](const QString& script, bool) { opened = script; };
+    v.setServices(s);
+    struct Case {
+      int type;
+      QStringList names;  // added one by one, in this order
+      QString begin, end, message;
+      QByteArray data;  // the data file's first line when the graph is made
+    };
+    const QList<Case> cases = {
+        {2, {"X", "Y"}, "1", "3", "3D Graphs require 3 variables.", {}},
+        {1,
+         {"X", "Y"},
+         "1",
+         "4",
+         "Sample end exceeds that maximum number of data observations.",
+         {}},
+        {1, {"X", "Y"}, "", "3", "Please specify a sample beginning", {}},
+        {1, {"X", "Y"}, "3", "3", "Sample end must be greater than sample beginning.", {}},
+        // The chosen order, not the grid's, makes the columns of the file.
+        {1, {"Z", "X"}, "2", "3", {}, "Z   X   \r\n6   2   \r\n7   3   \r\n"},
+        // A 3-dimensional graph has no names line.
+        {2, {"Y", "X", "Z"}, "1", "2", {}, "2   1   3   \r\n4   2   6   \r\n"},
+    };
+    for (const Case& c : cases) {
+      answer_ = [&](QDialog& d) {
+        auto* w = qobject_cast<CWizardGraphNew*>(&d);
+        w->show();
+        if (c.type == 2) w->typePage()->On3D();
+        w->OnWizardNext();
+        CWizardNewGraphPage2* p = w->variablesPage();
+        for (const QString& name : c.names) {
+          p->available()->clearSelection();
+          p->available()->findItems(name, Qt::MatchExactly).first()->setSelected(true);
+          p->OnAdd();
+        }
+        p->beginEdit()->setText(c.begin);
+        p->endEdit()->setText(c.end);
+        w->OnWizardNext();
+        w->OnWizardFinish();
+        w->hide();
+        return w->result();
+      };
+      messages_.clear();
+      opened.clear();
+      v.OnCreateNewGraph();
+      answer_ = nullptr;
+      QCOMPARE(messages_, c.message.isEmpty() ? QStringList() : QStringList(c.message));
+      QCOMPARE(opened.isEmpty(), c.data.isEmpty());
+      if (!c.data.isEmpty()) {
+        QCOMPARE(read(opened.left(opened.size() - 4) + ".vkd"), c.data);
+        QCOMPARE(read(opened).contains("splot"), c.type == 2);
+      }
+    }
+  }
+
+  void newGraphWizardBackKeepsTheListsAndCancelAsksOnTheLastPage() {
+    CWizardGraphNew w;
+    w.data.m_strAvailable = "A\nB\nC\n";
+    w.data.m_nEnd = 9;
+    w.m_nMaxObservations = 9;
+    w.show();
+    w.OnWizardNext();
+    CWizardNewGraphPage2* p = w.variablesPage();
+    p->available()->selectAll();
+    p->OnAdd();
+    QCOMPARE(p->chosenNames(), QStringList({"A", "B", "C"}));
+    p->chosen()->item(1)->setSelected(true);
+    p->OnRemove();
+    p->endEdit()->setText("5");
+    w.OnWizardNext();
+    // Back on page 2: the lists as they were, the caller's sample again.
+    w.OnWizardBack();
+    QCOMPARE(p->chosenNames(), QStringList({"A", "C"}));
+    QCOMPARE(p->available()->count(), 1);
+    QCOMPARE(p->endEdit()->text(), QString("9"));
+    // Every name chosen: going on and back does not offer them again.
+    p->available()->selectAll();
+    p->OnAdd();
+    w.OnWizardNext();
+    w.OnWizardBack();
+    QCOMPARE(p->available()->count(), 0);
+    w.OnWizardNext();
+    // Cancel on the last page asks; No keeps the wizard.
+    messages_.clear();
+    reply_ = QMessageBox::No;
+    w.reject();
+    QCOMPARE(messages_, QStringList("Are you sure you want to cancel?"));
+    QVERIFY(w.isVisible());
+    reply_ = QMessageBox::Yes;
+    w.reject();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+    // A wizard that never reached its last page closes without asking.
+    CWizardGraphNew early;
+    early.show();
+    messages_.clear();
+    early.reject();
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void addToWorkspaceWritesADataFileFirst() {
+    CGridView v;
+    const QString csv = write("w.csv", "A,B\n1,2\n3,4\n");
+    QVERIFY(v.OnOpenDocument(csv, false));
+    v.setTitle("w.csv");
+    QStringList items, asked;
+    bool has_file = false;
+    QString answer;
+    GridWindowServices s;
+    s.workspace.has_file = [&] { return has_file; };
+    s.workspace.save_workspace = [&] { return has_file = !answer.isEmpty(); };
+    s.workspace.contains_location = [&](const QString& path) {
+      for (const QString& i : items)
+        if (i.startsWith(path + '|')) return true;
+      return false;
+    };
+    s.workspace.contains_title = [](const QString&) { return false; };
+    s.workspace.add_item = [&](const QString& path, const QString& title, const QString& type,
+                               int auto_read) {
+      items << QString("%1|%2|%3|%4").arg(path, title, type).arg(auto_read);
+    };
+    s.ask_save_path = [&](const QString& title, const QString&, const QString&) {
+      asked << title;
+      return answer;
+    };
+    v.setServices(s);
+    QVERIFY(v.canAddToWorkspace());
+    // No workspace file and none given: nothing happens.
+    QVERIFY(!v.OnAddToWorkspace());
+    QVERIFY(items.isEmpty());
+    // A csv dataset is written to the data file the user names.
+    answer = dir_.filePath("w.vkd");
+    QVERIFY(v.OnAddToWorkspace());
+    QCOMPARE(asked, QStringList("Import to VOSKET data file format..."));
+    QCOMPARE(items, QStringList(answer + "|w.vkd|Data|1"));
+    QCOMPARE(read(answer), QByteArray(" A B\r\n 1 2\r\n 3 4\r\n"));
+    QCOMPARE(v.path(), answer);
+    QCOMPARE(v.documentTitle(), QString("w.vkd"));
+    // Once in, the item is not added again.
+    messages_.clear();
+    QVERIFY(!v.OnAddToWorkspace());
+    QCOMPARE(messages_, QStringList("This item already exists in the workspace"));
+    QCOMPARE(items.size(), 1);
+  }
+
+  void workbookSheetIsChosenWhenOpened() {
+    const QString book = QString(VK_SOURCE_DIR) + "/tests/sheets/data/r_book.xlsx";
+    const DatasetLoad second = LoadDataset(book, {false, 1, FirstRowNames::No});
+    QVERIFY2(second.error.isEmpty(), qPrintable(second.error));
+    QCOMPARE(second.sheet_names.size(), 2);
+    QStringList offered;
+    int choice = 1;
+    GridWindowServices s;
+    int offered_sheet = -1;
+    bool offered_names = false;
+    s.choose_sheet = [&](const QStringList& sheets, int& sheet, bool& names) {
+      offered = sheets;
+      offered_sheet = sheet;
+      offered_names = names;
+      sheet = choice;
+      names = false;
+      return choice >= 0;
+    };
+    CGridView v;
+    v.setServices(s);
+    QVERIFY(v.OnOpenDocument(book, false));
+    QCOMPARE(offered, second.sheet_names);
+    // The first sheet with names comes chosen.
+    QCOMPARE(offered_sheet, 0);
+    QVERIFY(offered_names);
+    QCOMPARE(v.rowCount(), int(second.data.rowCount()));
+    QCOMPARE(v.cellText(0, 0), second.data.text(0, 0));
+    // Cancelled: no window, and no message to show.
+    choice = -1;
+    CGridView cancelled;
+    cancelled.setServices(s);
+    QVERIFY(!cancelled.OnOpenDocument(book, false));
+    QVERIFY(cancelled.GridLoadFailed());
+    QVERIFY(cancelled.error().isEmpty());
+  }
+
+  void printedPagesFollowTheRows() {
+    auto pdf_pages = [](const QString& path) {
+      static const QRegularExpression page("/Type\\s*/Page[^s]");
+      return int(QString::fromLatin1(read(path)).count(page));
+    };
+    auto print = [&](int rows, const QString& name) {
+      CGridView v;
+      v.NewDocument(rows, 3, false);
+      for (int c = 0; c < 3; ++c)
+        v.grid()->model()->mutableDataset().setName(c, QString("C%1").arg(c));
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(dir_.filePath(name));
+      printer.setPageSize(QPageSize(QPageSize::A4));
+      const int pages = v.PrintTo(printer);
+      [&] { QCOMPARE(pdf_pages(dir_.filePath(name)), pages); }();
+      return pages;
+    };
+    const int few = print(5, "few.pdf"), many = print(300, "many.pdf"),
+              more = print(600, "more.pdf");
+    QCOMPARE(few, 1);
+    QVERIFY(many > 1);
+    QVERIFY(more >= 2 * many - 1);
   }
 
   void generateNewVariableStartsTheEngineAndReadsTheColumnBack() {

@@ -4,9 +4,12 @@
 // PNG copies the picture.
 #include "frontend/graphs/graph_window.hpp"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,6 +177,82 @@ class GraphWindowTest : public QObject {
     int w = 0, h = 0;
     QVERIFY(ReadPngSize(png, w, h));
     QCOMPARE(QSize(w, h), view->pictureSize());
+    // Printed, the picture fills one page.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir_.filePath("graph.pdf"));
+    view->PrintTo(printer);
+    static const QRegularExpression page("/Type\\s*/Page[^s]");
+    QCOMPARE(QString::fromLatin1(read(dir_.filePath("graph.pdf"))).count(page), 1);
+    QVERIFY(QString::fromLatin1(read(dir_.filePath("graph.pdf"))).contains("/Image"));
+  }
+
+  void addToWorkspaceOnceUnderTheNameGiven() {
+    std::unique_ptr<CGraphView> view(open("plot \"g.vkd\" using 1:2 with lines\r\n"));
+    QVERIFY(view && view->hasPicture());
+    QStringList items, titles{"TAKEN.GNU"};
+    QString answer = dir_.filePath("taken.txt");
+    GraphWindowServices s;
+    s.render = [](const QString&, const GraphRenderArgs&) { return true; };
+    s.workspace.has_file = [] { return true; };
+    s.workspace.save_workspace = [] { return true; };
+    s.workspace.contains_location = [&](const QString& path) {
+      return items.filter(path + '|').size() > 0;
+    };
+    s.workspace.contains_title = [&](const QString& title) {
+      return titles.contains(title, Qt::CaseInsensitive);
+    };
+    s.workspace.add_item = [&](const QString& path, const QString& title, const QString& type,
+                               int auto_read) {
+      items << QString("%1|%2|%3|%4").arg(path, title, type).arg(auto_read);
+    };
+    s.ask_save_path = [&](const QString& title, const QString&) {
+      return title == "Enter a name for the Graph file." ? answer : QString();
+    };
+    view->setServices(s);
+    // The name the user gives is a .gnu file; a title already in the
+    // workspace (whatever its case) is refused.
+    messages_.clear();
+    QVERIFY(!view->OnAddToWorkspace());
+    QCOMPARE(messages_, QStringList("An item with this name already exists in the Workspace.  "
+                                    "Please save with a different file name and add to the "
+                                    "Workspace again."));
+    QVERIFY(items.isEmpty());
+    // The copy goes with its data to the folder chosen (one that holds the
+    // data file already cannot take it: nothing is added then).
+    answer = dir_.filePath("mine");
+    messages_.clear();
+    QVERIFY(!view->OnAddToWorkspace());
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(items.isEmpty());
+    QVERIFY(QDir(dir_.path()).mkpath("kept"));
+    answer = dir_.filePath("kept/mine");
+    QVERIFY(view->canAddToWorkspace());
+    QVERIFY(view->OnAddToWorkspace());
+    const QString mine = dir_.filePath("kept/mine.gnu");
+    QCOMPARE(read(dir_.filePath("kept/g.vkd")), read(dir_.filePath("g.vkd")));
+    QCOMPARE(items, QStringList(mine + "|mine.gnu|Graph|0"));
+    QCOMPARE(read(mine), read(view->scriptPath()));
+    QCOMPARE(view->documentPath(), mine);
+    QCOMPARE(view->documentTitle(), QString("mine.gnu"));
+    // The window goes on with its own script, and adds only once.
+    QCOMPARE(view->scriptPath(), dir_.filePath("g.gnu"));
+    QVERIFY(!QFile::exists(dir_.filePath("mine.gnu")));
+    QVERIFY(!view->canAddToWorkspace());
+    // A graph opened from its own file adds that file without asking.
+    CGraphView own;
+    answer.clear();
+    own.setServices(s);
+    QVERIFY(own.OnOpenDocument(dir_.filePath("g.gnu"), true));
+    QVERIFY(own.OnAddToWorkspace());
+    QCOMPARE(items.last(), dir_.filePath("g.gnu") + "|g.gnu|Graph|0");
+    // Its location is in now: a second window of it is told so.
+    CGraphView again;
+    again.setServices(s);
+    QVERIFY(again.OnOpenDocument(dir_.filePath("g.gnu"), true));
+    messages_.clear();
+    QVERIFY(!again.OnAddToWorkspace());
+    QCOMPARE(messages_, QStringList("This item already exists in the Workspace."));
   }
 };
 

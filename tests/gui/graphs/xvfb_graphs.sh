@@ -23,6 +23,33 @@ graph_png() { png=$(find "$TMPDIR" -name 'W00.png' 2>/dev/null | head -1) && [[ 
 means_written() { means=$(find "$work" -name means.txt 2>/dev/null | head -1) && [[ -s "$means" ]]; }
 changed_from() { [[ -s "$png" && "$(md5sum <"$png" 2>/dev/null)" != "$1" ]]; }
 
+# Picks a menu item that opens no window and waits until the menus have
+# closed, so that the next key goes to the window.
+menu_pick() {
+  local base
+  base=$(visible_windows)
+  menu_item "$@" || return 1
+  wait_until "the menu to close" eval '(($(visible_windows) <= base))'
+}
+
+# Data > Load data immediately. The item is enabled once the engine is idle;
+# a disabled item leaves the menu open, which is closed to try again.
+load_into_engine() {
+  local base deadline=$((SECONDS + limit))
+  while :; do
+    base=$(visible_windows)
+    menu_item d l || return 1
+    local settle=$((SECONDS + 3))
+    until (($(visible_windows) < base + 1)) || ((SECONDS > settle)); do sleep 0.2; done
+    (($(visible_windows) < base + 1)) && return 0
+    keys Escape Escape
+    ((SECONDS > deadline)) && {
+      echo "  Load data immediately stayed disabled"
+      return 1
+    }
+  done
+}
+
 # Open a data file, edit a cell, add a column and name it, save; load the
 # dataset into the engine and run STATS on it; select two columns and make a
 # new graph; change its title in the properties sheet; save it as PNG.
@@ -40,7 +67,7 @@ scenario_data_to_graph() {
   keys Return
   wait_until "the modified mark" title_has "longley.vkd*" || return 1
   # A column right of EMPLOY, named NEWV, holding 1 to 16 in the first rows.
-  menu_item d i r || return 1
+  menu_pick d i r || return 1
   keys Right
   menu_item d v || return 1
   wait_until "the Rename Variable dialog" find_named "Rename Variable" || return 1
@@ -65,7 +92,7 @@ scenario_data_to_graph() {
     return 1
   }
   # Load it into the engine, then STATS in a new script writes the means.
-  menu_item d l || return 1
+  load_into_engine || return 1
   keys ctrl+n
   wait_until "the new script" title_has "Script" || return 1
   typed "STATS NEWV EMPLOY / MEANS=M"
@@ -102,6 +129,19 @@ scenario_data_to_graph() {
   wait_until "the data window in front" title_has "longley.vkd" || return 1
   keys ctrl+Home shift+Right
   menu_item d c || return 1
+  # The wizard: a 2-dimensional graph; the two selected columns come
+  # selected in the list of variables and Add >> takes them; not added to
+  # the workspace.
+  wait_until "the new-graph wizard" find_named "Create New Graph" || return 1
+  shot wizard_type
+  dialog_keys Return
+  dialog_keys alt+a
+  shot wizard_variables
+  dialog_keys Return
+  dialog_keys alt+a
+  shot wizard_finish
+  dialog_keys Return
+  wait_until "the wizard to close" eval '! find_named "Create New Graph"' || return 1
   wait_until "the graph window" title_is "VOSKET - Graph" || return 1
   wait_until "the graph's picture" graph_png || return 1
   shot new_graph
@@ -130,6 +170,27 @@ scenario_data_to_graph() {
     echo "  the saved picture is not the graph's"
     return 1
   }
+  # Workspace > Add Item to Workspace > Active Document: the untitled
+  # workspace is saved first, then the graph is copied, with its data, under
+  # the name given and joins the workspace.
+  mkdir -p "$data_dir/graphs"
+  menu_item k a a || return 1
+  wait_until "the workspace name dialog" find_named "Select a name for the Workspace..." || return 1
+  dialog_keys ctrl+a
+  typed "$data_dir/study.vkw"
+  dialog_keys Return
+  wait_until "the workspace file" test -s "$data_dir/study.vkw" || return 1
+  wait_until "the graph name dialog" find_named "Enter a name for the Graph file." || return 1
+  dialog_keys ctrl+a
+  typed "$data_dir/graphs/employ"
+  dialog_keys Return
+  wait_until "the graph's own file" test -s "$data_dir/graphs/employ.gnu" || return 1
+  wait_until "the graph's new title" title_is "VOSKET - employ.gnu" || return 1
+  test -s "$data_dir/graphs/W00.vkd" || {
+    echo "  the graph's data did not come with it"
+    return 1
+  }
+  shot graph_in_workspace
   quit
 }
 
