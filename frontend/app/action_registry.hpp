@@ -68,6 +68,7 @@ inline constexpr int Wizards = 5075;
 inline constexpr int WizardsButton = 5280;
 inline constexpr int ShowWelcome = 55301;
 inline constexpr int DemoIntroduction = 55103;
+inline constexpr int DemoConsole = 55104;
 inline constexpr int HelpReferenceManual = 55315;
 inline constexpr int Community = 10088;
 inline constexpr int ShowHideAllDebugWindows = 55204;
