@@ -16,6 +16,8 @@ void SetUpGridWindow(CVOSKETWApp& app, CGridView& view);
 // File > New Dataset... and New Matrix...: the Dimension dialog, then an
 // empty data window.
 void AddNewDatasetCommands(CMainFrame& frame, CVOSKETWApp& app, QMenu* file);
+// The same two commands on the Data menu.
+void AddNewDatasetToDataMenu(CMainFrame& frame, QMenu* data);
 // The grid commands of the Data menu, acting on the active data window.
 void AddGridCommands(CMainFrame& frame, QMenu* data);
 // A variable generation ended: the active data window reads it back (or asks again).

@@ -478,6 +478,7 @@ void CMainFrame::createDataMenu() {
   data->addAction(a.add(
       cmd::WriteOrPrintActiveVariables, tr("&Write or Print Active Variables..."),
       QKeySequence(Qt::Key_F12), [this] { OnWriteOrPrintActiveVariables(); }, engineIdle()));
+  AddNewDatasetToDataMenu(*this, data);
   AddGridCommands(*this, data);
   SetUpWizardWindows(*this, *app_);
 #ifdef VK_HAVE_SQL_WINDOWS
@@ -1273,7 +1274,7 @@ void CMainFrame::createOtherToolBars() {
       if (actions_->action(id)) bar->addAction(actions_->action(id));
     bar->hide();
   };
-  add_bar(tr("Documents"), "DocumentsToolBar", {cmd::FileNew});
+  add_bar(tr("Documents"), "DocumentsToolBar", {cmd::FileNew, cmd::NewDataset, cmd::NewMatrix});
   add_bar(tr("Panes"), "PanesToolBar",
           {cmd::WorkspaceViewer, cmd::ResourcesViewer, cmd::MessagesWindow, cmd::ImmediateWindow,
            cmd::WatchWindow, cmd::TemporaryVariablesWindow});

@@ -7,8 +7,10 @@
 // demonstration.
 #include "frontend/app/workspace_windows.hpp"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -32,6 +34,8 @@
 #include "frontend/app/view_windows.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/app/welcome_dialog.hpp"
+#include "frontend/data/data_grid.hpp"
+#include "frontend/data/grid_view.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
@@ -630,6 +634,41 @@ class WorkspaceWindowsTest : public QObject {
     QVERIFY(app_->actions().trigger(cmd::DemoConsole));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
     QCOMPARE(frame()->consoleView(), console);
+  }
+
+  void newDatasetAndMatrixAskTheirSize() {
+    // The Data menu's commands: the Dimension dialog, then an empty grid of that size.
+    const struct {
+      int command;
+      QString columns, rows;
+      bool opened, matrix;
+    } cases[] = {{cmd::NewDataset, "2", "3", true, false},
+                 {cmd::NewMatrix, "4", "1", true, true},
+                 {cmd::NewDataset, "0", "3", false, false}};
+    for (const auto& c : cases) {
+      bool refused = false;
+      set_dialog_observer([&](QDialog& d) {
+        d.findChild<QLineEdit*>("columns")->setText(c.columns);
+        d.findChild<QLineEdit*>("rows")->setText(c.rows);
+        messages_.clear();
+        for (auto* b : d.findChildren<QPushButton*>())
+          if (b->text().remove('&') == "OK") b->click();
+        refused = !messages_.isEmpty();
+        return refused ? int(QDialog::Rejected) : d.result();
+      });
+      const int before = frame()->documentArea()->subWindowList().size();
+      QVERIFY(app_->actions().trigger(c.command));
+      set_dialog_observer({});
+      QCOMPARE(frame()->documentArea()->subWindowList().size(), before + (c.opened ? 1 : 0));
+      QCOMPARE(refused, !c.opened);
+      if (!c.opened) continue;
+      auto* grid =
+          qobject_cast<CGridView*>(frame()->documentArea()->subWindowList().last()->widget());
+      QVERIFY(grid);
+      QCOMPARE(grid->isMatrix(), c.matrix);
+      QCOMPARE(grid->grid()->model()->columnCount(), c.columns.toInt());
+      QCOMPARE(grid->grid()->model()->rowCount(), c.rows.toInt());
+    }
   }
 };
 
