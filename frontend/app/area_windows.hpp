@@ -19,6 +19,8 @@ WorkspaceItems WorkspaceItemsOf(CVOSKETWApp& app);
 // File > New Dataset... and New Matrix...: the Dimension dialog, then an
 // empty data window.
 void AddNewDatasetCommands(CMainFrame& frame, CVOSKETWApp& app, QMenu* file);
+// The same two commands on the Data menu.
+void AddNewDatasetToDataMenu(CMainFrame& frame, QMenu* data);
 // The grid commands of the Data menu, acting on the active data window.
 void AddGridCommands(CMainFrame& frame, QMenu* data);
 // A variable generation ended: the active data window reads it back (or asks again).

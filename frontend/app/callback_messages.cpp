@@ -450,7 +450,8 @@ void CVOSKMessages::OnStartBanner(const std::string& line) {
   buffer_emptied();
   if (contains(line, "Welcome to VOSKET")) {
     st_.setEngineState(EngineState::Idle);
-    if (st_.StartupMode != 3) st_.StartupMode = 0;
+    // Opening a workspace and the demonstrations keep their mode.
+    if (st_.StartupMode < 3 || st_.StartupMode > 5) st_.StartupMode = 0;
     sink_.signalEngineReady();
   }
 }
@@ -479,8 +480,9 @@ int CVOSKMessages::PutLine(const std::string& raw) {
     st_.OutputBuffer += "\r\n";
     ++st_.OutputLineCount;
   }
-  if (st_.StartupMode == 1 || ((st_.StartupMode == 2 || st_.StartupMode == 3) &&
-                               st_.EngineState == EngineState::NotReady)) {
+  // The start banner; a workspace or a demonstration may open before it ends.
+  if (st_.StartupMode == 1 ||
+      (st_.StartupMode >= 2 && st_.StartupMode <= 5 && st_.EngineState == EngineState::NotReady)) {
     OnStartBanner(line);
     return 1;
   }

@@ -91,9 +91,18 @@ CGridView* active_grid(CMainFrame& frame) {
 }  // namespace
 
 void AddNewDatasetCommands(CMainFrame& frame, CVOSKETWApp&, QMenu* file) {
+  ActionRegistry& a = frame.actions();
   auto* menu = file->addMenu(QObject::tr("New &Data"));
-  menu->addAction(QObject::tr("&Dataset..."), &frame, [&frame] { new_grid(frame, false); });
-  menu->addAction(QObject::tr("&Matrix..."), &frame, [&frame] { new_grid(frame, true); });
+  menu->addAction(
+      a.add(cmd::NewDataset, QObject::tr("&Dataset..."), {}, [&frame] { new_grid(frame, false); }));
+  menu->addAction(
+      a.add(cmd::NewMatrix, QObject::tr("&Matrix..."), {}, [&frame] { new_grid(frame, true); }));
+}
+
+void AddNewDatasetToDataMenu(CMainFrame& frame, QMenu* data) {
+  ActionRegistry& a = frame.actions();
+  data->addAction(QObject::tr("New Datase&t..."), &frame, [&a] { a.trigger(cmd::NewDataset); });
+  data->addAction(QObject::tr("New Matri&x..."), &frame, [&a] { a.trigger(cmd::NewMatrix); });
 }
 
 void SaveModifiedGrids(CMainFrame& frame) {

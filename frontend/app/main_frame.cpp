@@ -35,6 +35,7 @@
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/procedure_chooser.hpp"
 #include "frontend/app/trace_log.hpp"
+#include "frontend/app/view_windows.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/app/watch_values.hpp"
 #include "frontend/app/welcome_dialog.hpp"
@@ -275,9 +276,7 @@ void CMainFrame::createFileMenu() {
                           d->printCommand(sub ? sub->windowTitle() : d->documentTitle());
                         }),
                         documentRule(&DocumentCommands::canPrint)));
-  file->addAction(a.add(cmd::FilePrintPreview, tr("Print Pre&view"), {},
-                        onDocument([](DocumentCommands* d) { d->printPreviewCommand(); }),
-                        documentRule(&DocumentCommands::canPrintPreview)));
+  AddPrintPreviewCommand(*this, file);
   file->addSeparator();
   auto* close_document = a.add(
       cmd::FileClose, tr("&Close"), QKeySequence::Close, [this] { mdi_->closeActiveSubWindow(); },
@@ -468,6 +467,7 @@ void CMainFrame::createRunMenu() {
 void CMainFrame::createViewMenu() {
   auto* view = menuBar()->addMenu(tr("&View"));
   createPaneCommands(view);
+  AddViewLookCommands(*this, view);
   AddOptionsCommand(*this, *app_, view);
   showStateOnOpen(view);
 }
@@ -478,6 +478,7 @@ void CMainFrame::createDataMenu() {
   data->addAction(a.add(
       cmd::WriteOrPrintActiveVariables, tr("&Write or Print Active Variables..."),
       QKeySequence(Qt::Key_F12), [this] { OnWriteOrPrintActiveVariables(); }, engineIdle()));
+  AddNewDatasetToDataMenu(*this, data);
   AddGridCommands(*this, data);
   SetUpWizardWindows(*this, *app_);
 #ifdef VK_HAVE_SQL_WINDOWS
@@ -530,9 +531,12 @@ void CMainFrame::createHelpMenu() {
   auto* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(a.add(cmd::HelpReferenceManual, tr("&Reference Manual (PDF)"), {},
                         [this] { OnHelpReferenceManual(); }));
-  help->addMenu(tr("&Demonstrations"))
-      ->addAction(
-          a.add(cmd::DemoIntroduction, tr("&Introduction"), {}, [this] { OnDemoIntroduction(); }));
+  QMenu* demos = help->addMenu(tr("&Demonstrations"));
+  demos->addAction(
+      a.add(cmd::DemoIntroduction, tr("&Introduction"), {}, [this] { OnDemoIntroduction(); }));
+  demos->addAction(a.add(cmd::DemoConsole, tr("&Console"), {}, [this] {
+    if (WorkspaceWindows* w = app_->workspaceWindows()) w->OnDemoConsole();
+  }));
   help->addAction(a.add(
       cmd::Community, tr("&Community"), {}, [this] { OnCommunity(); },
       [this] { return !communityAddress().isEmpty(); }));
@@ -1163,6 +1167,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   closing_ = true;
+  LeaveFullScreen(*this);
   app_->profile().setString("Settings", "WindowGeometry",
                             QString::fromLatin1(saveGeometry().toBase64()));
   if (WorkspaceWindows* w = app_->workspaceWindows()) w->frameClosing();
@@ -1269,7 +1274,7 @@ void CMainFrame::createOtherToolBars() {
       if (actions_->action(id)) bar->addAction(actions_->action(id));
     bar->hide();
   };
-  add_bar(tr("Documents"), "DocumentsToolBar", {cmd::FileNew});
+  add_bar(tr("Documents"), "DocumentsToolBar", {cmd::FileNew, cmd::NewDataset, cmd::NewMatrix});
   add_bar(tr("Panes"), "PanesToolBar",
           {cmd::WorkspaceViewer, cmd::ResourcesViewer, cmd::MessagesWindow, cmd::ImmediateWindow,
            cmd::WatchWindow, cmd::TemporaryVariablesWindow});

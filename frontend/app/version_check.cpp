@@ -8,35 +8,46 @@
 
 namespace vk::fe {
 
+QByteArray extract_xml(const QByteArray& reply) {
+  const int at = reply.toLower().indexOf("<?xml ");
+  return at < 0 ? QByteArray() : reply.mid(at);
+}
+
 VersionInfo parse_version_reply(const QByteArray& reply) {
-  VersionInfo v;
-  const int start = reply.indexOf('<');
-  if (start < 0) return v;
-  QXmlStreamReader xml(reply.mid(start));
+  // The first top-level VOSKET:Version; its first child named VOSKET:Latest
+  // (in any case) carries the numbers as attributes, a missing one read as 0.
+  QByteArray xml_text = extract_xml(reply.left(kVersionReplyLimit));
+  // The declaration is taken as found, in any case: the reader sees what follows it.
+  const int declaration_end = xml_text.indexOf("?>");
+  if (declaration_end < 0) return {};
+  xml_text.remove(0, declaration_end + 2);
+  QXmlStreamReader xml(xml_text);
   xml.setNamespaceProcessing(false);
-  bool in_version = false, in_latest = false;
-  while (!xml.atEnd()) {
-    xml.readNext();
-    if (xml.isStartElement()) {
-      const QString name = xml.qualifiedName().toString();
-      if (name == "VOSKET:Version")
-        in_version = true;
-      else if (name == "VOSKET:Latest" && in_version)
-        in_latest = true;
-      else if (in_latest && (name == "Major" || name == "Minor" || name == "SubMinor")) {
-        bool ok = false;
-        const int n = xml.readElementText().trimmed().toInt(&ok);
-        if (!ok) return {};
-        (name == "Major" ? v.major : name == "Minor" ? v.minor : v.sub_minor) = n;
-      }
-    } else if (xml.isEndElement()) {
-      const QString name = xml.qualifiedName().toString();
-      if (name == "VOSKET:Latest") in_latest = false;
-      if (name == "VOSKET:Version") in_version = false;
+  while (!xml.atEnd() && !xml.isStartElement()) xml.readNext();
+  if (!xml.isStartElement() || xml.qualifiedName() != QLatin1String("VOSKET:Version")) return {};
+  while (xml.readNextStartElement()) {
+    if (xml.qualifiedName().compare(QLatin1String("VOSKET:Latest"), Qt::CaseInsensitive) != 0) {
+      xml.skipCurrentElement();
+      continue;
     }
+    auto number = [&xml](const char* name) {
+      // Leading digits, as "%d" reads them; anything else is 0.
+      const QString text = xml.attributes().value(QLatin1String(name)).toString().trimmed();
+      int end = 0;
+      if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
+      while (end < text.size() && text[end].isDigit()) ++end;
+      return text.left(end).toInt();
+    };
+    VersionInfo v;
+    v.major = number("Major");
+    v.minor = number("Minor");
+    v.sub_minor = number("SubMinor");
+    // A document cut short before the end of its root gives nothing.
+    while (!xml.atEnd()) xml.readNext();
+    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) return {};
+    return v;
   }
-  if (xml.hasError() && !v.valid()) return {};
-  return v;
+  return {};
 }
 
 QString version_url(const QString& host_setting) {
@@ -64,7 +75,7 @@ bool VersionCheck::start(const QString& host_setting, int timeout_ms) {
   connect(reply, &QNetworkReply::finished, this, [this, reply] {
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) return;  // nothing is shown
-    const VersionInfo v = parse_version_reply(reply->read(64 * 1024));
+    const VersionInfo v = parse_version_reply(reply->read(kVersionReplyLimit));
     if (v.valid()) emit checked(v);
   });
   return true;

@@ -14,8 +14,12 @@ struct VersionInfo {
   bool valid() const { return major >= 0 && minor >= 0 && sub_minor >= 0; }
 };
 
-// Reads the newest version from the reply: the XML part's VOSKET:Version /
-// VOSKET:Latest element with Major, Minor and SubMinor.
+// At most this much of a reply is read.
+inline constexpr int kVersionReplyLimit = 10000;
+// The reply from its first "<?xml " (in any case) on; empty when there is none.
+QByteArray extract_xml(const QByteArray& reply);
+// Reads the newest version from the reply: the Major, Minor and SubMinor
+// attributes of the VOSKET:Latest element under the root VOSKET:Version.
 VersionInfo parse_version_reply(const QByteArray& reply);
 
 // The address asked for a host setting; empty when the check is off or the

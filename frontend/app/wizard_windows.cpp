@@ -6,6 +6,7 @@
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/workspace_windows.hpp"
 #include "frontend/editor/command_text.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
@@ -107,7 +108,9 @@ void SetUpWizardWindows(CMainFrame& frame, CVOSKETWApp& app) {
     const wiz::Delivery d = wiz::BuildWizardCommands(plan.analysis, wizard.parts(), &store);
     const QString text = QString::fromStdString(d.text);
     if (d.insert) frame.OnInsertWizardScript(text, d.new_editor);
-    if (!d.execute) return d.insert ? 0 : 1;
+    if (d.add_item && app.workspaceWindows())
+      app.workspaceWindows()->workspace().AddWizardItem(d.text, d.item_title);
+    if (!d.execute) return d.insert || d.add_item ? 0 : 1;
     // The run's output goes to the wizard's own output window.
     auto& st = app.state();
     if (d.pending_action == 4 && st.PendingAction != PendingAction::ConsoleOpen)

@@ -330,6 +330,13 @@ void WorkspaceWindows::frameClosing() {
   app_.profile().setString("Debug", "WatchVars", q(ws::FormatWatchVars(names)));
 }
 
+namespace {
+const char* const kDemoWarning =
+    "Whilst running a demo normal VOSKET operation is disrupted. Once you have completed the demo "
+    "it is recommended you reset VOSKET by either creating a new workspace, opening another "
+    "workspace or restarting VOSKET.";
+}  // namespace
+
 void WorkspaceWindows::openDemoWorkspace() {
   const QString folder = QDir(app_.folders().TempFolder).filePath("VOSKDemo");
   if (!QDir().mkpath(folder)) return;
@@ -373,6 +380,19 @@ void WorkspaceWindows::openDemoWorkspace() {
     return;
   }
   frame_.OpenScript(intro);
+}
+
+void WorkspaceWindows::OnDemoConsole() {
+  app_.ShowMessageOnce("Options\\Other", "DemoWarningMessage", kDemoWarning,
+                       app_.mutableOptions().DemoWarningOff);
+  RunState& st = app_.state();
+  if (st.PendingAction != PendingAction::ConsoleOpen) frame_.OnConsoleSession();
+  // The demonstration follows what the new console has handed over already.
+  if (st.LineBuffer.empty())
+    app_.run().sendLine("=demo   ");
+  else
+    app_.run().queueInput("=demo   \r\n");
+  st.StartupMode = 4;
 }
 
 }  // namespace vk::fe

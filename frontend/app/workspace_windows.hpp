@@ -43,6 +43,9 @@ class WorkspaceWindows : public QObject {
   // The introduction demonstration: its workspace copied into the temporary
   // folder and opened there, with its introduction script.
   void openDemoWorkspace();
+  // The console demonstration: a warning (until the user asks not to see it
+  // again), a console session, and the engine's demonstration in it.
+  void OnDemoConsole();
 
   // The help view the help commands navigate: the last help window opened
   // and still open, else a new one; brought forward.

@@ -33,24 +33,35 @@ AutoCompleteDocument AutoCompleteDocument::FromWordTables() {
 }
 
 bool AutoCompleteDocument::Load(const QString& path) {
+  // The document's first top-level element named "commands": each child
+  // element is a command, each of its children an option (their element
+  // names do not matter), with the attributes "name" and "description".
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
   QXmlStreamReader xml(&f);
   std::vector<Command> loaded;
-  while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-    if (xml.name() == QLatin1String("Command")) {
+  bool found = false;
+  auto attribute = [&xml](const char* name) {
+    return xml.attributes().value(QLatin1String(name)).toString().toStdString();
+  };
+  while (!found && xml.readNextStartElement()) {
+    if (xml.name() != QLatin1String("commands")) {
+      xml.skipCurrentElement();
+      continue;
+    }
+    found = true;
+    while (xml.readNextStartElement()) {
       Command c;
-      c.name = upper_ascii(xml.attributes().value("name").toString().toStdString());
-      c.description = xml.attributes().value("description").toString().toStdString();
+      c.name = upper_ascii(attribute("name"));
+      c.description = attribute("description");
+      while (xml.readNextStartElement()) {
+        c.options.push_back({upper_ascii(attribute("name")), attribute("description")});
+        xml.skipCurrentElement();
+      }
       loaded.push_back(std::move(c));
-    } else if (xml.name() == QLatin1String("Option") && !loaded.empty()) {
-      loaded.back().options.push_back(
-          {upper_ascii(xml.attributes().value("name").toString().toStdString()),
-           xml.attributes().value("description").toString().toStdString()});
     }
   }
-  if (xml.hasError()) return false;
+  if (!found || xml.hasError()) return false;
   commands = std::move(loaded);
   return true;
 }
@@ -61,13 +72,13 @@ bool AutoCompleteDocument::Save(const QString& path) const {
   QXmlStreamWriter xml(&f);
   xml.setAutoFormatting(true);
   xml.writeStartDocument();
-  xml.writeStartElement("AutoComplete");
+  xml.writeStartElement("commands");
   for (const Command& c : commands) {
-    xml.writeStartElement("Command");
+    xml.writeStartElement("command");
     xml.writeAttribute("name", QString::fromStdString(c.name));
     xml.writeAttribute("description", QString::fromStdString(c.description));
     for (const Option& o : c.options) {
-      xml.writeStartElement("Option");
+      xml.writeStartElement("option");
       xml.writeAttribute("name", QString::fromStdString(o.name));
       xml.writeAttribute("description", QString::fromStdString(o.description));
       xml.writeEndElement();

@@ -438,6 +438,24 @@ void Workspace::UpdateItem(const std::string& location, const std::string& title
   SetModifiedFlag(true);
 }
 
+void Workspace::AddWizardItem(const std::string& command, const std::string& fields) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : fields + '|') {
+    if (c != '|' && c != '?') {
+      piece += c;
+    } else if (!piece.empty()) {
+      pieces.push_back(piece);
+      piece.clear();
+    }
+  }
+  pieces.resize(std::max<std::size_t>(pieces.size(), 3));
+  if (pieces[2].empty())
+    AddItem("", pieces[1], "Analytics", 1, 0, pieces[0], pieces[1], command);
+  else
+    UpdateItem("", pieces[2], "Analytics", pieces[0], pieces[1], command);
+}
+
 int Workspace::RemoveItem(const std::string& title, const std::string& folder_text) {
   const std::string folder = folder_text.compare(0, 9, "Workspace") == 0 ? "Other" : folder_text;
   WorkspaceText = RemoveWorkspaceItem(WorkspaceText, folder, title);

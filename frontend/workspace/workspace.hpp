@@ -115,6 +115,11 @@ class Workspace {
   // not a data item.
   int ToggleAutoRead(const std::string& title, const std::string& parent_text);
   void AddFileAsItem(const std::string& path, int auto_read);
+  // A wizard's command text kept as an Analytics item. fields: the group, the
+  // title and, when the analysis came from an item, that item's title, cut at
+  // the '|' and '?' characters; with an item's title that item is rewritten,
+  // otherwise a new item (its title made unique) is added.
+  void AddWizardItem(const std::string& command, const std::string& fields);
   // The files the user chose to add (an untitled workspace is saved first).
   void AddFilesToWorkspace(const std::vector<std::string>& chosen, int auto_read);
   void AddAnalyticsFolder();

@@ -2,6 +2,7 @@
 // the reading of variable answers, and the line reader.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -268,4 +269,47 @@ TEST(AutoComplete, WrittenFromTheTablesAndReadBack) {
   EXPECT_EQ(back.GetOptionDescription(first, "weight"), "Weights");  // compared without "="
   EXPECT_EQ(back.GetOptionDescription(first, "nosuch"), "");
   EXPECT_FALSE(back.Load(dir.filePath("missing.xml")));
+}
+
+TEST(AutoComplete, TheShippedFileDescribesEveryCommandOfTheTables) {
+  AutoCompleteDocument shipped;
+  ASSERT_TRUE(shipped.Load(VK_SOURCE_DIR "/frontend/resources/AutoComplete.xml"));
+  const AutoCompleteDocument tables = AutoCompleteDocument::FromWordTables();
+  EXPECT_EQ(shipped.GetCommandNames(), tables.GetCommandNames());
+  for (const auto& c : tables.commands) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shipped.GetCommandOptions(c.name), tables.GetCommandOptions(c.name));
+    EXPECT_FALSE(shipped.GetCommandDescription(c.name).empty());
+  }
+  // Words of one command share its text; an option's description names it.
+  EXPECT_EQ(shipped.GetCommandDescription("olsq"), shipped.GetCommandDescription("OLS"));
+  EXPECT_EQ(shipped.GetCommandDescription("ols").rfind("OLS depvar indepvars / options", 0), 0u);
+  EXPECT_EQ(shipped.GetOptionDescription("ols", "predict="),
+            "PREDICT= variable for the predicted values");
+  EXPECT_EQ(shipped.GetOptionDescription("ols", "nosuch"), "");
+}
+
+TEST(AutoComplete, ReadFromTheFirstCommandsElementWhateverItsChildrenAreCalled) {
+  QTemporaryDir dir;
+  auto load = [&dir](const QByteArray& text, AutoCompleteDocument& doc) {
+    QFile f(dir.filePath("a.xml"));
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(text);
+    f.close();
+    return doc.Load(dir.filePath("a.xml"));
+  };
+  AutoCompleteDocument doc;
+  ASSERT_TRUE(
+      load("<?xml version=\"1.0\"?><commands><c name=\"stat\" description=\"STAT "
+           "vars\"><o name=\"beg=\" description=\"first\"/></c><x name=\"read\"/>"
+           "</commands>",
+           doc));
+  EXPECT_EQ(doc.GetCommandNames(), "STAT READ");
+  EXPECT_EQ(doc.GetCommandDescription("Stat"), "STAT vars");
+  EXPECT_EQ(doc.GetOptionDescription("stat", "BEG"), "first");
+  EXPECT_EQ(doc.GetCommandDescription("read"), "");
+  // Without a commands element, or malformed, the document stays as it was.
+  EXPECT_FALSE(load("<AutoComplete><Command name=\"OLS\"/></AutoComplete>", doc));
+  EXPECT_FALSE(load("<commands><c name=\"x\">", doc));
+  EXPECT_EQ(doc.GetCommandNames(), "STAT READ");
 }

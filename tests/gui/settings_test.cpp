@@ -246,21 +246,40 @@ TEST(VersionCheck, OffWithoutAHostAndOnlyOverHttps) {
 }
 
 TEST(VersionCheck, ReplyParsing) {
-  const VersionInfo v = parse_version_reply(
-      "HTTP junk before\n<?xml version=\"1.0\"?><VOSKET:Version><VOSKET:Latest><Major>11</Major>"
-      "<Minor>6</Minor><SubMinor>2</SubMinor></VOSKET:Latest></VOSKET:Version>");
-  EXPECT_TRUE(v.valid());
-  EXPECT_EQ(v.major, 11);
-  EXPECT_EQ(v.minor, 6);
-  EXPECT_EQ(v.sub_minor, 2);
-  EXPECT_FALSE(parse_version_reply("no xml").valid());
-  EXPECT_FALSE(
-      parse_version_reply(
-          "<VOSKET:Version><VOSKET:Latest><Major>x</Major></VOSKET:Latest></VOSKET:Version>")
-          .valid());
-  EXPECT_FALSE(
-      parse_version_reply("<Other><Major>1</Major><Minor>2</Minor><SubMinor>3</SubMinor></Other>")
-          .valid());
+  const struct {
+    const char* reply;
+    int major, minor, sub_minor;  // -1: nothing read
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\n\r\n<?xml version=\"1.0\"?><VOSKET:Version><VOSKET:Latest Major=\"11\" "
+       "Minor=\"6\" SubMinor=\"2\"/></VOSKET:Version>",
+       11, 6, 2},
+      // The declaration in any case; the element's name in any case; only Major.
+      {"junk<?XML version=\"1.0\"?><VOSKET:Version><Other/><vosket:latest Major=\"12\"/>"
+       "</VOSKET:Version>trailing",
+       12, 0, 0},
+      // Numbers read as far as they go.
+      {"<?xml version=\"1.0\"?><VOSKET:Version><VOSKET:Latest Major=\"11x\" Minor=\"beta\" "
+       "SubMinor=\" 3\"/></VOSKET:Version>",
+       11, 0, 3},
+      {"no xml", -1, -1, -1},
+      {"<VOSKET:Version><VOSKET:Latest Major=\"11\"/></VOSKET:Version>", -1, -1, -1},
+      {"<?xml version=\"1.0\"?><Other><VOSKET:Latest Major=\"1\"/></Other>", -1, -1, -1},
+      {"<?xml version=\"1.0\"?><VOSKET:Version><Latest Major=\"1\"/></VOSKET:Version>", -1, -1, -1},
+      // Cut short before the root ends.
+      {"<?xml version=\"1.0\"?><VOSKET:Version><VOSKET:Latest Major=\"11\"/>", -1, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    const VersionInfo v = parse_version_reply(c.reply);
+    EXPECT_EQ(v.major, c.major);
+    EXPECT_EQ(v.minor, c.minor);
+    EXPECT_EQ(v.sub_minor, c.sub_minor);
+  }
+  // Only the first 10000 bytes of a reply count.
+  const QByteArray padded = QByteArray(9990, ' ') + "<?xml version=\"1.0\"?><VOSKET:Version>" +
+                            "<VOSKET:Latest Major=\"11\"/></VOSKET:Version>";
+  EXPECT_FALSE(parse_version_reply(padded).valid());
+  EXPECT_TRUE(parse_version_reply(padded.mid(100)).valid());
 }
 
 }  // namespace

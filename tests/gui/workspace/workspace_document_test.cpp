@@ -240,6 +240,34 @@ TEST_F(Document, RemoveToggleAndUpdate) {
   EXPECT_FALSE(HasItemTitle(stored(path("w.vkw")), "s.vka"));
 }
 
+TEST_F(Document, AWizardKeepsItsCommandAsAnAnalyticsItem) {
+  titled();
+  // group |?| title adds an item; a third field rewrites that item, adding none.
+  doc.AddWizardItem("OLSQ Y C X", "Regression|?|Ordinary Least Squares");
+  doc.AddWizardItem("OLSQ Y C Z", "Regression|?|Ordinary Least Squares");
+  doc.AddWizardItem("PROBIT D C X", "?|Probit|?||Probit Regression|??|Ordinary Least Squares|?|x");
+  doc.AddWizardItem("STATS X", "||Statistics|?|");
+  const Strings titles = GetFolderItemAttributes(doc.WorkspaceText, "Analytics", "title");
+  ASSERT_EQ(titles.size(), 3u);
+  EXPECT_EQ(titles[0], "Ordinary Least Squares");
+  EXPECT_NE(titles[1], titles[0]);
+  EXPECT_NE(titles[1].find("Ordinary Least Squares"), std::string::npos);
+  EXPECT_EQ(titles[2], "Statistics");  // no title: the group names it
+  const struct {
+    std::string title, param1, param2, param3;
+  } expected[] = {
+      {"Ordinary Least Squares", "Probit", "Probit Regression", "PROBIT D C X"},
+      {titles[1], "Regression", "Ordinary Least Squares", "OLSQ Y C Z"},
+      {"Statistics", "Statistics", "", "STATS X"},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.title);
+    EXPECT_EQ(GetItemAttribute(doc.WorkspaceText, "Analytics", e.title, "param1"), e.param1);
+    EXPECT_EQ(GetItemAttribute(doc.WorkspaceText, "Analytics", e.title, "param2"), e.param2);
+    EXPECT_EQ(GetItemAttribute(doc.WorkspaceText, "Analytics", e.title, "param3"), e.param3);
+  }
+}
+
 TEST_F(Document, RenameMovesTheFileAndNeverOverwritesAnother) {
   titled();
   const std::string folder = QDir(dir.path()).path().toStdString() + "/";

@@ -2,29 +2,40 @@
 // opened, its items renamed, removed and added again and the saved file
 // compared; a marked data file read ahead of a run; the Immediate pane's
 // answer in place; the stored watch list; the welcome dialog's workspace
-// buttons.
+// buttons; the introduction workspace at the first start; the themes, full
+// screen and print preview of the View and File menus; the console
+// demonstration.
 #include "frontend/app/workspace_windows.hpp"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
 #include "frontend/app/action_registry.hpp"
 #include "frontend/app/document_registry.hpp"
 #include "frontend/app/engine_host.hpp"
+#include "frontend/app/frame_look.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/run_controller.hpp"
 #include "frontend/app/settings.hpp"
+#include "frontend/app/view_windows.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/app/welcome_dialog.hpp"
+#include "frontend/data/data_grid.hpp"
+#include "frontend/data/grid_view.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
@@ -76,6 +87,8 @@ class WorkspaceWindowsTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(home_.isValid());
+    // No introduction workspace left beside the program by an interrupted run.
+    QDir(QDir(QCoreApplication::applicationDirPath()).filePath("Demo")).removeRecursively();
     qputenv("HOME", home_.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
     set_message_observer(
@@ -478,6 +491,184 @@ class WorkspaceWindowsTest : public QObject {
     QCOMPARE(result, int(CWelcome1::OpenWorkspace));
     QVERIFY(pane()->findItem("more.vkd"));
     app_->profile().setInt("Options\\Environment", "Autoload", 0);
+  }
+
+  void firstStartOpensTheInstalledIntroductionWorkspace() {
+    // The introduction workspace as the install puts it beside the program.
+    const QString demo = QDir(QCoreApplication::applicationDirPath()).filePath("Demo");
+    QDir(demo).removeRecursively();
+    QVERIFY(QDir().mkpath(demo));
+    for (const char* f : {"Demo.vkw", "Introduction.vka"})
+      QVERIFY(QFile::copy(QString(VK_SOURCE_DIR "/frontend/resources/Demo/") + f,
+                          QDir(demo).filePath(f)));
+    QVERIFY(QFile::copy(VK_SOURCE_DIR "/examples/longley.txt", QDir(demo).filePath("longley.txt")));
+    app_->profile().setInt("Options\\Other", "RunDemo", 0);
+    app_->profile().sync();
+    cleanup();
+    init();
+    QDir(demo).removeRecursively();
+    QCOMPARE(app_->profile().getInt("Options\\Other", "RunDemo", 0), 1);
+    QCOMPARE(app_->state().StartupMode, 5);
+    QVERIFY(pane()->tree()->topLevelItem(0)->text(0).startsWith("Workspace: 'Demo"));
+    // Its files were copied into the temporary folder, and the script opened from there.
+    auto* child = frame()->activeScriptFrame();
+    QVERIFY(child);
+    const QString copied = QDir(app_->folders().TempFolder).filePath("VOSKDemo");
+    QCOMPARE(QFileInfo(child->view()->path()).absoluteFilePath(),
+             QFileInfo(QDir(copied).filePath("Introduction.vka")).absoluteFilePath());
+    QVERIFY(QFileInfo::exists(QDir(copied).filePath("longley.txt")));
+    // The data are read ahead of the run: the script runs without a READ of its own.
+    child->OnRun();
+    QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
+                            120000));
+    const QString out = child->view()->TextOutputView->toPlainText();
+    QVERIFY2(out.contains("GNPCAP") && !out.contains("ERROR.."), qPrintable(out));
+    // The next start is a normal one.
+    cleanup();
+    init();
+    QVERIFY(app_->state().StartupMode != 5);
+  }
+
+  void themesAndFullScreen() {
+    ActionRegistry& a = app_->actions();
+    for (int id : {kThemeDark, kThemeClassic, kThemeStandard}) {
+      QVERIFY(a.trigger(id));
+      a.update();
+      QCOMPARE(CurrentTheme(*frame()), id);
+      for (int other : {kThemeStandard, kThemeClassic, kThemeDark})
+        QCOMPARE(a.action(other)->isChecked(), other == id);
+    }
+    // Full screen keeps one toolbar and closes the panes; leaving it brings them back.
+    QToolBar* standard = frame()->toolBar("Standard");
+    QToolBar* close_bar = frame()->findChild<QToolBar*>("FullScreenToolBar");
+    QVERIFY(standard && close_bar);
+    frame()->ShowViewerPanes(true);
+    frame()->ShowDebugPanes(true);
+    QVERIFY(!standard->isHidden() && close_bar->isHidden());
+    QVERIFY(a.trigger(kFullScreenCommand));
+    a.update();
+    QVERIFY(a.action(kFullScreenCommand)->isChecked());
+    QVERIFY(frame()->isFullScreen());
+    QVERIFY(standard->isHidden() && !close_bar->isHidden());
+    for (QDockWidget* d : frame()->findChildren<QDockWidget*>()) QVERIFY(d->isHidden());
+    // A pane opened in full screen stays with full screen.
+    frame()->ShowPane(frame()->immediatePane());
+    QVERIFY(a.trigger(kCloseFullScreenCommand));
+    QVERIFY(!frame()->isFullScreen());
+    QVERIFY(!standard->isHidden() && close_bar->isHidden());
+    for (QDockWidget* d : {frame()->workspacePane(), frame()->messagesPane()})
+      QVERIFY(!d->isHidden());
+    QVERIFY(a.trigger(kFullScreenCommand));
+    QVERIFY(standard->isHidden() && !frame()->immediatePane()->isHidden());
+    QVERIFY(frame()->workspacePane()->isHidden());
+    // Closing from full screen keeps the normal placement.
+    frame()->close();
+    QVERIFY(!frame()->isFullScreen());
+    QWidget probe;
+    QVERIFY(probe.restoreGeometry(QByteArray::fromBase64(
+        app_->profile().getString("Settings", "WindowGeometry").toLatin1())));
+    QVERIFY(!(probe.windowState() & Qt::WindowFullScreen));
+  }
+
+  void printPreviewPagesFollowTheText() {
+    CVOSKETWOutView* out = frame()->NewTextOutputWindow();
+    QVERIFY(out);
+    out->setTitle("Listing");
+    app_->documents().activate(out);
+    out->setFocus();
+    app_->actions().update();
+    QVERIFY(app_->actions().action(cmd::FilePrintPreview)->isEnabled());
+    int pages = -1;
+    set_dialog_observer([&](QDialog& d) {
+      auto* preview = d.findChild<QPrintPreviewWidget*>();
+      if (!preview) return 0;
+      preview->updatePreview();
+      pages = preview->pageCount();
+      return 0;
+    });
+    auto pages_for = [&](int lines) {
+      out->OnClearAll();
+      QString text;
+      for (int i = 1; i <= lines; ++i) text += QString(" LINE %1 OF THE OUTPUT\n").arg(i);
+      out->appendText(text);
+      pages = -1;
+      frame()->ShowViewerPanes(false);
+      app_->actions().trigger(cmd::FilePrintPreview);
+      return pages;
+    };
+    const int few = pages_for(10), some = pages_for(400), many = pages_for(1600);
+    set_dialog_observer({});
+    QCOMPARE(few, 1);
+    QVERIFY2(some > few && many > some,
+             qPrintable(QString("%1 %2 %3").arg(few).arg(some).arg(many)));
+    // Four times the lines, four times the pages (the last page of each partly filled).
+    QVERIFY2(many >= 4 * (some - 1) && many <= 4 * some,
+             qPrintable(QString("%1 %2").arg(some).arg(many)));
+    // The preview ends with the panes shown again.
+    QVERIFY(!frame()->workspacePane()->isHidden());
+    // A script window has no output preview.
+    frame()->OnFileNewScript();
+    app_->actions().update();
+    QVERIFY(!app_->actions().action(cmd::FilePrintPreview)->isEnabled());
+  }
+
+  void consoleDemonstrationWarnsUntilTheBoxIsTicked() {
+    app_->profile().setInt("Options\\Other", "DemoWarningMessage", 0);
+    app_->mutableOptions().DemoWarningOff = false;
+    QVERIFY(app_->actions().trigger(cmd::DemoConsole));
+    QCOMPARE(messages_.value(0).left(36), QString("Whilst running a demo normal VOSKET "));
+    // The observer ticks the box: the warning is not shown again.
+    QCOMPARE(app_->profile().getInt("Options\\Other", "DemoWarningMessage", 0), 1);
+    QCOMPARE(app_->state().StartupMode, 4);
+    CVOSKETWOutView* console = frame()->consoleView();
+    QVERIFY(console);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          console->flushPending();
+          return console->toPlainText().contains("WELCOME TO THE DEMONSTRATION.");
+        },
+        120000));
+    // Again with the console open: no warning, no second console.
+    messages_.clear();
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
+    QVERIFY(app_->actions().trigger(cmd::DemoConsole));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
+    QCOMPARE(frame()->consoleView(), console);
+  }
+
+  void newDatasetAndMatrixAskTheirSize() {
+    // The Data menu's commands: the Dimension dialog, then an empty grid of that size.
+    const struct {
+      int command;
+      QString columns, rows;
+      bool opened, matrix;
+    } cases[] = {{cmd::NewDataset, "2", "3", true, false},
+                 {cmd::NewMatrix, "4", "1", true, true},
+                 {cmd::NewDataset, "0", "3", false, false}};
+    for (const auto& c : cases) {
+      bool refused = false;
+      set_dialog_observer([&](QDialog& d) {
+        d.findChild<QLineEdit*>("columns")->setText(c.columns);
+        d.findChild<QLineEdit*>("rows")->setText(c.rows);
+        messages_.clear();
+        for (auto* b : d.findChildren<QPushButton*>())
+          if (b->text().remove('&') == "OK") b->click();
+        refused = !messages_.isEmpty();
+        return refused ? int(QDialog::Rejected) : d.result();
+      });
+      const int before = frame()->documentArea()->subWindowList().size();
+      QVERIFY(app_->actions().trigger(c.command));
+      set_dialog_observer({});
+      QCOMPARE(frame()->documentArea()->subWindowList().size(), before + (c.opened ? 1 : 0));
+      QCOMPARE(refused, !c.opened);
+      if (!c.opened) continue;
+      auto* grid =
+          qobject_cast<CGridView*>(frame()->documentArea()->subWindowList().last()->widget());
+      QVERIFY(grid);
+      QCOMPARE(grid->isMatrix(), c.matrix);
+      QCOMPARE(grid->grid()->model()->columnCount(), c.columns.toInt());
+      QCOMPARE(grid->grid()->model()->rowCount(), c.rows.toInt());
+    }
   }
 };
 

@@ -4,7 +4,9 @@
 # a data file and a script added from the tree's context menu, the data
 # marked for automatic READ, the script run (its output shows the data it
 # did not read itself), and the workspace loaded again at the next start; the
-# help window from the Help menu, and an example script opened from its link.
+# help window from the Help menu, and an example script opened from its link;
+# the installed program's first start with its introduction workspace; the
+# View menu's Dark theme and Full Screen; a call tip under the mouse.
 #
 #   xvfb_workspace.sh VOSKETW SOURCE_DIR [SCENARIO...]
 #
@@ -123,8 +125,89 @@ scenario_help_viewer() {
   quit
 }
 
+frame_size() { xdotool getwindowgeometry "$main" | awk '/Geometry/ {print $2}'; }
+
+scenario_installed_first_run() {
+  # The build installed into a private prefix, started with a fresh profile.
+  work=$(mktemp -d)
+  export HOME=$work XDG_CONFIG_HOME=$work/config
+  cmake --install "$(dirname "$(dirname "$program")")" --prefix "$work/inst" >"$work/install.txt" 2>&1 || {
+    tail -3 "$work/install.txt"
+    return 1
+  }
+  local installed=$program
+  program=$work/inst/bin/vosketw
+  relaunch
+  local started=$?
+  program=$installed
+  ((started == 0)) || return 1
+  wait_until "the introduction script" title_is "VOSKET - Introduction.vka" || return 1
+  shot installed_first_run
+  if dialog_shows "^Welcome to VOSKET$"; then
+    echo "  the welcome dialog shows over the introduction"
+    return 1
+  fi
+  quit || return 1
+  grep -rqs "RunDemo=1" "$XDG_CONFIG_HOME" || {
+    echo "  RunDemo is not set"
+    return 1
+  }
+  # The next start is an ordinary one: the welcome dialog.
+  program=$work/inst/bin/vosketw
+  relaunch
+  started=$?
+  program=$installed
+  ((started == 0)) || return 1
+  wait_until "the welcome dialog" dialog_shows "^Welcome to VOSKET$" || return 1
+  xdotool windowactivate --sync "$dlg" >/dev/null 2>&1
+  xdotool key Escape
+  quit
+}
+
+scenario_theme_and_full_screen() {
+  start example.vka || return 1
+  wait_until "the script" title_is "VOSKET - example.vka" || return 1
+  local normal
+  normal=$(frame_size)
+  # View > Theme > Dark.
+  menu_item v h d || return 1
+  shot theme_dark
+  # View > Full Screen: the frame covers the screen, without its title bar.
+  menu_item v u || return 1
+  wait_until "full screen" eval '[[ "$(frame_size)" == "1280x1024" ]]' || return 1
+  shot full_screen
+  # The same command leaves it; the frame has its size again.
+  menu_item v u || return 1
+  wait_until "the normal frame" eval '[[ "$(frame_size)" == "$normal" ]]' || return 1
+  menu_item v h s || return 1
+  shot theme_standard
+  quit
+}
+
+scenario_call_tip() {
+  start typed.vka || return 1
+  wait_until "the script" title_is "VOSKET - typed.vka" || return 1
+  # Lines whose words after the first are options of OLS: a tip under the
+  # mouse wherever it rests on them.
+  local i
+  for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
+    keys --delay 5 O L S space
+    xdotool type --delay 5 "LIST LIST LIST LIST LIST LIST LIST LIST LIST LIST LIST LIST LIST LIST"
+    xdotool key Return
+  done
+  local w h before
+  read -r w h < <(xdotool getwindowgeometry "$main" | awk '/Geometry/ {split($2, g, "x"); print g[1], g[2]}')
+  before=$(visible_windows)
+  # The mouse rests on the text until the editor shows the tip.
+  xdotool mousemove --window "$main" $((w / 2 + 80)) 190
+  wait_until "the call tip" eval '(($(visible_windows) > before))' || return 1
+  shot call_tip
+  quit
+}
+
 if (($#)); then
   run_scenarios "$@"
 else
-  run_scenarios workspace_autoread_autoload help_viewer
+  run_scenarios workspace_autoread_autoload help_viewer installed_first_run theme_and_full_screen \
+    call_tip
 fi
