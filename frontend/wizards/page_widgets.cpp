@@ -177,9 +177,13 @@ VariablesPageWidget::VariablesPageWidget(VariablesPage& m, VariableSource source
   for (auto* e : {begin_, end_}) e->setValidator(new QIntValidator(0, 999999999, e));
   sg->addWidget(existing_, 0, 0);
   sg->addWidget(specify_, 1, 0);
-  sg->addWidget(new QLabel(tr("&Beginning:"), sample), 0, 1);
+  auto* begin_label = new QLabel(tr("&Beginning:"), sample);
+  auto* end_label = new QLabel(tr("&End:"), sample);
+  begin_label->setBuddy(begin_);
+  end_label->setBuddy(end_);
+  sg->addWidget(begin_label, 0, 1);
   sg->addWidget(begin_, 0, 2);
-  sg->addWidget(new QLabel(tr("&End:"), sample), 1, 1);
+  sg->addWidget(end_label, 1, 1);
   sg->addWidget(end_, 1, 2);
   grid->addWidget(sample, 4, 2);
   lags_ = new QPushButton(tr("Lags..."), this);
@@ -583,6 +587,14 @@ int AnalyticsSheet::currentId() const {
 void AnalyticsSheet::showPage(int id) {
   for (std::size_t i = 0; i < pages_shown_.size(); ++i)
     if (pages_shown_[i].first == id) tabs_->setCurrentIndex(static_cast<int>(i));
+}
+
+void AnalyticsSheet::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // The first tab takes the keyboard as the sheet opens.
+  if (!shown_)
+    if (WizardPageWidget* w = page(currentId())) w->load();
+  shown_ = true;
 }
 
 void AnalyticsSheet::report(const Refusal& r) { show_refusal(this, r); }

@@ -191,6 +191,9 @@ class AnalyticsSheet : public QDialog {
   // A tab was selected: the pages that follow the variables tab catch up.
   void OnTabChanging();
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
   void report(const Refusal& r);
   void finish(bool run);
@@ -201,6 +204,7 @@ class AnalyticsSheet : public QDialog {
   CommandParts parts_;
   std::vector<std::pair<int, WizardPageWidget*>> pages_shown_;
   bool armed_ = false;  // tab changes run the check once every page exists
+  bool shown_ = false;
   DialogHeaderCtrl* header_;
   QTabWidget* tabs_;
   QPushButton *save_, *close_, *run_;
