@@ -69,75 +69,6 @@ void IntroPageWidget::load() {
 }
 void IntroPageWidget::save() { m_.hide_checked = hide_->isChecked() && hide_->isEnabled(); }
 
-VariableTreeBox::VariableTreeBox(VariableSource source, QWidget* parent)
-    : QWidget(parent), source_(std::move(source)) {
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(tr("Variables available:"), this), 1);
-  get_data_ = new QPushButton(tr("Get Data..."), this);
-  auto* menu = new QMenu(get_data_);
-  menu->addAction(tr("From a file..."), this, &VariableTreeBox::OnFromFile);
-  menu->addAction(tr("Connect (Datalink)..."), this, &VariableTreeBox::OnConnect);
-  get_data_->setMenu(menu);
-  row->addWidget(get_data_);
-  v->addLayout(row);
-  tree_ = new QTreeWidget(this);
-  tree_->setHeaderHidden(true);
-  tree_->setRootIsDecorated(true);
-  tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-  v->addWidget(tree_, 1);
-  FillVariableTree();
-}
-
-void VariableTreeBox::FillVariableTree() {
-  tree_->clear();
-  const QIcon dataset = style()->standardIcon(QStyle::SP_FileIcon);
-  const QIcon system = style()->standardIcon(QStyle::SP_ComputerIcon);
-  for (const VariableTreeNode& n : wiz::FillVariableTree(source_)) {
-    auto* node = new QTreeWidgetItem(tree_, {q(n.text)});
-    node->setIcon(0, n.image == kImageSystem ? system : dataset);
-    QFont bold = node->font(0);
-    bold.setBold(true);
-    node->setFont(0, bold);
-    for (const std::string& c : n.children) new QTreeWidgetItem(node, {q(c)});
-    node->setExpanded(true);
-  }
-  if (tree_->topLevelItemCount() > 0) tree_->scrollToItem(tree_->topLevelItem(0));
-}
-
-TreeItem VariableTreeBox::selectedItem() const {
-  TreeItem t;
-  const auto sel = tree_->selectedItems();
-  if (sel.isEmpty()) return t;
-  const QTreeWidgetItem* it = sel.front();
-  t.text = s(it->text(0));
-  t.has_parent = it->parent() != nullptr;
-  for (int i = 0; i < it->childCount(); ++i) t.children.push_back(s(it->child(i)->text(0)));
-  return t;
-}
-
-bool VariableTreeBox::selectName(const QString& name) {
-  const auto found = tree_->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-  if (found.isEmpty()) return false;
-  tree_->clearSelection();
-  tree_->setCurrentItem(found.front());
-  found.front()->setSelected(true);
-  return true;
-}
-
-void VariableTreeBox::OnFromFile() {
-  if (!source_.add_files) return;
-  const std::string datasets = source_.add_files();
-  if (datasets.empty()) return;
-  source_.datasets = datasets;
-  FillVariableTree();
-}
-
-void VariableTreeBox::OnConnect() {
-  if (source_.connect && source_.connect() && connected) connected();
-}
-
 VariablesPageWidget::VariablesPageWidget(VariablesPage& m, VariableSource source, QWidget* parent)
     : WizardPageWidget(parent), m_(m) {
   auto* grid = new QGridLayout(this);
@@ -430,7 +361,7 @@ WizardPageWidget* make_page_widget(int id, Pages& pages, const std::vector<std::
     case 205:
       return new EndPageWidget(pages.end);
     default:
-      return new FieldPageWidget(page_fields(id, pages, variables));
+      return new FieldPageWidget(page_fields(id, pages, variables), nullptr, &source);
   }
 }
 

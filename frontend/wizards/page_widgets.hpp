@@ -12,7 +12,6 @@
 
 #include "frontend/wizards/command_text.hpp"
 #include "frontend/wizards/field_page.hpp"
-#include "frontend/wizards/variable_tree.hpp"
 #include "frontend/wizards/wizard_frame.hpp"
 #include "frontend/wizards/wizard_run.hpp"
 
@@ -23,7 +22,6 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QTreeWidget;
 
 namespace vk::fe::wiz {
 
@@ -38,29 +36,6 @@ class IntroPageWidget : public WizardPageWidget {
   IntroPage& m_;
   QLabel *title_, *desc1_, *desc2_;
   QCheckBox* hide_;
-};
-
-// The tree of available variables with its "Get Data..." button.
-class VariableTreeBox : public QWidget {
- public:
-  VariableTreeBox(VariableSource source, QWidget* parent = nullptr);
-  QTreeWidget* tree() const { return tree_; }
-  QPushButton* getDataButton() const { return get_data_; }
-  // Rebuilds the tree from the source.
-  void FillVariableTree();
-  // The selected item; an empty text when nothing is selected.
-  TreeItem selectedItem() const;
-  // Selects the item of a variable or node (test and keyboard helper).
-  bool selectName(const QString& name);
-  // After "Connect (Datalink)..." opened a connection.
-  std::function<void()> connected;
-
- private:
-  void OnFromFile();
-  void OnConnect();
-  VariableSource source_;
-  QTreeWidget* tree_;
-  QPushButton* get_data_;
 };
 
 // 204: "Select Variables".

@@ -81,11 +81,25 @@ class WizardWindowTest : public QObject {
       QVERIFY2(k->currentIndex() >= 0, qPrintable(value));
       emit k->activated(k->currentIndex());
     } else if (auto* l = qobject_cast<QListWidget*>(c)) {
+      QPushButton* add = nullptr;
+      for (auto* b : l->parentWidget()->findChildren<QPushButton*>())
+        if (b->text() == "&Add >>") add = b;
+      QVERIFY(add);
+      // A picker of variables chooses from the tree, one name at a time.
+      VariableTreeBox* tree = nullptr;
+      for (QWidget* w : l->parentWidget()->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<VariableTreeBox*>(w)) tree = t;
+      if (tree) {
+        for (const QString& n : value.split(',')) {
+          QVERIFY2(tree->selectName(n), qPrintable(n));
+          add->click();
+        }
+        return;
+      }
       auto* from = l->parentWidget()->findChild<QListWidget*>(l->objectName() + " available");
       QVERIFY(from);
       select(from, value.split(','));
-      for (auto* b : l->parentWidget()->findChildren<QPushButton*>())
-        if (b->text() == "&Add >>") b->click();
+      add->click();
     } else if (auto* g = qobject_cast<QGroupBox*>(c)) {
       auto* r = g->findChild<QRadioButton*>(value);
       QVERIFY2(r, qPrintable(value));
