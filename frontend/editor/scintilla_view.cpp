@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QThread>
 
+#include "frontend/app/action_registry.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/settings.hpp"
 #include "frontend/app/utility.hpp"
@@ -279,7 +280,32 @@ void CScintillaView::contextMenuEvent(QContextMenuEvent* event) {
       ->setEnabled(canClearAll());
   menu.addSeparator();
   menu.addAction(tr("Add / Remove &Breakpoint"), this, &CScintillaView::OnToggleBreakpoint);
+  if (ctx_) {
+    // The command at the caret reopens in its analysis wizard; here the
+    // first word may carry leading '?' and '='.
+    menu.addSeparator();
+    QAction* edit = menu.addAction(tr("Edit Co&mmand..."), this,
+                                   [this] { ctx_->actions.trigger(cmd::EditCommand); });
+    edit->setEnabled(editCommandOffered());
+    menu.setDefaultAction(edit);
+  }
   menu.exec(event->globalPos());
+}
+
+bool CScintillaView::editCommandOffered() const {
+  int line = 0, index = 0;
+  getCursorPosition(&line, &index);
+  std::vector<std::string> script;
+  for (QString l : text().split('\n')) {
+    if (l.endsWith('\r')) l.chop(1);
+    script.push_back(l.toStdString());
+  }
+  const CommandRange r = CommandAt(script, line);
+  if (r.first_line < 0 || r.first_line >= static_cast<int>(script.size())) return false;
+  std::string first = script[r.first_line];
+  const auto word = first.find_first_not_of(" \t?=");
+  first.erase(0, word == std::string::npos ? first.size() : word);
+  return EditCommandEnabled(first + "\r");
 }
 
 // ---------------------------------------------------------------- breakpoints

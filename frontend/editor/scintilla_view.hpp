@@ -127,6 +127,10 @@ class CScintillaView : public QsciScintilla, public DocumentCommands {
   void titleChanged(const QString& title);
   void textNotFound();
 
+ public:
+  // Whether the context menu offers Edit Command for the command at the caret.
+  bool editCommandOffered() const;
+
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

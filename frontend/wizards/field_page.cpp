@@ -9,10 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "frontend/app/message_box.hpp"
@@ -60,8 +63,9 @@ QMessageBox::Icon icon_of(int icon) {
 
 }  // namespace
 
-FieldControls::FieldControls(QWidget* owner, QVBoxLayout* layout, std::vector<Field> fields)
-    : owner_(owner) {
+FieldControls::FieldControls(QWidget* owner, QVBoxLayout* layout, std::vector<Field> fields,
+                             const VariableSource* source)
+    : owner_(owner), source_(source) {
   bound_.reserve(fields.size());
   for (Field& f : fields) bound_.push_back({std::move(f)});
   for (Bound& b : bound_) build(b, layout);
@@ -152,11 +156,20 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
       auto* h = new QHBoxLayout(box);
       h->setContentsMargins(0, 0, 0, 0);
       auto* left = new QVBoxLayout;
-      left->addWidget(new QLabel(QObject::tr("Variables available:"), box));
-      auto* from = new QListWidget(box);
-      from->setObjectName(label + " available");
-      from->setSelectionMode(QAbstractItemView::ExtendedSelection);
-      left->addWidget(from);
+      // A picker of variables chooses from the tree of the workspace's data
+      // and memory; any other from a plain list.
+      VariableTreeBox* tree = nullptr;
+      QListWidget* from = nullptr;
+      if (f.variable_tree && source_) {
+        tree = new VariableTreeBox(*source_, box);
+        left->addWidget(tree);
+      } else {
+        left->addWidget(new QLabel(QObject::tr("Variables available:"), box));
+        from = new QListWidget(box);
+        from->setObjectName(label + " available");
+        from->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        left->addWidget(from);
+      }
       auto* mid = new QVBoxLayout;
       auto* add = new QPushButton(QObject::tr("&Add >>"), box);
       auto* remove = new QPushButton(QObject::tr("<< &Remove"), box);
@@ -175,6 +188,25 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
       h->addLayout(right, 1);
       layout->addWidget(box);
       b.widget = box;
+      if (tree) {
+        b.source = tree->tree();
+        auto add_item = [tree, to, on_change] {
+          std::vector<std::string> list = entries(to);
+          AddVariables(list, tree->selectedItem());
+          to->clear();
+          for (const auto& n : list) to->addItem(q(n));
+          tree->tree()->setFocus();
+          on_change();
+        };
+        auto remove_item = [to, on_change] {
+          qDeleteAll(to->selectedItems());
+          on_change();
+        };
+        QObject::connect(add, &QPushButton::clicked, owner_, add_item);
+        QObject::connect(tree->tree(), &QTreeWidget::itemDoubleClicked, owner_, add_item);
+        QObject::connect(remove, &QPushButton::clicked, owner_, remove_item);
+        break;
+      }
       b.source = from;
       const bool moves = static_cast<bool>(f.set_source);
       auto add_selected = [from, to, moves, on_change] {
@@ -274,7 +306,7 @@ void FieldControls::load() {
         break;
       }
       case Field::Pick: {
-        set_entries(static_cast<QListWidget*>(b.source), f.get_source());
+        if (auto* from = qobject_cast<QListWidget*>(b.source)) set_entries(from, f.get_source());
         set_entries(b.widget->findChild<QListWidget*>(q(f.label)), f.get_list());
         break;
       }
@@ -312,7 +344,8 @@ void FieldControls::save() {
         break;
       case Field::Pick:
         f.set_list(entries(b.widget->findChild<QListWidget*>(q(f.label))));
-        if (f.set_source) f.set_source(entries(static_cast<QListWidget*>(b.source)));
+        if (auto* from = qobject_cast<QListWidget*>(b.source); from && f.set_source)
+          f.set_source(entries(from));
         break;
       default:
         break;
@@ -422,7 +455,8 @@ void FieldDialog::accept() {
   QDialog::accept();
 }
 
-FieldPageWidget::FieldPageWidget(PageFields fields, QWidget* parent) : WizardPageWidget(parent) {
+FieldPageWidget::FieldPageWidget(PageFields fields, QWidget* parent, const VariableSource* source)
+    : WizardPageWidget(parent) {
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(bold_label(q(fields.title), this));
   auto* scroll = new QScrollArea(this);
@@ -430,7 +464,7 @@ FieldPageWidget::FieldPageWidget(PageFields fields, QWidget* parent) : WizardPag
   scroll->setFrameShape(QFrame::NoFrame);
   auto* inner = new QWidget(scroll);
   auto* v = new QVBoxLayout(inner);
-  controls_ = std::make_unique<FieldControls>(inner, v, std::move(fields.fields));
+  controls_ = std::make_unique<FieldControls>(inner, v, std::move(fields.fields), source);
   v->addStretch(1);
   scroll->setWidget(inner);
   // The page asks for room for its controls (a long page scrolls), so that
@@ -446,5 +480,74 @@ void FieldPageWidget::load() {
 }
 
 void FieldPageWidget::save() { controls_->save(); }
+
+VariableTreeBox::VariableTreeBox(VariableSource source, QWidget* parent)
+    : QWidget(parent), source_(std::move(source)) {
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(tr("Variables available:"), this), 1);
+  get_data_ = new QPushButton(tr("Get Data..."), this);
+  auto* menu = new QMenu(get_data_);
+  menu->addAction(tr("From a file..."), this, &VariableTreeBox::OnFromFile);
+  menu->addAction(tr("Connect (Datalink)..."), this, &VariableTreeBox::OnConnect);
+  get_data_->setMenu(menu);
+  row->addWidget(get_data_);
+  v->addLayout(row);
+  tree_ = new QTreeWidget(this);
+  tree_->setHeaderHidden(true);
+  tree_->setRootIsDecorated(true);
+  tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+  v->addWidget(tree_, 1);
+  FillVariableTree();
+}
+
+void VariableTreeBox::FillVariableTree() {
+  tree_->clear();
+  const QIcon dataset = style()->standardIcon(QStyle::SP_FileIcon);
+  const QIcon system = style()->standardIcon(QStyle::SP_ComputerIcon);
+  for (const VariableTreeNode& n : wiz::FillVariableTree(source_)) {
+    auto* node = new QTreeWidgetItem(tree_, {q(n.text)});
+    node->setIcon(0, n.image == kImageSystem ? system : dataset);
+    QFont bold = node->font(0);
+    bold.setBold(true);
+    node->setFont(0, bold);
+    for (const std::string& c : n.children) new QTreeWidgetItem(node, {q(c)});
+    node->setExpanded(true);
+  }
+  if (tree_->topLevelItemCount() > 0) tree_->scrollToItem(tree_->topLevelItem(0));
+}
+
+TreeItem VariableTreeBox::selectedItem() const {
+  TreeItem t;
+  const auto sel = tree_->selectedItems();
+  if (sel.isEmpty()) return t;
+  const QTreeWidgetItem* it = sel.front();
+  t.text = s(it->text(0));
+  t.has_parent = it->parent() != nullptr;
+  for (int i = 0; i < it->childCount(); ++i) t.children.push_back(s(it->child(i)->text(0)));
+  return t;
+}
+
+bool VariableTreeBox::selectName(const QString& name) {
+  const auto found = tree_->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+  if (found.isEmpty()) return false;
+  tree_->clearSelection();
+  tree_->setCurrentItem(found.front());
+  found.front()->setSelected(true);
+  return true;
+}
+
+void VariableTreeBox::OnFromFile() {
+  if (!source_.add_files) return;
+  const std::string datasets = source_.add_files();
+  if (datasets.empty()) return;
+  source_.datasets = datasets;
+  FillVariableTree();
+}
+
+void VariableTreeBox::OnConnect() {
+  if (source_.connect && source_.connect() && connected) connected();
+}
 
 }  // namespace vk::fe::wiz

@@ -13,16 +13,44 @@
 #include <vector>
 
 #include "frontend/wizards/page_fields.hpp"
+#include "frontend/wizards/variable_tree.hpp"
 #include "frontend/wizards/wizard_frame.hpp"
 
+class QPushButton;
+class QTreeWidget;
 class QVBoxLayout;
 
 namespace vk::fe::wiz {
 
+// The tree of available variables with its "Get Data..." button.
+class VariableTreeBox : public QWidget {
+ public:
+  VariableTreeBox(VariableSource source, QWidget* parent = nullptr);
+  QTreeWidget* tree() const { return tree_; }
+  QPushButton* getDataButton() const { return get_data_; }
+  // Rebuilds the tree from the source.
+  void FillVariableTree();
+  // The selected item; an empty text when nothing is selected.
+  TreeItem selectedItem() const;
+  // Selects the item of a variable or node (test and keyboard helper).
+  bool selectName(const QString& name);
+  // After "Connect (Datalink)..." opened a connection.
+  std::function<void()> connected;
+
+ private:
+  void OnFromFile();
+  void OnConnect();
+  VariableSource source_;
+  QTreeWidget* tree_;
+  QPushButton* get_data_;
+};
+
 // The controls of one field list, placed in a layout.
 class FieldControls {
  public:
-  FieldControls(QWidget* owner, QVBoxLayout* layout, std::vector<Field> fields);
+  // source: the names of the pickers that choose from the variable tree.
+  FieldControls(QWidget* owner, QVBoxLayout* layout, std::vector<Field> fields,
+                const VariableSource* source = nullptr);
   void load();
   void save();
   void refreshEnabling();
@@ -42,6 +70,7 @@ class FieldControls {
   };
   void build(Bound& b, QVBoxLayout* layout);
   QWidget* owner_;
+  const VariableSource* source_;
   std::vector<Bound> bound_;
   bool loading_ = false;
 };
@@ -60,7 +89,8 @@ class FieldDialog : public QDialog {
 
 class FieldPageWidget : public WizardPageWidget {
  public:
-  FieldPageWidget(PageFields fields, QWidget* parent = nullptr);
+  FieldPageWidget(PageFields fields, QWidget* parent = nullptr,
+                  const VariableSource* source = nullptr);
   void load() override;
   void save() override;
   QWidget* control(const QString& label) const { return controls_->control(label); }

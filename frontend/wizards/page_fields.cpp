@@ -779,6 +779,7 @@ PageFields page_fields(int id, Pages& pg, const std::vector<std::string>& variab
     case kSelectVariablePage: {
       SelectionPage& s = id == kSelectVariablesPage ? pg.select_variables : pg.select_variable;
       PageFields p{"Select Variables", {pick("Selected variables:", s.selected, variables)}};
+      p.fields.front().variable_tree = true;
       add(p.fields, sample_fields(s.sample));
       return p;
     }

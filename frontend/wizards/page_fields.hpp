@@ -42,6 +42,9 @@ struct Field {
   // move out of it (and back on removal), else the source stays whole.
   std::function<std::vector<std::string>()> get_source;
   std::function<void(const std::vector<std::string>&)> set_source;
+  // Pick: the entries come from the tree of the workspace's data and memory
+  // (when the page has one) instead of get_source.
+  bool variable_tree = false;
   // Combo: the entries when they depend on the model (read at each load).
   std::function<std::vector<std::string>()> get_choices;
   // Enabled while true (read after every change); unset: always enabled.

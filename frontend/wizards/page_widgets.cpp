@@ -10,8 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "frontend/app/message_box.hpp"
@@ -65,16 +69,12 @@ void IntroPageWidget::load() {
 }
 void IntroPageWidget::save() { m_.hide_checked = hide_->isChecked() && hide_->isEnabled(); }
 
-VariablesPageWidget::VariablesPageWidget(VariablesPage& m,
-                                         const std::vector<std::string>& available, QWidget* parent)
+VariablesPageWidget::VariablesPageWidget(VariablesPage& m, VariableSource source, QWidget* parent)
     : WizardPageWidget(parent), m_(m) {
   auto* grid = new QGridLayout(this);
   grid->addWidget(heading(tr("Select Variables"), this), 0, 0, 1, 3);
-  grid->addWidget(new QLabel(tr("Variables available:"), this), 1, 0);
-  available_ = new QListWidget(this);
-  available_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  set_items(available_, available);
-  grid->addWidget(available_, 2, 0, 4, 1);
+  available_ = new VariableTreeBox(std::move(source), this);
+  grid->addWidget(available_, 1, 0, 5, 1);
   auto* add_dep = new QPushButton(tr("A&dd >>"), this);
   auto* add_ind = new QPushButton(tr("&Add >>"), this);
   auto* remove = new QPushButton(tr("<< &Remove"), this);
@@ -108,9 +108,13 @@ VariablesPageWidget::VariablesPageWidget(VariablesPage& m,
   for (auto* e : {begin_, end_}) e->setValidator(new QIntValidator(0, 999999999, e));
   sg->addWidget(existing_, 0, 0);
   sg->addWidget(specify_, 1, 0);
-  sg->addWidget(new QLabel(tr("&Beginning:"), sample), 0, 1);
+  auto* begin_label = new QLabel(tr("&Beginning:"), sample);
+  auto* end_label = new QLabel(tr("&End:"), sample);
+  begin_label->setBuddy(begin_);
+  end_label->setBuddy(end_);
+  sg->addWidget(begin_label, 0, 1);
   sg->addWidget(begin_, 0, 2);
-  sg->addWidget(new QLabel(tr("&End:"), sample), 1, 1);
+  sg->addWidget(end_label, 1, 1);
   sg->addWidget(end_, 1, 2);
   grid->addWidget(sample, 4, 2);
   lags_ = new QPushButton(tr("Lags..."), this);
@@ -139,22 +143,21 @@ VariablesPageWidget::VariablesPageWidget(VariablesPage& m,
   connect(add_dep, &QPushButton::clicked, this, &VariablesPageWidget::addDependent);
   connect(add_ind, &QPushButton::clicked, this, &VariablesPageWidget::addIndependent);
   connect(remove, &QPushButton::clicked, this, &VariablesPageWidget::removeIndependent);
-  connect(available_, &QListWidget::itemDoubleClicked, this, &VariablesPageWidget::addIndependent);
+  connect(available_->tree(), &QTreeWidget::itemDoubleClicked, this,
+          &VariablesPageWidget::addIndependent);
 }
 
 void VariablesPageWidget::addDependent() {
-  // One dependent variable: the selected one replaces it.
-  const auto sel = available_->selectedItems();
-  if (sel.isEmpty()) return;
-  dependent_->clear();
-  dependent_->addItem(sel.front()->text());
-  available_->setFocus();  // the next pick follows from the keyboard
+  std::vector<std::string> dep = items(dependent_);
+  AddDependent(dep, available_->selectedItem());
+  set_items(dependent_, dep);
+  available_->tree()->setFocus();  // the next pick follows from the keyboard
 }
 void VariablesPageWidget::addIndependent() {
-  for (auto* it : available_->selectedItems())
-    if (independent_->findItems(it->text(), Qt::MatchExactly).isEmpty())
-      independent_->addItem(it->text());
-  available_->setFocus();
+  std::vector<std::string> ind = items(independent_);
+  AddVariables(ind, available_->selectedItem());
+  set_items(independent_, ind);
+  available_->tree()->setFocus();
 }
 void VariablesPageWidget::removeIndependent() { qDeleteAll(independent_->selectedItems()); }
 
@@ -181,7 +184,7 @@ void VariablesPageWidget::load() {
   specify_->setChecked(m_.sample.m_SampleChoice == 1);
   begin_->setText(q(m_.sample.m_SampleBegin));
   end_->setText(q(m_.sample.m_SampleEnd));
-  available_->setFocus();
+  available_->tree()->setFocus();
 }
 void VariablesPageWidget::save() {
   m_.dependent = items(dependent_);
@@ -346,37 +349,80 @@ bool wizard_has_widgets(const LaunchPlan& plan) {
   return !plan.wizard_pages.empty();
 }
 
-ProcedureWizard::ProcedureWizard(const LaunchPlan& plan, Pages& pages,
-                                 std::vector<std::string> variables, QWidget* parent)
-    : plan_(plan), pages_(pages), variables_(std::move(variables)), frame_(parent) {
-  for (int id : plan.wizard_pages) {
-    WizardFrame::Factory make;
-    switch (id) {
-      case 202:
-        make = [this] { return new IntroPageWidget(pages_.intro); };
-        break;
-      case 204:
-        make = [this] { return new VariablesPageWidget(pages_.variables, variables_); };
-        break;
-      case kOlsPage:
-        make = [this] { return new OlsPageWidget(pages_.ols); };
-        break;
-      case 205:
-        make = [this] { return new EndPageWidget(pages_.end); };
-        break;
-      default:
-        make = [this, id] { return new FieldPageWidget(page_fields(id, pages_, variables_)); };
-        break;
-    }
-    frame_.addPage(id, std::move(make));
+WizardPageWidget* make_page_widget(int id, Pages& pages, const std::vector<std::string>& variables,
+                                   const VariableSource& source) {
+  switch (id) {
+    case 202:
+      return new IntroPageWidget(pages.intro);
+    case 204:
+      return new VariablesPageWidget(pages.variables, source);
+    case kOlsPage:
+      return new OlsPageWidget(pages.ols);
+    case 205:
+      return new EndPageWidget(pages.end);
+    default:
+      return new FieldPageWidget(page_fields(id, pages, variables), nullptr, &source);
   }
-  auto report = [this](const Refusal& r) {
-    const auto icon = r.icon == 16   ? QMessageBox::Critical
-                      : r.icon == 0  ? QMessageBox::NoIcon
-                      : r.icon == 64 ? QMessageBox::Information
-                                     : QMessageBox::Warning;
-    if (!r.text.empty()) show_message(&frame_, icon, q(r.text));
-  };
+}
+
+QString page_caption(int id) {
+  switch (id) {
+    case 204:
+    case 1520:
+    case 1528:
+      return QObject::tr("Select Variables");
+    case 1559:
+      return QObject::tr("Select Variable");
+    case 207:
+      return QObject::tr("Restrictions");
+    case 208:
+      return QObject::tr("Confidence Intervals");
+    case 209:
+      return QObject::tr("Diagnostics");
+    case 210:
+      return QObject::tr("Hypothesis Tests");
+    case 211:
+      return QObject::tr("Forecasting");
+    case 1551:
+      return QObject::tr("Identification Options");
+    case 1561:
+      return QObject::tr("Estimation Options");
+    case 1566:
+      return QObject::tr("Forecasting Options");
+    case 10015:
+      return QObject::tr("Coefficients");
+    case 10016:
+      return QObject::tr("Equations");
+    case 10017:
+      return QObject::tr("Distribution");
+    default:
+      return QObject::tr("Options");
+  }
+}
+
+namespace {
+void show_refusal(QWidget* parent, const Refusal& r) {
+  const auto icon = r.icon == 16   ? QMessageBox::Critical
+                    : r.icon == 0  ? QMessageBox::NoIcon
+                    : r.icon == 64 ? QMessageBox::Information
+                                   : QMessageBox::Warning;
+  if (!r.text.empty()) show_message(parent, icon, q(r.text));
+}
+}  // namespace
+
+ProcedureWizard::ProcedureWizard(const LaunchPlan& plan, Pages& pages,
+                                 std::vector<std::string> variables, QWidget* parent,
+                                 VariableSource source)
+    : plan_(plan),
+      pages_(pages),
+      variables_(std::move(variables)),
+      source_(std::move(source)),
+      frame_(parent) {
+  if (!source_.read_names && source_.memory == "|")
+    source_.memory = memory_source(variables_).memory;
+  for (int id : plan.wizard_pages)
+    frame_.addPage(id, [this, id] { return make_page_widget(id, pages_, variables_, source_); });
+  auto report = [this](const Refusal& r) { show_refusal(&frame_, r); };
   frame_.afterNext = [this, report](int shown) {
     if (const Check c = PageShown(plan_, pages_, shown, true)) report(*c);
     // The page shows what moving onto it changed (the lists that follow the
@@ -399,5 +445,126 @@ ProcedureWizard::ProcedureWizard(const LaunchPlan& plan, Pages& pages,
   };
   frame_.setWindowTitle(q(plan.caption.empty() ? std::string("Wizard") : plan.caption));
 }
+
+AnalyticsSheet::AnalyticsSheet(const LaunchPlan& plan, Pages& pages,
+                               std::vector<std::string> variables, QWidget* parent,
+                               VariableSource source)
+    : QDialog(parent),
+      plan_(plan),
+      pages_(pages),
+      variables_(std::move(variables)),
+      source_(std::move(source)) {
+  if (!source_.read_names && source_.memory == "|")
+    source_.memory = memory_source(variables_).memory;
+  setWindowTitle(q(plan.caption.empty() ? std::string("Analytics") : plan.caption));
+  setModal(true);
+  auto* top = new QVBoxLayout(this);
+  top->setContentsMargins(0, 0, 0, 11);
+  header_ = new DialogHeaderCtrl(this);
+  header_->SetTitleText(q(plan.analysis.m_Title));
+  header_->SetIcon(QIcon::fromTheme("applications-science",
+                                    style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+  header_->SetDescText(q(plan.description));
+  top->addWidget(header_);
+  tabs_ = new QTabWidget(this);
+  tabs_->setDocumentMode(true);
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(11, 6, 11, 0);
+  body->addWidget(tabs_, 1);
+  top->addLayout(body, 1);
+  // Every page exists before the sheet shows; the first tab is in front.
+  for (int id : plan.sheet_pages) {
+    WizardPageWidget* w = make_page_widget(id, pages_, variables_, source_);
+    // A new data connection ends the sheet (the step wizard stays open).
+    if (auto* v = dynamic_cast<VariablesPageWidget*>(w))
+      v->available()->connected = [this] { reject(); };
+    w->load();
+    pages_shown_.emplace_back(id, w);
+    tabs_->addTab(w, page_caption(id));
+  }
+  tabs_->setCurrentIndex(0);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(11, 0, 11, 0);
+  row->addStretch(1);
+  save_ = new QPushButton(tr("Save"), this);
+  close_ = new QPushButton(tr("Close"), this);
+  run_ = new QPushButton(tr("Run..."), this);
+  for (auto* b : {save_, close_, run_}) {
+    b->setAutoDefault(false);
+    row->addWidget(b);
+  }
+  top->addLayout(row);
+  connect(save_, &QPushButton::clicked, this, &AnalyticsSheet::OnSave);
+  connect(run_, &QPushButton::clicked, this, &AnalyticsSheet::OnRun);
+  connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    if (armed_) OnTabChanging();
+  });
+  armed_ = true;
+}
+
+WizardPageWidget* AnalyticsSheet::page(int id) const {
+  WizardPageWidget* found = nullptr;
+  for (const auto& [pid, w] : pages_shown_)
+    if (pid == id) found = w;
+  return found;
+}
+
+int AnalyticsSheet::currentId() const {
+  const int i = tabs_->currentIndex();
+  return i < 0 ? 0 : pages_shown_[i].first;
+}
+
+void AnalyticsSheet::showPage(int id) {
+  for (std::size_t i = 0; i < pages_shown_.size(); ++i)
+    if (pages_shown_[i].first == id) tabs_->setCurrentIndex(static_cast<int>(i));
+}
+
+void AnalyticsSheet::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // The first tab takes the keyboard as the sheet opens.
+  if (!shown_)
+    if (WizardPageWidget* w = page(currentId())) w->load();
+  shown_ = true;
+}
+
+void AnalyticsSheet::report(const Refusal& r) { show_refusal(this, r); }
+
+void AnalyticsSheet::OnTabChanging() {
+  // The controls of every page into its model, then the pages that follow
+  // the variables tab catch up, and the page now in front shows the result.
+  for (const auto& entry : pages_shown_) entry.second->save();
+  if (const Check c = PageShown(plan_, pages_, currentId(), false)) report(*c);
+  if (WizardPageWidget* w = page(currentId())) w->load();
+}
+
+bool AnalyticsSheet::BuildCommand() {
+  for (const auto& entry : pages_shown_) entry.second->save();
+  parts_ = CommandParts{};
+  FinishContext ctx;
+  ctx.ask = [this](const std::string& question) {
+    if (ask) return ask(question);
+    return show_message(this, QMessageBox::Question, q(question),
+                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
+  if (const Check c = FinishPages(plan_, pages_, parts_, ctx, false)) {
+    report(*c);
+    return false;
+  }
+  return true;
+}
+
+void AnalyticsSheet::finish(bool run) {
+  if (!BuildCommand()) return;
+  parts_.m_Save = 1;
+  parts_.m_Run = run ? 1 : 0;
+  parts_.m_InsertCommands = 0;
+  // The page in front gives up the focus, then every page agrees to finish.
+  if (WizardPageWidget* w = page(currentId()); w && !w->killActive()) return;
+  accept();
+}
+
+void AnalyticsSheet::OnSave() { finish(false); }
+void AnalyticsSheet::OnRun() { finish(true); }
 
 }  // namespace vk::fe::wiz

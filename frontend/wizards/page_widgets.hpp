@@ -21,6 +21,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QTabWidget;
 
 namespace vk::fe::wiz {
 
@@ -40,11 +41,10 @@ class IntroPageWidget : public WizardPageWidget {
 // 204: "Select Variables".
 class VariablesPageWidget : public WizardPageWidget {
  public:
-  VariablesPageWidget(VariablesPage& m, const std::vector<std::string>& available,
-                      QWidget* parent = nullptr);
+  VariablesPageWidget(VariablesPage& m, VariableSource source, QWidget* parent = nullptr);
   void load() override;
   void save() override;
-  QListWidget* availableList() const { return available_; }
+  VariableTreeBox* available() const { return available_; }
   QListWidget* dependentList() const { return dependent_; }
   QListWidget* independentList() const { return independent_; }
   QRadioButton* specifyButton() const { return specify_; }
@@ -60,7 +60,8 @@ class VariablesPageWidget : public WizardPageWidget {
  private:
   VariablesPage& m_;
   QPushButton* lags_;
-  QListWidget *available_, *dependent_, *independent_;
+  VariableTreeBox* available_;
+  QListWidget *dependent_, *independent_;
   QRadioButton *existing_, *specify_;
   QLineEdit *begin_, *end_;
 };
@@ -105,11 +106,20 @@ bool page_has_widget(int page_id);
 // True when every page of a plan's wizard has a widget.
 bool wizard_has_widgets(const LaunchPlan& plan);
 
+// The widget of a page of the plan (intro and final pages included).
+// variables: the names the option pages offer; source: the variable tree's.
+WizardPageWidget* make_page_widget(int page_id, Pages& pages,
+                                   const std::vector<std::string>& variables,
+                                   const VariableSource& source);
+// The text of a page's tab in the analytics sheet.
+QString page_caption(int page_id);
+
 // The step-by-step wizard of one launch: the frame with the plan's pages.
 class ProcedureWizard {
  public:
+  // Without a source the variable tree shows the variables under "System".
   ProcedureWizard(const LaunchPlan& plan, Pages& pages, std::vector<std::string> variables,
-                  QWidget* parent = nullptr);
+                  QWidget* parent = nullptr, VariableSource source = {});
   WizardFrame& frame() { return frame_; }
   // After an accepted run: the collected choices.
   const CommandParts& parts() const { return parts_; }
@@ -121,8 +131,58 @@ class ProcedureWizard {
   const LaunchPlan& plan_;
   Pages& pages_;
   std::vector<std::string> variables_;
+  VariableSource source_;
   CommandParts parts_;
   WizardFrame frame_;
+};
+
+// The analytics sheet of one launch: the plan's sheet pages side by side as
+// tabs under the header banner, with "Save", "Close" and "Run...". Save and
+// Run check every page in the builder's order and, when all pass, close the
+// sheet with the collected choices and the request to store (and run) them.
+class AnalyticsSheet : public QDialog {
+ public:
+  AnalyticsSheet(const LaunchPlan& plan, Pages& pages, std::vector<std::string> variables,
+                 QWidget* parent = nullptr, VariableSource source = {});
+  QTabWidget* tabs() const { return tabs_; }
+  DialogHeaderCtrl* header() const { return header_; }
+  WizardPageWidget* page(int id) const;
+  int currentId() const;
+  // Selects the tab of a page (as a click on it does).
+  void showPage(int id);
+  QPushButton* saveButton() const { return save_; }
+  QPushButton* closeButton() const { return close_; }
+  QPushButton* runButton() const { return run_; }
+  // After an accepted run: the collected choices, m_Save and m_Run included.
+  const CommandParts& parts() const { return parts_; }
+  // Asks a Yes/No question in the checks (question icon).
+  std::function<bool(const std::string&)> ask;
+
+  // Checks every present page and writes the parts; false after the first
+  // failing check (its message has been shown).
+  bool BuildCommand();
+  void OnSave();
+  void OnRun();
+  // A tab was selected: the pages that follow the variables tab catch up.
+  void OnTabChanging();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void report(const Refusal& r);
+  void finish(bool run);
+  const LaunchPlan& plan_;
+  Pages& pages_;
+  std::vector<std::string> variables_;
+  VariableSource source_;
+  CommandParts parts_;
+  std::vector<std::pair<int, WizardPageWidget*>> pages_shown_;
+  bool armed_ = false;  // tab changes run the check once every page exists
+  bool shown_ = false;
+  DialogHeaderCtrl* header_;
+  QTabWidget* tabs_;
+  QPushButton *save_, *close_, *run_;
 };
 
 }  // namespace vk::fe::wiz

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vk::fe::wiz {
 
@@ -127,6 +128,8 @@ void WizardFrame::OnWizardFinish() {
 
 DialogHeaderCtrl::DialogHeaderCtrl(QWidget* parent) : QWidget(parent) {
   setFixedHeight(50);
+  paragraph_.SetText(QString());
+  paragraph_.SetAlignment(0);
   setAutoFillBackground(false);
 }
 
@@ -135,7 +138,7 @@ void DialogHeaderCtrl::SetTitleText(const QString& t) {
   update();
 }
 void DialogHeaderCtrl::SetDescText(const QString& t) {
-  text_ = t;
+  paragraph_.SetText(t);
   update();
 }
 void DialogHeaderCtrl::SetIcon(const QIcon& icon) {
@@ -143,66 +146,48 @@ void DialogHeaderCtrl::SetIcon(const QIcon& icon) {
   update();
 }
 
-QStringList DialogHeaderCtrl::layoutParagraph(const QString& text, const QFontMetrics& fm,
-                                              int width, int height) {
-  const QStringList words = text.split(' ', Qt::SkipEmptyParts);
-  QStringList lines;
-  QString line;
-  const int lh = fm.height();
-  int y = 0;
-  auto fits = [&](const QString& s) { return fm.horizontalAdvance(s) <= width; };
-  for (int i = 0; i < words.size(); ++i) {
-    const QString with = line.isEmpty() ? words[i] : line + ' ' + words[i];
-    if (fits(with)) {
-      line = with;
-      continue;
-    }
-    // The word goes onto the next line when there is room for one.
-    if (!line.isEmpty() && y + 2 * lh <= height) {
-      lines << line;
-      y += lh;
-      line.clear();
-      --i;
-      continue;
-    }
-    // No room: the text is cut with "...".
-    const QString pre = line.isEmpty() ? QString() : line + ' ';
-    if (fits(pre + words[i] + "...") && !line.isEmpty())
-      lines << pre + words[i] + "...";
-    else
-      lines << (line.isEmpty() ? QString("...") : line + "...");
-    return lines;
-  }
-  if (!line.isEmpty()) lines << line;
-  return lines;
+namespace {
+// The banner's fonts: Tahoma 13 pixels, bold for the title.
+QFont banner_font(bool bold) {
+  QFont f("Tahoma");
+  f.setPixelSize(13);
+  f.setBold(bold);
+  return f;
+}
+constexpr int kTextLeft = 50, kTopMargin = 5;
+}  // namespace
+
+std::vector<CParagraph::Line> DialogHeaderCtrl::descLines() const {
+  CParagraph p = paragraph_;
+  const QRect r = rect();
+  p.SetOrigin(r.left() + kTextLeft, r.top() + kTopMargin + 11);
+  p.SetMaxWidth(static_cast<quint16>(std::max(0, r.width() - kTextLeft - 5)));
+  p.SetMaxHeight(static_cast<quint16>(std::max(0, r.height() - kTopMargin)));
+  const QFontMetrics fm(banner_font(false));
+  return p.Layout([&fm](const QString& s) {
+    return CParagraph::Extent{fm.horizontalAdvance(s), fm.height()};
+  });
 }
 
 void DialogHeaderCtrl::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = rect();
+  // A window-coloured band whose only visible edge is a shadow line along
+  // the bottom.
   p.fillRect(r, palette().color(QPalette::Base));
   p.setPen(palette().color(QPalette::Dark));
   p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-  const int left = 50, top = 5;
-  if (!icon_.isNull()) icon_.paint(&p, QRect(top + 4, top + 4, 32, 32));
-  QFont title_font("Tahoma");
-  title_font.setPixelSize(13);
-  title_font.setBold(true);
-  QFont text_font = title_font;
-  text_font.setBold(false);
+  // The icon never moves the texts.
+  if (!icon_.isNull()) icon_.paint(&p, QRect(kTopMargin + 4, kTopMargin + 4, 32, 32));
   p.setPen(palette().color(QPalette::Text));
+  const QFont title_font = banner_font(true);
   p.setFont(title_font);
-  const QFontMetrics tfm(title_font);
-  p.drawText(r.left() + left + 2, r.top() + top + tfm.ascent(), title_);
+  p.drawText(r.left() + kTextLeft + 2, r.top() + kTopMargin + QFontMetrics(title_font).ascent(),
+             title_);
+  const QFont text_font = banner_font(false);
   p.setFont(text_font);
-  const QFontMetrics fm(text_font);
-  const QStringList lines =
-      layoutParagraph(text_, fm, r.width() - left - 5, r.height() - top - 11 - top);
-  int y = r.top() + top + 16;
-  for (const QString& l : lines) {
-    p.drawText(r.left() + left + 2, y + fm.ascent(), l);
-    y += fm.height();
-  }
+  const int ascent = QFontMetrics(text_font).ascent();
+  for (const CParagraph::Line& l : descLines()) p.drawText(l.x, l.y + ascent, l.text);
 }
 
 }  // namespace vk::fe::wiz

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "frontend/wizards/paragraph.hpp"
+
 class QPushButton;
 class QStackedWidget;
 
@@ -83,17 +85,18 @@ class DialogHeaderCtrl : public QWidget {
   void SetDescText(const QString& t);
   void SetIcon(const QIcon& icon);
   QString titleText() const { return title_; }
-  QString descText() const { return text_; }
-  // The description's lines as they are drawn within width x height.
-  static QStringList layoutParagraph(const QString& text, const QFontMetrics& fm, int width,
-                                     int height);
+  QString descText() const { return paragraph_.GetText(); }
+  bool hasIcon() const { return !icon_.isNull(); }
+  // The description's lines as the last paint drew them.
+  std::vector<CParagraph::Line> descLines() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
-  QString title_, text_;
+  QString title_;
   QIcon icon_;
+  CParagraph paragraph_;
 };
 
 }  // namespace vk::fe::wiz

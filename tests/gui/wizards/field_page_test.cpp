@@ -8,8 +8,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <QtTest/QtTest>
 
 #include "frontend/app/message_box.hpp"
@@ -286,7 +288,7 @@ class FieldPageTest : public QObject {
     Pages pages;
     pages.variables.m_Title = "Ordinary Least Squares";
     pages.variables.independent = {"X2", "X1"};
-    VariablesPageWidget w(pages.variables, {"Y", "X1", "X2"});
+    VariablesPageWidget w(pages.variables, memory_source({"Y", "X1", "X2"}));
     w.load();
     QVERIFY(!w.lagsButton()->isEnabled());
     w.independentList()->setCurrentRow(1);
@@ -312,6 +314,43 @@ class FieldPageTest : public QObject {
     QCOMPARE(messages_.size(), refusals);
     QCOMPARE(w.independentList()->item(1)->text(), entry);
     QCOMPARE(QString::fromStdString(pages.variables.independent[1]), entry);
+  }
+
+  // "Get Data...": a file added to the workspace joins the tree as a bold
+  // node above "System"; a new data connection is reported to the page's
+  // container.
+  void getDataRefillsTheTree() {
+    VariableSource src = memory_source({"Y"});
+    src.read_names = [](const std::string& location) {
+      return location == "/d/prices.csv" ? std::string("|P|y|") : std::string("|");
+    };
+    int added = 0, connects = 0;
+    src.add_files = [&added]() -> std::string { return ++added == 1 ? "|/d/prices.csv|" : ""; };
+    src.connect = [&connects] { return ++connects == 2; };
+    VariableTreeBox box(src);
+    QCOMPARE(box.tree()->topLevelItemCount(), 1);
+    int connected = 0;
+    box.connected = [&connected] { ++connected; };
+    QMenu* menu = box.getDataButton()->menu();
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions()[0]->text(), QString("From a file..."));
+    QCOMPARE(menu->actions()[1]->text(), QString("Connect (Datalink)..."));
+    menu->actions()[0]->trigger();
+    QCOMPARE(box.tree()->topLevelItemCount(), 2);
+    QTreeWidgetItem* file = box.tree()->topLevelItem(0);
+    QCOMPARE(file->text(0), QString("prices.csv"));
+    QVERIFY(file->font(0).bold());
+    QCOMPARE(file->childCount(), 2);
+    // y is in the file already: "System" shows no second Y.
+    QCOMPARE(box.tree()->topLevelItem(1)->childCount(), 0);
+    // Nothing added the second time: the tree stays.
+    menu->actions()[0]->trigger();
+    QCOMPARE(box.tree()->topLevelItemCount(), 2);
+    menu->actions()[1]->trigger();
+    QCOMPARE(connected, 0);
+    menu->actions()[1]->trigger();
+    QCOMPARE(connected, 1);
   }
 
   void arimaStageDialogAnswers() {

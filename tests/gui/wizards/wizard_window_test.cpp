@@ -1,8 +1,10 @@
-// The procedure wizard's widgets offscreen, with the real engine: the
-// Analytics menu opens the OLS wizard on the variables in memory; Back, Next
-// and Finish follow the page order; a failing Finish keeps the wizard open
-// with its message; a passing one inserts the command into a script and runs
-// it, and the regression table appears in the wizard's output window.
+// The analysis wizards' widgets offscreen, with the real engine: the
+// procedure chooser opens the OLS step wizard on the variables in memory;
+// Back, Next and Finish follow the page order; a failing Finish keeps the
+// wizard open with its message; a passing one inserts the command into a
+// script and runs it, and the regression table appears in the wizard's
+// output window. The Analytics menu opens the tabbed sheet: Run checks every
+// tab, stores the analysis in the workspace and runs it.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,7 +15,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest/QtTest>
 
 #include "frontend/app/analytics.hpp"
@@ -21,11 +25,13 @@
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/message_box.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/workspace_windows.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/wizards/field_page.hpp"
 #include "frontend/wizards/page_widgets.hpp"
+#include "frontend/workspace/workspace.hpp"
 
 using namespace vk::fe;
 using namespace vk::fe::wiz;
@@ -75,11 +81,25 @@ class WizardWindowTest : public QObject {
       QVERIFY2(k->currentIndex() >= 0, qPrintable(value));
       emit k->activated(k->currentIndex());
     } else if (auto* l = qobject_cast<QListWidget*>(c)) {
+      QPushButton* add = nullptr;
+      for (auto* b : l->parentWidget()->findChildren<QPushButton*>())
+        if (b->text() == "&Add >>") add = b;
+      QVERIFY(add);
+      // A picker of variables chooses from the tree, one name at a time.
+      VariableTreeBox* tree = nullptr;
+      for (QWidget* w : l->parentWidget()->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<VariableTreeBox*>(w)) tree = t;
+      if (tree) {
+        for (const QString& n : value.split(',')) {
+          QVERIFY2(tree->selectName(n), qPrintable(n));
+          add->click();
+        }
+        return;
+      }
       auto* from = l->parentWidget()->findChild<QListWidget*>(l->objectName() + " available");
       QVERIFY(from);
       select(from, value.split(','));
-      for (auto* b : l->parentWidget()->findChildren<QPushButton*>())
-        if (b->text() == "&Add >>") b->click();
+      add->click();
     } else if (auto* g = qobject_cast<QGroupBox*>(c)) {
       auto* r = g->findChild<QRadioButton*>(value);
       QVERIFY2(r, qPrintable(value));
@@ -116,6 +136,13 @@ class WizardWindowTest : public QObject {
       }
     }
     return out + "$END\n";
+  }
+  // Picks variables from the page's tree, one "Add" each.
+  static void pick(VariablesPageWidget* v, const QStringList& names, bool dependent = false) {
+    for (const QString& n : names) {
+      QVERIFY2(v->available()->selectName(n), qPrintable(n));
+      dependent ? v->addDependent() : v->addIndependent();
+    }
   }
   static QStringList entries(QListWidget* l) {
     QStringList v;
@@ -154,7 +181,7 @@ class WizardWindowTest : public QObject {
     app_.reset();
   }
 
-  void olsWizardFromTheAnalyticsMenuRunsOnTheEngine() {
+  void olsStepWizardRunsOnTheEngine() {
     QFile::copy(QStringLiteral(VK_SOURCE_DIR "/examples/longley.txt"),
                 QDir(home_.path()).filePath("longley.txt"));
     // Data in memory: a run that reads Longley's data.
@@ -183,9 +210,13 @@ class WizardWindowTest : public QObject {
         QCOMPARE(w->currentId(), 204);
         auto* vars = dynamic_cast<VariablesPageWidget*>(w->page(204));
         QVERIFY(vars);
-        QVERIFY(entries(vars->availableList()).contains("EMPLOY"));
-        select(vars->availableList(), {"GNP", "POPUL"});
-        vars->addIndependent();
+        // The variables in memory stand under "System".
+        QTreeWidget* tree = vars->available()->tree();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QString("System"));
+        QVERIFY(vars->available()->selectName("EMPLOY"));
+        QCOMPARE(vars->available()->selectedItem().has_parent, true);
+        pick(vars, {"GNP", "POPUL"});
         // Back and Next again: the page shows what was chosen.
         w->backButton()->click();
         QCOMPARE(w->currentId(), 202);
@@ -211,13 +242,15 @@ class WizardWindowTest : public QObject {
         QVERIFY(w->finishButton()->isEnabled() && w->nextButton()->isEnabled());
         w->backButton()->click();
         QCOMPARE(w->currentId(), 204);
-        select(vars->availableList(), {"EMPLOY"});
-        vars->addDependent();
+        pick(vars, {"EMPLOY"}, true);
         w->finishButton()->click();
       }();
       return d.result();
     };
-    QVERIFY(app_->actions().trigger(55351));  // Ordinary Least Squares > Linear Regression
+    // The procedure chooser's road: the step wizard performs the procedure.
+    const int tasks[6] = {1, 0, 0, 0, 0, 0};
+    LaunchFromChooser(frame()->pendingAnalysis(), app_->state(),
+                      app_->folders().TempFolder.toStdString(), "Ordinary Least Squares", tasks);
     QVERIFY(QTest::qWaitFor([&] { return shown; }, 20000));
     QVERIFY(QTest::qWaitFor([&] { return idle(); }, 30000));
     QCOMPARE(messages_.size(), 1);
@@ -241,6 +274,72 @@ class WizardWindowTest : public QObject {
     QVERIFY2(text.contains("OLS ESTIMATION"), qPrintable(text + "|" + output->title()));
     QVERIFY2(text.contains("EMPLOY") && text.contains("GNP") && !text.contains("...ERROR"),
              qPrintable(text));
+  }
+
+  // The Analytics menu's OLS opens the sheet: the banner names the
+  // procedure, every task is a tab, the confidence tab follows the variables
+  // tab when it is selected, a failing check keeps the sheet with its message,
+  // and Run stores the analysis in the workspace and runs it.
+  void olsSheetFromTheAnalyticsMenuStoresAndRuns() {
+    app_->state().setOutputMode(OutputMode::Text);
+    auto* child = frame()->OpenScript(writeFile("data.vka", dataScript("longley")));
+    QVERIFY(child);
+    frame()->clearMessages();
+    child->OnRun();
+    QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
+                            30000));
+    bool shown = false;
+    dialog_answer_ = [&](QDialog& d) {
+      auto* sheet = dynamic_cast<AnalyticsSheet*>(&d);
+      if (!sheet) return int(QDialog::Rejected);
+      shown = true;
+      d.show();
+      [&] {
+        QCOMPARE(sheet->header()->titleText(), QString("Ordinary Least Squares"));
+        QVERIFY(sheet->header()->descText().startsWith("Model, test and forecast"));
+        QVERIFY(!sheet->header()->descLines().empty());
+        QCOMPARE(
+            sheet->saveButton()->text() + sheet->closeButton()->text() + sheet->runButton()->text(),
+            QString("SaveCloseRun..."));
+        QStringList tabs;
+        for (int i = 0; i < sheet->tabs()->count(); ++i) tabs << sheet->tabs()->tabText(i);
+        QCOMPARE(tabs, (QStringList{"Select Variables", "Options", "Diagnostics", "Restrictions",
+                                    "Hypothesis Tests", "Confidence Intervals", "Forecasting"}));
+        QCOMPARE(sheet->currentId(), 204);
+        sheet->runButton()->click();
+        QCOMPARE(messages_, QStringList{"Please select a dependent variable."});
+        QVERIFY(d.isVisible() && d.result() == QDialog::Rejected);
+        auto* vars = dynamic_cast<VariablesPageWidget*>(sheet->page(204));
+        QVERIFY(vars);
+        pick(vars, {"Y"}, true);
+        pick(vars, {"X1", "X2"});
+        sheet->showPage(208);
+        auto* confid = dynamic_cast<FieldPageWidget*>(sheet->page(208));
+        QVERIFY(confid);
+        auto* available = confid->findChild<QListWidget*>("Selected available");
+        QVERIFY(available);
+        QCOMPARE(entries(available), (QStringList{"X1", "X2"}));
+        sheet->runButton()->click();
+      }();
+      return d.result();
+    };
+    QVERIFY(app_->actions().trigger(55351));  // Ordinary Least Squares > Linear Regression
+    QVERIFY(QTest::qWaitFor([&] { return shown; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 30000));
+    QCOMPARE(messages_.size(), 1);
+    const QString stored =
+        QString::fromStdString(app_->workspaceWindows()->workspace().WorkspaceText);
+    QVERIFY2(stored.contains("@@=ols Y X1 X2") && stored.contains("Linear Regression"),
+             qPrintable(stored));
+    CVOSKETWOutView* output = nullptr;
+    for (QMdiSubWindow* sub : frame()->documentArea()->subWindowList())
+      if (auto* o = qobject_cast<CVOSKETWOutView*>(sub->widget()))
+        if (o->title() == "Linear Regression (Output)") output = o;
+    QVERIFY(output);
+    QTest::qWaitFor([&] { return output->toPlainText().contains("OLS ESTIMATION") && idle(); },
+                    30000);
+    const QString text = output->toPlainText();
+    QVERIFY2(text.contains("OLS ESTIMATION") && !text.contains("...ERROR"), qPrintable(text));
   }
 
   void editCommandOpensTheOlsPagesWithTheLinesChoices() {
@@ -322,6 +421,8 @@ class WizardWindowTest : public QObject {
       if (sub->widget() == child) frame()->documentArea()->setActiveSubWindow(sub);
     child->view()->setCursorPosition(line, 1);
     app_->actions().update();
+    // The script's context menu offers the same.
+    QCOMPARE(child->view()->editCommandOffered(), !label.isEmpty());
     if (label.isEmpty()) {
       QVERIFY(!app_->actions().trigger(cmd::EditCommand));
       return;
@@ -352,10 +453,10 @@ class WizardWindowTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return idle(); }, 20000));
   }
 
-  // One procedure of each family from the Analytics menu: the pages are
-  // filled through their controls, Finish inserts the command and the engine
-  // runs it. The text must be what the same choices give typed by hand (the
-  // logic tests run that text on both engines against the typed commands).
+  // One procedure of each family from the Analytics menu: the sheet's tabs
+  // are filled through their controls, "Run..." stores the command in the
+  // workspace and the engine runs it. The text must be what the same choices give typed by hand
+  // (the logic tests run that text on both engines against the typed commands).
   void everyFamilyRunsFromTheAnalyticsMenu_data() {
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("data");
@@ -433,26 +534,25 @@ class WizardWindowTest : public QObject {
         // A page's small dialog: the answers meant for it, then OK.
         for (const QString& a : answers) {
           const QString button = a.section('>', 0, 0), rest = a.section('>', 1);
-          if (!rest.isEmpty() && fd->windowTitle().size() && pending_button_ == button)
-            answer(fd->controls().control(rest.section('=', 0, 0)), rest.section('=', 1));
+          // Another tab's button of the same name opens other fields.
+          QWidget* c = fd->controls().control(rest.section('=', 0, 0));
+          if (!rest.isEmpty() && pending_button_ == button && c) answer(c, rest.section('=', 1));
         }
         fd->accept();
         return int(QDialog::Accepted);
       }
-      auto* w = dynamic_cast<WizardFrame*>(&d);
-      if (!w) return int(QDialog::Rejected);
+      auto* sheet = dynamic_cast<AnalyticsSheet*>(&d);
+      if (!sheet) return int(QDialog::Rejected);
       d.show();
-      for (int guard = 0; guard < 12 && d.isVisible(); ++guard) {
-        const int id = w->currentId();
+      // Every tab in turn, as a user clicks them, then "Run...".
+      for (int i = 0; i < sheet->tabs()->count(); ++i) {
+        sheet->tabs()->setCurrentIndex(i);
+        const int id = sheet->currentId();
         visited << QString::number(id);
-        WizardPageWidget* page = w->page(id);
+        WizardPageWidget* page = sheet->page(id);
         if (auto* v = dynamic_cast<VariablesPageWidget*>(page)) {
-          if (!dependent.isEmpty()) {
-            select(v->availableList(), {dependent});
-            v->addDependent();
-          }
-          select(v->availableList(), independent);
-          v->addIndependent();
+          if (!dependent.isEmpty()) pick(v, {dependent}, true);
+          pick(v, independent);
         }
         if (auto* f = dynamic_cast<FieldPageWidget*>(page)) {
           for (const QString& a : answers) {
@@ -468,27 +568,23 @@ class WizardWindowTest : public QObject {
             }
           }
         }
-        if (w->nextButton()->isEnabled())
-          w->nextButton()->click();
-        else
-          w->finishButton()->click();
       }
+      sheet->runButton()->click();
       return d.result();
     };
     QVERIFY(app_->actions().trigger(action));
     QVERIFY(QTest::qWaitFor([&] { return !visited.isEmpty() || !messages_.isEmpty(); }, 20000));
     QVERIFY(QTest::qWaitFor([&] { return idle(); }, 60000));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
-    QString scripts;
     CVOSKETWOutView* output = nullptr;
-    for (QMdiSubWindow* sub : frame()->documentArea()->subWindowList()) {
-      if (auto* c = qobject_cast<CChildFrame*>(sub->widget())) scripts += c->view()->text();
+    for (QMdiSubWindow* sub : frame()->documentArea()->subWindowList())
       if (auto* o = qobject_cast<CVOSKETWOutView*>(sub->widget()))
         if (o->title().endsWith("(Output)")) output = o;
-    }
-    // The data script stands in front: the message shows the lines after it.
-    QVERIFY2(scripts.contains(command),
-             qPrintable(visited.join(' ') + "\n" + scripts.section("$END", -1)));
+    // The analysis is an item of the workspace's Analytics folder.
+    const QString stored =
+        QString::fromStdString(app_->workspaceWindows()->workspace().WorkspaceText);
+    QVERIFY2(stored.contains("@@=" + command) && stored.contains("Analytics"),
+             qPrintable(visited.join(' ') + "\n" + stored));
     QVERIFY(output);
     QTest::qWaitFor([&] { return output->toPlainText().contains(printed) && idle(); }, 60000);
     const QString text = output->toPlainText();

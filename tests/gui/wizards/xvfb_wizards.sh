@@ -58,36 +58,69 @@ open_wizard() {
   done
 }
 
-# The wizard's text goes into a script and runs: its output window opens
-# beside the script (Ctrl+Tab walks the windows until it is in front).
+# The analysis is stored and runs: its output window opens beside the
+# script (Ctrl+Tab walks the windows until it is in front). Storing it
+# changes the untitled workspace, which asks for a name: it stays untitled.
 output_in_front() {
+  local ask
+  ask=$(xdotool search --onlyvisible --name '^Select a name for the Workspace' 2>/dev/null | head -1)
+  if [[ -n "$ask" ]]; then
+    xdotool windowactivate --sync "$ask" >/dev/null 2>&1
+    xdotool key --clearmodifiers Escape
+    sleep 0.5
+  fi
   title_has "$1 (Output)" && return 0
   keys ctrl+Tab
   sleep 0.5
   title_has "$1 (Output)"
 }
 wait_for_output() {
-  wait_until "the wizard to close" eval '! find_named "$1"' || return 1
+  wait_until "the sheet to close" eval '! find_named "$1"' || return 1
   wait_until "the output window $2" output_in_front "$2"
 }
 
-# Ordinary Least Squares > Multivariate Linear Regression: EMPLOY on GNP.
+# The sheet's "Run...", the rightmost button along its bottom edge, clicked
+# with the mouse.
+click_run() {
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$dialog" | grep -E '^(WIDTH|HEIGHT)=')"
+  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
+  xdotool mousemove --window "$dialog" $((WIDTH - 50)) $((HEIGHT - 26)) click 1
+}
+# The next tab of the sheet.
+next_tab() {
+  dialog_keys ctrl+Tab
+  sleep 1
+}
+
+# A data file of gretl's with observations in <obs> elements: its columns
+# (from the first, or only the named columns) written as a READ script.
+gretl_data() {
+  local file=$1 names=$2 columns=${3:-}
+  data_dir=$(mktemp -d)
+  awk -v cols="$columns" '
+    /<obs>/ { sub(/.*<obs>/, ""); sub(/<\/obs>.*/, ""); n = split($0, v, " ")
+             if (cols == "") { print } else { m = split(cols, c, " "); line = ""
+               for (i = 1; i <= m; i++) line = line (i > 1 ? " " : "") v[c[i]]; print line } }
+  ' "$file" >"$data_dir/data.txt"
+  printf 'READ(%s/data.txt) %s\n' "$data_dir" "$names" >"$data_dir/data.vka"
+  start "$data_dir/data.vka" || return 1
+  wait_until "the data script" title_has "data.vka" || return 1
+  keys F5
+}
+
+# Ordinary Least Squares > Multivariate Linear Regression: EMPLOY on GNP,
+# picked from the variable tree; the sheet's Run stores and runs it.
 scenario_ols() {
   start_with_data || return 1
-  open_wizard "Linear Regression" 14 0 || return 1
-  shot ols_intro
-  dialog_keys Return # intro: Next
-  sleep 1
+  open_wizard "Ordinary Least Squares - Linear Regression" 14 0 || return 1
   dialog_keys E alt+d
   sleep 0.5
   dialog_keys G alt+a
   sleep 0.5
   shot ols_variables
-  dialog_keys Return Return # the options page, the final page
-  sleep 1
-  shot ols_final
-  dialog_keys Return # Finish
-  wait_for_output "Linear Regression" OLS || return 1
+  click_run
+  wait_for_output "Ordinary Least Squares - Linear Regression" "Linear Regression" || return 1
   sleep 2
   shot ols_output
   quit
@@ -96,44 +129,36 @@ scenario_ols() {
 # Descriptive Statistics > Statistics for Multiple Variables on GNP.
 scenario_statistics() {
   start_with_data || return 1
-  open_wizard "Statistics for Multiple Variables" 13 0 || return 1
-  dialog_keys Return # intro: Next
-  sleep 1
+  local caption="Descriptive Statistics - Statistics for Multiple Variables"
+  open_wizard "$caption" 13 0 || return 1
   dialog_keys G alt+a
   sleep 0.5
   shot stat_variables
-  dialog_keys Return Return # the options page, the final page
-  sleep 1
-  dialog_keys Return # Finish
-  wait_for_output "Statistics for Multiple Variables" STAT || return 1
+  click_run
+  wait_for_output "$caption" "Statistics for Multiple Variables" || return 1
   sleep 2
   shot stat_output
   quit
 }
 
 # Two Stage Least Squares: EMPLOY on GNP with POPUL and YEAR as exogenous
-# variables, picked on the options page.
+# variables, picked on the options tab.
 scenario_two_stage() {
   start_with_data || return 1
   open_wizard "Two Stage Least Squares" 12 "" || return 1
-  dialog_keys Return # intro: Next
-  sleep 1
   dialog_keys E alt+d
   sleep 0.5
   dialog_keys G alt+a
   sleep 0.5
-  dialog_keys Return # the options page: its exogenous list has the focus
-  sleep 1
+  next_tab # the options tab: its exogenous list has the focus
   xdotool type --delay 40 PO
   dialog_keys alt+a
   sleep 0.5
   dialog_keys Y alt+a
   sleep 0.5
   shot two_stage_options
-  dialog_keys Return # the final page
-  sleep 1
-  dialog_keys Return # Finish
-  wait_for_output "Two Stage Least Squares" 2SLS || return 1
+  click_run
+  wait_for_output "Two Stage Least Squares" "Two Stage Least Squares" || return 1
   sleep 2
   shot two_stage_output
   quit
@@ -143,13 +168,11 @@ scenario_two_stage() {
 # distribution of GNP with its mean and variance typed in its settings.
 scenario_distribution() {
   start_with_data || return 1
-  open_wizard "Compute Probability Values" 20 0 || return 1
-  dialog_keys Return # intro: Next
-  sleep 1
+  local caption="Probability Distributions - Compute Probability Values"
+  open_wizard "$caption" 20 0 || return 1
   dialog_keys G alt+a
   sleep 0.5
-  dialog_keys Return # the distribution page: its list has the focus
-  sleep 1
+  next_tab # the distribution tab: its list has the focus
   xdotool type --delay 40 Nor
   sleep 0.5
   dialog_keys Tab space # Settings...
@@ -161,16 +184,67 @@ scenario_distribution() {
   shot distribution_settings
   dialog_keys Return
   wait_until "the settings to close" eval '! find_named "Normal Distribution"' || return 1
-  find_named "Compute Probability Values" || return 1
-  dialog_keys Return # the final page
-  sleep 1
-  dialog_keys Return # Finish
-  wait_for_output "Compute Probability Values" DISTRIB || return 1
+  find_named "$caption" || return 1
+  click_run
+  wait_for_output "$caption" "Compute Probability Values" || return 1
   sleep 2
   shot distribution_output
   quit
 }
 
+# Probit Regression on the grade data: GRADE on GPA, TUCE and PSI.
+scenario_probit() {
+  gretl_data /usr/share/gretl/data/greene/greene19_1.gdt "GPA TUCE PSI GRADE" || return 1
+  open_wizard "Probit Regression" 6 "" || return 1
+  for v in G T P; do # GPA, TUCE, PSI
+    dialog_keys "$v" alt+a
+    sleep 0.8
+  done
+  dialog_keys G R alt+d # GRADE
+  sleep 0.5
+  shot probit_variables
+  click_run
+  wait_for_output "Probit Regression" "Probit Regression" || return 1
+  sleep 2
+  shot probit_output
+  quit
+}
+
+# ARIMA Modelling > Model Identification on the airline series.
+scenario_arima() {
+  gretl_data /usr/share/gretl/data/misc/bjg.gdt LG 2 || return 1
+  local caption="ARIMA Modelling - ARIMA Identification"
+  open_wizard "$caption" 18 0 || return 1
+  dialog_keys L alt+a
+  sleep 0.5
+  shot arima_variable
+  click_run
+  wait_for_output "$caption" "ARIMA Identification" || return 1
+  sleep 2
+  shot arima_output
+  quit
+}
+
+# Nonlinear Regression: Y = A + B*X1 on Longley's data, the equation typed on
+# the Equations tab and the number of coefficients on the Coefficients tab.
+scenario_nonlinear() {
+  start_with_data || return 1
+  local caption="Nonlinear Regression - Nonlinear Least Squares"
+  open_wizard "$caption" 16 0 || return 1
+  next_tab # the options
+  next_tab # the equations: their text has the focus
+  xdotool type --delay 40 'EMPLOY = A + B*GNP'
+  shot nonlinear_equations
+  next_tab # the coefficients: their number has the focus
+  xdotool type --delay 40 2
+  shot nonlinear_coefficients
+  click_run
+  wait_for_output "$caption" "Nonlinear Least Squares" || return 1
+  sleep 2
+  shot nonlinear_output
+  quit
+}
+
 scenarios=("$@")
-((${#scenarios[@]})) || scenarios=(ols statistics two_stage distribution)
+((${#scenarios[@]})) || scenarios=(ols statistics two_stage distribution probit arima nonlinear)
 run_scenarios "${scenarios[@]}"
