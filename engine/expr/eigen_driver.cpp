@@ -42,8 +42,12 @@ void EIGDRV(real* a, int n, int nm, real* wr, real* wi, real* z, int& ierr, int 
         Z(i, j) = A(i, j);
         A(i, j) = 0;
       }
-    TRIHH(nm, n, trihh_tolerance(nm, n, z), wr, wi, z);
-    TRIQL(nm, n, wr, wi, z, ierr, true);
+    if (wantv != 0) {
+      TRIHH(nm, n, trihh_tolerance(nm, n, z), wr, wi, z);
+      TRIQL(nm, n, wr, wi, z, ierr, true);
+    } else {
+      SYMVAL(nm, n, z, wr, wi, ierr);
+    }
     std::fill(wi, wi + n, VK_R(0.0));
     if (ierr != 0)
       put_line(" ...WARNING..ONLY" + fmt_int(ierr - 1, 4) + "EIGENVALUES HAVE BEEN FOUND");
