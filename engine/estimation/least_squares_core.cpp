@@ -7,6 +7,7 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/packed_index.hpp"
+#include "engine/core/real_arith.hpp"
 #include "engine/core/records.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
@@ -41,12 +42,13 @@ struct triangle {
   }
   // Folds m rows at once (w: m by n, column-major, overwritten): one
   // Householder reflection a column over the triangle's diagonal element
-  // and the m new values, applied to the columns after it.
+  // and the m new values, applied to the columns after it. The sums over
+  // the rows use the inline arithmetic (the same bits as the operators).
   void fold_rows(real* w, std::int64_t m) {
     for (int j = 0; j < n; ++j) {
       real* bj = w + static_cast<std::size_t>(j) * m;
       real sig = 0;
-      for (std::int64_t i = 0; i < m; ++i) sig += bj[i] * bj[i];
+      for (std::int64_t i = 0; i < m; ++i) sig = radd_mul(sig, bj[i], bj[i]);
       if (sig == 0) continue;
       const real a = at(j, j);
       const real norm = sqrt(a * a + sig);
@@ -56,10 +58,10 @@ struct triangle {
       for (int c = j + 1; c < n; ++c) {
         real* bc = w + static_cast<std::size_t>(c) * m;
         real s = v0 * at(j, c);
-        for (std::int64_t i = 0; i < m; ++i) s += bj[i] * bc[i];
+        for (std::int64_t i = 0; i < m; ++i) s = radd_mul(s, bj[i], bc[i]);
         const real f = tau * s;
         at(j, c) -= f * v0;
-        for (std::int64_t i = 0; i < m; ++i) bc[i] -= f * bj[i];
+        for (std::int64_t i = 0; i < m; ++i) bc[i] = rsub_mul(bc[i], f, bj[i]);
       }
       at(j, j) = alpha;
     }
@@ -130,8 +132,10 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
         const real* src = d + (c - 1) * ld + i0;
         real* dst = w.data() + static_cast<std::size_t>(j) * m;
         std::copy(src, src + m, dst);
-        if (j < p)
-          for (std::int64_t i = 0; i < m; ++i) norm[static_cast<std::size_t>(j)] += dst[i] * dst[i];
+        if (j < p) {
+          real& nj = norm[static_cast<std::size_t>(j)];
+          for (std::int64_t i = 0; i < m; ++i) nj = radd_mul(nj, dst[i], dst[i]);
+        }
       }
       t.fold_rows(w.data(), m);
     }

@@ -21,13 +21,14 @@ void EIGDRV(real* a, int n, int nm, real* wr, real* wi, real* z, int& ierr, int 
   auto Z = [&](int i, int j) -> real& { return z[static_cast<long>(j - 1) * nm + (i - 1)]; };
   // Symmetric within an absolute 1e-10 (a difference of exactly 1e-10 still is).
   const real sym_tol = VK_R(1e-10);
+  // Tile by tile, so that both elements of each pair come from the cache.
+  constexpr int tile = 32;
   bool symmetric = true;
-  for (int i = 1; i <= n && symmetric; ++i)
-    for (int j = 1; j <= n - 1; ++j)
-      if (vk::fabs(A(i, j) - A(j, i)) > sym_tol) {
-        symmetric = false;
-        break;
-      }
+  for (int j0 = 1; j0 <= n && symmetric; j0 += tile)
+    for (int i0 = j0; i0 <= n && symmetric; i0 += tile)
+      for (int j = j0; j < j0 + tile && j <= n; ++j)
+        for (int i = std::max(i0, j + 1); i < i0 + tile && i <= n; ++i)
+          if (vk::fabs(A(i, j) - A(j, i)) > sym_tol) symmetric = false;
   if (symmetric) {
     if (on(OCOM.OPUT)) put_line(" ...NOTE..MATRIX IS SYMMETRIC");
     if (n < 2) {
@@ -42,8 +43,12 @@ void EIGDRV(real* a, int n, int nm, real* wr, real* wi, real* z, int& ierr, int 
         Z(i, j) = A(i, j);
         A(i, j) = 0;
       }
-    TRIHH(nm, n, trihh_tolerance(nm, n, z), wr, wi, z);
-    TRIQL(nm, n, wr, wi, z, ierr, true);
+    if (wantv != 0) {
+      TRIHH(nm, n, trihh_tolerance(nm, n, z), wr, wi, z);
+      TRIQL(nm, n, wr, wi, z, ierr, true);
+    } else {
+      SYMVAL(nm, n, z, wr, wi, ierr);
+    }
     std::fill(wi, wi + n, VK_R(0.0));
     if (ierr != 0)
       put_line(" ...WARNING..ONLY" + fmt_int(ierr - 1, 4) + "EIGENVALUES HAVE BEEN FOUND");
@@ -78,6 +83,7 @@ void EIGDRV(real* a, int n, int nm, real* wr, real* wi, real* z, int& ierr, int 
     if (best == k) continue;
     std::swap(wr[k - 1], wr[best - 1]);
     std::swap(wi[k - 1], wi[best - 1]);
+    if (wantv == 0) continue;  // a and z hold no vectors
     for (int i = 1; i <= n; ++i) {
       std::swap(A(i, k), A(i, best));
       std::swap(Z(i, k), Z(i, best));

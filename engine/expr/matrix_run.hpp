@@ -139,10 +139,10 @@ namespace vk::expr {
 bool MATRIX(program& prog);
 
 // Eigenvalues (wr, wi) of the n by n matrix a (leading dimension nm,
-// destroyed), sorted by descending real part. Eigenvectors, always for a
-// symmetric matrix and for any other when wantv is not 0: column j of z
-// (real part) and of a (imaginary part). ierr: 0, or the index at which the
-// iteration failed (after a warning line).
+// destroyed), sorted by descending real part. Eigenvectors when wantv is
+// not 0: column j of z (real part) and of a (imaginary part); otherwise z is
+// work space. ierr: 0, or the index at which the iteration failed (after a
+// warning line).
 void EIGDRV(real* a, int n, int nm, real* wr, real* wi, real* z, int& ierr, int wantv);
 
 }  // namespace vk::expr

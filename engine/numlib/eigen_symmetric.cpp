@@ -2,18 +2,62 @@
 // packed symmetric eigen-driver.
 #include "engine/numlib/eigen_symmetric.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/constants.hpp"
 #include "engine/core/packed_index.hpp"
+#include "engine/core/real_arith.hpp"
 #include "engine/numlib/tridiagonal.hpp"
 #include "engine/output/outbuf.hpp"
+
+#if VK_HAVE_CBLAS && !VK_QUAD
+#include <cstddef>
+#include <vector>
+
+extern "C" void dsyevr_(const char* jobz, const char* range, const char* uplo, const int* n,
+                        double* a, const int* lda, const double* vl, const double* vu,
+                        const int* il, const int* iu, const double* abstol, int* m, double* w,
+                        double* z, const int* ldz, int* isuppz, double* work, const int* lwork,
+                        int* iwork, const int* liwork, int* info, std::size_t, std::size_t,
+                        std::size_t);
+#endif
 
 namespace vk {
 
 namespace {
 constexpr int ql_iteration_limit = 30;
+
+#if VK_HAVE_CBLAS && !VK_QUAD
+// The eigenvalues of the lower triangle of z by LAPACK (dsyevr, values
+// only, on a copy); false when the matrix holds a value that is not finite
+// or the driver reports a failure, so that the engine's own routine answers.
+bool lapack_symmetric_values(int nm, int n, const real* z, real* d) {
+  std::vector<double> a(static_cast<std::size_t>(n) * n);
+  for (int j = 0; j < n; ++j)
+    for (int i = j; i < n; ++i) {
+      const double v = z[static_cast<long>(j) * nm + i];
+      if (!std::isfinite(v)) return false;
+      a[static_cast<std::size_t>(j) * n + i] = v;
+    }
+  const double none = 0;
+  const int zero = 0, one = 1;
+  int found = 0, info = 0, lwork = -1, liwork = -1, iquery = 0;
+  double query = 0, unused_z = 0;
+  int unused_support[2] = {0, 0};
+  dsyevr_("N", "A", "L", &n, a.data(), &n, &none, &none, &zero, &zero, &none, &found, d, &unused_z,
+          &one, unused_support, &query, &lwork, &iquery, &liwork, &info, 1, 1, 1);
+  if (info != 0) return false;
+  lwork = static_cast<int>(query);
+  liwork = iquery;
+  std::vector<double> work(static_cast<std::size_t>(lwork));
+  std::vector<int> iwork(static_cast<std::size_t>(liwork));
+  dsyevr_("N", "A", "L", &n, a.data(), &n, &none, &none, &zero, &zero, &none, &found, d, &unused_z,
+          &one, unused_support, work.data(), &lwork, iwork.data(), &liwork, &info, 1, 1, 1);
+  return info == 0 && found == n;
 }
+#endif
+}  // namespace
 
 void TRIQL(int nm, int n, real* d, real* e, real* z, int& fault, bool sort) {
   fault = 0;
@@ -68,12 +112,13 @@ void TRIQL(int nm, int n, real* d, real* e, real* z, int& fault, bool sort) {
           }
           p = c * D(i) - s * g;
           D(i + 1) = h + s * (c * g + s * D(i));
+          if (z == nullptr) continue;
           real* zi = &Z(1, i);
           real* zi1 = &Z(1, i + 1);
           for (int k = 0; k < n; ++k) {
             const real t = zi1[k];
-            zi1[k] = s * zi[k] + c * t;
-            zi[k] = c * zi[k] - s * t;
+            zi1[k] = radd(rmul(s, zi[k]), rmul(c, t));
+            zi[k] = rsub(rmul(c, zi[k]), rmul(s, t));
           }
         }
         E(l) = s * p;
@@ -91,6 +136,7 @@ void TRIQL(int nm, int n, real* d, real* e, real* z, int& fault, bool sort) {
       const real t = D(i);
       D(i) = D(k);
       D(k) = t;
+      if (z == nullptr) continue;
       real* zi = &Z(1, i);
       real* zk = &Z(1, k);
       for (int r = 0; r < n; ++r) {
@@ -100,6 +146,16 @@ void TRIQL(int nm, int n, real* d, real* e, real* z, int& fault, bool sort) {
       }
     }
   }
+}
+
+void SYMVAL(int nm, int n, real* z, real* d, real* e, int& fault) {
+  fault = 0;
+  if (n < 1) return;
+#if VK_HAVE_CBLAS && !VK_QUAD
+  if (lapack_symmetric_values(nm, n, z, d)) return;
+#endif
+  TRIHH(nm, n, trihh_tolerance(nm, n, z), d, e, z, false);
+  TRIQL(nm, n, d, e, nullptr, fault, true);
 }
 
 int SYMEIG(real* a, int n, real* d, int& fault, int unused, bool sort) {

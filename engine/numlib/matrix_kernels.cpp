@@ -290,12 +290,14 @@ void GJINV(int n, int lda, const real* a, real* pivots, int ldb, real* b, real& 
     const real r = 1 / piv;
     for (int i = 1; i <= n; ++i)
       if (i != k) at(b, ldb, i, k) *= -r;
+    const real* colk = &at(b, ldb, 1, k);
     for (int j = 1; j <= n; ++j) {
       if (j == k) continue;
-      const real bkj = at(b, ldb, k, j);
+      real* colj = &at(b, ldb, 1, j);
+      const real bkj = colj[k - 1];
       if (bkj == 0) continue;
-      for (int i = 1; i <= n; ++i)
-        if (i != k) at(b, ldb, i, j) += at(b, ldb, i, k) * bkj;
+      for (int i = 0; i < k - 1; ++i) colj[i] = radd_mul(colj[i], colk[i], bkj);
+      for (int i = k; i < n; ++i) colj[i] = radd_mul(colj[i], colk[i], bkj);
     }
     for (int j = 1; j <= n; ++j)
       if (j != k) at(b, ldb, k, j) *= r;

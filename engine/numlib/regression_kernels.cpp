@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/real_arith.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 
 namespace vk {
-
-namespace {
-
-inline long ppos(long i, long j) { return j * (j - 1) / 2 + i - 1; }  // 0-based packed
-
-}  // namespace
 
 void GSREG(real* x, int b, int c, int lda, bool covariance, int& collinearity) {
   trace_if("GSREG");
@@ -102,7 +97,7 @@ void MATMOM(const real* a, real* b, int n, real s, const real* x, const real* w,
   };
   for (int j = 1; j <= n; ++j) {
     for (int i = 1; i <= j; ++i) {
-      const long p = ppos(i, j);
+      const std::size_t p = packed_at(i, j);
       const real v = a[p];
       switch (mode) {
         case 1:
@@ -144,7 +139,7 @@ void WCROSS(const real* x, const real* y, real* c, int k2, int k, int n) {
       const real* xi = x + static_cast<long>(i - 1) * n;
       real s = 0;
       for (int t = 0; t < n; ++t) s += xi[t] * yj[t];
-      c[ppos(i, j)] = s;
+      c[packed_at(i, j)] = s;
     }
   }
 }

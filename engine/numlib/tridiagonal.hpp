@@ -8,8 +8,9 @@ namespace vk {
 
 // z: nm by n, lower triangle holds the matrix on entry, Q on return;
 // d: diagonal; e: e(1) = 0, e(i) = T(i, i-1). A step is skipped when the sum
-// of squares to annihilate is at most tol.
-void TRIHH(int nm, int n, real tol, real* d, real* e, real* z);
+// of squares to annihilate is at most tol. Without accumulate, Q is not
+// formed (z is left as work space) and d and e are the same.
+void TRIHH(int nm, int n, real tol, real* d, real* e, real* z, bool accumulate = true);
 
 // The tolerance the engine's symmetric drivers pass to TRIHH for the matrix
 // held in the lower triangle of z.

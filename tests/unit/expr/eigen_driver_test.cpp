@@ -77,7 +77,7 @@ TEST_F(EigenDriverTest, RotationGivesConjugatePairWithNegativeImaginaryFirst) {
 }
 
 TEST_F(EigenDriverTest, DiagonalSortsDescendingWithVectors) {
-  const eig_result r = eig({1, 0, 0, 0, 3, 0, 0, 0, 2}, 3, 0);
+  const eig_result r = eig({1, 0, 0, 0, 3, 0, 0, 0, 2}, 3, 1);
   EXPECT_EQ(r.wr, (std::vector<real>{3, 2, 1}));
   EXPECT_EQ(r.wi, (std::vector<real>{0, 0, 0}));
   // Unit vectors e2, e3, e1 (up to sign).

@@ -64,6 +64,64 @@ TEST(SymmetricEigen, MatchesReferenceWithOrthonormalVectors) {
   }
 }
 
+TEST(SymmetricEigen, ValuesAloneMatchReferenceAndTheFullProblem) {
+  // The values without the vectors: against R, and (where the build's own
+  // routines answer) the same bits as the reduction with its orthogonal
+  // matrix followed by QL with vectors. A 40 by 40 matrix of pseudo-random
+  // elements reaches the blocked loops of the reduction.
+  auto full_of = [](int n) {
+    std::vector<real> f(static_cast<std::size_t>(n) * n);
+    unsigned u = 12345;
+    for (int j = 0; j < n; ++j)
+      for (int i = j; i < n; ++i) {
+        u = u * 1103515245u + 12345u;
+        f[j * n + i] = f[i * n + j] = static_cast<real>((u >> 8) % 2001) / 1000 - 1;
+      }
+    return f;
+  };
+  struct sym_case {
+    std::string name;
+    int n;
+    std::vector<real> a, values;
+  };
+  std::vector<sym_case> cases;
+  for (const auto& c : cases_of("eigen_svd.txt", "sym")) {
+    const int n = c.dims[0];
+    cases.push_back({c.name, n, c["a"], c["values"]});
+  }
+  cases.push_back({"pseudo-random 40", 40, full_of(40), {}});
+  for (const sym_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = c.n;
+    std::vector<real> z = c.a, d(n), e(n);
+    int fault = -1;
+    vk::SYMVAL(n, n, z.data(), d.data(), e.data(), fault);
+    EXPECT_EQ(fault, 0);
+    std::vector<real> zf = c.a, df(n), ef(n);
+    int ff = 0;
+    vk::TRIHH(n, n, vk::trihh_tolerance(n, n, zf.data()), df.data(), ef.data(), zf.data());
+    vk::TRIQL(n, n, df.data(), ef.data(), zf.data(), ff, true);
+    ASSERT_EQ(ff, 0);
+    check_eigenvectors(c.a, n, df.data(), zf.data());
+    if (vk::quad_build) {
+      EXPECT_EQ(d, df);
+    } else {
+      const real scale = vk::max(vk::fabs(df[0]), vk::fabs(df[n - 1]));
+      for (int i = 0; i < n; ++i) EXPECT_LT(vk::fabs(d[i] - df[i]), r_tolerance() * scale) << i;
+    }
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+      EXPECT_LT(vk::fabs(d[i] - c.values[i]), r_tolerance() * max_abs(c.values)) << i;
+    // The reduction alone gives the same diagonal and subdiagonal with or
+    // without forming its orthogonal matrix.
+    std::vector<real> z1 = c.a, z2 = c.a, d1(n), e1(n), d2(n), e2(n);
+    const real tol = vk::trihh_tolerance(n, n, z1.data());
+    vk::TRIHH(n, n, tol, d1.data(), e1.data(), z1.data(), true);
+    vk::TRIHH(n, n, tol, d2.data(), e2.data(), z2.data(), false);
+    EXPECT_EQ(d1, d2);
+    EXPECT_EQ(e1, e2);
+  }
+}
+
 TEST(SymmetricEigen, TridiagonalToeplitzClosedForm) {
   // 2 on the diagonal, -1 beside it: eigenvalues 2 - 2 cos(k pi / (n + 1)).
   for (int n : {2, 5, 12}) {
