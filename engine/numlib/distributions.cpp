@@ -23,6 +23,11 @@ real scaled_tol(real t) { return t * (machine().epsilon / vk::ldexp(VK_R(1.0), -
 // the shape parameters, far below this cap for any argument of practical use.
 constexpr int series_cap = 200000;
 
+// From this first shape on, with a second shape at most this many times
+// smaller, the incomplete beta ratio next to 1 comes from its large-shape
+// expansion.
+constexpr real large_shape_from = 100;
+
 // Smallest magnitude kept in the continued-fraction recurrences (Lentz's
 // method) so that a zero partial denominator does not divide by zero.
 real lentz_floor() { return machine().tiny / machine().epsilon; }
@@ -74,7 +79,14 @@ wide log1p_minus(wide d) {
 // and cx = 1 - x both given exactly by the caller. Continued fraction (the
 // even/odd form of the hypergeometric expansion) evaluated by Lentz's method
 // to the build's epsilon, on the side where it converges fast.
-wide log_beta_prefactor(wide x, wide y, wide p, wide q);
+//
+// dev, when given, holds x/x0 - 1 and cx/cx0 - 1 with x0 = p/(p+q) (the
+// mean), as the caller can form them from its own variable (the F ratio)
+// without the rounding of x: with both shapes large a tail far from the
+// mean moves by (p+q) times the rounding of x, and the prefactor then takes
+// these deviations instead.
+wide log_beta_prefactor(wide x, wide y, wide p, wide q, const wide* dev = nullptr);
+int large_shape_expansion(wide x, wide y, wide a, wide b, wide& value);
 
 // lnbeta: ln B(p, q) from the caller, or null to take the prefactor
 // x^p (1-x)^q / B(p, q) from log_beta_prefactor. x and cx come in the wide
@@ -82,7 +94,8 @@ wide log_beta_prefactor(wide x, wide y, wide p, wide q);
 // digits the prefactor needs. The continued fraction runs in the wide type
 // too: at large shapes near the mean it needs hundreds of terms whose
 // rounding would otherwise reach the last four digits.
-int incbeta(wide wx, wide wcx, real p, real q, const real* lnbeta, real& lower, real& upper) {
+int incbeta(wide wx, wide wcx, real p, real q, const real* lnbeta, real& lower, real& upper,
+            const wide* dev = nullptr) {
   if (wx <= 0) {
     lower = 0;
     upper = 1;
@@ -94,11 +107,37 @@ int incbeta(wide wx, wide wcx, real p, real q, const real* lnbeta, real& lower, 
     return 0;
   }
   bool swap = wx > (static_cast<wide>(p) + 1) / (static_cast<wide>(p) + q + 2);
+  wide wdev[2] = {0, 0};
+  if (dev != nullptr) {
+    wdev[0] = dev[swap ? 1 : 0];
+    wdev[1] = dev[swap ? 0 : 1];
+  }
   if (swap) {
     std::swap(wx, wcx);
     std::swap(p, q);
   }
   const wide x = wx, cx = wcx, wp = p, wq = q;
+  auto finish = [&](wide v, int status) {
+    if (v > 1) v = 1;
+    const real near = static_cast<real>(v), far = static_cast<real>(1 - v);
+    if (swap) {
+      upper = near;
+      lower = far;
+    } else {
+      lower = near;
+      upper = far;
+    }
+    return status;
+  };
+  // A large first shape with a small second one puts the mass next to 1:
+  // there x itself is rounded at the scale of cx, and the continued
+  // fraction, whose terms subtract multiples of x near 1, loses (p + q)
+  // times its rounding. The expansion in the incomplete gamma function
+  // takes cx alone.
+  if (x > VK_W(0.5) && wp >= large_shape_from && wq <= wp / large_shape_from) {
+    wide v = 0;
+    if (large_shape_expansion(x, cx, wp, wq, v) == 0) return finish(v, 0);
+  }
   const wide eps = wepsilon();
   const wide fpmin = lentz_floor();
   const wide qab = wp + wq, qap = wp + 1, qam = wp - 1;
@@ -132,19 +171,9 @@ int incbeta(wide wx, wide wcx, real p, real q, const real* lnbeta, real& lower, 
       break;
     }
   }
-  const wide lnfront =
-      lnbeta ? p * wlog(wx) + q * wlog(wcx) - *lnbeta : log_beta_prefactor(wx, wcx, p, q);
-  wide v = wexp(lnfront) / p * h;
-  if (v > 1) v = 1;
-  const real near = static_cast<real>(v), far = static_cast<real>(1 - v);
-  if (swap) {
-    upper = near;
-    lower = far;
-  } else {
-    lower = near;
-    upper = far;
-  }
-  return status;
+  const wide lnfront = lnbeta ? p * wlog(wx) + q * wlog(wcx) - *lnbeta
+                              : log_beta_prefactor(wx, wcx, p, q, dev ? wdev : nullptr);
+  return finish(wexp(lnfront) / p * h, status);
 }
 
 // Stirling's remainder ln Gamma(a) - (a - 1/2) ln a + a - ln sqrt(2 pi) as
@@ -161,6 +190,25 @@ wide stirling_remainder(wide a) {
     pw *= f;
   }
   return sum;
+}
+
+// ln Gamma(a + b) - ln Gamma(a) for a >= stirling_from, from Stirling's
+// form, where only terms of order b remain.
+wide log_gamma_rise_stirling(wide a, wide b) {
+  return (a - VK_W(0.5)) * wlog1p(b / a) + b * wlog(a + b) - b - stirling_remainder(a) +
+         stirling_remainder(a + b);
+}
+
+// ln Gamma(a + b) - ln Gamma(a) for any a, b > 0 without the cancellation
+// of two log-gammas of order a ln a: below stirling_from both arguments
+// are carried up by the recurrence Gamma(z + 1) = z Gamma(z).
+wide log_gamma_rise(wide a, wide b) {
+  wide shift = 0;
+  while (a < stirling_from) {
+    shift += wlog1p(b / a);
+    a += 1;
+  }
+  return log_gamma_rise_stirling(a, b) - shift;
 }
 
 // ln(x^a e^-x / Gamma(a)), the prefactor of the incomplete gamma ratios and
@@ -182,7 +230,7 @@ wide log_gamma_prefactor(wide a, wide x) {
 // + S(p+q), L(d) = ln(1+d) - d and S Stirling's remainder. With one shape
 // large, ln Gamma(a) - ln Gamma(a+b) is taken from Stirling's form, where
 // only terms of order b remain.
-wide log_beta_prefactor(wide x, wide y, wide p, wide q) {
+wide log_beta_prefactor(wide x, wide y, wide p, wide q, const wide* dev) {
   if (x <= y)
     y = 1 - x;
   else
@@ -192,7 +240,7 @@ wide log_beta_prefactor(wide x, wide y, wide p, wide q) {
   const wide lny = x_small ? wlog1p(-x) : wlog(y);
   if (p >= stirling_from && q >= stirling_from) {
     const wide s = p + q;
-    const wide dx = (x * s - p) / p, dy = (y * s - q) / q;
+    const wide dx = dev ? dev[0] : (x * s - p) / p, dy = dev ? dev[1] : (y * s - q) / q;
     return p * log1p_minus(dx) + q * log1p_minus(dy) + wlog(p * q / s) / 2 - wlog_sqrt_2pi() -
            stirling_remainder(p) - stirling_remainder(q) + stirling_remainder(s);
   }
@@ -200,12 +248,110 @@ wide log_beta_prefactor(wide x, wide y, wide p, wide q) {
     const bool p_large = p >= stirling_from;
     const wide a = p_large ? p : q, b = p_large ? q : p;
     const wide a_ln = p_large ? lnx : lny, b_ln = p_large ? lny : lnx;
-    // ln Gamma(a) - ln Gamma(a + b) for large a.
-    const wide ratio = -(a - VK_W(0.5)) * wlog1p(b / a) - b * wlog(a + b) + b +
-                       stirling_remainder(a) - stirling_remainder(a + b);
-    return a * a_ln + b * b_ln - wlgamma(b) - ratio;
+    return a * a_ln + b * b_ln - wlgamma(b) + log_gamma_rise_stirling(a, b);
   }
-  return p * lnx + q * lny - (wlgamma(p) + wlgamma(q) - wlgamma(p + q));
+  // ln B(p, q) = ln Gamma(b) - (ln Gamma(a + b) - ln Gamma(a)), a the larger
+  // shape: with a small b the two log-gammas of a would cancel to it.
+  const wide a = p >= q ? p : q, b = p >= q ? q : p;
+  return p * lnx + q * lny - (wlgamma(b) - log_gamma_rise(a, b));
+}
+
+// The incomplete gamma ratios P(a, x) and Q(a, x) as front * sum: with
+// series, Pearson's series for P (x < a + 1), else Legendre's continued
+// fraction for Q evaluated by Lentz's method, both in the wide type; front
+// is x^a e^-x / Gamma(a). status 1 when the cap was reached.
+struct gamma_parts {
+  wide front = 0, sum = 0;
+  bool series = false;
+  int status = 1;
+};
+
+gamma_parts gamma_terms(wide wa, wide wx) {
+  const wide eps = wepsilon();
+  auto mag = [](wide v) { return v < 0 ? -v : v; };
+  gamma_parts g;
+  g.front = wexp(log_gamma_prefactor(wa, wx));
+  g.series = wx < wa + 1;
+  if (g.series) {
+    wide ap = wa, term = 1 / wa, sum = term;
+    for (int k = 0; k < series_cap; ++k) {
+      ap += 1;
+      term *= wx / ap;
+      sum += term;
+      if (mag(term) <= mag(sum) * eps) {
+        g.status = 0;
+        break;
+      }
+    }
+    g.sum = sum;
+    return g;
+  }
+  const wide fpmin = lentz_floor();
+  wide b = wx + 1 - wa, c = 1 / fpmin, d = 1 / b, h = d;
+  for (int i = 1; i <= series_cap; ++i) {
+    const wide an = -i * (i - wa);
+    b += 2;
+    d = an * d + b;
+    if (mag(d) < fpmin) d = fpmin;
+    c = b + an / c;
+    if (mag(c) < fpmin) c = fpmin;
+    d = 1 / d;
+    const wide del = d * c;
+    h *= del;
+    if (mag(del - 1) <= eps) {
+      g.status = 0;
+      break;
+    }
+  }
+  g.sum = h;
+  return g;
+}
+
+// I_x(a, b) for a large shape a and a small b, y = 1 - x given exactly:
+// the asymptotic expansion in incomplete gamma functions of Didonato and
+// Morris (ACM TOMS 18, 1992, section 9), I_x(a, b) = M sum d_n J_n with
+// z = -(a + (b - 1)/2) ln x, J_0 = Q(b, z) / (z^b e^-z / Gamma(b)) and M
+// the ratio z^b e^-z / Gamma(b) * Gamma(a + b) / (Gamma(a) nu^b). Returns 0,
+// or 1 when the terms did not settle (the caller then takes the continued
+// fraction).
+int large_shape_expansion(wide x, wide y, wide a, wide b, wide& value) {
+  constexpr int terms = 60;
+  const wide eps = wepsilon();
+  auto mag = [](wide v) { return v < 0 ? -v : v; };
+  const wide bm1 = b - 1, nu = a + bm1 / 2;
+  const wide lnx = y > VK_W(0.375) ? wlog(x) : wlog1p(-y);
+  const wide z = -nu * lnx;
+  if (!(z > 0)) return 1;
+  const gamma_parts g = gamma_terms(b, z);
+  if (g.status != 0 || !(g.front > 0)) return 1;
+  // J_0 = Q(b, z) / front.
+  const wide j0 = g.series ? 1 / g.front - g.sum : g.sum;
+  const wide log_m = log_gamma_prefactor(b, z) + log_gamma_rise(a, b) - b * wlog(nu);
+  const wide v = 1 / (4 * nu * nu), t2 = lnx * lnx / 4;
+  wide c[terms], d[terms];
+  wide j = j0, sum = j0, t = 1, cn = 1, n2 = 0;
+  for (int n = 1; n <= terms; ++n) {
+    const wide bp2n = b + n2;
+    j = (bp2n * (bp2n + 1) * j + (z + bp2n + 1) * t) * v;
+    n2 += 2;
+    t *= t2;
+    cn /= n2 * (n2 + 1);
+    c[n - 1] = cn;
+    wide s = 0, coef = b - n;
+    for (int i = 1; i < n; ++i) {
+      s += coef * c[i - 1] * d[n - 1 - i];
+      coef += b;
+    }
+    d[n - 1] = bm1 * cn + s / n;
+    const wide dj = d[n - 1] * j;
+    sum += dj;
+    if (!(sum > 0)) return 1;
+    if (mag(dj) <= eps * sum) {
+      value = wexp(log_m) * sum;
+      return 0;
+    }
+  }
+  return 1;
 }
 
 // Lower tail P(F <= f) and upper tail P(F > f) of the central F distribution,
@@ -219,8 +365,12 @@ int f_tails(real f, real df1, real df2, real& lower, real& upper) {
   const wide df1f = static_cast<wide>(df1) * f;
   const wide s = df1f + df2;
   const wide x = df2 / s, cx = df1f / s;
+  // x and cx relative to their means df2 / (df1 + df2) and df1 / (df1 +
+  // df2), from f itself.
+  const wide one_minus_f = 1 - static_cast<wide>(f);
+  const wide dev[2] = {df1 * one_minus_f / s, -(df2 * one_minus_f) / s};
   // P(F > f) = I_x(df2/2, df1/2).
-  return incbeta(x, cx, df2 / 2, df1 / 2, nullptr, upper, lower);
+  return incbeta(x, cx, df2 / 2, df1 / 2, nullptr, upper, lower, dev);
 }
 
 }  // namespace
@@ -254,54 +404,20 @@ int incomplete_gamma(real a, real x, real& lower, real& upper) {
     upper = 1;
     return 0;
   }
-  // Series and continued fraction run in the wide type (see incbeta).
-  const wide eps = wepsilon();
-  const wide wa = a, wx = x;
-  auto mag = [](wide v) { return v < 0 ? -v : v; };
-  const wide front = wexp(log_gamma_prefactor(wa, wx));
-  if (x < a + 1) {
-    // Pearson's series: P(a, x) = x^a e^-x / Gamma(a + 1) * sum x^k / (a+1)...(a+k).
-    wide ap = wa, term = 1 / wa, sum = term;
-    int status = 1;
-    for (int k = 0; k < series_cap; ++k) {
-      ap += 1;
-      term *= wx / ap;
-      sum += term;
-      if (mag(term) <= mag(sum) * eps) {
-        status = 0;
-        break;
-      }
-    }
-    lower = static_cast<real>(front * sum);
+  const gamma_parts g = gamma_terms(a, x);
+  const wide part = g.front * g.sum;
+  if (g.series) {
+    lower = static_cast<real>(part);
     if (lower > 1) lower = 1;
-    upper = static_cast<real>(1 - front * sum);
+    upper = static_cast<real>(1 - part);
     if (upper < 0) upper = 0;
-    return status;
+  } else {
+    upper = static_cast<real>(part);
+    if (upper > 1) upper = 1;
+    lower = static_cast<real>(1 - part);
+    if (lower < 0) lower = 0;
   }
-  // Continued fraction for Q(a, x) (Legendre), evaluated by Lentz's method.
-  const wide fpmin = lentz_floor();
-  wide b = wx + 1 - wa, c = 1 / fpmin, d = 1 / b, h = d;
-  int status = 1;
-  for (int i = 1; i <= series_cap; ++i) {
-    const wide an = -i * (i - wa);
-    b += 2;
-    d = an * d + b;
-    if (mag(d) < fpmin) d = fpmin;
-    c = b + an / c;
-    if (mag(c) < fpmin) c = fpmin;
-    d = 1 / d;
-    const wide del = d * c;
-    h *= del;
-    if (mag(del - 1) <= eps) {
-      status = 0;
-      break;
-    }
-  }
-  upper = static_cast<real>(front * h);
-  if (upper > 1) upper = 1;
-  lower = static_cast<real>(1 - front * h);
-  if (lower < 0) lower = 0;
-  return status;
+  return g.status;
 }
 
 real PCHI(const real& x, const real& df, real& cdf) {

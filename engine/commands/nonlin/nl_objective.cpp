@@ -8,6 +8,8 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/packed_index.hpp"
+#include "engine/core/real_arith.hpp"
+#include "engine/core/real_exp.hpp"
 #include "engine/core/records.hpp"
 #include "engine/expr/model_evaluator.hpp"
 #include "engine/expr/opcodes.hpp"
@@ -83,7 +85,7 @@ bool run_code(const std::vector<std::int32_t>& code, std::vector<real>& v, bool 
         if (b > cap)
           bad = "EXP";
         else
-          r = vk::exp(b);
+          r = vk::rexp(b);
         break;
       case expr::op_abs:
         r = vk::fabs(b);
@@ -163,6 +165,18 @@ bool run_row(model_data& md, std::vector<real>& v, int t, bool derivatives) {
 // for its warning.
 constexpr int block = 256;
 
+// The derivative codes repeat the steps of the equation that do not involve
+// the coefficient they differentiate for (EXP(B4*X2) in the derivative for
+// B3 of B3*EXP(B4*X2)). Each slot's buffer therefore remembers the step that
+// filled it in this block, with the versions of its operands: a step met
+// again with the same operands, none of them written since, finds its
+// values in place. The arithmetic is the same; only the repeats go.
+struct step_made {
+  std::uint32_t block = 0;  // the block it was made in (0: never)
+  std::int32_t opc = 0, ia = 0, ib = 0;
+  std::uint32_t va = 0, vb = 0;  // versions of the operands it read
+};
+
 struct column_machine {
   const std::vector<real>& v;  // scalars: coefficients, constants, the one slot
   int c;                       // data slots 1..c are columns of X
@@ -170,12 +184,29 @@ struct column_machine {
   int t0 = 0, n = 0;                       // the block
   std::vector<int> index;                  // slot -> buffer number (-1: none yet)
   std::vector<std::vector<real>> buffers;  // block reals each (their data never moves)
-  std::vector<real> scalar_a, scalar_b;
+  std::vector<int> spread_of;              // slot -> spread scalar (-1: none yet)
+  std::vector<std::vector<real>> spreads;
+  // Versions of the slots' values (0: data and scalars, never written) and
+  // the step behind each result buffer.
+  std::vector<std::uint32_t> version;
+  std::vector<step_made> made;
+  std::uint32_t block_number = 0, writes = 0;
 
   column_machine(const std::vector<real>& values, model_data& m)
-      : v(values), c(m.c), md(m), index(values.size(), -1) {
-    scalar_a.resize(block);
-    scalar_b.resize(block);
+      : v(values),
+        c(m.c),
+        md(m),
+        index(values.size(), -1),
+        spread_of(values.size(), -1),
+        version(values.size(), 0),
+        made(values.size()) {}
+  void start_block(int first, int rows) {
+    t0 = first;
+    n = rows;
+    ++block_number;
+  }
+  std::uint32_t version_of(std::int32_t slot) const {
+    return slot > 0 ? version[static_cast<std::size_t>(slot)] : 0;
   }
   real* buffer(std::int32_t slot) {
     int& k = index[static_cast<std::size_t>(slot)];
@@ -186,17 +217,26 @@ struct column_machine {
     return buffers[static_cast<std::size_t>(k)].data();
   }
   // The values of slot over the block (a broadcast scalar when it is none
-  // of the data columns or results).
-  const real* operand(std::int32_t slot, std::vector<real>& scratch) {
-    if (slot <= 0) {
-      std::fill(scratch.begin(), scratch.begin() + n, VK_R(0.0));
-      return scratch.data();
+  // of the data columns or results; zeros for no slot). The scalars do not
+  // change while the machine runs: each is spread over a block once.
+  const real* operand(std::int32_t slot) {
+    if (slot > 0 && slot <= c) return md.col(slot) + t0;
+    if (slot > 0) {
+      const int k = index[static_cast<std::size_t>(slot)];
+      if (k >= 0) return buffers[static_cast<std::size_t>(k)].data();
     }
-    if (slot <= c) return md.col(slot) + t0;
-    const int k = index[static_cast<std::size_t>(slot)];
-    if (k >= 0) return buffers[static_cast<std::size_t>(k)].data();
-    std::fill(scratch.begin(), scratch.begin() + n, v[static_cast<std::size_t>(slot)]);
-    return scratch.data();
+    const std::size_t at = slot > 0 ? static_cast<std::size_t>(slot) : 0;
+    int& k = spread_of[at];
+    if (k < 0) {
+      k = static_cast<int>(spreads.size());
+      spreads.emplace_back(block, slot > 0 ? v[at] : VK_R(0.0));
+    }
+    return spreads[static_cast<std::size_t>(k)].data();
+  }
+  // Whether slot is a scalar equal to 1 (x * 1 is x, to the bit).
+  bool unit_scalar(std::int32_t slot) const {
+    return slot > c && index[static_cast<std::size_t>(slot)] < 0 &&
+           v[static_cast<std::size_t>(slot)] == 1;
   }
   // Runs code over the block; y the END's values. False on an illegal step.
   bool run(const std::vector<std::int32_t>& code, bool derivative, const real*& y) {
@@ -206,20 +246,34 @@ struct column_machine {
       const std::int32_t opc = code[at], ia = code[at + 1], ib = code[at + 2], ir = code[at + 3];
       if (opc == expr::op_user || opc == expr::op_open || opc == expr::op_coma) continue;
       if (opc == expr::op_end) {
-        y = derivative ? (ib > 0 ? operand(ib, scalar_b) : operand(0, scalar_b)) : last;
-        if (y == nullptr) y = operand(0, scalar_b);
+        y = derivative ? operand(ib > 0 ? ib : 0) : last;
+        if (y == nullptr) y = operand(0);
         return true;
       }
       real* r = buffer(ir);
-      const real* a = operand(ia, scalar_a);
-      const real* b = operand(ib, scalar_b);
+      step_made& m = made[static_cast<std::size_t>(ir)];
+      const std::uint32_t va = version_of(ia), vb = version_of(ib);
+      if (m.block == block_number && m.opc == opc && m.ia == ia && m.ib == ib && m.va == va &&
+          m.vb == vb) {
+        last = r;
+        continue;
+      }
+      m.block = 0;  // its buffer is about to change
+      const real* a = operand(ia);
+      const real* b = operand(ib);
       bool ok = true;
       switch (opc) {
         case expr::op_sub:
-          for (int t = 0; t < n; ++t) r[t] = a[t] - b[t];
+          for (int t = 0; t < n; ++t) r[t] = rsub(a[t], b[t]);
           break;
         case expr::op_mult:
-          for (int t = 0; t < n; ++t) r[t] = a[t] * b[t];
+          if (unit_scalar(ia)) {
+            if (r != b) std::copy(b, b + n, r);
+          } else if (unit_scalar(ib)) {
+            if (r != a) std::copy(a, a + n, r);
+          } else {
+            for (int t = 0; t < n; ++t) r[t] = rmul(a[t], b[t]);
+          }
           break;
         case expr::op_div:
           for (int t = 0; t < n; ++t) {
@@ -257,7 +311,7 @@ struct column_machine {
         case expr::op_exp:
           for (int t = 0; t < n; ++t) {
             ok = ok && b[t] <= cap;
-            r[t] = b[t] <= cap ? vk::exp(b[t]) : 0;
+            r[t] = b[t] <= cap ? vk::rexp(b[t]) : 0;
           }
           break;
         case expr::op_abs:
@@ -270,13 +324,15 @@ struct column_machine {
           }
           break;
         default:
-          for (int t = 0; t < n; ++t) r[t] = a[t] + b[t];
+          for (int t = 0; t < n; ++t) r[t] = radd(a[t], b[t]);
           break;
       }
       if (!ok) return false;
+      version[static_cast<std::size_t>(ir)] = ++writes;
+      m = step_made{block_number, opc, ia, ib, va, vb};
       last = r;
     }
-    y = last != nullptr ? last : operand(0, scalar_b);
+    y = last != nullptr ? last : operand(0);
     return true;
   }
 };
@@ -291,8 +347,7 @@ bool run_all(model_data& md, const real* b, bool derivatives) {
   const bool vm = value_modes(md);
   column_machine cm(v, md);
   for (int t0 = 0; t0 < md.nobs; t0 += block) {
-    cm.t0 = t0;
-    cm.n = std::min(block, md.nobs - t0);
+    cm.start_block(t0, std::min(block, md.nobs - t0));
     bool ok = true;
     for (int i = 1; i <= md.neq && ok; ++i) {
       const auto& eq = mc.equations[static_cast<std::size_t>(i - 1)];
@@ -317,7 +372,7 @@ bool run_all(model_data& md, const real* b, bool derivatives) {
         else if (md.solve)
           out[t] = -yt;
         else
-          out[t] = dep >= 1 ? md.col(dep)[t0 + t] - yt : -yt;
+          out[t] = dep >= 1 ? rsub(md.col(dep)[t0 + t], yt) : -yt;
       }
       if (!ok || !derivatives) continue;
       for (int k1 = 1; k1 <= md.k && ok; ++k1) {
@@ -391,7 +446,7 @@ bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
       real s = 0;
       const real* ei = md.resid(i);
       const real* ej = md.resid(j);
-      for (int t = 0; t < N; ++t) s += ei[t] * ej[t];
+      for (int t = 0; t < N; ++t) s = radd_mul(s, ei[t], ej[t]);
       S[packed_at(i, j)] = s / zz;
     }
   if (!md.systems) md.sigma = S;
@@ -514,7 +569,7 @@ bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
         for (int i = 1; i <= neq; ++i) {
           const real* e = md.resid(i);
           const real* d = md.deriv(k1, i);
-          for (int t = 0; t < N; ++t) s += 2 * d[t] * e[t];
+          for (int t = 0; t < N; ++t) s = radd_mul(s, 2 * d[t], e[t]);
         }
         g[k1 - 1] = s;
       }
@@ -560,7 +615,14 @@ bool FUNCNL(model_data& md, const real* b, real& f, real* g, real* h) {
           const real* di = md.deriv(k1, i);
           const real* dj = md.deriv(k1, j);
           real a = 0;
-          for (int t = 0; t < N; ++t) a += di[t] * ej[t] + ei[t] * dj[t];
+          if (i == j) {
+            // d e + e d is twice the one product, exactly, and so is the
+            // sum of the doubled terms twice the sum.
+            for (int t = 0; t < N; ++t) a = radd_mul(a, di[t], ej[t]);
+            a *= 2;
+          } else {
+            for (int t = 0; t < N; ++t) a = radd(a, radd(rmul(di[t], ej[t]), rmul(ei[t], dj[t])));
+          }
           s += inv[packed_at(i, j)] * a;
         }
       g[k1 - 1] = s / 2;

@@ -15,6 +15,7 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/packed_index.hpp"
+#include "engine/core/real_arith.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/core/run_record.hpp"
@@ -283,7 +284,9 @@ bool gauss_newton(nl_run& r, real* g, real* c) {
   for (int j = 1; j <= neq; ++j)
     for (int i = 1; i <= j; ++i) {
       real acc = 0;
-      for (int t = 0; t < N; ++t) acc += md.resid(i)[t] * md.resid(j)[t];
+      const real* ei = md.resid(i);
+      const real* ej = md.resid(j);
+      for (int t = 0; t < N; ++t) acc = radd_mul(acc, ei[t], ej[t]);
       w[packed_at(i, j)] = acc / N;
     }
   int fault = 0;
@@ -298,12 +301,12 @@ bool gauss_newton(nl_run& r, real* g, real* c) {
         const real* dq = md.deriv(q, j);
         const real* dqi = md.deriv(q, i);
         real sg = 0;
-        for (int t = 0; t < N; ++t) sg += dqi[t] * ej[t];
+        for (int t = 0; t < N; ++t) sg = radd_mul(sg, dqi[t], ej[t]);
         g[q - 1] += wij * sg;
         for (int p = 1; p <= q; ++p) {
           const real* dp = md.deriv(p, i);
           real sc = 0;
-          for (int t = 0; t < N; ++t) sc += dp[t] * dq[t];
+          for (int t = 0; t < N; ++t) sc = radd_mul(sc, dp[t], dq[t]);
           c[packed_at(p, q)] += wij * sc;
         }
       }
@@ -329,7 +332,8 @@ nl::objective make_objective(nl_run& r, bool final_call) {
       if (r.numeric) {
         if (!general_value(r, x, f)) return false;
         difference_columns(r, x);
-      } else if (!nl::FUNCNL(r.md, x, f, g)) {
+      } else if (!nl::FUNCNL(r.md, x, f, nullptr)) {
+        // (gauss_newton forms the gradient itself)
         return false;
       }
       return gauss_newton(r, g, c);
@@ -517,7 +521,9 @@ void hac_matrix(nl_run& r, int L) {
     for (int j = 1; j <= neq; ++j)
       for (int i = 1; i <= j; ++i) {
         real acc = 0;
-        for (int t = 0; t < N; ++t) acc += md.resid(i)[t] * md.resid(j)[t];
+        const real* ei = md.resid(i);
+        const real* ej = md.resid(j);
+        for (int t = 0; t < N; ++t) acc = radd_mul(acc, ei[t], ej[t]);
         sn[packed_at(i, j)] = acc / N;
       }
     for (int t = 0; t < N; ++t)
@@ -549,7 +555,9 @@ bool opg_matrix(nl_run& r, std::vector<real>& H) {
   for (int j = 1; j <= neq; ++j)
     for (int i = 1; i <= j; ++i) {
       real acc = 0;
-      for (int t = 0; t < r.N; ++t) acc += md.resid(i)[t] * md.resid(j)[t];
+      const real* ei = md.resid(i);
+      const real* ej = md.resid(j);
+      for (int t = 0; t < r.N; ++t) acc = radd_mul(acc, ei[t], ej[t]);
       w[packed_at(i, j)] = acc / r.N;
     }
   if (!invert(w, neq, " ...NOTE..ATTEMPTING INVERSION OF SIGMA MATRIX")) return false;
@@ -560,7 +568,8 @@ bool opg_matrix(nl_run& r, std::vector<real>& H) {
         const real wij = w[packed_at(std::min(i, j), std::max(i, j))];
         for (int q = 1; q <= r.K; ++q)
           for (int p = 1; p <= q; ++p)
-            H[packed_at(p, q)] += md.deriv(p, i)[t] * wij * md.deriv(q, j)[t];
+            H[packed_at(p, q)] =
+                radd_mul(H[packed_at(p, q)], rmul(md.deriv(p, i)[t], wij), md.deriv(q, j)[t]);
       }
   return true;
 }

@@ -26,35 +26,8 @@ std::string where(int kind, real p1, real p2, real x) {
   return "kind " + std::to_string(kind) + " (" + show(p1) + ", " + show(p2) + ") at " + show(x);
 }
 
-// Cases still short of the target, each held to the accuracy it reaches
-// today (dp, qp): the large-DF t, whose incomplete beta ratio lies in the
-// transition region where the continued fraction needs its most terms, and
-// under binary128 (which has no wider type to carry the sums in) the
-// large-shape t, F and beta families. Families not listed meet the target.
-struct floor_case {
-  const char* what;  // "tail" or "crit"
-  int kind;
-  double p1, p2;
-  double dp, qp;
-};
-// clang-format off
-constexpr floor_case floors[] = {
-    {"crit", 2, 1e6, 0.0, 1e-14, 1e-29},
-    {"crit", 5, 0.01, 50.0, 1e-14, 2.5e-30},
-    {"tail", 2, 1e6, 0.0, 2e-14, 1e-28},
-    {"tail", 3, 1e5, 5.0, 1e-14, 2e-30},
-    {"tail", 3, 1e6, 1e6, 1e-14, 3e-30},
-};
-// clang-format on
-
-real limit_for(const char* what, int kind, real p1, real p2) {
-  const real target = tol(VK_R(1e-14), VK_R(1e-30));
-  for (const auto& c : floors)
-    if (std::string(c.what) == what && c.kind == kind && c.p1 == static_cast<double>(p1) &&
-        c.p2 == static_cast<double>(p2))
-      return vk::fmax(target, tol(c.dp, c.qp));
-  return target;
-}
+// The relative error every value is held to, where it is a normal number.
+real table_limit() { return tol(VK_R(1e-14), VK_R(1e-30)); }
 
 }  // namespace
 
@@ -104,7 +77,7 @@ TEST(DistributionTable, BothTailsAgainstMpmath) {
       default:
         FAIL() << "kind " << kind;
     }
-    const real limit = limit_for("tail", kind, p1, p2);
+    const real limit = table_limit();
     const real want[2] = {r[4], r[5]};
     const real got[2] = {lower, upper};
     const real got2[2] = {lower2, upper2};
@@ -131,7 +104,7 @@ TEST(DistributionTable, CriticalValuesAgainstMpmath) {
     ASSERT_EQ(r.size(), 5u);
     const int kind = static_cast<int>(r[0]);
     const real p1 = r[1], p2 = r[2], prob = r[3], want = r[4];
-    const real limit = limit_for("crit", kind, p1, p2);
+    const real limit = table_limit();
     int fault = 0;
     real got = 0;
     switch (kind) {
