@@ -76,6 +76,10 @@ const estimation_family* family_named(const std::string& model) {
 const estimation_result& last_estimation() { return last; }
 
 void results_placed() {
+  // A new estimation has no restrictions until it imposes its own: the
+  // count an earlier one left (the lag restrictions of DLAGS) would change
+  // its degrees of freedom.
+  GENCOM.NR = 0;
   layout.placed = true;
   layout.published = false;
 }
