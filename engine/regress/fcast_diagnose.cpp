@@ -315,7 +315,10 @@ bool equation_list(fcast_run& r) {
         r.lags.push_back(VLAG(i));
       }
     }
-    if (sw(shared_opt::s_constant)) {
+    // A fixed-effects pooled model has no constant term: its effects take
+    // that place, and its coefficient vector holds none.
+    const bool fixed_effects = sw(s_fixed) && r.family->command == cmd_pool;
+    if (sw(shared_opt::s_constant) && !fixed_effects) {
       r.refs.push_back(est::constant_code());
       r.lags.push_back(0);
     }
