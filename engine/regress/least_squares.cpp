@@ -529,7 +529,7 @@ bool ols_run::arrange_list() {
   // statistics.
   const bool influence = sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag);
   const bool incompatible =
-      (sw(s_pilags) && (given(n_weight) || stepwise || hh || influence)) ||
+      (sw(s_pilags) && (given(n_weight) || stepwise || influence)) ||
       (sw(s_dlrx) && (k == 2 || sw(s_pilags) || hh || iopt(i_autcov) != 0 || influence)) ||
       (dlrx && on(OLSCOM(oc_dlflag))) ||
       (k == 2 && (XLSCOM.RIDG != 0 || sw(s_pilags) || sw(s_dwpvalue) || hh || influence)) ||
