@@ -20,7 +20,9 @@ namespace est {
 // linear combination, a probability from it (index), or a censored
 // regression's expected values (the last coefficient its inverse scale),
 // or run the model's own equations (a nonlinear model).
-enum class forecast_kind { none, linear, index, censored, equations };
+// A complex regression forecasts the real and imaginary rows of its pairs
+// (complex).
+enum class forecast_kind { none, linear, index, censored, equations, complex };
 
 struct estimation_family {
   int command;             // the estimation command's number (LKOD)
@@ -89,6 +91,15 @@ struct estimation_info {
   // A multinomial choice model (one coefficient set per category): no
   // single linear combination to predict.
   bool choice_model = false;
+  // A complex regression: its list as pairs of real and imaginary parts
+  // (the constant's pair included, the dependent pair last) and how its
+  // rows were laid out (REALIMAG, POLAR, the first pair kept coupled);
+  // empty for a real regression.
+  struct complex_list {
+    std::vector<std::int32_t> refs, lags;
+    bool realimag = false, polar = false;
+    int coupled_from = 0;
+  } complex;
 };
 
 // The fit statistics of an estimation, computed once when it is published;
