@@ -11,6 +11,7 @@
 
 #include "engine/core/real.hpp"
 #include "engine/estimation/prediction_models.hpp"
+#include "engine/estimation/residual_statistics.hpp"
 
 namespace vk {
 
@@ -138,12 +139,18 @@ struct fit_summary {
   bool has_f = false;
   real ssr0 = 0, dfreg0 = 0, regms0 = 0, totms0 = 0, f0 = 0;
   bool has_f0 = false;
+  // The residual statistics (under RSTAT).
+  residual_statistics residuals;
 };
 
 struct estimation_result : estimation_info {
   std::vector<real> b;     // K coefficients
   std::vector<real> v;     // packed covariance, K(K + 1)/2
   std::vector<real> y, e;  // observed values and residuals of the rows used
+  // Blocked data: y and e stay on the scratch unit, in records of
+  // `scratch_block` rows (0: in y and e).
+  int scratch_unit = 0;
+  std::int64_t scratch_block = 0;
   // Means and deviation sums of the list columns (the dependent variable
   // last, at K + 1), for the elasticities and standardized coefficients.
   std::vector<real> xbar, xvar;
@@ -157,6 +164,9 @@ struct estimation_result : estimation_info {
 // covariance r.v is scaled by the variance of the estimate under MULSIGSQ
 // and the STDERR= and TRATIO= vectors are filled.
 void fit_statistics(estimation_result& r);
+
+// Where the residual printer reads r's observed values and residuals.
+residual_rows residual_rows_of(const estimation_result& r);
 
 // The last estimation published (command 0 before any).
 const estimation_result& last_estimation();

@@ -1033,7 +1033,8 @@ void residual_listing(const fcast_run& r) {
   fm.first_valid = LODCOM.MBEG + 1;
   fm.unit = iopt(i_unit);
   if (!nopt(n_idvar).empty()) fm.idvar = std::max<std::int32_t>(NAMLOC(nopt(n_idvar)), 0);
-  OLSRES(r.y, r.e, fm);
+  const est::residual_rows rows = est::rows_in_memory(r.y, r.e);
+  OLSRES(rows, est::residual_statistics_of(rows, true, fm.kprime), fm);
   for (std::size_t w = 0; w < std::size(words); ++w) OLSCOM(words[w].first) = saved[w];
 }
 

@@ -1291,8 +1291,14 @@ void ols_run::report(real sse, bool restricted, std::vector<real> yout, std::vec
   res.complex = pairs;
   res.b = b;
   res.v = v;
-  res.y = yout;
-  res.e = eout;
+  if (blocked) {
+    // The residual printer reads them back from the records YHATS left.
+    res.scratch_unit = IOCOM.L3;
+    res.scratch_block = dm.block_rows();
+  } else {
+    res.y = yout;
+    res.e = eout;
+  }
   res.xbar = xbar;
   res.xvar = xvar;
   // The exact statistic stays in $DW unless the residual statistics
