@@ -1,8 +1,10 @@
-// OLSRES: residual statistics of an estimation: Durbin-Watson, von Neumann
-// ratio, first-order autocorrelation, observed-versus-predicted R-square,
-// the runs test, Durbin's h, skewness, kurtosis and the Jarque-Bera test,
-// and the chi-square goodness-of-fit test of normality; in forecast mode the
-// forecast listing and the forecast-error measures.
+// OLSRES: the residual listing and graphs of an estimation (or, in forecast
+// mode, the forecast listing), then the residual statistics computed with
+// the fit (est::residual_statistics): Durbin-Watson, von Neumann ratio,
+// first-order autocorrelation, observed-versus-predicted R-square, the runs
+// test, Durbin's h, skewness, kurtosis and the Jarque-Bera test, the
+// chi-square goodness-of-fit test of normality and the forecast-error
+// measures.
 #include "engine/estimation/report/residual_report.hpp"
 
 #include <algorithm>
