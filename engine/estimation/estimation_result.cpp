@@ -14,7 +14,10 @@ namespace {
 constexpr estimation_family families[] = {
     // command model forecast set-up diagnose graphs finite population
     {cmd_olsq, "OLSQ", forecast_kind::linear, linear_prediction, true, true, true},
-    {cmd_imls, "IMLS", forecast_kind::none, nullptr, false, false, false},
+    // A complex regression forecasts its stacked real and imaginary rows;
+    // its rows are no observations of one series for the diagnostics.
+    {cmd_imls, "IMLS", forecast_kind::complex, linear_prediction, false, false, false, nullptr,
+     " IS NOT AVAILABLE AFTER IMLS: ITS ROWS PAIR REAL AND IMAGINARY PARTS"},
     {cmd_auto, "AUTO", forecast_kind::linear, autoregressive_prediction, true, false, false},
     {cmd_pool, "POOL", forecast_kind::linear, pooled_prediction, true, false, false},
     {cmd_gls, "GLS", forecast_kind::linear, linear_prediction, true, false, false},
@@ -76,6 +79,10 @@ const estimation_family* family_named(const std::string& model) {
 const estimation_result& last_estimation() { return last; }
 
 void results_placed() {
+  // A new estimation has no restrictions until it imposes its own: the
+  // count an earlier one left (the lag restrictions of DLAGS) would change
+  // its degrees of freedom.
+  GENCOM.NR = 0;
   layout.placed = true;
   layout.published = false;
 }

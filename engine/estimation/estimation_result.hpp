@@ -11,6 +11,7 @@
 
 #include "engine/core/real.hpp"
 #include "engine/estimation/prediction_models.hpp"
+#include "engine/estimation/residual_statistics.hpp"
 
 namespace vk {
 
@@ -20,7 +21,9 @@ namespace est {
 // linear combination, a probability from it (index), or a censored
 // regression's expected values (the last coefficient its inverse scale),
 // or run the model's own equations (a nonlinear model).
-enum class forecast_kind { none, linear, index, censored, equations };
+// A complex regression forecasts the real and imaginary rows of its pairs
+// (complex).
+enum class forecast_kind { none, linear, index, censored, equations, complex };
 
 struct estimation_family {
   int command;             // the estimation command's number (LKOD)
@@ -89,6 +92,15 @@ struct estimation_info {
   // A multinomial choice model (one coefficient set per category): no
   // single linear combination to predict.
   bool choice_model = false;
+  // A complex regression: its list as pairs of real and imaginary parts
+  // (the constant's pair included, the dependent pair last) and how its
+  // rows were laid out (REALIMAG, POLAR, the first pair kept coupled);
+  // empty for a real regression.
+  struct complex_list {
+    std::vector<std::int32_t> refs, lags;
+    bool realimag = false, polar = false;
+    int coupled_from = 0;
+  } complex;
 };
 
 // The fit statistics of an estimation, computed once when it is published;
@@ -127,12 +139,18 @@ struct fit_summary {
   bool has_f = false;
   real ssr0 = 0, dfreg0 = 0, regms0 = 0, totms0 = 0, f0 = 0;
   bool has_f0 = false;
+  // The residual statistics (under RSTAT).
+  residual_statistics residuals;
 };
 
 struct estimation_result : estimation_info {
   std::vector<real> b;     // K coefficients
   std::vector<real> v;     // packed covariance, K(K + 1)/2
   std::vector<real> y, e;  // observed values and residuals of the rows used
+  // Blocked data: y and e stay on the scratch unit, in records of
+  // `scratch_block` rows (0: in y and e).
+  int scratch_unit = 0;
+  std::int64_t scratch_block = 0;
   // Means and deviation sums of the list columns (the dependent variable
   // last, at K + 1), for the elasticities and standardized coefficients.
   std::vector<real> xbar, xvar;
@@ -146,6 +164,9 @@ struct estimation_result : estimation_info {
 // covariance r.v is scaled by the variance of the estimate under MULSIGSQ
 // and the STDERR= and TRATIO= vectors are filled.
 void fit_statistics(estimation_result& r);
+
+// Where the residual printer reads r's observed values and residuals.
+residual_rows residual_rows_of(const estimation_result& r);
 
 // The last estimation published (command 0 before any).
 const estimation_result& last_estimation();

@@ -112,6 +112,16 @@ void log_likelihood(const estimation_result& r, fit_summary& f) {
 
 }  // namespace
 
+residual_rows residual_rows_of(const estimation_result& r) {
+  residual_rows rows = rows_in_memory(r.y, r.e);
+  if (r.scratch_unit != 0) {
+    rows.unit = r.scratch_unit;
+    rows.rows = static_cast<std::int64_t>(r.obs.size());
+    rows.block = r.scratch_block;
+  }
+  return rows;
+}
+
 void fit_statistics(estimation_result& r) {
   fit_summary& f = r.fit;
   f = {};
@@ -149,6 +159,7 @@ void fit_statistics(estimation_result& r) {
     f.limited = true;
     set_result(rs_llf, XLSCOM.XMAXL);
     fill_output_vectors(r);
+    if (oc(oc_rstat)) f.residuals = residual_statistics_of(residual_rows_of(r), false, f.kp);
     return;
   }
   XLSCOM.RSQR = 0;
@@ -193,6 +204,7 @@ void fit_statistics(estimation_result& r) {
   f.pseudo = XLSCOM.RIDG != 0;
   XLSCOM.RIDG = 0;
   fill_output_vectors(r);
+  if (oc(oc_rstat)) f.residuals = residual_statistics_of(residual_rows_of(r), false, f.kp);
 }
 
 }  // namespace vk::est

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/edit_format.hpp"
+
 namespace vk::est {
 namespace {
 
@@ -58,7 +60,17 @@ bool pooled_prediction(const prediction_request& rq, prediction_model& m) {
   m.order = 1;
   m.pool_se = rq.poolse;
   if (m.pool_se == 0) element(rq, rq.k + n + cs, m.pool_se);
-  if (rq.fixed) m.has_fixed = element(rq, rq.k + 2 * n + cs, m.fixed_effect);
+  if (rq.fixed) {
+    // FIXED asks for the effect of the cross-section: a vector without the
+    // effects (a model estimated without FIXED) cannot give it.
+    m.has_fixed = element(rq, rq.k + 2 * n + cs, m.fixed_effect);
+    if (!m.has_fixed) {
+      m.error = " ...ERROR..COEF VECTOR ONLY CONTAINS" +
+                ed::I(static_cast<std::int64_t>(rq.coef.size()), 4) + " VALUES";
+      m.err = 49008;
+      return false;
+    }
+  }
   return true;
 }
 

@@ -27,6 +27,7 @@
 #include "engine/output/outbuf.hpp"
 #include "engine/output/stops.hpp"
 #include "engine/output/utilities.hpp"
+#include "engine/regress/complex_layouts.hpp"
 #include "engine/regress/diagnostics.hpp"
 #include "engine/regress/estimation.hpp"
 #include "engine/runtime/units.hpp"
@@ -186,6 +187,10 @@ struct fcast_run {
   real sse = 0;
   bool has_const = false;
   std::vector<std::string> labels;  // coefficient labels of the diagnostics
+  // A complex regression: the rows are the real parts of the range's
+  // observations, then their imaginary parts, whose outputs go MEND places
+  // further on in each output variable.
+  bool complex = false;
 };
 
 std::string command_word(const fcast_run& r) {
@@ -315,7 +320,10 @@ bool equation_list(fcast_run& r) {
         r.lags.push_back(VLAG(i));
       }
     }
-    if (sw(shared_opt::s_constant)) {
+    // A fixed-effects pooled model has no constant term: its effects take
+    // that place, and its coefficient vector holds none.
+    const bool fixed_effects = sw(s_fixed) && r.family->command == cmd_pool;
+    if (sw(shared_opt::s_constant) && !fixed_effects) {
       r.refs.push_back(est::constant_code());
       r.lags.push_back(0);
     }
@@ -638,6 +646,86 @@ bool load_equations(fcast_run& r) {
   return true;
 }
 
+// A complex regression: the pairs of its list over the range, laid out as
+// the estimation laid them out (the real rows of the observations above
+// their imaginary rows), so that the real coefficients predict each row.
+// The output variables hold the real parts in their first MEND places and
+// the imaginary parts in the next MEND, as the estimation saves them.
+bool load_complex(fcast_run& r) {
+  if (r.given_coef) {
+    fail(" ...ERROR.." + command_word(r) +
+             " IS NOT AVAILABLE FOR THIS MODEL: COEF= NEEDS A LINEAR MODEL",
+         r.command * 1000 + 999);
+    return false;
+  }
+  const est::estimation_result& last = est::last_estimation();
+  const est::estimation_info::complex_list& pairs = last.complex;
+  const int K = last.ncoef, nfp = static_cast<int>(pairs.refs.size());
+  const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
+  if (ADDCOM.KTEST == 0 || K < 1 || nfp != K + 2 || static_cast<int>(last.b.size()) < K ||
+      last.v.size() < np) {
+    fail(" ...ERROR..ABOVE COMMAND MUST IMMEDIATELY FOLLOW AN ESTIMATION COMMAND", 49003);
+    return false;
+  }
+  r.complex = true;
+  r.K = K;
+  r.b.assign(last.b.begin(), last.b.begin() + K);
+  r.v.assign(last.v.begin(), last.v.begin() + static_cast<std::ptrdiff_t>(np));
+  r.whole = r.b;
+  r.dependent = pairs.refs[static_cast<std::size_t>(K)];
+  for (int j = 0; j < K; ++j) {
+    const std::int32_t ref = j < static_cast<int>(last.refs.size())
+                                 ? last.refs[static_cast<std::size_t>(j)]
+                                 : pairs.refs[static_cast<std::size_t>(j)];
+    r.labels.push_back(ref_name8(ref));
+    r.has_const = r.has_const || ref == est::constant_code();
+  }
+  if (!model_setup(r)) return false;
+  int maxlag = 0;
+  for (std::int32_t l : pairs.lags) maxlag = std::max(maxlag, static_cast<int>(l % 10000));
+  set_range(maxlag);
+  if (!est::check_sample(pairs.refs)) {
+    restore_variables(r);
+    return false;
+  }
+  std::vector<est::list_ref> cols = est::decode_list(pairs.refs.data(), pairs.lags.data(), nfp);
+  if (!forecast_range(r, cols) || !enough_rows(r)) return false;
+  // The complex constant is (1, 0).
+  for (int j = 2; j <= nfp; j += 2)
+    if (cols[static_cast<std::size_t>(j - 1)].is_constant())
+      cols[static_cast<std::size_t>(j - 1)] = est::decode_ref(0, 0);
+  if (!output_slot(shared_opt::n_predict, 2 * LODCOM.MEND, r.kpred) ||
+      !output_slot(shared_opt::n_resid, 2 * LODCOM.MEND, r.kres) ||
+      !output_slot(n_fcse, 2 * LODCOM.MEND, r.kfcse)) {
+    restore_variables(r);
+    return false;
+  }
+  const int n = r.nob;
+  if (!work_space(r, ADDCOM.KTEST + static_cast<std::int64_t>(K + 2) * 2 * n +
+                         (r.kfcse == 0 ? 2 * LODCOM.MEND : 0)))
+    return false;
+  est::data_matrix dm;
+  if (!dm.LOADTT(cols, r.rows.obs, 0)) return false;
+  const int ld = 2 * n + 1;
+  std::vector<real> X(static_cast<std::size_t>(ld) * nfp, 0);
+  for (int j = 1; j <= nfp; ++j)
+    for (int i = 1; i <= n; ++i) X[static_cast<std::size_t>(j - 1) * ld + (i - 1)] = dm.at(i, j);
+  complex_layout(X, ld, n, nfp, pairs.realimag, pairs.polar, pairs.coupled_from);
+  // Rows: K regressors, then the dependent variable (the first column of
+  // its pair).
+  const std::size_t w = static_cast<std::size_t>(K + 1);
+  r.X.assign(static_cast<std::size_t>(2 * n) * w, 0);
+  for (int i = 0; i < 2 * n; ++i)
+    for (int j = 0; j <= K; ++j)
+      r.X[static_cast<std::size_t>(i) * w + static_cast<std::size_t>(j)] =
+          X[static_cast<std::size_t>(j) * ld + static_cast<std::size_t>(i)];
+  const std::vector<int> once = r.rows.obs;
+  r.rows.obs.insert(r.rows.obs.end(), once.begin(), once.end());
+  r.nob = 2 * n;
+  LODCOM.NOB = r.nob;
+  return true;
+}
+
 // DIAGNOSE of a probability model tests it as the least-squares problem it
 // solves at its estimate: the rows weighted by s = f / sqrt(P (1 - P)) (f
 // the density of the index) and the dependent variable the working value
@@ -860,16 +948,18 @@ void censored_forecast(const fcast_run& r) {
 // PREDICT=, RESID= (the index of a probability model) and FCSE=, the
 // missing code at the rows SKIPMISS left out.
 void store_outputs(const fcast_run& r) {
+  const int half = r.complex ? r.nob / 2 : r.nob;
   for (int i = 0; i < r.nob; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
-    const std::int64_t t = r.rows.obs[k];
+    const std::int64_t t = r.rows.obs[k] + (i < half ? 0 : LODCOM.MEND);
     if (r.kres > 0) data_store::set(r.kres, t, r.index_model ? r.index[k] : r.e[k]);
     if (r.kpred > 0) data_store::set(r.kpred, t, r.y[k] - r.e[k]);
     if (r.kfcse > 0) data_store::set(r.kfcse, t, r.fcse[k]);
   }
   for (const std::int64_t t : r.rows.missing)
     for (const std::int32_t slot : {r.kres, r.kpred, r.kfcse})
-      if (slot > 0) data_store::set(slot, t, XLSCOM.XMISS);
+      for (std::int64_t at = t; at <= (r.complex ? t + LODCOM.MEND : t); at += LODCOM.MEND)
+        if (slot > 0) data_store::set(slot, at, XLSCOM.XMISS);
 }
 
 // The header of the forecasts: the cross-section, the dependent variable,
@@ -943,7 +1033,8 @@ void residual_listing(const fcast_run& r) {
   fm.first_valid = LODCOM.MBEG + 1;
   fm.unit = iopt(i_unit);
   if (!nopt(n_idvar).empty()) fm.idvar = std::max<std::int32_t>(NAMLOC(nopt(n_idvar)), 0);
-  OLSRES(r.y, r.e, fm);
+  const est::residual_rows rows = est::rows_in_memory(r.y, r.e);
+  OLSRES(rows, est::residual_statistics_of(rows, true, fm.kprime), fm);
   for (std::size_t w = 0; w < std::size(words); ++w) OLSCOM(words[w].first) = saved[w];
 }
 
@@ -993,6 +1084,7 @@ void diagnose(const fcast_run& r) {
 // nonlinear model's linearisation.
 bool prepare(fcast_run& r) {
   if (r.family->forecast == est::forecast_kind::equations) return load_equations(r);
+  if (r.family->forecast == est::forecast_kind::complex) return load_complex(r);
   return equation_list(r) && coefficients(r) && model_setup(r) && load_linear(r);
 }
 

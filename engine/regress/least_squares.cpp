@@ -279,6 +279,7 @@ struct ols_run {
   std::int32_t kres = 0, kpred = 0, ktrat = 0, kstd = 0, kcoefv = 0, kcovv = 0, khat = 0;
   est::data_matrix dm;
   bool blocked = false;
+  est::estimation_info::complex_list pairs;  // IMLS: the list of pairs, for FCAST
   std::vector<real> X, w, xbar, xvar, yobs;
   real zz = 0, swt = 0;
   // Polynomial inverse lags: the regression runs on the inverse-lag columns
@@ -529,7 +530,7 @@ bool ols_run::arrange_list() {
   // statistics.
   const bool influence = sw(s_influenc) || sw(s_dfbetas) || given(n_hatdiag);
   const bool incompatible =
-      (sw(s_pilags) && (given(n_weight) || stepwise || hh || influence)) ||
+      (sw(s_pilags) && (given(n_weight) || stepwise || influence)) ||
       (sw(s_dlrx) && (k == 2 || sw(s_pilags) || hh || iopt(i_autcov) != 0 || influence)) ||
       (dlrx && on(OLSCOM(oc_dlflag))) ||
       (k == 2 && (XLSCOM.RIDG != 0 || sw(s_pilags) || sw(s_dwpvalue) || hh || influence)) ||
@@ -749,6 +750,11 @@ bool ols_run::load_data() {
     // dependent series keeps its imaginary part; the dependent variable is
     // the first column of its pair.
     const int coupled_from = sw(shared_opt::s_constant) ? nf - 3 : nf - 1;
+    pairs = {{}, {}, sw(s_realimag), sw(s_polar), coupled_from};
+    for (int j = 1; j <= nf; ++j) {
+      pairs.refs.push_back(VLIST(j));
+      pairs.lags.push_back(VLAG(j));
+    }
     complex_layout(X, nob + 1, nrows, nf, sw(s_realimag), sw(s_polar), coupled_from);
     --nf;
     X.resize(static_cast<std::size_t>(nob + 1) * nf);
@@ -1282,10 +1288,17 @@ void ols_run::report(real sse, bool restricted, std::vector<real> yout, std::vec
   res.weighted = wslot > 0;
   res.obs = rows;
   res.idvar = kid;
+  res.complex = pairs;
   res.b = b;
   res.v = v;
-  res.y = yout;
-  res.e = eout;
+  if (blocked) {
+    // The residual printer reads them back from the records YHATS left.
+    res.scratch_unit = IOCOM.L3;
+    res.scratch_block = dm.block_rows();
+  } else {
+    res.y = yout;
+    res.e = eout;
+  }
   res.xbar = xbar;
   res.xvar = xvar;
   // The exact statistic stays in $DW unless the residual statistics

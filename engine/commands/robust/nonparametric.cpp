@@ -231,7 +231,8 @@ void smoother::finish(const std::vector<real>& y) {
     }
     r.common_fit = false;  // the smoother's fit is reported above
     est::publish(r);
-    OLSRES(y, resid_);
+    const est::residual_rows rows = est::rows_in_memory(y, resid_);
+    OLSRES(rows, est::residual_statistics_of(rows, false, ESTINFO.ncoef - GENCOM.NR));
     est::withdraw();
   }
 }

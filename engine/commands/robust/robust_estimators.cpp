@@ -154,7 +154,9 @@ bool estimator::quantiles(const std::vector<real>& theta, const std::vector<real
       const logical list = OLSCOM(oc_list), graphs = OLSCOM(oc_gnuplot);
       OLSCOM(oc_list) = T_;
       OLSCOM(oc_gnuplot) = F_;
-      OLSRES(std::vector<real>(y_, y_ + N_), res_);
+      const std::vector<real> y(y_, y_ + N_);
+      const est::residual_rows rows = est::rows_in_memory(y, res_);
+      OLSRES(rows, est::residual_statistics_of(rows, false, ESTINFO.ncoef - GENCOM.NR));
       OLSCOM(oc_list) = list;
       OLSCOM(oc_gnuplot) = graphs;
     }

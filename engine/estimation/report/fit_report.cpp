@@ -131,7 +131,7 @@ void matrices_and_residuals(const estimation_result& r, bool special) {
       }
     print_matrix(r, " CORRELATION MATRIX OF COEFFICIENTS", c, K, !special);
   }
-  if (oc(oc_rstat)) OLSRES(r.y, r.e);
+  if (oc(oc_rstat)) OLSRES(est::residual_rows_of(r), r.fit.residuals);
 }
 }  // namespace
 

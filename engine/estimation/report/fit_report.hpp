@@ -20,8 +20,9 @@ void OLSOUT(const est::estimation_result& r);
 // fit statistics of r.
 void print_coefficients(const est::estimation_result& r);
 
-// Residual printer: Durbin-Watson block, residual statistics, runs test,
-// normality tests and the residual listing.
-void OLSRES(const std::vector<real>& y, const std::vector<real>& e);
+// Residual printer: the residual listing and graphs of the rows, then the
+// Durbin-Watson block, residual statistics, runs test and normality tests
+// of s (their p-values computed as they are printed).
+void OLSRES(const est::residual_rows& rows, const est::residual_statistics& s);
 
 }  // namespace vk

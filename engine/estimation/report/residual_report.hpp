@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/real.hpp"
+#include "engine/estimation/residual_statistics.hpp"
 
 namespace vk {
 
@@ -26,6 +27,7 @@ struct forecast_mode {
 // Listing (with the standard-error column when the coefficients come from the
 // last estimation), the forecast-error measures and the normality statistics
 // of forecast errors e = y - prediction.
-void OLSRES(const std::vector<real>& y, const std::vector<real>& e, const forecast_mode& fm);
+void OLSRES(const est::residual_rows& rows, const est::residual_statistics& s,
+            const forecast_mode& fm);
 
 }  // namespace vk

@@ -13,6 +13,7 @@
 #include "engine/core/constants.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/residual_statistics.hpp"
 #include "engine/runtime/format_io.hpp"
 
 namespace vk::test {
@@ -82,6 +83,42 @@ TEST_F(LeastSquaresCoreTest, BlocksGiveTheFitInMemory) {
   for (int k = 1; k <= 5; ++k) EXPECT_EQ(blk.LOADZ(), k);
   EXPECT_EQ(blk.LOADZ(), 1);
   EXPECT_EQ(static_cast<double>(blk.at(1, 1)), static_cast<double>(mem.at(1, 1)));
+}
+
+TEST_F(LeastSquaresCoreTest, ResidualPassReadsTheScratchRecordsBack) {
+  est::data_matrix blk;
+  ASSERT_TRUE(blk.LOADTT(cols, obs, 70));
+  const est::ls_fit a = est::LSREG(blk, xcols, 4);
+  std::vector<real> y, e;
+  est::YHATS(blk, xcols, 4, a.b, y, e);
+  est::residual_rows scratch;
+  scratch.unit = IOCOM.L3;
+  scratch.rows = n;
+  scratch.block = blk.block_rows();
+  std::vector<real> yb, eb;
+  ASSERT_TRUE(scratch.each([&](std::int64_t i, real yi, real ei) {
+    EXPECT_EQ(i, static_cast<std::int64_t>(yb.size()));
+    yb.push_back(yi);
+    eb.push_back(ei);
+  }));
+  ASSERT_EQ(yb.size(), y.size());
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    EXPECT_EQ(static_cast<double>(yb[i]), static_cast<double>(y[i]));
+    EXPECT_EQ(static_cast<double>(eb[i]), static_cast<double>(e[i]));
+  }
+  // The statistics of the pass do not depend on where the rows come from.
+  const est::residual_statistics m =
+      est::residual_statistics_of(est::rows_in_memory(y, e), false, 3);
+  const est::residual_statistics f = est::residual_statistics_of(scratch, false, 3);
+  ASSERT_TRUE(f.computed);
+  EXPECT_EQ(f.n, n);
+  for (auto [x, z] : {std::pair{f.dw, m.dw}, {f.rho, m.rho}, {f.r2op, m.r2op}, {f.sabs, m.sabs}})
+    EXPECT_EQ(static_cast<double>(x), static_cast<double>(z));
+  EXPECT_EQ(f.runs, m.runs);
+  // A second pass reads the same records again.
+  std::int64_t count = 0;
+  EXPECT_TRUE(scratch.each([&](std::int64_t, real, real) { ++count; }));
+  EXPECT_EQ(count, n);
 }
 
 TEST_F(LeastSquaresCoreTest, FoldingSolveAgreesWithNormalEquations) {

@@ -1,0 +1,1 @@
+{script} out.lst PAR=16
