@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenblas-dev libopenblas-serial-dev libcurl4-openssl-dev libtinyxml2-dev libsqlite3-dev
   libpq-dev unixodbc-dev odbcinst libsqliteodbc postgresql sqlite3
-  libfreexl-dev libzip-dev libxlsxwriter-dev
+  libfreexl-dev libzip-dev
   gnuplot-nox gnupg gretl-data python3 r-base-core
   qt6-base-dev libqscintilla2-qt6-dev libgl1-mesa-dev libxml2-dev libxslt1-dev
   desktop-file-utils shared-mime-info

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <charconv>
 #include <system_error>
+#include <utility>
+#include <vector>
 #if VK_QUAD
 #include <quadmath.h>
 #endif
@@ -249,6 +251,15 @@ std::size_t plain_number(const char* s, std::size_t n) {
 
 // The value of a plain number of length n, exactly as parse_real gives it.
 vk::real plain_value(const char* s, std::size_t n) {
+#if !VK_QUAD
+  // Most numbers are in the form from_chars takes as it stands (no "+", no
+  // exponent letter D); the others are rewritten first.
+  if (s[0] != '+') {
+    double x;
+    const auto r = std::from_chars(s, s + n, x, std::chars_format::general);
+    if (r.ec == std::errc() && r.ptr == s + n) return x;
+  }
+#endif
   // Longer texts (many digits) keep the general conversion.
   constexpr std::size_t cap = 96;
   if (n < cap) {
@@ -286,10 +297,14 @@ bool plain_list_record(const std::string& rec, item_span items) {
   const char* s = rec.data();
   const std::size_t n = rec.size();
   std::size_t pos = 0, found = 0;
+  // Where the numbers the items take start and how long they are.
+  thread_local std::vector<std::pair<std::size_t, std::size_t>> spans;
+  spans.clear();
   while (pos < n && is_blank(s[pos])) ++pos;
   while (pos < n) {
     std::size_t len = plain_number(s + pos, n - pos);
     if (len == 0) return false;
+    if (found < want) spans.emplace_back(pos, len);
     pos += len;
     ++found;
     if (pos == n) break;
@@ -306,14 +321,10 @@ bool plain_list_record(const std::string& rec, item_span items) {
 #if VK_QUAD
   c_locale_scope scope;
 #endif
-  pos = 0;
+  std::size_t k = 0;
   for (const item& it : items) {
-    for (std::size_t i = 0; i < it.count(); ++i) {
-      while (is_blank(s[pos]) || s[pos] == ',') ++pos;
-      std::size_t len = plain_number(s + pos, n - pos);
-      it.set_real(i, plain_value(s + pos, len));
-      pos += len;
-    }
+    for (std::size_t i = 0; i < it.count(); ++i, ++k)
+      it.set_real(i, plain_value(s + spans[k].first, spans[k].second));
   }
   return true;
 }

@@ -1,7 +1,5 @@
 #include "frontend/data/dataset_files.hpp"
 
-#include <locale.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,9 +16,7 @@
 
 #ifdef VK_HAVE_SHEETS
 #include "platform/sheets/workbook.hpp"
-#endif
-#ifdef VK_HAVE_XLSXWRITER
-#include <xlsxwriter.h>
+#include "platform/sheets/xlsx_writer.hpp"
 #endif
 
 namespace vk::fe {
@@ -520,28 +516,7 @@ QString write_bytes(const QString& path, const std::string& bytes, const QString
   return {};
 }
 
-#ifdef VK_HAVE_XLSXWRITER
-// libxlsxwriter formats numbers with the C library: it must see the "C"
-// locale whatever the program's is (this thread only).
-class CNumericLocale {
- public:
-  CNumericLocale() : c_(newlocale(LC_NUMERIC_MASK, "C", nullptr)) {
-    if (c_) old_ = uselocale(c_);
-  }
-  ~CNumericLocale() {
-    if (c_) {
-      uselocale(old_);
-      freelocale(c_);
-    }
-  }
-  CNumericLocale(const CNumericLocale&) = delete;
-  CNumericLocale& operator=(const CNumericLocale&) = delete;
-
- private:
-  locale_t c_ = nullptr;
-  locale_t old_ = nullptr;
-};
-
+#ifdef VK_HAVE_SHEETS
 struct KeptSheet {
   QString name;
   sheets::Workbook cells;  // empty for the dataset's own sheet
@@ -596,15 +571,11 @@ QString write_xlsx(Dataset& d, const QString& path) {
   const QByteArray tmp_name = QFile::encodeName(tmp.fileName());
   tmp.close();
 
-  CNumericLocale c_locale;
-  lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;
-  lxw_workbook* book = workbook_new_opt(tmp_name.constData(), &options);
-  if (!book) return QString("Can't create file %1").arg(path);
+  sheets::XlsxWriter book(tmp_name.toStdString());
   for (const KeptSheet& s : sheets_out) {
-    lxw_worksheet* ws = workbook_add_worksheet(book, s.name.toUtf8().constData());
-    if (!ws) {
-      workbook_close(book);
+    if (!book.error().empty()) break;
+    if (!book.AddSheet(s.name.toUtf8().toStdString())) {
+      if (!book.error().empty()) break;
       return QString("Unable to save the workbook: the sheet name \"%1\" is not allowed")
           .arg(s.name);
     }
@@ -612,37 +583,40 @@ QString write_xlsx(Dataset& d, const QString& path) {
       for (std::size_t r = 0; r < s.cells.cells.size(); ++r)
         for (std::size_t c = 0; c < s.cells.columns; ++c) {
           const sheets::Cell& cell = s.cells.cells[r][c];
-          const auto row = lxw_row_t(r);
-          const auto col = lxw_col_t(c);
+          const auto row = std::uint32_t(r);
+          const auto col = std::uint32_t(c);
           if (cell.kind == sheets::CellKind::Number)
-            worksheet_write_number(ws, row, col, cell.number, nullptr);
+            book.Number(row, col, cell.number);
           else if (cell.kind == sheets::CellKind::Boolean)
-            worksheet_write_boolean(ws, row, col, cell.number != 0, nullptr);
+            book.Boolean(row, col, cell.number != 0);
           else if (cell.kind == sheets::CellKind::Text)
-            worksheet_write_string(ws, row, col, cell.text.c_str(), nullptr);
+            book.Text(row, col, cell.text);
         }
       continue;
     }
-    lxw_row_t row = 0;
+    std::uint32_t row = 0;
     if (!d.matrix_mode && any_name(d)) {
       for (std::size_t c = 0; c < d.columnCount(); ++c) {
         const QByteArray n = d.name(c).trimmed().toUtf8();
-        if (!n.isEmpty()) worksheet_write_string(ws, row, lxw_col_t(c), n.constData(), nullptr);
+        if (!n.isEmpty())
+          book.Text(row, std::uint32_t(c), std::string_view(n.constData(), std::size_t(n.size())),
+                    true);
       }
       ++row;
     }
     for (std::size_t r = 0; r < d.rowCount(); ++r, ++row)
       for (std::size_t c = 0; c < d.columnCount(); ++c) {
-        if (d.isNumber(r, c))
-          worksheet_write_number(ws, row, lxw_col_t(c), d.value(r, c), nullptr);
-        else if (!d.isMissing(r, c))
-          worksheet_write_string(ws, row, lxw_col_t(c),
-                                 d.column(c).texts[r].trimmed().toUtf8().constData(), nullptr);
+        if (d.isNumber(r, c)) {
+          book.Number(row, std::uint32_t(c), d.value(r, c));
+        } else if (!d.isMissing(r, c)) {
+          const QByteArray t = d.column(c).texts[r].trimmed().toUtf8();
+          book.Text(row, std::uint32_t(c), std::string_view(t.constData(), std::size_t(t.size())));
+        }
       }
   }
-  const lxw_error rc = workbook_close(book);
-  if (rc != LXW_NO_ERROR)
-    return QString("Unable to save the workbook %1: %2").arg(path, QString(lxw_strerror(rc)));
+  if (!book.Close())
+    return QString("Unable to save the workbook %1: %2")
+        .arg(path, QString::fromStdString(book.error()));
   if (std::rename(tmp_name.constData(), QFile::encodeName(path).constData()) != 0)
     return QString("Unable to save the workbook %1: %2").arg(path, QString(std::strerror(errno)));
   tmp.setAutoRemove(false);  // it is the workbook now
@@ -684,7 +658,7 @@ QString SaveDataset(Dataset& d, const QString& path) {
         "VOSKET cannot write .xls workbooks. Please save the dataset as an .xlsx workbook "
         "instead.");
   } else if (IsSpreadsheetPath(path)) {
-#if defined(VK_HAVE_XLSXWRITER) && defined(VK_HAVE_SHEETS)
+#ifdef VK_HAVE_SHEETS
     failed = write_xlsx(d, path);
 #else
     failed = "Spreadsheets cannot be written in this version: " + QFileInfo(path).fileName();

@@ -3,8 +3,10 @@
 // other record to the general reader without storing anything.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +14,9 @@
 #include "engine/runtime/format_io.hpp"
 #include "engine/runtime/record_channel.hpp"
 #include "engine/runtime/units.hpp"
+#if VK_QUAD
+#include <quadmath.h>
+#endif
 
 namespace {
 
@@ -66,6 +71,41 @@ TEST(PlainListRecord, GivesTheGeneralReadersValues) {
   std::vector<vk::real> rest(2, sentinel);
   ASSERT_TRUE(plain("4 5 6 7", {item(a), item(std::span<vk::real>(rest)), item(b)}));
   EXPECT_TRUE(a == VK_R(4.0) && rest[0] == VK_R(5.0) && rest[1] == VK_R(6.0) && b == VK_R(7.0));
+}
+
+TEST(PlainListRecord, RoundsAsTheCLibraryDoesOnRandomNumbers) {
+  // Random digit strings of every length up to 40 digits, with and without a
+  // point and an exponent (D as well as E), near and far from the limits.
+  std::mt19937_64 rng(20261218);
+  auto digits = [&](std::size_t n) {
+    std::string d;
+    for (std::size_t i = 0; i < n; ++i) d += char('0' + rng() % 10);
+    return d;
+  };
+  std::size_t differ = 0;
+  for (int k = 0; k < 20000; ++k) {
+    std::string text = rng() % 2 ? "-" : "";
+    const std::size_t n = 1 + rng() % 40, point = rng() % (n + 1);
+    const std::string d = digits(n);
+    text += d.substr(0, point) + (rng() % 3 ? "." : "") + d.substr(point);
+    if (point == n && text.back() != '.' && rng() % 2) text += ".";
+    std::string for_c = text;
+    if (rng() % 2) {
+      const int e = int(rng() % 700) - 350 + (rng() % 8 == 0 ? int(rng() % 9000) - 4500 : 0);
+      const char letter = "EeDd"[rng() % 4];
+      text += letter + std::to_string(e);
+      for_c += "e" + std::to_string(e);
+    }
+    vk::real got = sentinel;
+    ASSERT_TRUE(plain(text, {item(got)})) << text;
+#if VK_QUAD
+    const vk::real want = strtoflt128(for_c.c_str(), nullptr);
+#else
+    const vk::real want = std::strtod(for_c.c_str(), nullptr);
+#endif
+    if (!same_bits(got, want) && differ++ < 5) ADD_FAILURE() << text;
+  }
+  EXPECT_EQ(differ, 0u);
 }
 
 TEST(PlainListRecord, LeavesOtherRecordsUntouched) {
