@@ -279,15 +279,8 @@ void GME() {
         ropt(r_penhi) = 1;
       }))
     return;
-  // Every method word runs the quasi-Newton optimiser (DFP its own update).
-  std::string method = nopt(n_method);
-  if (method.empty()) method = "BFGS";
-  if (method != "BFGS" && method != "DFP" && method != "GRADX" && method != "GQOPT" &&
-      method != "GQDFP") {
-    print_line(" ...ERROR METHOD=" + method);
-    print_line("   NOT VALID FOR MLE");
-    return;
-  }
+  std::string method;
+  if (!nl::optimiser_method(n_method, method)) return;
   const int pentype = iopt(i_pentype);
   if (pentype >= 1 && pentype <= 3 &&
       (!(ropt(r_penlow) < ropt(r_penhi)) || ropt(r_penlambd) == 0)) {

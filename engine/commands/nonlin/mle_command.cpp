@@ -529,14 +529,8 @@ void MLE() {
   // Method: every word of the table runs the quasi-Newton optimiser, as
   // NLINEAR runs it; DFP selects its update and line-search fractions, the
   // others the BFGS ones.
-  std::string method = nopt(n_method);
-  if (method.empty()) method = "BFGS";
-  if (method != "BFGS" && method != "DFP" && method != "GRADX" && method != "GQOPT" &&
-      method != "GQDFP") {
-    print_line(" ...ERROR METHOD=" + method);
-    print_line("   NOT VALID FOR MLE");
-    return;
-  }
+  std::string method;
+  if (!nl::optimiser_method(n_method, method)) return;
 
   // The list: regressors, the constant, the dependent variable last. The
   // parenthesised group that closes the list holds MBETA's precision

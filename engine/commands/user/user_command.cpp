@@ -186,7 +186,8 @@ void USERC() {
     OPTION(user_options);
     if (on(OCOM.ODONT)) return;
   }
-  if (est::refuse_missing_name(user_options.names.words.data(), user_options.n_name, err_rhs, true))
+  if (est::refuse_missing_name(user_options.names.words.data(), user_options.n_name,
+                               INPCOM.IKOD * 1000 + err_rhs, true))
     return;
   // The list in the order of a regression.
   int nf = SCNCOM.NF;
