@@ -1,5 +1,7 @@
 #include "engine/estimation/command_outputs.hpp"
 
+#include <algorithm>
+
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/data_matrix.hpp"
@@ -18,14 +20,12 @@ void fail(const std::string& line, std::int32_t err) {
 }
 
 bool name_without_value(const char* const* words, int n, const std::string& prefix,
-                        std::int32_t err) {
-  for (int k = 1; k <= n; ++k) {
-    if (text_of(OPTCOM.NOPT[k - 1]) != std::string_view("********", 8)) continue;
-    fail(prefix + words[k - 1], err);
-    if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-    return true;
-  }
-  return false;
+                        std::int32_t err, bool scan) {
+  const int k = missing_name_option(n);
+  if (k == 0) return false;
+  fail(prefix + words[k - 1], err);
+  if (scan && !on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
+  return true;
 }
 
 std::int32_t make_output(int name_option, int type, std::int64_t length, std::int64_t columns) {
@@ -41,18 +41,16 @@ std::int32_t make_output(int name_option, int type, std::int64_t length, std::in
   return ref;
 }
 
-int missing_name_option(int n_name) {
+int missing_name_option(int n_name, std::initializer_list<int> exempt) {
   for (int k = 1; k <= n_name; ++k)
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) return k;
+    if (opt::without_value(k) && std::find(exempt.begin(), exempt.end(), k) == exempt.end())
+      return k;
   return 0;
 }
 
 bool refuse_missing_name(const char* const* names, int n_name, std::int32_t err, bool scan) {
-  const int k = missing_name_option(n_name);
-  if (k == 0) return false;
-  fail(std::string(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..") + names[k - 1], err);
-  if (scan && !on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-  return true;
+  return name_without_value(names, n_name, " ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..", err,
+                            scan);
 }
 
 void store(std::int32_t slot, std::int64_t i, real x) {
@@ -88,9 +86,10 @@ bool checked_list(int nf, std::int32_t wslot, std::int32_t err, std::vector<list
 
 bool dependent_last(bool constant, int& nf) {
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
-  bool invalid = deplag >= 10000;
+  bool invalid = decode_ref(dep, deplag).distribution != 0;
   for (int i = 2; i <= nf; ++i) {
-    if (VLAG(i) >= 10000 || (VLIST(i) == dep && VLAG(i) == deplag)) invalid = true;
+    if (decode_ref(VLIST(i), VLAG(i)).distribution != 0 || (VLIST(i) == dep && VLAG(i) == deplag))
+      invalid = true;
     VLIST(i - 1) = VLIST(i);
     VLAG(i - 1) = VLAG(i);
   }

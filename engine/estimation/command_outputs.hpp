@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,10 @@ void fail(const std::string& line, std::int32_t err);
 
 // A name option written without its value (words: the n name words of the
 // command's table) ends the command: prefix and the option's word, the
-// error flag, $ERR err and, unless SET TALK is on, SET SCAN. True when one
-// was found.
+// error flag, $ERR err (left alone when 0) and, when scan and SET TALK is
+// off, SET SCAN. True when one was found.
 bool name_without_value(const char* const* words, int n, const std::string& prefix,
-                        std::int32_t err);
+                        std::int32_t err, bool scan = true);
 
 // Creates the variable that name option name_option (1-based among the
 // names of the current option table) calls for; its slot, 0 when the
@@ -29,9 +30,9 @@ bool name_without_value(const char* const* words, int n, const std::string& pref
 std::int32_t make_output(int name_option, int type, std::int64_t length, std::int64_t columns);
 
 // The first name option (1-based among the n_name names of the current
-// option table) written without its name, which OPTION marks "********";
+// option table, those in exempt passed over) written without its name;
 // 0 when there is none.
-int missing_name_option(int n_name);
+int missing_name_option(int n_name, std::initializer_list<int> exempt = {});
 
 // Refuses a name option written without its name: " ...ERROR..MISSING
 // RIGHT HAND SIDE OF OPTION.." with the option's word (names: the name

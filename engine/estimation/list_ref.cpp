@@ -45,6 +45,7 @@ list_ref decode_ref(std::int32_t code, std::int32_t lagword) {
     r.kind = ref_kind::lagged;
     r.slot = -code - lagged_base;
     r.lag = lagword % lag_digits;
+    r.distribution = lagword / lag_digits;
   } else if (code > 2 * DATCOM.MAXVAR) {
     int c = 1;
     r.kind = ref_kind::column;

@@ -19,6 +19,9 @@ struct list_ref {
   std::int32_t slot = 0;  // the variable (0 for the constant; the result slot for a result)
   std::int64_t column = 1;
   std::int64_t lag = 0;
+  // The lag distribution a lagged entry's lag word asks for (its order and
+  // end condition, the digits above the lag); 0 for none.
+  std::int32_t distribution = 0;
   // Where the values are: element t of the column is at start + (3 + off + t) * spacing.
   std::int64_t start = 0, spacing = 0, rows = 0, columns = 1;
   int type = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/packed_index.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/expr/messages.hpp"
@@ -94,7 +95,7 @@ void MINOBJ(real* p, int k, real* grad, real* hess, const real* data, int nobs, 
     p[j - 1] = keep - h2;
     const real fm = f();
     p[j - 1] = keep;
-    hess[j * (j + 1) / 2 - 1] = (fp + fm - 2 * f0) * VK_R(1e8);
+    hess[packed_at(j, j)] = (fp + fm - 2 * f0) * VK_R(1e8);
   }
   for (int j = 2; j <= k; ++j)
     for (int kk = 1; kk < j; ++kk) {
@@ -108,7 +109,7 @@ void MINOBJ(real* p, int k, real* grad, real* hess, const real* data, int nobs, 
         return v;
       };
       const real fpp = at(1, 1), fmm = at(-1, -1), fpm = at(1, -1), fmp = at(-1, 1);
-      hess[j * (j - 1) / 2 + kk - 1] = (fpp + fmm - fpm - fmp) * VK_R(1e8);
+      hess[packed_at(kk, j)] = (fpp + fmm - fpm - fmp) * VK_R(1e8);
       last = fpp;
     }
 }
@@ -155,7 +156,7 @@ void MINDRV(int code, int k0, const real* b, real* data, int nobs, int obs, real
     lines.push_back(" COVARIANCE MATRIX");
     lines.push_back(std::string(20, ' ') + "COEFFICIENT         STD.ERROR            TRATIO");
     for (int i = 1; i <= k; ++i) {
-      const real var = hess[static_cast<std::size_t>(i * (i + 1) / 2 - 1)];
+      const real var = hess[packed_at(i, i)];
       const real se = var < 0 ? VK_R(-1.0) : vk::sqrt(var);
       const real pi = p[static_cast<std::size_t>(i - 1)];
       lines.push_back(fmt_int(i, 8) + fortran_g(pi, 20, 8) + fortran_g(se, 20, 8) +

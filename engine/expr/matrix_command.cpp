@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/dataio/scratch_variables.hpp"
 #include "engine/expr/expr_commands.hpp"
 #include "engine/expr/matrix_run.hpp"
@@ -331,12 +332,8 @@ bool run::store_subscripted(std::int64_t slot, const operand& v) {
     }
   } else {
     if (i < 1 || j < 1 || i > t.rows || j > t.cols) return dimension_error(op_end, t, v);
-    if (i >= j) {
-      pos = j + i * (i - 1) / 2;
-    } else {
-      if (type == vt_triangle) return dimension_error(op_end, t, v);
-      pos = i + j * (j - 1) / 2;
-    }
+    if (i < j && type == vt_triangle) return dimension_error(op_end, t, v);
+    pos = packed_at64(i, j) + 1;
   }
   // Every element must land inside the target's own block.
   if (pos < 1 || pos + (n - 1) * stride > length) return dimension_error(op_end, t, v);

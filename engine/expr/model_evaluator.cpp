@@ -438,7 +438,7 @@ func_result FUNC(const model_setup& ms, const real* b, real* x, int ldx,
     for (int k = 1; k <= neq; ++k)
       for (int j = 1; j <= k; ++j) {
         if (ms.solve && j != k) continue;
-        const int pos = k * (k - 1) / 2 + j;
+        const int pos = static_cast<int>(packed_at(j, k)) + 1;
         if (pos <= msize) V(pos) += X(ii, ms.nv + j) * X(ii, ms.nv + k);
       }
   res.sigma_det = msize >= 1 ? V(1) : 0;

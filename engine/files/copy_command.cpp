@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/files/files_commands.hpp"
@@ -217,8 +218,7 @@ void COPY() {
   auto source_value = [&](int s, std::int64_t row, std::int64_t col) -> real {
     const described& d = src[static_cast<std::size_t>(s)];
     if (!packed_source) return d.at(row, col);
-    const std::int64_t i = std::min(row, col), k = std::max(row, col);
-    const std::int64_t pos = k * (k - 1) / 2 + i;
+    const std::int64_t pos = packed_at64(row, col) + 1;
     return pos <= d.length ? WK(d.start + (3 + pos) * d.spacing) : XLSCOM.XMISS;
   };
   // The copied block, column by column, closed up over skipped rows.
@@ -300,7 +300,7 @@ void COPY() {
   } else {
     for (std::int64_t k = 1; k <= columns; ++k)
       for (std::int64_t i = 1; i <= k; ++i)
-        data_store::set(made, k * (k - 1) / 2 + i,
+        data_store::set(made, packed_at64(i, k) + 1,
                         full[static_cast<std::size_t>((k - 1) * rows + (i - 1))]);
   }
 }

@@ -446,11 +446,12 @@ bool ols_run::arrange_list() {
   const std::int32_t deps[2] = {VLIST(1), k == 2 ? VLIST(2) : 0};
   const std::int32_t deplags[2] = {VLAG(1), k == 2 ? VLAG(2) : 0};
   dep = deps[0];
-  int maxlag = deplags[0] % 10000;
-  for (int d = 1; d < k; ++d) maxlag = std::max(maxlag, deplags[d] % 10000);
+  std::int64_t maxlag = 0;
+  for (int d = 0; d < k; ++d) maxlag = std::max(maxlag, est::decode_ref(deps[d], deplags[d]).lag);
   for (int i = k + 1; i <= SCNCOM.NF; ++i) {
-    maxlag = std::max(maxlag, VLAG(i) % 10000);
-    if (VLAG(i) >= 10000) OLSCOM(oc_dlflag) = T_;
+    const est::list_ref ri = est::decode_ref(VLIST(i), VLAG(i));
+    maxlag = std::max(maxlag, ri.lag);
+    if (ri.distribution != 0) OLSCOM(oc_dlflag) = T_;
     for (int d = 0; d < k; ++d)
       if (VLIST(i) == deps[d] && VLAG(i) == deplags[d]) {
         fail(" ..ERROR..VARIABLE " + ref_name8(deps[d]) + " IS ON BOTH SIDES OF EQUATION", 6010);

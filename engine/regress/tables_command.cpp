@@ -14,6 +14,7 @@
 #include "engine/core/records.hpp"
 #include "engine/core/run_record.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/output/messages.hpp"
@@ -98,13 +99,12 @@ void TABLEC() {
     OPTION(tables_options);
     if (on(OCOM.ODONT)) return;
   }
-  for (int k = 1; k <= tables_options.n_name; ++k)
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      print_line(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." +
-                 ed::A(tables_options.names.words[k - 1], 8));
-      OCOM.ODONT = T_;
-      return;
-    }
+  if (const int k = est::missing_name_option(tables_options.n_name); k > 0) {
+    est::fail(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." +
+                  ed::A(tables_options.names.words[k - 1], 8),
+              0);
+    return;
+  }
   OLSCOM(oc_max) = lg(sw(s_max));
   OLSCOM(oc_dump) = lg(sw(s_dump));
   if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;

@@ -278,7 +278,7 @@ void OPTION(const word8* table) {
     } else {
       int j = k - nsw - nint - nreal;
       if (!display) {
-        set_text(OPTCOM.NOPT[j - 1], no ? "        " : "********");
+        set_text(OPTCOM.NOPT[j - 1], no ? std::string_view("        ") : opt::no_value_mark);
         // "NAME=" as the last word has no value: it stays marked as given
         // without one.
         if (has_value && vi <= nops) OPTCOM.NOPT[j - 1] = VLCOM.arg(vi);

@@ -105,6 +105,12 @@ inline real& ropt(int k) { return OPTCOM.ROPT[k - 1]; }
 inline std::string nopt(int k) { return std::string(trimmed(text_of(OPTCOM.NOPT[k - 1]))); }
 // True when name option k was given a name.
 inline bool given(int k) { return !nopt(k).empty(); }
+// The mark OPTION leaves in a name option written without its value.
+inline constexpr std::string_view no_value_mark{"********", 8};
+// True when name option k was written without its value ("NAME=" alone).
+inline bool without_value(int k) { return text_of(OPTCOM.NOPT[k - 1]) == no_value_mark; }
+// Name option k's value; "" when it was not given or given without one.
+inline std::string name_value(int k) { return without_value(k) ? std::string() : nopt(k); }
 }  // namespace opt
 
 }  // namespace vk

@@ -158,7 +158,7 @@ void BJCON() {
     set_text(OPTCOM.NOPT[n_device - 1], format.empty() ? "png" : format);
   }
   for (int k = 1; k <= arima_options.n_name; ++k) {
-    if (text_of(OPTCOM.NOPT[k - 1]) != std::string_view("********", 8)) continue;
+    if (!opt::without_value(k)) continue;
     if (k == n_starting) {
       set_text(OPTCOM.NOPT[k - 1], "");
       set_sw(s_instart, true);

@@ -87,11 +87,7 @@ using opt::iopt;
 using opt::ropt;
 using opt::sw;
 
-// A name option's value; "" when it was not given.
-std::string name_value(int k) {
-  std::string s = opt::nopt(k);
-  return s == "********" ? std::string() : s;
-}
+using opt::name_value;
 
 std::string upper(std::string s) {
   for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

@@ -6,10 +6,12 @@
 #include "engine/core/real_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/session/options.hpp"
 #include "engine/session/variables.hpp"
 
 namespace vk::finance {
@@ -20,24 +22,15 @@ void fail(const std::string& line, std::int32_t err) {
   set_err(err);
 }
 
-std::string name_option(int k) {
-  std::string s(trimmed(text_of(OPTCOM.NOPT[k - 1])));
-  return s == "********" ? std::string() : s;
-}
-
-namespace {
-bool lacks_value(int k) { return text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8); }
-}  // namespace
+std::string name_option(int k) { return opt::name_value(k); }
 
 bool right_hand_sides_given(const char* const* name_words, int cmd,
                             std::initializer_list<int> exempt) {
-  for (int k = 1; k <= OPTCOM.NNAME; ++k) {
-    if (!lacks_value(k) || std::find(exempt.begin(), exempt.end(), k) != exempt.end()) continue;
-    fail(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." + std::string(name_words[k - 1]),
-         cmd * 1000 + 1);
-    return false;
-  }
-  return true;
+  const int k = est::missing_name_option(OPTCOM.NNAME, exempt);
+  if (k == 0) return true;
+  fail(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." + std::string(name_words[k - 1]),
+       cmd * 1000 + 1);
+  return false;
 }
 
 bool load_list(std::int64_t beg, std::int64_t end, const std::vector<std::int32_t>& extra,

@@ -609,7 +609,7 @@ void AUTC() {
     refuse(" ...ERROR..IN RIGHT HAND SIDE OF OPTION.." + word, auto_err(ae_rhs));
     if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
   };
-  if (const int u = unset_name_option(auto_options.n_name); u > 0) {
+  if (const int u = est::missing_name_option(auto_options.n_name); u > 0) {
     option_error(auto_options.names.words[static_cast<std::size_t>(u - 1)]);
     return;
   }

@@ -18,6 +18,7 @@
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/estimation/test_statistics.hpp"
 #include "engine/output/messages.hpp"
@@ -144,7 +145,7 @@ void DLCON() {
     OPTION(dlags_options);
     if (on(OCOM.ODONT)) return;
   }
-  if (const int u = gls::unset_name_option(dlags_options.n_name); u > 0) {
+  if (const int u = est::missing_name_option(dlags_options.n_name); u > 0) {
     refuse(std::string(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..") +
                ed::A(dlags_options.names.words[static_cast<std::size_t>(u - 1)], 8),
            dlags_err(de_rhs));
@@ -410,26 +411,23 @@ void DLCON() {
     }
     tss = s2 - s * s / Neff;
   }
-  est::estimation_result res;
-  res.command = cmd_dlags;
-  res.ncoef = Kp;
-  res.sse = sse;
-  res.sst = tss;
-  {
-    real s = 0;
-    for (real y : yv) s += y;
-    res.raw = s * s / Neff + tss;
-  }
-  res.df = sw(s_dn) ? Neff : Neff - K;
-  res.seplot = res.df > 0 ? sqrt(sse / res.df) : 0;
-  res.zz = Neff;
-  res.swt = Neff;
+  real ysum = 0;
+  for (real y : yv) ysum += y;
+  const real df = sw(s_dn) ? Neff : Neff - K;
+  est::estimation_result res =
+      est::result_of(cmd_dlags, Kp,
+                     {.n = static_cast<real>(Neff),
+                      .df = df,
+                      .sse = sse,
+                      .sst = tss,
+                      .raw = ysum * ysum / Neff + tss,
+                      .seplot = df > 0 ? sqrt(sse / df) : 0,
+                      .obs = std::vector<int>(d.rows.begin() + LAG, d.rows.end()),
+                      .y = yv,
+                      .e = resid});
   res.refs = refs;
   res.lags = lagw;
-  res.obs.assign(d.rows.begin() + LAG, d.rows.end());
   res.dlag = LAG;
-  res.y = yv;
-  res.e = resid;
   gls::hand_over(std::move(res), beta, cov, xbar, xvar, outs, LODCOM.MEND);
 }
 

@@ -24,16 +24,16 @@ bool reorder_list(bool constant, bool any_lag, model_list& m) {
   if (SCNCOM.NF < 1) return false;  // no dependent variable
   m.dep = VLIST(1);
   m.deplag = VLAG(1);
-  m.maxlag = m.deplag % 10000;
+  const est::list_ref depref = est::decode_ref(m.dep, m.deplag);
+  m.maxlag = static_cast<int>(depref.lag);
   m.dlflag = false;
-  const int dep_slot = est::decode_ref(m.dep, m.deplag).slot;
   for (int i = 2; i <= SCNCOM.NF; ++i) {
-    const bool same = any_lag ? est::decode_ref(VLIST(i), VLAG(i)).slot == dep_slot &&
-                                    VLIST(i) != est::constant_code()
+    const est::list_ref ri = est::decode_ref(VLIST(i), VLAG(i));
+    const bool same = any_lag ? ri.slot == depref.slot && VLIST(i) != est::constant_code()
                               : VLIST(i) == m.dep && VLAG(i) == m.deplag;
     if (same) return false;
-    m.maxlag = std::max(m.maxlag, static_cast<int>(VLAG(i) % 10000));
-    if (VLAG(i) >= 10000) m.dlflag = true;
+    m.maxlag = std::max(m.maxlag, static_cast<int>(ri.lag));
+    if (ri.distribution != 0) m.dlflag = true;
     VLIST(i - 1) = VLIST(i);
     VLAG(i - 1) = VLAG(i);
   }
@@ -52,12 +52,6 @@ bool reorder_list(bool constant, bool any_lag, model_list& m) {
   m.nf = nf;
   m.k = nf - 1;
   return true;
-}
-
-int unset_name_option(int n) {
-  for (int k = 1; k <= n; ++k)
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) return k;
-  return 0;
 }
 
 void refuse(const std::string& line, std::int32_t err) { est::fail(line, err); }
@@ -138,20 +132,7 @@ bool make_outputs(const output_names& n, std::int64_t mend, int ncoef_saved, int
 }
 
 est::estimation_result result_of(int command, int k, int nf, const fit_sums& f) {
-  est::estimation_result res;
-  res.command = command;
-  res.ncoef = k;
-  res.sse = f.sse;
-  res.sst = f.sst;
-  res.raw = f.raw;
-  res.df = f.df;
-  res.seplot = f.seplot;
-  res.zz = f.n;
-  res.swt = f.n;
-  for (int j = 1; j <= nf; ++j) {
-    res.refs.push_back(VLIST(j));
-    res.lags.push_back(VLAG(j));
-  }
+  est::estimation_result res = est::result_of(command, k, f, nf);
   res.idvar = static_cast<std::int32_t>(ADDCOM.KID);
   return res;
 }
@@ -195,15 +176,10 @@ void hand_over(est::estimation_result res, std::vector<real> b_all, std::vector<
   const std::vector<real>& e = est::last_estimation().e;
   const std::vector<int>& rows = est::last_estimation().obs;
   OLSOUT(est::last_estimation());
-  const real xmiss = XLSCOM.XMISS;
-  for (std::int64_t t = 1; t <= mend; ++t) {
-    est::store(o.res, t, xmiss);
-    est::store(o.pred, t, xmiss);
-  }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    est::store(o.res, rows[i], e[i]);
-    est::store(o.pred, rows[i], y[i] - e[i]);
-  }
+  std::vector<real> fitted(y.size());
+  for (std::size_t i = 0; i < fitted.size(); ++i) fitted[i] = y[i] - e[i];
+  est::store_series(o.res, mend, rows, e);
+  est::store_series(o.pred, mend, rows, fitted);
   INPCOM.LKOD = cmd;
 }
 

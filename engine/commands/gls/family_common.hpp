@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/packed_index.hpp"
 #include "engine/core/real.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/estimation/shared_options.hpp"
 
 namespace vk::gls {
@@ -38,10 +40,6 @@ struct estimation_guard {
 // (any_lag: the same variable at whatever lag; else the same entry) or a
 // list without a coefficient is refused: false.
 bool reorder_list(bool constant, bool any_lag, model_list& m);
-
-// The first name option (1..n) whose value is the "no right-hand side"
-// marker, 0 when none.
-int unset_name_option(int n);
 
 // An error that ends the command: the message line, the error flag and $ERR.
 void refuse(const std::string& line, std::int32_t err);
@@ -95,12 +93,10 @@ void hand_over(est::estimation_result res, std::vector<real> b_all, std::vector<
                std::vector<real> xbar, std::vector<real> xvar, const output_slots& o,
                std::int64_t mend, bool rsquare = true);
 
-// The fit sums of an estimation with the list VLIST(1..nf) as its
-// coefficients and dependent variable; n observations (ZZ and the weight
-// sum); df and seplot as the estimator fixed them.
-struct fit_sums {
-  real sse = 0, sst = 0, raw = 0, df = 0, seplot = 0, n = 0;
-};
+// The result of an estimation of the family with the list VLIST(1..nf) as
+// its coefficients and dependent variable and the family's IDVAR=; the
+// sums of its fit as the estimator fixed them.
+using fit_sums = est::model_fit;
 est::estimation_result result_of(int command, int k, int nf, const fit_sums& f);
 
 // Least squares through the normal equations on a column-major matrix
@@ -111,9 +107,6 @@ bool normal_solve(const real* x, int ld, int first, int last, int k, std::vector
                   std::vector<real>& b);
 
 // Packed (i, j), 1-based, either order.
-inline std::size_t pk(int i, int j) {
-  if (i > j) std::swap(i, j);
-  return static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1;
-}
+inline std::size_t pk(int i, int j) { return packed_at(i, j); }
 
 }  // namespace vk::gls

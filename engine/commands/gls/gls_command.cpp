@@ -139,7 +139,7 @@ void GLS() {
     OPTION(gls_options);
     if (on(OCOM.ODONT)) return;
   }
-  if (gls::unset_name_option(gls_options.n_name) > 0) {
+  if (est::missing_name_option(gls_options.n_name) > 0) {
     refuse(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..********", gls_err(ge_rhs));
     return;
   }

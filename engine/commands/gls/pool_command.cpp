@@ -284,7 +284,7 @@ bool pool_run::read_options() {
     OPTION(pool_options);
     if (on(OCOM.ODONT)) return false;
   }
-  if (gls::unset_name_option(pool_options.n_name) > 0) {
+  if (est::missing_name_option(pool_options.n_name) > 0) {
     fail_scan(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..********", pe_rhs);
     return false;
   }

@@ -20,6 +20,7 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/estimation/test_modes.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
@@ -222,45 +223,39 @@ struct box_run {
   void finish(box_final& r) {
     const int K = m + (intercept ? 1 : 0);
     const int n = static_cast<int>(y.size());
-    est::estimation_result res;
-    res.command = cmd_box;
-    res.ncoef = K;
-    res.zz = r.nobs > 0 ? r.nobs : n;
-    res.swt = res.zz;
-    res.df = n - K;
-    res.sse = r.sse;
     real ym = 0, sst = 0, raw = 0;
     for (real v : r.y) ym += v / n;
     for (real v : r.y) {
       sst += (v - ym) * (v - ym);
       raw += v * v;
     }
-    res.sst = sst;
-    res.raw = raw;
-    res.seplot = r.seplot;
-    res.xmaxl = r.llf;
-    for (int j = 1; j <= nf; ++j) {
-      res.refs.push_back(VLIST(j));
-      res.lags.push_back(VLAG(j));
-    }
-    res.obs = rows;
-    res.b = r.b;
-    res.v = r.v;
-    res.y = r.y;
-    res.e = r.e;
-    res.powers = r.powers;
-    res.jacobian = r.jacobian;
     // Means of the untransformed columns for the elasticities, deviation
     // sums of the transformed ones for the standardized coefficients.
-    std::vector<real> xbar(r.raw_means), xvar(static_cast<std::size_t>(nf), 0);
+    std::vector<real> xvar(static_cast<std::size_t>(nf), 0);
     for (int j = 0; j < m; ++j) {
       real mu = 0;
       for (real v : r.x[j]) mu += v / n;
       for (real v : r.x[j]) xvar[j] += (v - mu) * (v - mu);
     }
     xvar[static_cast<std::size_t>(nf - 1)] = sst;
-    res.xbar = std::move(xbar);
-    res.xvar = std::move(xvar);
+    est::estimation_result res = est::result_of(cmd_box, K,
+                                                {.n = static_cast<real>(r.nobs > 0 ? r.nobs : n),
+                                                 .df = static_cast<real>(n - K),
+                                                 .sse = r.sse,
+                                                 .sst = sst,
+                                                 .raw = raw,
+                                                 .seplot = r.seplot,
+                                                 .llf = r.llf,
+                                                 .b = r.b,
+                                                 .v = r.v,
+                                                 .xbar = r.raw_means,
+                                                 .xvar = std::move(xvar),
+                                                 .obs = rows,
+                                                 .y = r.y,
+                                                 .e = r.e},
+                                                nf);
+    res.powers = r.powers;
+    res.jacobian = r.jacobian;
     OLSCOM(oc_mulsig) = T_;
     OLSCOM(oc_llf) = T_;
     est::publish(std::move(res));
@@ -276,14 +271,10 @@ struct box_run {
     const std::vector<real>& vo = est::last_estimation().v;  // scaled as printed
     for (std::size_t q = 0; q < vo.size(); ++q)
       est::store(kcovv, static_cast<std::int64_t>(q) + 1, vo[q]);
-    for (std::int64_t t = 1; t <= mend; ++t) {
-      est::store(kpred, t, XLSCOM.XMISS);
-      est::store(kres, t, XLSCOM.XMISS);
-    }
-    for (int i = 0; i < n; ++i) {
-      est::store(kres, rows[i], r.e[i]);
-      est::store(kpred, rows[i], r.y[i] - r.e[i]);
-    }
+    std::vector<real> fitted(r.y.size());
+    for (std::size_t i = 0; i < fitted.size(); ++i) fitted[i] = r.y[i] - r.e[i];
+    est::store_series(kres, mend, rows, r.e);
+    est::store_series(kpred, mend, rows, fitted);
     INPCOM.LKOD = cmd_box;
   }
 
@@ -1125,14 +1116,9 @@ void BOXC() {
     OPTION(box_options);
     if (on(OCOM.ODONT)) return;
   }
-  for (int k = 1; k <= box_options.n_name; ++k)
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      fail(
-          std::string(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..") + box_options.names.words[k - 1],
-          err_rhs);
-      if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-      return;
-    }
+  if (est::name_without_value(box_options.names.words.data(), box_options.n_name,
+                              " ...ERROR..IN RIGHT HAND SIDE OF OPTION..", err_rhs))
+    return;
   // BOX always runs unweighted: a weight would be silently ignored.
   if (!nopt(n_weight).empty()) {
     fail(" ...ERROR..WEIGHT= IS NOT AVAILABLE FOR BOX", err_weight);
@@ -1140,17 +1126,18 @@ void BOXC() {
   }
   // The list: regressors, the intercept, the dependent variable last.
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
-  int maxlag = std::max(0, deplag % 10000);
+  const est::list_ref depref = est::decode_ref(dep, deplag);
+  std::int64_t maxlag = std::max<std::int64_t>(0, depref.lag);
   bool invalid = false;
   // The dependent variable may not stand among the regressors at any lag.
-  const std::int32_t depslot = est::decode_ref(dep, deplag).slot;
+  const std::int32_t depslot = depref.slot;
   for (int i = 2; i <= SCNCOM.NF; ++i) {
     const est::list_ref ri = est::decode_ref(VLIST(i), VLAG(i));
     const bool same = VLIST(i) == dep ||
                       ((ri.kind == est::ref_kind::lagged || ri.kind == est::ref_kind::variable) &&
                        ri.slot == depslot);
-    if (same || VLAG(i) >= 10000) invalid = true;
-    maxlag = std::max(maxlag, VLAG(i) % 10000);
+    if (same || ri.distribution != 0) invalid = true;
+    maxlag = std::max(maxlag, ri.lag);
     VLIST(i - 1) = VLIST(i);
     VLAG(i - 1) = VLAG(i);
   }

@@ -23,6 +23,7 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
@@ -518,11 +519,13 @@ bool read_probit_command(probit_call& c) {
 
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
   c.dep = dep;
-  int maxlag = deplag % 10000;
-  bool invalid = deplag >= 10000;
+  const est::list_ref depref = est::decode_ref(dep, deplag);
+  std::int64_t maxlag = depref.lag;
+  bool invalid = depref.distribution != 0;
   for (int i = 2; i <= SCNCOM.NF; ++i) {
-    if (VLAG(i) >= 10000 || (VLIST(i) == dep && VLAG(i) == deplag)) invalid = true;
-    maxlag = std::max(maxlag, VLAG(i) % 10000);
+    const est::list_ref ri = est::decode_ref(VLIST(i), VLAG(i));
+    if (ri.distribution != 0 || (VLIST(i) == dep && VLAG(i) == deplag)) invalid = true;
+    maxlag = std::max(maxlag, ri.lag);
     VLIST(i - 1) = VLIST(i);
     VLAG(i - 1) = VLAG(i);
   }
@@ -1144,29 +1147,22 @@ void binary_estimation::print_fit() const {
 // The result: published, then the common printer and the PREDICT and
 // INDEX variables.
 void binary_estimation::publish() {
-  const real xmiss = XLSCOM.XMISS;
-  est::estimation_result res;
-  res.command = c.cmd;
-  res.ncoef = K;
-  res.zz = N;
-  res.swt = N;
-  res.df = N - K;
-  res.sse = ssr;
-  res.sst = xvar[static_cast<std::size_t>(nf - 1)];
-  res.seplot = 1;
-  res.xmaxl = L;
-  for (int j = 1; j <= nf; ++j) {
-    res.refs.push_back(VLIST(j));
-    res.lags.push_back(VLAG(j));
-  }
+  est::estimation_result res = est::result_of(c.cmd, K,
+                                              {.n = N,
+                                               .df = N - K,
+                                               .sse = ssr,
+                                               .sst = xvar[static_cast<std::size_t>(nf - 1)],
+                                               .seplot = 1,
+                                               .llf = L,
+                                               .b = b,
+                                               .v = Hinv,
+                                               .xbar = xbar,
+                                               .xvar = xvar,
+                                               .obs = c.rows,
+                                               .y = m.y,
+                                               .e = index},
+                                              nf);
   res.weighted = c.wslot > 0;
-  res.obs = c.rows;
-  res.b = b;
-  res.v = Hinv;
-  res.y = m.y;
-  res.e = index;
-  res.xbar = xbar;
-  res.xvar = xvar;
   res.rsquare = false;
   XLSCOM.XMAXL = L;
   OLSCOM(oc_dn) = T_;
@@ -1174,15 +1170,11 @@ void binary_estimation::publish() {
   est::publish(std::move(res));
   OLSOUT(est::last_estimation());
   set_result(rs_llf, L);
-  for (std::int64_t t = 1; t <= c.mend; ++t) {
-    store(c.kpred, t, xmiss);
-    store(c.kindex, t, xmiss);
-  }
-  for (int i = 0; i < nob; ++i) {
-    const real t = index[static_cast<std::size_t>(i)];
-    store(c.kindex, c.rows[i], t);
-    store(c.kpred, c.rows[i], c.probit ? CDFNOR(t) : std::max(VK_R(1e-36), logistic(t)));
-  }
+  std::vector<real> p(index.size());
+  for (std::size_t i = 0; i < index.size(); ++i)
+    p[i] = c.probit ? CDFNOR(index[i]) : std::max(VK_R(1e-36), logistic(index[i]));
+  est::store_series(c.kindex, c.mend, c.rows, index);
+  est::store_series(c.kpred, c.mend, c.rows, p);
   INPCOM.LKOD = c.cmd;
 }
 

@@ -21,6 +21,7 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/messages.hpp"
@@ -475,25 +476,20 @@ void TOBIT(tobit_setup& s) {
     yo[i] = sg * m.y[i];
     for (real& v : xo[i]) v *= sg;
   }
-  est::estimation_result res;
-  res.command = cmd_tobit;
-  res.ncoef = Kh;
-  res.zz = N1 + N0;
-  res.swt = N1 + N0;
-  res.df = N1 + N0 - Kh;
-  res.seplot = sd;
-  for (int j = 1; j <= nf; ++j) {
-    res.refs.push_back(VLIST(j));
-    res.lags.push_back(VLAG(j));
-  }
+  est::estimation_result res =
+      est::result_of(cmd_tobit, Kh,
+                     {.n = N1 + N0,
+                      .df = N1 + N0 - Kh,
+                      .seplot = sd,
+                      .b = b,
+                      .v = Hinv,
+                      .xbar = xbar,
+                      .xvar = std::vector<real>(static_cast<std::size_t>(Kh), 0),
+                      .obs = s.rows,
+                      .y = yo,
+                      .e = eo},
+                     nf);
   res.weighted = s.weighted;
-  res.obs = s.rows;
-  res.b = b;
-  res.v = Hinv;
-  res.y = yo;
-  res.e = eo;
-  res.xbar = xbar;
-  res.xvar.assign(static_cast<std::size_t>(Kh), 0);
   res.rsquare = false;
   OLSCOM(oc_dn) = T_;
   OLSCOM(oc_probit) = T_;
@@ -506,10 +502,9 @@ void TOBIT(tobit_setup& s) {
   est::publish(std::move(res));
   OLSOUT(est::last_estimation());
   set_result(rs_sig2, s2);
-  for (std::int64_t t = 1; t <= s.mend; ++t) {
-    est::store(s.kpred, t, XLSCOM.XMISS);
-    est::store(s.kindex, t, XLSCOM.XMISS);
-  }
+  // TOBP fills the rows it lists.
+  est::store_series(s.kpred, s.mend, {}, {});
+  est::store_series(s.kindex, s.mend, {}, {});
   const real llf = TOBP(xo, yo, s.weighted ? m.w : std::vector<real>{}, s.rows, b, s.limit, s.upper,
                         s.negative, list, s.kpred, s.kindex);
   XLSCOM.XMAXL = llf;

@@ -3,9 +3,12 @@
 // of the command line.
 #pragma once
 
+#include <string>
+
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/shared_options.hpp"
+#include "engine/output/outbuf.hpp"
 #include "engine/session/options.hpp"
 
 namespace vk::nl {
@@ -33,6 +36,20 @@ bool read_controller_options(bool print, real converge, Presets&& own) {
   }
   return !est::name_without_value(table.names.words.data(), table.n_name,
                                   " ...ERROR..IN RIGHT HAND SIDE OF OPTION..", 52014);
+}
+
+// The METHOD= word of a likelihood controller (name option k; BFGS when not
+// given): every word of the table runs the quasi-Newton optimiser, DFP its
+// own update. False, with the message, for a word it does not know.
+inline bool optimiser_method(int k, std::string& method) {
+  method = opt::nopt(k);
+  if (method.empty()) method = "BFGS";
+  if (method == "BFGS" || method == "DFP" || method == "GRADX" || method == "GQOPT" ||
+      method == "GQDFP")
+    return true;
+  print_line(" ...ERROR METHOD=" + method);
+  print_line("   NOT VALID FOR MLE");
+  return false;
 }
 
 }  // namespace vk::nl

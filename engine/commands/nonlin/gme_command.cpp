@@ -25,6 +25,7 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/nl_minimisers.hpp"
@@ -278,15 +279,8 @@ void GME() {
         ropt(r_penhi) = 1;
       }))
     return;
-  // Every method word runs the quasi-Newton optimiser (DFP its own update).
-  std::string method = nopt(n_method);
-  if (method.empty()) method = "BFGS";
-  if (method != "BFGS" && method != "DFP" && method != "GRADX" && method != "GQOPT" &&
-      method != "GQDFP") {
-    print_line(" ...ERROR METHOD=" + method);
-    print_line("   NOT VALID FOR MLE");
-    return;
-  }
+  std::string method;
+  if (!nl::optimiser_method(n_method, method)) return;
   const int pentype = iopt(i_pentype);
   if (pentype >= 1 && pentype <= 3 &&
       (!(ropt(r_penlow) < ropt(r_penhi)) || ropt(r_penlambd) == 0)) {
@@ -523,37 +517,29 @@ void GME() {
   if (print && sw(s_bigout))
     print_line(" RESIDUAL  SSE SUME SST" + ed::G(sse, 15, 7) + ed::G(sume, 15, 7) +
                ed::G(sst, 15, 7));
-  est::estimation_result res;
-  res.command = cmd_gme;
-  res.ncoef = kout;
-  res.zz = zz;
-  res.swt = zz;
-  res.df = sw(s_dn) ? zz : zz - kout;
-  res.sse = sse;
-  res.sst = sst;
-  res.seplot = sqrt(sse / zz);
-  res.xmaxl = fval;
+  est::estimation_result res = est::result_of(cmd_gme, kout,
+                                              {.n = zz,
+                                               .df = sw(s_dn) ? zz : zz - kout,
+                                               .sse = sse,
+                                               .sst = sst,
+                                               .seplot = sqrt(sse / zz),
+                                               .llf = fval,
+                                               .b = beta,
+                                               .v = V,
+                                               .obs = rows,
+                                               .y = p.y,
+                                               .e = e});
   const int sets = qc >= 2 ? K / m : 1;
   for (int c = 0; c < sets; ++c)
     for (int j = 1; j <= m; ++j) {
-      res.refs.push_back(VLIST(j));
-      res.lags.push_back(VLAG(j));
+      est::name_entry(res, VLIST(j), VLAG(j));
+      res.xbar.push_back(xbar[static_cast<std::size_t>(j - 1)]);
+      res.xvar.push_back(xvar[static_cast<std::size_t>(j - 1)]);
     }
-  res.refs.push_back(dep);
-  res.lags.push_back(deplag);
-  res.choice_model = sets > 1;
-  res.obs = rows;
-  res.b = beta;
-  res.v = V;
-  res.y = p.y;
-  res.e = e;
-  for (int c = 0; c < sets; ++c)
-    for (int j = 0; j < m; ++j) {
-      res.xbar.push_back(xbar[static_cast<std::size_t>(j)]);
-      res.xvar.push_back(xvar[static_cast<std::size_t>(j)]);
-    }
+  est::name_entry(res, dep, deplag);
   res.xbar.push_back(xbar[static_cast<std::size_t>(nf - 1)]);
   res.xvar.push_back(xvar[static_cast<std::size_t>(nf - 1)]);
+  res.choice_model = sets > 1;
   XLSCOM.XMAXL = fval;
   OLSCOM(oc_dn) = sw(s_dn) ? T_ : F_;
   // The linear model's covariance is T'T per unit error variance; the

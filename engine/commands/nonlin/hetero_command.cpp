@@ -29,6 +29,7 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/nl_minimisers.hpp"
@@ -850,35 +851,30 @@ void het_run::report() {
 void het_run::publish() {
   // The result, published; the common printer in its limited mode stores
   // the standard errors and the $ results.
-  est::estimation_result res;
-  res.command = cmd_hetero;
-  res.ncoef = K;
-  res.nobs = N;
-  res.zz = W;
-  res.swt = swt;
-  res.df = W - K;
-  res.sse = esse;
-  res.sst = syy - sy * sy / N;
-  res.raw = syy;
-  res.seplot = sqrt(wesse / W);
-  res.xmaxl = llf;
+  std::vector<real> xbar(static_cast<std::size_t>(K) + 1, 0), xvar(xbar);
+  xbar[static_cast<std::size_t>(K)] = sy / N;
+  xvar[static_cast<std::size_t>(K)] = syy - sy * sy / N;
+  est::estimation_result res = est::result_of(cmd_hetero, K,
+                                              {.n = W,
+                                               .swt = swt,
+                                               .df = W - K,
+                                               .sse = esse,
+                                               .sst = syy - sy * sy / N,
+                                               .raw = syy,
+                                               .seplot = sqrt(wesse / W),
+                                               .llf = llf,
+                                               .b = P,
+                                               .v = V,
+                                               .xbar = std::move(xbar),
+                                               .xvar = std::move(xvar),
+                                               .obs = rows,
+                                               .y = gm.y,
+                                               .e = e});
   res.weighted = wslot > 0;
-  for (int j = 1; j <= K; ++j) {
-    res.refs.push_back(j <= gm.k ? VLIST(j) : est::constant_code());
-    res.lags.push_back(j <= gm.k ? VLAG(j) : 0);
-  }
-  res.refs.push_back(dep);
-  res.lags.push_back(deplag);
+  for (int j = 1; j <= K; ++j)
+    est::name_entry(res, j <= gm.k ? VLIST(j) : est::constant_code(), j <= gm.k ? VLAG(j) : 0);
+  est::name_entry(res, dep, deplag);
   res.predictors = gm.k;  // FCAST predicts the mean equation
-  res.obs = rows;
-  res.b = P;
-  res.v = V;
-  res.y = gm.y;
-  res.e = e;
-  res.xbar.assign(static_cast<std::size_t>(K) + 1, 0);
-  res.xvar.assign(static_cast<std::size_t>(K) + 1, 0);
-  res.xbar[static_cast<std::size_t>(K)] = sy / N;
-  res.xvar[static_cast<std::size_t>(K)] = syy - sy * sy / N;
   XLSCOM.XMAXL = llf;
   XLSCOM.RSQR = rsq;
   for (int k2 : {oc_ut, oc_mulsig, oc_anova, oc_dlag, oc_lm, oc_pcov, oc_pcor}) OLSCOM(k2) = F_;

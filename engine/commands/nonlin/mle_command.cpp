@@ -25,6 +25,7 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
@@ -528,14 +529,8 @@ void MLE() {
   // Method: every word of the table runs the quasi-Newton optimiser, as
   // NLINEAR runs it; DFP selects its update and line-search fractions, the
   // others the BFGS ones.
-  std::string method = nopt(n_method);
-  if (method.empty()) method = "BFGS";
-  if (method != "BFGS" && method != "DFP" && method != "GRADX" && method != "GQOPT" &&
-      method != "GQDFP") {
-    print_line(" ...ERROR METHOD=" + method);
-    print_line("   NOT VALID FOR MLE");
-    return;
-  }
+  std::string method;
+  if (!nl::optimiser_method(n_method, method)) return;
 
   // The list: regressors, the constant, the dependent variable last. The
   // parenthesised group that closes the list holds MBETA's precision
@@ -792,31 +787,30 @@ void MLE() {
   // means and sums of squares: the regressors', repeated for the shape
   // index sets; the own parameters carry the dependent variable's (MBETA's
   // precision constant the constant's).
-  est::estimation_result res;
-  res.command = cmd_mle;
-  res.ncoef = K;
-  res.zz = zz;
-  res.swt = zz;
-  res.df = zz - K;
-  res.sse = sse;
-  res.sst = xvar[static_cast<std::size_t>(nf - 1)];
-  res.seplot = sqrt(sse / zz);
-  res.xmaxl = llf;
-  std::vector<real> xm, xs;
+  est::estimation_result res = est::result_of(cmd_mle, K,
+                                              {.n = zz,
+                                               .df = zz - K,
+                                               .sse = sse,
+                                               .sst = xvar[static_cast<std::size_t>(nf - 1)],
+                                               .seplot = sqrt(sse / zz),
+                                               .llf = llf,
+                                               .b = b,
+                                               .v = V,
+                                               .obs = rows,
+                                               .y = d.y,
+                                               .e = e});
   const auto name = [&](std::int32_t ref, std::int32_t lag, int col) {
-    res.refs.push_back(ref);
-    res.lags.push_back(lag);
-    xm.push_back(xbar[static_cast<std::size_t>(col - 1)]);
-    xs.push_back(xvar[static_cast<std::size_t>(col - 1)]);
+    est::name_entry(res, ref, lag);
+    res.xbar.push_back(xbar[static_cast<std::size_t>(col - 1)]);
+    res.xvar.push_back(xvar[static_cast<std::size_t>(col - 1)]);
   };
   for (int set = 0; set < nl::index_sets(code); ++set)
     for (int j = 1; j <= m; ++j) name(VLIST(j), VLAG(j), j);
   for (int j = 1; j <= nl::own_parameters(code); ++j) {
     if (code == nl::d_mbeta) {
-      res.refs.push_back(est::constant_code());
-      res.lags.push_back(0);
-      xm.push_back(1);
-      xs.push_back(0);
+      est::name_entry(res, est::constant_code(), 0);
+      res.xbar.push_back(1);
+      res.xvar.push_back(0);
     } else {
       name(dep, deplag, nf);
     }
@@ -827,13 +821,6 @@ void MLE() {
   // mean is the exponential of that index.
   res.predictors = m;
   res.exponential_mean = code == nl::d_epoisson;
-  res.obs = rows;
-  res.b = b;
-  res.v = V;
-  res.y = d.y;
-  res.e = e;
-  res.xbar = xm;
-  res.xvar = xs;
   res.rsquare = false;
   XLSCOM.XMAXL = llf;
   XLSCOM.RSQR = rsq;

@@ -1433,15 +1433,9 @@ bool nl_options_read(nl_setup& su) {
   }
   automatic_step = ropt(r_stepsize) == -1;
   if (automatic_step) ropt(r_stepsize) = VK_R(0.0001);
-  for (int k = 1; k <= nl_options.n_name; ++k) {
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      est::fail(
-          std::string(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..") + nl_options.names.words[k - 1],
-          err_rhs);
-      if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-      return false;
-    }
-  }
+  if (est::name_without_value(nl_options.names.words.data(), nl_options.n_name,
+                              " ...ERROR..IN RIGHT HAND SIDE OF OPTION..", err_rhs))
+    return false;
   if (sw(s_opgcov) && (sw(s_logdens) || sw(s_density))) {
     est::fail(" ...ERROR..OPGCOV OPTION NOT VALID WITH LOGDEN OR DENSITY OPTION", 0);
     return false;

@@ -13,6 +13,7 @@
 #include "engine/commands/optim/optim_common.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/non_finite.hpp"
@@ -293,11 +294,10 @@ void LINC() {
   opt::iopt(i_ncons) = 99999;
   LODCOM.MEND = -999;
   if (SCNCOM.NOPS > 0) OPTION(lp_options);
-  for (int k = 1; k <= lp_options.n_name; ++k)
-    if (opt::nopt(k) == "********") {
-      bad_specification(lp_options.names.words[std::size_t(k - 1)]);
-      return;
-    }
+  if (const int k = est::missing_name_option(lp_options.n_name); k > 0) {
+    bad_specification(lp_options.names.words[std::size_t(k - 1)]);
+    return;
+  }
   OLSCOM(oc_dump) = lg(opt::sw(s_dump));
   OLSCOM(oc_max) = lg(opt::sw(s_max));
   LODCOM.MBEG = opt::iopt(i_beg);

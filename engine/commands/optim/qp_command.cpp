@@ -12,6 +12,7 @@
 #include "engine/commands/optim/qp_powell_kernel.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
 #include "engine/output/messages.hpp"
@@ -487,14 +488,13 @@ void QPCON() {
   if (!pdual)
     qp_note(st,
             " ...NOTE..OPTION NOPDUAL HAS BEEN SPECIFIED. DUAL SOLUTION WILL NOT BE CALCULATED.");
-  for (int k = 1; k <= qp_options.n_name; ++k)
-    if (opt::nopt(k) == "********" && k != n_method) {
-      fail({" ...ERROR..BAD OR NO SPECIFICATION OF " +
-            ed::A(qp_options.names.words[std::size_t(k - 1)], 8)},
-           qp_err_spec);
-      if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-      return;
-    }
+  if (const int k = est::missing_name_option(qp_options.n_name, {n_method}); k > 0) {
+    fail({" ...ERROR..BAD OR NO SPECIFICATION OF " +
+          ed::A(qp_options.names.words[std::size_t(k - 1)], 8)},
+         qp_err_spec);
+    if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
+    return;
+  }
   if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
   LODCOM.MBEG = opt::iopt(i_beg);
   LODCOM.MEND = opt::iopt(i_end);

@@ -98,11 +98,7 @@ std::string upper(std::string s) {
   return s;
 }
 
-// A name option's value; "" when not given.
-std::string name_value(int k) {
-  std::string s = opt::nopt(k);
-  return s == "********" ? std::string() : s;
-}
+using opt::name_value;
 
 bool given(real v) { return v != not_given; }
 

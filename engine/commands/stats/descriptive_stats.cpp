@@ -62,10 +62,7 @@ constexpr int n_means = nm_of("MEANS"), n_variance = nm_of("VARIANCE"), n_stdevs
 using opt::iopt;
 using opt::set_sw;
 using opt::sw;
-std::string nopt(int k) {
-  std::string s(trimmed(text_of(OPTCOM.NOPT[k - 1])));
-  return s == "********" ? std::string() : s;
-}
+std::string nopt(int k) { return opt::name_value(k); }
 // The name option's column (0 when none was written).
 std::int32_t ncol(int k) { return OPTCOM.IOPT[stats_options.n_int + k - 1]; }
 

@@ -8,6 +8,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/list_ref.hpp"
 #include "engine/output/messages.hpp"
@@ -423,12 +424,10 @@ void INDEXC() {
     return;
   }
   if (sw(sw_of("MAX"))) set_sw(sw_of("LIST"), true);
-  for (int k = 1; k <= n_names; ++k) {
-    if (std::string(trimmed(text_of(OPTCOM.NOPT[k - 1]))) == "********") {
-      report_error(" ...ERROR..IN RIGHT HAND SIDE OF OPTION.." + std::string(name_words[k - 1]),
-                   54003);
-      return;
-    }
+  if (const int k = est::missing_name_option(n_names); k > 0) {
+    report_error(" ...ERROR..IN RIGHT HAND SIDE OF OPTION.." + std::string(name_words[k - 1]),
+                 54003);
+    return;
   }
   if (on(OSCOM.OSCAN)) return;
   // Sample and list.

@@ -5,6 +5,7 @@
 
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/data_matrix.hpp"
@@ -17,8 +18,8 @@
 namespace vk::stats {
 namespace {
 
-inline std::size_t pk(std::int64_t i, std::int64_t j) {  // packed (i <= j), 1-based
-  return static_cast<std::size_t>(j * (j - 1) / 2 + i - 1);
+inline std::size_t pk(std::int64_t i, std::int64_t j) {
+  return static_cast<std::size_t>(packed_at64(i, j));
 }
 
 // Two-sided p-value of an F statistic: twice the smaller tail, at most 1.

@@ -29,6 +29,7 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/estimation/test_statistics.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
@@ -990,15 +991,10 @@ void system_estimator::publish(std::int32_t kpred, std::int32_t kres, std::int32
     std::vector<real> bi(static_cast<std::size_t>(K)),
         vi(static_cast<std::size_t>(K) * (K + 1) / 2), xbar(static_cast<std::size_t>(K + 1)),
         xvar(static_cast<std::size_t>(K + 1));
-    est::estimation_result res;
-    res.command = in_.single ? (in_.cmd == cmd_instrume ? cmd_twosls : cmd_twosls) : cmd_system;
-    res.ncoef = K;
     for (int a = 0; a < ki; ++a) {
       bi[static_cast<std::size_t>(a)] = b[static_cast<std::size_t>(fi + a)];
       xbar[static_cast<std::size_t>(a)] = mean[col[fi + a]];
       xvar[static_cast<std::size_t>(a)] = dev[col[fi + a]];
-      res.refs.push_back(e.rhs[static_cast<std::size_t>(a)].code);
-      res.lags.push_back(e.rhs[static_cast<std::size_t>(a)].lag);
       for (int c = 0; c <= a; ++c)
         vi[packed_at(c + 1, a + 1)] = cov[packed_at(fi + c + 1, fi + a + 1)];
     }
@@ -1010,8 +1006,6 @@ void system_estimator::publish(std::int32_t kpred, std::int32_t kres, std::int32
       bi[static_cast<std::size_t>(ki)] = a0;
       xbar[static_cast<std::size_t>(ki)] = 1;
       xvar[static_cast<std::size_t>(ki)] = 0;
-      res.refs.push_back(est::constant_code());
-      res.lags.push_back(0);
       // The intercept's covariances from the means; its own variance adds
       // the weighting Sigma's element over N, on the same scale.
       real qd = 0;
@@ -1026,8 +1020,6 @@ void system_estimator::publish(std::int32_t kpred, std::int32_t kres, std::int32
     }
     xbar[static_cast<std::size_t>(K)] = mean[ycol];
     xvar[static_cast<std::size_t>(K)] = dev[ycol];
-    res.refs.push_back(e.dep.code);
-    res.lags.push_back(e.dep.lag);
     // Fitted values and residuals of the rows used.
     std::vector<real> y(static_cast<std::size_t>(N)), r(static_cast<std::size_t>(N));
     {
@@ -1043,21 +1035,25 @@ void system_estimator::publish(std::int32_t kpred, std::int32_t kres, std::int32
     }
     real raw = 0;
     for (real yt : y) raw += yt * yt;
-    res.sse = sigii * N;
-    res.sst = dev[ycol];
-    res.raw = raw;
-    res.zz = N;
-    res.swt = N;
-    res.df = sw(s_dn) ? N : df / M;
-    res.seplot = res.sse > 0 && res.df > 0 ? sqrt(res.sse / res.df) : 0;
-    res.xmaxl = exog ? 99999 : 0;
-    res.obs = rows;
-    res.b = bi;
-    res.v = vi;
-    res.y = y;
-    res.e = r;
-    res.xbar = xbar;
-    res.xvar = xvar;
+    const real sse = sigii * N, dfi = sw(s_dn) ? N : df / M;
+    est::estimation_result res = est::result_of(in_.single ? cmd_twosls : cmd_system, K,
+                                                {.n = static_cast<real>(N),
+                                                 .df = dfi,
+                                                 .sse = sse,
+                                                 .sst = dev[ycol],
+                                                 .raw = raw,
+                                                 .seplot = sse > 0 && dfi > 0 ? sqrt(sse / dfi) : 0,
+                                                 .llf = static_cast<real>(exog ? 99999 : 0),
+                                                 .b = bi,
+                                                 .v = vi,
+                                                 .xbar = xbar,
+                                                 .xvar = xvar,
+                                                 .obs = rows,
+                                                 .y = y,
+                                                 .e = r});
+    for (const auto& x : e.rhs) est::name_entry(res, x.code, x.lag);
+    if (cons) est::name_entry(res, est::constant_code(), 0);
+    est::name_entry(res, e.dep.code, e.dep.lag);
     XLSCOM.XMAXL = exog ? 99999 : 0;
     ADDCOM.KSTD = 0;
     ADDCOM.KTRAT = 0;

@@ -186,15 +186,9 @@ void USERC() {
     OPTION(user_options);
     if (on(OCOM.ODONT)) return;
   }
-  for (int k = 1; k <= user_options.n_name; ++k) {
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      fail(std::string(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..") +
-               user_options.names.words[k - 1],
-           err_rhs);
-      if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
-      return;
-    }
-  }
+  if (est::refuse_missing_name(user_options.names.words.data(), user_options.n_name,
+                               INPCOM.IKOD * 1000 + err_rhs, true))
+    return;
   // The list in the order of a regression.
   int nf = SCNCOM.NF;
   if (nf > 0) {
