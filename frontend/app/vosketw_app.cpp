@@ -527,6 +527,9 @@ long CVOSKETWApp::engineRequestCount() const {
 }
 
 void CVOSKETWApp::RestartEngine() {
+  // A stop asked of the engine being replaced is not for the fresh one: left
+  // waiting, it would end the fresh engine's first run before it began.
+  state_.StopBuffer.clear();
   state_.setRunMode(RunMode::EngineRestart);
   state_.setEngineState(EngineState::NotReady);
   if (loader_ && loader_->running()) {
