@@ -1,10 +1,12 @@
 #include "frontend/wizards/wizard_frame.hpp"
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -72,8 +74,20 @@ void WizardFrame::showPage(int index) {
   stack_->setCurrentWidget(e.widget);
 }
 
+// A button's key (Alt and its letter) clicks it only after a short press:
+// Back, Next or Finish typed at once waits for that click, so the page is
+// read as the user left it.
+bool WizardFrame::waitForPressedButton(void (WizardFrame::*again)()) {
+  for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+    if (!b->isDown() || b == back_ || b == next_ || b == finish_ || b == cancel_) continue;
+    QTimer::singleShot(20, this, again);
+    return true;
+  }
+  return false;
+}
+
 void WizardFrame::OnWizardBack() {
-  if (current_ < 0) return;
+  if (current_ < 0 || waitForPressedButton(&WizardFrame::OnWizardBack)) return;
   WizardPageWidget* w = pages_[current_].widget;
   const int to = w->wizardBack();
   if (to == -1) return;
@@ -95,7 +109,7 @@ void WizardFrame::OnWizardBack() {
 }
 
 void WizardFrame::OnWizardNext() {
-  if (current_ < 0) return;
+  if (current_ < 0 || waitForPressedButton(&WizardFrame::OnWizardNext)) return;
   WizardPageWidget* w = pages_[current_].widget;
   const int to = w->wizardNext();
   if (to != -1) {
@@ -116,7 +130,7 @@ void WizardFrame::OnWizardNext() {
 }
 
 void WizardFrame::OnWizardFinish() {
-  if (current_ < 0) return;
+  if (current_ < 0 || waitForPressedButton(&WizardFrame::OnWizardFinish)) return;
   WizardPageWidget* w = pages_[current_].widget;
   if (!w->killActive()) return;
   // Every created page hands its controls to its model before the checks.

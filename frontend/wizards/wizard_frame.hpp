@@ -69,6 +69,7 @@ class WizardFrame : public QDialog {
   };
   void showPage(int index);
   int indexOf(int id) const;
+  bool waitForPressedButton(void (WizardFrame::*again)());
   std::vector<Entry> pages_;
   int current_ = -1;
   QStackedWidget* stack_;

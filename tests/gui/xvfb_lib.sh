@@ -41,6 +41,16 @@ wait_until() {
   done
 }
 
+# Polls a command for at most N seconds (a try that the caller repeats).
+within() {
+  local until_next=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS > until_next)) && return 1
+    sleep 0.2
+  done
+}
+
 title_of() { xdotool getwindowname "$1" 2>/dev/null; }
 main_title() { [[ -n "$main" ]] && title_of "$main"; }
 # The program's main window ("VOSKET - <document>").

@@ -337,14 +337,6 @@ scenario_chatty_run() {
 # Saves the output window in front as FILE through Save Output As, and
 # succeeds once FILE holds the run's end (Save waits while the engine runs,
 # so the caller's wait tries again).
-within() {
-  local until_next=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS > until_next)) && return 1
-    sleep 0.2
-  done
-}
 run_output_saved_as() {
   rm -f "$1"
   keys ctrl+s

@@ -284,6 +284,27 @@ class GridWindowTest : public QObject {
     QVERIFY(messages_.isEmpty());
   }
 
+  void aMnemonicThenEnterFinishesWithTheBoxAsLeft() {
+    CWizardGraphNew w;
+    w.data.m_strAvailable = "A\nB\n";
+    w.data.m_nEnd = 9;
+    w.m_nMaxObservations = 9;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.OnWizardNext();
+    CWizardNewGraphPage2* p = w.variablesPage();
+    p->available()->selectAll();
+    p->OnAdd();
+    w.OnWizardNext();
+    // Alt+A unticks "Add this graph ..." after the button's short press;
+    // Enter typed at once still finishes with the box unticked.
+    QTest::keyClick(&w, Qt::Key_A, Qt::AltModifier);
+    QTest::keyClick(&w, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(w.data.m_bAddToWorkspace, 0);
+  }
+
   void addToWorkspaceWritesADataFileFirst() {
     CGridView v;
     const QString csv = write("w.csv", "A,B\n1,2\n3,4\n");

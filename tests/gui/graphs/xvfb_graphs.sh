@@ -53,6 +53,16 @@ load_into_engine() {
 # Open a data file, edit a cell, add a column and name it, save; load the
 # dataset into the engine and run STATS on it; select two columns and make a
 # new graph; change its title in the properties sheet; save it as PNG.
+# A double click on the middle of the graph window; succeeds once the
+# properties sheet shows (a double click the window took while still busy
+# is tried again).
+sheet_opened() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 80 1
+  within 10 find_named "Graph Properties" || { import -window root /tmp/dbg-sheet-$SECONDS.png; xdotool search --onlyvisible --name . 2>/dev/null | while read w; do echo "DBG $w $(xdotool getwindowname $w)"; done; return 1; }
+}
+
 scenario_data_to_graph() {
   local data_dir
   data_dir=$(mktemp -d)
@@ -148,9 +158,7 @@ scenario_data_to_graph() {
   local before
   before=$(md5sum <"$png")
   # A double click on the picture opens the properties sheet; a new title.
-  eval "$(xdotool getwindowgeometry --shell "$main")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 80 1
-  wait_until "the properties sheet" find_named "Graph Properties" || return 1
+  wait_until "the properties sheet" sheet_opened || return 1
   dialog_keys ctrl+a
   typed "Employment"
   shot properties
