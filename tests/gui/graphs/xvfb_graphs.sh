@@ -60,7 +60,7 @@ sheet_opened() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$main")"
   xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 80 1
-  within 10 find_named "Graph Properties" || { import -window root /tmp/dbg-sheet-$SECONDS.png; xdotool search --onlyvisible --name . 2>/dev/null | while read w; do echo "DBG $w $(xdotool getwindowname $w)"; done; return 1; }
+  within 10 find_named "Graph Properties"
 }
 
 scenario_data_to_graph() {
