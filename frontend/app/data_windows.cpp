@@ -2,6 +2,7 @@
 // grid commands of the Data menu, and the services of a data window (a new
 // graph from its columns opens in a graph window; saves enter the recent-file
 // list).
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -41,6 +42,21 @@ void SetUpGridWindow(CVOSKETWApp& app, CGridView& view) {
   };
   s.add_recent = [&app](const QString& path) { AddToRecentFileList(app.profile(), path); };
   s.workspace = WorkspaceItemsOf(app);
+  s.confirm_import = [&app, &view] {
+    if (app.profile().getInt("Options\\Other", "OpenExcelWarningMessage", 0) == 1) return true;
+    QApplication::beep();
+    bool dont_show = false;
+    // Yes goes on with the import, No ends it.
+    const auto answer = ask_yes_no_once(
+        &view, QMessageBox::Critical,
+        "Please ensure that the data contained in the selected file is columnwise with variable "
+        "names on the first line and that the remaining data is numeric.\r\n\r\nIf you "
+        "experience trouble using this method try the 'Data Connector' on the 'Data' "
+        "menu.\r\n\r\nDo you want to continue?",
+        dont_show);
+    if (dont_show) app.profile().setInt("Options\\Other", "OpenExcelWarningMessage", 1);
+    return answer == QMessageBox::Yes;
+  };
   view.setServices(std::move(s));
 }
 

@@ -43,4 +43,16 @@ bool show_message_once(QWidget* parent, const QString& text) {
   return box.exec() == QMessageBox::Ok && again->isChecked();
 }
 
+QMessageBox::StandardButton ask_yes_no_once(QWidget* parent, QMessageBox::Icon icon,
+                                            const QString& text, bool& dont_show) {
+  dont_show = false;
+  if (observer()) return observer()(icon, text, QMessageBox::Yes | QMessageBox::No);
+  QMessageBox box(icon, QStringLiteral("VOSKET"), text, QMessageBox::Yes | QMessageBox::No, parent);
+  auto* again = new QCheckBox(QObject::tr("Do not show this message again"), &box);
+  box.setCheckBox(again);
+  const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+  dont_show = again->isChecked();
+  return answer;
+}
+
 }  // namespace vk::fe

@@ -31,4 +31,10 @@ QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon
 // closed it with OK and the box ticked (an observer answers Ok for that).
 bool show_message_once(QWidget* parent, const QString& text);
 
+// A Yes/No question with a "do not show this message again" box: the answer,
+// and in dont_show whether the box was ticked (an observer is asked with Yes
+// and No and never ticks it).
+QMessageBox::StandardButton ask_yes_no_once(QWidget* parent, QMessageBox::Icon icon,
+                                            const QString& text, bool& dont_show);
+
 }  // namespace vk::fe

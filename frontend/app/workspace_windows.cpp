@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include "frontend/app/action_registry.hpp"
@@ -33,6 +34,7 @@ namespace {
 constexpr int kHelpNewWindow = 55048;
 // Workspace > Add Item to Workspace > Active Document.
 constexpr int kAddActiveDocument = 55035;
+constexpr int kAddToWorkspaceButton = 5076;
 std::string s(const QString& q) { return q.toLocal8Bit().toStdString(); }
 QString q(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
 }  // namespace
@@ -183,15 +185,22 @@ void WorkspaceWindows::registerCommands() {
     DocumentCommands* d = sub ? document_commands_of(sub->widget()) : nullptr;
     return d && d->canAddToWorkspace() ? d : nullptr;
   };
-  a.add(
-      kAddActiveDocument, tr("&Active Document"), {},
-      [this, self_adding] {
-        if (DocumentCommands* d = self_adding())
-          d->addToWorkspaceCommand();
-        else
-          OnAddActiveDocument();
-      },
-      [document_active, self_adding] { return self_adding() || document_active(); });
+  auto add_active = [this, self_adding] {
+    if (DocumentCommands* d = self_adding())
+      d->addToWorkspaceCommand();
+    else
+      OnAddActiveDocument();
+  };
+  auto can_add_active = [document_active, self_adding] {
+    return self_adding() || document_active();
+  };
+  a.add(kAddActiveDocument, tr("&Active Document"), {}, add_active, can_add_active);
+  // The same command on the Standard toolbar, while nothing is pending.
+  QAction* button =
+      a.add(kAddToWorkspaceButton, tr("Add to Workspace"), {}, add_active, [this, can_add_active] {
+        return app_.state().PendingAction == PendingAction::Normal && can_add_active();
+      });
+  if (auto* bar = frame_.findChild<QToolBar*>("StandardToolBar")) bar->addAction(button);
   a.add(
       cmd::CreateSnapshot, tr("Create Snapshot..."), {}, [this] { OnCreateSnapshot(); },
       document_active);

@@ -119,6 +119,11 @@ bool CGridView::OnOpenDocument(const QString& path, bool matrix) {
   options.names = FirstRowNames::Auto;
   const bool workbook = IsSpreadsheetPath(path);
   if (workbook) options.names = FirstRowNames::Yes;
+  if (workbook && services_.confirm_import && !services_.confirm_import()) {
+    error_.clear();
+    load_failed_ = true;
+    return false;
+  }
   DatasetLoad load = LoadDataset(path, options);
   if (workbook && load.error.isEmpty()) {
     // The user picks the sheet and says whether its first row holds names;

@@ -38,6 +38,9 @@ struct GridWindowServices {
   // the workbook's order) and whether its first row names the columns; false
   // when cancelled. The sheet dialog when unset.
   std::function<bool(const QStringList& sheets, int& sheet, bool& first_row_names)> choose_sheet;
+  // Asked before a workbook is read (the import warning): false ends the
+  // load. The load goes on when unset.
+  std::function<bool()> confirm_import;
 };
 
 // The sheet dialog of a workbook ("Select Excel Table"): false when cancelled.

@@ -566,13 +566,36 @@ class OutputDocumentsTest : public QObject {
     dialog_answer_ = [](QDialog& d) {
       return d.objectName() == "SelectExcelTable" ? int(QDialog::Accepted) : int(QDialog::Rejected);
     };
+    const QString warning =
+        "Please ensure that the data contained in the selected file is columnwise with variable "
+        "names on the first line and that the remaining data is numeric.\r\n\r\nIf you "
+        "experience trouble using this method try the 'Data Connector' on the 'Data' "
+        "menu.\r\n\r\nDo you want to continue?";
+    {
+      // The import warning first: No ends the load with no window and no
+      // other message.
+      const QString book = QDir(home_.path()).filePath("book.xlsx");
+      QFile::remove(book);
+      QVERIFY(QFile::copy(QString(VK_SOURCE_DIR "/tests/sheets/data/book.xlsx"), book));
+      const int windows = int(frame()->documentArea()->subWindowList().size());
+      dialogs_.clear();
+      reply_ = QMessageBox::No;
+      QCOMPARE(app_->OpenFileByExtension(book), 0);
+      QCOMPARE(messages_, QStringList(warning));
+      QVERIFY(dialogs_.isEmpty());
+      QCOMPARE(int(frame()->documentArea()->subWindowList().size()), windows);
+      reply_ = QMessageBox::Yes;
+    }
     for (const char* name : {"book.xlsx", "book.xls"}) {
       const QString book = QDir(home_.path()).filePath(name);
       QFile::remove(book);
       QVERIFY(QFile::copy(QString(VK_SOURCE_DIR "/tests/sheets/data/") + name, book));
       dialogs_.clear();
+      messages_.clear();
       QCOMPARE(app_->OpenFileByExtension(book), 1);
       QCOMPARE(dialogs_, QStringList("SelectExcelTable"));
+      QCOMPARE(messages_, QStringList(warning));
+      messages_.clear();
       grid = qobject_cast<CGridView*>(activeWidget());
       QVERIFY2(grid && messages_.isEmpty(), qPrintable(messages_.join('\n')));
       QVERIFY(!grid->isMatrix());
@@ -597,11 +620,16 @@ class OutputDocumentsTest : public QObject {
       }
       QCOMPARE(grid->cellText(5, 27), QString("42"));
     }
-    // A damaged workbook says why and leaves no window behind.
+    // Once the box is ticked (the profile value) the warning stays away;
+    // a damaged workbook says why and leaves no window behind.
+    app_->profile().setInt("Options\\Other", "OpenExcelWarningMessage", 1);
+    messages_.clear();
     const int windows = int(frame()->documentArea()->subWindowList().size());
     QCOMPARE(app_->OpenFileByExtension(writeFile("bad.xlsx", "PK\x03\x04 cut short")), 0);
     QCOMPARE(int(frame()->documentArea()->subWindowList().size()), windows);
     QVERIFY2(messages_.join('\n').contains("bad.xlsx is"), qPrintable(messages_.join('\n')));
+    QVERIFY(!messages_.contains(warning));
+    reply_ = QMessageBox::No;
 #else
     QCOMPARE(app_->OpenFileByExtension(writeFile("book.xlsx", "PK")), 0);
     QVERIFY(messages_.join('\n').contains("Spreadsheets"));

@@ -372,8 +372,15 @@ class WorkspaceWindowsTest : public QObject {
     QVERIFY(app_->OpenFileByExtension(script));
     auto* child = frame()->activeScriptFrame();
     QVERIFY(child);
-    // Add Item to Workspace > Active Document, twice: the second is refused.
-    QVERIFY(app_->actions().trigger(55035));
+    // The Standard toolbar's Add to Workspace, then Add Item to Workspace >
+    // Active Document: the second is refused.
+    QAction* button = nullptr;
+    for (QAction* act : frame()->findChild<QToolBar*>("StandardToolBar")->actions())
+      if (act->text() == "Add to Workspace") button = act;
+    QVERIFY(button);
+    app_->actions().update();
+    QVERIFY(button->isEnabled());
+    button->trigger();
     QVERIFY(pane()->findItem("snap.vka"));
     QVERIFY(app_->actions().trigger(55035));
     QCOMPARE(messages_.value(0), QString("This item already exists in the Workspace."));
