@@ -58,6 +58,13 @@ find_main() { main=$(xdotool search --onlyvisible --name '^VOSKET - ' 2>/dev/nul
 title_is() { [[ "$(main_title)" == "$1" ]]; }
 # A message box of the program (its title is "VOSKET" alone).
 find_box() { box=$(xdotool search --onlyvisible --name '^VOSKET$' 2>/dev/null | head -1) && [[ -n "$box" ]]; }
+# A visible window titled exactly $1 (in $dialog), and keys sent to it.
+find_named() { dialog=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [[ -n "$dialog" ]]; }
+dialog_keys() {
+  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
+  xdotool key --clearmodifiers "$@"
+}
+title_has() { [[ "$(main_title)" == *"$1"* ]]; }
 no_program() { ! kill -0 "$pid" 2>/dev/null; }
 
 keys() {

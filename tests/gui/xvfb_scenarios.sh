@@ -149,12 +149,6 @@ scenario_completion() {
   quit
 }
 
-find_named() { dialog=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [[ -n "$dialog" ]]; }
-dialog_keys() {
-  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
-  xdotool key --clearmodifiers "$@"
-}
-
 # The Replace dialog's mnemonics move to their fields: Alt+N the text to find,
 # Alt+P the replacement.
 scenario_replace_mnemonics() {

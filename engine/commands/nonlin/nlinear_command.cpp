@@ -274,21 +274,27 @@ bool general_value(nl_run& r, const real* b, real& f) {
 
 void difference_columns(nl_run& r, const real* at);
 
-// The Gauss-Newton matrix of the concentrated likelihood from the residual
-// and derivative columns at hand, C = sum_t D_t' W D_t, and its gradient
-// g = sum_t D_t' W e_t, W the inverse of S/N. False when S/N is singular.
-bool gauss_newton(nl_run& r, real* g, real* c) {
-  nl::model_data& md = r.md;
-  const int neq = r.neq, K = r.K, N = r.N;
-  std::vector<real> w(static_cast<std::size_t>(neq) * (neq + 1) / 2, 0);
+// S/N, packed: the residual columns' cross products over the N rows.
+std::vector<real> residual_moments(nl::model_data& md, int neq, int N) {
+  std::vector<real> sn(static_cast<std::size_t>(neq) * (neq + 1) / 2, 0);
   for (int j = 1; j <= neq; ++j)
     for (int i = 1; i <= j; ++i) {
       real acc = 0;
       const real* ei = md.resid(i);
       const real* ej = md.resid(j);
       for (int t = 0; t < N; ++t) acc = radd_mul(acc, ei[t], ej[t]);
-      w[packed_at(i, j)] = acc / N;
+      sn[packed_at(i, j)] = acc / N;
     }
+  return sn;
+}
+
+// The Gauss-Newton matrix of the concentrated likelihood from the residual
+// and derivative columns at hand, C = sum_t D_t' W D_t, and its gradient
+// g = sum_t D_t' W e_t, W the inverse of S/N. False when S/N is singular.
+bool gauss_newton(nl_run& r, real* g, real* c) {
+  nl::model_data& md = r.md;
+  const int neq = r.neq, K = r.K, N = r.N;
+  std::vector<real> w = residual_moments(md, neq, N);
   int fault = 0;
   if (PCHINV(w.data(), neq, fault) != 0) return false;
   std::fill(g, g + K, VK_R(0.0));
@@ -517,15 +523,7 @@ void hac_matrix(nl_run& r, int L) {
     // The homoskedastic lag-0 term weighs by S/N of the residuals of the
     // stage just run (sigma itself may hold the inverse a three-stage step
     // used).
-    std::vector<real> sn(static_cast<std::size_t>(neq) * (neq + 1) / 2, 0);
-    for (int j = 1; j <= neq; ++j)
-      for (int i = 1; i <= j; ++i) {
-        real acc = 0;
-        const real* ei = md.resid(i);
-        const real* ej = md.resid(j);
-        for (int t = 0; t < N; ++t) acc = radd_mul(acc, ei[t], ej[t]);
-        sn[packed_at(i, j)] = acc / N;
-      }
+    const std::vector<real> sn = residual_moments(md, neq, N);
     for (int t = 0; t < N; ++t)
       for (int c = 1; c <= M; ++c)
         for (int rr = 1; rr <= c; ++rr) {

@@ -10,12 +10,6 @@ source "$(dirname "$(realpath "$0")")/../xvfb_lib.sh"
 xvfb_enter "$@"
 shift 2
 
-find_named() { dialog=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [[ -n "$dialog" ]]; }
-dialog_keys() {
-  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
-  xdotool key --clearmodifiers "$@"
-}
-title_has() { [[ "$(main_title)" == *"$1"* ]]; }
 # Types a text into the window with the focus.
 typed() { xdotool type --delay 60 "$1"; }
 # The new graph's picture in the program's temporary folder.

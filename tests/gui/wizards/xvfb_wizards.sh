@@ -10,12 +10,6 @@ source "$(dirname "$(realpath "$0")")/../xvfb_lib.sh"
 xvfb_enter "$@"
 shift 2
 
-find_named() { dialog=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [[ -n "$dialog" ]]; }
-dialog_keys() {
-  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
-  xdotool key --clearmodifiers "$@"
-}
-title_has() { [[ "$(main_title)" == *"$1"* ]]; }
 
 # Longley's data in memory: a script that reads it, run with F5.
 start_with_data() {
