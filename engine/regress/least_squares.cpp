@@ -1275,15 +1275,31 @@ bool ols_run::finish() {
   // transformed with RHO mix neighbouring weights, so there the fitted rows
   // are kept as they are.
   const bool unweight = wslot > 0 && on(OLSCOM(oc_ut)) && !(hh && ropt(r_rho) != 0);
-  std::vector<real> eout(nob), yout(nob);
-  for (int i = 0; i < nob; ++i) {
-    const real s = unweight ? sqrt(fabs(w[i])) : 0;
-    if (s > 0) {
-      yout[i] = yobs[i];
-      eout[i] = e[i] / s;
+  std::vector<real> eout, yout;
+  if (!unweight) {
+    // The residuals as they are; the observed values are the dependent
+    // column as loaded (read off the variables or the scratch file when no
+    // matrix is kept).
+    eout = std::move(e);
+    yfit = {};
+    if (blocked || streamed) {
+      yout = std::move(yobs);
     } else {
-      yout[i] = blocked ? yfit[i] : streamed ? yobs[i] : X0at(i + 1, nf);
-      eout[i] = e[i];
+      yout.resize(static_cast<std::size_t>(nob));
+      for (int i = 0; i < nob; ++i) yout[i] = X0at(i + 1, nf);
+    }
+  } else {
+    eout.resize(static_cast<std::size_t>(nob));
+    yout.resize(static_cast<std::size_t>(nob));
+    for (int i = 0; i < nob; ++i) {
+      const real s = sqrt(fabs(w[i]));
+      if (s > 0) {
+        yout[i] = yobs[i];
+        eout[i] = e[i] / s;
+      } else {
+        yout[i] = X0at(i + 1, nf);
+        eout[i] = e[i];
+      }
     }
   }
   // Inverse lags: back to the coefficients of the list, with the means and
