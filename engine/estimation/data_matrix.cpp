@@ -116,6 +116,7 @@ void data_matrix::stream(const std::vector<list_ref>& cols, const std::vector<in
   // 64 groups of the folding solve: a block of ten binary64 columns is
   // 1.3 MB, small enough to stay in the cache between the passes over it.
   constexpr std::int64_t stream_rows = 256 * 64;
+  trace_if("LOADTT");
   rows_ = static_cast<std::int64_t>(obs.size());
   cols_ = static_cast<std::int64_t>(cols.size());
   block_rows_ = std::min(stream_rows, std::max<std::int64_t>(rows_, 1));
