@@ -56,6 +56,10 @@ bool skipped_observation(std::int64_t t) {
 
 sample_rows rows_in_use(const std::vector<list_ref>& cols, std::int64_t mbeg, std::int64_t mend) {
   sample_rows s;
+  // Room for every observation of the range up front (most ranges keep
+  // most of their rows), within a bound a sparse sample never pays for.
+  if (mend >= mbeg)
+    s.obs.reserve(static_cast<std::size_t>(std::min<std::int64_t>(mend - mbeg + 1, 1 << 25)));
   for (std::int64_t t = mbeg; t <= mend; ++t) {
     if (skipped_observation(t)) continue;
     bool ok = true;
