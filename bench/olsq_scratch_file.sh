@@ -1,7 +1,7 @@
 #!/bin/bash
-# OLSQ with its data matrix in memory against OLSQ through the scratch file
-# "VOSK_2" (a work array too small for the matrix, so that it is built and
-# read back in blocks), on the same tall data set of ROWS rows of 11 series
+# OLSQ in memory (its rows read off the variables a block at a time) against
+# OLSQ through the scratch file "VOSK_2" (a work array too small for the data
+# matrix, so that it is written and read back in blocks), on the same tall data set of ROWS rows of 11 series
 # (default 1,000,000), through the binary64 engine on one thread. Prints the
 # CPU and wall time and peak memory of READ alone, READ + OLSQ in memory and
 # READ + OLSQ in blocks, the time OLSQ adds on each road and their ratio,
@@ -10,7 +10,7 @@
 #   bench/olsq_scratch_file.sh BUILD_DIR [ROWS] [PAR_MEMORY] [PAR_BLOCKS]
 #
 # PAR is the work-array size in KB; the defaults suit 1,000,000 rows (the
-# data take 88 MB, the matrix as much again). For 10,000,000 rows:
+# data take 88 MB, the matrix on the scratch file as much again). For 10,000,000 rows:
 #   bench/olsq_scratch_file.sh build 10000000 2400000 1500000
 set -eu
 build=$(realpath "${1:?build directory}")

@@ -56,6 +56,10 @@ bool skipped_observation(std::int64_t t) {
 
 sample_rows rows_in_use(const std::vector<list_ref>& cols, std::int64_t mbeg, std::int64_t mend) {
   sample_rows s;
+  // Room for every observation of the range up front (most ranges keep
+  // most of their rows), within a bound a sparse sample never pays for.
+  if (mend >= mbeg)
+    s.obs.reserve(static_cast<std::size_t>(std::min<std::int64_t>(mend - mbeg + 1, 1 << 25)));
   for (std::int64_t t = mbeg; t <= mend; ++t) {
     if (skipped_observation(t)) continue;
     bool ok = true;
@@ -80,18 +84,83 @@ std::int64_t data_matrix::rows_of(int b) const {
   return rows_ - static_cast<std::int64_t>(blocks_ - 1) * block_rows_;
 }
 
+void data_matrix::fill(const std::vector<list_ref>& cols, const int* o, std::int64_t n,
+                       bool zero_all) {
+  for (std::int64_t j = 0; j < cols_; ++j) {
+    const list_ref& r = cols[static_cast<std::size_t>(j)];
+    real* col = buf_.data() + j * block_rows_;
+    if (r.is_constant()) {
+      std::fill(col, col + n, VK_R(1.0));
+      continue;
+    }
+    if (zero_all && r.type > vt_triangle) {
+      std::fill(col, col + n, VK_R(0.0));
+    } else if (r.kind != ref_kind::result && r.slot > 0 && r.spacing > 0 && r.rows > 1 &&
+               r.column <= r.columns) {
+      // Values in the work array: element tt of the column read directly,
+      // 0 outside 1..rows as value_at gives.
+      const real* w = &WK(1);
+      const std::int64_t base = r.start - 1 + (3 + (r.column - 1) * r.rows) * r.spacing;
+      const std::int64_t lo = 1 + r.lag, hi = r.rows + r.lag;
+      for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t t = o[i];
+        col[i] = t >= lo && t <= hi ? w[base + (t - r.lag) * r.spacing] : VK_R(0.0);
+      }
+    } else {
+      for (std::int64_t i = 0; i < n; ++i) {
+        real x = 0;
+        r.value_at(o[i], x);
+        col[i] = x;
+      }
+    }
+  }
+}
+
+void data_matrix::stream(const std::vector<list_ref>& cols, const std::vector<int>& obs) {
+  // 64 groups of the folding solve: a block of ten binary64 columns is
+  // 1.3 MB, small enough to stay in the cache between the passes over it.
+  constexpr std::int64_t stream_rows = 256 * 64;
+  trace_if("LOADTT");
+  rows_ = static_cast<std::int64_t>(obs.size());
+  cols_ = static_cast<std::int64_t>(cols.size());
+  block_rows_ = std::min(stream_rows, std::max<std::int64_t>(rows_, 1));
+  blocks_ = std::max(1, static_cast<int>((rows_ + block_rows_ - 1) / block_rows_));
+  buf_.assign(static_cast<std::size_t>(block_rows_ * cols_), 0);
+  unit_ = 0;
+  current_ = 0;
+  streamed_ = true;
+  zero_ = on(LODCOM.OZER);
+  LODCOM.OZER = F_;
+  src_ = cols;
+  obs_ = &obs;
+}
+
+void data_matrix::materialize(std::int64_t ld) {
+  if (!streamed_) return;
+  block_rows_ = std::max({rows_, ld, std::int64_t(1)});
+  blocks_ = 1;
+  buf_.assign(static_cast<std::size_t>(block_rows_ * cols_), 0);
+  fill(src_, obs_->data(), rows_, zero_);
+  streamed_ = false;
+  current_ = 1;
+  src_.clear();
+  obs_ = nullptr;
+}
+
 void data_matrix::adopt(std::vector<real>&& values, std::int64_t rows, std::int64_t cols) {
   rows_ = rows;
   cols_ = cols;
   block_rows_ = rows;
   blocks_ = 1;
   current_ = 1;
+  streamed_ = false;
   buf_ = std::move(values);
 }
 
 bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<int>& obs,
                          std::int64_t room, std::int64_t ld) {
   trace_if("LOADTT");
+  streamed_ = false;
   rows_ = static_cast<std::int64_t>(obs.size());
   cols_ = static_cast<std::int64_t>(cols.size());
   block_rows_ = room > 0 && room < rows_ ? room : std::max<std::int64_t>(rows_, 1);
@@ -108,7 +177,7 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
       return false;
     }
   }
-  const bool warn = on(OSCOM.OSMISS) && on(OSCOM.OMSWRN);
+  const bool warn = on(OSCOM.OSMISS) && on(OSCOM.OMSWRN), zero = on(LODCOM.OZER);
   std::int64_t first = 0;
   for (int b = 1; b <= blocks_; ++b) {
     const std::int64_t n = rows_of(b);
@@ -119,39 +188,13 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
         real* col = buf_.data() + j * block_rows_;
         std::fill(col + n, col + block_rows_, VK_R(0.0));
       }
-    for (std::int64_t j = 0; j < cols_; ++j) {
-      const list_ref& r = cols[static_cast<std::size_t>(j)];
-      real* col = buf_.data() + j * block_rows_;
-      if (r.is_constant()) {
-        std::fill(col, col + n, VK_R(1.0));
-        continue;
-      }
-      const bool zero = on(LODCOM.OZER) && r.type > vt_triangle;
+    fill(cols, obs.data() + first, n, zero);
+    for (std::int64_t j = 0; j < cols_ && warn; ++j) {
+      const real* col = buf_.data() + j * block_rows_;
       const int* o = obs.data() + first;
-      if (zero) {
-        std::fill(col, col + n, VK_R(0.0));
-      } else if (r.kind != ref_kind::result && r.slot > 0 && r.spacing > 0 && r.rows > 1 &&
-                 r.column <= r.columns) {
-        // Values in the work array: element tt of the column read directly,
-        // 0 outside 1..rows as value_at gives.
-        const real* w = &WK(1);
-        const std::int64_t base = r.start - 1 + (3 + (r.column - 1) * r.rows) * r.spacing;
-        const std::int64_t lo = 1 + r.lag, hi = r.rows + r.lag;
-        for (std::int64_t i = 0; i < n; ++i) {
-          const std::int64_t t = o[i];
-          col[i] = t >= lo && t <= hi ? w[base + (t - r.lag) * r.spacing] : VK_R(0.0);
-        }
-      } else {
-        for (std::int64_t i = 0; i < n; ++i) {
-          real x = 0;
-          r.value_at(o[i], x);
-          col[i] = x;
-        }
-      }
-      if (warn)
-        for (std::int64_t i = 0; i < n; ++i)
-          if (col[i] == XLSCOM.XMISS)
-            print_line(" ...WARNING..MISSING DATA DETECTED IN OBS " + ed::I(o[i], 5));
+      for (std::int64_t i = 0; i < n; ++i)
+        if (col[i] == XLSCOM.XMISS)
+          print_line(" ...WARNING..MISSING DATA DETECTED IN OBS " + ed::I(o[i], 5));
     }
     if (on(OSCOM.ODMMP) && !on(OCOM.OCRY)) {
       print_line(" DUMP OF DATA MATRIX- ROWS=" + ed::I(n, 5) + " COLS=" + ed::I(cols_, 4) +
@@ -185,6 +228,12 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
 }
 
 int data_matrix::LOADZ() {
+  if (streamed_) {
+    current_ = current_ % blocks_ + 1;
+    const std::int64_t first = static_cast<std::int64_t>(current_ - 1) * block_rows_;
+    fill(src_, obs_->data() + first, rows_of(current_), zero_);
+    return current_;
+  }
   trace_if("LOADZ");
   if (!blocked()) return 1;
   int rc = rt::read_real_record(unit_, buf_);

@@ -48,17 +48,28 @@ class data_matrix {
   // Builds the matrix from values already at hand (rows x cols, leading
   // dimension rows), in memory.
   void adopt(std::vector<real>&& values, std::int64_t rows, std::int64_t cols);
+  // The matrix LOADTT would build, never held whole: each visit of a block
+  // fills it from the variables again, in blocks of a multiple of 256 rows
+  // (so that the folding solve meets the rows in the groups it takes from
+  // one block). Neither dumps nor warns; obs must outlive the matrix.
+  void stream(const std::vector<list_ref>& cols, const std::vector<int>& obs);
+  // A streamed matrix built whole in memory, as LOADTT builds it with
+  // leading dimension ld.
+  void materialize(std::int64_t ld);
 
   std::int64_t rows() const { return rows_; }
   std::int64_t cols() const { return cols_; }
   std::int64_t block_rows() const { return block_rows_; }
   int blocks() const { return blocks_; }
-  bool blocked() const { return blocks_ > 1; }
+  // Blocks through the scratch file.
+  bool blocked() const { return blocks_ > 1 && !streamed_; }
+  bool streamed() const { return streamed_; }
   // Rows of block b (1-based).
   std::int64_t rows_of(int b) const;
 
   // LOADZ: the next block into the buffer (block 1 again after the last);
-  // returns its number. In memory there is one block, always present.
+  // returns its number. In memory there is one block, always present; a
+  // streamed matrix fills the block from the variables.
   int LOADZ();
   // The current block, leading dimension block_rows().
   const real* data() const { return buf_.data(); }
@@ -75,7 +86,7 @@ class data_matrix {
   void for_each_block(F&& f) {
     std::int64_t first = 1;
     for (int b = 1; b <= blocks_; ++b) {
-      if (blocked()) LOADZ();
+      if (blocked() || streamed_) LOADZ();
       const std::int64_t n = rows_of(b);
       f(*this, first, n);
       first += n;
@@ -87,6 +98,14 @@ class data_matrix {
   int blocks_ = 0, current_ = 0;
   int unit_ = 0;
   std::vector<real> buf_;
+  // A streamed matrix: its columns and observations, and whether the
+  // triangular variables load as zeros.
+  bool streamed_ = false, zero_ = false;
+  std::vector<list_ref> src_;
+  const std::vector<int>* obs_ = nullptr;
+
+  // Rows first+1..first+n of the columns into the buffer.
+  void fill(const std::vector<list_ref>& cols, const int* obs, std::int64_t n, bool zero);
 };
 
 }  // namespace vk::est

@@ -278,7 +278,10 @@ struct ols_run {
   std::int64_t mend = 0, npk = 0, room = 0, extra = 0;
   std::int32_t kres = 0, kpred = 0, ktrat = 0, kstd = 0, kcoefv = 0, kcovv = 0, khat = 0;
   est::data_matrix dm;
-  bool blocked = false;
+  // blocked: the matrix is read back from the scratch file; streamed: a
+  // plain fit reads its rows from the variables, a block at a time, and the
+  // matrix is built only if the folding solve does not settle the fit.
+  bool blocked = false, streamed = false;
   est::estimation_info::complex_list pairs;  // IMLS: the list of pairs, for FCAST
   std::vector<real> X, w, xbar, xvar, yobs;
   real zz = 0, swt = 0;
@@ -730,13 +733,19 @@ bool ols_run::load_data() {
       for (int j = 2; j <= nf; j += 2)
         if (load[static_cast<std::size_t>(j - 1)].is_constant())
           load[static_cast<std::size_t>(j - 1)] = est::decode_ref(0, 0);
-    if (!dm.LOADTT(load, rows, room, nob + 1)) {
+    streamed = k == 1 && wslot == 0 && !stepwise && !dlrx && method == "GS" && room == 0 &&
+               nob > rotation_rows && !sw(s_pilags) && !sw(s_hetcov) && !sw(s_recursiv) &&
+               !sw(s_influenc) && !sw(s_dfbetas) && !given(n_hatdiag) && !sw(shared_opt::s_dump) &&
+               !on(OSCOM.ODMMP) && !(on(OSCOM.OSMISS) && on(OSCOM.OMSWRN));
+    if (streamed) {
+      dm.stream(load, rows);
+    } else if (!dm.LOADTT(load, rows, room, nob + 1)) {
       ADDCOM.KWT = 0;
       return false;
     }
   }
   blocked = dm.blocked();
-  if (!blocked) X = std::move(dm.memory());
+  if (!blocked && !streamed) X = std::move(dm.memory());
   w.assign(nob, 1);
   if (wslot > 0) {
     const est::list_ref& wr = cols.back();
@@ -834,7 +843,39 @@ void ols_run::weigh_rows() {
     xbar.resize(nf + 1, 0);
     xvar.resize(nf + 1, 0);
   }
-  for (int j = 1; j <= nf && !blocked; ++j) {
+  if (streamed) {
+    // The sums of the in-memory loop below, column by column in row order,
+    // carried from block to block; the dependent variable kept on the way.
+    yobs.assign(nob, 0);
+    std::vector<real> sum(nf, 0), dsum(nf, 0);
+    dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
+      const real* wb = w.data() + (first - 1);
+      for (int j = 0; j < nf; ++j) {
+        const real* c = blk.data() + j * blk.block_rows();
+        real s = sum[j];
+        for (std::int64_t i = 0; i < n; ++i) s = radd_mul(s, wb[i], c[i]);
+        sum[j] = s;
+      }
+      const real* y = blk.data() + (nf - 1) * blk.block_rows();
+      std::copy(y, y + n, yobs.begin() + (first - 1));
+    });
+    for (int j = 0; j < nf; ++j) xbar[j] = swt > 0 ? sum[j] / swt : 0;
+    dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
+      const real* wb = w.data() + (first - 1);
+      for (int j = 0; j < nf; ++j) {
+        const real* c = blk.data() + j * blk.block_rows();
+        const real m = xbar[j];
+        real d = dsum[j];
+        for (std::int64_t i = 0; i < n; ++i) {
+          const real dev = rsub(c[i], m);
+          d = radd_mul(d, rmul(wb[i], dev), dev);
+        }
+        dsum[j] = d;
+      }
+    });
+    for (int j = 0; j < nf; ++j) xvar[j] = dsum[j];
+  }
+  for (int j = 1; j <= nf && !blocked && !streamed; ++j) {
     real s = 0;
     for (int i = 1; i <= nob; ++i) s = radd_mul(s, w[i - 1], Xat(i, j));
     real m = swt > 0 ? s / swt : 0;
@@ -846,12 +887,12 @@ void ols_run::weigh_rows() {
     xbar[j - 1] = m;
     xvar[j - 1] = d;
   }
-  yobs.assign(nob, 0);
+  if (!streamed) yobs.assign(nob, 0);
   if (blocked)
     dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
       for (std::int64_t i = 1; i <= n; ++i) yobs[first + i - 2] = blk.at(i, nf);
     });
-  else
+  else if (!streamed)
     for (int i = 1; i <= nob; ++i) yobs[i - 1] = Xat(i, nf);
   if (wslot > 0) {
     if (sw(s_normaliz)) {
@@ -959,15 +1000,25 @@ bool ols_run::solve() {
   bool rotated = false;
   if (method == "GS" && !stepwise && !hh && !blocked && !dlrx && k == 1 &&
       !sw(shared_opt::s_dump) && nob > rotation_rows) {
-    est::data_matrix view;
-    view.adopt(std::move(X), nob + 1, nf);
-    rotation = est::LSREG(view, regressors, nf);
-    X = std::move(view.memory());
+    if (streamed) {
+      rotation = est::LSREG(dm, regressors, nf);
+    } else {
+      est::data_matrix view;
+      view.adopt(std::move(X), nob + 1, nf);
+      rotation = est::LSREG(view, regressors, nf);
+      X = std::move(view.memory());
+    }
     if (rotation.status == est::ls_status::collinear) {
       collinear(rotation.collinear);
       return false;
     }
     rotated = rotation.status == est::ls_status::ok && rotation.condition < rotation_condition;
+  }
+  // The refined solve needs the whole matrix.
+  if (streamed && !rotated) {
+    dm.materialize(nob + 1);
+    X = std::move(dm.memory());
+    streamed = false;
   }
   // Copy of the (weighted) regressors for the fitted values, where the
   // solve overwrites the matrix.
@@ -1168,7 +1219,7 @@ bool ols_run::finish() {
   const bool restricted = sw(s_restrict) || on(OLSCOM(oc_dlflag));
   if (restricted && method == "GS") {
     std::vector<real> yf, ef;
-    if (blocked) {
+    if (blocked || streamed) {
       sse_free = est::YHATS(dm, regressors, nf, b, yf, ef);
     } else {
       est::data_matrix kept;
@@ -1187,7 +1238,19 @@ bool ols_run::finish() {
   real sse = 0;
   std::vector<real> yfit;
   if (blocked) sse = est::YHATS(dm, regressors, nf, b, yfit, e);
-  for (int i = 1; i <= nob && !blocked; ++i) {
+  if (streamed)
+    dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
+      const std::int64_t ld = blk.block_rows();
+      const real* d = blk.data();
+      for (std::int64_t i = 0; i < n; ++i) {
+        real p = 0;
+        for (int j = 0; j < K; ++j) p = radd_mul(p, b[j], d[j * ld + i]);
+        const real r = rsub(d[(nf - 1) * ld + i], p);
+        e[first - 1 + i] = r;
+        sse = radd_mul(sse, r, r);
+      }
+    });
+  for (int i = 1; i <= nob && !blocked && !streamed; ++i) {
     real p = 0;
     for (int j = 1; j <= K; ++j) p = radd_mul(p, b[j - 1], X0at(i, j));
     real r = rsub(X0at(i, nf), p);  // weighted residual
@@ -1212,15 +1275,31 @@ bool ols_run::finish() {
   // transformed with RHO mix neighbouring weights, so there the fitted rows
   // are kept as they are.
   const bool unweight = wslot > 0 && on(OLSCOM(oc_ut)) && !(hh && ropt(r_rho) != 0);
-  std::vector<real> eout(nob), yout(nob);
-  for (int i = 0; i < nob; ++i) {
-    const real s = unweight ? sqrt(fabs(w[i])) : 0;
-    if (s > 0) {
-      yout[i] = yobs[i];
-      eout[i] = e[i] / s;
+  std::vector<real> eout, yout;
+  if (!unweight) {
+    // The residuals as they are; the observed values are the dependent
+    // column as loaded (read off the variables or the scratch file when no
+    // matrix is kept).
+    eout = std::move(e);
+    yfit = {};
+    if (blocked || streamed) {
+      yout = std::move(yobs);
     } else {
-      yout[i] = blocked ? yfit[i] : X0at(i + 1, nf);
-      eout[i] = e[i];
+      yout.resize(static_cast<std::size_t>(nob));
+      for (int i = 0; i < nob; ++i) yout[i] = X0at(i + 1, nf);
+    }
+  } else {
+    eout.resize(static_cast<std::size_t>(nob));
+    yout.resize(static_cast<std::size_t>(nob));
+    for (int i = 0; i < nob; ++i) {
+      const real s = sqrt(fabs(w[i]));
+      if (s > 0) {
+        yout[i] = yobs[i];
+        eout[i] = e[i] / s;
+      } else {
+        yout[i] = X0at(i + 1, nf);
+        eout[i] = e[i];
+      }
     }
   }
   // Inverse lags: back to the coefficients of the list, with the means and

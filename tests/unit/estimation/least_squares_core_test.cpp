@@ -1,6 +1,7 @@
 // The estimation road's data matrix and least-squares core: blocks through
-// the scratch file against the same matrix in memory, the folding solve
-// against the normal equations, and the dropping of dependent columns.
+// the scratch file and blocks read off the variables against the same
+// matrix in memory, the folding solve against the normal equations, and the
+// dropping of dependent columns.
 #include "engine/estimation/least_squares_core.hpp"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,57 @@ TEST_F(LeastSquaresCoreTest, ResidualPassReadsTheScratchRecordsBack) {
   std::int64_t count = 0;
   EXPECT_TRUE(scratch.each([&](std::int64_t, real, real) { ++count; }));
   EXPECT_EQ(count, n);
+}
+
+TEST_F(LeastSquaresCoreTest, StreamedBlocksGiveTheFitInMemoryToTheBit) {
+  // Taller than one streamed block, with every seventh observation left out
+  // so that the rows go through the observation list.
+  constexpr int tall = 40000;
+  std::vector<real> x(tall), z(tall), y(tall);
+  for (int t = 1; t <= tall; ++t) {
+    x[t - 1] = vk::sin(t / VK_R(7.0)) + t / VK_R(1000.0);
+    z[t - 1] = t % 5;
+    y[t - 1] = VK_R(1.5) + 2 * x[t - 1] - VK_R(0.3) * z[t - 1] + vk::sin(t * VK_R(1.3)) / 4;
+  }
+  sample(1, tall);
+  const std::vector<est::list_ref> c{
+      est::decode_ref(make_var("XT", x), 0), est::decode_ref(make_var("ZT", z), 0),
+      est::decode_ref(est::constant_code(), 0), est::decode_ref(make_var("YT", y), 0)};
+  std::vector<int> rows;
+  for (int t = 1; t <= tall; ++t)
+    if (t % 7 != 0) rows.push_back(t);
+  const auto nrows = static_cast<std::int64_t>(rows.size());
+  est::data_matrix mem, st;
+  ASSERT_TRUE(mem.LOADTT(c, rows, 0));
+  st.stream(c, rows);
+  EXPECT_TRUE(st.streamed());
+  EXPECT_FALSE(st.blocked());
+  EXPECT_EQ(st.rows(), nrows);
+  EXPECT_EQ(st.block_rows() % 256, 0);
+  ASSERT_EQ(st.blocks(), 3);
+  EXPECT_EQ(st.rows_of(3), nrows - 2 * st.block_rows());
+  // The same folding groups over the same values: the same bits.
+  const est::ls_fit a = est::LSREG(mem, xcols, 4), b = est::LSREG(st, xcols, 4);
+  ASSERT_EQ(b.status, est::ls_status::ok);
+  EXPECT_TRUE(b.sse == a.sse);
+  EXPECT_TRUE(b.condition == a.condition);
+  ASSERT_EQ(b.b.size(), a.b.size());
+  for (std::size_t j = 0; j < a.b.size(); ++j) EXPECT_TRUE(b.b[j] == a.b[j]) << j;
+  for (std::size_t p = 0; p < a.v.size(); ++p) EXPECT_TRUE(b.v[p] == a.v[p]) << p;
+  // Fitted values leave no scratch records behind.
+  const std::int32_t l3 = IOCOM.L3;
+  std::vector<real> y1, e1, y2, e2;
+  EXPECT_TRUE(est::YHATS(st, xcols, 4, a.b, y2, e2) == est::YHATS(mem, xcols, 4, a.b, y1, e1));
+  EXPECT_EQ(IOCOM.L3, l3);
+  EXPECT_TRUE(y2 == y1);
+  EXPECT_TRUE(e2 == e1);
+  // Built whole, the streamed matrix is the one LOADTT builds.
+  est::data_matrix wide;
+  ASSERT_TRUE(wide.LOADTT(c, rows, 0, nrows + 1));
+  st.materialize(nrows + 1);
+  EXPECT_FALSE(st.streamed());
+  EXPECT_EQ(st.block_rows(), nrows + 1);
+  EXPECT_TRUE(st.memory() == wide.memory());
 }
 
 TEST_F(LeastSquaresCoreTest, FoldingSolveAgreesWithNormalEquations) {
