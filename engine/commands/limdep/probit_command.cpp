@@ -15,6 +15,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/packed_index.hpp"
 #include "engine/core/real_arith.hpp"
+#include "engine/core/real_exp.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
@@ -89,7 +90,7 @@ using namespace est::controller_names;
 // Standard normal density, its argument kept above -EXLIM (halving by a
 // product with 0.5: the same value as the quotient by 2).
 real density(real z) {
-  return rmul(VK_R(0.3989423), exp(std::max(rmul(rmul(-z, z), VK_R(0.5)), -machine().exlim)));
+  return rmul(VK_R(0.3989423), rexp(std::max(rmul(rmul(-z, z), VK_R(0.5)), -machine().exlim)));
 }
 
 // Upper tail 1 - Phi(z) by the polynomial of Abramowitz and Stegun 26.2.17,
@@ -108,7 +109,7 @@ real upper_tail(real z) { return upper_tail(z, density(z)); }
 
 real logistic(real z) {
   const real ex = machine().exlim;
-  return 1 / radd(VK_R(1.0), exp(std::clamp(-z, -ex, ex)));
+  return 1 / radd(VK_R(1.0), rexp(std::clamp(-z, -ex, ex)));
 }
 
 // INVNRM: the straight lines through phi/F and -phi/(1 - F) near the
