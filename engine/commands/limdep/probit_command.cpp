@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ real density(real z) {
 // dz the density at z.
 real upper_tail(real z, real dz) {
   if (z == 0) return VK_R(0.5);
-  const real t = 1 / radd(VK_R(1.0), rmul(VK_R(0.2316419), fabs(z)));
+  const real t = 1 / radd(VK_R(1.0), rmul(VK_R(0.2316419), z < 0 ? -z : z));
   real poly = radd(VK_R(-1.821256), rmul(VK_R(1.3302744), t));
   poly = radd(VK_R(1.781479), rmul(t, poly));
   poly = radd(VK_R(-0.35656378), rmul(t, poly));
@@ -244,7 +245,9 @@ void hensher_johnson(const std::vector<std::vector<real>>& hj, const std::vector
 struct binary_model {
   bool probit = true;
   int K = 0;
-  std::vector<real> xv;  // the regressors, row by row (K to a row)
+  // The regressors, row by row (K to a row); every value is written when
+  // the rows are loaded, so the block is not cleared first.
+  std::unique_ptr<real[]> xv;
   const real* x(std::size_t i) const { return &xv[i * static_cast<std::size_t>(K)]; }
   std::vector<real> y, w;
   std::vector<int> obs;
@@ -726,7 +729,7 @@ bool binary_estimation::load(est::data_matrix& dm) {
   m.probit = c.probit;
   m.K = K;
   m.obs = c.rows;
-  m.xv.assign(static_cast<std::size_t>(nob) * static_cast<std::size_t>(K), 0);
+  m.xv.reset(new real[static_cast<std::size_t>(nob) * static_cast<std::size_t>(K)]);
   m.y.resize(static_cast<std::size_t>(nob));
   m.w.assign(static_cast<std::size_t>(nob), 1);
   xbar.assign(static_cast<std::size_t>(nf + 1), 0);
