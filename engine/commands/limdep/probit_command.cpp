@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/packed_index.hpp"
+#include "engine/core/real_arith.hpp"
+#include "engine/core/real_exp.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
@@ -81,23 +84,33 @@ constexpr int res_val1 = 29;
 
 using namespace est::controller_names;
 
-// Standard normal density, its argument kept above -EXLIM.
-real density(real z) { return VK_R(0.3989423) * exp(std::max(-z * z / 2, -machine().exlim)); }
+// The sums and products of the hot loops below go through the inline
+// arithmetic of real_arith.hpp: the same roundings, in the same order, as
+// the plain expressions they stand for.
 
-// Upper tail 1 - Phi(z) by the polynomial of Abramowitz and Stegun 26.2.17.
-real upper_tail(real z) {
-  if (z == 0) return VK_R(0.5);
-  const real t = 1 / (1 + VK_R(0.2316419) * fabs(z));
-  const real q =
-      density(z) * t *
-      (VK_R(0.319381) + t * (VK_R(-0.35656378) +
-                             t * (VK_R(1.781479) + t * (VK_R(-1.821256) + VK_R(1.3302744) * t))));
-  return z < 0 ? 1 - q : q;
+// Standard normal density, its argument kept above -EXLIM (halving by a
+// product with 0.5: the same value as the quotient by 2).
+real density(real z) {
+  return rmul(VK_R(0.3989423), rexp(std::max(rmul(rmul(-z, z), VK_R(0.5)), -machine().exlim)));
 }
+
+// Upper tail 1 - Phi(z) by the polynomial of Abramowitz and Stegun 26.2.17,
+// dz the density at z.
+real upper_tail(real z, real dz) {
+  if (z == 0) return VK_R(0.5);
+  const real t = 1 / radd(VK_R(1.0), rmul(VK_R(0.2316419), z < 0 ? -z : z));
+  real poly = radd(VK_R(-1.821256), rmul(VK_R(1.3302744), t));
+  poly = radd(VK_R(1.781479), rmul(t, poly));
+  poly = radd(VK_R(-0.35656378), rmul(t, poly));
+  poly = radd(VK_R(0.319381), rmul(t, poly));
+  const real q = rmul(rmul(dz, t), poly);
+  return z < 0 ? rsub(VK_R(1.0), q) : q;
+}
+real upper_tail(real z) { return upper_tail(z, density(z)); }
 
 real logistic(real z) {
   const real ex = machine().exlim;
-  return 1 / (1 + exp(std::clamp(-z, -ex, ex)));
+  return 1 / radd(VK_R(1.0), rexp(std::clamp(-z, -ex, ex)));
 }
 
 // INVNRM: the straight lines through phi/F and -phi/(1 - F) near the
@@ -232,7 +245,9 @@ void hensher_johnson(const std::vector<std::vector<real>>& hj, const std::vector
 struct binary_model {
   bool probit = true;
   int K = 0;
-  std::vector<real> xv;  // the regressors, row by row (K to a row)
+  // The regressors, row by row (K to a row); every value is written when
+  // the rows are loaded, so the block is not cleared first.
+  std::unique_ptr<real[]> xv;
   const real* x(std::size_t i) const { return &xv[i * static_cast<std::size_t>(K)]; }
   std::vector<real> y, w;
   std::vector<int> obs;
@@ -250,16 +265,17 @@ struct binary_model {
     for (std::size_t i = 0; i < y.size(); ++i) {
       const real* xi = x(i);
       real z = 0;
-      for (int j = 0; j < K; ++j) z += xi[j] * b[j];
+      for (int j = 0; j < K; ++j) z = radd_mul(z, xi[j], b[j]);
       const bool one = y[i] == 1;
       real gi, hi;
       if (probit) {
         const real zc = std::clamp(z, real(-14), real(14));
-        const real P = one ? 1 - upper_tail(zc) : upper_tail(zc);
-        const real lam = (one ? 1 : -1) * density(zc) / P;
-        L += w[i] * log(P);
-        gi = w[i] * lam;
-        hi = w[i] * lam * (lam + zc);
+        const real dz = density(zc), q = upper_tail(zc, dz);
+        const real P = one ? rsub(VK_R(1.0), q) : q;
+        const real lam = (one ? dz : -dz) / P;
+        L = radd_mul(L, w[i], log(P));
+        gi = rmul(w[i], lam);
+        hi = rmul(gi, radd(lam, zc));
       } else {
         const real P = logistic(z);
         if ((!one && 1 - P == 0) || (one && P == 0)) {
@@ -267,15 +283,18 @@ struct binary_model {
                      " MODEL HAS BLOWN UP WITH -XB=" + G(-z, 15, 5));
           return false;
         }
-        L += w[i] * log(one ? P : 1 - P);
-        gi = w[i] * (y[i] - P);
-        hi = w[i] * P * (1 - P);
+        const real Q = rsub(VK_R(1.0), P);
+        L = radd_mul(L, w[i], log(one ? P : Q));
+        gi = rmul(w[i], rsub(y[i], P));
+        hi = rmul(rmul(w[i], P), Q);
         if ((!one && z < 0) || (one && z > 0)) ++right;
         if ((!one && z > 0) || (one && z < 0)) ++wrong;
       }
       for (int a = 0; a < K; ++a) {
-        g[a] += gi * xi[a];
-        for (int c = 0; c <= a; ++c) H[packed_at(c + 1, a + 1)] += hi * xi[a] * xi[c];
+        g[a] = radd_mul(g[a], gi, xi[a]);
+        const real hx = rmul(hi, xi[a]);
+        real* Ha = &H[packed_at(1, a + 1)];
+        for (int c = 0; c <= a; ++c) Ha[c] = radd_mul(Ha[c], hx, xi[c]);
       }
     }
     perfect = !probit && (right == 0 || wrong == 0);
@@ -684,7 +703,7 @@ struct binary_estimation {
   real cell[2][2] = {{0, 0}, {0, 0}};  // [actual][predicted]
   real hj[2][2] = {{0, 0}, {0, 0}};
   real wrong = 0, ssr = 0, wssr = 0, ssp = 0, sumP = 0;
-  std::vector<real> D, index;
+  std::vector<real> D, index, index_prob;
   real zbar = 0, Pbar = 0, scale = 0;
 
   explicit binary_estimation(const probit_call& call) : c(call) {}
@@ -710,7 +729,7 @@ bool binary_estimation::load(est::data_matrix& dm) {
   m.probit = c.probit;
   m.K = K;
   m.obs = c.rows;
-  m.xv.assign(static_cast<std::size_t>(nob) * static_cast<std::size_t>(K), 0);
+  m.xv.reset(new real[static_cast<std::size_t>(nob) * static_cast<std::size_t>(K)]);
   m.y.resize(static_cast<std::size_t>(nob));
   m.w.assign(static_cast<std::size_t>(nob), 1);
   xbar.assign(static_cast<std::size_t>(nf + 1), 0);
@@ -724,11 +743,13 @@ bool binary_estimation::load(est::data_matrix& dm) {
       const real wi = dm.at(i, nf + 1);
       m.w[i - 1] = on(OSCOM.OSMISS) && wi == xmiss ? 0 : wi;
     }
-    for (int j = 1; j <= nf; ++j) xbar[j - 1] += dm.at(i, j) / nob;
+    for (int j = 1; j <= nf; ++j) xbar[j - 1] = radd(xbar[j - 1], dm.at(i, j) / nob);
   }
   for (int i = 1; i <= nob; ++i)
-    for (int j = 1; j <= nf; ++j)
-      xvar[j - 1] += (dm.at(i, j) - xbar[j - 1]) * (dm.at(i, j) - xbar[j - 1]);
+    for (int j = 1; j <= nf; ++j) {
+      const real d = rsub(dm.at(i, j), xbar[j - 1]);
+      xvar[j - 1] = radd_mul(xvar[j - 1], d, d);
+    }
   if (c.wslot > 0 && sw(s_normaliz)) {
     real s = 0;
     for (real wi : m.w) s += wi;
@@ -767,9 +788,12 @@ bool binary_estimation::load(est::data_matrix& dm) {
     }
     auto& s = yi == 1 ? s1 : s0;
     auto& cp = yi == 1 ? c1 : c0;
+    const real* xi = m.x(i);
     for (int a = 0; a < K; ++a) {
-      s[a] += wi * m.x(i)[a];
-      for (int d = 0; d <= a; ++d) cp[packed_at(d + 1, a + 1)] += wi * m.x(i)[a] * m.x(i)[d];
+      s[a] = radd_mul(s[a], wi, xi[a]);
+      const real wx = rmul(wi, xi[a]);
+      real* ca = &cp[packed_at(1, a + 1)];
+      for (int d = 0; d <= a; ++d) ca[d] = radd_mul(ca[d], wx, xi[d]);
     }
     (yi == 1 ? N1 : N0) += wi;
     ++(yi == 1 ? u1 : u0);
@@ -961,25 +985,37 @@ void binary_estimation::final_pass() {
   const bool logx = sw(s_log);
   D.assign(static_cast<std::size_t>(K), 0);
   index.resize(static_cast<std::size_t>(nob));
+  index_prob.resize(static_cast<std::size_t>(nob));
   const real ex = machine().exlim;
   for (int i = 0; i < nob; ++i) {
+    const real* xi = m.x(i);
     real t = 0;
-    for (int j = 0; j < K; ++j) t += m.x(i)[j] * b[j];
+    for (int j = 0; j < K; ++j) t = radd_mul(t, xi[j], b[j]);
     const int pred = t >= 0 ? 1 : 0;
     const real P = prob(t), yi = m.y[i], wi = m.w[i];
     const int act = yi == 1 ? 1 : 0;
     cell[act][pred] += wi;
     if (act != pred) wrong += wi;
-    ssr += wi * (yi - P) * (yi - P);
-    if (P > 0 && P < 1) wssr += wi * (yi - P) * (yi - P) / (P * (1 - P));
-    ssp += wi * (yi - p) * (yi - p);
-    sumP += wi * P;
-    hj[act][1] += wi * P;
-    hj[act][0] += wi * (1 - P);
-    const real f = c.probit ? density(t) : P * (1 - P);
-    for (int j = 0; j < K; ++j) D[j] += wi * f * b[j] * (logx ? 1 : m.x(i)[j]);
+    const real e = rsub(yi, P), we2 = rmul(rmul(wi, e), e), Q = rsub(VK_R(1.0), P);
+    ssr = radd(ssr, we2);
+    if (P > 0 && P < 1) wssr = radd(wssr, we2 / rmul(P, Q));
+    const real ep = rsub(yi, p);
+    ssp = radd_mul(ssp, rmul(wi, ep), ep);
+    sumP = radd_mul(sumP, wi, P);
+    hj[act][1] = radd_mul(hj[act][1], wi, P);
+    hj[act][0] = radd_mul(hj[act][0], wi, Q);
+    const real dt = c.probit ? density(t) : 0;
+    const real wf = rmul(wi, c.probit ? dt : rmul(P, Q));
+    for (int j = 0; j < K; ++j) {
+      const real wfb = rmul(wf, b[j]);
+      D[j] = radd(D[j], logx ? wfb : rmul(wfb, xi[j]));
+    }
     index[static_cast<std::size_t>(i)] = std::clamp(t, -ex, ex);
-    if (c.kimr > 0) store(c.kimr, c.rows[i], density(t) / (yi + P - 1));
+    // The published probabilities are those at the clamped index: the same
+    // as P unless the clamp moved it.
+    index_prob[static_cast<std::size_t>(i)] =
+        index[static_cast<std::size_t>(i)] == t ? P : prob(index[static_cast<std::size_t>(i)]);
+    if (c.kimr > 0) store(c.kimr, c.rows[i], (c.probit ? dt : density(t)) / (yi + P - 1));
   }
   zbar = 0;
   for (int j = 0; j < K; ++j) zbar += xbar[j] * b[j];
@@ -1172,7 +1208,7 @@ void binary_estimation::publish() {
   set_result(rs_llf, L);
   std::vector<real> p(index.size());
   for (std::size_t i = 0; i < index.size(); ++i)
-    p[i] = c.probit ? CDFNOR(index[i]) : std::max(VK_R(1e-36), logistic(index[i]));
+    p[i] = c.probit ? index_prob[i] : std::max(VK_R(1e-36), index_prob[i]);
   est::store_series(c.kindex, c.mend, c.rows, index);
   est::store_series(c.kpred, c.mend, c.rows, p);
   INPCOM.LKOD = c.cmd;
