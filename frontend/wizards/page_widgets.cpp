@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "frontend/app/message_box.hpp"
 #include "frontend/wizards/field_page.hpp"
@@ -159,7 +160,12 @@ void VariablesPageWidget::addIndependent() {
   set_items(independent_, ind);
   available_->tree()->setFocus();
 }
-void VariablesPageWidget::removeIndependent() { qDeleteAll(independent_->selectedItems()); }
+// The entry with the focus goes (the first when none has had it); other
+// selected entries stay.
+void VariablesPageWidget::removeIndependent() {
+  if (independent_->count() == 0) return;
+  delete independent_->takeItem(std::max(0, independent_->currentRow()));
+}
 
 void VariablesPageWidget::editLags() {
   const auto sel = independent_->selectedItems();
@@ -271,6 +277,7 @@ void OlsPageWidget::load() {
   for (auto& [box, field] : checks_) box->setChecked(m_.*field);
   model_form_->setText(q(m_.model_form));
   order_->setText(q(m_.order));
+  checks_.front().first->setFocus();  // as on the other option pages
 }
 void OlsPageWidget::save() {
   for (auto& [box, field] : checks_) m_.*field = box->isChecked();

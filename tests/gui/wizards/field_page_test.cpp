@@ -479,6 +479,21 @@ class FieldPageTest : public QObject {
     QCOMPARE(list->count(), listed.size() - 1);
   }
 
+  // "<< &Remove" on the variables page takes the independent variable that
+  // has the focus, not every selected one.
+  void variablesPageRemovesTheFocusEntry() {
+    Pages pages;
+    pages.variables.independent = {"X1", "X2", "X3"};
+    VariablesPageWidget w(pages.variables, memory_source({"Y", "X1", "X2", "X3"}));
+    w.load();
+    w.independentList()->setCurrentRow(1);
+    w.independentList()->item(0)->setSelected(true);
+    w.independentList()->item(2)->setSelected(true);
+    w.removeIndependent();
+    w.save();
+    QCOMPARE(pages.variables.independent, (std::vector<std::string>{"X1", "X3"}));
+  }
+
   // The write-or-print page offers the variables in memory under "System"
   // alone, without datasets or "Get Data..."; "Add" on "System" lists them
   // all, and "Remove" takes only the entry that has the focus.
