@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "frontend/app/file_types.hpp"
 #include "frontend/app/message_box.hpp"
 
 namespace vk::fe::wiz {
@@ -121,7 +123,30 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
     }
     case Field::Edit: {
       auto* e = static_cast<QLineEdit*>(row(new QLineEdit));
+      if (f.max_length > 0) e->setMaxLength(f.max_length);
       QObject::connect(e, &QLineEdit::textEdited, owner_, on_change);
+      if (f.browse_title.empty()) break;
+      auto* browse = new QPushButton(QStringLiteral("..."), e->parentWidget());
+      browse->setObjectName(label + " ...");
+      browse->setAutoDefault(false);
+      e->parentWidget()->layout()->addWidget(browse);
+      QObject::connect(browse, &QPushButton::clicked, owner_,
+                       [this, e, on_change, title = q(f.browse_title), kind = f.browse_kind] {
+                         QFileDialog d(owner_, title);
+                         d.setAcceptMode(QFileDialog::AcceptSave);
+                         QStringList filters;
+                         for (const auto& [text, patterns] : GetFileFilters(kind)) {
+                           const QString t = q(text);
+                           filters << t.left(t.indexOf(" (")) + " (" +
+                                          q(patterns).replace(';', ' ') + ")";
+                         }
+                         d.setNameFilters(filters);
+                         if (run_modal_dialog(d) != QDialog::Accepted) return;
+                         const QStringList chosen = d.selectedFiles();
+                         if (chosen.isEmpty()) return;
+                         e->setText(chosen.front().trimmed());
+                         on_change();
+                       });
       break;
     }
     case Field::Radio: {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "frontend/app/file_types.hpp"
 #include "frontend/wizards/sub_dialogs.hpp"
 
 namespace vk::fe::wiz {
@@ -770,7 +771,11 @@ PageFields write_print_fields(WritePrintPage& w) {
   Field task =
       radio("Task", w.m_TaskChoice,
             {"Write to file (automatically added to current Workspace)", "Print to output window"});
-  add(p.fields, {task, when(edit("File name:", w.m_FileName), [&w] { return w.file_enabled(); })});
+  Field file = edit("File name:", w.m_FileName);
+  file.max_length = 255;
+  file.browse_title = "Enter a name for the file...";
+  file.browse_kind = kFileKindDataOrMatrix;
+  add(p.fields, {task, when(file, [&w] { return w.file_enabled(); })});
   return p;
 }
 

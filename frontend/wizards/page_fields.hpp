@@ -54,6 +54,13 @@ struct Field {
   // Pick: the label above the list to choose from and the two buttons.
   std::string source_label = "Variables available:", add_label = "&Add >>",
               remove_label = "<< &Remove";
+  // Edit: a "..." button beside it asks for a file to save under this title
+  // (empty: no button), offering the files of browse_kind; the chosen path,
+  // trimmed, becomes the text.
+  std::string browse_title;
+  int browse_kind = 0;
+  // Edit: the most characters it takes (0: no limit).
+  int max_length = 0;
   // The values a dialog's Cancel puts back (unset: what the getters read as
   // the dialog opens): gives the setter that restores them.
   std::function<std::function<void()>()> keep;

@@ -6,12 +6,14 @@
 #include "frontend/wizards/field_page.hpp"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
@@ -521,6 +523,20 @@ class FieldPageTest : public QObject {
     list->item(2)->setSelected(true);
     w.findChild<QPushButton*>("<< &Remove")->click();
     QCOMPARE(pages.write_print.selected, (std::vector<std::string>{"Y", "X2"}));
+    // "...": the chosen path, trimmed, becomes the file; a cancelled choice
+    // changes nothing.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.csv");
+    for (const bool ok : {true, false}) {
+      dialog_answer_ = [&](QDialog& d) {
+        [&] { QCOMPARE(d.windowTitle(), QString("Enter a name for the file...")); }();
+        static_cast<QFileDialog&>(d).selectFile(ok ? path : dir.filePath("other.csv"));
+        return int(ok ? QDialog::Accepted : QDialog::Rejected);
+      };
+      w.findChild<QPushButton*>("File name: ...")->click();
+      QCOMPARE(QString::fromStdString(pages.write_print.m_FileName), path);
+    }
+    QCOMPARE(static_cast<QLineEdit*>(w.control("File name:"))->maxLength(), 255);
   }
 
   void arimaStageDialogAnswers() {
