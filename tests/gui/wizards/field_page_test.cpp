@@ -482,9 +482,11 @@ class FieldPageTest : public QObject {
   }
 
   // "<< &Remove" on the variables page takes the independent variable that
-  // has the focus, not every selected one.
+  // has the focus, not every selected one, and leaves "Lags..." on while
+  // the list holds a variable.
   void variablesPageRemovesTheFocusEntry() {
     Pages pages;
+    pages.variables.m_Title = "Ordinary Least Squares";
     pages.variables.independent = {"X1", "X2", "X3"};
     VariablesPageWidget w(pages.variables, memory_source({"Y", "X1", "X2", "X3"}));
     w.load();
@@ -492,8 +494,14 @@ class FieldPageTest : public QObject {
     w.independentList()->item(0)->setSelected(true);
     w.independentList()->item(2)->setSelected(true);
     w.removeIndependent();
+    QVERIFY(w.lagsButton()->isEnabled());
     w.save();
     QCOMPARE(pages.variables.independent, (std::vector<std::string>{"X1", "X3"}));
+    w.independentList()->setCurrentRow(0);
+    w.removeIndependent();
+    w.independentList()->setCurrentRow(0);
+    w.removeIndependent();
+    QVERIFY(!w.lagsButton()->isEnabled());
   }
 
   // The write-or-print page offers the variables in memory under "System"
