@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +18,9 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "frontend/app/file_types.hpp"
 #include "frontend/app/message_box.hpp"
 
 namespace vk::fe::wiz {
@@ -120,7 +123,30 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
     }
     case Field::Edit: {
       auto* e = static_cast<QLineEdit*>(row(new QLineEdit));
+      if (f.max_length > 0) e->setMaxLength(f.max_length);
       QObject::connect(e, &QLineEdit::textEdited, owner_, on_change);
+      if (f.browse_title.empty()) break;
+      auto* browse = new QPushButton(QStringLiteral("..."), e->parentWidget());
+      browse->setObjectName(label + " ...");
+      browse->setAutoDefault(false);
+      e->parentWidget()->layout()->addWidget(browse);
+      QObject::connect(browse, &QPushButton::clicked, owner_,
+                       [this, e, on_change, title = q(f.browse_title), kind = f.browse_kind] {
+                         QFileDialog d(owner_, title);
+                         d.setAcceptMode(QFileDialog::AcceptSave);
+                         QStringList filters;
+                         for (const auto& [text, patterns] : GetFileFilters(kind)) {
+                           const QString t = q(text);
+                           filters << t.left(t.indexOf(" (")) + " (" +
+                                          q(patterns).replace(';', ' ') + ")";
+                         }
+                         d.setNameFilters(filters);
+                         if (run_modal_dialog(d) != QDialog::Accepted) return;
+                         const QStringList chosen = d.selectedFiles();
+                         if (chosen.isEmpty()) return;
+                         e->setText(chosen.front().trimmed());
+                         on_change();
+                       });
       break;
     }
     case Field::Radio: {
@@ -160,29 +186,45 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
       // and memory; any other from a plain list.
       VariableTreeBox* tree = nullptr;
       QListWidget* from = nullptr;
-      if (f.variable_tree && source_) {
+      if (f.variable_tree && f.tree_memory) {
+        tree = new VariableTreeBox(memory_source(f.tree_memory()), box, false);
+        left->addWidget(tree);
+      } else if (f.variable_tree && source_) {
         tree = new VariableTreeBox(*source_, box);
         left->addWidget(tree);
       } else {
-        left->addWidget(new QLabel(QObject::tr("Variables available:"), box));
+        auto* caption = new QLabel(q(f.source_label), box);
+        left->addWidget(caption);
         from = new QListWidget(box);
-        from->setObjectName(label + " available");
+        from->setObjectName(f.source_label == "Variables available:" ? label + " available"
+                                                                     : q(f.source_label));
         from->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        caption->setBuddy(from);
         left->addWidget(from);
       }
       auto* mid = new QVBoxLayout;
-      auto* add = new QPushButton(QObject::tr("&Add >>"), box);
-      auto* remove = new QPushButton(QObject::tr("<< &Remove"), box);
+      auto* add = new QPushButton(q(f.add_label), box);
+      auto* remove = new QPushButton(q(f.remove_label), box);
+      add->setObjectName(q(f.add_label));
+      remove->setObjectName(q(f.remove_label));
       mid->addStretch(1);
       mid->addWidget(add);
       mid->addWidget(remove);
       mid->addStretch(1);
       auto* right = new QVBoxLayout;
-      right->addWidget(new QLabel(label, box));
+      auto* to_caption = new QLabel(label, box);
+      right->addWidget(to_caption);
       auto* to = new QListWidget(box);
       to->setObjectName(label);
-      to->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      to_caption->setBuddy(to);
+      if (f.single) {
+        to->setSelectionMode(QAbstractItemView::SingleSelection);
+        to->setMaximumHeight(to->fontMetrics().height() + 8);
+      } else {
+        to->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      }
       right->addWidget(to);
+      if (f.single) right->addStretch(1);
       h->addLayout(left, 1);
       h->addLayout(mid);
       h->addLayout(right, 1);
@@ -190,16 +232,22 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
       b.widget = box;
       if (tree) {
         b.source = tree->tree();
-        auto add_item = [tree, to, on_change] {
+        const bool single = f.single;
+        auto add_item = [tree, to, single, on_change] {
           std::vector<std::string> list = entries(to);
-          AddVariables(list, tree->selectedItem());
-          to->clear();
-          for (const auto& n : list) to->addItem(q(n));
+          if (single)
+            AddOneVariable(list, tree->selectedItem());
+          else
+            AddVariables(list, tree->selectedItem());
+          set_entries(to, list);
           tree->tree()->setFocus();
           on_change();
         };
+        // "Remove" takes the entry that holds the focus (the first when none
+        // has had it); other selected entries stay.
         auto remove_item = [to, on_change] {
-          qDeleteAll(to->selectedItems());
+          if (to->count() == 0) return;
+          delete to->takeItem(std::max(0, to->currentRow()));
           on_change();
         };
         QObject::connect(add, &QPushButton::clicked, owner_, add_item);
@@ -209,19 +257,29 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
       }
       b.source = from;
       const bool moves = static_cast<bool>(f.set_source);
-      auto add_selected = [from, to, moves, on_change] {
-        for (auto* it : from->selectedItems()) {
-          if (to->findItems(it->text(), Qt::MatchFixedString).isEmpty()) to->addItem(it->text());
-          if (moves) delete it;
+      // Selected entries in list order.
+      auto selected_rows = [](QListWidget* l) {
+        std::vector<int> rows;
+        for (auto* it : l->selectedItems()) rows.push_back(l->row(it));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+      };
+      auto add_selected = [from, to, moves, on_change, selected_rows] {
+        const std::vector<int> rows = selected_rows(from);
+        for (int r : rows) {
+          const QString t = from->item(r)->text();
+          if (moves || to->findItems(t, Qt::MatchFixedString).isEmpty()) to->addItem(t);
         }
+        if (moves)
+          for (auto it = rows.rbegin(); it != rows.rend(); ++it) delete from->takeItem(*it);
         from->setFocus();  // the next pick follows from the keyboard
         on_change();
       };
-      auto remove_selected = [from, to, moves, on_change] {
-        for (auto* it : to->selectedItems()) {
-          if (moves) from->addItem(it->text());
-          delete it;
-        }
+      auto remove_selected = [from, to, moves, on_change, selected_rows] {
+        const std::vector<int> rows = selected_rows(to);
+        if (moves)
+          for (int r : rows) from->addItem(to->item(r)->text());
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) delete to->takeItem(*it);
         on_change();
       };
       QObject::connect(add, &QPushButton::clicked, owner_, add_selected);
@@ -388,6 +446,10 @@ namespace {
 // in a dialog opened from this one.
 void snapshot_fields(const std::vector<Field>& fields, std::vector<std::function<void()>>& puts) {
   for (const Field& f : fields) {
+    if (f.keep) {
+      puts.push_back(f.keep());
+      continue;
+    }
     switch (f.kind) {
       case Field::Check:
         puts.push_back([set = f.set_bool, v = f.get_bool()] { set(v); });
@@ -481,7 +543,7 @@ void FieldPageWidget::load() {
 
 void FieldPageWidget::save() { controls_->save(); }
 
-VariableTreeBox::VariableTreeBox(VariableSource source, QWidget* parent)
+VariableTreeBox::VariableTreeBox(VariableSource source, QWidget* parent, bool get_data)
     : QWidget(parent), source_(std::move(source)) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
@@ -493,6 +555,7 @@ VariableTreeBox::VariableTreeBox(VariableSource source, QWidget* parent)
   menu->addAction(tr("Connect (Datalink)..."), this, &VariableTreeBox::OnConnect);
   get_data_->setMenu(menu);
   row->addWidget(get_data_);
+  get_data_->setVisible(get_data);
   v->addLayout(row);
   tree_ = new QTreeWidget(this);
   tree_->setHeaderHidden(true);

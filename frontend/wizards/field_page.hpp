@@ -22,10 +22,11 @@ class QVBoxLayout;
 
 namespace vk::fe::wiz {
 
-// The tree of available variables with its "Get Data..." button.
+// The tree of available variables with its "Get Data..." button (hidden
+// where the page offers only the variables in memory).
 class VariableTreeBox : public QWidget {
  public:
-  VariableTreeBox(VariableSource source, QWidget* parent = nullptr);
+  VariableTreeBox(VariableSource source, QWidget* parent = nullptr, bool get_data = true);
   QTreeWidget* tree() const { return tree_; }
   QPushButton* getDataButton() const { return get_data_; }
   // Rebuilds the tree from the source.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "frontend/app/file_types.hpp"
 #include "frontend/wizards/sub_dialogs.hpp"
 
 namespace vk::fe::wiz {
@@ -762,12 +763,19 @@ PageFields forecast_fields(ForecastPage& f) {
 
 PageFields write_print_fields(WritePrintPage& w) {
   PageFields p{"Select Variables", {}};
-  p.fields.push_back(pick("Selected variables:", w.selected, w.tree));
+  Field chosen = pick("Selected variables:", w.selected, w.tree);
+  chosen.variable_tree = true;  // "System" alone: the variables in memory
+  chosen.tree_memory = [&w] { return w.tree; };
+  p.fields.push_back(chosen);
   add(p.fields, sample_fields(w.sample));
   Field task =
       radio("Task", w.m_TaskChoice,
             {"Write to file (automatically added to current Workspace)", "Print to output window"});
-  add(p.fields, {task, when(edit("File name:", w.m_FileName), [&w] { return w.file_enabled(); })});
+  Field file = edit("File name:", w.m_FileName);
+  file.max_length = 255;
+  file.browse_title = "Enter a name for the file...";
+  file.browse_kind = kFileKindDataOrMatrix;
+  add(p.fields, {task, when(file, [&w] { return w.file_enabled(); })});
   return p;
 }
 
@@ -777,9 +785,19 @@ PageFields page_fields(int id, Pages& pg, const std::vector<std::string>& variab
   switch (id) {
     case kSelectVariablesPage:
     case kSelectVariablePage: {
-      SelectionPage& s = id == kSelectVariablesPage ? pg.select_variables : pg.select_variable;
-      PageFields p{"Select Variables", {pick("Selected variables:", s.selected, variables)}};
-      p.fields.front().variable_tree = true;
+      const bool one = id == kSelectVariablePage;
+      SelectionPage& s = one ? pg.select_variable : pg.select_variables;
+      PageFields p{
+          one ? "Select Variable" : "Select Variables",
+          {note("All variables contained within saved Workspace datasets set for "
+                "Automatic READ are available to be used. Variables already in memory "
+                "appear under 'System'.  Names must be unique to be used."),
+           pick(one ? "Selected variable:" : "Selected variables:", s.selected, variables)}};
+      // In the nonlinear procedure the list holds the instruments.
+      if (!one && s.m_Title == "Nonlinear Regression")
+        p.title = "Instrumental Variables (N2SLS or N3SLS)";
+      p.fields.back().variable_tree = true;
+      p.fields.back().single = one;
       add(p.fields, sample_fields(s.sample));
       return p;
     }
@@ -872,13 +890,37 @@ std::vector<Field> ols_dialog_fields(OlsPage& o) {
       auto on = [&o] { return o.stepwise; };
       Field criteria;
       criteria.kind = Field::Radio;
-      criteria.label = "Criteria";
+      criteria.label = "Step Criteria";
       criteria.choices = {"Use probability criteria for step variable to enter equation",
                           "Use F statistic criteria for step variable to enter equation"};
       criteria.get_int = [&o] { return o.f_criteria ? 1 : 0; };
       criteria.set_int = [&o](int i) { o.f_criteria = i == 1; };
+      // The two boxes show the kept lists brought up to date with the
+      // regressors; moving a name writes both lists back.
+      Field lists;
+      lists.kind = Field::Pick;
+      lists.label = "Stepped in:";
+      lists.source_label = "Always in:";
+      lists.add_label = ">";
+      lists.remove_label = "<";
+      lists.get_source = [&o] {
+        return fill_step_lists(o.regressors, o.always_in, o.stepped_in).always_in;
+      };
+      lists.get_list = [&o] {
+        return fill_step_lists(o.regressors, o.always_in, o.stepped_in).stepped_in;
+      };
+      lists.set_source = [&o](const std::vector<std::string>& v) { o.always_in = to_bar_list(v); };
+      lists.set_list = [&o](const std::vector<std::string>& v) { o.stepped_in = to_bar_list(v); };
+      lists.keep = [&o] {
+        return [&o, a = o.always_in, st = o.stepped_in] {
+          o.always_in = a;
+          o.stepped_in = st;
+        };
+      };
       return std::vector<Field>{
-          check("Perform Stepwise Regression", o.stepwise), when(criteria, on),
+          check("Perform Stepwise Regression", o.stepwise),
+          when(lists, on),
+          when(criteria, on),
           when(check("Use entrance and exit criteria for step variables.", o.step_criteria), on),
           when(edit("Enter:", o.enter), [&o] { return o.stepwise && o.step_criteria; }),
           when(edit("Exit:", o.exit), [&o] { return o.stepwise && o.step_criteria; })};

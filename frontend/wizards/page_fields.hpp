@@ -45,6 +45,25 @@ struct Field {
   // Pick: the entries come from the tree of the workspace's data and memory
   // (when the page has one) instead of get_source.
   bool variable_tree = false;
+  // Pick from the tree: it holds one entry at most, shown one line high;
+  // "Add" replaces it and "Remove" takes it away.
+  bool single = false;
+  // Pick from the tree: the tree shows these names under "System" alone,
+  // without datasets and without "Get Data..." (unset: the page's source).
+  std::function<std::vector<std::string>()> tree_memory;
+  // Pick: the label above the list to choose from and the two buttons.
+  std::string source_label = "Variables available:", add_label = "&Add >>",
+              remove_label = "<< &Remove";
+  // Edit: a "..." button beside it asks for a file to save under this title
+  // (empty: no button), offering the files of browse_kind; the chosen path,
+  // trimmed, becomes the text.
+  std::string browse_title;
+  int browse_kind = 0;
+  // Edit: the most characters it takes (0: no limit).
+  int max_length = 0;
+  // The values a dialog's Cancel puts back (unset: what the getters read as
+  // the dialog opens): gives the setter that restores them.
+  std::function<std::function<void()>()> keep;
   // Combo: the entries when they depend on the model (read at each load).
   std::function<std::vector<std::string>()> get_choices;
   // Enabled while true (read after every change); unset: always enabled.

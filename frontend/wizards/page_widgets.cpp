@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "frontend/app/message_box.hpp"
 #include "frontend/wizards/field_page.hpp"
@@ -120,12 +121,14 @@ VariablesPageWidget::VariablesPageWidget(VariablesPage& m, VariableSource source
   lags_ = new QPushButton(tr("Lags..."), this);
   lags_->setEnabled(false);
   grid->addWidget(lags_, 5, 2, Qt::AlignRight);
-  // Lags belong to one chosen independent variable of the procedures that
-  // take them.
+  // Lags belong to the independent variable with the focus, when it is
+  // selected, in the procedures that take them.
   auto enable_lags = [this] {
-    lags_->setEnabled(m_.lags_offered() && independent_->selectedItems().size() == 1);
+    const QListWidgetItem* c = independent_->currentItem();
+    lags_->setEnabled(m_.lags_offered() && c && c->isSelected());
   };
   connect(independent_, &QListWidget::itemSelectionChanged, this, enable_lags);
+  connect(independent_, &QListWidget::currentRowChanged, this, enable_lags);
   connect(lags_, &QPushButton::clicked, this, &VariablesPageWidget::editLags);
   auto* note = new QLabel(
       tr("All variables contained within saved Workspace datasets set for Automatic READ are "
@@ -159,21 +162,27 @@ void VariablesPageWidget::addIndependent() {
   set_items(independent_, ind);
   available_->tree()->setFocus();
 }
-void VariablesPageWidget::removeIndependent() { qDeleteAll(independent_->selectedItems()); }
+// The entry with the focus goes (the first when none has had it); other
+// selected entries stay.
+void VariablesPageWidget::removeIndependent() {
+  if (independent_->count() == 0) return;
+  delete independent_->takeItem(std::max(0, independent_->currentRow()));
+  if (m_.lags_offered()) lags_->setEnabled(independent_->count() > 0);
+}
 
 void VariablesPageWidget::editLags() {
-  const auto sel = independent_->selectedItems();
-  if (sel.size() != 1) return;
-  const int row = independent_->row(sel.front());
+  const int row = independent_->currentRow();
+  if (row < 0) return;
   save();
   LagDialog d = open_lag_dialog(m_.independent[static_cast<std::size_t>(row)]);
   d.start();
   LagDialog::Advanced a = d.advanced();
   FieldDialog dialog(
       q(d.m_Caption), lag_dialog_fields(d, a), [&d] { return d.ok(); }, this);
-  if (run_modal_dialog(dialog) != QDialog::Accepted) return;
-  accept_lag_dialog(m_, static_cast<std::size_t>(row), d);
-  load();
+  if (run_modal_dialog(dialog) == QDialog::Accepted) {
+    accept_lag_dialog(m_, static_cast<std::size_t>(row), d);
+    load();
+  }
   independent_->setCurrentRow(row);
 }
 
@@ -271,6 +280,7 @@ void OlsPageWidget::load() {
   for (auto& [box, field] : checks_) box->setChecked(m_.*field);
   model_form_->setText(q(m_.model_form));
   order_->setText(q(m_.order));
+  checks_.front().first->setFocus();  // as on the other option pages
 }
 void OlsPageWidget::save() {
   for (auto& [box, field] : checks_) m_.*field = box->isChecked();

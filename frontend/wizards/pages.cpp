@@ -1,5 +1,7 @@
 #include "frontend/wizards/pages.hpp"
 
+#include <cstdlib>
+
 #include "frontend/app/line_wrap.hpp"
 #include "frontend/wizards/option_text.hpp"
 #include "frontend/wizards/sub_dialogs.hpp"
@@ -79,10 +81,12 @@ bool VariablesPage::lags_offered() const {
          m_Title == "Pooled Cross Section Time Series Analysis";
 }
 
-void SelectionPage::start() {
+void SelectionPage::start(bool one_variable) {
   if (sample.m_SampleChoice == -1) sample.m_SampleChoice = 0;
   if (m_EditMode != 1) return;
   selected = names_of(m_SelectedNames);
+  if (!one_variable)
+    std::erase_if(selected, [](const std::string& n) { return std::atoi(n.c_str()) != 0; });
 }
 
 Check finish_variables(const VariablesPage& pg, CommandParts& p, const FinishContext& c) {

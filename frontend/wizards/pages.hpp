@@ -63,7 +63,9 @@ struct SelectionPage {
   std::string m_SelectedNames;  // edit mode: names each followed by CR LF
   SampleChoice sample;
   std::vector<std::string> selected;
-  void start();
+  // one_variable: page 1559, which lists every edited name; page 1520 leaves
+  // out a name whose leading integer is not 0 (a count of equations).
+  void start(bool one_variable = false);
 };
 
 // 212 OLS options.

@@ -77,4 +77,11 @@ void AddVariables(std::vector<std::string>& list, const TreeItem& item) {
                 [](const std::string& e) { return e.find_last_not_of(' ') == std::string::npos; });
 }
 
+void AddOneVariable(std::vector<std::string>& list, const TreeItem& item) {
+  if (!item.children.empty() || !item.has_parent || item.text == "System") return;
+  if (IsInList(list, item.text)) return;
+  if (!list.empty()) list.erase(list.begin());
+  list.push_back(item.text);
+}
+
 }  // namespace vk::fe::wiz

@@ -55,5 +55,8 @@ void AddDependent(std::vector<std::string>& dependent, const TreeItem& item);
 // "&Add >>": a node adds its variables, a variable itself, each name only
 // when the list does not hold it yet; entries left blank are dropped.
 void AddVariables(std::vector<std::string>& list, const TreeItem& item);
+// "&Add >>" of the single-variable page: a variable item not listed yet
+// replaces the entry; a node adds nothing.
+void AddOneVariable(std::vector<std::string>& list, const TreeItem& item);
 
 }  // namespace vk::fe::wiz

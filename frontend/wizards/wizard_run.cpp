@@ -609,7 +609,7 @@ Check StartPages(const LaunchPlan& plan, Pages& pg, const OptionStore* store,
         pg.select_variables.start();
         break;
       case kSelectVariablePage:
-        pg.select_variable.start();
+        pg.select_variable.start(true);
         break;
       case kOlsPage:
         pg.ols.start(store);

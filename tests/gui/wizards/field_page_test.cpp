@@ -6,11 +6,14 @@
 #include "frontend/wizards/field_page.hpp"
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
@@ -351,6 +354,197 @@ class FieldPageTest : public QObject {
     QCOMPARE(connected, 0);
     menu->actions()[1]->trigger();
     QCOMPARE(connected, 1);
+  }
+
+  // The stepwise dialog opens with the kept lists brought up to date with
+  // the regressors (a new one joins "Always in:", one no longer chosen goes);
+  // ">" and "<" move the selected names in list order; OK of both dialogs
+  // makes the command's always-in names and its stepped-in parenthesis, and
+  // Cancel of the advanced options puts the lists back as they were.
+  void stepwiseListsReachTheCommand_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("ok") << true;
+    QTest::newRow("cancel") << false;
+  }
+  void stepwiseListsReachTheCommand() {
+    QFETCH(bool, ok);
+    Pages pages;
+    const LaunchPlan plan =
+        plan_edit(pages, "Ordinary Least Squares", "Ordinary Least Squares", "@@ols|Y|X1|X2|X3|/|");
+    pages.ols.always_in = "|X1|X4|";
+    pages.ols.stepped_in = "|X2|";
+    QVERIFY(!PageShown(plan, pages, kOlsPage, true));
+    OlsPageWidget w(pages.ols);
+    w.load();
+    auto texts = [](const QListWidget* l) {
+      QStringList t;
+      for (int i = 0; i < l->count(); ++i) t << l->item(i)->text();
+      return t;
+    };
+    dialog_answer_ = [&](QDialog& d) {
+      auto* f = dynamic_cast<FieldDialog*>(&d);
+      if (!f) return int(QDialog::Rejected);
+      if (f->windowTitle() == "Stepwise Regression") {
+        auto* always = f->findChild<QListWidget*>("Always in:");
+        auto* stepped = f->findChild<QListWidget*>("Stepped in:");
+        [&] {
+          QVERIFY(always && stepped);
+          QCOMPARE(texts(always), QStringList({"X1", "X3"}));
+          QCOMPARE(texts(stepped), QStringList({"X2"}));
+          QVERIFY(!always->isEnabled());
+        }();
+        static_cast<QCheckBox*>(f->controls().control("Perform Stepwise Regression"))->click();
+        [&] { QVERIFY(always->isEnabled()); }();
+        always->item(1)->setSelected(true);
+        always->item(0)->setSelected(true);
+        f->findChild<QPushButton*>(">")->click();
+        stepped->item(0)->setSelected(true);
+        f->findChild<QPushButton*>("<")->click();
+        [&] {
+          QCOMPARE(texts(always), QStringList({"X2"}));
+          QCOMPARE(texts(stepped), QStringList({"X1", "X3"}));
+        }();
+        f->accept();
+        return f->result();
+      }
+      static_cast<QPushButton*>(f->controls().control("Stepwise..."))->click();
+      if (ok)
+        f->accept();
+      else
+        f->reject();
+      return f->result();
+    };
+    w.findChild<QPushButton*>("Advanced...")->click();
+    QCOMPARE(QString::fromStdString(pages.ols.always_in), QString(ok ? "|X2|" : "|X1|X4|"));
+    QCOMPARE(QString::fromStdString(pages.ols.stepped_in), QString(ok ? "|X1|X3|" : "|X2|"));
+    QCOMPARE(pages.ols.stepwise, ok);
+    QCOMPARE(QString::fromStdString(wizard_text(plan, pages)),
+             QString(ok ? "ols Y X2 (X1 X3)" : "ols Y X1 X2 X3"));
+  }
+
+  // The selection pages: the single-variable page says so in its heading and
+  // label and holds one variable, a further "Add" replacing it; the several-
+  // variables page adds a node's variables, and heads the nonlinear
+  // procedure's instruments.
+  void selectionPagesHeadAndAdd_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QStringList>("adds");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("one") << int(kSelectVariablePage) << "ARIMA Modelling"
+                         << "Select Variable"
+                         << "Selected variable:" << QStringList{"X1", "X2", "System", "x2"}
+                         << QStringList{"X2"};
+    QTest::newRow("several") << int(kSelectVariablesPage) << "Descriptive Statistics"
+                             << "Select Variables"
+                             << "Selected variables:" << QStringList{"X2", "System", "X1"}
+                             << QStringList{"X2", "Y", "X1"};
+    QTest::newRow("instruments") << int(kSelectVariablesPage) << "Nonlinear Regression"
+                                 << "Instrumental Variables (N2SLS or N3SLS)"
+                                 << "Selected variables:" << QStringList{"X1"} << QStringList{"X1"};
+  }
+  void selectionPagesHeadAndAdd() {
+    QFETCH(int, page);
+    QFETCH(QString, title);
+    QFETCH(QString, heading);
+    QFETCH(QString, label);
+    QFETCH(QStringList, adds);
+    QFETCH(QStringList, listed);
+    Pages pages;
+    pages.select_variables.m_Title = pages.select_variable.m_Title = title.toStdString();
+    const VariableSource source = memory_source({"Y", "X1", "X2"});
+    FieldPageWidget w(page_fields(page, pages, {}), nullptr, &source);
+    w.load();
+    QStringList labels;
+    for (const QLabel* l : w.findChildren<QLabel*>()) labels << l->text();
+    QVERIFY2(labels.contains(heading), qPrintable(labels.join(" / ")));
+    QVERIFY(labels.contains(label));
+    QCOMPARE(labels.contains("Select Variables"), heading == "Select Variables");
+    auto* tree = w.findChild<QTreeWidget*>();
+    auto* list = w.findChild<QListWidget*>(label);
+    QVERIFY(tree && list);
+    for (const QString& name : adds) {
+      const auto found = tree->findItems(name, Qt::MatchFixedString | Qt::MatchRecursive);
+      QVERIFY(!found.isEmpty());
+      tree->setCurrentItem(found.front());
+      w.findChild<QPushButton*>("&Add >>")->click();
+    }
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+    QCOMPARE(shown, listed);
+    const SelectionPage& model =
+        page == kSelectVariablePage ? pages.select_variable : pages.select_variables;
+    QCOMPARE(int(model.selected.size()), listed.size());
+    w.findChild<QPushButton*>("<< &Remove")->click();
+    QCOMPARE(list->count(), listed.size() - 1);
+  }
+
+  // "<< &Remove" on the variables page takes the independent variable that
+  // has the focus, not every selected one, and leaves "Lags..." on while
+  // the list holds a variable.
+  void variablesPageRemovesTheFocusEntry() {
+    Pages pages;
+    pages.variables.m_Title = "Ordinary Least Squares";
+    pages.variables.independent = {"X1", "X2", "X3"};
+    VariablesPageWidget w(pages.variables, memory_source({"Y", "X1", "X2", "X3"}));
+    w.load();
+    w.independentList()->setCurrentRow(1);
+    w.independentList()->item(0)->setSelected(true);
+    w.independentList()->item(2)->setSelected(true);
+    w.removeIndependent();
+    QVERIFY(w.lagsButton()->isEnabled());
+    w.save();
+    QCOMPARE(pages.variables.independent, (std::vector<std::string>{"X1", "X3"}));
+    w.independentList()->setCurrentRow(0);
+    w.removeIndependent();
+    w.independentList()->setCurrentRow(0);
+    w.removeIndependent();
+    QVERIFY(!w.lagsButton()->isEnabled());
+  }
+
+  // The write-or-print page offers the variables in memory under "System"
+  // alone, without datasets or "Get Data..."; "Add" on "System" lists them
+  // all, and "Remove" takes only the entry that has the focus.
+  void writePrintPageTree() {
+    Pages pages;
+    QVERIFY(!pages.write_print.start("|Y|X1|X2|"));
+    VariableSource source = memory_source({"Y", "X1", "X2"});
+    source.datasets = "|/d/prices.csv|";
+    source.read_names = [](const std::string&) { return std::string("|P|"); };
+    FieldPageWidget w(page_fields(kWritePrintPage, pages, {}), nullptr, &source);
+    w.load();
+    auto* tree = w.findChild<QTreeWidget*>();
+    QVERIFY(tree);
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QString("System"));
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 3);
+    for (const QPushButton* b : w.findChildren<QPushButton*>())
+      QVERIFY(b->text() != "Get Data..." || !b->isVisibleTo(&w));
+    tree->setCurrentItem(tree->topLevelItem(0));
+    w.findChild<QPushButton*>("&Add >>")->click();
+    QCOMPARE(pages.write_print.selected, (std::vector<std::string>{"Y", "X1", "X2"}));
+    auto* list = w.findChild<QListWidget*>("Selected variables:");
+    list->setCurrentRow(1);
+    list->item(0)->setSelected(true);
+    list->item(2)->setSelected(true);
+    w.findChild<QPushButton*>("<< &Remove")->click();
+    QCOMPARE(pages.write_print.selected, (std::vector<std::string>{"Y", "X2"}));
+    // "...": the chosen path, trimmed, becomes the file; a cancelled choice
+    // changes nothing.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.csv");
+    for (const bool ok : {true, false}) {
+      dialog_answer_ = [&](QDialog& d) {
+        [&] { QCOMPARE(d.windowTitle(), QString("Enter a name for the file...")); }();
+        static_cast<QFileDialog&>(d).selectFile(ok ? path : dir.filePath("other.csv"));
+        return int(ok ? QDialog::Accepted : QDialog::Rejected);
+      };
+      w.findChild<QPushButton*>("File name: ...")->click();
+      QCOMPARE(QString::fromStdString(pages.write_print.m_FileName), path);
+    }
+    QCOMPARE(static_cast<QLineEdit*>(w.control("File name:"))->maxLength(), 255);
   }
 
   void arimaStageDialogAnswers() {

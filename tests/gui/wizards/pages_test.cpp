@@ -104,6 +104,21 @@ TEST(FinishChecks, VariablesAndSample) {
   EXPECT_EQ(run.parts.m_SampleText, "");
 }
 
+// Edited names: the several-variables page leaves out a count such as the
+// number of equations, the single-variable page lists every name.
+TEST(SelectionPage, EditedNamesIntoTheList) {
+  const std::string names = "2\r\nx\r\n\r\ny\r\n";
+  for (const bool one : {false, true}) {
+    SelectionPage pg;
+    pg.m_EditMode = 1;
+    pg.m_SelectedNames = names;
+    pg.start(one);
+    EXPECT_EQ(pg.selected, one ? std::vector<std::string>({"2", "x", "y"})
+                               : std::vector<std::string>({"x", "y"}));
+    EXPECT_EQ(pg.sample.m_SampleChoice, 0);
+  }
+}
+
 TEST(FinishChecks, OlsMessagesInTheirOrder) {
   struct Case {
     std::function<void(OlsPage&)> set;

@@ -483,7 +483,7 @@ class WizardWindowTest : public QObject {
         << "COEFFICIENT";
     QTest::newRow("arima") << 55370 << "airline"
                            << "" << QStringList{}
-                           << QStringList{"Selected variables:=LG",
+                           << QStringList{"Selected variable:=LG",
                                           "Order of differencing to transform data:=1",
                                           "Order of seasonal differencing:=1",
                                           "Number of periods in the season:=12",

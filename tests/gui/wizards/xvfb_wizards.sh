@@ -55,7 +55,7 @@ open_wizard() {
 # The analysis is stored and runs: its output window opens beside the
 # script (Ctrl+Tab walks the windows until it is in front). Storing it
 # changes the untitled workspace, which asks for a name: it stays untitled.
-output_in_front() {
+keep_untitled() {
   local ask
   ask=$(xdotool search --onlyvisible --name '^Select a name for the Workspace' 2>/dev/null | head -1)
   if [[ -n "$ask" ]]; then
@@ -63,6 +63,9 @@ output_in_front() {
     xdotool key --clearmodifiers Escape
     sleep 0.5
   fi
+}
+output_in_front() {
+  keep_untitled
   title_has "$1 (Output)" && return 0
   keys ctrl+Tab
   sleep 0.5
@@ -117,6 +120,70 @@ scenario_ols() {
   wait_for_output "Ordinary Least Squares - Linear Regression" "Linear Regression" || return 1
   sleep 2
   shot ols_output
+  quit
+}
+
+# Stepwise least squares: EMPLOY on GNP, POPUL and YEAR; in the advanced
+# options' stepwise dialog POPUL moves from "Always in:" to "Stepped in:",
+# and the run regresses EMPLOY on GNP and YEAR with POPUL stepped in.
+scenario_stepwise() {
+  start_with_data || return 1
+  open_wizard "Ordinary Least Squares - Linear Regression" 14 0 || return 1
+  dialog_keys E alt+d
+  sleep 0.5
+  for v in G "P O" Y; do # GNP, POPUL, YEAR
+    dialog_keys $v alt+a
+    sleep 0.8
+  done
+  next_tab # the options: the first check box has the focus
+  # Past the other twelve boxes, the model form and four buttons.
+  dialog_keys $(printf 'Tab %.0s' {1..17}) space # Advanced...
+  wait_until "the advanced options" find_named "Advanced Options" || return 1
+  # Past the method, four boxes and "Do not multiply by sigma^2".
+  dialog_keys $(printf 'Tab %.0s' {1..6}) space # Stepwise...
+  wait_until "the stepwise dialog" find_named "Stepwise Regression" || return 1
+  dialog_keys space Tab P Tab space # on, POPUL in "Always in:", ">" (back to the list)
+  sleep 0.5
+  shot stepwise_lists
+  dialog_keys Return # from the "Always in:" list: OK
+  wait_until "the stepwise dialog to close" eval '! find_named "Stepwise Regression"' || return 1
+  find_named "Advanced Options" || return 1
+  dialog_keys shift+Tab Return # from the last check box: OK
+  wait_until "the advanced options to close" eval '! find_named "Advanced Options"' || return 1
+  find_named "Ordinary Least Squares - Linear Regression" || return 1
+  click_run
+  wait_for_output "Ordinary Least Squares - Linear Regression" "Linear Regression" || return 1
+  sleep 2
+  shot stepwise_output
+  quit
+}
+
+# Write or Print Active Variables (F12): GNP picked from the tree of the
+# variables in memory and written to a file named on the page; the file is
+# then on the disk.
+scenario_write() {
+  start_with_data || return 1
+  local caption="Write or Print Active Variables - Write Variables" deadline=$((SECONDS + limit))
+  until find_named "$caption"; do
+    if find_box; then # no variable in memory yet
+      xdotool windowactivate --sync "$box" >/dev/null 2>&1
+      xdotool key --window "$box" Return
+    fi
+    keys F12
+    local t=$((SECONDS + 20))
+    until find_named "$caption" || find_box || ((SECONDS > t)); do sleep 0.3; done
+    ((SECONDS > deadline)) && return 1
+  done
+  dialog_keys G alt+a # the tree has the focus
+  sleep 0.5
+  # Past Add, Remove, the list and the two chosen radio buttons.
+  dialog_keys Tab Tab Tab Tab Tab Tab
+  xdotool type --delay 40 "$data_dir/gnp.csv"
+  sleep 0.5
+  shot write_variables
+  click_run
+  wait_until "the written file" eval 'keep_untitled; test -s "$data_dir/gnp.csv"' || return 1
+  shot write_done
   quit
 }
 
@@ -240,5 +307,5 @@ scenario_nonlinear() {
 }
 
 scenarios=("$@")
-((${#scenarios[@]})) || scenarios=(ols statistics two_stage distribution probit arima nonlinear)
+((${#scenarios[@]})) || scenarios=(ols stepwise statistics two_stage distribution probit arima nonlinear write)
 run_scenarios "${scenarios[@]}"
