@@ -168,14 +168,15 @@ TEST_F(WebRun, HtmlRequestRunsTheFormCommandsInsideThePage) {
   EXPECT_TRUE(fs::exists(base_ / "127.0.0.1" / "w.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "w.txt"));
   // No name of theirs reaches outside it: absolute paths and ".." fail to open.
-  std::ofstream(dir_ / "secret.txt") << "42\n";
+  // A temp folder's random part has no dot, so only the file can show this.
+  std::ofstream(dir_ / "secret.txt") << "4242.5\n";
   out = form("/html", form_body({"SMPL 1 1", "READ(" + (dir_ / "secret.txt").string() + ") S",
                                  "READ(../../secret.txt) T", "GENR X=1",
                                  "WRITE(" + (dir_ / "planted.txt").string() + ") X",
                                  "WRITE(../planted.txt) X", "PRINT S T"}));
   EXPECT_FALSE(fs::exists(dir_ / "planted.txt"));
   EXPECT_FALSE(fs::exists(base_ / "planted.txt"));
-  EXPECT_EQ(out.find("42"), std::string::npos) << out;
+  EXPECT_EQ(out.find("4242.5"), std::string::npos) << out;
 }
 
 TEST_F(WebRun, CommandsThatReachTheMachineAreRefused) {
