@@ -511,6 +511,11 @@ bool read_command::read_series() {
       const target& t = targets_[static_cast<std::size_t>(v)];
       if (obs >= first_ && obs <= last_) WK(t.at + obs * t.step) = x;
     };
+    req.set_row = [this](int obs, std::span<const real> row) {
+      if (obs < first_ || obs > last_) return;
+      for (std::size_t v = 0; v < row.size(); ++v)
+        WK(targets_[v].at + obs * targets_[v].step) = row[v];
+    };
   } else {
     req.get = [this](int v, int obs) {
       const target& t = targets_[static_cast<std::size_t>(v)];
@@ -523,6 +528,15 @@ bool read_command::read_series() {
       for (int u = t.filled + 1; u < obs; ++u) WK(t.at + u) = XLSCOM.XMISS;
       t.filled = std::max(t.filled, obs);
       WK(t.at + obs) = x;
+    };
+    req.set_row = [this, max_obs](int obs, std::span<const real> row) {
+      if (obs < first_ || obs > max_obs) return;
+      for (std::size_t v = 0; v < row.size(); ++v) {
+        target& t = targets_[v];
+        for (int u = t.filled + 1; u < obs; ++u) WK(t.at + u) = XLSCOM.XMISS;
+        t.filled = std::max(t.filled, obs);
+        WK(t.at + obs) = row[v];
+      }
     };
   }
   if (!open_end_ && on(OCOM.OPUT)) {
