@@ -4,9 +4,11 @@
 // ends; a slash ends the statement; null values leave items unchanged;
 // r*v and r* repeat a value or a null.
 #include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -250,6 +252,29 @@ const vk::real* powers_of_ten() {
   return table.data();
 }
 
+// How many of the eight characters loaded in v (the first in the lowest
+// byte) are decimal digits before the first that is not. A byte is flagged
+// when adding 0x46 or subtracting 0x30 sets its high bit; the bytes before
+// the first flagged one are digits, so no carry or borrow reaches it.
+unsigned eight_digits_lead(std::uint64_t v) {
+  const std::uint64_t other =
+      ((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080;
+  return other == 0 ? 8 : static_cast<unsigned>(std::countr_zero(other)) / 8;
+}
+
+// The value of the first k (1 to 8) characters loaded in v, all digits:
+// they are moved to the top bytes with '0's below them, then the eight
+// digits are combined pairwise (two, four, then eight digits a step).
+std::uint32_t lead_digits_value(std::uint64_t v, unsigned k) {
+  if (k < 8) v = (v << (8 * (8 - k))) | (0x3030303030303030 >> (8 * k));
+  v -= 0x3030303030303030;
+  v = v * 10 + (v >> 8);
+  v = ((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+       ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+      32;
+  return static_cast<std::uint32_t>(v);
+}
+
 // Scans the plain number at s[0..n) ([+-] digits [. digits] with at least
 // one digit, then optionally E or D, an optional sign and digits) and
 // returns its length, or 0 when the text there is not one. When its
@@ -265,26 +290,49 @@ std::size_t scan_plain_number(const char* s, std::size_t n, vk::real& x, bool& s
   if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
   std::uint64_t w = 0;
   int significant = 0, scale = 0;
-  bool too_long = false, fraction = false;
+  bool too_long = false;
   std::size_t digits = 0;
-  for (;; ++i) {
-    if (i < n && s[i] == '.' && !fraction) {
-      fraction = true;
-      continue;
-    }
-    if (i == n || s[i] < '0' || s[i] > '9') break;
-    ++digits;
-    const auto d = static_cast<unsigned>(s[i] - '0');
-    if (w == 0 && d == 0) {
-      // Leading zeros are not significant digits.
+  // One run of digits, of the whole part or of the fraction.
+  auto digit_run = [&](bool fraction) {
+    // Leading zeros are not significant digits.
+    for (; w == 0 && i < n && s[i] == '0'; ++i, ++digits)
       if (fraction) --scale;
-    } else if (significant < 19) {
-      w = w * 10 + d;
-      ++significant;
-      if (fraction) --scale;
-    } else {
-      too_long = true;
+    // Then eight characters at a time while they fit in the record and the
+    // significant digits in w.
+    if constexpr (std::endian::native == std::endian::little) {
+      while (i + 8 <= n && significant <= 11) {
+        std::uint64_t v;
+        std::memcpy(&v, s + i, 8);
+        const unsigned k = eight_digits_lead(v);
+        if (k == 0) break;
+        static constexpr std::uint64_t tens[9] = {1,      10,      100,      1000,     10000,
+                                                  100000, 1000000, 10000000, 100000000};
+        w = w * tens[k] + lead_digits_value(v, k);
+        significant += static_cast<int>(k);
+        digits += k;
+        i += k;
+        if (fraction) scale -= static_cast<int>(k);
+        if (k < 8) return;
+      }
     }
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
+      ++digits;
+      const auto d = static_cast<unsigned>(s[i] - '0');
+      if (w == 0 && d == 0) {
+        if (fraction) --scale;
+      } else if (significant < 19) {
+        w = w * 10 + d;
+        ++significant;
+        if (fraction) --scale;
+      } else {
+        too_long = true;
+      }
+    }
+  };
+  digit_run(false);
+  if (i < n && s[i] == '.') {
+    ++i;
+    digit_run(true);
   }
   if (digits == 0) return 0;
   if (i < n && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
