@@ -1,6 +1,7 @@
 #include "engine/core/large_pages.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -16,6 +17,20 @@ void advise_large_pages(void* p, std::size_t bytes) noexcept {
   const std::uintptr_t lo = (a + large - 1) & ~(large - 1);
   const std::uintptr_t hi = (a + bytes) & ~(large - 1);
   if (hi > lo) (void)::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+void advise_small_pages(void* p, std::size_t bytes) noexcept {
+#ifdef MADV_NOHUGEPAGE
+  if (p == nullptr || bytes == 0) return;
+  const long size = ::sysconf(_SC_PAGESIZE);
+  const auto page = static_cast<std::uintptr_t>(size > 0 ? size : 4096);
+  const auto a = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t lo = a & ~(page - 1);
+  (void)::madvise(reinterpret_cast<void*>(lo), a + bytes - lo, MADV_NOHUGEPAGE);
 #else
   (void)p;
   (void)bytes;

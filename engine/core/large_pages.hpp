@@ -15,4 +15,9 @@ namespace vk {
 // or the block is too small to hold several of them.
 void advise_large_pages(void* p, std::size_t bytes) noexcept;
 
+// Asks for small pages again in [p, p + bytes) (rounded out to whole small
+// pages), for storage written thinly in many places: a large page for each
+// place would take far more memory than the words written.
+void advise_small_pages(void* p, std::size_t bytes) noexcept;
+
 }  // namespace vk
