@@ -21,6 +21,7 @@
 #include <span>
 
 #include "engine/core/edit_format.hpp"
+#include "engine/core/large_pages.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_bank.hpp"
 #include "engine/dataio/data_commands.hpp"
@@ -51,6 +52,11 @@ namespace {
 using namespace data_options;
 
 constexpr int max_listed = 10000;
+
+// Values of an open-ended read's column after which the column goes on in
+// large pages: 16 large pages of 2 MB, so the one that holds the column's
+// end adds at most a sixteenth to what the column takes.
+constexpr int large_column_words = static_cast<int>((std::int64_t{32} << 20) / sizeof(real));
 
 std::string name8(const std::string& n) {
   std::string s = n.substr(0, 8);
@@ -511,6 +517,11 @@ bool read_command::read_series() {
       const target& t = targets_[static_cast<std::size_t>(v)];
       if (obs >= first_ && obs <= last_) WK(t.at + obs * t.step) = x;
     };
+    req.set_row = [this](int obs, std::span<const real> row) {
+      if (obs < first_ || obs > last_) return;
+      for (std::size_t v = 0; v < row.size(); ++v)
+        WK(targets_[v].at + obs * targets_[v].step) = row[v];
+    };
   } else {
     req.get = [this](int v, int obs) {
       const target& t = targets_[static_cast<std::size_t>(v)];
@@ -523,6 +534,22 @@ bool read_command::read_series() {
       for (int u = t.filled + 1; u < obs; ++u) WK(t.at + u) = XLSCOM.XMISS;
       t.filled = std::max(t.filled, obs);
       WK(t.at + obs) = x;
+    };
+    // The columns are far apart: each takes small pages until it holds
+    // enough values that rounding its end up to a large page costs little.
+    advise_small_pages(&WK(base), static_cast<std::size_t>(nv * stride) * sizeof(real));
+    const std::int64_t large_from = std::int64_t{first_} + large_column_words;
+    req.set_row = [this, max_obs, base, nv, stride, large_from](int obs,
+                                                                std::span<const real> row) {
+      if (obs < first_ || obs > max_obs) return;
+      if (obs == large_from)
+        advise_large_pages(&WK(base), static_cast<std::size_t>(nv * stride) * sizeof(real));
+      for (std::size_t v = 0; v < row.size(); ++v) {
+        target& t = targets_[v];
+        for (int u = t.filled + 1; u < obs; ++u) WK(t.at + u) = XLSCOM.XMISS;
+        t.filled = std::max(t.filled, obs);
+        WK(t.at + obs) = row[v];
+      }
     };
   }
   if (!open_end_ && on(OCOM.OPUT)) {
@@ -552,7 +579,10 @@ bool read_command::read_series() {
     else if (route == series_route::laid_out)
       ok = settle_laid_out(base, stride);
   }
-  if (route == series_route::laid_out) data_store::release_free_words(base, base + nv * stride - 1);
+  if (route == series_route::laid_out) {
+    data_store::release_free_words(base, base + nv * stride - 1);
+    advise_large_pages(&WK(base), static_cast<std::size_t>(nv * stride) * sizeof(real));
+  }
   for (auto& t : targets_) std::vector<real>().swap(t.saved);
   if (!ok) return false;
   if (o.errors) {

@@ -10,6 +10,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/runtime/format_io.hpp"
+#include "engine/runtime/list_records.hpp"
 #include "engine/session/record_reader.hpp"
 
 namespace vk {
@@ -211,6 +212,20 @@ read_outcome read_by_observation(const series_request& req) {
     else
       b.items.emplace_back(b.reals[static_cast<std::size_t>(v)]);
   }
+  // Free-form records of a file: a record of plain numbers fills the whole
+  // row, so the current values (which nulls keep) are fetched only for a
+  // record the general reader takes.
+  const bool plain_first = req.form == read_form::free_form && !req.terminal && nc == 0;
+  std::string record;
+  auto fetch_current = [&](int t) {
+    for (int v = 0; v < nv; ++v) {
+      real cur = req.get(v, t);
+      if (v < nc && req.form != read_form::unformatted)
+        b.texts[static_cast<std::size_t>(v)] = std::string(trimmed(slot_text(cur)));
+      else
+        b.reals[static_cast<std::size_t>(v)] = cur;
+    }
+  };
   int t = req.first;
   bool hit_end = false;
   int errors_in_a_row = 0;
@@ -224,14 +239,17 @@ read_outcome read_by_observation(const series_request& req) {
     }
     int flag = req.skip_flag ? req.skip_flag(t) : 0;
     if (flag > 0 && !(req.form == read_form::free_form && flag == 9)) continue;
-    for (int v = 0; v < nv; ++v) {
-      real cur = req.get(v, t);
-      if (v < nc && req.form != read_form::unformatted)
-        b.texts[static_cast<std::size_t>(v)] = std::string(trimmed(slot_text(cur)));
-      else
-        b.reals[static_cast<std::size_t>(v)] = cur;
+    int rc;
+    if (plain_first) {
+      rc = rt::read_record(req.unit, record);
+      if (rc == 0 && !rt::read_plain_record(record, b.items)) {
+        fetch_current(t);
+        rc = rt::read_list_after(req.unit, record, b.items);
+      }
+    } else {
+      fetch_current(t);
+      rc = read_items(req, b.items);
     }
-    int rc = read_items(req, b.items);
     if (rc == rt::io_end) {
       hit_end = true;
       break;
@@ -258,6 +276,10 @@ read_outcome read_by_observation(const series_request& req) {
       say(res, req, " ...ERROR..READ ERROR IN ROW " + ed::I(t, 7) + "; ITS VALUES ARE SET MISSING");
       res.errors = true;
       for (int v = 0; v < nv; ++v) req.set(v, t, missing());
+      continue;
+    }
+    if (req.set_row && nc == 0) {
+      req.set_row(t, b.reals);
       continue;
     }
     for (int v = 0; v < nv; ++v) {

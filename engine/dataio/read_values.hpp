@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,9 @@ struct series_request {
   // Current value of variable v (0-based) at observation t, and storing.
   std::function<real(int v, int t)> get;
   std::function<void(int v, int t, real x)> set;
+  // Optional: stores a whole observation of real values at once (one value
+  // per variable), in place of set for each of them.
+  std::function<void(int t, std::span<const real> row)> set_row;
 };
 
 enum class read_end { complete, no_data, short_data, memory };

@@ -13,6 +13,7 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/engine_exit.hpp"
+#include "engine/core/large_pages.hpp"
 #include "engine/core/records.hpp"
 #include "engine/core/zero_pages.hpp"
 #include "engine/interp/interpreter.hpp"
@@ -92,6 +93,7 @@ bool allocate_work_storage(std::int64_t reals, std::int64_t limit) {
     if (spare.w.size() == static_cast<std::size_t>(reals)) WS.w.swap(spare.w);
     decltype(WS.w)().swap(spare.w);
     if (WS.w.empty()) WS.w.resize(static_cast<std::size_t>(reals));
+    advise_large_pages(WS.w.data(), WS.w.size() * sizeof(real));
     WS.kadd.swap(spare.kadd);
     WS.names.swap(spare.names);
     WS.vlist.swap(spare.vlist);

@@ -3,8 +3,13 @@
 // read back exactly. Input: values separated by blanks, commas or record
 // ends; a slash ends the statement; null values leave items unchanged;
 // r*v and r* repeat a value or a null.
+#include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -14,6 +19,7 @@
 
 #include "engine/core/real_format.hpp"
 #include "engine/runtime/edit.hpp"
+#include "engine/runtime/list_records.hpp"
 #include "engine/runtime/record_channel.hpp"
 
 namespace vk::rt {
@@ -226,25 +232,129 @@ namespace {
 // numbers than items) goes through the general reader above, which gives
 // the same values for every plain record.
 
-// Length of the plain number at s[0..n) ([+-] digits [. digits] with at
-// least one digit, then optionally E or D, an optional sign and digits), or
-// 0 when the text there is not one.
-std::size_t plain_number(const char* s, std::size_t n) {
+// Powers of ten that the real type holds exactly: 10^k = 5^k 2^k is exact
+// while 5^k fits in the significand (53 bits: k <= 22; 113 bits: k <= 48).
+#if VK_QUAD
+constexpr int exact_tens = 48;
+constexpr std::uint64_t exact_significand = ~std::uint64_t{0};
+#else
+constexpr int exact_tens = 22;
+constexpr std::uint64_t exact_significand = std::uint64_t{1} << 53;
+#endif
+
+const vk::real* powers_of_ten() {
+  static const auto table = [] {
+    std::array<vk::real, exact_tens + 1> t{};
+    t[0] = 1;
+    for (int k = 1; k <= exact_tens; ++k) t[k] = t[k - 1] * 10;
+    return t;
+  }();
+  return table.data();
+}
+
+// How many of the eight characters loaded in v (the first in the lowest
+// byte) are decimal digits before the first that is not. A byte is flagged
+// when adding 0x46 or subtracting 0x30 sets its high bit; the bytes before
+// the first flagged one are digits, so no carry or borrow reaches it.
+unsigned eight_digits_lead(std::uint64_t v) {
+  const std::uint64_t other =
+      ((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080;
+  return other == 0 ? 8 : static_cast<unsigned>(std::countr_zero(other)) / 8;
+}
+
+// The value of the first k (1 to 8) characters loaded in v, all digits:
+// they are moved to the top bytes with '0's below them, then the eight
+// digits are combined pairwise (two, four, then eight digits a step).
+std::uint32_t lead_digits_value(std::uint64_t v, unsigned k) {
+  if (k < 8) v = (v << (8 * (8 - k))) | (0x3030303030303030 >> (8 * k));
+  v -= 0x3030303030303030;
+  v = v * 10 + (v >> 8);
+  v = ((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+       ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+      32;
+  return static_cast<std::uint32_t>(v);
+}
+
+// Scans the plain number at s[0..n) ([+-] digits [. digits] with at least
+// one digit, then optionally E or D, an optional sign and digits) and
+// returns its length, or 0 when the text there is not one. When its
+// significant digits (at most 19) make a whole number w that the real type
+// holds exactly and its decimal exponent k is that of an exact power of
+// ten, its value is w times or over 10^|k|: one correctly rounded operation
+// on exact operands, which is the value the C library's conversion gives.
+// That value is put in x and short_form set; otherwise short_form is false
+// and the caller converts the text.
+std::size_t scan_plain_number(const char* s, std::size_t n, vk::real& x, bool& short_form) {
   std::size_t i = 0;
+  const bool negative = n > 0 && s[0] == '-';
   if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+  std::uint64_t w = 0;
+  int significant = 0, scale = 0;
+  bool too_long = false;
   std::size_t digits = 0;
-  while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  // One run of digits, of the whole part or of the fraction.
+  auto digit_run = [&](bool fraction) {
+    // Leading zeros are not significant digits.
+    for (; w == 0 && i < n && s[i] == '0'; ++i, ++digits)
+      if (fraction) --scale;
+    // Then eight characters at a time while they fit in the record and the
+    // significant digits in w.
+    if constexpr (std::endian::native == std::endian::little) {
+      while (i + 8 <= n && significant <= 11) {
+        std::uint64_t v;
+        std::memcpy(&v, s + i, 8);
+        const unsigned k = eight_digits_lead(v);
+        if (k == 0) break;
+        static constexpr std::uint64_t tens[9] = {1,      10,      100,      1000,     10000,
+                                                  100000, 1000000, 10000000, 100000000};
+        w = w * tens[k] + lead_digits_value(v, k);
+        significant += static_cast<int>(k);
+        digits += k;
+        i += k;
+        if (fraction) scale -= static_cast<int>(k);
+        if (k < 8) return;
+      }
+    }
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
+      ++digits;
+      const auto d = static_cast<unsigned>(s[i] - '0');
+      if (w == 0 && d == 0) {
+        if (fraction) --scale;
+      } else if (significant < 19) {
+        w = w * 10 + d;
+        ++significant;
+        if (fraction) --scale;
+      } else {
+        too_long = true;
+      }
+    }
+  };
+  digit_run(false);
   if (i < n && s[i] == '.') {
     ++i;
-    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    digit_run(true);
   }
   if (digits == 0) return 0;
   if (i < n && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
     ++i;
-    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    bool minus = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
     std::size_t ed = 0;
-    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++ed;
+    int e = 0;
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i, ++ed)
+      if (e < 100000) e = e * 10 + (s[i] - '0');
     if (ed == 0) return 0;
+    scale += minus ? -e : e;
+  }
+  short_form = false;
+  if (w == 0) {
+    x = negative ? -vk::real(0) : vk::real(0);
+    short_form = true;
+  } else if (!too_long && w <= exact_significand && scale >= -exact_tens && scale <= exact_tens) {
+    const auto v = static_cast<vk::real>(w);
+    x = scale < 0 ? v / powers_of_ten()[-scale] : v * powers_of_ten()[scale];
+    if (negative) x = -x;
+    short_form = true;
   }
   return i;
 }
@@ -293,18 +403,37 @@ bool plain_list_record(const std::string& rec, item_span items) {
     want += it.count();
   }
   if (want == 0) return false;
-  // First pass: the record's shape. Values are stored only when all is plain.
+  // The values go to the items only when the whole record is plain.
+  constexpr std::size_t on_stack = 64;
+  vk::real stack_values[on_stack];
+  std::vector<vk::real> heap_values;
+  vk::real* values = stack_values;
+  if (want > on_stack) {
+    heap_values.resize(want);
+    values = heap_values.data();
+  }
+#if VK_QUAD
+  // The text conversion of binary128 needs the C locale.
+  std::optional<c_locale_scope> scope;
+#endif
   const char* s = rec.data();
   const std::size_t n = rec.size();
   std::size_t pos = 0, found = 0;
-  // Where the numbers the items take start and how long they are.
-  thread_local std::vector<std::pair<std::size_t, std::size_t>> spans;
-  spans.clear();
   while (pos < n && is_blank(s[pos])) ++pos;
   while (pos < n) {
-    std::size_t len = plain_number(s + pos, n - pos);
+    vk::real x = 0;
+    bool short_form = false;
+    const std::size_t len = scan_plain_number(s + pos, n - pos, x, short_form);
     if (len == 0) return false;
-    if (found < want) spans.emplace_back(pos, len);
+    if (found < want) {
+      if (!short_form) {
+#if VK_QUAD
+        if (!scope) scope.emplace();
+#endif
+        x = plain_value(s + pos, len);
+      }
+      values[found] = x;
+    }
     pos += len;
     ++found;
     if (pos == n) break;
@@ -317,15 +446,9 @@ bool plain_list_record(const std::string& rec, item_span items) {
     }
   }
   if (found < want) return false;
-    // Second pass: convert straight into the items.
-#if VK_QUAD
-  c_locale_scope scope;
-#endif
   std::size_t k = 0;
-  for (const item& it : items) {
-    for (std::size_t i = 0; i < it.count(); ++i, ++k)
-      it.set_real(i, plain_value(s + spans[k].first, spans[k].second));
-  }
+  for (const item& it : items)
+    for (std::size_t i = 0; i < it.count(); ++i, ++k) it.set_real(i, values[k]);
   return true;
 }
 
@@ -418,6 +541,20 @@ int read_list(int unit, item_span items) {
   return on_unit(unit, [&](detail::unit_state& u) {
     detail::unit_source source(u);
     return detail::list_input(source, items);
+  });
+}
+
+bool read_plain_record(const std::string& record, item_span items) {
+  return detail::plain_list_record(record, items);
+}
+
+int read_list_after(int unit, std::string& first, item_span items) {
+  for (const item& it : items)
+    if (!it.writable() && it.count() > 0) return err_not_writable_item;
+  return on_unit(unit, [&](detail::unit_state& u) {
+    detail::unit_source source(u);
+    detail::primed_source primed(first, source);
+    return detail::list_input_general(primed, items);
   });
 }
 int read_list(int unit, item_list items) {

@@ -225,7 +225,39 @@ int read_record(unit_state& u, std::string& record) {
   std::size_t len = 0;
   bool any = false;
   int c;
-  while ((c = getc_unlocked(u.stream)) != EOF) {
+  for (;;) {
+#if defined(__GLIBC__)
+    // The characters the stream has already buffered are taken a run at a
+    // time up to the line end; the stream refills its buffer (and reports
+    // the end or an error) through getc below.
+    FILE* f = u.stream;
+    if (f->_IO_read_ptr < f->_IO_read_end && len < max_record_length) {
+      char* p = f->_IO_read_ptr;
+      const auto avail = static_cast<std::size_t>(f->_IO_read_end - p);
+      const std::size_t scan = std::min(avail, max_record_length - len);
+      const auto* nl = static_cast<const char*>(std::memchr(p, '\n', scan));
+      const std::size_t take = nl != nullptr ? static_cast<std::size_t>(nl - p) : scan;
+      if (len + take > u.line_cap) {
+        std::size_t cap = std::max<std::size_t>(u.line_cap, 256);
+        while (cap < len + take) cap *= 2;
+        cap = std::min(cap, max_record_length);
+        char* grown = static_cast<char*>(std::realloc(u.line, cap));
+        if (grown == nullptr) return err_internal;
+        u.line = grown;
+        u.line_cap = cap;
+      }
+      std::memcpy(u.line + len, p, take);
+      len += take;
+      any = true;
+      f->_IO_read_ptr = p + take + (nl != nullptr ? 1 : 0);
+      if (nl != nullptr) {
+        c = '\n';
+        break;
+      }
+      continue;
+    }
+#endif
+    if ((c = getc_unlocked(u.stream)) == EOF) break;
     any = true;
     if (c == '\n') break;
     if (len == max_record_length) {

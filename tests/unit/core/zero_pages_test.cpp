@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/large_pages.hpp"
 #include "engine/core/real.hpp"
 
 namespace vk {
@@ -74,6 +75,31 @@ TEST(ZeroPages, ZeroedRangeReadsZeroAndGivesItsPagesBack) {
   }
   // Words before the first range are untouched.
   for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(w[i] == static_cast<real>(i + 1));
+}
+
+TEST(ZeroPages, BlockMarkedForLargePagesStillTakesMemoryOnlyWhereWrittenAndGivesItBack) {
+  const std::size_t n = (std::size_t{64} << 20) / sizeof(real);
+  work_vector w;
+  w.resize(n);
+  advise_large_pages(w.data(), n * sizeof(real));
+  EXPECT_EQ(resident_pages(w.data(), w.data() + n), 0u);
+  // A written quarter takes its own pages and at most one large page more.
+  const std::size_t quarter = n / 4;
+  for (std::size_t i = 0; i < quarter; ++i) w[i] = static_cast<real>(i % 1000 + 1);
+  const std::size_t page_words = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / sizeof(real);
+  const std::size_t large_pages = (std::size_t{2} << 20) / (page_words * sizeof(real));
+  const std::size_t used = resident_pages(w.data(), w.data() + n);
+  EXPECT_GE(used, quarter / page_words - 1);
+  EXPECT_LE(used, quarter / page_words + large_pages + 1);
+  // Zeroing a range that splits large pages gives its whole pages back and
+  // keeps the words on either side.
+  const std::size_t first = 1001, last = quarter - 777;
+  zero_words(w.data() + first, w.data() + last);
+  EXPECT_EQ(resident_pages(w.data() + first, w.data() + last), 0u);
+  for (std::size_t i = first; i < last; i += 97) ASSERT_TRUE(w[i] == 0) << i;
+  EXPECT_TRUE(w[first - 1] == static_cast<real>((first - 1) % 1000 + 1));
+  EXPECT_TRUE(w[last] == static_cast<real>(last % 1000 + 1));
+  for (std::size_t i = quarter; i < n; i += 97) ASSERT_TRUE(w[i] == 0) << i;
 }
 
 }  // namespace

@@ -58,17 +58,29 @@ class ReadValues : public ::testing::Test {
 };
 
 TEST_F(ReadValues, ByObservationFreeForm) {
-  // Every read starts on a new line; commas, D exponents and null values.
-  open_text("1 2 3 4 5 6\n1,,3\n1.5D2 -2 0.25\n");
-  data_.cells[{1, 2}] = 42;
-  vk::read_outcome r = vk::read_by_observation(request(3, 1, 3));
-  EXPECT_EQ(r.end, vk::read_end::complete);
-  EXPECT_FALSE(r.errors);
-  EXPECT_EQ(r.count, 3);
-  EXPECT_TRUE(r.messages.empty());
-  const vk::real want[3][3] = {{1, 2, 3}, {1, 42, 3}, {150, -2, VK_R(0.25)}};
-  for (int t = 1; t <= 3; ++t)
-    for (int v = 0; v < 3; ++v) EXPECT_TRUE(data_.at(v, t) == want[t - 1][v]) << v << " " << t;
+  // Every read starts on a new line; commas, D exponents, null values and a
+  // row that goes on over the next record; stored value by value and, where
+  // the caller takes whole rows, a row at a time.
+  for (bool rows : {false, true}) {
+    SCOPED_TRACE(rows ? "rows" : "values");
+    open_text("1 2 3 4 5 6\n1,,3\n1.5D2 -2 0.25\n7\n8 9\n-1 -2 -3\n");
+    data_ = store{};
+    data_.cells[{1, 2}] = 42;
+    vk::series_request req = request(3, 1, 5);
+    if (rows)
+      req.set_row = [this](int t, std::span<const vk::real> row) {
+        for (std::size_t v = 0; v < row.size(); ++v) data_.cells[{static_cast<int>(v), t}] = row[v];
+      };
+    vk::read_outcome r = vk::read_by_observation(req);
+    EXPECT_EQ(r.end, vk::read_end::complete);
+    EXPECT_FALSE(r.errors);
+    EXPECT_EQ(r.count, 5);
+    EXPECT_TRUE(r.messages.empty());
+    const vk::real want[5][3] = {
+        {1, 2, 3}, {1, 42, 3}, {150, -2, VK_R(0.25)}, {7, 8, 9}, {-1, -2, -3}};
+    for (int t = 1; t <= 5; ++t)
+      for (int v = 0; v < 3; ++v) EXPECT_TRUE(data_.at(v, t) == want[t - 1][v]) << v << " " << t;
+  }
 }
 
 TEST_F(ReadValues, ShortAndBadDataBecomeMissingAndAreReported) {

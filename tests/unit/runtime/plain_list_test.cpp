@@ -108,6 +108,70 @@ TEST(PlainListRecord, RoundsAsTheCLibraryDoesOnRandomNumbers) {
   EXPECT_EQ(differ, 0u);
 }
 
+TEST(PlainListRecord, ShortNumbersRoundAsTheCLibraryDoes) {
+  // Numbers of up to 20 significant digits with exponents near the powers
+  // of ten that the real types hold exactly, where most data lie, and the
+  // edges of those ranges: whole numbers about 2^53 and 2^64, 10^22, 10^23,
+  // 10^48, 10^49, leading and trailing zeros, zeros with any exponent.
+  const std::vector<std::string> edges = {
+      "9007199254740992",
+      "9007199254740993",
+      "9007199254740995",
+      "18014398509481985",
+      "18446744073709551615",
+      "18446744073709551616",
+      "9999999999999999999",
+      "10000000000000000000",
+      "99999999999999999999",
+      "1e22",
+      "1e23",
+      "4.9e22",
+      "9007199254740993e-22",
+      "1e48",
+      "1e49",
+      "123456789e-48",
+      "123456789e-49",
+      "0.000000000000000000000000000000000001",
+      "00000000000000000000000000000012.5",
+      "1.2500000000000000000000000000",
+      "-0.000000",
+      "0e999999",
+      "-0D-30",
+      "8.589973e9",
+      "0.1",
+      "-2.675e-3",
+      "3.0000000000000004",
+      "1.7976931348623157e308",
+  };
+  std::mt19937_64 rng(18122026);
+  std::vector<std::string> texts = edges;
+  for (int k = 0; k < 20000; ++k) {
+    std::string t = rng() % 2 ? "-" : "";
+    t += std::string(rng() % 4 == 0 ? rng() % 5 : 0, '0');
+    const std::size_t n = 1 + rng() % 20, point = rng() % (n + 1);
+    std::string d;
+    for (std::size_t i = 0; i < n; ++i) d += char('0' + rng() % 10);
+    t += d.substr(0, point) + (rng() % 4 ? "." : "") + d.substr(point);
+    if (rng() % 2) t += "e" + std::to_string(int(rng() % 141) - 70);
+    texts.push_back(t);
+  }
+  std::size_t differ = 0;
+  for (const auto& text : texts) {
+    vk::real got = sentinel;
+    std::string for_c = text;
+    for (char& c : for_c)
+      if (c == 'D') c = 'e';
+    ASSERT_TRUE(plain(text, {item(got)})) << text;
+#if VK_QUAD
+    const vk::real want = strtoflt128(for_c.c_str(), nullptr);
+#else
+    const vk::real want = std::strtod(for_c.c_str(), nullptr);
+#endif
+    if (!same_bits(got, want) && differ++ < 5) ADD_FAILURE() << text;
+  }
+  EXPECT_EQ(differ, 0u);
+}
+
 TEST(PlainListRecord, LeavesOtherRecordsUntouched) {
   const std::vector<std::string> others = {
       "",     ",1 2", "1,,2",  "2*3 1", "1.5Q3 1", "1.5+3 1", "1 'a'",  "inf 1",

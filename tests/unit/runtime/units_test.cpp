@@ -353,6 +353,34 @@ TEST_F(UnitsTest, OverlongRecordIsAnErrorNotAnEndlessBuffer) {
   EXPECT_EQ(rt::read_record(28, rec), rt::err_record_too_long);
 }
 
+// Records of every length up to past the stream's buffer, with zero bytes
+// and carriage returns inside, come back whole, and a record of exactly the
+// longest length is no error; the last record needs no line end.
+TEST_F(UnitsTest, RecordsComeBackWholeAcrossTheStreamBuffer) {
+  std::vector<std::string> records = {"", "a", "b\r", std::string("z\0z", 3), "c\rd"};
+  for (std::size_t n : {4095u, 4096u, 4097u, 8191u, 70000u}) {
+    std::string r;
+    for (std::size_t i = 0; i < n; ++i) r += static_cast<char>('a' + i % 26);
+    records.push_back(r);
+  }
+  records.push_back(std::string(rt::max_record_length, 'm'));
+  records.push_back("end");
+  std::string bytes;
+  for (const auto& r : records) bytes += r + "\n";
+  bytes.pop_back();
+  const std::string f = path("lines.txt");
+  put(f, bytes);
+  ASSERT_EQ(rt::open(29, f), 0);
+  std::string rec;
+  for (const auto& r : records) {
+    ASSERT_EQ(rt::read_record(29, rec), 0) << r.size();
+    // A carriage return ends a record only at its end.
+    const std::string want = !r.empty() && r.back() == '\r' ? r.substr(0, r.size() - 1) : r;
+    EXPECT_EQ(rec, want) << r.size();
+  }
+  EXPECT_EQ(rt::read_record(29, rec), rt::io_end);
+}
+
 // A record-length word that promises more bytes than the file holds is a
 // damaged record at once, not a 2 GB allocation followed by a short read.
 TEST_F(UnitsTest, RecordLengthBeyondTheFileIsRefusedAtOnce) {

@@ -1,0 +1,40 @@
+#include "engine/core/large_pages.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace vk {
+
+void advise_large_pages(void* p, std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+  // Only blocks that hold several large pages: in a smaller one the rounding
+  // of each page used up to a large page would cost more than it saves.
+  constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
+  if (p == nullptr || bytes < 4 * large) return;
+  const auto a = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t lo = (a + large - 1) & ~(large - 1);
+  const std::uintptr_t hi = (a + bytes) & ~(large - 1);
+  if (hi > lo) (void)::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+void advise_small_pages(void* p, std::size_t bytes) noexcept {
+#ifdef MADV_NOHUGEPAGE
+  if (p == nullptr || bytes == 0) return;
+  const long size = ::sysconf(_SC_PAGESIZE);
+  const auto page = static_cast<std::uintptr_t>(size > 0 ? size : 4096);
+  const auto a = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t lo = a & ~(page - 1);
+  (void)::madvise(reinterpret_cast<void*>(lo), a + bytes - lo, MADV_NOHUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+}  // namespace vk

@@ -1,0 +1,23 @@
+// Large pages for big blocks of fresh memory.
+//
+// Writing fresh anonymous memory costs one page fault per page, and with
+// small pages that is most of the cost of filling a block of many megabytes
+// (the work array's variables, written once as they are read). Marking such
+// a block for large pages lets the system map it a large page at a time.
+#pragma once
+
+#include <cstddef>
+
+namespace vk {
+
+// Asks the system to back the whole large pages inside [p, p + bytes) with
+// large pages where it can. Advice only: nothing changes where it is refused
+// or the block is too small to hold several of them.
+void advise_large_pages(void* p, std::size_t bytes) noexcept;
+
+// Asks for small pages again in [p, p + bytes) (rounded out to whole small
+// pages), for storage written thinly in many places: a large page for each
+// place would take far more memory than the words written.
+void advise_small_pages(void* p, std::size_t bytes) noexcept;
+
+}  // namespace vk
