@@ -16,8 +16,11 @@
 #include <cblas.h>
 #endif
 #if VK_HAVE_CBLAS && VK_QUAD
+#include <sys/mman.h>
+
 #include <bit>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 #endif
 
@@ -547,6 +550,30 @@ inline real wide_to_real(const wide_sum& sum, int scale) {
   return std::bit_cast<real>(bits);
 }
 
+// Work space of the sliced product, uninitialised, in pages of 2 MiB where
+// the system grants them: the arrays run to hundreds of megabytes, and
+// touching them page by page in small pages costs more than the products.
+template <class T>
+class sliced_buffer {
+ public:
+  explicit sliced_buffer(std::int64_t count) {
+    constexpr std::size_t page = std::size_t{1} << 21;
+    const std::size_t bytes =
+        (static_cast<std::size_t>(count) * sizeof(T) + page - 1) / page * page;
+    data_ = static_cast<T*>(std::aligned_alloc(page, bytes));
+    if (data_ != nullptr) ::madvise(data_, bytes, MADV_HUGEPAGE);
+  }
+  ~sliced_buffer() { std::free(data_); }
+  sliced_buffer(const sliced_buffer&) = delete;
+  sliced_buffer& operator=(const sliced_buffer&) = delete;
+  explicit operator bool() const { return data_ != nullptr; }
+  T* data() const { return data_; }
+  T& operator[](std::int64_t i) const { return data_[i]; }
+
+ private:
+  T* data_ = nullptr;
+};
+
 // Row exponents of A (m by k) or column exponents of B (k by n, rows
 // false): the grid exponent (largest exponent + 1), or sliced_no_exponent
 // for a line of zeros; false when an element is not taken.
@@ -572,53 +599,22 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
   std::vector<int> row_grid, col_grid;
   if (!line_grids(a, m, k, true, row_grid) || !line_grids(b, k, n, false, col_grid)) return false;
   const sliced_plan p = plan_of(k);
-  const std::int64_t sa = m * k, sb = k * n, sc = m * n;
-  std::vector<double> as(static_cast<std::size_t>(sa * p.slices)),
-      bs(static_cast<std::size_t>(sb * p.slices));
-  std::vector<float> la(static_cast<std::size_t>(sa)), lb(static_cast<std::size_t>(sb)),
-      lc(static_cast<std::size_t>(sc));
+  // A is cut once; B and C go by blocks of columns, so that the work space
+  // of B's slices and of the sums is reused rather than fresh for all of C.
+  constexpr std::int64_t block_cols = 128;
+  const std::int64_t nb = std::min(n, block_cols);
+  const std::int64_t sa = m * k, sb = k * nb, sc = m * nb;
+  const sliced_buffer<double> as(sa * p.slices), bs(sb * p.slices), pair(sc);
+  const sliced_buffer<float> la(sa), lb(sb), lc(sc);
+  const sliced_buffer<std::int64_t> level(sc);
+  const sliced_buffer<wide_sum> sum(sc);
+  if (!as || !bs || !pair || !la || !lb || !lc || !level || !sum) return false;
   for (std::int64_t l = 0; l < k; ++l)
     for (std::int64_t i = 0; i < m; ++i) {
       const std::int64_t at_il = l * m + i;
       split_entry(a[at_il], row_grid[static_cast<std::size_t>(i)], p, &as[at_il], sa, la[at_il]);
       la[at_il] = std::fabs(la[at_il]);
     }
-  for (std::int64_t j = 0; j < n; ++j)
-    for (std::int64_t l = 0; l < k; ++l) {
-      const std::int64_t at_lj = j * k + l;
-      split_entry(b[at_lj], col_grid[static_cast<std::size_t>(j)], p, &bs[at_lj], sb, lb[at_lj]);
-      lb[at_lj] = std::fabs(lb[at_lj]);
-    }
-  const int mi = static_cast<int>(m), ni = static_cast<int>(n), ki = static_cast<int>(k);
-  // sum |a||b| of the leading slices, at the scale 2^(grid_i + grid_j - 2 beta).
-  cblas_sgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, mi, ni, ki, 1.0F, la.data(), mi, lb.data(),
-              ki, 0.0F, lc.data(), mi);
-  std::vector<double> pair(static_cast<std::size_t>(sc));
-  std::vector<std::int64_t> level(static_cast<std::size_t>(sc));
-  std::vector<wide_sum> sum(static_cast<std::size_t>(sc));
-  for (int lv = 2; lv <= p.slices + 1; ++lv) {
-    for (int s = 1; s < lv; ++s) {
-      const int t = lv - s;
-      if (s > p.slices || t > p.slices) continue;
-      cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, mi, ni, ki, 1.0,
-                  &as[static_cast<std::size_t>((s - 1) * sa)], mi,
-                  &bs[static_cast<std::size_t>((t - 1) * sb)], ki, 0.0, pair.data(), mi);
-      if (s == 1) {
-        for (std::int64_t x = 0; x < sc; ++x) level[x] = static_cast<std::int64_t>(pair[x]);
-      } else {
-        for (std::int64_t x = 0; x < sc; ++x) level[x] += static_cast<std::int64_t>(pair[x]);
-      }
-    }
-    if (lv == 2) {
-      for (std::int64_t x = 0; x < sc; ++x) {
-        const std::int64_t d = level[x];
-        const sliced_u64 ext = d < 0 ? ~sliced_u64{0} : 0;
-        sum[x] = wide_sum{{static_cast<sliced_u64>(d), ext, ext}};
-      }
-    } else {
-      for (std::int64_t x = 0; x < sc; ++x) wide_shift_add(sum[x], p.beta, level[x]);
-    }
-  }
   // The terms left out are below (slices + 1) k 2^(grid_i + grid_j -
   // slices beta); the element keeps them when that is at most half a unit
   // of binary128 (2^-113) times sum |a||b|, whose float estimate is a lower
@@ -627,25 +623,64 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
   const double bound =
       std::ldexp(static_cast<double>((p.slices + 1) * k), 114 + 2 * p.beta - p.slices * p.beta);
   const int fixed_scale = -(p.slices + 1) * p.beta;
-  for (std::int64_t j = 0; j < n; ++j) {
-    const int gj = col_grid[static_cast<std::size_t>(j)];
-    for (std::int64_t i = 0; i < m; ++i) {
-      const std::int64_t x = j * m + i;
-      const int gi = row_grid[static_cast<std::size_t>(i)];
-      if (gi == sliced_no_exponent || gj == sliced_no_exponent) {
-        c[x] = 0;  // a zero row or column: every term is zero
-        continue;
-      }
-      if (static_cast<double>(lc[x]) * float_loss >= bound) {
-        c[x] = wide_to_real(sum[x], fixed_scale + gi + gj);
-        continue;
-      }
-      real s = 0;
+  const int mi = static_cast<int>(m), ki = static_cast<int>(k);
+  for (std::int64_t j0 = 0; j0 < n; j0 += nb) {
+    const std::int64_t w = std::min(nb, n - j0), cw = m * w;
+    for (std::int64_t j = 0; j < w; ++j)
       for (std::int64_t l = 0; l < k; ++l) {
-        const real blj = b[j * k + l];
-        if (blj != 0) s = radd_mul(s, a[l * m + i], blj);
+        const std::int64_t at_lj = j * k + l;
+        split_entry(b[(j0 + j) * k + l], col_grid[static_cast<std::size_t>(j0 + j)], p, &bs[at_lj],
+                    sb, lb[at_lj]);
+        lb[at_lj] = std::fabs(lb[at_lj]);
       }
-      c[x] = s;
+    const int wi = static_cast<int>(w);
+    // sum |a||b| of the leading slices, at the scale 2^(grid_i + grid_j - 2 beta).
+    cblas_sgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, mi, wi, ki, 1.0F, la.data(), mi,
+                lb.data(), ki, 0.0F, lc.data(), mi);
+    for (int lv = 2; lv <= p.slices + 1; ++lv) {
+      for (int s = 1; s < lv; ++s) {
+        const int t = lv - s;
+        if (s > p.slices || t > p.slices) continue;
+        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, mi, wi, ki, 1.0, &as[(s - 1) * sa],
+                    mi, &bs[(t - 1) * sb], ki, 0.0, pair.data(), mi);
+        if (s == 1) {
+          for (std::int64_t x = 0; x < cw; ++x) level[x] = static_cast<std::int64_t>(pair[x]);
+        } else {
+          for (std::int64_t x = 0; x < cw; ++x) level[x] += static_cast<std::int64_t>(pair[x]);
+        }
+      }
+      if (lv == 2) {
+        for (std::int64_t x = 0; x < cw; ++x) {
+          const std::int64_t d = level[x];
+          const sliced_u64 ext = d < 0 ? ~sliced_u64{0} : 0;
+          sum[x] = wide_sum{{static_cast<sliced_u64>(d), ext, ext}};
+        }
+      } else {
+        for (std::int64_t x = 0; x < cw; ++x) wide_shift_add(sum[x], p.beta, level[x]);
+      }
+    }
+    for (std::int64_t jj = 0; jj < w; ++jj) {
+      const std::int64_t j = j0 + jj;
+      const int gj = col_grid[static_cast<std::size_t>(j)];
+      for (std::int64_t i = 0; i < m; ++i) {
+        const std::int64_t x = jj * m + i;
+        const int gi = row_grid[static_cast<std::size_t>(i)];
+        real& out = c[j * m + i];
+        if (gi == sliced_no_exponent || gj == sliced_no_exponent) {
+          out = 0;  // a zero row or column: every term is zero
+          continue;
+        }
+        if (static_cast<double>(lc[x]) * float_loss >= bound) {
+          out = wide_to_real(sum[x], fixed_scale + gi + gj);
+          continue;
+        }
+        real s = 0;
+        for (std::int64_t l = 0; l < k; ++l) {
+          const real blj = b[j * k + l];
+          if (blj != 0) s = radd_mul(s, a[l * m + i], blj);
+        }
+        out = s;
+      }
     }
   }
   return true;

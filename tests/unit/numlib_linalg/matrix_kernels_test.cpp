@@ -360,10 +360,12 @@ TEST(MatrixKernels, SlicedProductIsAsAccurateAsThePlainSum) {
              b[i * 500 + l] = a[l * 40 + i];
            }
        }},
-      {"zero rows and columns", 32, 64, 32,
+      {"zero rows and columns, several blocks of columns", 32, 64, 300,
        [](std::vector<real>& a, std::vector<real>& b, quad_draws&) {
          for (std::int64_t l = 0; l < 64; ++l) a[l * 32 + 5] = 0;
-         for (std::int64_t l = 0; l < 64; ++l) b[7 * 64 + l] = l % 2 == 0 ? VK_R(0.0) : -VK_R(0.0);
+         for (const std::int64_t j : {7, 260})
+           for (std::int64_t l = 0; l < 64; ++l)
+             b[j * 64 + l] = l % 2 == 0 ? VK_R(0.0) : -VK_R(0.0);
        }},
   };
   for (const auto& tc : cases) {
