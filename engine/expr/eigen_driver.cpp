@@ -47,9 +47,10 @@ void EIGDRV(real* a, int n, int nm, real* wr, real* wi, real* z, int& ierr, int 
       TRIHH(nm, n, trihh_tolerance(nm, n, z), wr, wi, z);
       TRIQL(nm, n, wr, wi, z, ierr, true);
     } else {
-      // The values alone come from a itself: its upper triangle mirrors
-      // the lower one within the symmetry tolerance.
+      // The values alone come from a itself (its upper triangle mirrors
+      // the lower one within the symmetry tolerance), cleared afterwards.
       SYMVAL(nm, n, a, wr, wi, ierr);
+      for (int j = 1; j <= n; ++j) std::fill(&A(1, j), &A(1, j) + n, VK_R(0.0));
     }
     std::fill(wi, wi + n, VK_R(0.0));
     if (ierr != 0)
