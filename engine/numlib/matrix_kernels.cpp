@@ -618,8 +618,8 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
   // The terms left out are below (slices + 1) k 2^(grid_i + grid_j -
   // slices beta); the element keeps them when that is at most half a unit
   // of binary128 (2^-113) times sum |a||b|, whose float estimate is a lower
-  // bound within k 2^-24 of itself.
-  const double float_loss = 1 - static_cast<double>(k) * 0x1p-23;
+  // bound within (k + 2) 2^-24 of itself (the sums and the rounded slices).
+  const double float_loss = 1 - static_cast<double>(k + 2) * 0x1p-23;
   const double bound =
       std::ldexp(static_cast<double>((p.slices + 1) * k), 114 + 2 * p.beta - p.slices * p.beta);
   const int fixed_scale = -(p.slices + 1) * p.beta;

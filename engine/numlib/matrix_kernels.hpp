@@ -51,10 +51,10 @@ void blocked_product(const real* a, const real* b, real* c, std::int64_t m, std:
 
 #if VK_HAVE_CBLAS && VK_QUAD
 // The binary128 product through binary64 BLAS on exact slices of the
-// elements; each element is within half a unit times sum |a||b| of the
-// element's bits kept plus one final rounding, or else computed by the
-// plain sum. False, with c untouched, when an element is infinite, NaN,
-// subnormal or beyond 2^+-4000, or k exceeds 2^20.
+// elements: each element's error is at most 2^-114 times sum |a||b| plus
+// its one final rounding, or else it is the plain sum. False, with c
+// untouched, when an element is infinite, NaN, subnormal or beyond
+// 2^+-4000, or k exceeds 2^20.
 bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::int64_t k,
                     std::int64_t n);
 #endif
