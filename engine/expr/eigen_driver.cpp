@@ -38,16 +38,19 @@ void EIGDRV(real* a, int n, int nm, real* wr, real* wi, real* z, int& ierr, int 
       Z(1, 1) = 1;
       return;
     }
-    for (int j = 1; j <= n; ++j)
-      for (int i = 1; i <= n; ++i) {
-        Z(i, j) = A(i, j);
-        A(i, j) = 0;
-      }
     if (wantv != 0) {
+      for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) {
+          Z(i, j) = A(i, j);
+          A(i, j) = 0;
+        }
       TRIHH(nm, n, trihh_tolerance(nm, n, z), wr, wi, z);
       TRIQL(nm, n, wr, wi, z, ierr, true);
     } else {
-      SYMVAL(nm, n, z, wr, wi, ierr);
+      // The values alone come from a itself (its upper triangle mirrors
+      // the lower one within the symmetry tolerance), cleared afterwards.
+      SYMVAL(nm, n, a, wr, wi, ierr);
+      for (int j = 1; j <= n; ++j) std::fill(&A(1, j), &A(1, j) + n, VK_R(0.0));
     }
     std::fill(wi, wi + n, VK_R(0.0));
     if (ierr != 0)

@@ -282,7 +282,8 @@ bool run::eigen(const step& st, const operand& a, bool vectors) {
   std::int64_t wr = 0, wi = 0, z = 0, copy = 0;
   if (!take(n, wr) || !take(n, wi) || !take(n * n, z) || !take(n * n, copy)) return false;
   std::copy(a.data(), a.data() + a.count(), &WK(copy));
-  std::fill(&WK(z), &WK(z) + n * n, VK_R(0.0));
+  // The vectors' area starts cleared; for the values alone it is unused.
+  if (vectors) std::fill(&WK(z), &WK(z) + n * n, VK_R(0.0));
   int ierr = 0;
   const int ni = static_cast<int>(n);
   EIGDRV(&WK(copy), ni, ni, &WK(wr), &WK(wi), &WK(z), ierr, vectors ? 1 : 0);

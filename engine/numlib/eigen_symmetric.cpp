@@ -30,31 +30,38 @@ constexpr int ql_iteration_limit = 30;
 
 #if VK_HAVE_CBLAS && !VK_QUAD
 // The eigenvalues of the lower triangle of z by LAPACK (dsyevr, values
-// only, on a copy); false when the matrix holds a value that is not finite
-// or the driver reports a failure, so that the engine's own routine answers.
-bool lapack_symmetric_values(int nm, int n, const real* z, real* d) {
-  std::vector<double> a(static_cast<std::size_t>(n) * n);
+// only, in place: the reduction overwrites the diagonal and the lower
+// triangle and leaves the strict upper triangle alone); false when the
+// matrix holds a value that is not finite or the driver reports a failure,
+// so that the engine's own routine answers. After a failure the lower
+// triangle is restored from the saved diagonal and the upper triangle.
+bool lapack_symmetric_values(int nm, int n, real* z, real* d) {
+  auto at = [&](int i, int j) -> double& { return z[static_cast<long>(j) * nm + i]; };
   for (int j = 0; j < n; ++j)
-    for (int i = j; i < n; ++i) {
-      const double v = z[static_cast<long>(j) * nm + i];
-      if (!std::isfinite(v)) return false;
-      a[static_cast<std::size_t>(j) * n + i] = v;
-    }
+    for (int i = j; i < n; ++i)
+      if (!std::isfinite(at(i, j))) return false;
+  std::vector<double> diagonal(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) diagonal[static_cast<std::size_t>(j)] = at(j, j);
   const double none = 0;
   const int zero = 0, one = 1;
   int found = 0, info = 0, lwork = -1, liwork = -1, iquery = 0;
   double query = 0, unused_z = 0;
   int unused_support[2] = {0, 0};
-  dsyevr_("N", "A", "L", &n, a.data(), &n, &none, &none, &zero, &zero, &none, &found, d, &unused_z,
-          &one, unused_support, &query, &lwork, &iquery, &liwork, &info, 1, 1, 1);
+  dsyevr_("N", "A", "L", &n, z, &nm, &none, &none, &zero, &zero, &none, &found, d, &unused_z, &one,
+          unused_support, &query, &lwork, &iquery, &liwork, &info, 1, 1, 1);
   if (info != 0) return false;
   lwork = static_cast<int>(query);
   liwork = iquery;
   std::vector<double> work(static_cast<std::size_t>(lwork));
   std::vector<int> iwork(static_cast<std::size_t>(liwork));
-  dsyevr_("N", "A", "L", &n, a.data(), &n, &none, &none, &zero, &zero, &none, &found, d, &unused_z,
-          &one, unused_support, work.data(), &lwork, iwork.data(), &liwork, &info, 1, 1, 1);
-  return info == 0 && found == n;
+  dsyevr_("N", "A", "L", &n, z, &nm, &none, &none, &zero, &zero, &none, &found, d, &unused_z, &one,
+          unused_support, work.data(), &lwork, iwork.data(), &liwork, &info, 1, 1, 1);
+  if (info == 0 && found == n) return true;
+  for (int j = 0; j < n; ++j) {
+    at(j, j) = diagonal[static_cast<std::size_t>(j)];
+    for (int i = j + 1; i < n; ++i) at(i, j) = at(j, i);
+  }
+  return false;
 }
 #endif
 }  // namespace

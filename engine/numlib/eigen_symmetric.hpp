@@ -16,8 +16,10 @@ void TRIQL(int nm, int n, real* d, real* e, real* z, int& fault, bool sort);
 // Eigenvalues alone, ascending, into d (n reals) of the symmetric matrix
 // held in the lower triangle of z (nm by n, destroyed); e: n reals of work.
 // fault as TRIQL's. The binary64 build hands a finite matrix to LAPACK's
-// symmetric driver; otherwise the reduction without its orthogonal matrix
-// and QL without vectors give the values the full problem would.
+// symmetric driver in place; otherwise, or should the driver fail (when
+// the lower triangle is rebuilt from the strict upper one, which must then
+// hold the same matrix), the reduction without its orthogonal matrix and
+// QL without vectors give the values the full problem would.
 void SYMVAL(int nm, int n, real* z, real* d, real* e, int& fault);
 
 // a: n*n reals, packed upper triangle on entry, eigenvectors on return;

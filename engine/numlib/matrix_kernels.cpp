@@ -12,8 +12,16 @@
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
-#if VK_HAVE_CBLAS && !VK_QUAD
+#if VK_HAVE_CBLAS
 #include <cblas.h>
+#endif
+#if VK_HAVE_CBLAS && VK_QUAD
+#include <sys/mman.h>
+
+#include <bit>
+#include <climits>
+#include <cstdlib>
+#include <vector>
 #endif
 
 namespace vk {
@@ -349,16 +357,8 @@ void MACOPY(real* f, real* p, int n, int kind, int stride) {
   }
 }
 
-void dense_product(const real* a, const real* b, real* c, std::int64_t m, std::int64_t k,
-                   std::int64_t n) {
-#if VK_HAVE_CBLAS && !VK_QUAD
-  if (m <= 0x7fffffff && n <= 0x7fffffff && k <= 0x7fffffff && m > 0 && n > 0 && k > 0) {
-    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(m), static_cast<int>(n),
-                static_cast<int>(k), 1.0, a, static_cast<int>(m), b, static_cast<int>(k), 0.0, c,
-                static_cast<int>(m));
-    return;
-  }
-#endif
+void blocked_product(const real* a, const real* b, real* c, std::int64_t m, std::int64_t k,
+                     std::int64_t n) {
   // Each element is the sum over l in ascending order of a(i,l) b(l,j), zero
   // terms of b left out, with the inline arithmetic (the same bits as the
   // plain operators). The loops are blocked so that a panel of A of
@@ -386,6 +386,326 @@ void dense_product(const real* a, const real* b, real* c, std::int64_t m, std::i
       }
     }
   }
+}
+
+#if VK_HAVE_CBLAS && VK_QUAD
+
+namespace {
+
+// The binary128 product through binary64 BLAS. Every element of a row of A
+// is cut, on the grid of the row's largest element, into `slices` pieces
+// of `beta` bits held exactly as binary64 integers (the last piece rounded
+// to nearest), and likewise every column of B. A product of two slice
+// matrices sums integers below 2^53 over the inner dimension, so DGEMM
+// forms it exactly; the pairs of one level s + t go into a 64-bit integer
+// sum and the levels into a 192-bit fixed-point sum, which is rounded once
+// to binary128. The pairs below the last level and the bits cut from the
+// elements are left out: their bound, per element, is held against half a
+// rounding unit times sum |a||b| (read from a single-precision product of
+// the leading slices), and an element that fails goes to the plain sum.
+
+using sliced_u64 = std::uint64_t;
+using sliced_u128 = unsigned __int128;
+
+constexpr int sliced_bias = 16383;
+// Elements with exponents beyond this go to the plain kernel, so that no
+// scaled sum leaves the normal range of binary128.
+constexpr int sliced_exponent_limit = 4000;
+// Bits of the elements kept relative to the largest of their row or column.
+constexpr int sliced_kept_bits = 124;
+constexpr int sliced_no_exponent = INT_MIN / 2;
+
+struct sliced_plan {
+  int beta = 0;
+  int slices = 0;
+};
+
+sliced_plan plan_of(std::int64_t k) {
+  int log2k = 0;
+  while ((std::int64_t{1} << log2k) < k) ++log2k;
+  sliced_plan p;
+  p.beta = std::min(26, (53 - log2k) / 2);
+  p.slices = (sliced_kept_bits + p.beta - 1) / p.beta;
+  return p;
+}
+
+// Unbiased exponent of x (|x| in [2^e, 2^(e+1))), sliced_no_exponent for a
+// zero; false for a value the slices do not take (infinite, NaN,
+// subnormal or beyond the exponent limit).
+inline bool sliced_exponent(real x, int& e) {
+  const sliced_u128 bits = std::bit_cast<sliced_u128>(x);
+  const int biased = static_cast<int>(bits >> 112) & 0x7fff;
+  if (biased == 0) {
+    e = sliced_no_exponent;
+    return (bits << 1) == 0;
+  }
+  e = biased - sliced_bias;
+  return biased != 0x7fff && e >= -sliced_exponent_limit && e <= sliced_exponent_limit;
+}
+
+inline sliced_u128 shifted(sliced_u128 v, int by) {
+  if (by >= 0) return by >= 128 ? 0 : v << by;
+  return by <= -128 ? 0 : v >> -by;
+}
+
+// The slices of x on the grid 2^grid (|x| < 2^grid): slice s (1-based) is
+// the integer of bits grid - s beta .. grid - (s-1) beta - 1 of |x| with the
+// sign of x; the last one is rounded to nearest by the next bit.
+inline void split_entry(real x, int grid, const sliced_plan& p, double* out, std::int64_t stride,
+                        float& leading) {
+  const sliced_u128 bits = std::bit_cast<sliced_u128>(x);
+  const int biased = static_cast<int>(bits >> 112) & 0x7fff;
+  if (biased == 0) {
+    for (int s = 0; s < p.slices; ++s) out[s * stride] = 0;
+    leading = 0;
+    return;
+  }
+  const bool negative = (bits >> 127) != 0;
+  const sliced_u128 mant = (bits & ((sliced_u128{1} << 112) - 1)) | (sliced_u128{1} << 112);
+  const int base = biased - sliced_bias - 112 - grid;
+  const sliced_u128 mask = (sliced_u128{1} << p.beta) - 1;
+  for (int s = 1; s <= p.slices; ++s) {
+    const int by = base + s * p.beta;
+    sliced_u128 piece = shifted(mant, by) & mask;
+    if (s == p.slices) piece += shifted(mant, by + 1) & 1;
+    const double v = static_cast<double>(static_cast<sliced_u64>(piece));
+    out[(s - 1) * stride] = negative ? -v : v;
+    if (s == 1) leading = static_cast<float>(v);
+  }
+}
+
+// A signed 192-bit fixed-point sum: three two's-complement words, low first.
+struct wide_sum {
+  sliced_u64 w[3];
+};
+
+// sum = sum 2^beta + d, 0 < beta < 64.
+inline void wide_shift_add(wide_sum& sum, int beta, std::int64_t d) {
+  sum.w[2] = (sum.w[2] << beta) | (sum.w[1] >> (64 - beta));
+  sum.w[1] = (sum.w[1] << beta) | (sum.w[0] >> (64 - beta));
+  sum.w[0] <<= beta;
+  const sliced_u64 ext = d < 0 ? ~sliced_u64{0} : 0;
+  const sliced_u128 low = static_cast<sliced_u128>(sum.w[0]) + static_cast<sliced_u64>(d);
+  sum.w[0] = static_cast<sliced_u64>(low);
+  const sliced_u128 mid =
+      static_cast<sliced_u128>(sum.w[1]) + ext + static_cast<sliced_u64>(low >> 64);
+  sum.w[1] = static_cast<sliced_u64>(mid);
+  sum.w[2] += ext + static_cast<sliced_u64>(mid >> 64);
+}
+
+inline bool wide_bit(const sliced_u64* m, int q) { return ((m[q / 64] >> (q % 64)) & 1) != 0; }
+
+// Whether any of the bits 0 .. q-1 is set.
+inline bool wide_any_below(const sliced_u64* m, int q) {
+  for (int w = 0; w < 3; ++w) {
+    if (q <= 64 * w) return false;
+    const sliced_u64 part = q >= 64 * (w + 1) ? m[w] : m[w] & ((sliced_u64{1} << (q - 64 * w)) - 1);
+    if (part != 0) return true;
+  }
+  return false;
+}
+
+// The sum times 2^scale rounded to nearest-even binary128; the scale keeps
+// the result in the normal range.
+inline real wide_to_real(const wide_sum& sum, int scale) {
+  sliced_u64 m[3] = {sum.w[0], sum.w[1], sum.w[2]};
+  const bool negative = (m[2] >> 63) != 0;
+  if (negative) {
+    m[0] = ~m[0];
+    m[1] = ~m[1];
+    m[2] = ~m[2];
+    if (++m[0] == 0 && ++m[1] == 0) ++m[2];
+  }
+  int top;
+  if (m[2] != 0)
+    top = 128 + 63 - std::countl_zero(m[2]);
+  else if (m[1] != 0)
+    top = 64 + 63 - std::countl_zero(m[1]);
+  else if (m[0] != 0)
+    top = 63 - std::countl_zero(m[0]);
+  else
+    return 0;
+  const int drop = top - 112;
+  sliced_u128 mant;
+  if (drop <= 0) {
+    mant = ((static_cast<sliced_u128>(m[1]) << 64) | m[0]) << -drop;
+  } else {
+    if (drop < 64)
+      mant = (((static_cast<sliced_u128>(m[1]) << 64) | m[0]) >> drop) |
+             (static_cast<sliced_u128>(m[2]) << (128 - drop));
+    else
+      mant = ((static_cast<sliced_u128>(m[2]) << 64) | m[1]) >> (drop - 64);
+    mant &= (sliced_u128{1} << 113) - 1;
+    if (wide_bit(m, drop - 1) && (wide_any_below(m, drop - 1) || (mant & 1) != 0)) {
+      ++mant;
+      if (mant >> 113 != 0) {
+        mant >>= 1;
+        ++top;
+      }
+    }
+  }
+  const auto biased = static_cast<sliced_u128>(top + scale + sliced_bias);
+  const sliced_u128 bits = (static_cast<sliced_u128>(negative) << 127) | (biased << 112) |
+                           (mant & ((sliced_u128{1} << 112) - 1));
+  return std::bit_cast<real>(bits);
+}
+
+// Work space of the sliced product, uninitialised, in pages of 2 MiB where
+// the system grants them: the arrays run to hundreds of megabytes, and
+// touching them page by page in small pages costs more than the products.
+template <class T>
+class sliced_buffer {
+ public:
+  explicit sliced_buffer(std::int64_t count) {
+    constexpr std::size_t page = std::size_t{1} << 21;
+    const std::size_t bytes =
+        (static_cast<std::size_t>(count) * sizeof(T) + page - 1) / page * page;
+    data_ = static_cast<T*>(std::aligned_alloc(page, bytes));
+    if (data_ != nullptr) ::madvise(data_, bytes, MADV_HUGEPAGE);
+  }
+  ~sliced_buffer() { std::free(data_); }
+  sliced_buffer(const sliced_buffer&) = delete;
+  sliced_buffer& operator=(const sliced_buffer&) = delete;
+  explicit operator bool() const { return data_ != nullptr; }
+  T* data() const { return data_; }
+  T& operator[](std::int64_t i) const { return data_[i]; }
+
+ private:
+  T* data_ = nullptr;
+};
+
+// Row exponents of A (m by k) or column exponents of B (k by n, rows
+// false): the grid exponent (largest exponent + 1), or sliced_no_exponent
+// for a line of zeros; false when an element is not taken.
+bool line_grids(const real* x, std::int64_t rows, std::int64_t cols, bool by_rows,
+                std::vector<int>& grid) {
+  grid.assign(static_cast<std::size_t>(by_rows ? rows : cols), sliced_no_exponent);
+  for (std::int64_t j = 0; j < cols; ++j)
+    for (std::int64_t i = 0; i < rows; ++i) {
+      int e = 0;
+      if (!sliced_exponent(x[j * rows + i], e)) return false;
+      int& g = grid[static_cast<std::size_t>(by_rows ? i : j)];
+      if (e != sliced_no_exponent) g = std::max(g, e + 1);
+    }
+  return true;
+}
+
+}  // namespace
+
+bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::int64_t k,
+                    std::int64_t n) {
+  if (m < 1 || n < 1 || k < 1 || m > INT_MAX || n > INT_MAX || k > (std::int64_t{1} << 20))
+    return false;
+  std::vector<int> row_grid, col_grid;
+  if (!line_grids(a, m, k, true, row_grid) || !line_grids(b, k, n, false, col_grid)) return false;
+  const sliced_plan p = plan_of(k);
+  // A is cut once; B and C go by blocks of columns, so that the work space
+  // of B's slices and of the sums is reused rather than fresh for all of C.
+  constexpr std::int64_t block_cols = 128;
+  const std::int64_t nb = std::min(n, block_cols);
+  const std::int64_t sa = m * k, sb = k * nb, sc = m * nb;
+  const sliced_buffer<double> as(sa * p.slices), bs(sb * p.slices), pair(sc);
+  const sliced_buffer<float> la(sa), lb(sb), lc(sc);
+  const sliced_buffer<std::int64_t> level(sc);
+  const sliced_buffer<wide_sum> sum(sc);
+  if (!as || !bs || !pair || !la || !lb || !lc || !level || !sum) return false;
+  for (std::int64_t l = 0; l < k; ++l)
+    for (std::int64_t i = 0; i < m; ++i) {
+      const std::int64_t at_il = l * m + i;
+      split_entry(a[at_il], row_grid[static_cast<std::size_t>(i)], p, &as[at_il], sa, la[at_il]);
+      la[at_il] = std::fabs(la[at_il]);
+    }
+  // The terms left out are below (slices + 1) k 2^(grid_i + grid_j -
+  // slices beta); the element keeps them when that is at most half a unit
+  // of binary128 (2^-113) times sum |a||b|, whose float estimate is a lower
+  // bound within (k + 2) 2^-24 of itself (the sums and the rounded slices).
+  const double float_loss = 1 - static_cast<double>(k + 2) * 0x1p-23;
+  const double bound =
+      std::ldexp(static_cast<double>((p.slices + 1) * k), 114 + 2 * p.beta - p.slices * p.beta);
+  const int fixed_scale = -(p.slices + 1) * p.beta;
+  const int mi = static_cast<int>(m), ki = static_cast<int>(k);
+  for (std::int64_t j0 = 0; j0 < n; j0 += nb) {
+    const std::int64_t w = std::min(nb, n - j0), cw = m * w;
+    for (std::int64_t j = 0; j < w; ++j)
+      for (std::int64_t l = 0; l < k; ++l) {
+        const std::int64_t at_lj = j * k + l;
+        split_entry(b[(j0 + j) * k + l], col_grid[static_cast<std::size_t>(j0 + j)], p, &bs[at_lj],
+                    sb, lb[at_lj]);
+        lb[at_lj] = std::fabs(lb[at_lj]);
+      }
+    const int wi = static_cast<int>(w);
+    // sum |a||b| of the leading slices, at the scale 2^(grid_i + grid_j - 2 beta).
+    cblas_sgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, mi, wi, ki, 1.0F, la.data(), mi,
+                lb.data(), ki, 0.0F, lc.data(), mi);
+    for (int lv = 2; lv <= p.slices + 1; ++lv) {
+      for (int s = 1; s < lv; ++s) {
+        const int t = lv - s;
+        if (s > p.slices || t > p.slices) continue;
+        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, mi, wi, ki, 1.0, &as[(s - 1) * sa],
+                    mi, &bs[(t - 1) * sb], ki, 0.0, pair.data(), mi);
+        if (s == 1) {
+          for (std::int64_t x = 0; x < cw; ++x) level[x] = static_cast<std::int64_t>(pair[x]);
+        } else {
+          for (std::int64_t x = 0; x < cw; ++x) level[x] += static_cast<std::int64_t>(pair[x]);
+        }
+      }
+      if (lv == 2) {
+        for (std::int64_t x = 0; x < cw; ++x) {
+          const std::int64_t d = level[x];
+          const sliced_u64 ext = d < 0 ? ~sliced_u64{0} : 0;
+          sum[x] = wide_sum{{static_cast<sliced_u64>(d), ext, ext}};
+        }
+      } else {
+        for (std::int64_t x = 0; x < cw; ++x) wide_shift_add(sum[x], p.beta, level[x]);
+      }
+    }
+    for (std::int64_t jj = 0; jj < w; ++jj) {
+      const std::int64_t j = j0 + jj;
+      const int gj = col_grid[static_cast<std::size_t>(j)];
+      for (std::int64_t i = 0; i < m; ++i) {
+        const std::int64_t x = jj * m + i;
+        const int gi = row_grid[static_cast<std::size_t>(i)];
+        real& out = c[j * m + i];
+        if (gi == sliced_no_exponent || gj == sliced_no_exponent) {
+          out = 0;  // a zero row or column: every term is zero
+          continue;
+        }
+        if (static_cast<double>(lc[x]) * float_loss >= bound) {
+          out = wide_to_real(sum[x], fixed_scale + gi + gj);
+          continue;
+        }
+        real s = 0;
+        for (std::int64_t l = 0; l < k; ++l) {
+          const real blj = b[j * k + l];
+          if (blj != 0) s = radd_mul(s, a[l * m + i], blj);
+        }
+        out = s;
+      }
+    }
+  }
+  return true;
+}
+
+#endif
+
+void dense_product(const real* a, const real* b, real* c, std::int64_t m, std::int64_t k,
+                   std::int64_t n) {
+#if VK_HAVE_CBLAS && !VK_QUAD
+  if (m <= 0x7fffffff && n <= 0x7fffffff && k <= 0x7fffffff && m > 0 && n > 0 && k > 0) {
+    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(m), static_cast<int>(n),
+                static_cast<int>(k), 1.0, a, static_cast<int>(m), b, static_cast<int>(k), 0.0, c,
+                static_cast<int>(m));
+    return;
+  }
+#endif
+#if VK_HAVE_CBLAS && VK_QUAD
+  // Below these sizes the plain kernel is as fast and keeps its own bits.
+  constexpr std::int64_t sliced_min_side = 32;
+  if (m >= sliced_min_side && n >= sliced_min_side && k >= sliced_min_side &&
+      sliced_product(a, b, c, m, k, n))
+    return;
+#endif
+  blocked_product(a, b, c, m, k, n);
 }
 
 }  // namespace vk

@@ -39,9 +39,25 @@ void DGMULT(const real* a, const real* b, real* c, int m, int k, int n, int lda,
 
 // C (m by n) = A (m by k) B (k by n), leading dimensions m, k and m, no
 // missing-value rule: the general matrix product of BLAS in the binary64
-// build, a plain loop over contiguous columns otherwise.
+// build; in binary128 the sliced product when every side is 32 or more
+// and BLAS is there, the blocked loop otherwise.
 void dense_product(const real* a, const real* b, real* c, std::int64_t m, std::int64_t k,
                    std::int64_t n);
+
+// The engine's own product loop behind dense_product: each element the sum
+// of a(i,l) b(l,j) in ascending order of l, zero elements of B left out.
+void blocked_product(const real* a, const real* b, real* c, std::int64_t m, std::int64_t k,
+                     std::int64_t n);
+
+#if VK_HAVE_CBLAS && VK_QUAD
+// The binary128 product through binary64 BLAS on exact slices of the
+// elements: each element's error is at most 2^-114 times sum |a||b| plus
+// its one final rounding, or else it is the plain sum. False, with c
+// untouched, when an element is infinite, NaN, subnormal or beyond
+// 2^+-4000, or k exceeds 2^20.
+bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::int64_t k,
+                    std::int64_t n);
+#endif
 
 // Inverse of a (n by n, unchanged) into b by Gauss-Jordan elimination with
 // row pivoting; determinant as mantissa x 10^exponent and a condition

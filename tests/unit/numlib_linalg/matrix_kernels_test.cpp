@@ -2,6 +2,10 @@
 // (tests/data/numlib_linalg/make_exact.py) and their documented edge cases.
 #include "engine/numlib/matrix_kernels.hpp"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 #include "linalg_support.hpp"
 
 using namespace linalg_test;
@@ -246,5 +250,217 @@ TEST(MatrixKernels, RankVectorsAndCopies) {
   vk::MACOPY(sym.data(), every.data(), 9, 1, 3);
   EXPECT_EQ(every, (std::vector<real>{1, 2, 3}));
 }
+
+#if VK_HAVE_CBLAS && VK_QUAD
+
+// Deterministic draws for the sliced-product cases: full 113-bit
+// significands, both signs.
+struct quad_draws {
+  std::uint64_t state = 88172645463325252ULL;
+  std::uint64_t bits() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+  // Uniform in (-1, 1) with every significand bit random.
+  real uniform() {
+    const real hi = static_cast<real>(bits() >> 11) * VK_R(0x1p-53);
+    const real lo = static_cast<real>(bits() >> 11) * VK_R(0x1p-106);
+    return (bits() & 1) != 0 ? -(hi + lo) : hi + lo;
+  }
+};
+
+// The exact products' sum, to well beyond binary128: each product split
+// into its rounded value and exact error, both summed with the error of
+// every addition carried along.
+real long_sum(const real* a, const real* b, std::int64_t m, std::int64_t k, std::int64_t i,
+              std::int64_t j, real& size) {
+  real s = 0, carry = 0;
+  size = 0;
+  auto add = [&](real x) {
+    const real t = s + x;
+    const real z = t - s;
+    carry += (s - (t - z)) + (x - z);
+    s = t;
+  };
+  for (std::int64_t l = 0; l < k; ++l) {
+    const real x = a[l * m + i], y = b[j * k + l];
+    const real p = x * y;
+    add(p);
+    add(fmaq(x, y, -p));
+    size += vk::fabs(p);
+  }
+  return s + carry;
+}
+
+// Largest error of c against the long sums, in units of 2^-113 sum |a||b|,
+// and whether every element is within half a unit of that plus half an
+// ulp of the exact sum (the sliced product's bound).
+struct product_error {
+  real worst = 0;
+  bool within_bound = true;
+};
+
+product_error error_of(const std::vector<real>& c, const std::vector<real>& a,
+                       const std::vector<real>& b, std::int64_t m, std::int64_t k, std::int64_t n) {
+  product_error e;
+  const real unit = VK_R(0x1p-113);
+  for (std::int64_t j = 0; j < n; ++j)
+    for (std::int64_t i = 0; i < m; ++i) {
+      real size = 0;
+      const real exact = long_sum(a.data(), b.data(), m, k, i, j, size);
+      const real err = vk::fabs(c[static_cast<std::size_t>(j * m + i)] - exact);
+      if (size > 0) e.worst = vk::max(e.worst, err / (unit * size));
+      if (err > unit * size + unit * vk::fabs(exact)) e.within_bound = false;
+    }
+  return e;
+}
+
+// The sliced product keeps every element within half a unit of sum |a||b|
+// plus its final rounding, and is never less accurate than the plain loop:
+// full-significand values, rows and columns scaled far apart, a product
+// that cancels to nearly zero, a matrix times its own transpose (where
+// rounding errors of the cut slices would all have one sign) and zero rows
+// and columns.
+TEST(MatrixKernels, SlicedProductIsAsAccurateAsThePlainSum) {
+  struct product_case {
+    const char* name;
+    std::int64_t m, k, n;
+    std::function<void(std::vector<real>&, std::vector<real>&, quad_draws&)> fill;
+  };
+  const std::int64_t big_k = 600;
+  const std::vector<product_case> cases{
+      {"uniform", 40, big_k, 36, [](auto&, auto&, auto&) {}},
+      {"rows and columns scaled apart", 50, 300, 45,
+       [](std::vector<real>& a, std::vector<real>& b, quad_draws&) {
+         for (std::int64_t l = 0; l < 300; ++l)
+           for (std::int64_t i = 0; i < 50; ++i)
+             a[l * 50 + i] *= pow10(static_cast<int>(i % 9) * 9 - 40);
+         for (std::int64_t j = 0; j < 45; ++j)
+           for (std::int64_t l = 0; l < 300; ++l)
+             b[j * 300 + l] *= pow10(35 - static_cast<int>(j % 7) * 11);
+       }},
+      {"cancelling", 33, 200, 34,
+       [](std::vector<real>& a, std::vector<real>& b, quad_draws&) {
+         // The second half of every row of A repeats the first; the
+         // second half of every column of B is the negated first half
+         // plus a tiny change, so each element is a small difference.
+         for (std::int64_t l = 100; l < 200; ++l)
+           for (std::int64_t i = 0; i < 33; ++i) a[l * 33 + i] = a[(l - 100) * 33 + i];
+         for (std::int64_t j = 0; j < 34; ++j)
+           for (std::int64_t l = 100; l < 200; ++l)
+             b[j * 200 + l] = -b[j * 200 + l - 100] * (1 + VK_R(1e-20) * static_cast<real>(l % 3));
+       }},
+      {"times its transpose", 40, 500, 40,
+       [](std::vector<real>& a, std::vector<real>& b, quad_draws&) {
+         for (std::int64_t i = 0; i < 40; ++i)
+           for (std::int64_t l = 0; l < 500; ++l) {
+             a[l * 40 + i] = vk::fabs(a[l * 40 + i]);
+             b[i * 500 + l] = a[l * 40 + i];
+           }
+       }},
+      {"zero rows and columns, several blocks of columns", 32, 64, 300,
+       [](std::vector<real>& a, std::vector<real>& b, quad_draws&) {
+         for (std::int64_t l = 0; l < 64; ++l) a[l * 32 + 5] = 0;
+         for (const std::int64_t j : {7, 260})
+           for (std::int64_t l = 0; l < 64; ++l)
+             b[j * 64 + l] = l % 2 == 0 ? VK_R(0.0) : -VK_R(0.0);
+       }},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    quad_draws g;
+    std::vector<real> a(static_cast<std::size_t>(tc.m * tc.k)),
+        b(static_cast<std::size_t>(tc.k * tc.n));
+    for (real& x : a) x = g.uniform();
+    for (real& x : b) x = g.uniform();
+    tc.fill(a, b, g);
+    std::vector<real> fast(static_cast<std::size_t>(tc.m * tc.n), VK_R(99.0)), plain = fast;
+    ASSERT_TRUE(vk::sliced_product(a.data(), b.data(), fast.data(), tc.m, tc.k, tc.n));
+    vk::blocked_product(a.data(), b.data(), plain.data(), tc.m, tc.k, tc.n);
+    const product_error ef = error_of(fast, a, b, tc.m, tc.k, tc.n);
+    const product_error ep = error_of(plain, a, b, tc.m, tc.k, tc.n);
+    EXPECT_TRUE(ef.within_bound);
+    EXPECT_LE(ef.worst, ep.worst) << "sliced " << static_cast<double>(ef.worst) << " plain "
+                                  << static_cast<double>(ep.worst);
+    for (std::size_t x = 0; x < fast.size(); ++x)
+      if (plain[x] == 0) ASSERT_TRUE(fast[x] == 0 && !signbitq(fast[x])) << x;
+  }
+}
+
+// Integers of up to 60 bits: every product and sum is exact in 128-bit
+// integers, so each element must be the exact sum rounded once to nearest.
+TEST(MatrixKernels, SlicedProductRoundsTheExactSumOnce) {
+  const std::int64_t m = 34, k = 40, n = 33;
+  quad_draws g;
+  std::vector<__int128> ai(static_cast<std::size_t>(m * k)), bi(static_cast<std::size_t>(k * n));
+  std::vector<real> a(ai.size()), b(bi.size());
+  for (std::size_t x = 0; x < ai.size(); ++x) {
+    // Lengths from 1 to 60 bits in every row.
+    const int len = 1 + static_cast<int>(g.bits() % 60);
+    ai[x] = static_cast<__int128>(g.bits() >> (64 - len)) * ((g.bits() & 1) != 0 ? -1 : 1);
+    a[x] = static_cast<real>(ai[x]);
+  }
+  for (std::size_t x = 0; x < bi.size(); ++x) {
+    bi[x] = static_cast<__int128>(g.bits() >> 4) * ((g.bits() & 1) != 0 ? -1 : 1);
+    b[x] = static_cast<real>(bi[x]);
+  }
+  std::vector<real> c(static_cast<std::size_t>(m * n));
+  ASSERT_TRUE(vk::sliced_product(a.data(), b.data(), c.data(), m, k, n));
+  int inexact = 0;
+  for (std::int64_t j = 0; j < n; ++j)
+    for (std::int64_t i = 0; i < m; ++i) {
+      __int128 s = 0;
+      for (std::int64_t l = 0; l < k; ++l)
+        s += ai[static_cast<std::size_t>(l * m + i)] * bi[static_cast<std::size_t>(j * k + l)];
+      const real want = static_cast<real>(s);
+      if (static_cast<__int128>(want) != s) ++inexact;
+      ASSERT_EQ(c[static_cast<std::size_t>(j * m + i)], want) << i << "," << j;
+    }
+  EXPECT_GT(inexact, m * n / 2);  // most sums need the rounding
+}
+
+// Elements the slices cannot hold exactly enough go to the plain sum (a
+// row whose one huge element makes the others lose their bits on the
+// row's grid), and values the slices do not take at all leave the whole
+// product to the plain loop: dense_product then gives its bits.
+TEST(MatrixKernels, SlicedProductLeavesIllScaledValuesToThePlainSum) {
+  const std::int64_t m = 32, k = 48, n = 32;
+  quad_draws g;
+  std::vector<real> a(static_cast<std::size_t>(m * k)), b(static_cast<std::size_t>(k * n));
+  for (real& x : a) x = g.uniform();
+  for (real& x : b) x = g.uniform();
+  // Row 3 of A: one element 2^80 times the others, paired with a zero.
+  a[10 * m + 3] = VK_R(0x1p80);
+  for (std::int64_t j = 0; j < n; ++j) b[j * k + 10] = 0;
+  std::vector<real> fast(static_cast<std::size_t>(m * n)), plain = fast;
+  ASSERT_TRUE(vk::sliced_product(a.data(), b.data(), fast.data(), m, k, n));
+  vk::blocked_product(a.data(), b.data(), plain.data(), m, k, n);
+  for (std::int64_t j = 0; j < n; ++j) EXPECT_EQ(fast[j * m + 3], plain[j * m + 3]) << j;
+
+  const real inf = HUGE_VALQ;
+  struct odd_case {
+    const char* name;
+    real value;
+  };
+  for (const odd_case oc : {odd_case{"infinite", inf}, odd_case{"NaN", inf - inf},
+                            odd_case{"subnormal", VK_R(0x1p-16440)},
+                            odd_case{"huge", VK_R(0x1p4100)}, odd_case{"tiny", VK_R(0x1p-4100)}}) {
+    SCOPED_TRACE(oc.name);
+    for (int side = 0; side < 2; ++side) {
+      std::vector<real> a2 = a, b2 = b;
+      (side == 0 ? a2[5 * m + 7] : b2[3 * k + 9]) = oc.value;
+      std::vector<real> c(fast.size(), VK_R(7.0)), want(fast.size());
+      EXPECT_FALSE(vk::sliced_product(a2.data(), b2.data(), c.data(), m, k, n));
+      EXPECT_TRUE(std::all_of(c.begin(), c.end(), [](real x) { return x == 7; }));
+      vk::dense_product(a2.data(), b2.data(), c.data(), m, k, n);
+      vk::blocked_product(a2.data(), b2.data(), want.data(), m, k, n);
+      EXPECT_EQ(std::memcmp(c.data(), want.data(), c.size() * sizeof(real)), 0);
+    }
+  }
+}
+
+#endif
 
 }  // namespace
