@@ -914,7 +914,7 @@ bool write_command::steps() {
   // Form.
   format_text_ = data_store::current_format();
   const std::string f = name_opt(n_format);
-  if (f == "********") {
+  if (opt::without_value(n_format + 1)) {
     OSCOM.OFMT = T_;
     fmt_ = format_text_;
     if (fmt_.empty()) {
