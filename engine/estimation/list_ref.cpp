@@ -11,8 +11,8 @@ namespace {
 
 // Codes below this are lagged variables: -(code + lagged_base) is the variable.
 constexpr std::int32_t lagged_base = 9000;
-// The lag is the last four digits of a lag word.
-constexpr std::int32_t lag_digits = 10000;
+// The lag is the last four digits of a lag word, the degree the next three.
+constexpr std::int32_t lag_digits = 10000, degree_digits = 1000;
 // Result variables $NAME are the codes -1 .. -n_results; -41 .. -50 name the
 // reserved slots after the variable limit.
 constexpr std::int32_t reserved_first = -50, reserved_last = -41;
@@ -27,6 +27,16 @@ void locate(list_ref& r) {
 }
 
 }  // namespace
+
+lag_word split_lag_word(std::int32_t word) {
+  return {.lag = word % lag_digits,
+          .degree = (word / lag_digits) % degree_digits,
+          .end = word / (lag_digits * degree_digits)};
+}
+
+std::int32_t make_lag_word(std::int32_t lag, std::int32_t degree, std::int32_t end) {
+  return lag + degree * lag_digits + end * lag_digits * degree_digits;
+}
 
 std::int32_t constant_code() { return DATCOM.MAXVAR + 1; }
 
@@ -44,7 +54,7 @@ list_ref decode_ref(std::int32_t code, std::int32_t lagword) {
   if (code <= -lagged_base) {
     r.kind = ref_kind::lagged;
     r.slot = -code - lagged_base;
-    r.lag = lagword % lag_digits;
+    r.lag = split_lag_word(lagword).lag;
     r.distribution = lagword / lag_digits;
   } else if (code > 2 * DATCOM.MAXVAR) {
     int c = 1;

@@ -6,6 +6,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_bank.hpp"
+#include "engine/estimation/list_ref.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
@@ -204,10 +205,10 @@ void scanner::lag_list(std::int32_t slot, const std::string& name) {
     return;
   }
   for (int lag = a; lag <= b; ++lag) {
-    std::int32_t code = lag + order * 10000 + endcon * 10000000;
+    std::int32_t code = est::make_lag_word(lag, order, endcon);
     if (code == 0) {
       if (!add_entry(slot, 0)) return;
-    } else if (!add_entry(-9000 - slot, code)) {
+    } else if (!add_entry(est::lagged_code(slot), code)) {
       return;
     }
   }
