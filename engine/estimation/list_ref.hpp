@@ -58,6 +58,9 @@ struct lag_word {
   std::int32_t lag = 0, degree = 0, end = 0;
 };
 lag_word split_lag_word(std::int32_t word);
+// The largest end condition a word holds beside a lag and a degree of up
+// to 999 each.
+inline constexpr std::int32_t max_lag_word_end = 213;
 std::int32_t make_lag_word(std::int32_t lag, std::int32_t degree, std::int32_t end);
 
 // The constant term's code.

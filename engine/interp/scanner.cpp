@@ -200,7 +200,8 @@ void scanner::lag_list(std::int32_t slot, const std::string& name) {
   }
   if (ok && items.size() > 1) ok = whole(items[1], order);
   if (ok && items.size() > 2) ok = whole(items[2], endcon);
-  if (!ok || items.size() > 3 || b < a) {
+  // An end condition past what a lag word holds would wrap it round.
+  if (!ok || items.size() > 3 || b < a || endcon > est::max_lag_word_end) {
     syntax_error(pos_ - 1);
     return;
   }

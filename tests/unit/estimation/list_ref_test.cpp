@@ -20,11 +20,12 @@ TEST(LagWords, WhatTheScannerWritesSplitsBackIntoTheWrittenParts) {
     const char* entry;
     int first_lag, last_lag, degree, end;
   } rows[] = {
-      {"X(3)", 3, 3, 0, 0},           // a plain lag
-      {"X(0.4,2,0)", 0, 4, 2, 0},     // lags 0 to 4 on a second-degree polynomial
-      {"X(1.6,3,1)", 1, 6, 3, 1},     // tied to zero at the near end
-      {"X(2.5,1,3)", 2, 5, 1, 3},     // at both ends
-      {"X(999,4,2)", 999, 999, 4, 2}  // the longest lag, far end
+      {"X(3)", 3, 3, 0, 0},                   // a plain lag
+      {"X(0.4,2,0)", 0, 4, 2, 0},             // lags 0 to 4 on a second-degree polynomial
+      {"X(1.6,3,1)", 1, 6, 3, 1},             // tied to zero at the near end
+      {"X(2.5,1,3)", 2, 5, 1, 3},             // at both ends
+      {"X(999,4,2)", 999, 999, 4, 2},         // the longest lag, far end
+      {"X(999,999,213)", 999, 999, 999, 213}  // the largest word
   };
   for (const row& r : rows) {
     test::fresh_run();
