@@ -61,7 +61,7 @@ struct list_variable {
 
 bool describe_entry(std::int32_t entry, list_variable& v) {
   if (entry > DATCOM.MAXVAR || (entry >= -50 && entry <= -41)) return false;
-  std::int32_t ref = entry <= -9000 ? -entry - 9000 : entry;
+  std::int32_t ref = is_lagged_entry(entry) ? lagged_entry_slot(entry) : entry;
   if (ref <= 0) return false;
   std::int64_t length = 0;
   INFO(ref, v.start, v.spacing, v.type, length, v.columns);

@@ -914,7 +914,7 @@ bool write_command::steps() {
   // Form.
   format_text_ = data_store::current_format();
   const std::string f = name_opt(n_format);
-  if (f == "********") {
+  if (opt::without_value(n_format + 1)) {
     OSCOM.OFMT = T_;
     fmt_ = format_text_;
     if (fmt_.empty()) {
@@ -938,7 +938,7 @@ bool write_command::steps() {
   for (int k = SCNCOM.NFPAR + 1; k <= SCNCOM.NF; ++k) {
     std::int32_t ref = VLIST(k);
     item_ref it;
-    if (ref < 0 && ref > -9000) {
+    if (ref < 0 && !is_lagged_entry(ref)) {
       // Only a result value is negative here; anything else is a unit or a
       // file in parentheses that does not come first.
       if (ref < -n_results) {

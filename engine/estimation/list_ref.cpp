@@ -9,10 +9,8 @@
 namespace vk::est {
 namespace {
 
-// Codes below this are lagged variables: -(code + lagged_base) is the variable.
-constexpr std::int32_t lagged_base = 9000;
-// The lag is the last four digits of a lag word.
-constexpr std::int32_t lag_digits = 10000;
+// The lag is the last four digits of a lag word, the degree the next three.
+constexpr std::int32_t lag_digits = 10000, degree_digits = 1000;
 // Result variables $NAME are the codes -1 .. -n_results; -41 .. -50 name the
 // reserved slots after the variable limit.
 constexpr std::int32_t reserved_first = -50, reserved_last = -41;
@@ -28,11 +26,21 @@ void locate(list_ref& r) {
 
 }  // namespace
 
+lag_word split_lag_word(std::int32_t word) {
+  return {.lag = word % lag_digits,
+          .degree = (word / lag_digits) % degree_digits,
+          .end = word / (lag_digits * degree_digits)};
+}
+
+std::int32_t make_lag_word(std::int32_t lag, std::int32_t degree, std::int32_t end) {
+  return lag + degree * lag_digits + end * lag_digits * degree_digits;
+}
+
 std::int32_t constant_code() { return DATCOM.MAXVAR + 1; }
 
-bool is_lagged_code(std::int32_t code) { return code <= -lagged_base; }
+bool is_lagged_code(std::int32_t code) { return is_lagged_entry(code); }
 
-std::int32_t lagged_code(std::int32_t slot) { return -(lagged_base + slot); }
+std::int32_t lagged_code(std::int32_t slot) { return -(lagged_entry_base + slot); }
 
 list_ref decode_ref(std::int32_t code, std::int32_t lagword) {
   list_ref r;
@@ -41,10 +49,10 @@ list_ref decode_ref(std::int32_t code, std::int32_t lagword) {
     r.kind = ref_kind::constant;
     return r;
   }
-  if (code <= -lagged_base) {
+  if (is_lagged_entry(code)) {
     r.kind = ref_kind::lagged;
-    r.slot = -code - lagged_base;
-    r.lag = lagword % lag_digits;
+    r.slot = lagged_entry_slot(code);
+    r.lag = split_lag_word(lagword).lag;
     r.distribution = lagword / lag_digits;
   } else if (code > 2 * DATCOM.MAXVAR) {
     int c = 1;

@@ -49,6 +49,20 @@ std::vector<list_ref> decode_list(const std::int32_t* codes, const std::int32_t*
 // table's full message, when the list has no room.
 bool expand_list_columns(int& nf);
 
+// A lagged entry's lag word, as the list stores it: the lag in the last four
+// digits, the degree of a polynomial lag distribution in the three above
+// and its end condition (1 near, 2 far, 3 both) above those. Pure
+// arithmetic on the word: a word kept in an earlier result decodes the same
+// whatever the variable table holds now.
+struct lag_word {
+  std::int32_t lag = 0, degree = 0, end = 0;
+};
+lag_word split_lag_word(std::int32_t word);
+// The largest end condition a word holds beside a lag and a degree of up
+// to 999 each.
+inline constexpr std::int32_t max_lag_word_end = 213;
+std::int32_t make_lag_word(std::int32_t lag, std::int32_t degree, std::int32_t end);
+
 // The constant term's code.
 std::int32_t constant_code();
 // True for the code of a lagged variable.

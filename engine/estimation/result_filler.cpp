@@ -10,7 +10,7 @@ estimation_result result_of(int command, int K, model_fit f, int nf) {
   r.command = command;
   r.ncoef = K;
   r.zz = f.n;
-  r.swt = f.swt < 0 ? f.n : f.swt;
+  r.swt = f.swt.value_or(f.n);
   r.df = f.df;
   r.sse = f.sse;
   r.sst = f.sst;

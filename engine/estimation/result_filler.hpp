@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/core/real.hpp"
@@ -14,9 +15,9 @@
 namespace vk::est {
 
 struct model_fit {
-  real n = 0;     // observations (ZZ)
-  real swt = -1;  // sum of the weights (below 0: n)
-  real df = 0;    // degrees of freedom as the estimator fixed them
+  real n = 0;                 // observations (ZZ)
+  std::optional<real> swt{};  // sum of the weights (none: n)
+  real df = 0;                // degrees of freedom as the estimator fixed them
   real sse = 0, sst = 0, raw = 0;
   real seplot = 0;             // standard error of the residual plot
   real llf = 0;                // log-likelihood of the fit (XMAXL)

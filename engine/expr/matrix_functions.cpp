@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/expr/matrix_run.hpp"
 #include "engine/expr/messages.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
@@ -257,7 +258,10 @@ bool run::cholesky(const step& st, const operand& a, bool inverse_factor) {
   } else {
     if (PCHOL(p, static_cast<int>(n), fault) != 0)
       return fail(" ...ERROR..SINGULAR MATRIX", 39003, false);
-    for (std::int64_t j = 1; j <= n; ++j) p[j * (j + 1) / 2 - 1] = 1 / p[j * (j + 1) / 2 - 1];
+    for (std::int64_t j = 1; j <= n; ++j) {
+      real& d = p[packed_at64(j, j)];
+      d = 1 / d;
+    }
   }
   return true;
 }

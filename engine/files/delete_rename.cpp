@@ -98,11 +98,11 @@ void delete_listed() {
     }
     std::int32_t e = list[i];
     if (e == 0) continue;
-    if (e < 0 && e > -9000) {
+    if (e < 0 && !is_lagged_entry(e)) {
       TEMCOM.at(-e) = VK_R(-9999999.0);
       continue;
     }
-    if (e <= -9000) e = -e - 9000;
+    if (is_lagged_entry(e)) e = lagged_entry_slot(e);
     if (e > DATCOM.NVARS) {
       print_line(" ...ERROR..IN DELETE COMMAND");
       break;

@@ -6,6 +6,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_bank.hpp"
+#include "engine/estimation/list_ref.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/interpreter.hpp"
 #include "engine/output/outbuf.hpp"
@@ -199,15 +200,16 @@ void scanner::lag_list(std::int32_t slot, const std::string& name) {
   }
   if (ok && items.size() > 1) ok = whole(items[1], order);
   if (ok && items.size() > 2) ok = whole(items[2], endcon);
-  if (!ok || items.size() > 3 || b < a) {
+  // An end condition past what a lag word holds would wrap it round.
+  if (!ok || items.size() > 3 || b < a || endcon > est::max_lag_word_end) {
     syntax_error(pos_ - 1);
     return;
   }
   for (int lag = a; lag <= b; ++lag) {
-    std::int32_t code = lag + order * 10000 + endcon * 10000000;
+    std::int32_t code = est::make_lag_word(lag, order, endcon);
     if (code == 0) {
       if (!add_entry(slot, 0)) return;
-    } else if (!add_entry(-9000 - slot, code)) {
+    } else if (!add_entry(est::lagged_code(slot), code)) {
       return;
     }
   }

@@ -15,7 +15,7 @@ namespace {
 // A lagged variable's lag word carries the
 // polynomial degree in its middle digits.
 bool lagged(std::int32_t ref) { return est::is_lagged_code(ref); }
-int degree_of(std::int32_t lagword) { return static_cast<int>((lagword / 10000) % 1000); }
+int degree_of(std::int32_t lagword) { return est::split_lag_word(lagword).degree; }
 
 }  // namespace
 

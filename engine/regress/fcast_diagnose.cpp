@@ -17,6 +17,7 @@
 #include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
+#include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/list_ref.hpp"
@@ -238,13 +239,9 @@ bool read_options(fcast_run& r) {
          false);
     return false;
   }
-  for (int k = 1; k <= fcast_options.n_name; ++k)
-    if (text_of(OPTCOM.NOPT[k - 1]) == std::string_view("********", 8)) {
-      fail(" ...ERROR..MISSING RIGHT HAND SIDE OF OPTION.." +
-               ed::A(fcast_options.names.words[k - 1], 8),
-           49001);
-      return false;
-    }
+  if (est::refuse_missing_name(fcast_options.names.words.data(), fcast_options.n_name, 49001,
+                               false))
+    return false;
   // RHO= and SRHO= become the shared autocorrelation coefficients (0 when
   // not given); IBLUP implies BLUP.
   r.rho_given = ropt(r_rho) != -999;
@@ -492,7 +489,7 @@ bool work_space(fcast_run& r, std::int64_t need) {
 // their first rows dropped.
 bool load_linear(fcast_run& r) {
   int maxlag = 0;
-  for (std::int32_t l : r.lags) maxlag = std::max(maxlag, static_cast<int>(l % 10000));
+  for (std::int32_t l : r.lags) maxlag = std::max(maxlag, est::split_lag_word(l).lag);
   // The listed variables must cover the range; under SKIPMISS their missing
   // values are flagged (the dependent variable's are not looked for).
   set_range(maxlag);
@@ -682,7 +679,7 @@ bool load_complex(fcast_run& r) {
   }
   if (!model_setup(r)) return false;
   int maxlag = 0;
-  for (std::int32_t l : pairs.lags) maxlag = std::max(maxlag, static_cast<int>(l % 10000));
+  for (std::int32_t l : pairs.lags) maxlag = std::max(maxlag, est::split_lag_word(l).lag);
   set_range(maxlag);
   if (!est::check_sample(pairs.refs)) {
     restore_variables(r);

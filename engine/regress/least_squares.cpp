@@ -21,6 +21,7 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/least_squares_core.hpp"
 #include "engine/estimation/list_ref.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/estimation/sandwich.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/estimation/test_statistics.hpp"
@@ -406,14 +407,9 @@ bool ols_run::read_options() {
   if (sw(s_dwpvalue)) method = "HH";
   XLSCOM.RIDG = ropt(r_ridge);
   if (XLSCOM.RIDG != 0) method = "NORMAL";
-  for (int n = 1; n <= ols_options.n_name; ++n) {
-    if (text_of(OPTCOM.NOPT[n - 1]) == std::string_view("********", 8)) {
-      fail(
-          " ...ERROR..IN RIGHT HAND SIDE OF OPTION.." + std::string(ols_options.names.words[n - 1]),
-          6011);
-      return false;
-    }
-  }
+  if (est::name_without_value(ols_options.names.words.data(), ols_options.n_name,
+                              " ...ERROR..IN RIGHT HAND SIDE OF OPTION..", 6011, false))
+    return false;
   // The Householder method's transformation scales the first row by
   // sqrt(1 - rho^2): a rho outside (-1, 1) is refused before anything is
   // estimated (at |rho| = 1 the first row would vanish while the exact
@@ -1349,38 +1345,37 @@ bool ols_run::finish() {
 // coefficients carried back from principal components; the saved series.
 void ols_run::report(real sse, bool restricted, std::vector<real> yout, std::vector<real> eout) {
   if (sw(s_replicat)) zz = swt;
-  est::estimation_result res;
-  res.command = cmd;
-  res.ncoef = K;
-  res.sse = sse;
-  res.sst = xvar[nf - 1];
-  res.raw = res.sst + (sw(s_normaliz) ? zz : swt) * xbar[nf - 1] * xbar[nf - 1];
-  res.zz = zz;
-  res.swt = swt;
-  res.df = sw(s_dn) ? zz : zz - K + GENCOM.NR;
-  if (ropt(r_insig2) > 0) res.sse = ropt(r_insig2) * res.df;
-  res.seplot = res.df > 0 ? sqrt(fabs(res.sse / res.df)) : VK_R(1.0);
-  for (int j = 1; j <= nf; ++j) {
-    res.refs.push_back(VLIST(j));
-    res.lags.push_back(VLAG(j));
+  const real df = sw(s_dn) ? zz : zz - K + GENCOM.NR;
+  // INSIG2 fixes the variance: the sum of squares follows from it.
+  const real sse_shown = ropt(r_insig2) > 0 ? ropt(r_insig2) * df : sse;
+  const real sst = xvar[nf - 1];
+  est::estimation_result res =
+      est::result_of(cmd, K,
+                     {.n = zz,
+                      .swt = swt,
+                      .df = df,
+                      .sse = sse_shown,
+                      .sst = sst,
+                      .raw = sst + (sw(s_normaliz) ? zz : swt) * xbar[nf - 1] * xbar[nf - 1],
+                      .seplot = df > 0 ? sqrt(fabs(sse_shown / df)) : VK_R(1.0),
+                      .b = b,
+                      .v = v,
+                      .xbar = xbar,
+                      .xvar = xvar,
+                      .obs = rows,
+                      // Blocked data: the residual printer reads them back from the
+                      // records YHATS left.
+                      .y = blocked ? std::vector<real>{} : yout,
+                      .e = blocked ? std::vector<real>{} : eout},
+                     nf);
+  if (blocked) {
+    res.scratch_unit = IOCOM.L3;
+    res.scratch_block = dm.block_rows();
   }
   res.npop = iopt(i_npop);
   res.weighted = wslot > 0;
-  res.obs = rows;
   res.idvar = kid;
   res.complex = pairs;
-  res.b = b;
-  res.v = v;
-  if (blocked) {
-    // The residual printer reads them back from the records YHATS left.
-    res.scratch_unit = IOCOM.L3;
-    res.scratch_block = dm.block_rows();
-  } else {
-    res.y = yout;
-    res.e = eout;
-  }
-  res.xbar = xbar;
-  res.xvar = xvar;
   // The exact statistic stays in $DW unless the residual statistics
   // replace it.
   const real dw_exact = TEMCOM.at(rs_dw);
@@ -1417,17 +1412,16 @@ void ols_run::report(real sse, bool restricted, std::vector<real> yout, std::vec
                          khat);
   }
   if (kpc > 0) components_back();
-  // Saved series: the missing code where no row was used.
-  for (std::int64_t t = 1; t <= mend * halves; ++t) {
-    store(kres, t, xmiss);
-    store(kpred, t, xmiss);
-  }
-  // The imaginary rows go to the second column.
+  // Saved series, the missing code where no row was used; the imaginary
+  // rows go to the second column.
+  std::vector<int> at(rows.begin(), rows.begin() + nob);
+  std::vector<real> fitted(nob);
   for (int i = 0; i < nob; ++i) {
-    const std::int64_t at = rows[i] + (i >= nrows ? mend : 0);
-    store(kres, at, eout[i]);
-    store(kpred, at, yout[i] - eout[i]);
+    if (i >= nrows) at[i] += static_cast<int>(mend);
+    fitted[i] = yout[i] - eout[i];
   }
+  est::store_series(kres, mend * halves, at, eout);
+  est::store_series(kpred, mend * halves, at, fitted);
 }
 
 // Component coefficients carried back to the variables, then the

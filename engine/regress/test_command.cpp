@@ -193,8 +193,8 @@ bool pdl_restrictions(const std::vector<std::int32_t>& refs, const std::vector<s
   const int K = static_cast<int>(b.size());
   rs.k = K;
   for (int i = 1; i <= K; ++i) {
-    const std::int32_t lw = lags[static_cast<std::size_t>(i - 1)];
-    const int d = (lw / 10000) % 1000;
+    const est::lag_word lw = est::split_lag_word(lags[static_cast<std::size_t>(i - 1)]);
+    const int d = lw.degree;
     if (d == 0) continue;
     if (i > 1 && refs[static_cast<std::size_t>(i - 2)] == refs[static_cast<std::size_t>(i - 1)])
       continue;  // not the first entry of its group
@@ -202,8 +202,8 @@ bool pdl_restrictions(const std::vector<std::int32_t>& refs, const std::vector<s
     while (last < K &&
            refs[static_cast<std::size_t>(last)] == refs[static_cast<std::size_t>(i - 1)])
       ++last;
-    const int m = lags[static_cast<std::size_t>(last - 1)] % 10000 - lw % 10000 + 1;
-    const int type = lw / 10000000;
+    const int m = est::split_lag_word(lags[static_cast<std::size_t>(last - 1)]).lag - lw.lag + 1;
+    const int type = lw.end;
     const bool near = type == 1 || type == 3, far = type > 1;
     const int s = near ? -2 : -1, w = near ? d + 1 : d + 2, mp = far ? m + 1 : m;
     std::vector<real> x(static_cast<std::size_t>(d + 3), 0);

@@ -97,7 +97,7 @@ void INFO(std::int32_t& ref, std::int64_t& start, std::int64_t& spacing, int& ty
     columns = 1;
     return;
   }
-  if (ref <= -9000) ref = -ref - 9000;
+  if (is_lagged_entry(ref)) ref = lagged_entry_slot(ref);
   if (ref == 0) {
     start = 0;
     spacing = 1;

@@ -13,6 +13,12 @@
 
 namespace vk {
 
+// A scanner entry with a lag code: -(lagged_entry_base + slot), its lag
+// word beside it in the list.
+inline constexpr std::int32_t lagged_entry_base = 9000;
+inline bool is_lagged_entry(std::int32_t ref) { return ref <= -lagged_entry_base; }
+inline std::int32_t lagged_entry_slot(std::int32_t ref) { return -ref - lagged_entry_base; }
+
 enum var_type : int { vt_data = 1, vt_matrix = 2, vt_symmetric = 3, vt_triangle = 4, vt_char = 5 };
 
 // Slot (1 .. NVARS) of the variable named name, minus the result slot for a

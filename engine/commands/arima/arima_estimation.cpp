@@ -15,6 +15,7 @@
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
@@ -546,21 +547,20 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
   BJEPLT(e, emean, evar, 0, 0, 0, std::string(13, ' '), 5, run);
 
   // The published estimation: coefficients, covariance and fit.
-  est::estimation_result res;
-  res.command = run.cmd;
-  res.ncoef = k;
-  res.zz = n;
-  res.swt = n;
-  res.df = mdiv;
-  res.sse = S;
-  res.sst = sst;
-  res.seplot = sqrt(sig2);
-  res.xmaxl = XLSCOM.XMISS;
-  for (int t = 0; t < n; ++t) res.obs.push_back(run.rows[static_cast<std::size_t>(lost + t)]);
-  res.b = b;
-  res.v = packed;
-  res.y.assign(levels.begin() + lost, levels.end());
-  res.e = e;
+  const auto first = run.rows.begin() + lost;
+  est::estimation_result res =
+      est::result_of(run.cmd, k,
+                     {.n = static_cast<real>(n),
+                      .df = mdiv,
+                      .sse = S,
+                      .sst = sst,
+                      .seplot = sqrt(sig2),
+                      .llf = XLSCOM.XMISS,
+                      .b = b,
+                      .v = packed,
+                      .obs = std::vector<int>(first, first + n),
+                      .y = std::vector<real>(levels.begin() + lost, levels.end()),
+                      .e = e});
   res.common_fit = false;  // ARIMA prints and keeps its own fit statistics
   est::publish(std::move(res));
   INPCOM.LKOD = run.cmd;

@@ -132,15 +132,15 @@ bool list_entries(std::vector<entry>& out) {
   for (int k = 1; k <= SCNCOM.NF; ++k) {
     std::int32_t ref = VLIST(k);
     entry e;
-    if (ref < 0 && ref > -9000) {
+    if (ref < 0 && !is_lagged_entry(ref)) {
       e.result = -ref;
       e.label = std::string("   $") + ed::A(result_names[e.result - 1], 4);
       out.push_back(e);
       continue;
     }
     std::int64_t col = 0;
-    if (ref <= -9000) {
-      ref = -ref - 9000;
+    if (is_lagged_entry(ref)) {
+      ref = lagged_entry_slot(ref);
     } else if (ref > 2 * DATCOM.MAXVAR) {
       int c;
       ref = SPLITN(ref, c);

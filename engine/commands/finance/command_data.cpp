@@ -79,7 +79,7 @@ bool load_list(std::int64_t beg, std::int64_t end, const std::vector<std::int32_
 }
 
 std::string entry_name(std::int32_t ref, std::size_t width) {
-  std::int32_t v = ref <= -9000 ? -ref - 9000 : ref;
+  const std::int32_t v = is_lagged_entry(ref) ? lagged_entry_slot(ref) : ref;
   if (v <= 0 || v > DATCOM.NVARS) return std::string(width, ' ');
   std::string s(vname_of(v).substr(0, width));
   s.resize(width, ' ');

@@ -27,6 +27,7 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/estimation/sandwich.hpp"
 #include "engine/estimation/shared_options.hpp"
 #include "engine/expr/compiler.hpp"
@@ -1281,35 +1282,29 @@ void NLIN1(nl_run& r) {
     XLSCOM.SST = lfunc ? 0 : sy2 - sy * sy / zz;
     XLSCOM.SEPLOT = vk::sqrt(XLSCOM.SSE / zz);
     XLSCOM.ZZ = zz;
-    est::estimation_result res;
-    res.command = cmd_nlinear;
-    res.ncoef = K;
-    res.nobs = r.N;
-    res.zz = zz;
-    res.swt = zz;
-    res.df = zz - K;
-    res.sse = XLSCOM.SSE;
-    res.sst = XLSCOM.SST;
-    res.raw = XLSCOM.RAW;
-    res.seplot = XLSCOM.SEPLOT;
-    res.xmaxl = r.fvalue;
-    for (int k = 0; k < K; ++k) {
-      res.refs.push_back(est::constant_code());
-      res.lags.push_back(0);
-    }
-    res.refs.push_back(est::constant_code());
-    res.lags.push_back(0);
-    res.obs = r.rows;
-    res.names = r.names;
-    res.b = r.b;
-    res.v = r.v;
-    res.y = y;
-    res.e = e;
     const real sst = XLSCOM.SST, sse = XLSCOM.SSE;
-    res.xbar.assign(static_cast<std::size_t>(K) + 1, 0);
-    res.xvar.assign(static_cast<std::size_t>(K) + 1, 0);
-    res.xbar[static_cast<std::size_t>(K)] = sy / zz;
-    res.xvar[static_cast<std::size_t>(K)] = sst;
+    // Only the dependent variable has a mean: the coefficients are the
+    // model's own, named below.
+    std::vector<real> xbar(static_cast<std::size_t>(K) + 1, 0), xvar(xbar);
+    xbar[static_cast<std::size_t>(K)] = sy / zz;
+    xvar[static_cast<std::size_t>(K)] = sst;
+    est::estimation_result res = est::result_of(cmd_nlinear, K,
+                                                {.n = zz,
+                                                 .df = zz - K,
+                                                 .sse = sse,
+                                                 .sst = sst,
+                                                 .raw = XLSCOM.RAW,
+                                                 .seplot = XLSCOM.SEPLOT,
+                                                 .llf = r.fvalue,
+                                                 .b = r.b,
+                                                 .v = r.v,
+                                                 .xbar = std::move(xbar),
+                                                 .xvar = std::move(xvar),
+                                                 .obs = r.rows,
+                                                 .y = y,
+                                                 .e = e});
+    for (int k = 0; k <= K; ++k) est::name_entry(res, est::constant_code(), 0);
+    res.names = r.names;
     XLSCOM.XMAXL = r.fvalue;
     for (int k2 : {oc_ut, oc_mulsig, oc_anova, oc_dlag, oc_lm, oc_pcov, oc_pcor}) OLSCOM(k2) = F_;
     // The correlation matrix of the coefficients, once for the model.

@@ -13,6 +13,7 @@
 #include "engine/commands/optim/optim_common.hpp"
 #include "engine/commands/optim/qp_internal.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/parallel_work.hpp"
 #include "engine/core/records.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
@@ -37,7 +38,7 @@ bool ls_subset(int n, const vec& y, const vec& Z, const std::vector<int>& P, vec
       real sum = 0;
       for (int t = 0; t < n; ++t)
         sum += Z[at(t, P[std::size_t(i)], n)] * Z[at(t, P[std::size_t(j)], n)];
-      a[std::size_t(j) * std::size_t(j + 1) / 2 + std::size_t(i)] = sum;
+      a[packed_at(i + 1, j + 1)] = sum;
     }
     real sum = 0;
     for (int t = 0; t < n; ++t) sum += Z[at(t, P[std::size_t(j)], n)] * y[std::size_t(t)];
@@ -241,7 +242,7 @@ int QPNLMN(int n, int k, const vec& y, const vec& Z, vec& theta, const qp_state&
         const real di = 2 * theta[std::size_t(i)];
         real h = 0;
         for (int t = 0; t < n; ++t) h += Z[at(t, i, n)] * di * Z[at(t, j, n)] * dj;
-        H[std::size_t(j) * std::size_t(j + 1) / 2 + std::size_t(i)] = h;
+        H[packed_at(i + 1, j + 1)] = h;
       }
     }
     bool improved = false;
@@ -250,7 +251,7 @@ int QPNLMN(int n, int k, const vec& y, const vec& Z, vec& theta, const qp_state&
     while (mu < VK_R(1e20)) {
       vec a = H, step = g;
       for (int j = 0; j < k; ++j) {
-        real& d = a[std::size_t(j) * std::size_t(j + 1) / 2 + std::size_t(j)];
+        real& d = a[packed_at(j + 1, j + 1)];
         d += mu * (d + VK_R(1e-12));
       }
       int fault = 0;
@@ -310,7 +311,7 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
       // Packed U (A = U'U) by columns, 1/U(j,j) on the diagonal; L = U'.
       for (int j = 0; j < n; ++j)
         for (int i = 0; i <= j; ++i) {
-          const real u = packed[std::size_t(j) * std::size_t(j + 1) / 2 + std::size_t(i)];
+          const real u = packed[packed_at(i + 1, j + 1)];
           L[at(j, i, n)] = i == j ? 1 / u : u;
         }
     }
@@ -398,7 +399,7 @@ int QPSTEP(const qp_state& st, const vec& c, vec& Q, const vec& A, const vec& b,
           const int kp = member[std::size_t(p)] - 1;
           real s = 0;
           for (int j : P) s += A[at(kp, j, m)] * A[at(kq, j, m)];
-          a[std::size_t(q) * std::size_t(q + 1) / 2 + std::size_t(p)] = s;
+          a[packed_at(p + 1, q + 1)] = s;
         }
         real s = 0;
         for (int j : P) s += A[at(kq, j, m)] * grad[std::size_t(j)];

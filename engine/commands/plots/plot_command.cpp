@@ -12,6 +12,7 @@
 #include "engine/commands/plots/plots.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/data_matrix.hpp"
@@ -422,8 +423,7 @@ void confidence_command() {
                             "   STD. ERROR");
   auto invalid = [] { report_error(" ...ERROR..INVALID COEFFICIENTS OR OPTIONS", err_invalid); };
   auto packed = [&](int i, int j) {
-    if (i < j) std::swap(i, j);
-    const std::size_t at = static_cast<std::size_t>(i * (i + 1) / 2 + j);
+    const std::size_t at = packed_at(i + 1, j + 1);
     return at < est_r.v.size() ? est_r.v[at] : VK_R(0.0);
   };
   std::vector<coefficient> coefs;

@@ -41,9 +41,7 @@ bool inverse(const std::vector<real>& W, std::vector<real>& G, int K) {
   }
   for (int j = 1; j <= K; ++j)
     for (int i = 1; i <= K; ++i)
-      G[static_cast<std::size_t>((j - 1) * K + i - 1)] =
-          a[static_cast<std::size_t>(std::max(i, j)) * (std::max(i, j) - 1) / 2 + std::min(i, j) -
-            1];
+      G[static_cast<std::size_t>((j - 1) * K + i - 1)] = a[packed_at(i, j)];
   return true;
 }
 

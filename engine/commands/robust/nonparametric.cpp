@@ -18,6 +18,7 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/output/gnuplot_files.hpp"
 #include "engine/output/messages.hpp"
@@ -218,19 +219,16 @@ void smoother::finish(const std::vector<real>& y) {
     for (std::int64_t i = 1; i <= N_; ++i)
       for (std::int64_t j = 1; j <= N_; ++j) est::store(o_.smatrix, (i - 1) * N_ + j, L(i, j));
   if (oc(oc_rstat)) {
-    est::estimation_result r;
-    r.command = s_.cmd;
-    r.zz = static_cast<real>(N_);
-    r.df = static_cast<real>(N_);
-    r.obs = s_.obs;
-    r.y = y;
-    r.e = resid_;
-    for (int j = 1; j <= s_.nf; ++j) {
-      r.refs.push_back(VLIST(j));
-      r.lags.push_back(VLAG(j));
-    }
+    est::estimation_result r = est::result_of(s_.cmd, 0,
+                                              {.n = static_cast<real>(N_),
+                                               .swt = 0,
+                                               .df = static_cast<real>(N_),
+                                               .obs = s_.obs,
+                                               .y = y,
+                                               .e = resid_},
+                                              s_.nf);
     r.common_fit = false;  // the smoother's fit is reported above
-    est::publish(r);
+    est::publish(std::move(r));
     const est::residual_rows rows = est::rows_in_memory(y, resid_);
     OLSRES(rows, est::residual_statistics_of(rows, false, ESTINFO.ncoef - GENCOM.NR));
     est::withdraw();

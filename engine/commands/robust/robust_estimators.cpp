@@ -17,6 +17,7 @@
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/estimation/report/fit_report.hpp"
+#include "engine/estimation/result_filler.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/messages.hpp"
@@ -480,34 +481,29 @@ void estimator::finish(const std::vector<real>& b, std::vector<real> v, real c) 
   ADDCOM.KPRED = 0;
   ADDCOM.KRES = 0;
   set_result(rs_sig2, c);
-  est::estimation_result r;
-  r.command = s_.cmd;
-  r.ncoef = K_;
-  r.zz = zz_;
-  r.swt = zz_;
-  r.df = df_;
   // The printer's sum of squared errors is unweighted (the t passes keep
   // the weighted sum in sse_ for the scale).
   real sse = 0;
   for (real e : res_) sse += e * e;
-  r.sse = nu_passes_ ? sse : sse_;
-  r.sst = xvar_[static_cast<std::size_t>(K_)];
-  r.raw = r.sst + zz_ * xbar_[K_] * xbar_[K_];
-  r.seplot = seplot_;
-  r.xmaxl = xmaxl_;
+  const real sst = xvar_[static_cast<std::size_t>(K_)];
+  est::estimation_result r = est::result_of(s_.cmd, K_,
+                                            {.n = zz_,
+                                             .df = df_,
+                                             .sse = nu_passes_ ? sse : sse_,
+                                             .sst = sst,
+                                             .raw = sst + zz_ * xbar_[K_] * xbar_[K_],
+                                             .seplot = seplot_,
+                                             .llf = xmaxl_,
+                                             .b = b,
+                                             .v = std::move(v),
+                                             .xbar = xbar_,
+                                             .xvar = xvar_,
+                                             .obs = s_.obs,
+                                             .y = std::vector<real>(y_, y_ + N_),
+                                             .e = res_},
+                                            s_.nf);
   r.variance = c;
   r.gnuplot_names = n_output;
-  for (int j = 1; j <= s_.nf; ++j) {
-    r.refs.push_back(VLIST(j));
-    r.lags.push_back(VLAG(j));
-  }
-  r.obs = s_.obs;
-  r.b = b;
-  r.v = v;
-  r.y.assign(y_, y_ + N_);
-  r.e = res_;
-  r.xbar = xbar_;
-  r.xvar = xvar_;
   r.rsquare = false;
   XLSCOM.XMAXL = xmaxl_;
   est::publish(std::move(r));

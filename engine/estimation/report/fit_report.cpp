@@ -304,7 +304,7 @@ void lagged_coefficient_tests(const estimation_result& r) {
     real sum = 0, wsum = 0, var = 0;
     for (int j = h; j <= e; ++j) {
       sum += b[j - 1];
-      wsum += (r.lags[j - 1] % 10000) * b[j - 1];
+      wsum += est::split_lag_word(r.lags[j - 1]).lag * b[j - 1];
       for (int k = h; k <= e; ++k) var += Vu(j, k);
     }
     const real se = var > 0 ? sqrt(var) : 0;
@@ -320,8 +320,8 @@ void lagged_coefficient_tests(const estimation_result& r) {
       std::vector<real> sub(static_cast<std::size_t>(m) * (m + 1) / 2);
       for (int j = 1; j <= m; ++j)
         for (int i = 1; i <= j; ++i) sub[packed_at(i, j)] = Vu(h + i - 1, h + j - 1);
-      const int lagword = r.lags[e - 1];
-      const int deg = (lagword / 10000) % 1000, endc = lagword / 10000000;
+      const est::lag_word lagword = est::split_lag_word(r.lags[e - 1]);
+      const int deg = lagword.degree, endc = lagword.end;
       const int d = deg > 0 ? deg : m - 1;
       q = endc == 0 ? d + 1 : endc == 3 ? d - 1 : d;
       int fault = 0;

@@ -108,6 +108,7 @@ TEST(Scanner, Errors) {
       {"OLSQ Y (X1 / RSTAT", 1016}, {"OLSQ Y (X1 (X2))", 1016},  // groups do not nest
       {"OLSQ Y X1)", 1016},                                      // ")" without "("
       {"OLSQ Y X1(1000)", 1016},                                 // lag above 999
+      {"OLSQ Y X1(1,1,214)", 1016},  // end condition past what the lag word holds
   };
   for (const auto& r : rows) {
     test::fresh_run();
