@@ -31,6 +31,31 @@ bool plain(const std::string& text, std::initializer_list<item> items) {
 
 bool same_bits(vk::real a, vk::real b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Reads each text as a one-number record and counts those whose value is not
+// the C library's conversion of the same text (D exponents as e), reporting
+// the first five.
+std::size_t unlike_the_c_library(const std::vector<std::string>& texts) {
+  std::size_t differ = 0;
+  for (const auto& text : texts) {
+    vk::real got = sentinel;
+    std::string for_c = text;
+    for (char& c : for_c)
+      if (c == 'D' || c == 'd') c = 'e';
+    if (!plain(text, {item(got)})) {
+      ADD_FAILURE() << "not read: " << text;
+      ++differ;
+      continue;
+    }
+#if VK_QUAD
+    const vk::real want = strtoflt128(for_c.c_str(), nullptr);
+#else
+    const vk::real want = std::strtod(for_c.c_str(), nullptr);
+#endif
+    if (!same_bits(got, want) && differ++ < 5) ADD_FAILURE() << text;
+  }
+  return differ;
+}
+
 TEST(PlainListRecord, GivesTheGeneralReadersValues) {
   const std::string hundred_digits = "0." + std::string(99, '3') + "7E-5";
   struct case_t {
@@ -82,30 +107,20 @@ TEST(PlainListRecord, RoundsAsTheCLibraryDoesOnRandomNumbers) {
     for (std::size_t i = 0; i < n; ++i) d += char('0' + rng() % 10);
     return d;
   };
-  std::size_t differ = 0;
+  std::vector<std::string> texts;
   for (int k = 0; k < 20000; ++k) {
     std::string text = rng() % 2 ? "-" : "";
     const std::size_t n = 1 + rng() % 40, point = rng() % (n + 1);
     const std::string d = digits(n);
     text += d.substr(0, point) + (rng() % 3 ? "." : "") + d.substr(point);
     if (point == n && text.back() != '.' && rng() % 2) text += ".";
-    std::string for_c = text;
     if (rng() % 2) {
       const int e = int(rng() % 700) - 350 + (rng() % 8 == 0 ? int(rng() % 9000) - 4500 : 0);
-      const char letter = "EeDd"[rng() % 4];
-      text += letter + std::to_string(e);
-      for_c += "e" + std::to_string(e);
+      text += "EeDd"[rng() % 4] + std::to_string(e);
     }
-    vk::real got = sentinel;
-    ASSERT_TRUE(plain(text, {item(got)})) << text;
-#if VK_QUAD
-    const vk::real want = strtoflt128(for_c.c_str(), nullptr);
-#else
-    const vk::real want = std::strtod(for_c.c_str(), nullptr);
-#endif
-    if (!same_bits(got, want) && differ++ < 5) ADD_FAILURE() << text;
+    texts.push_back(text);
   }
-  EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(unlike_the_c_library(texts), 0u);
 }
 
 TEST(PlainListRecord, ShortNumbersRoundAsTheCLibraryDoes) {
@@ -155,21 +170,7 @@ TEST(PlainListRecord, ShortNumbersRoundAsTheCLibraryDoes) {
     if (rng() % 2) t += "e" + std::to_string(int(rng() % 141) - 70);
     texts.push_back(t);
   }
-  std::size_t differ = 0;
-  for (const auto& text : texts) {
-    vk::real got = sentinel;
-    std::string for_c = text;
-    for (char& c : for_c)
-      if (c == 'D') c = 'e';
-    ASSERT_TRUE(plain(text, {item(got)})) << text;
-#if VK_QUAD
-    const vk::real want = strtoflt128(for_c.c_str(), nullptr);
-#else
-    const vk::real want = std::strtod(for_c.c_str(), nullptr);
-#endif
-    if (!same_bits(got, want) && differ++ < 5) ADD_FAILURE() << text;
-  }
-  EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(unlike_the_c_library(texts), 0u);
 }
 
 TEST(PlainListRecord, LeavesOtherRecordsUntouched) {
