@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/real.hpp"
@@ -72,10 +74,10 @@ class data_matrix {
   // streamed matrix fills the block from the variables.
   int LOADZ();
   // The current block, leading dimension block_rows().
-  const real* data() const { return buf_.data(); }
-  real* data() { return buf_.data(); }
+  const real* data() const { return block_ ? block_.get() : buf_.data(); }
+  real* data() { return block_ ? block_.get() : buf_.data(); }
   real at(std::int64_t i, std::int64_t j) const {
-    return buf_[static_cast<std::size_t>((j - 1) * block_rows_ + (i - 1))];
+    return data()[static_cast<std::size_t>((j - 1) * block_rows_ + (i - 1))];
   }
   // The whole matrix when it is in memory.
   std::vector<real>& memory() { return buf_; }
@@ -98,12 +100,18 @@ class data_matrix {
   int blocks_ = 0, current_ = 0;
   int unit_ = 0;
   std::vector<real> buf_;
+  // The block buffer of a matrix on the scratch file: every value of it is
+  // written before it is used (filled, or read from a record), so it is
+  // never cleared.
+  std::unique_ptr<real[]> block_;
+  std::size_t block_size_ = 0;
   // A streamed matrix: its columns and observations, and whether the
   // triangular variables load as zeros.
   bool streamed_ = false, zero_ = false;
   std::vector<list_ref> src_;
   const std::vector<int>* obs_ = nullptr;
 
+  std::span<real> block() { return {data(), block_ ? block_size_ : buf_.size()}; }
   // Rows first+1..first+n of the columns into the buffer.
   void fill(const std::vector<list_ref>& cols, const int* obs, std::int64_t n, bool zero);
 };

@@ -309,7 +309,7 @@ ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol,
 }
 
 void AVES(data_matrix& X, int ncols, std::vector<real>& xbar, std::vector<real>& xvar,
-          const std::vector<real>& w) {
+          const std::vector<real>& w, std::vector<real>* keep, int keep_col) {
   trace_if("AVES");
   xbar.assign(static_cast<std::size_t>(ncols), 0);
   xvar.assign(static_cast<std::size_t>(ncols), 0);
@@ -318,6 +318,10 @@ void AVES(data_matrix& X, int ncols, std::vector<real>& xbar, std::vector<real>&
   real wsum = 0;
   X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
     const std::int64_t ld = blk.block_rows();
+    if (keep) {
+      const real* c = blk.data() + (keep_col - 1) * ld;
+      std::copy(c, c + n, keep->begin() + (first - 1));
+    }
     real wb = 0;
     for (std::int64_t i = 0; i < n; ++i)
       wb += w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)];
@@ -349,7 +353,6 @@ real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::v
   // Blocked data leave their observed values and residuals on "VOSK_3", one
   // record a block: the block's rows of y, then of e.
   const int unit = X.blocked() ? open_scratch(IOCOM.L3, "VOSK_3", vosk3_spare_unit) : 0;
-  std::vector<real> rec;
   X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
     const std::int64_t ld = blk.block_rows();
     const real* d = blk.data();
@@ -363,9 +366,9 @@ real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::v
       sse += e[at] * e[at];
     }
     if (unit != 0) {
-      rec.assign(y.begin() + first - 1, y.begin() + first - 1 + n);
-      rec.insert(rec.end(), e.begin() + first - 1, e.begin() + first - 1 + n);
-      rt::write_real_record(unit, rec);
+      const std::size_t at = static_cast<std::size_t>(first - 1), len = static_cast<std::size_t>(n);
+      rt::write_real_record(unit, std::span<const real>(y.data() + at, len),
+                            std::span<const real>(e.data() + at, len));
     }
   });
   if (unit != 0) {

@@ -62,8 +62,10 @@ ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol,
 
 // AVES: means and sums of squared deviations from the means of the first
 // ncols columns of X, block by block (weights w per row when not empty).
+// With keep set, column keep_col's values are copied into *keep on the same
+// pass (one visit of each block of a blocked matrix instead of two).
 void AVES(data_matrix& X, int ncols, std::vector<real>& xbar, std::vector<real>& xvar,
-          const std::vector<real>& w = {});
+          const std::vector<real>& w = {}, std::vector<real>* keep = nullptr, int keep_col = 0);
 
 // YHATS: observed values y (column ycol) and residuals e = y - sum b_j x_j
 // over the columns xcols, for every row of X; returns the sum of squared

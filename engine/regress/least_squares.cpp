@@ -839,7 +839,9 @@ void ols_run::weigh_rows() {
   xbar.assign(nf + 1, 0);
   xvar.assign(nf + 1, 0);
   if (blocked) {
-    est::AVES(dm, nf, xbar, xvar);
+    // The dependent column is kept on the same pass over the scratch file.
+    yobs.assign(nob, 0);
+    est::AVES(dm, nf, xbar, xvar, {}, &yobs, nf);
     xbar.resize(nf + 1, 0);
     xvar.resize(nf + 1, 0);
   }
@@ -887,13 +889,10 @@ void ols_run::weigh_rows() {
     xbar[j - 1] = m;
     xvar[j - 1] = d;
   }
-  if (!streamed) yobs.assign(nob, 0);
-  if (blocked)
-    dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
-      for (std::int64_t i = 1; i <= n; ++i) yobs[first + i - 2] = blk.at(i, nf);
-    });
-  else if (!streamed)
+  if (!streamed && !blocked) {
+    yobs.assign(nob, 0);
     for (int i = 1; i <= nob; ++i) yobs[i - 1] = Xat(i, nf);
+  }
   if (wslot > 0) {
     if (sw(s_normaliz)) {
       real ratio = swt / zz;
