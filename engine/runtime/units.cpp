@@ -381,9 +381,15 @@ int write_binary_record(unit_state& u, std::string_view head, std::string_view t
   unsigned char mark[4];
   put_le32(mark, static_cast<std::uint32_t>(head.size() + tail.size()));
   if (std::fwrite(mark, 1, 4, u.stream) != 4) return noted(u, err_system);
+  // Large payloads go to the system a megabyte at a time: on a new file
+  // the kernel takes a run of small writes markedly faster than one write
+  // of tens of megabytes.
+  constexpr std::size_t piece_bytes = std::size_t(1) << 20;
   for (std::string_view piece : {head, tail})
-    if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), u.stream) != piece.size())
-      return noted(u, err_system);
+    for (std::size_t at = 0; at < piece.size(); at += piece_bytes) {
+      const std::size_t n = std::min(piece_bytes, piece.size() - at);
+      if (std::fwrite(piece.data() + at, 1, n, u.stream) != n) return noted(u, err_system);
+    }
   if (std::fwrite(mark, 1, 4, u.stream) != 4) return noted(u, err_system);
   if (u.flush_each && std::fflush(u.stream) != 0) return noted(u, err_system);
   return io_ok;
