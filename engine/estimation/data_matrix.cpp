@@ -160,7 +160,7 @@ void data_matrix::adopt(std::vector<real>&& values, std::int64_t rows, std::int6
 }
 
 bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<int>& obs,
-                         std::int64_t room, std::int64_t ld) {
+                         std::int64_t room, std::int64_t ld, const block_visit& on_block) {
   trace_if("LOADTT");
   streamed_ = false;
   rows_ = static_cast<std::int64_t>(obs.size());
@@ -222,6 +222,7 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
       }
       dump_rows(data(), n, cols_, block_rows_, 6);
     }
+    if (on_block) on_block(*this, first + 1, n);
     if (blocked()) {
       if (rt::write_real_record(unit_, block()) != rt::io_ok) {
         print_line(" ...ERROR..SCRATCH FILE VOSK_2 CANNOT BE WRITTEN");

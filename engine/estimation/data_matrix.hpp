@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -45,8 +46,12 @@ class data_matrix {
   // the caller has space for (0 or less: all). False, with the error flag
   // set, when the scratch file cannot be written. In memory the matrix gets
   // a leading dimension of at least ld rows (rows past the data hold 0).
+  // Each block filled is shown to on_block (the matrix, its first row
+  // (1-based) and its rows) before it goes to the scratch file, so that a
+  // pass over the rows needs no reading back.
+  using block_visit = std::function<void(const data_matrix&, std::int64_t, std::int64_t)>;
   bool LOADTT(const std::vector<list_ref>& cols, const std::vector<int>& obs, std::int64_t room,
-              std::int64_t ld = 0);
+              std::int64_t ld = 0, const block_visit& on_block = {});
   // Builds the matrix from values already at hand (rows x cols, leading
   // dimension rows), in memory.
   void adopt(std::vector<real>&& values, std::int64_t rows, std::int64_t cols);
