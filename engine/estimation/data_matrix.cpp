@@ -1,6 +1,10 @@
 #include "engine/estimation/data_matrix.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <span>
 
 #include "engine/core/edit_format.hpp"
@@ -19,6 +23,9 @@
 #include "engine/session/variables.hpp"
 
 namespace vk::est {
+
+void data_matrix::block_free::operator()(real* p) const { std::free(p); }
+
 namespace {
 
 // XXIT codes of a failed read of the scratch file.
@@ -176,7 +183,15 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
     // Each block fills every row of every column (the short last one clears
     // the rows past its data below), so the buffer starts uncleared.
     block_size_ = static_cast<std::size_t>(block_rows_ * cols_);
-    block_.reset(new real[block_size_]);
+    // In 2 MB pages where the system gives them on request: a block runs to
+    // hundreds of megabytes, and touching it page by page costs more than
+    // filling it.
+    constexpr std::size_t huge_page = std::size_t(2) << 20;
+    const std::size_t bytes = (block_size_ * sizeof(real) + huge_page - 1) / huge_page * huge_page;
+    void* p = std::aligned_alloc(huge_page, bytes);
+    if (!p) throw std::bad_alloc();
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+    block_.reset(static_cast<real*>(p));
     buf_.clear();
     buf_.shrink_to_fit();
   } else {

@@ -108,7 +108,10 @@ class data_matrix {
   // The block buffer of a matrix on the scratch file: every value of it is
   // written before it is used (filled, or read from a record), so it is
   // never cleared.
-  std::unique_ptr<real[]> block_;
+  struct block_free {
+    void operator()(real* p) const;
+  };
+  std::unique_ptr<real[], block_free> block_;
   std::size_t block_size_ = 0;
   // A streamed matrix: its columns and observations, and whether the
   // triangular variables load as zeros.
