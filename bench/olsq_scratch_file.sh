@@ -5,9 +5,10 @@
 # (default 1,000,000), through the binary64 engine on one thread. Prints the
 # CPU and wall time and peak memory of READ alone, READ + OLSQ in memory and
 # READ + OLSQ in blocks, the time OLSQ adds on each road and their ratio,
-# and checks that both roads print the same listing. Never a test.
+# and checks that both roads print the same listing; each figure is the median
+# of REPS runs (default 5). Never a test.
 #
-#   bench/olsq_scratch_file.sh BUILD_DIR [ROWS] [PAR_MEMORY] [PAR_BLOCKS]
+#   [REPS=5] bench/olsq_scratch_file.sh BUILD_DIR [ROWS] [PAR_MEMORY] [PAR_BLOCKS]
 #
 # PAR is the work-array size in KB; the defaults suit 1,000,000 rows (the
 # data take 88 MB, the matrix on the scratch file as much again). For 10,000,000 rows:
@@ -46,14 +47,27 @@ run() {
   read -r user sys wall peak < "$work/$1.time"
   echo "$1 $(echo "$user + $sys" | bc) $wall $peak"
 }
+# median of the numbers on stdin
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 printf '%-8s %8s %8s %10s\n' run "cpu s" "wall s" "peak KB"
 declare -A cpu
-for job in "read read $par_mem" "memory olsq $par_mem" "blocks olsq $par_blk"; do
-  read -r name script par <<< "$job"
-  echo "{script} out.lst PAR=$par" > "$work/$script.cmd"
-  read -r n c w p <<< "$(run "$name" "$script")"
+# The three runs in turn, REPS times (default 5): the medians are printed.
+cp "$work/olsq.vka" "$work/olsqb.vka"
+echo "{script} out.lst PAR=$par_mem" > "$work/read.cmd"
+echo "{script} out.lst PAR=$par_mem" > "$work/olsq.cmd"
+echo "{script} out.lst PAR=$par_blk" > "$work/olsqb.cmd"
+for ((rep = 0; rep < ${REPS:-5}; ++rep)); do
+  for job in "read read" "memory olsq" "blocks olsqb"; do
+    read -r name script <<< "$job"
+    run "$name" "$script" >> "$work/$name.runs"
+  done
+done
+for name in read memory blocks; do
+  c=$(awk '{print $2}' "$work/$name.runs" | median)
+  w=$(awk '{print $3}' "$work/$name.runs" | median)
+  p=$(awk '{print $4}' "$work/$name.runs" | median)
   cpu[$name]=$c
-  printf '%-8s %8s %8s %10s\n' "$n" "$c" "$w" "$p"
+  printf '%-8s %8s %8s %10s\n' "$name" "$c" "$w" "$p"
 done
 grep -q "\.\.\.ERROR" "$work/blocks.lst" && echo "the blocked run reported an error" >&2
 mem=$(echo "${cpu[memory]} - ${cpu[read]}" | bc)

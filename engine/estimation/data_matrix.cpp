@@ -1,6 +1,10 @@
 #include "engine/estimation/data_matrix.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <span>
 
 #include "engine/core/edit_format.hpp"
@@ -19,6 +23,9 @@
 #include "engine/session/variables.hpp"
 
 namespace vk::est {
+
+void data_matrix::block_free::operator()(real* p) const { std::free(p); }
+
 namespace {
 
 // XXIT codes of a failed read of the scratch file.
@@ -88,7 +95,7 @@ void data_matrix::fill(const std::vector<list_ref>& cols, const int* o, std::int
                        bool zero_all) {
   for (std::int64_t j = 0; j < cols_; ++j) {
     const list_ref& r = cols[static_cast<std::size_t>(j)];
-    real* col = buf_.data() + j * block_rows_;
+    real* col = data() + j * block_rows_;
     if (r.is_constant()) {
       std::fill(col, col + n, VK_R(1.0));
       continue;
@@ -126,6 +133,7 @@ void data_matrix::stream(const std::vector<list_ref>& cols, const std::vector<in
   block_rows_ = std::min(stream_rows, std::max<std::int64_t>(rows_, 1));
   blocks_ = std::max(1, static_cast<int>((rows_ + block_rows_ - 1) / block_rows_));
   buf_.assign(static_cast<std::size_t>(block_rows_ * cols_), 0);
+  block_.reset();
   unit_ = 0;
   current_ = 0;
   streamed_ = true;
@@ -154,11 +162,12 @@ void data_matrix::adopt(std::vector<real>&& values, std::int64_t rows, std::int6
   blocks_ = 1;
   current_ = 1;
   streamed_ = false;
+  block_.reset();
   buf_ = std::move(values);
 }
 
 bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<int>& obs,
-                         std::int64_t room, std::int64_t ld) {
+                         std::int64_t room, std::int64_t ld, const block_visit& on_block) {
   trace_if("LOADTT");
   streamed_ = false;
   rows_ = static_cast<std::int64_t>(obs.size());
@@ -167,8 +176,27 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
   blocks_ = static_cast<int>((rows_ + block_rows_ - 1) / block_rows_);
   if (blocks_ < 1) blocks_ = 1;
   if (blocks_ == 1 && ld > block_rows_) block_rows_ = ld;
-  buf_.assign(static_cast<std::size_t>(block_rows_ * cols_), 0);
+  block_.reset();
+  block_size_ = 0;
   unit_ = 0;
+  if (blocked()) {
+    // Each block fills every row of every column (the short last one clears
+    // the rows past its data below), so the buffer starts uncleared.
+    block_size_ = static_cast<std::size_t>(block_rows_ * cols_);
+    // In 2 MB pages where the system gives them on request: a block runs to
+    // hundreds of megabytes, and touching it page by page costs more than
+    // filling it.
+    constexpr std::size_t huge_page = std::size_t(2) << 20;
+    const std::size_t bytes = (block_size_ * sizeof(real) + huge_page - 1) / huge_page * huge_page;
+    void* p = std::aligned_alloc(huge_page, bytes);
+    if (!p) throw std::bad_alloc();
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+    block_.reset(static_cast<real*>(p));
+    buf_.clear();
+    buf_.shrink_to_fit();
+  } else {
+    buf_.assign(static_cast<std::size_t>(block_rows_ * cols_), 0);
+  }
   if (blocked()) {
     unit_ = open_scratch(IOCOM.L2, "VOSK_2", vosk2_spare_unit);
     if (unit_ == 0) {
@@ -185,12 +213,12 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
     // left from the block before, which go back to 0.
     if (blocked() && n < block_rows_)
       for (std::int64_t j = 0; j < cols_; ++j) {
-        real* col = buf_.data() + j * block_rows_;
+        real* col = data() + j * block_rows_;
         std::fill(col + n, col + block_rows_, VK_R(0.0));
       }
     fill(cols, obs.data() + first, n, zero);
     for (std::int64_t j = 0; j < cols_ && warn; ++j) {
-      const real* col = buf_.data() + j * block_rows_;
+      const real* col = data() + j * block_rows_;
       const int* o = obs.data() + first;
       for (std::int64_t i = 0; i < n; ++i)
         if (col[i] == XLSCOM.XMISS)
@@ -207,10 +235,11 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
           line.clear();
         }
       }
-      dump_rows(buf_.data(), n, cols_, block_rows_, 6);
+      dump_rows(data(), n, cols_, block_rows_, 6);
     }
+    if (on_block) on_block(*this, first + 1, n);
     if (blocked()) {
-      if (rt::write_real_record(unit_, buf_) != rt::io_ok) {
+      if (rt::write_real_record(unit_, block()) != rt::io_ok) {
         print_line(" ...ERROR..SCRATCH FILE VOSK_2 CANNOT BE WRITTEN");
         OCOM.ODONT = T_;
         return false;
@@ -236,10 +265,10 @@ int data_matrix::LOADZ() {
   }
   trace_if("LOADZ");
   if (!blocked()) return 1;
-  int rc = rt::read_real_record(unit_, buf_);
+  int rc = rt::read_real_record(unit_, block());
   if (rc == rt::io_end) {
     rt::rewind(unit_);
-    rc = rt::read_real_record(unit_, buf_);
+    rc = rt::read_real_record(unit_, block());
     if (rc == rt::io_end) XXIT(stop_empty_file);
     current_ = 0;
   }

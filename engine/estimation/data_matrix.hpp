@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/real.hpp"
@@ -43,8 +46,12 @@ class data_matrix {
   // the caller has space for (0 or less: all). False, with the error flag
   // set, when the scratch file cannot be written. In memory the matrix gets
   // a leading dimension of at least ld rows (rows past the data hold 0).
+  // Each block filled is shown to on_block (the matrix, its first row
+  // (1-based) and its rows) before it goes to the scratch file, so that a
+  // pass over the rows needs no reading back.
+  using block_visit = std::function<void(const data_matrix&, std::int64_t, std::int64_t)>;
   bool LOADTT(const std::vector<list_ref>& cols, const std::vector<int>& obs, std::int64_t room,
-              std::int64_t ld = 0);
+              std::int64_t ld = 0, const block_visit& on_block = {});
   // Builds the matrix from values already at hand (rows x cols, leading
   // dimension rows), in memory.
   void adopt(std::vector<real>&& values, std::int64_t rows, std::int64_t cols);
@@ -72,10 +79,10 @@ class data_matrix {
   // streamed matrix fills the block from the variables.
   int LOADZ();
   // The current block, leading dimension block_rows().
-  const real* data() const { return buf_.data(); }
-  real* data() { return buf_.data(); }
+  const real* data() const { return block_ ? block_.get() : buf_.data(); }
+  real* data() { return block_ ? block_.get() : buf_.data(); }
   real at(std::int64_t i, std::int64_t j) const {
-    return buf_[static_cast<std::size_t>((j - 1) * block_rows_ + (i - 1))];
+    return data()[static_cast<std::size_t>((j - 1) * block_rows_ + (i - 1))];
   }
   // The whole matrix when it is in memory.
   std::vector<real>& memory() { return buf_; }
@@ -98,12 +105,21 @@ class data_matrix {
   int blocks_ = 0, current_ = 0;
   int unit_ = 0;
   std::vector<real> buf_;
+  // The block buffer of a matrix on the scratch file: every value of it is
+  // written before it is used (filled, or read from a record), so it is
+  // never cleared.
+  struct block_free {
+    void operator()(real* p) const;
+  };
+  std::unique_ptr<real[], block_free> block_;
+  std::size_t block_size_ = 0;
   // A streamed matrix: its columns and observations, and whether the
   // triangular variables load as zeros.
   bool streamed_ = false, zero_ = false;
   std::vector<list_ref> src_;
   const std::vector<int>* obs_ = nullptr;
 
+  std::span<real> block() { return {data(), block_ ? block_size_ : buf_.size()}; }
   // Rows first+1..first+n of the columns into the buffer.
   void fill(const std::vector<list_ref>& cols, const int* obs, std::int64_t n, bool zero);
 };

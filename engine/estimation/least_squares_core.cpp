@@ -308,36 +308,40 @@ ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol,
   return fit;
 }
 
+void column_moments::add(const data_matrix& blk, std::int64_t first, std::int64_t n,
+                         const std::vector<real>& w) {
+  const std::int64_t ld = blk.block_rows();
+  real wb = 0;
+  for (std::int64_t i = 0; i < n; ++i)
+    wb += w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)];
+  if (wb == 0) return;
+  for (std::size_t j = 0; j < xbar.size(); ++j) {
+    const real* c = blk.data() + static_cast<std::int64_t>(j) * ld;
+    real s = 0;
+    for (std::int64_t i = 0; i < n; ++i)
+      s += (w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)]) * c[i];
+    const real m = s / wb;
+    real d = 0;
+    for (std::int64_t i = 0; i < n; ++i)
+      d += (w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)]) * (c[i] - m) * (c[i] - m);
+    const real delta = m - xbar[j];
+    const real tot = wsum + wb;
+    xvar[j] += d + delta * delta * wsum * wb / tot;
+    xbar[j] += delta * wb / tot;
+  }
+  wsum += wb;
+}
+
 void AVES(data_matrix& X, int ncols, std::vector<real>& xbar, std::vector<real>& xvar,
           const std::vector<real>& w) {
   trace_if("AVES");
-  xbar.assign(static_cast<std::size_t>(ncols), 0);
-  xvar.assign(static_cast<std::size_t>(ncols), 0);
   // Blocks are combined by the pairwise update of means and deviation sums,
   // so a blocked matrix gives the values of one pass over all rows.
-  real wsum = 0;
-  X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
-    const std::int64_t ld = blk.block_rows();
-    real wb = 0;
-    for (std::int64_t i = 0; i < n; ++i)
-      wb += w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)];
-    if (wb == 0) return;
-    for (int j = 0; j < ncols; ++j) {
-      const real* c = blk.data() + j * ld;
-      real s = 0;
-      for (std::int64_t i = 0; i < n; ++i)
-        s += (w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)]) * c[i];
-      const real m = s / wb;
-      real d = 0;
-      for (std::int64_t i = 0; i < n; ++i)
-        d += (w.empty() ? 1 : w[static_cast<std::size_t>(first - 1 + i)]) * (c[i] - m) * (c[i] - m);
-      const real delta = m - xbar[static_cast<std::size_t>(j)];
-      const real tot = wsum + wb;
-      xvar[static_cast<std::size_t>(j)] += d + delta * delta * wsum * wb / tot;
-      xbar[static_cast<std::size_t>(j)] += delta * wb / tot;
-    }
-    wsum += wb;
-  });
+  column_moments m(ncols);
+  X.for_each_block(
+      [&](data_matrix& blk, std::int64_t first, std::int64_t n) { m.add(blk, first, n, w); });
+  xbar = std::move(m.xbar);
+  xvar = std::move(m.xvar);
 }
 
 real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::vector<real>& b,
@@ -349,7 +353,6 @@ real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::v
   // Blocked data leave their observed values and residuals on "VOSK_3", one
   // record a block: the block's rows of y, then of e.
   const int unit = X.blocked() ? open_scratch(IOCOM.L3, "VOSK_3", vosk3_spare_unit) : 0;
-  std::vector<real> rec;
   X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
     const std::int64_t ld = blk.block_rows();
     const real* d = blk.data();
@@ -363,9 +366,9 @@ real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::v
       sse += e[at] * e[at];
     }
     if (unit != 0) {
-      rec.assign(y.begin() + first - 1, y.begin() + first - 1 + n);
-      rec.insert(rec.end(), e.begin() + first - 1, e.begin() + first - 1 + n);
-      rt::write_real_record(unit, rec);
+      const std::size_t at = static_cast<std::size_t>(first - 1), len = static_cast<std::size_t>(n);
+      rt::write_real_record(unit, std::span<const real>(y.data() + at, len),
+                            std::span<const real>(e.data() + at, len));
     }
   });
   if (unit != 0) {

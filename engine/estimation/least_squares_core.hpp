@@ -65,6 +65,18 @@ ls_fit LSREG_normal(data_matrix& X, const std::vector<int>& xcols, int ycol,
 void AVES(data_matrix& X, int ncols, std::vector<real>& xbar, std::vector<real>& xvar,
           const std::vector<real>& w = {});
 
+// The step of AVES for one block (rows first..first+n-1 of the matrix, in
+// the block's buffer), for a caller that has the blocks in hand already:
+// blocks added in order give AVES's values bit for bit.
+struct column_moments {
+  std::vector<real> xbar, xvar;
+  real wsum = 0;
+  explicit column_moments(int ncols)
+      : xbar(static_cast<std::size_t>(ncols), 0), xvar(static_cast<std::size_t>(ncols), 0) {}
+  void add(const data_matrix& blk, std::int64_t first, std::int64_t n,
+           const std::vector<real>& w = {});
+};
+
 // YHATS: observed values y (column ycol) and residuals e = y - sum b_j x_j
 // over the columns xcols, for every row of X; returns the sum of squared
 // residuals.

@@ -283,6 +283,8 @@ struct ols_run {
   // plain fit reads its rows from the variables, a block at a time, and the
   // matrix is built only if the folding solve does not settle the fit.
   bool blocked = false, streamed = false;
+  // The means and deviation sums of a blocked matrix's columns.
+  est::column_moments moments{0};
   est::estimation_info::complex_list pairs;  // IMLS: the list of pairs, for FCAST
   std::vector<real> X, w, xbar, xvar, yobs;
   real zz = 0, swt = 0;
@@ -733,9 +735,21 @@ bool ols_run::load_data() {
                nob > rotation_rows && !sw(s_pilags) && !sw(s_hetcov) && !sw(s_recursiv) &&
                !sw(s_influenc) && !sw(s_dfbetas) && !given(n_hatdiag) && !sw(shared_opt::s_dump) &&
                !on(OSCOM.ODMMP) && !(on(OSCOM.OSMISS) && on(OSCOM.OMSWRN));
+    // Blocks on their way to the scratch file give the means and the
+    // dependent column, which then need no pass over the file.
+    est::data_matrix::block_visit visit;
+    if (room > 0 && room < static_cast<std::int64_t>(rows.size())) {
+      moments = est::column_moments(nf);
+      yobs.assign(rows.size(), 0);
+      visit = [this](const est::data_matrix& blk, std::int64_t first, std::int64_t n) {
+        moments.add(blk, first, n);
+        const real* y = blk.data() + (nf - 1) * blk.block_rows();
+        std::copy(y, y + n, yobs.begin() + (first - 1));
+      };
+    }
     if (streamed) {
       dm.stream(load, rows);
-    } else if (!dm.LOADTT(load, rows, room, nob + 1)) {
+    } else if (!dm.LOADTT(load, rows, room, nob + 1, visit)) {
       ADDCOM.KWT = 0;
       return false;
     }
@@ -835,7 +849,9 @@ void ols_run::weigh_rows() {
   xbar.assign(nf + 1, 0);
   xvar.assign(nf + 1, 0);
   if (blocked) {
-    est::AVES(dm, nf, xbar, xvar);
+    // Taken while the blocks were written.
+    xbar = std::move(moments.xbar);
+    xvar = std::move(moments.xvar);
     xbar.resize(nf + 1, 0);
     xvar.resize(nf + 1, 0);
   }
@@ -883,13 +899,10 @@ void ols_run::weigh_rows() {
     xbar[j - 1] = m;
     xvar[j - 1] = d;
   }
-  if (!streamed) yobs.assign(nob, 0);
-  if (blocked)
-    dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
-      for (std::int64_t i = 1; i <= n; ++i) yobs[first + i - 2] = blk.at(i, nf);
-    });
-  else if (!streamed)
+  if (!streamed && !blocked) {
+    yobs.assign(nob, 0);
     for (int i = 1; i <= nob; ++i) yobs[i - 1] = Xat(i, nf);
+  }
   if (wslot > 0) {
     if (sw(s_normaliz)) {
       real ratio = swt / zz;

@@ -12,6 +12,9 @@ namespace vk::rt {
 
 // Writes values as one record.
 int write_real_record(int unit, std::span<const vk::real> values);
+// Writes first, then second, as one record (the record of the two arrays
+// joined, without joining them in memory).
+int write_real_record(int unit, std::span<const vk::real> first, std::span<const vk::real> second);
 // Reads the next record into values (a longer record's rest is skipped; a
 // shorter one is consumed and gives err_record_overflow, as read_unformatted
 // does).

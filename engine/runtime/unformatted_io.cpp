@@ -149,6 +149,20 @@ int write_real_record(int unit, std::span<const vk::real> values) {
   }
 }
 
+int write_real_record(int unit, std::span<const vk::real> first, std::span<const vk::real> second) {
+  try {
+    int rc;
+    detail::unit_state* u = detail::find_unit(unit, rc);
+    if (!u) return rc;
+    if (u->formatted) return err_wrong_form;
+    return detail::write_binary_record(
+        *u, std::string_view(reinterpret_cast<const char*>(first.data()), first.size_bytes()),
+        std::string_view(reinterpret_cast<const char*>(second.data()), second.size_bytes()));
+  } catch (...) {
+    return err_internal;
+  }
+}
+
 int read_real_record(int unit, std::span<vk::real> values) {
   try {
     int rc;

@@ -44,5 +44,7 @@ int read_binary_record(unit_state& u, std::string& payload);
 // record is read whole and gives err_record_overflow.
 int read_binary_record_into(unit_state& u, void* dst, std::size_t size);
 int write_binary_record(unit_state& u, std::string_view payload);
+// One record whose payload is head followed by tail.
+int write_binary_record(unit_state& u, std::string_view head, std::string_view tail);
 
 }  // namespace vk::rt::detail

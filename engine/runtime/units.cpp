@@ -401,16 +401,27 @@ int read_binary_record_into(unit_state& u, void* dst, std::size_t size) {
 }
 
 int write_binary_record(unit_state& u, std::string_view payload) {
+  return write_binary_record(u, payload, {});
+}
+
+int write_binary_record(unit_state& u, std::string_view head, std::string_view tail) {
   if (!u.can_write) return err_read_only;
-  if (payload.size() > 0x7fffffffu) return err_record_overflow;
+  if (head.size() > 0x7fffffffu || tail.size() > 0x7fffffffu - head.size())
+    return err_record_overflow;
   if (int rc = switch_to(u, last_op::writing)) return rc;
   u.past_end = false;
   unsigned char mark[4];
-  put_le32(mark, static_cast<std::uint32_t>(payload.size()));
+  put_le32(mark, static_cast<std::uint32_t>(head.size() + tail.size()));
   if (std::fwrite(mark, 1, 4, u.stream) != 4) return noted(u, err_system);
-  if (!payload.empty() &&
-      std::fwrite(payload.data(), 1, payload.size(), u.stream) != payload.size())
-    return noted(u, err_system);
+  // Large payloads go to the system a megabyte at a time: on a new file
+  // the kernel takes a run of small writes markedly faster than one write
+  // of tens of megabytes.
+  constexpr std::size_t piece_bytes = std::size_t(1) << 20;
+  for (std::string_view piece : {head, tail})
+    for (std::size_t at = 0; at < piece.size(); at += piece_bytes) {
+      const std::size_t n = std::min(piece_bytes, piece.size() - at);
+      if (std::fwrite(piece.data() + at, 1, n, u.stream) != n) return noted(u, err_system);
+    }
   if (std::fwrite(mark, 1, 4, u.stream) != 4) return noted(u, err_system);
   if (u.flush_each && std::fflush(u.stream) != 0) return noted(u, err_system);
   return io_ok;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -84,6 +85,30 @@ TEST_F(LeastSquaresCoreTest, BlocksGiveTheFitInMemory) {
   for (int k = 1; k <= 5; ++k) EXPECT_EQ(blk.LOADZ(), k);
   EXPECT_EQ(blk.LOADZ(), 1);
   EXPECT_EQ(static_cast<double>(blk.at(1, 1)), static_cast<double>(mem.at(1, 1)));
+}
+
+TEST_F(LeastSquaresCoreTest, ScratchBlocksReadBackBitForBit) {
+  // Blocks of 70 rows on "VOSK_2": each one read back holds the rows of the
+  // matrix in memory exactly, and the short last block's rows past the data
+  // are 0 in every column.
+  est::data_matrix mem, blk;
+  ASSERT_TRUE(mem.LOADTT(cols, obs, 0));
+  ASSERT_TRUE(blk.LOADTT(cols, obs, 70));
+  ASSERT_EQ(blk.blocks(), 5);
+  std::int64_t seen = 0;
+  blk.for_each_block([&](est::data_matrix& b, std::int64_t first, std::int64_t rows) {
+    for (std::int64_t j = 1; j <= 4; ++j) {
+      for (std::int64_t i = 1; i <= rows; ++i)
+        ASSERT_EQ(
+            std::memcmp(&b.data()[(j - 1) * b.block_rows() + i - 1],
+                        &mem.data()[(j - 1) * mem.block_rows() + first + i - 2], sizeof(real)),
+            0)
+            << "row " << first + i - 1 << " column " << j;
+      for (std::int64_t i = rows + 1; i <= 70; ++i) EXPECT_EQ(static_cast<double>(b.at(i, j)), 0.0);
+    }
+    seen += rows;
+  });
+  EXPECT_EQ(seen, n);
 }
 
 TEST_F(LeastSquaresCoreTest, ResidualPassReadsTheScratchRecordsBack) {

@@ -260,6 +260,32 @@ TEST_F(UnitsTest, UnformattedRecordsWithBackspace) {
 // Whole arrays of reals as one record: the same records as an I/O list of
 // the array, read back whole, in part (the rest passed over) or refused when
 // the record is shorter, with the position after the record every time.
+TEST_F(UnitsTest, RealRecordInTwoPiecesIsTheJoinedRecord) {
+  const std::string f = path("p.bin"), g = path("q.bin");
+  std::vector<vk::real> a(3000), b(1000);
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = VK_R(1.0) / VK_R(i + 3.0);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = -VK_R(i + 0.25);
+  std::vector<vk::real> joined(a);
+  joined.insert(joined.end(), b.begin(), b.end());
+  const std::vector<vk::real> none;
+  ASSERT_EQ(rt::open(27, f, {rt::file_status::new_file, rt::file_form::unformatted}), 0);
+  ASSERT_EQ(rt::open(28, g, {rt::file_status::new_file, rt::file_form::unformatted}), 0);
+  // Pieces a|b, an empty head and an empty tail against the joined arrays.
+  EXPECT_EQ(rt::write_real_record(27, a, b), 0);
+  EXPECT_EQ(rt::write_real_record(27, none, b), 0);
+  EXPECT_EQ(rt::write_real_record(27, a, none), 0);
+  EXPECT_EQ(rt::write_real_record(28, joined), 0);
+  EXPECT_EQ(rt::write_real_record(28, b), 0);
+  EXPECT_EQ(rt::write_real_record(28, a), 0);
+  EXPECT_EQ(rt::close(27), 0);
+  EXPECT_EQ(rt::close(28), 0);
+  EXPECT_EQ(slurp(f), slurp(g));
+  ASSERT_EQ(rt::open(27, f, {rt::file_status::old_file, rt::file_form::unformatted}), 0);
+  std::vector<vk::real> back(joined.size());
+  EXPECT_EQ(rt::read_real_record(27, back), 0);
+  EXPECT_TRUE(back == joined);
+}
+
 TEST_F(UnitsTest, RealRecordsMatchTheListRecords) {
   const std::string f = path("r.bin");
   ASSERT_EQ(rt::open(27, f, {rt::file_status::new_file, rt::file_form::unformatted}), 0);
