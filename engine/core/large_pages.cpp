@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace vk {
 
@@ -35,6 +36,16 @@ void advise_small_pages(void* p, std::size_t bytes) noexcept {
   (void)p;
   (void)bytes;
 #endif
+}
+
+void* allocate_large_pages(std::size_t bytes) noexcept {
+  constexpr std::size_t large = std::size_t{2} << 20;
+  const std::size_t rounded = (bytes + large - 1) / large * large;
+  void* p = std::aligned_alloc(large, rounded == 0 ? large : rounded);
+#ifdef MADV_HUGEPAGE
+  if (p != nullptr) (void)::madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+  return p;
 }
 
 }  // namespace vk

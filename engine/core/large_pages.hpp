@@ -20,4 +20,12 @@ void advise_large_pages(void* p, std::size_t bytes) noexcept;
 // place would take far more memory than the words written.
 void advise_small_pages(void* p, std::size_t bytes) noexcept;
 
+// Work space of at least `bytes`, uninitialised, starting on a large-page
+// boundary and rounded up to whole large pages, which the system is asked to
+// back with large pages where it grants them on request; nullptr when memory
+// runs out. Freed with std::free. For buffers of hundreds of megabytes that
+// are filled before they are read: touching them a small page at a time
+// would cost more than filling them.
+void* allocate_large_pages(std::size_t bytes) noexcept;
+
 }  // namespace vk

@@ -1,13 +1,12 @@
 #include "engine/estimation/data_matrix.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <span>
 
 #include "engine/core/edit_format.hpp"
+#include "engine/core/large_pages.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/dataio/sample_check.hpp"
@@ -183,14 +182,9 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
     // Each block fills every row of every column (the short last one clears
     // the rows past its data below), so the buffer starts uncleared.
     block_size_ = static_cast<std::size_t>(block_rows_ * cols_);
-    // In 2 MB pages where the system gives them on request: a block runs to
-    // hundreds of megabytes, and touching it page by page costs more than
-    // filling it.
-    constexpr std::size_t huge_page = std::size_t(2) << 20;
-    const std::size_t bytes = (block_size_ * sizeof(real) + huge_page - 1) / huge_page * huge_page;
-    void* p = std::aligned_alloc(huge_page, bytes);
+    // A block runs to hundreds of megabytes: in large pages.
+    void* p = allocate_large_pages(block_size_ * sizeof(real));
     if (!p) throw std::bad_alloc();
-    ::madvise(p, bytes, MADV_HUGEPAGE);
     block_.reset(static_cast<real*>(p));
     buf_.clear();
     buf_.shrink_to_fit();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/large_pages.hpp"
 #include "engine/core/real_arith.hpp"
 #include "engine/core/real_format.hpp"
 #include "engine/output/messages.hpp"
@@ -16,8 +17,6 @@
 #include <cblas.h>
 #endif
 #if VK_HAVE_CBLAS && VK_QUAD
-#include <sys/mman.h>
-
 #include <bit>
 #include <climits>
 #include <cstdlib>
@@ -557,11 +556,7 @@ template <class T>
 class sliced_buffer {
  public:
   explicit sliced_buffer(std::int64_t count) {
-    constexpr std::size_t page = std::size_t{1} << 21;
-    const std::size_t bytes =
-        (static_cast<std::size_t>(count) * sizeof(T) + page - 1) / page * page;
-    data_ = static_cast<T*>(std::aligned_alloc(page, bytes));
-    if (data_ != nullptr) ::madvise(data_, bytes, MADV_HUGEPAGE);
+    data_ = static_cast<T*>(allocate_large_pages(static_cast<std::size_t>(count) * sizeof(T)));
   }
   ~sliced_buffer() { std::free(data_); }
   sliced_buffer(const sliced_buffer&) = delete;
