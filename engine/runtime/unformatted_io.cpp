@@ -136,19 +136,6 @@ int read_unformatted(int unit, item_list items) {
   return read_unformatted(unit, item_span(items.begin(), items.size()));
 }
 
-int write_real_record(int unit, std::span<const vk::real> values) {
-  try {
-    int rc;
-    detail::unit_state* u = detail::find_unit(unit, rc);
-    if (!u) return rc;
-    if (u->formatted) return err_wrong_form;
-    return detail::write_binary_record(
-        *u, std::string_view(reinterpret_cast<const char*>(values.data()), values.size_bytes()));
-  } catch (...) {
-    return err_internal;
-  }
-}
-
 int write_real_record(int unit, std::span<const vk::real> first, std::span<const vk::real> second) {
   try {
     int rc;
@@ -161,6 +148,10 @@ int write_real_record(int unit, std::span<const vk::real> first, std::span<const
   } catch (...) {
     return err_internal;
   }
+}
+
+int write_real_record(int unit, std::span<const vk::real> values) {
+  return write_real_record(unit, values, {});
 }
 
 int read_real_record(int unit, std::span<vk::real> values) {
