@@ -6,7 +6,8 @@
 Each workload is one script run through each engine library (binary64,
 binary128) by the script runner and the same work run by the faster peer
 (gretlcli or Rscript) on the same generated data, in turn, N times (default
-3). Printed per workload: the median wall seconds of each program and the
+3); R's data.table is held to one thread, as the engines use. Printed per
+workload: the median wall seconds of each program and the
 ratios VOSKET / peer. The data are written once into a private folder.
 Never a test: the figures depend on the machine.
 """
@@ -90,14 +91,14 @@ def workloads(d):
         f"SET NOECHO\nSMPL 1 1000000\nREAD({d}/d1m.txt) {VARS10}\n"
         f"WRITE({d}/back.txt) {VARS10}\nDELETE {VARS10}\nREAD({d}/back.txt) {VARS10}\n",
         "R",
-        f'library(data.table)\nx <- fread("{d}/d1m.csv")\nfwrite(x, "{d}/back.csv")\n'
+        f'library(data.table)\nsetDTthreads(1)\nx <- fread("{d}/d1m.csv")\nfwrite(x, "{d}/back.csv")\n'
         f'rm(x)\nx <- fread("{d}/back.csv")\n',
         200000, 400000,
     )
     w["read_million"] = (
         f"SET NOECHO\nSMPL 1 1000000\nREAD({d}/d1m.txt) {VARS10}\n",
         "R",
-        f'library(data.table)\nx <- fread("{d}/d1m.csv")\n',
+        f'library(data.table)\nsetDTthreads(1)\nx <- fread("{d}/d1m.csv")\n',
         200000, 400000,
     )
     return w
