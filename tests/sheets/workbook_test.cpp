@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <filesystem>
 #include <fstream>
+
+#include "tests/sheets/cell_text.hpp"
 
 using namespace vk::sheets;
 
@@ -13,22 +14,6 @@ namespace {
 
 std::string fixture(const std::string& name) {
   return std::string(VK_SHEETS_DATA_DIR) + "/" + name;
-}
-
-// What a cell shows, to compare whole sheets: "" empty, "n:<value>", "t:<text>", "b:<0|1>".
-std::string show(const Cell& c) {
-  char buf[64];
-  switch (c.kind) {
-    case CellKind::Empty:
-      return "";
-    case CellKind::Number:  // the shortest text that reads back as the same double
-      return "n:" + std::string(buf, std::to_chars(buf, buf + sizeof buf, c.number).ptr);
-    case CellKind::Boolean:
-      return c.number != 0 ? "b:1" : "b:0";
-    case CellKind::Text:
-      return "t:" + c.text;
-  }
-  return "?";
 }
 
 std::vector<std::vector<std::string>> shown(const Workbook& b) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,25 +10,11 @@
 #include <random>
 
 #include "platform/sheets/workbook.hpp"
+#include "tests/sheets/cell_text.hpp"
 
 using namespace vk::sheets;
 
 namespace {
-
-std::string show(const Cell& c) {
-  char buf[64];
-  switch (c.kind) {
-    case CellKind::Empty:
-      return "";
-    case CellKind::Number:
-      return "n:" + std::string(buf, std::to_chars(buf, buf + sizeof buf, c.number).ptr);
-    case CellKind::Boolean:
-      return c.number != 0 ? "b:1" : "b:0";
-    case CellKind::Text:
-      return "t:" + c.text;
-  }
-  return "?";
-}
 
 std::vector<std::vector<std::string>> shown(const Workbook& b) {
   std::vector<std::vector<std::string>> out;
