@@ -183,26 +183,21 @@ void AddGridCommands(CMainFrame& frame, QMenu* data) {
   add(data, QObject::tr("Rename &Variable..."), 12);
   add(data, QObject::tr("Rename &Multiple Variables..."), 13);
   add(data, QObject::tr("Set Selected Row as &Header Row..."), 14);
-  data->addAction(QObject::tr("&Create New Graph..."), &frame,
-                  [&frame] {
-                    if (CGridView* g = active_grid(frame)) g->OnCreateNewGraph();
-                  })
-      ->setProperty("dataCommand", datacmd::CreateNewGraph);
-  data->addAction(QObject::tr("&Load data immediately"), &frame,
-                  [&frame] {
-                    if (CGridView* g = active_grid(frame)) g->LoadIntoEngine();
-                  })
-      ->setProperty("dataCommand", datacmd::LoadImmediately);
-  data->addAction(QObject::tr("&Generate New Variable..."), &frame,
-                  [&frame] {
-                    if (CGridView* g = active_grid(frame)) g->GenerateVariable();
-                  })
-      ->setProperty("dataCommand", datacmd::GenerateVariable);
-  data->addAction(QObject::tr("Create S&napshot"), &frame,
-                  [&frame] {
-                    if (CGridView* g = active_grid(frame)) g->TakeSnapshot();
-                  })
-      ->setProperty("dataCommand", datacmd::CreateSnapshot);
+  // Commands the active grid carries out itself.
+  auto on_grid = [&frame, data](const QString& text, auto member, int id) {
+    data->addAction(text, &frame,
+                    [&frame, member] {
+                      if (CGridView* g = active_grid(frame)) (g->*member)();
+                    })
+        ->setProperty("dataCommand", id);
+  };
+  on_grid(QObject::tr("&Create New Graph..."), &CGridView::OnCreateNewGraph,
+          datacmd::CreateNewGraph);
+  on_grid(QObject::tr("&Load data immediately"), &CGridView::LoadIntoEngine,
+          datacmd::LoadImmediately);
+  on_grid(QObject::tr("&Generate New Variable..."), &CGridView::GenerateVariable,
+          datacmd::GenerateVariable);
+  on_grid(QObject::tr("Create S&napshot"), &CGridView::TakeSnapshot, datacmd::CreateSnapshot);
   // Each opening of the menu or of one of its sub-menus enables the grid
   // commands by the active window, its current cell and the run state.
   const auto update = [&frame](QMenu* menu) {
