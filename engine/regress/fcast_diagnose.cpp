@@ -559,18 +559,23 @@ bool load_linear(fcast_run& r) {
   return work_space(r, need);
 }
 
+// A model that is not linear in its list takes its coefficients from the
+// estimation: COEF= is refused.
+bool coefficients_not_given(fcast_run& r) {
+  if (!r.given_coef) return true;
+  fail(" ...ERROR.." + command_word(r) +
+           " IS NOT AVAILABLE FOR THIS MODEL: COEF= NEEDS A LINEAR MODEL",
+       r.command * 1000 + 999);
+  return false;
+}
+
 // A nonlinear model: the variables of its equations over the range, its
 // fitted values and their derivatives by the coefficients, which are the
 // regressors of the model linearised at the estimate. DIAGNOSE tests that
 // linear model: its dependent variable is y - f + G b, so that least squares
 // on it gives the estimate and the model's residuals.
 bool load_equations(fcast_run& r) {
-  if (r.given_coef) {
-    fail(" ...ERROR.." + command_word(r) +
-             " IS NOT AVAILABLE FOR THIS MODEL: COEF= NEEDS A LINEAR MODEL",
-         r.command * 1000 + 999);
-    return false;
-  }
+  if (!coefficients_not_given(r)) return false;
   std::vector<std::int32_t> refs;
   int dep = 0;
   std::string why;
@@ -649,12 +654,7 @@ bool load_equations(fcast_run& r) {
 // The output variables hold the real parts in their first MEND places and
 // the imaginary parts in the next MEND, as the estimation saves them.
 bool load_complex(fcast_run& r) {
-  if (r.given_coef) {
-    fail(" ...ERROR.." + command_word(r) +
-             " IS NOT AVAILABLE FOR THIS MODEL: COEF= NEEDS A LINEAR MODEL",
-         r.command * 1000 + 999);
-    return false;
-  }
+  if (!coefficients_not_given(r)) return false;
   const est::estimation_result& last = est::last_estimation();
   const est::estimation_info::complex_list& pairs = last.complex;
   const int K = last.ncoef, nfp = static_cast<int>(pairs.refs.size());
