@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/app/engine_host.hpp"
 #include "frontend/app/main_frame.hpp"
-#include "frontend/app/settings.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/base/engine_host.hpp"
+#include "frontend/base/settings.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"

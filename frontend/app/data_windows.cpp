@@ -14,16 +14,16 @@
 
 #include "frontend/app/area_windows.hpp"
 #include "frontend/app/document_kinds.hpp"
-#include "frontend/app/graph_render.hpp"
 #include "frontend/app/main_frame.hpp"
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/settings.hpp"
 #include "frontend/app/vosketw_app.hpp"
-#include "frontend/app/workspace_items.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/settings.hpp"
+#include "frontend/base/workspace_items.hpp"
 #include "frontend/data/data_menu.hpp"
 #include "frontend/data/grid_view.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/xml_stream_view.hpp"
+#include "frontend/graphs/graph_render.hpp"
 #include "frontend/graphs/graph_window.hpp"
 
 namespace vk::fe {

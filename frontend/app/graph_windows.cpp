@@ -3,10 +3,10 @@
 // that reaches beyond gnuplot) and opens its data in data windows.
 #include "frontend/app/area_windows.hpp"
 #include "frontend/app/document_kinds.hpp"
-#include "frontend/app/settings.hpp"
 #include "frontend/app/vosketw_app.hpp"
-#include "frontend/app/workspace_items.hpp"
 #include "frontend/app/workspace_windows.hpp"
+#include "frontend/base/settings.hpp"
+#include "frontend/base/workspace_items.hpp"
 #include "frontend/graphs/graph_window.hpp"
 #include "frontend/workspace/files_pane.hpp"
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "frontend/app/message_box.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/base/message_box.hpp"
 
 namespace {
 // An exception that nothing caught: the user is told, and the program ends.

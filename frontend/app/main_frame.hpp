@@ -6,10 +6,10 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include "frontend/app/action_registry.hpp"
 #include "frontend/app/analytics.hpp"
-#include "frontend/app/callback_messages.hpp"
-#include "frontend/app/document_registry.hpp"
+#include "frontend/base/action_registry.hpp"
+#include "frontend/base/callback_messages.hpp"
+#include "frontend/base/document_registry.hpp"
 
 class QDockWidget;
 class QMdiArea;

@@ -2,9 +2,9 @@
 #include <QMenu>
 
 #include "frontend/app/main_frame.hpp"
-#include "frontend/app/settings.hpp"
 #include "frontend/app/vosketw_app.hpp"
-#include "frontend/app/window_context.hpp"
+#include "frontend/base/settings.hpp"
+#include "frontend/base/window_context.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/xml_stream_view.hpp"
 #include "frontend/options/options_sheet.hpp"

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "frontend/app/analytics.hpp"
-#include "frontend/app/message_box.hpp"
+#include "frontend/base/message_box.hpp"
 
 namespace vk::fe {
 

@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "frontend/app/main_frame.hpp"
-#include "frontend/app/message_box.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/base/message_box.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/xml_stream_view.hpp"
 #include "frontend/sql/query_dialogs.hpp"

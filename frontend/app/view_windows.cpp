@@ -15,7 +15,7 @@
 
 #include "frontend/app/frame_look.hpp"
 #include "frontend/app/main_frame.hpp"
-#include "frontend/app/message_box.hpp"
+#include "frontend/base/message_box.hpp"
 #include "frontend/editor/output_view.hpp"
 
 namespace vk::fe {

@@ -13,21 +13,21 @@
 #include <QTimer>
 
 #include "frontend/app/document_kinds.hpp"
-#include "frontend/app/engine_host.hpp"
-#include "frontend/app/file_types.hpp"
-#include "frontend/app/graph_render.hpp"
-#include "frontend/app/grid_view.hpp"
 #include "frontend/app/main_frame.hpp"
-#include "frontend/app/message_box.hpp"
 #include "frontend/app/start_windows.hpp"
 #include "frontend/app/trace_log.hpp"
 #include "frontend/app/version_check.hpp"
 #include "frontend/app/welcome_dialog.hpp"
 #include "frontend/app/workspace_windows.hpp"
+#include "frontend/base/engine_host.hpp"
+#include "frontend/base/file_types.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/data/grid_view.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/editor/xml_stream_view.hpp"
+#include "frontend/graphs/graph_render.hpp"
 #include "frontend/graphs/graph_window.hpp"
 
 namespace vk::fe {

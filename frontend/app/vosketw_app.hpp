@@ -10,11 +10,11 @@
 #include <functional>
 #include <memory>
 
-#include "frontend/app/callback_messages.hpp"
-#include "frontend/app/document_registry.hpp"
-#include "frontend/app/run_controller.hpp"
-#include "frontend/app/settings.hpp"
-#include "frontend/app/window_context.hpp"
+#include "frontend/base/callback_messages.hpp"
+#include "frontend/base/document_registry.hpp"
+#include "frontend/base/run_controller.hpp"
+#include "frontend/base/settings.hpp"
+#include "frontend/base/window_context.hpp"
 #include "frontend/editor/autocomplete.hpp"
 #include "frontend/editor/xml_transform.hpp"
 

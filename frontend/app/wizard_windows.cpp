@@ -5,10 +5,10 @@
 
 #include "frontend/app/analytics.hpp"
 #include "frontend/app/main_frame.hpp"
-#include "frontend/app/message_box.hpp"
 #include "frontend/app/sql_windows.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/app/workspace_windows.hpp"
+#include "frontend/base/message_box.hpp"
 #include "frontend/editor/command_text.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"

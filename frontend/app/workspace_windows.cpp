@@ -12,12 +12,12 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "frontend/app/action_registry.hpp"
-#include "frontend/app/file_types.hpp"
 #include "frontend/app/main_frame.hpp"
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/utility.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/base/action_registry.hpp"
+#include "frontend/base/file_types.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/utility.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"

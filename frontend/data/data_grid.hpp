@@ -6,7 +6,7 @@
 #include <QTableView>
 #include <functional>
 
-#include "frontend/app/message_box.hpp"
+#include "frontend/base/message_box.hpp"
 #include "frontend/data/dataset_model.hpp"
 
 class QMenu;

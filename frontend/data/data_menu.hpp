@@ -3,7 +3,7 @@
 // rows, and the engine commands by the run state. No widgets.
 #pragma once
 
-#include "frontend/app/callback_messages.hpp"
+#include "frontend/base/callback_messages.hpp"
 
 namespace vk::fe {
 

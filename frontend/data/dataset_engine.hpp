@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/app/callback_messages.hpp"
+#include "frontend/base/callback_messages.hpp"
 #include "frontend/data/dataset.hpp"
 
 namespace vk::fe {

@@ -22,13 +22,13 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "frontend/app/callback_messages.hpp"
-#include "frontend/app/file_types.hpp"
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/run_controller.hpp"
-#include "frontend/app/settings.hpp"
-#include "frontend/app/utility.hpp"
-#include "frontend/app/window_context.hpp"
+#include "frontend/base/callback_messages.hpp"
+#include "frontend/base/file_types.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/run_controller.hpp"
+#include "frontend/base/settings.hpp"
+#include "frontend/base/utility.hpp"
+#include "frontend/base/window_context.hpp"
 #include "frontend/data/dataset_engine.hpp"
 #include "frontend/data/dataset_files.hpp"
 #include "frontend/graphs/new_graph_wizard.hpp"

@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "frontend/app/document_registry.hpp"
-#include "frontend/app/workspace_items.hpp"
+#include "frontend/base/document_registry.hpp"
+#include "frontend/base/workspace_items.hpp"
 #include "frontend/data/data_grid.hpp"
 #include "frontend/data/data_menu.hpp"
 #include "frontend/data/dataset_engine.hpp"

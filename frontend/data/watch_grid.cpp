@@ -1,7 +1,7 @@
 #include "frontend/data/watch_grid.hpp"
 
-#include "frontend/app/line_wrap.hpp"
-#include "frontend/app/watch_values.hpp"
+#include "frontend/base/line_wrap.hpp"
+#include "frontend/base/watch_values.hpp"
 
 namespace vk::fe {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 #include "frontend/editor/vosket_lexer.hpp"
 
 namespace vk::fe {

@@ -11,13 +11,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "frontend/app/action_registry.hpp"
-#include "frontend/app/document_registry.hpp"
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/run_controller.hpp"
-#include "frontend/app/settings.hpp"
-#include "frontend/app/utility.hpp"
-#include "frontend/app/window_context.hpp"
+#include "frontend/base/action_registry.hpp"
+#include "frontend/base/document_registry.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/run_controller.hpp"
+#include "frontend/base/settings.hpp"
+#include "frontend/base/utility.hpp"
+#include "frontend/base/window_context.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/editor/script_run.hpp"

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 
-#include "frontend/app/message_box.hpp"
+#include "frontend/base/message_box.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 
 namespace vk::fe {

@@ -15,12 +15,12 @@
 #include <QTextBlock>
 #include <chrono>
 
-#include "frontend/app/engine_host.hpp"
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/run_controller.hpp"
-#include "frontend/app/settings.hpp"
-#include "frontend/app/utility.hpp"
-#include "frontend/app/window_context.hpp"
+#include "frontend/base/engine_host.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/run_controller.hpp"
+#include "frontend/base/settings.hpp"
+#include "frontend/base/utility.hpp"
+#include "frontend/base/window_context.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "frontend/app/document_registry.hpp"
+#include "frontend/base/document_registry.hpp"
 
 namespace vk::fe {
 

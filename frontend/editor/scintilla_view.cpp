@@ -12,11 +12,11 @@
 #include <QMenu>
 #include <QThread>
 
-#include "frontend/app/action_registry.hpp"
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/settings.hpp"
-#include "frontend/app/utility.hpp"
-#include "frontend/app/window_context.hpp"
+#include "frontend/base/action_registry.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/settings.hpp"
+#include "frontend/base/utility.hpp"
+#include "frontend/base/window_context.hpp"
 #include "frontend/editor/autocomplete.hpp"
 #include "frontend/editor/command_text.hpp"
 #include "frontend/editor/editor_print.hpp"

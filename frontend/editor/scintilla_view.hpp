@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app/document_registry.hpp"
+#include "frontend/base/document_registry.hpp"
 
 namespace vk::fe {
 

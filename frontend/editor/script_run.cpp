@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 #include "frontend/editor/vosket_lexer.hpp"
 
 namespace vk::fe {

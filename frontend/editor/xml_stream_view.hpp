@@ -5,7 +5,7 @@
 
 #include <QTextBrowser>
 
-#include "frontend/app/document_registry.hpp"
+#include "frontend/base/document_registry.hpp"
 #include "frontend/editor/xml_stream_format.hpp"
 
 namespace vk::fe {

@@ -9,7 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "frontend/app/utility.hpp"
+#include "frontend/base/utility.hpp"
 
 namespace vk::fe::GnuplotScript {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app/file_types.hpp"
+#include "frontend/base/file_types.hpp"
 
 namespace vk::fe::GnuplotScript {
 
@@ -25,7 +25,7 @@ int ReverseFindNoCase(const std::string& text, const std::string& needle, int po
 std::vector<std::string> SplitString(const std::string& text, char separator);
 void TrimLeft(std::string& text);
 void TrimRight(std::string& text);
-using ::vk::fe::EqualsNoCase;  // frontend/app/file_types
+using ::vk::fe::EqualsNoCase;  // frontend/base/file_types
 
 // The parts of a path: folder (with its trailing separator), file name and
 // extension (with its dot). There are no drive letters here, so drive stays

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <cstdlib>
 
-#include "frontend/app/utility.hpp"
+#include "frontend/base/utility.hpp"
 #include "frontend/graphs/gnuplot_script.hpp"
 
 namespace vk::fe {

@@ -18,8 +18,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/utility.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/utility.hpp"
 #include "frontend/graphs/gnuplot_script.hpp"
 
 namespace vk::fe {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/app/utility.hpp"
+#include "frontend/base/utility.hpp"
 #include "frontend/graphs/gnuplot_script.hpp"
 
 namespace vk::fe {

@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "frontend/app/message_box.hpp"
+#include "frontend/base/message_box.hpp"
 
 namespace vk::fe {
 

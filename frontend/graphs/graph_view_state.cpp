@@ -3,7 +3,7 @@
 #include <QDir>
 #include <algorithm>
 
-#include "frontend/app/utility.hpp"
+#include "frontend/base/utility.hpp"
 #include "frontend/graphs/gnuplot_script.hpp"
 
 namespace vk::fe {

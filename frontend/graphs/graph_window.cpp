@@ -18,7 +18,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "frontend/app/message_box.hpp"
+#include "frontend/base/message_box.hpp"
 #include "frontend/graphs/gnuplot_script.hpp"
 #include "frontend/graphs/graph_properties.hpp"
 #include "frontend/graphs/graph_properties_sheet.hpp"

@@ -10,8 +10,8 @@
 #include <QScrollArea>
 #include <functional>
 
-#include "frontend/app/document_registry.hpp"
-#include "frontend/app/workspace_items.hpp"
+#include "frontend/base/document_registry.hpp"
+#include "frontend/base/workspace_items.hpp"
 #include "frontend/graphs/graph_view_state.hpp"
 
 class QPrinter;

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "frontend/app/message_box.hpp"
+#include "frontend/base/message_box.hpp"
 
 namespace vk::fe {
 

@@ -1,6 +1,6 @@
 #include "frontend/options/options_pages.hpp"
 
-#include "frontend/app/settings.hpp"
+#include "frontend/base/settings.hpp"
 
 namespace vk::fe {
 

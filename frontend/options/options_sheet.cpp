@@ -17,9 +17,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/run_controller.hpp"
-#include "frontend/app/settings.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/run_controller.hpp"
+#include "frontend/base/settings.hpp"
 
 namespace vk::fe {
 

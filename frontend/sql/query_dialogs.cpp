@@ -18,8 +18,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/settings.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/settings.hpp"
 #include "frontend/sql/data_source.hpp"
 #include "frontend/sql/query_text.hpp"
 

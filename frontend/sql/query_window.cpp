@@ -22,10 +22,10 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/settings.hpp"
-#include "frontend/app/utility.hpp"
-#include "frontend/app/window_context.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/settings.hpp"
+#include "frontend/base/utility.hpp"
+#include "frontend/base/window_context.hpp"
 #include "frontend/data/dataset_files.hpp"
 #include "frontend/sql/query_dialogs.hpp"
 #include "frontend/sql/query_options.hpp"

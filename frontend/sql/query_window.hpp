@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "frontend/app/document_registry.hpp"
+#include "frontend/base/document_registry.hpp"
 #include "frontend/sql/data_source.hpp"
 #include "frontend/sql/query_batch.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 
 namespace vk::fe::wiz {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 #include "frontend/wizards/option_text.hpp"
 
 namespace vk::fe::wiz {

@@ -20,8 +20,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "frontend/app/file_types.hpp"
-#include "frontend/app/message_box.hpp"
+#include "frontend/base/file_types.hpp"
+#include "frontend/base/message_box.hpp"
 
 namespace vk::fe::wiz {
 

@@ -1,6 +1,6 @@
 #include "frontend/wizards/nl_pages.hpp"
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 #include "frontend/wizards/command_edit.hpp"
 #include "frontend/wizards/option_text.hpp"
 

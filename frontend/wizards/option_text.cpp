@@ -1,6 +1,6 @@
 #include "frontend/wizards/option_text.hpp"
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 
 namespace vk::fe::wiz {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "frontend/app/file_types.hpp"
+#include "frontend/base/file_types.hpp"
 #include "frontend/wizards/sub_dialogs.hpp"
 
 namespace vk::fe::wiz {

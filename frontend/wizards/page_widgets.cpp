@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "frontend/app/message_box.hpp"
+#include "frontend/base/message_box.hpp"
 #include "frontend/wizards/field_page.hpp"
 
 namespace vk::fe::wiz {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 #include "frontend/wizards/option_text.hpp"
 #include "frontend/wizards/sub_dialogs.hpp"
 

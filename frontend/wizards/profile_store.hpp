@@ -2,7 +2,7 @@
 // (section "Wizard\Save\...", value "Options").
 #pragma once
 
-#include "frontend/app/settings.hpp"
+#include "frontend/base/settings.hpp"
 #include "frontend/wizards/option_text.hpp"
 
 namespace vk::fe::wiz {

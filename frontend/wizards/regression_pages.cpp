@@ -1,6 +1,6 @@
 #include "frontend/wizards/regression_pages.hpp"
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 #include "frontend/wizards/option_text.hpp"
 #include "frontend/wizards/sub_dialogs.hpp"
 

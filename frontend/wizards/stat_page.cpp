@@ -1,6 +1,6 @@
 #include "frontend/wizards/stat_page.hpp"
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 
 namespace vk::fe::wiz {
 

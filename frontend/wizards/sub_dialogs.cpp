@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 #include "frontend/wizards/command_edit.hpp"
 #include "frontend/wizards/option_text.hpp"
 

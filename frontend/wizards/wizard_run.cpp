@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 #include "frontend/wizards/sub_dialogs.hpp"
 
 namespace vk::fe::wiz {

@@ -1,7 +1,7 @@
 #include "frontend/wizards/write_print_page.hpp"
 
-#include "frontend/app/file_types.hpp"
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/file_types.hpp"
+#include "frontend/base/line_wrap.hpp"
 #include "frontend/wizards/command_edit.hpp"
 
 namespace vk::fe::wiz {

@@ -6,9 +6,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "frontend/app/callback_messages.hpp"
-#include "frontend/app/file_types.hpp"
-#include "frontend/app/line_reader.hpp"
+#include "frontend/base/callback_messages.hpp"
+#include "frontend/base/file_types.hpp"
+#include "frontend/base/line_reader.hpp"
 #include "frontend/workspace/workspace_xml.hpp"
 
 namespace vk::fe::ws {

@@ -1,8 +1,8 @@
 #include "frontend/workspace/debug_panes.hpp"
 
-#include "frontend/app/callback_messages.hpp"
-#include "frontend/app/file_types.hpp"
-#include "frontend/app/run_controller.hpp"
+#include "frontend/base/callback_messages.hpp"
+#include "frontend/base/file_types.hpp"
+#include "frontend/base/run_controller.hpp"
 
 namespace vk::fe::ws {
 

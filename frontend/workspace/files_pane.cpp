@@ -16,12 +16,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "frontend/app/action_registry.hpp"
-#include "frontend/app/callback_messages.hpp"
-#include "frontend/app/file_types.hpp"
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/run_controller.hpp"
-#include "frontend/app/window_context.hpp"
+#include "frontend/base/action_registry.hpp"
+#include "frontend/base/callback_messages.hpp"
+#include "frontend/base/file_types.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/run_controller.hpp"
+#include "frontend/base/window_context.hpp"
 
 namespace vk::fe {
 

@@ -5,9 +5,9 @@
 #include <QKeyEvent>
 #include <QTextBlock>
 
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/run_controller.hpp"
-#include "frontend/app/window_context.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/run_controller.hpp"
+#include "frontend/base/window_context.hpp"
 #include "frontend/workspace/debug_panes.hpp"
 
 namespace vk::fe {

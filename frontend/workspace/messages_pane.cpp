@@ -4,7 +4,7 @@
 #include <QMdiSubWindow>
 #include <QTreeWidget>
 
-#include "frontend/app/window_context.hpp"
+#include "frontend/base/window_context.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 
 namespace vk::fe {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/app/file_types.hpp"
+#include "frontend/base/file_types.hpp"
 
 namespace vk::fe::ws {
 

@@ -8,10 +8,10 @@
 #include <QStringList>
 #include <set>
 
-#include "frontend/app/callback_messages.hpp"
-#include "frontend/app/file_types.hpp"
-#include "frontend/app/settings.hpp"
-#include "frontend/app/utility.hpp"
+#include "frontend/base/callback_messages.hpp"
+#include "frontend/base/file_types.hpp"
+#include "frontend/base/settings.hpp"
+#include "frontend/base/utility.hpp"
 #include "frontend/workspace/workspace_file.hpp"
 #include "frontend/workspace/workspace_xml.hpp"
 

@@ -7,9 +7,9 @@
 #include <QStringList>
 #include <exception>
 
-#include "frontend/app/file_types.hpp"
-#include "frontend/app/graph_render.hpp"
-#include "frontend/app/utility.hpp"
+#include "frontend/base/file_types.hpp"
+#include "frontend/base/utility.hpp"
+#include "frontend/graphs/graph_render.hpp"
 
 namespace vk::fe::ws {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "frontend/app/callback_messages.hpp"
-#include "frontend/app/file_types.hpp"
+#include "frontend/base/callback_messages.hpp"
+#include "frontend/base/file_types.hpp"
 #include "frontend/workspace/workspace.hpp"
 #include "frontend/workspace/workspace_xml.hpp"
 

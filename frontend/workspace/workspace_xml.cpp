@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "frontend/app/file_types.hpp"
+#include "frontend/base/file_types.hpp"
 
 namespace vk::fe::ws {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <thread>
 
-#include "frontend/app/callback_messages.hpp"
-#include "frontend/app/engine_host.hpp"
+#include "frontend/base/callback_messages.hpp"
+#include "frontend/base/engine_host.hpp"
 #include "platform/voskextern/voskextern.h"
 
 using namespace vk::fe;

@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "frontend/app/graph_render.hpp"
+#include "frontend/graphs/graph_render.hpp"
 
 namespace vk::fe {
 namespace {

@@ -1,5 +1,5 @@
 // The desktop entry and document types, installed into a private data folder.
-#include "frontend/app/file_types.hpp"
+#include "frontend/base/file_types.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
-#include "frontend/app/engine_host.hpp"
 #include "frontend/app/main_frame.hpp"
-#include "frontend/app/message_box.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/base/engine_host.hpp"
+#include "frontend/base/message_box.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/editor_print.hpp"
 #include "frontend/editor/output_view.hpp"

@@ -15,16 +15,16 @@
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
-#include "frontend/app/action_registry.hpp"
-#include "frontend/app/engine_host.hpp"
-#include "frontend/app/grid_view.hpp"
 #include "frontend/app/main_frame.hpp"
-#include "frontend/app/message_box.hpp"
 #include "frontend/app/procedure_chooser.hpp"
 #include "frontend/app/start_windows.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/app/welcome_dialog.hpp"
 #include "frontend/app/workspace_windows.hpp"
+#include "frontend/base/action_registry.hpp"
+#include "frontend/base/engine_host.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/data/grid_view.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <fstream>
 
-#include "frontend/app/line_reader.hpp"
-#include "frontend/app/run_controller.hpp"
-#include "frontend/app/watch_values.hpp"
+#include "frontend/base/line_reader.hpp"
+#include "frontend/base/run_controller.hpp"
+#include "frontend/base/watch_values.hpp"
 #include "frontend/editor/autocomplete.hpp"
 #include "frontend/editor/command_text.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 #include "frontend/editor/script_run.hpp"
 
 using namespace vk::fe;

@@ -23,15 +23,15 @@
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
-#include "frontend/app/action_registry.hpp"
-#include "frontend/app/document_registry.hpp"
-#include "frontend/app/engine_host.hpp"
 #include "frontend/app/main_frame.hpp"
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/run_controller.hpp"
-#include "frontend/app/settings.hpp"
 #include "frontend/app/vosketw_app.hpp"
-#include "frontend/app/window_context.hpp"
+#include "frontend/base/action_registry.hpp"
+#include "frontend/base/document_registry.hpp"
+#include "frontend/base/engine_host.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/run_controller.hpp"
+#include "frontend/base/settings.hpp"
+#include "frontend/base/window_context.hpp"
 #include "frontend/editor/autocomplete.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/find_dialog.hpp"

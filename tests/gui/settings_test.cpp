@@ -1,5 +1,5 @@
 // Profile values, config.vka, the private temporary folder and the trace log.
-#include "frontend/app/settings.hpp"
+#include "frontend/base/settings.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "frontend/app/trace_log.hpp"
-#include "frontend/app/utility.hpp"
 #include "frontend/app/version_check.hpp"
+#include "frontend/base/utility.hpp"
 
 using namespace vk::fe;
 

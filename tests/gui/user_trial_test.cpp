@@ -16,13 +16,13 @@
 #include <QtTest/QtTest>
 #include <map>
 
-#include "frontend/app/action_registry.hpp"
-#include "frontend/app/document_registry.hpp"
-#include "frontend/app/engine_host.hpp"
 #include "frontend/app/main_frame.hpp"
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/settings.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/base/action_registry.hpp"
+#include "frontend/base/document_registry.hpp"
+#include "frontend/base/engine_host.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/settings.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"

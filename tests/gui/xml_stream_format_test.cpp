@@ -9,7 +9,7 @@
 #include <regex>
 #include <sstream>
 
-#include "frontend/app/callback_messages.hpp"
+#include "frontend/base/callback_messages.hpp"
 #include "frontend/editor/xml_transform.hpp"
 
 namespace vk::fe {

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "frontend/app/engine_host.hpp"
+#include "frontend/base/engine_host.hpp"
 #include "frontend/data/dataset_files.hpp"
 
 namespace vk::fe {

@@ -15,12 +15,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "frontend/app/action_registry.hpp"
-#include "frontend/app/document_registry.hpp"
-#include "frontend/app/message_box.hpp"
-#include "frontend/app/run_controller.hpp"
-#include "frontend/app/settings.hpp"
-#include "frontend/app/window_context.hpp"
+#include "frontend/base/action_registry.hpp"
+#include "frontend/base/document_registry.hpp"
+#include "frontend/base/message_box.hpp"
+#include "frontend/base/run_controller.hpp"
+#include "frontend/base/settings.hpp"
+#include "frontend/base/window_context.hpp"
 #include "frontend/data/dataset_files.hpp"
 #include "frontend/data/grid_view.hpp"
 #include "frontend/editor/autocomplete.hpp"

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "frontend/app/message_box.hpp"
+#include "frontend/base/message_box.hpp"
 #include "frontend/graphs/graph_properties_sheet.hpp"
 #include "frontend/graphs/graph_render.hpp"
 #include "frontend/graphs/graph_source_dialog.hpp"

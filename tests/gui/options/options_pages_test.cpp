@@ -6,7 +6,7 @@
 
 #include <QTemporaryDir>
 
-#include "frontend/app/settings.hpp"
+#include "frontend/base/settings.hpp"
 
 namespace vk::fe {
 namespace {

@@ -20,7 +20,7 @@
 #include <cmath>
 #include <functional>
 
-#include "frontend/app/message_box.hpp"
+#include "frontend/base/message_box.hpp"
 #include "frontend/data/dataset_files.hpp"
 #include "frontend/sql/connection_form.hpp"
 #include "frontend/sql/list_sorter.hpp"

@@ -17,7 +17,7 @@
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
-#include "frontend/app/message_box.hpp"
+#include "frontend/base/message_box.hpp"
 #include "frontend/wizards/command_text.hpp"
 #include "frontend/wizards/page_widgets.hpp"
 

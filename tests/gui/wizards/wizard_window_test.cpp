@@ -21,11 +21,11 @@
 #include <QtTest/QtTest>
 
 #include "frontend/app/analytics.hpp"
-#include "frontend/app/engine_host.hpp"
 #include "frontend/app/main_frame.hpp"
-#include "frontend/app/message_box.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/app/workspace_windows.hpp"
+#include "frontend/base/engine_host.hpp"
+#include "frontend/base/message_box.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"

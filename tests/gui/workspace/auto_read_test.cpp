@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "frontend/app/callback_messages.hpp"
-#include "frontend/app/engine_host.hpp"
+#include "frontend/base/callback_messages.hpp"
+#include "frontend/base/engine_host.hpp"
 #include "frontend/editor/script_run.hpp"
 #include "frontend/workspace/workspace.hpp"
 #include "frontend/workspace/workspace_xml.hpp"

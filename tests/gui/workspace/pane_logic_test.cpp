@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "frontend/app/callback_messages.hpp"
-#include "frontend/app/run_controller.hpp"
+#include "frontend/base/callback_messages.hpp"
+#include "frontend/base/run_controller.hpp"
 #include "frontend/workspace/debug_panes.hpp"
 #include "frontend/workspace/workspace.hpp"
 #include "frontend/workspace/workspace_tree.hpp"

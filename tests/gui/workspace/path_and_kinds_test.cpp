@@ -1,7 +1,7 @@
 // File kinds of the dialogs, extension classes, path parts and title stems.
 #include <gtest/gtest.h>
 
-#include "frontend/app/file_types.hpp"
+#include "frontend/base/file_types.hpp"
 
 namespace vk::fe {
 namespace {

@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "frontend/app/callback_messages.hpp"
-#include "frontend/app/settings.hpp"
+#include "frontend/base/callback_messages.hpp"
+#include "frontend/base/settings.hpp"
 #include "frontend/workspace/workspace.hpp"
 #include "frontend/workspace/workspace_file.hpp"
 #include "frontend/workspace/workspace_xml.hpp"

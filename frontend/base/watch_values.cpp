@@ -1,6 +1,6 @@
-#include "frontend/app/watch_values.hpp"
+#include "frontend/base/watch_values.hpp"
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 
 namespace vk::fe {
 

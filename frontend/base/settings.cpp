@@ -1,4 +1,4 @@
-#include "frontend/app/settings.hpp"
+#include "frontend/base/settings.hpp"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "frontend/app/engine_host.hpp"
+#include "frontend/base/engine_host.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "frontend/app/callback_messages.hpp"
+#include "frontend/base/callback_messages.hpp"
 #include "platform/voskextern/voskextern.h"
 
 #ifndef VK_ENGINE_BUILD_DIR

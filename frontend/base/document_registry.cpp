@@ -1,4 +1,4 @@
-#include "frontend/app/document_registry.hpp"
+#include "frontend/base/document_registry.hpp"
 
 namespace vk::fe {
 

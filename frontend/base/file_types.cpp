@@ -1,4 +1,4 @@
-#include "frontend/app/file_types.hpp"
+#include "frontend/base/file_types.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <cctype>
 #include <initializer_list>
 
-#include "frontend/app/utility.hpp"
+#include "frontend/base/utility.hpp"
 
 namespace vk::fe {
 

@@ -1,4 +1,4 @@
-#include "frontend/app/run_controller.hpp"
+#include "frontend/base/run_controller.hpp"
 
 namespace vk::fe {
 

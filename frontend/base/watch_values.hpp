@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app/callback_messages.hpp"
+#include "frontend/base/callback_messages.hpp"
 
 namespace vk::fe {
 

@@ -1,4 +1,4 @@
-#include "frontend/app/utility.hpp"
+#include "frontend/base/utility.hpp"
 
 #include <QCoreApplication>
 #include <QDir>

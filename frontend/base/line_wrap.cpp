@@ -1,4 +1,4 @@
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 
 #include <cctype>
 

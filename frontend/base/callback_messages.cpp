@@ -1,4 +1,4 @@
-#include "frontend/app/callback_messages.hpp"
+#include "frontend/base/callback_messages.hpp"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "frontend/app/line_wrap.hpp"
+#include "frontend/base/line_wrap.hpp"
 
 namespace vk::fe {
 

@@ -1,4 +1,4 @@
-#include "frontend/app/line_reader.hpp"
+#include "frontend/base/line_reader.hpp"
 
 #include <cerrno>
 #include <cstring>

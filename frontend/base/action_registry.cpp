@@ -1,4 +1,4 @@
-#include "frontend/app/action_registry.hpp"
+#include "frontend/base/action_registry.hpp"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "frontend/app/message_box.hpp"
+#include "frontend/base/message_box.hpp"
 
 #include <QCheckBox>
 #include <QDialog>
