@@ -72,10 +72,10 @@ class MainWindowTest : public QObject {
     app.mainFrame()->clearMessages();
     for (int i = 0; i < max_steps && !completed(app); ++i) {
       frame->OnStepInto();
-      QTest::qWaitFor([&] { return app.state().PendingInput.empty(); }, 5000);
+      QTest::qWaitFor([&] { return app.state().PendingInput.empty(); }, 120000);
       QTest::qWait(100);
     }
-    return QTest::qWaitFor([&] { return completed(app); }, 3000);
+    return QTest::qWaitFor([&] { return completed(app); }, 120000);
   }
 
   // The completion row's counts agree with the listed warning and error rows.
@@ -127,7 +127,7 @@ class MainWindowTest : public QObject {
     set_engine_search_folders({empty.path()});
     CVOSKETWApp app;
     QVERIFY(app.InitInstance({"vosketw"}));
-    QVERIFY(QTest::qWaitFor([&] { return !messages_.isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !messages_.isEmpty(); }, 120000));
     QCOMPARE(
         messages_.front(),
         QString(
@@ -156,7 +156,7 @@ class MainWindowTest : public QObject {
     QVERIFY2(text.contains("NOSUCHCOMMAND"), qPrintable(text));
     QVERIFY2(!text.contains("TYPE COMMAND"), qPrintable(text));
     checkCounts(app.mainFrame()->messagesList(), 1);
-    QVERIFY(QTest::qWaitFor([&] { return app.state().EngineState == EngineState::Idle; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return app.state().EngineState == EngineState::Idle; }, 120000));
 
     // A picture of the main window with the script and its output.
     auto* mdi = app.mainFrame()->documentArea();
@@ -204,7 +204,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(app.state().EngineState, EngineState::Busy);
     QTest::qWait(100);
     frame->OnStop();
-    QVERIFY2(QTest::qWaitFor([&] { return app.state().EngineState == EngineState::Idle; }, 20000),
+    QVERIFY2(QTest::qWaitFor([&] { return app.state().EngineState == EngineState::Idle; }, 120000),
              qPrintable(all_rows(app.mainFrame()->messagesList())));
     // The script was cut short: its last line never ran.
     QVERIFY(!frame->view()->TextOutputView->toPlainText().contains("NOSUCHCOMMAND"));
@@ -248,7 +248,7 @@ class MainWindowTest : public QObject {
     QVERIFY(frame);
     for (int i = 0; i < 12 && app.engineStarts() == starts; ++i) {
       frame->OnStepInto();
-      QTest::qWaitFor([&] { return app.state().PendingInput.empty(); }, 5000);
+      QTest::qWaitFor([&] { return app.state().PendingInput.empty(); }, 120000);
       QTest::qWait(100);
     }
     QVERIFY2(QTest::qWaitFor(
@@ -278,12 +278,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(app.state().RunMode, RunMode::TalkMode);
     auto* out = frame->view()->TextOutputView.data();
     QVERIFY(out);
-    QTest::qWaitFor([&] { return app.state().PendingInput.empty(); }, 5000);
+    QTest::qWaitFor([&] { return app.state().PendingInput.empty(); }, 120000);
     frame->view()->setFocus();
     QTest::keyClicks(frame->view(), "NOSUCHCOMMAND");
     QTest::keyClick(frame->view(), Qt::Key_Return);
-    QVERIFY2(QTest::qWaitFor([&] { return out->toPlainText().contains("UNKNOWN COMMAND"); }, 10000),
-             qPrintable(out->toPlainText()));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return out->toPlainText().contains("UNKNOWN COMMAND"); }, 120000),
+        qPrintable(out->toPlainText()));
     QCOMPARE(frame->view()->lines(), 2);  // Enter on the last line added a line
     frame->ToggleTalkMode();
     QCOMPARE(app.state().RunMode, RunMode::None);

@@ -59,7 +59,7 @@ class OutputDocumentsTest : public QObject {
     dialogs_.clear();
     app_ = std::make_unique<CVOSKETWApp>();
     QVERIFY(app_->InitInstance(arguments));
-    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
   }
   QWidget* activeWidget() {
     auto* sub = frame()->documentArea()->activeSubWindow();
@@ -79,7 +79,7 @@ class OutputDocumentsTest : public QObject {
   bool runScript(CChildFrame* child) {
     frame()->clearMessages();
     child->OnRun();
-    return QTest::qWaitFor([&] { return completed() && idle(); }, 30000);
+    return QTest::qWaitFor([&] { return completed() && idle(); }, 120000);
   }
 
  private slots:
@@ -106,7 +106,7 @@ class OutputDocumentsTest : public QObject {
     set_engine_search_folders({QStringLiteral(VK_ENGINE_DIR)});
     app_ = std::make_unique<CVOSKETWApp>();
     QVERIFY(app_->InitInstance({"vosketw"}));
-    QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 20000);
+    QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 120000);
     if (app_->engineUnavailable()) QSKIP("the engine has no windowed mode");
     QVERIFY(idle());
   }
@@ -289,7 +289,8 @@ class OutputDocumentsTest : public QObject {
     QVERIFY(child);
     for (int i = 0; i < 4; ++i) {
       child->OnStepInto();
-      QVERIFY(QTest::qWaitFor([&] { return idle() && app_->state().PendingInput.empty(); }, 10000));
+      QVERIFY(
+          QTest::qWaitFor([&] { return idle() && app_->state().PendingInput.empty(); }, 120000));
     }
     // The echoes of the front end's own commands are not in the user's output.
     const QString text = child->view()->TextOutputView->toPlainText();
@@ -306,7 +307,7 @@ class OutputDocumentsTest : public QObject {
           return 3;  // the user cancelled
         });
     QVERIFY(app_->actions().trigger(55350));  // Ordinary Least Squares > Ridge Regression
-    QVERIFY(QTest::qWaitFor([&] { return !launches.empty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !launches.empty(); }, 120000));
     QCOMPARE(launches.size(), std::size_t(1));
     QCOMPARE(launches[0].group, std::string("Ordinary Least Squares"));
     QCOMPARE(launches[0].title, std::string("Ridge Least Squares"));
@@ -344,13 +345,13 @@ class OutputDocumentsTest : public QObject {
           return 3;  // the user cancelled
         });
     QVERIFY(app_->actions().trigger(55350));
-    QVERIFY(QTest::qWaitFor([&] { return !offered.empty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !offered.empty(); }, 120000));
     QCOMPARE(offered.front(), (std::vector<std::string>{"Y", "X", "LOGX"}));
     // A second run of the script starts from the same state and ends the same.
     offered.clear();
     QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
     QVERIFY(app_->actions().trigger(55350));
-    QVERIFY(QTest::qWaitFor([&] { return !offered.empty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !offered.empty(); }, 120000));
     QCOMPARE(offered.front(), (std::vector<std::string>{"Y", "X", "LOGX"}));
   }
 
@@ -409,11 +410,11 @@ class OutputDocumentsTest : public QObject {
     QVERIFY(variables && variables->text() == "Variables...");
     variables->trigger();
     QCOMPARE(app_->state().OutputMode, OutputMode::Text);
-    QVERIFY(QTest::qWaitFor([&] { return !launches.empty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !launches.empty(); }, 120000));
     QCOMPARE(launches.front().first,
              std::string("Write or Print Active Variables/Write Variables"));
     QCOMPARE(launches.front().second, std::string("@@write|"));
-    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
     QVERIFY(app_->actions().trigger(55096));
     QVERIFY(frame()->consoleView());
     QCOMPARE(app_->state().PendingAction, PendingAction::ConsoleOpen);
@@ -465,13 +466,13 @@ class OutputDocumentsTest : public QObject {
     QVERIFY(seen.arima_start && !seen.arima_next);
     QVERIFY(seen.next_for_tasks && !seen.start_for_tasks);
     QVERIFY(seen.forecast_enabled && seen.diagnostics_enabled);
-    QVERIFY(QTest::qWaitFor([&] { return !launches.empty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !launches.empty(); }, 120000));
     QCOMPARE(launches.front().group, std::string("Ordinary Least Squares"));
     QCOMPARE(launches.front().flags, (std::vector<int>{1, 0, 0, 0, 0, 1}));
     QVERIFY(launches.front().step);
     QCOMPARE(app_->profile().getInt("Wizard\\Config", "HideMWPage1", 0), 1);
     // Cancel stores nothing and asks the engine nothing.
-    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
     int start_page = -1;
     dialog_answer_ = [&start_page](QDialog& d) {
       if (auto* c = qobject_cast<CMW_New*>(&d)) start_page = c->page();
@@ -479,14 +480,14 @@ class OutputDocumentsTest : public QObject {
     };
     QVERIFY(app_->actions().trigger(cmd::Wizards));
     QCOMPARE(start_page, 1);  // the introduction is hidden from now on
-    QTest::qWait(300);
+    QVERIFY(QTest::qWaitFor([&] { return idle() && app_->state().PendingInput.empty(); }, 120000));
     QCOMPARE(launches.size(), std::size_t(1));
     QCOMPARE(app_->state().PendingAction, PendingAction::Normal);
     // Without the analysis wizards the user is told, and the program is idle again.
     frame()->setWizardLauncher(nullptr);
     messages_.clear();
     QVERIFY(app_->actions().trigger(55350));
-    QVERIFY(QTest::qWaitFor([&] { return !messages_.isEmpty() && idle(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !messages_.isEmpty() && idle(); }, 120000));
     QCOMPARE(messages_.front(),
              QString("The wizard for Ordinary Least Squares is not available in this version."));
     QCOMPARE(app_->state().PendingAction, PendingAction::Normal);
@@ -711,7 +712,7 @@ class OutputDocumentsTest : public QObject {
     app_->profile().setInt("Options\\Other", "NotRegisterFileExtns", 1);
     QVERIFY(app_->InitInstance({"vosketw"}));
     QVERIFY(!QFile::exists(entry));
-    QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 20000);
+    QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 120000);
   }
 };
 

@@ -458,7 +458,7 @@ class OutputWindowTest : public QObject {
     for (int i = 0; i < 50; ++i) out.appendText(chunk);
     QCOMPARE(out.lineCount(), 1);
     QCOMPARE(out.windowTitle(), QString("Output:  demo.vka*"));  // the modified mark
-    QVERIFY(QTest::qWaitFor([&] { return !out.hasPending(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return !out.hasPending(); }, 120000));
     QCOMPARE(out.lineCount(), 50 * 200 + 1);
     // Lines are held several to a paragraph; the text, a copy and the saved
     // file still have one line feed per line.
@@ -472,7 +472,7 @@ class OutputWindowTest : public QObject {
     // them all out again stalled the window on every tab switch of a long run).
     const QTextBlock seen = out.document()->firstBlock();
     bar->setValue(0);
-    QVERIFY(QTest::qWaitFor([&] { return seen.lineCount() > 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return seen.lineCount() > 1; }, 120000));
     bar->setValue(bar->maximum());
     QResizeEvent wider(QSize(out.width() + 80, out.height()), out.size());
     QCoreApplication::sendEvent(&out, &wider);

@@ -124,7 +124,7 @@ class UserTrialTest : public QObject {
     const int before = frame()->documentArea()->subWindowList().size();
     QTest::keyClick(second->view(), Qt::Key_W, Qt::ControlModifier);
     QVERIFY(QTest::qWaitFor(
-        [&] { return frame()->documentArea()->subWindowList().size() == before - 1; }, 5000));
+        [&] { return frame()->documentArea()->subWindowList().size() == before - 1; }, 120000));
     QVERIFY2(messages_.filter("second.vka").size() == 1, qPrintable(messages_.join('\n')));
   }
 
@@ -331,7 +331,7 @@ class UserTrialTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return completed() && idle(); }, 120000));
     // The earlier run's windows close (and go) as the new run starts.
     QVERIFY2(
-        QTest::qWaitFor([&] { return graphs() == first_run; }, 10000),
+        QTest::qWaitFor([&] { return graphs() == first_run; }, 120000),
         qPrintable(QString("%1 graph windows after two runs of %2").arg(graphs()).arg(first_run)));
   }
 

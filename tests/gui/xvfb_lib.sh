@@ -52,7 +52,13 @@ within() {
 }
 
 title_of() { xdotool getwindowname "$1" 2>/dev/null; }
-main_title() { [[ -n "$main" ]] && title_of "$main"; }
+# The main window's title. A window the program made anew (Qt does so when
+# a window changes state early on a loaded machine) is looked up again.
+main_title() {
+  [[ -n "$main" ]] || return 1
+  title_of "$main" && return 0
+  if declare -F find_frame >/dev/null; then find_frame; else find_main; fi && title_of "$main"
+}
 # The program's main window ("VOSKET - <document>").
 find_main() { main=$(xdotool search --onlyvisible --name '^VOSKET - ' 2>/dev/null | head -1) && [[ -n "$main" ]]; }
 title_is() { [[ "$(main_title)" == "$1" ]]; }
@@ -72,30 +78,66 @@ keys() {
   xdotool key --clearmodifiers "$@"
 }
 
-# Opens a menu with its Alt key and, once the menu shows (a loaded machine
-# may take a while, and a key typed before would go to the editor), picks
-# the item by its key.
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+more_windows_than() { (($(visible_windows) > $1)); }
 # Presses a key that opens a popup (a menu, a submenu, a completion list)
-# and waits until the popup shows.
+# and waits until the popup shows. On a loaded machine a key can be lost
+# (typed before the window took the focus): it is pressed again, but only
+# while no popup has shown, so a second press never closes a popup the
+# first one opened.
 popup_key() {
-  local before
+  local before deadline=$((SECONDS + limit))
   before=$(visible_windows)
   keys "$1"
-  wait_until "the popup of $1" eval '(($(visible_windows) > before))'
+  until within 10 more_windows_than "$before"; do
+    if ((SECONDS > deadline)); then
+      echo "  timed out waiting for the popup of $1"
+      return 1
+    fi
+    more_windows_than "$before" && return 0
+    keys "$1"
+  done
+}
+# Closes the program's menus until no more windows show than $1.
+close_menus() {
+  local i menus_gone_at=$1
+  for i in 1 2 3 4; do
+    more_windows_than "$menus_gone_at" || return 0
+    xdotool key --clearmodifiers Escape
+    within 10 eval '! more_windows_than "$menus_gone_at"' && return 0
+  done
+  ! more_windows_than "$menus_gone_at"
 }
 # menu_item <menu letter> [<submenu letter> ...] <item letter>
+# Opens a menu with its Alt key and, once the menu shows (a key typed before
+# would go to the editor), each submenu by its key, and picks the item by its
+# key. A submenu that does not show (its key lost while the menu took the
+# keyboard) closes the menus and starts again: nothing was picked yet.
 menu_item() {
-  popup_key "alt+$1" || return 1
-  shift
-  while (($# > 1)); do
-    local before
-    before=$(visible_windows)
-    xdotool key --clearmodifiers "$1"
-    wait_until "the submenu $1" eval '(($(visible_windows) > before))' || return 1
-    shift
+  local deadline=$((SECONDS + limit)) base before k ok
+  local subs=("${@:2:$#-2}") item=${!#}
+  while :; do
+    base=$(visible_windows)
+    popup_key "alt+$1" || return 1
+    ok=1
+    for k in "${subs[@]}"; do
+      before=$(visible_windows)
+      xdotool key --clearmodifiers "$k"
+      within 10 more_windows_than "$before" || {
+        ok=0
+        break
+      }
+    done
+    if ((ok)); then
+      xdotool key --clearmodifiers "$item"
+      return 0
+    fi
+    if ((SECONDS > deadline)); then
+      echo "  timed out waiting for the submenu ${subs[*]} of alt+$1"
+      return 1
+    fi
+    close_menus "$base" || return 1
   done
-  xdotool key --clearmodifiers "$1"
 }
 
 shot() { [[ -n "$shots" ]] && import -window root "$shots/$1.png" 2>/dev/null; true; }

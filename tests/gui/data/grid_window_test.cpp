@@ -300,7 +300,7 @@ class GridWindowTest : public QObject {
     // Enter typed at once still finishes with the box unticked.
     QTest::keyClick(&w, Qt::Key_A, Qt::AltModifier);
     QTest::keyClick(&w, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }, 120000));
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(w.data.m_bAddToWorkspace, 0);
   }

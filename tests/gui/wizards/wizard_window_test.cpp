@@ -171,7 +171,7 @@ class WizardWindowTest : public QObject {
     dialog_answer_ = nullptr;
     app_ = std::make_unique<CVOSKETWApp>();
     QVERIFY(app_->InitInstance({"vosketw"}));
-    QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 20000);
+    QTest::qWaitFor([&] { return idle() || app_->engineUnavailable(); }, 120000);
     if (app_->engineUnavailable()) QSKIP("the engine has no windowed mode");
     QVERIFY(idle());
   }
@@ -192,7 +192,7 @@ class WizardWindowTest : public QObject {
     frame()->clearMessages();
     child->OnRun();
     QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
-                            30000));
+                            120000));
 
     bool shown = false;
     dialog_answer_ = [&](QDialog& d) {
@@ -251,8 +251,8 @@ class WizardWindowTest : public QObject {
     const int tasks[6] = {1, 0, 0, 0, 0, 0};
     LaunchFromChooser(frame()->pendingAnalysis(), app_->state(),
                       app_->folders().TempFolder.toStdString(), "Ordinary Least Squares", tasks);
-    QVERIFY(QTest::qWaitFor([&] { return shown; }, 20000));
-    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return shown; }, 120000));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
     QCOMPARE(messages_.size(), 1);
     // The command went into the active script editor ...
     bool inserted = false;
@@ -269,7 +269,7 @@ class WizardWindowTest : public QObject {
     // ... and ran on the engine: the regression table is in the output.
     QVERIFY(output);
     QTest::qWaitFor([&] { return output->toPlainText().contains("OLS ESTIMATION") && idle(); },
-                    30000);
+                    120000);
     const QString text = output->toPlainText();
     QVERIFY2(text.contains("OLS ESTIMATION"), qPrintable(text + "|" + output->title()));
     QVERIFY2(text.contains("EMPLOY") && text.contains("GNP") && !text.contains("...ERROR"),
@@ -287,7 +287,7 @@ class WizardWindowTest : public QObject {
     frame()->clearMessages();
     child->OnRun();
     QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
-                            30000));
+                            120000));
     bool shown = false;
     dialog_answer_ = [&](QDialog& d) {
       auto* sheet = dynamic_cast<AnalyticsSheet*>(&d);
@@ -324,8 +324,8 @@ class WizardWindowTest : public QObject {
       return d.result();
     };
     QVERIFY(app_->actions().trigger(55351));  // Ordinary Least Squares > Linear Regression
-    QVERIFY(QTest::qWaitFor([&] { return shown; }, 20000));
-    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return shown; }, 120000));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
     QCOMPARE(messages_.size(), 1);
     const QString stored =
         QString::fromStdString(app_->workspaceWindows()->workspace().WorkspaceText);
@@ -337,7 +337,7 @@ class WizardWindowTest : public QObject {
         if (o->title() == "Linear Regression (Output)") output = o;
     QVERIFY(output);
     QTest::qWaitFor([&] { return output->toPlainText().contains("OLS ESTIMATION") && idle(); },
-                    30000);
+                    120000);
     const QString text = output->toPlainText();
     QVERIFY2(text.contains("OLS ESTIMATION") && !text.contains("...ERROR"), qPrintable(text));
   }
@@ -349,7 +349,7 @@ class WizardWindowTest : public QObject {
     frame()->clearMessages();
     child->OnRun();
     QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
-                            30000));
+                            120000));
     QStringList ids, dependent, independent;
     bool rstat = false, pcov = true;
     dialog_answer_ = [&](QDialog& d) {
@@ -373,13 +373,13 @@ class WizardWindowTest : public QObject {
     LaunchAnalysisForEdit(frame()->pendingAnalysis(), app_->state(),
                           app_->folders().TempFolder.toStdString(), "Ordinary Least Squares",
                           "Ordinary Least Squares", "", "@@olsq|Y|X|/|rstat|", 1);
-    QVERIFY(QTest::qWaitFor([&] { return !ids.isEmpty() || !messages_.isEmpty(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !ids.isEmpty() || !messages_.isEmpty(); }, 120000));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
     QVERIFY(ids.contains("204") && ids.contains(QString::number(kOlsPage)));
     QCOMPARE(dependent, QStringList{"Y"});
     QCOMPARE(independent, QStringList{"X"});
     QVERIFY(rstat && !pcov);
-    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
   }
 
   // Edit > Edit Command on the line under the caret opens that procedure's
@@ -414,7 +414,7 @@ class WizardWindowTest : public QObject {
     frame()->clearMessages();
     child->OnRun();
     QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
-                            30000));
+                            120000));
     // The script in front again (the run's output window took it), the caret
     // on the line.
     for (QMdiSubWindow* sub : frame()->documentArea()->subWindowList())
@@ -445,12 +445,12 @@ class WizardWindowTest : public QObject {
       return int(QDialog::Rejected);
     };
     QVERIFY(app_->actions().trigger(cmd::EditCommand));
-    QVERIFY(QTest::qWaitFor([&] { return shown || !messages_.isEmpty(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return shown || !messages_.isEmpty(); }, 120000));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
     QCOMPARE(seen, expected);
     // The command is selected in the script.
     QVERIFY(child->view()->hasSelectedText());
-    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
   }
 
   // One procedure of each family from the Analytics menu: the sheet's tabs
@@ -527,7 +527,7 @@ class WizardWindowTest : public QObject {
     frame()->clearMessages();
     child->OnRun();
     QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
-                            30000));
+                            120000));
     QStringList visited;
     dialog_answer_ = [&](QDialog& d) {
       if (auto* fd = dynamic_cast<FieldDialog*>(&d)) {
@@ -573,7 +573,7 @@ class WizardWindowTest : public QObject {
       return d.result();
     };
     QVERIFY(app_->actions().trigger(action));
-    QVERIFY(QTest::qWaitFor([&] { return !visited.isEmpty() || !messages_.isEmpty(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !visited.isEmpty() || !messages_.isEmpty(); }, 120000));
     QVERIFY(QTest::qWaitFor([&] { return idle(); }, 60000));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
     CVOSKETWOutView* output = nullptr;

@@ -26,20 +26,30 @@ start_with_data() {
 # caption shows; a "no data" box while the run still reads is answered and
 # the menu tried again.
 open_wizard() {
-  local caption=$1 downs=$2 sub=$3 deadline=$((SECONDS + limit)) i
+  local caption=$1 downs=$2 sub=$3 deadline=$((SECONDS + limit)) i base
   until find_named "$caption"; do
     if find_box; then
       xdotool windowactivate --sync "$box" >/dev/null 2>&1
       xdotool key --window "$box" Return
-      sleep 1
+      wait_until "the box to close" eval '! find_box' || return 1
     fi
+    base=$(visible_windows)
     popup_key alt+a || return 1
     for ((i = 0; i < downs; i++)); do xdotool key --clearmodifiers Down; done
     if [[ -n "$sub" ]]; then
       local before
       before=$(visible_windows)
       xdotool key --clearmodifiers Right
-      wait_until "the submenu" eval '(($(visible_windows) > before))' || return 1
+      # A Down lost while the menu took the keyboard leaves another item
+      # highlighted, with no submenu: close the menus and start again.
+      if ! within 10 more_windows_than "$before"; then
+        if ((SECONDS > deadline)); then
+          echo "  timed out waiting for the submenu"
+          return 1
+        fi
+        close_menus "$base" || return 1
+        continue
+      fi
       for ((i = 0; i < sub; i++)); do xdotool key --clearmodifiers Down; done
     fi
     xdotool key --clearmodifiers Return

@@ -41,6 +41,23 @@ relaunch() {
 }
 # Rows of the tree lie 18 pixels apart below the root (the frame starts maximized).
 click_at() { xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"; }
+# Opens the tree's row at X Y with a double click until the main window shows
+# the document TITLE. On a loaded machine the two clicks can arrive too far
+# apart: the second then starts renaming the row, which Escape cancels before
+# the double click is tried again (opening a document already open only
+# brings it to the front).
+open_row() {
+  local x=$1 y=$2 want=$3 deadline=$((SECONDS + limit))
+  until title_is "$want"; do
+    if ((SECONDS > deadline)); then
+      echo "  timed out waiting for $want"
+      return 1
+    fi
+    xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
+    within 10 title_is "$want" && return 0
+    xdotool key --clearmodifiers Escape
+  done
+}
 
 scenario_workspace_autoread_autoload() {
   start_bare || return 1
@@ -74,8 +91,7 @@ scenario_workspace_autoread_autoload() {
   xdotool key a
   shot workspace_autoread
   # Double click on the script's row opens it; F5 runs it.
-  xdotool mousemove 90 215 click --repeat 2 --delay 80 1
-  wait_until "the script" title_is "VOSKET - uses.vka" || return 1
+  open_row 90 215 "VOSKET - uses.vka" || return 1
   keys F5
   wait_until "the data the script wrote" test -s "$work/seen.txt" || return 1
   wait_until "the output window" eval '[[ "$(main_title)" == "VOSKET - Output"* ]]' || return 1
@@ -100,8 +116,7 @@ scenario_workspace_autoread_autoload() {
     echo "  the welcome dialog shows instead of the workspace"
     return 1
   fi
-  xdotool mousemove 90 233 click --repeat 2 --delay 80 1
-  wait_until "the script from the loaded workspace" title_is "VOSKET - uses.vka" || return 1
+  open_row 90 233 "VOSKET - uses.vka" || return 1
   shot workspace_autoloaded
   quit
 }

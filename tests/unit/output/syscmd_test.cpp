@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/records.hpp"
@@ -109,10 +110,21 @@ TEST_F(SyscmdTest, EditorStartsWithoutWaiting) {
   auto screen = open_unit(6, "screen.out");
   const char* old = std::getenv("EDITOR");
   std::string saved = old != nullptr ? old : "";
-  setenv("EDITOR", "sleep", 1);
-  auto t0 = std::chrono::steady_clock::now();
+  // The editor waits for a gate that opens only after NOTEPAD has returned;
+  // a NOTEPAD that waited would return only when the editor gave up, with
+  // its marker written.
+  const std::filesystem::path gate = dir_ / "gate", marker = dir_ / "edited";
+  const std::filesystem::path editor = dir_ / "editor.sh";
+  std::ofstream(editor) << "i=0; while [ ! -e " << gate.string()
+                        << " ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done; touch "
+                        << marker.string() << "\n";
+  setenv("EDITOR", ("/bin/sh " + editor.string()).c_str(), 1);
   vk::SYSCMD("NOTEPAD 2");
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  std::ofstream(gate).put('\n');
+  for (int i = 0; i < 1200 && !std::filesystem::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(std::filesystem::exists(marker));
   if (old != nullptr)
     setenv("EDITOR", saved.c_str(), 1);
   else

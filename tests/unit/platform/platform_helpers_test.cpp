@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/voskextern/voskextern.h"
@@ -158,15 +159,22 @@ TEST_F(PlatformTest, ProcessesWaitCaptureOrReturnAtOnce) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(std::count(big.text.begin(), big.text.end(), '\n'), 20000);
 
-  // Mode 1 does not wait for the program.
+  // Mode 1 does not wait for the program: the program waits for a gate that
+  // only opens after the call has returned (a call that waited would return
+  // only when the program gave up, with its marker written).
+  fs::path gate = root_ / "gate";
   fs::path marker = root_ / "done";
-  std::string script = "sleep 1; touch " + marker.string();
+  std::string script = "i=0; while [ ! -e " + gate.string() +
+                       " ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done; touch " +
+                       marker.string();
   std::vector<const char*> later = {"/bin/sh", "-c", script.c_str(), nullptr};
-  auto t0 = std::chrono::steady_clock::now();
   CreateProcessX(later.data(), &status, 1, nullptr, nullptr);
   EXPECT_EQ(status, 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
   EXPECT_FALSE(fs::exists(marker));
+  std::ofstream(gate).put('\n');
+  for (int i = 0; i < 1200 && !fs::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(fs::exists(marker));
 }
 
 TEST_F(PlatformTest, ProcessStartsInTheGivenFolderAndTheCallersStays) {
