@@ -222,10 +222,14 @@ scenario_graphs_replaced() {
   # graph windows stand in place of the first run's.
   wait_until "the second run's pictures" test -s "$dir/C003.png" || return 1
   wait_until "the second run's graph in front" eval '[[ "$(main_title)" == "VOSKET - Graph" ]]' || return 1
-  sleep 2
+  # The first run's graph windows close while the second run draws; on a
+  # loaded machine that can take a while, so the count is waited for.
   local n
-  n=$(window_count)
-  ((n == 4)) || {
+  four_windows() {
+    n=$(window_count)
+    ((n == 4))
+  }
+  wait_until "the first run's graphs to close" four_windows || {
     echo "  $n windows after two runs (4 expected)"
     return 1
   }
