@@ -323,6 +323,11 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
   // definite (its factor replaces it), otherwise the identity.
   int sfault = 0;
   const bool started = s.start_h && PCHOL(h, n, sfault) == 0;
+  if (s.start_h && !started) {
+    // Said whatever the output switch: the run goes on from another matrix.
+    INVERR(sfault);
+    print_line(" STARTING HESSIAN REJECTED-USING IDENTITY MATRIX INSTEAD");
+  }
   if (!started) {
     for (std::size_t k = 0; k < np; ++k) h[k] = 0;
     for (int j = 1; j <= n; ++j) h[packed_at(j, j)] = 1;
