@@ -414,6 +414,8 @@ bool pool_run::load_panel() {
       for (int p = drop; p < periods; ++p)
         d.rows.push_back(all[static_cast<std::size_t>(i * periods + p)]);
     d.nob = static_cast<int>(d.rows.size());
+    d.periods = periods - drop;
+    d.first_period = drop;
     if (d.nob < 1) {
       gls::refuse(" ...ERROR..YOU DO NOT HAVE ENOUGH OBSERVATIONS", pe_no_data);
       return false;
