@@ -359,6 +359,7 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
       print_line("");
       print_line(" TIME = " + time_text(s) + " SEC.   ITER. NO. " + ed::I(v, 5) + " FUNCTION " +
                  "EVALUATIONS " + ed::I(out.evaluations, 5));
+      if (s.criterion_line != nullptr) print_line(s.criterion_line);
       print_line((s.function_label ? std::string(" FUNCTION VALUE= ")
                                    : std::string(" LOG-LIKELIHOOD FUNCTION= ")) +
                  ed::G(V, 15, 7));

@@ -82,8 +82,8 @@ using namespace est::controller_names;
 // A support or prior matrix named by option n: rows x cols values read into
 // out (column-major). cols 0: any number of columns (returned in cols).
 // The message names the option and the shape it needs.
-bool read_matrix(int n, int rows, int& cols, int min_cols, bool nonnegative,
-                 std::vector<real>& out) {
+bool read_matrix(int n, int rows, int& cols, int min_cols, bool nonnegative, std::vector<real>& out,
+                 const char* match = nullptr) {
   const std::string word = gme_options.names.words[static_cast<std::size_t>(n - 1)];
   const std::int32_t slot = NAMLOC(nopt(n));
   if (slot <= 0 || !data_store::has_storage(slot)) {
@@ -93,7 +93,15 @@ bool read_matrix(int n, int rows, int& cols, int min_cols, bool nonnegative,
   const int len = data_store::length_of(slot);
   // A vector stands for a one-column matrix whichever way it lies.
   const int c = cols == 1 && len == rows ? 1 : std::max(1, data_store::columns_of(slot));
-  if (len != rows * c || (cols > 0 && c != cols) || c < min_cols) {
+  if (len != rows * c) {
+    est::fail(" WRONG LENGTH " + word, err_shape);
+    return false;
+  }
+  if (cols > 0 && c != cols && match != nullptr) {
+    est::fail(" " + word + " DIM DOES NOT MATCH " + match, err_shape);
+    return false;
+  }
+  if ((cols > 0 && c != cols) || c < min_cols) {
     est::fail(" ...ERROR.." + word + "= NEEDS A MATRIX OF" + ed::I(rows, 6) + " ROWS AND" +
                   (cols > 0 ? ed::I(cols, 5) : " AT LEAST" + ed::I(min_cols, 2)) + " COLUMNS",
               err_shape);
@@ -363,7 +371,9 @@ void GME() {
     // Linear model: one prior per support point (per regressor without
     // supports); choice model: one per observation and category.
     int c = qc >= 2 ? qc : std::max(1, p.M);
-    if (!read_matrix(n_qprior, qc >= 2 ? nob : m, c, 1, true, p.q)) return;
+    if (!read_matrix(n_qprior, qc >= 2 ? nob : m, c, 1, true, p.q,
+                     qc < 2 && p.M > 0 ? "ZENTROPY" : nullptr))
+      return;
     p.qprior = true;
   }
   if (!nopt(n_uprior).empty()) {
@@ -372,7 +382,7 @@ void GME() {
       return;
     }
     int c = p.J;
-    if (!read_matrix(n_uprior, nob, c, 1, true, p.u)) return;
+    if (!read_matrix(n_uprior, nob, c, 1, true, p.u, "VENTROPY")) return;
     p.uprior = true;
   }
   // The work space of the multipliers: their K x K second derivatives (at
@@ -467,6 +477,8 @@ void GME() {
   st.show_f = minfunc;
   st.function_label = minfunc;
   st.method_word = method == "DFP" ? "DFP" : "BFGS";
+  st.criterion_line = qc > 1 || p.qprior || p.uprior ? " GENERALIZED CROSS ENTROPY"
+                                                     : " GENERALIZED MAXIMUM ENTROPY";
   const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
   std::vector<real> H(np), g(static_cast<std::size_t>(K));
   if (print || sw(s_same)) {
