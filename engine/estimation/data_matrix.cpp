@@ -5,6 +5,7 @@
 #include <new>
 #include <span>
 
+#include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/large_pages.hpp"
 #include "engine/core/records.hpp"
@@ -210,7 +211,24 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
         real* col = data() + j * block_rows_;
         std::fill(col + n, col + block_rows_, VK_R(0.0));
       }
+    // 2SLS takes its lags from elsewhere than the lag word.
+    if (on(OSCOM.ODMMP) && INPCOM.IKOD != cmd_twosls)
+      for (const list_ref& c : cols) {
+        if (c.kind != ref_kind::lagged) continue;
+        // The lag word: type x 10,000,000 + degree x 10,000 + lag.
+        const std::int64_t word = static_cast<std::int64_t>(c.distribution) * 10000 + c.lag;
+        print_line(" LAGI LAGE LAGOR LAGIT" + ed::I(word, 10) + ed::I(word / 10000000, 10) +
+                   ed::I(word / 10000 % 1000, 10) + ed::I(word % 10000, 10));
+      }
     fill(cols, obs.data() + first, n, zero);
+    if (periods_ > 0)
+      for (std::int64_t j = 0; j < cols_; ++j) {
+        const list_ref& c = cols[static_cast<std::size_t>(j)];
+        if (c.kind != ref_kind::lagged || c.lag <= 0) continue;
+        real* col = data() + j * block_rows_;
+        for (std::int64_t i = 0; i < n; ++i)
+          if (first_period_ + (first + i) % periods_ < c.lag) col[i] = 0;
+      }
     for (std::int64_t j = 0; j < cols_ && warn; ++j) {
       const real* col = data() + j * block_rows_;
       const int* o = obs.data() + first;

@@ -52,6 +52,15 @@ class data_matrix {
   using block_visit = std::function<void(const data_matrix&, std::int64_t, std::int64_t)>;
   bool LOADTT(const std::vector<list_ref>& cols, const std::vector<int>& obs, std::int64_t room,
               std::int64_t ld = 0, const block_visit& on_block = {});
+  // Pooled data: the rows come in cross-sections of `periods` rows, the
+  // first row being period first_period (0-based) of its cross-section.
+  // LOADTT then takes lags within each cross-section: a lag that reaches
+  // before the cross-section's first period gives the pre-sample value 0,
+  // as at the start of the data. periods 0 (the default): one series.
+  void within_sections(int periods, int first_period) {
+    periods_ = periods;
+    first_period_ = first_period;
+  }
   // Builds the matrix from values already at hand (rows x cols, leading
   // dimension rows), in memory.
   void adopt(std::vector<real>&& values, std::int64_t rows, std::int64_t cols);
@@ -103,6 +112,7 @@ class data_matrix {
  private:
   std::int64_t rows_ = 0, cols_ = 0, block_rows_ = 0;
   int blocks_ = 0, current_ = 0;
+  int periods_ = 0, first_period_ = 0;
   int unit_ = 0;
   std::vector<real> buf_;
   // The block buffer of a matrix on the scratch file: every value of it is

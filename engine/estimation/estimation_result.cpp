@@ -42,6 +42,8 @@ constexpr estimation_family families[] = {
      " IS NOT AVAILABLE AFTER ARIMA: USE ARIMA WITH FBEG= TO FORECAST",
      " IS NOT AVAILABLE AFTER ARIMA: ARIMA PRINTS ITS OWN RESIDUAL CHECKS"},
     {cmd_robust, "ROBUST", forecast_kind::linear, linear_prediction, true, true, false},
+    // A smoother's residuals are listed and drawn by the residual printer.
+    {cmd_nonpar, "NONPAR", forecast_kind::none, nullptr, false, true, false},
 };
 
 // The last estimation and the shared words it was published to belong to

@@ -323,6 +323,11 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
   // definite (its factor replaces it), otherwise the identity.
   int sfault = 0;
   const bool started = s.start_h && PCHOL(h, n, sfault) == 0;
+  if (s.start_h && !started) {
+    // Said whatever the output switch: the run goes on from another matrix.
+    INVERR(sfault);
+    print_line(" STARTING HESSIAN REJECTED-USING IDENTITY MATRIX INSTEAD");
+  }
   if (!started) {
     for (std::size_t k = 0; k < np; ++k) h[k] = 0;
     for (int j = 1; j <= n; ++j) h[packed_at(j, j)] = 1;
@@ -354,6 +359,7 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
       print_line("");
       print_line(" TIME = " + time_text(s) + " SEC.   ITER. NO. " + ed::I(v, 5) + " FUNCTION " +
                  "EVALUATIONS " + ed::I(out.evaluations, 5));
+      if (s.criterion_line != nullptr) print_line(s.criterion_line);
       print_line((s.function_label ? std::string(" FUNCTION VALUE= ")
                                    : std::string(" LOG-LIKELIHOOD FUNCTION= ")) +
                  ed::G(V, 15, 7));

@@ -64,6 +64,9 @@ struct settings {
   bool function_label = false;   // label " FUNCTION VALUE=" instead of the log-likelihood
   real nobs = 1;                 // NLFMIN: the value per observation on the function line
   const char* method_word = "";  // NLQN header
+  // NLQN: a line naming the criterion (GME), printed after the time line of
+  // every statistics block; none when null.
+  const char* criterion_line = nullptr;
   // Called with the iterate and the displayed value (OUT= units).
   std::function<void(const real* x, int n, real v)> write_iterate;
   // The time printed on the statistics lines (seconds).

@@ -348,10 +348,28 @@ void DLCON() {
       cov[packed_at(i, j)] = s;
     }
   if (sw(shared_opt::s_dump) && print) {
+    real ys = 0, yss = 0;
+    for (const real y : yv) {
+      ys += y;
+      yss += y * y;
+    }
+    const int dfk = Neff - K;
+    print_line(" SSE=" + ed::G(sse, 13, 5) + " RVAR=" + ed::G(dfk > 0 ? sse / dfk : 0, 13, 5) +
+               " SY2=" + ed::G(yss - ys * ys / Neff, 13, 5));
     print_line(" SCRAMBLED COEFFICIENTS");
     est::dump_rows(a.data(), 1, K, 1, 10);
+    if (sw(s_pcov)) est::MDUMP(fit.v, K, est::mdump_plain, {}, " SCRAMBLED INV. MATRIX  ");
     print_line(" UNSCRAMBLED COEFFICIENTS");
     est::dump_rows(beta.data(), 1, Kp, 1, 10);
+    std::vector<real> diag(static_cast<std::size_t>(Kp)), roots(diag);
+    for (int i = 1; i <= Kp; ++i) {
+      diag[static_cast<std::size_t>(i - 1)] = cov[packed_at(i, i)];
+      roots[static_cast<std::size_t>(i - 1)] = vk::sqrt(vk::max(cov[packed_at(i, i)], real(0)));
+    }
+    print_line(" UNSCRAMBLED DIAGONAL");
+    est::dump_rows(diag.data(), 1, Kp, 1, 10);
+    print_line(" UNSCRAMBLED SQ. ROOTS");
+    est::dump_rows(roots.data(), 1, Kp, 1, 10);
   }
   // Sum of lag coefficients and mean lag of each variable.
   if (print) {

@@ -75,15 +75,16 @@ bool load_model(int nf, std::int32_t err_no_data, model_data& d) {
 
 void reload(model_data& d) {
   est::data_matrix dm;
+  dm.within_sections(d.periods, d.first_period);
   dm.LOADTT(loaded_cols, d.rows, 0);
   if (!dm.blocked() && dm.block_rows() == d.nob) {
     d.x = std::move(dm.memory());
     d.x.resize(static_cast<std::size_t>(d.nob) * d.nf);
-    return;
+  } else {
+    d.x.assign(static_cast<std::size_t>(d.nob) * d.nf, 0);
+    for (int j = 1; j <= d.nf; ++j)
+      for (int i = 1; i <= d.nob; ++i) d.at(i, j) = dm.at(i, j);
   }
-  d.x.assign(static_cast<std::size_t>(d.nob) * d.nf, 0);
-  for (int j = 1; j <= d.nf; ++j)
-    for (int i = 1; i <= d.nob; ++i) d.at(i, j) = dm.at(i, j);
 }
 
 void column_moments(const model_data& d, std::vector<real>& xbar, std::vector<real>& xvar) {

@@ -51,6 +51,11 @@ struct model_data {
   std::vector<int> rows;  // observation number of each row
   std::vector<real> x;    // nob x nf
   int nob = 0, nf = 0;
+  // Pooled data: rows come in cross-sections of `periods` rows, the first
+  // being period first_period of its cross-section (0-based). A lag is then
+  // taken within the cross-section: where it reaches before the section's
+  // first period it gives the pre-sample value 0. periods 0: one series.
+  int periods = 0, first_period = 0;
   real& at(int i, int j) { return x[static_cast<std::size_t>(j - 1) * nob + (i - 1)]; }
   real at(int i, int j) const { return x[static_cast<std::size_t>(j - 1) * nob + (i - 1)]; }
 };

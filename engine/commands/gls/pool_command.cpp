@@ -393,7 +393,8 @@ bool pool_run::load_panel() {
   // Lags are taken within each cross-section of a balanced panel: under
   // SET DELETE the first periods of every cross-section, which have no
   // lagged values, are dropped (the periods counted over the observations
-  // kept by skipping). An unbalanced panel has no fixed period count to
+  // kept by skipping); under SET NODELETE they stay, with the pre-sample
+  // value 0 for the lag. An unbalanced panel has no fixed period count to
   // drop them by.
   if (ml.maxlag > 0) {
     if (!nopt(n_csindex).empty()) {
@@ -414,6 +415,8 @@ bool pool_run::load_panel() {
       for (int p = drop; p < periods; ++p)
         d.rows.push_back(all[static_cast<std::size_t>(i * periods + p)]);
     d.nob = static_cast<int>(d.rows.size());
+    d.periods = periods - drop;
+    d.first_period = drop;
     if (d.nob < 1) {
       gls::refuse(" ...ERROR..YOU DO NOT HAVE ENOUGH OBSERVATIONS", pe_no_data);
       return false;

@@ -39,16 +39,17 @@
 namespace vk {
 namespace {
 
-constexpr option_table<7, 7, 6, 8> gme_options{
-    {{"BIGOUT", "DUMP", "PCOV", "PCOR", "CONSTANT", "DN", "SAME"}},
+constexpr option_table<8, 7, 6, 9> gme_options{
+    {{"BIGOUT", "DUMP", "PCOV", "PCOR", "CONSTANT", "DN", "SAME", "DEVIATIO"}},
     {{"BEG", "END", "ITER", "PITER", "QC", "RMALIZ", "PENTYPE"}},
     {{"CONVERGE", "DELTA", "LOGEPS", "PENLAMBD", "PENLOW", "PENHI"}},
-    {{"ZENTROPY", "VENTROPY", "QPRIOR", "UPRIOR", "STARTING", "COEF", "COV", "METHOD"}}};
+    {{"ZENTROPY", "VENTROPY", "QPRIOR", "UPRIOR", "STARTING", "COEF", "COV", "METHOD", "WEIGHT"}}};
 constexpr int s_bigout = gme_options.switches.position("BIGOUT");
 constexpr int s_pcov = gme_options.switches.position("PCOV");
 constexpr int s_pcor = gme_options.switches.position("PCOR");
 constexpr int s_dn = gme_options.switches.position("DN");
 constexpr int s_same = gme_options.switches.position("SAME");
+constexpr int s_deviatio = gme_options.switches.position("DEVIATIO");
 constexpr int i_iter = gme_options.integers.position("ITER");
 constexpr int i_piter = gme_options.integers.position("PITER");
 constexpr int i_qc = gme_options.integers.position("QC");
@@ -66,6 +67,7 @@ constexpr int n_qprior = gme_options.names.position("QPRIOR");
 constexpr int n_uprior = gme_options.names.position("UPRIOR");
 constexpr int n_starting = gme_options.names.position("STARTING");
 constexpr int n_method = gme_options.names.position("METHOD");
+constexpr int n_weight = gme_options.names.position("WEIGHT");
 using shared_opt = est::shared_options<gme_options>;
 
 constexpr int err_start = 52011, err_rhs = 52014, err_cov = 52025, err_range = 52026,
@@ -80,8 +82,8 @@ using namespace est::controller_names;
 // A support or prior matrix named by option n: rows x cols values read into
 // out (column-major). cols 0: any number of columns (returned in cols).
 // The message names the option and the shape it needs.
-bool read_matrix(int n, int rows, int& cols, int min_cols, bool nonnegative,
-                 std::vector<real>& out) {
+bool read_matrix(int n, int rows, int& cols, int min_cols, bool nonnegative, std::vector<real>& out,
+                 const char* match = nullptr) {
   const std::string word = gme_options.names.words[static_cast<std::size_t>(n - 1)];
   const std::int32_t slot = NAMLOC(nopt(n));
   if (slot <= 0 || !data_store::has_storage(slot)) {
@@ -91,7 +93,15 @@ bool read_matrix(int n, int rows, int& cols, int min_cols, bool nonnegative,
   const int len = data_store::length_of(slot);
   // A vector stands for a one-column matrix whichever way it lies.
   const int c = cols == 1 && len == rows ? 1 : std::max(1, data_store::columns_of(slot));
-  if (len != rows * c || (cols > 0 && c != cols) || c < min_cols) {
+  if (len != rows * c) {
+    est::fail(" WRONG LENGTH " + word, err_shape);
+    return false;
+  }
+  if (cols > 0 && c != cols && match != nullptr) {
+    est::fail(" " + word + " DIM DOES NOT MATCH " + match, err_shape);
+    return false;
+  }
+  if ((cols > 0 && c != cols) || c < min_cols) {
     est::fail(" ...ERROR.." + word + "= NEEDS A MATRIX OF" + ed::I(rows, 6) + " ROWS AND" +
                   (cols > 0 ? ed::I(cols, 5) : " AT LEAST" + ed::I(min_cols, 2)) + " COLUMNS",
               err_shape);
@@ -301,6 +311,8 @@ void GME() {
   // The list: regressors, the constant, the dependent variable last.
   const std::int32_t dep = VLIST(1), deplag = VLAG(1);
   int nf = SCNCOM.NF;
+  const bool deviations = sw(s_deviatio);
+  if (deviations) set_sw(shared_opt::s_constant, false);
   const bool listed = est::dependent_last(sw(shared_opt::s_constant), nf);
   if (!listed || nf < 2) {
     est::fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", err_list);
@@ -309,12 +321,23 @@ void GME() {
   SCNCOM.NF = nf;
   SCNCOM.ND = dep;
   const int m = nf - 1;
+  // The weights are loaded with the data (an observation without one is
+  // left out); the entropy criterion itself is unweighted.
+  std::int32_t wslot = 0;
+  if (!nopt(n_weight).empty()) {
+    wslot = NAMLOC(nopt(n_weight));
+    if (wslot <= 0) {
+      est::fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..WEIGHT", err_rhs);
+      return;
+    }
+  }
+  ADDCOM.KWT = wslot;
   copy_print_switches(false, sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), false, false);
   LODCOM.MBEG = iopt(shared_opt::i_beg);
   LODCOM.MEND = iopt(shared_opt::i_end);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return;
   std::vector<est::list_ref> cols;
-  if (!est::checked_list(nf, 0, err_no_data, cols)) return;
+  if (!est::checked_list(nf, wslot, err_no_data, cols)) return;
   const std::vector<int> rows = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND).obs;
   const int nob = static_cast<int>(rows.size());
   LODCOM.NOB = nob;
@@ -348,7 +371,9 @@ void GME() {
     // Linear model: one prior per support point (per regressor without
     // supports); choice model: one per observation and category.
     int c = qc >= 2 ? qc : std::max(1, p.M);
-    if (!read_matrix(n_qprior, qc >= 2 ? nob : m, c, 1, true, p.q)) return;
+    if (!read_matrix(n_qprior, qc >= 2 ? nob : m, c, 1, true, p.q,
+                     qc < 2 && p.M > 0 ? "ZENTROPY" : nullptr))
+      return;
     p.qprior = true;
   }
   if (!nopt(n_uprior).empty()) {
@@ -357,7 +382,7 @@ void GME() {
       return;
     }
     int c = p.J;
-    if (!read_matrix(n_uprior, nob, c, 1, true, p.u)) return;
+    if (!read_matrix(n_uprior, nob, c, 1, true, p.u, "VENTROPY")) return;
     p.uprior = true;
   }
   // The work space of the multipliers: their K x K second derivatives (at
@@ -407,6 +432,16 @@ void GME() {
       p.y[i] = blk.at(t + 1, nf);
     }
   });
+  // DEVIATIO: every variable, the dependent one included, about its mean.
+  if (deviations)
+    for (int j = 1; j <= nf; ++j) {
+      real* v = j <= m ? p.x.data() + static_cast<std::size_t>(j - 1) * nob : p.y.data();
+      real mean = 0;
+      for (int i = 0; i < nob; ++i) mean += v[i];
+      mean /= nob;
+      print_line(ed::list_int(j) + ed::G(mean, 25, 16));
+      for (int i = 0; i < nob; ++i) v[i] -= mean;
+    }
   if (qc >= 2) {
     // The chosen category is coded 0 .. QC-1.
     for (int i = 0; i < nob; ++i) {
@@ -442,6 +477,8 @@ void GME() {
   st.show_f = minfunc;
   st.function_label = minfunc;
   st.method_word = method == "DFP" ? "DFP" : "BFGS";
+  st.criterion_line = qc > 1 || p.qprior || p.uprior ? " GENERALIZED CROSS ENTROPY"
+                                                     : " GENERALIZED MAXIMUM ENTROPY";
   const std::size_t np = static_cast<std::size_t>(K) * (K + 1) / 2;
   std::vector<real> H(np), g(static_cast<std::size_t>(K));
   if (print || sw(s_same)) {
@@ -513,6 +550,7 @@ void GME() {
   // The result: published, then the common printer.
   std::vector<real> xbar, xvar;
   est::AVES(dm, nf, xbar, xvar);
+  if (deviations) std::fill(xbar.begin(), xbar.end(), VK_R(0.0));
   const real sst = xvar[static_cast<std::size_t>(nf - 1)];
   if (print && sw(s_bigout))
     print_line(" RESIDUAL  SSE SUME SST" + ed::G(sse, 15, 7) + ed::G(sume, 15, 7) +

@@ -44,12 +44,12 @@
 namespace vk {
 namespace {
 
-constexpr option_table<13, 9, 3, 8> het_options{
+constexpr option_table<13, 9, 3, 9> het_options{
     {{"PRESAMP", "CONSTANT", "DUMP", "NUMERIC", "LIST", "NUMCOV", "OPGCOV", "NORMALIZ", "LOGLOG",
       "LOGLIN", "SAME", "OPGSTART", "REWIND"}},
     {{"BEG", "END", "ITER", "PITER", "ARCH", "GARCH", "MACH", "IN", "OUT"}},
     {{"CONVERGE", "DELTA", "ARCHM"}},
-    {{"MODEL", "TYPE", "METHOD", "COEF", "STDRESID", "WEIGHT", "GMATRIX", "STARTING"}}};
+    {{"MODEL", "TYPE", "METHOD", "COEF", "STDRESID", "WEIGHT", "GMATRIX", "STARTING", "ZMATRIX"}}};
 constexpr int s_presamp = het_options.switches.position("PRESAMP");
 constexpr int s_numeric = het_options.switches.position("NUMERIC");
 constexpr int s_numcov = het_options.switches.position("NUMCOV");
@@ -77,6 +77,7 @@ constexpr int n_stdresid = het_options.names.position("STDRESID");
 constexpr int n_weight = het_options.names.position("WEIGHT");
 constexpr int n_gmatrix = het_options.names.position("GMATRIX");
 constexpr int n_starting = het_options.names.position("STARTING");
+constexpr int n_zmatrix = het_options.names.position("ZMATRIX");
 using shared_opt = est::shared_options<het_options>;
 
 constexpr int err_rhs = 52014, err_exog = 52016, err_arch = 52017, err_model = 52018,
@@ -332,6 +333,18 @@ bool het_run::read_command() {
         ropt(r_archm) = -999;
       }))
     return false;
+  // The derivative matrix of HETERO is its GMATRIX=; under NUMERIC there
+  // are no analytic derivatives to fill it or the outer products from.
+  if (given(n_zmatrix)) {
+    print_line(" ...WARNING..ZMATRIX= OPTION NOT AVAILABLE");
+    set_text(OPTCOM.NOPT[n_zmatrix - 1], "");
+  }
+  if (sw(s_numeric) && given(n_gmatrix)) {
+    print_line(" ...WARNING..GMATRIX= OPTION NOT VALID WITH NUMERIC");
+    set_text(OPTCOM.NOPT[n_gmatrix - 1], "");
+    set_sw(s_opgstart, false);
+    set_sw(s_opgcov, false);
+  }
   if (!nopt(n_type).empty()) {
     est::fail(" ...ERROR..TYPE= OPTION NOT ALLOWED", err_type);
     return false;

@@ -78,6 +78,8 @@ constexpr int s_drho = nl_options.switches.position("DRHO");
 constexpr int s_across = nl_options.switches.position("ACROSS");
 constexpr int s_numeric = nl_options.switches.position("NUMERIC");
 constexpr int s_opgcov = nl_options.switches.position("OPGCOV");
+constexpr int s_opgstart = nl_options.switches.position("OPGSTART");
+constexpr int s_opglm = nl_options.switches.position("OPGLM");
 constexpr int s_eval = nl_options.switches.position("EVAL");
 constexpr int s_same = nl_options.switches.position("SAME");
 constexpr int s_lfunc = nl_options.switches.position("LFUNC");
@@ -913,13 +915,28 @@ void stage(nl_run& r, bool& stop) {
             S[packed_at(i, j)] = s / r.N;
           }
       }
-      if (r.print && sw(s_psigma)) {
-        std::vector<std::int32_t> none;
-        est::MDUMP(S, r.neq, est::mdump_plain, none, " SIGMA MATRIX");
+      // The objective weighs by the inverse of S/N; inverting that again
+      // gives the SIGMA matrix, and fails where S/N is singular.
+      std::vector<real> pre = S;
+      int fault = 0;
+      const bool have_inverse = PCHINV(pre.data(), r.neq, fault) == 0;
+      if (have_inverse && sw(shared_opt::s_dump))
+        est::MDUMP(pre, r.neq, est::mdump_plain, {}, " SIGMA MATRIX PREINVERSE");
+      bool have_sigma = false;
+      if (have_inverse) {
+        have_sigma = invert(pre, r.neq, " ...NOTE..ATTEMPTING RE-INVERSION TO GET SIGMA MATRIX");
+      } else {
+        set_inversion_label(" ...NOTE..ATTEMPTING RE-INVERSION TO GET SIGMA MATRIX");
+        INVERR(fault);
+        set_err(err_invert);
       }
-      if (r.ksigma > 0)
-        for (std::size_t q = 0; q < S.size(); ++q)
-          data_store::set(r.ksigma, static_cast<std::int64_t>(q) + 1, S[q]);
+      if (have_sigma) {
+        S = pre;
+        if (r.print && sw(s_psigma)) est::MDUMP(S, r.neq, est::mdump_plain, {}, " SIGMA MATRIX");
+        if (r.ksigma > 0)
+          for (std::size_t q = 0; q < S.size(); ++q)
+            data_store::set(r.ksigma, static_cast<std::int64_t>(q) + 1, S[q]);
+      }
     }
     set_result(rs_sig2, r.md.sse);
     set_result(rs_k, K);
@@ -1433,6 +1450,13 @@ bool nl_options_read(nl_setup& su) {
     est::fail(" ...ERROR..OPGCOV OPTION NOT VALID WITH LOGDEN OR DENSITY OPTION", 0);
     return false;
   }
+  // The developer switch ZUL keeps numeric derivatives apart from the
+  // matrices built from analytic ones.
+  if (sw(s_numeric) && on(OSCOM.OZUL) && given(n_zmatrix)) {
+    print_line(" ...WARNING..ZMATRIX= OPTION NOT VALID WITH NUMERIC");
+    set_text(OPTCOM.NOPT[n_zmatrix - 1], "");
+    for (const int k : {s_opgstart, s_opgcov, s_opglm}) set_sw(k, false);
+  }
   if (sw(s_same) && !last_model.present) {
     est::fail(" ...ERROR..SAME OPTION NEEDS PREVIOUS NL OR MLE COMMAND", err_same);
     return false;
@@ -1479,13 +1503,26 @@ bool nl_options_read(nl_setup& su) {
     est::fail(" ...ERROR..START= VARIABLE DOES NOT EXIST", err_start);
     return false;
   }
-  if (!nopt(n_salower).empty() && NAMLOC(nopt(n_salower)) <= 0) {
-    est::fail(" ...ERROR..SALOWER= VARIABLE DOES NOT EXIST", err_start);
-    return false;
+  // A bounds variable takes the place of its factor.
+  if (!nopt(n_salower).empty()) {
+    if (NAMLOC(nopt(n_salower)) <= 0) {
+      est::fail(" ...ERROR..SALOWER= VARIABLE DOES NOT EXIST", err_start);
+      return false;
+    }
+    if (ropt(r_salowfac) != -10) {
+      print_line(" ...WARNING..LOWFAC INCOMPATIBLE WITH SALOWER");
+      print_line(" ...WARNING..LOWFAC IGNORED");
+    }
   }
-  if (!nopt(n_saupper).empty() && NAMLOC(nopt(n_saupper)) <= 0) {
-    est::fail(" ...ERROR..SAUPPER= VARIABLE DOES NOT EXIST", err_start);
-    return false;
+  if (!nopt(n_saupper).empty()) {
+    if (NAMLOC(nopt(n_saupper)) <= 0) {
+      est::fail(" ...ERROR..SAUPPER= VARIABLE DOES NOT EXIST", err_start);
+      return false;
+    }
+    if (ropt(r_saupfac) != 10) {
+      print_line(" ...WARNING..UPFAC INCOMPATIBLE WITH SAUPPER");
+      print_line(" ...WARNING..UPFAC IGNORED");
+    }
   }
 
   return true;
@@ -1641,10 +1678,33 @@ bool nl_compile(nl_setup& su, nl_run& r) {
     return false;
   }
   if (!r.numeric && !outside) {
+    // The code goes above the variables, after the value table and the
+    // instrument area, counted in integers; the derivatives take what the
+    // equations and a margin leave.
+    constexpr std::int64_t ints_per_word = static_cast<std::int64_t>(sizeof(real)) / 4;
+    std::int64_t code_len = 0;
+    for (const auto& eq : r.code.equations) code_len += static_cast<std::int64_t>(eq.size());
+    const std::int64_t code_start = ADDCOM.LASADD + 2 * prog.n + 1 + 2 * ninst;
+    std::int64_t free_ints = ints_per_word * (ADDCOM.MAXADD - code_start) - 2 * code_len - 100;
+    const auto no_room = [] {
+      est::fail(" ...ERROR..CALCULATION OF MEMORY REQUIREMENT NOT POSSIBLE", 0);
+      return false;
+    };
+    if (ADDCOM.MAXADD < code_start || free_ints <= 0) return no_room();
+    const bool listing = on(OSCOM.ODMMP);
+    std::int64_t last_len = 0;
     r.code.derivs.resize(static_cast<std::size_t>(K) * neq);
     for (int k = 1; k <= K; ++k)
       for (int i = 1; i <= neq; ++i) {
         const auto& eq = r.code.equations[static_cast<std::size_t>(i - 1)];
+        std::int64_t eq_at = 1;
+        for (int q = 1; q < i; ++q)
+          eq_at +=
+              static_cast<std::int64_t>(r.code.equations[static_cast<std::size_t>(q - 1)].size());
+        if (listing)
+          print_line(ed::I(eq_at, 7) + ed::I(code_len, 7) + ed::I(code_len + 1, 7) +
+                     ed::I(static_cast<std::int64_t>(eq.size()), 7) + ed::I(last_len, 7) +
+                     ed::I(k, 7) + ed::I(code_len + free_ints, 7));
         expr::derivative_request dq;
         dq.source = eq.data();
         dq.source_len = static_cast<int>(eq.size());
@@ -1653,7 +1713,27 @@ bool nl_compile(nl_setup& su, nl_run& r) {
         dq.highest_temp = prog.highest_temp;
         dq.command = cmd_nlinear;
         int end = 0;
-        expr::GENRDF(dq, r.code.derivs[static_cast<std::size_t>((k - 1) * neq + i - 1)], end);
+        auto& d = r.code.derivs[static_cast<std::size_t>((k - 1) * neq + i - 1)];
+        expr::GENRDF(dq, d, end);
+        last_len = static_cast<std::int64_t>(d.size());
+        code_len += last_len;
+        free_ints -= last_len;
+        if (free_ints < 0) return no_room();
+        if (listing) {
+          // A long derivative is cut to what the output buffer holds.
+          constexpr std::size_t shown_when_cut = 220;
+          const std::size_t lines = (d.size() + 3) / 4;
+          std::size_t shown = d.size();
+          if (lines > static_cast<std::size_t>(IOCOM.MAXV6)) {
+            print_line(" ..SHORTENED LISTING");
+            shown = shown_when_cut;
+          }
+          for (std::size_t q = 0; q < shown; q += 4) {
+            std::string line;
+            for (std::size_t u = q; u < std::min(shown, q + 4); ++u) line += ed::I(d[u], 10);
+            print_line(line);
+          }
+        }
       }
   }
   last_model.present = true;

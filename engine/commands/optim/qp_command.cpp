@@ -256,6 +256,15 @@ void QPSEQ(const qp_state& st, const vec& c, const vec& Q, const vec& A, const v
     for (real& v : primal) v = missing;
     return;
   }
+  if (r.status == 2) {
+    qp_fail(
+        st,
+        {" ...ERROR..TERMINATION ACCURACY IS INSUFFICIENT TO DETECT INCREASING FUNCTION VALUES.",
+         " ...NOTE..USE OPTION ZEROTOL TO INCREASE ACCURACY. VALUE MUST NOT BE SMALLER THAN "
+         "MACHINE PRECISION."},
+        qp_err_accuracy);
+    return;
+  }
   if (r.status != 0) {
     qp_fail(st,
             {" ...ERROR..POWELL METHOD WAS UNABLE TO FIND A SOLUTION TO THIS PROBLEM.",
@@ -265,7 +274,10 @@ void QPSEQ(const qp_state& st, const vec& c, const vec& Q, const vec& A, const v
   }
   QPOBJ(quad, c, primal, st.zerotol, st.min, st.print);
   QPPRIM(primal, st.print);
-  QPACTV(r, m, ifact, lagrange, st.print);
+  if (QPACTV(r, m, ifact, lagrange, st.print) < static_cast<int>(r.active.size()) && st.dump)
+    print_line(
+        " ...NOTE..POWELL METHOD TERMINATED WITH SOME NEGATIVE FINAL CONSTRAINT INDICES. THESE "
+        "HAVE BEEN IGNORED.");
   // Components that end exactly at a bound.
   vec lower, upper;
   for (int i = 0; i < n; ++i) {
@@ -275,13 +287,13 @@ void QPSEQ(const qp_state& st, const vec& c, const vec& Q, const vec& A, const v
   if (st.warn) {
     if (!lower.empty()) {
       print_line(
-          " ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIES ON THE LOWER BOUND FOR VARIABLES "
+          " ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIESON THE LOWER BOUND FOR VARIABLES "
           "WITH THE FOLLOWING INDICES:");
       print_indices(lower);
     }
     if (!upper.empty()) {
       print_line(
-          " ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIES ON THE UPPER BOUND FOR VARIABLES "
+          " ...WARNING..IT LOOKS LIKE THE OPTIMAL SOLUTION LIESON THE UPPER BOUND FOR VARIABLES "
           "WITH THE FOLLOWING INDICES:");
       print_indices(upper);
     }

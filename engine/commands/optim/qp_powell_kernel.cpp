@@ -150,23 +150,20 @@ powell_result QPPOWL(int n, int m, int e, const real* A, const real* b, const re
       k.j_(i, j) = -s / k.r_(j, j);
     }
   }
-  // The working matrix for products with G (the raised one).
-  auto gx = [&](const std::vector<real>& x, std::vector<real>& y) {
-    for (int i = 0; i < n; ++i) {
-      real s = 0;
-      for (int j = 0; j < n; ++j) {
-        real gij = 0;
-        if (matrix) {
-          gij = gel(i, j);
-        } else {
-          for (int q = 0; q <= std::min(i, j); ++q) gij += k.r_(q, i) * k.r_(q, j);
-        }
-        s += gij * x[std::size_t(j)];
+  // The working matrix (the raised one), element by element: with the
+  // factor given, from the factor itself (R is rewritten by the active set).
+  std::vector<real> Gw(std::size_t(n) * std::size_t(n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      real gij = 0;
+      if (matrix) {
+        gij = gel(i, j);
+      } else {
+        for (int q = 0; q <= std::min(i, j); ++q) gij += k.r_(q, i) * k.r_(q, j);
       }
-      y[std::size_t(i)] = s;
+      Gw[std::size_t(j * n + i)] = gij;
     }
-  };
-  (void)gx;
+  auto gw = [&](int i, int j) { return Gw[std::size_t(j * n + i)]; };
   // Unconstrained minimum x = -J J' g.
   std::vector<real> x(static_cast<std::size_t>(n), VK_R(0.0)), d(static_cast<std::size_t>(n)),
       z(static_cast<std::size_t>(n)), np(static_cast<std::size_t>(n)),
@@ -212,7 +209,104 @@ powell_result QPPOWL(int n, int m, int e, const real* A, const real* b, const re
     }
   };
 
+  // The refinement pass: the residuals of the active constraints and of the
+  // gradient at the current x and multipliers, removed by one Newton step in
+  // the active set's coordinates. Made once a solve has ended, and at every
+  // iteration after.
+  std::vector<real> V(static_cast<std::size_t>(n)), S, w;
+  auto refine_pass = [&] {
+    const int q = static_cast<int>(act.size());
+    for (int i = 0; i < n; ++i) {
+      real sum = g[i];
+      for (int j = 0; j < n; ++j) sum += gw(i, j) * x[std::size_t(j)];
+      V[std::size_t(i)] = sum;
+    }
+    S.assign(std::size_t(q), VK_R(0.0));
+    for (int a = 0; a < q; ++a) {
+      real ba = k.normal(act[std::size_t(a)], np) * sgn[std::size_t(a)];
+      for (int i = 0; i < n; ++i) {
+        const real ai = np[std::size_t(i)] * sgn[std::size_t(a)];
+        V[std::size_t(i)] -= u[std::size_t(a)] * ai;
+        ba -= ai * x[std::size_t(i)];
+      }
+      S[std::size_t(a)] = ba;
+    }
+    // R1' w = S, then the shift J1 w, whose G-image joins the gradient.
+    w.assign(std::size_t(q), VK_R(0.0));
+    for (int j = 0; j < q; ++j) {
+      real sum = S[std::size_t(j)];
+      for (int i = 0; i < j; ++i) sum -= k.r_(i, j) * w[std::size_t(i)];
+      w[std::size_t(j)] = sum / k.r_(j, j);
+    }
+    std::fill(z.begin(), z.end(), VK_R(0.0));
+    for (int j = 0; j < q; ++j)
+      for (int i = 0; i < n; ++i) z[std::size_t(i)] += k.j_(i, j) * w[std::size_t(j)];
+    for (int i = 0; i < n; ++i) {
+      x[std::size_t(i)] += z[std::size_t(i)];
+      real sum = 0;
+      for (int j = 0; j < n; ++j) sum += gw(i, j) * z[std::size_t(j)];
+      V[std::size_t(i)] += sum;
+    }
+    for (int j = 0; j < n; ++j) {
+      real sum = 0;
+      for (int i = 0; i < n; ++i) sum += k.j_(i, j) * V[std::size_t(i)];
+      d[std::size_t(j)] = sum;
+    }
+    for (int j = q; j < n; ++j)
+      for (int i = 0; i < n; ++i) x[std::size_t(i)] -= d[std::size_t(j)] * k.j_(i, j);
+    for (int j = q - 1; j >= 0; --j) {
+      real sum = d[std::size_t(j)];
+      for (int l = j + 1; l < q; ++l) sum -= k.r_(j, l) * rv[std::size_t(l)];
+      rv[std::size_t(j)] = sum / k.r_(j, j);
+    }
+    for (int j = 0; j < q; ++j) u[std::size_t(j)] += rv[std::size_t(j)];
+  };
+  // The increase test compares the objective at x with that at P, the x of
+  // three iterations before; the counter starts below zero so that the first
+  // iterations are not tested.
+  bool refined = false;
+  int counter = -std::max(10, n);
+  std::vector<real> P(static_cast<std::size_t>(n), VK_R(0.0));
+  auto no_increase = [&] {
+    real fd = 0, fa = 0;
+    for (int i = 0; i < n; ++i) {
+      real si = 2 * g[i], ti = fabs(2 * g[i]);
+      for (int j = 0; j < n; ++j) {
+        const real t = gw(i, j) * (P[std::size_t(j)] + x[std::size_t(j)]);
+        si += t;
+        ti += fabs(t);
+      }
+      const real dx = x[std::size_t(i)] - P[std::size_t(i)];
+      fd += si * dx;
+      fa += ti * fabs(dx);
+    }
+    return fa + fd <= fa || fa + VK_R(1.5) * fd <= fa + fd;
+  };
+  // A solve that ends is given one refinement pass and goes on from there;
+  // the second end is final.
+  auto end_of_solve = [&] {
+    if (refined) return true;
+    refined = true;
+    counter = -1;
+    return false;
+  };
+
   for (;;) {
+    if (refined) {
+      // After a pass, an inequality whose multiplier turned negative leaves
+      // the active set, and the residuals are taken again.
+      for (bool dropped = true; dropped;) {
+        refine_pass();
+        res.status = 0;
+        dropped = false;
+        for (std::size_t a = 0; a < act.size(); ++a)
+          if (act[a] > e && u[a] < 0) {
+            drop(static_cast<int>(a));
+            dropped = true;
+            break;
+          }
+      }
+    }
     // Most violated constraint, scaled by the normal's length.
     real best = 0;
     int p = 0;
@@ -256,7 +350,20 @@ powell_result QPPOWL(int n, int m, int e, const real* A, const real* b, const re
     }
     if (best <= eps || p == 0) {
       res.status = 0;
-      break;
+      if (end_of_solve()) break;
+      continue;
+    }
+    if (++counter == 0) {
+      P = x;
+    } else if (counter == 3) {
+      res.status = 2;
+      if (no_increase()) {
+        if (end_of_solve()) break;
+        continue;
+      }
+      counter = 0;
+      res.status = 0;
+      P = x;
     }
     if (++iterations > iter_limit) {
       res.status = 1;
@@ -333,7 +440,7 @@ powell_result QPPOWL(int n, int m, int e, const real* A, const real* b, const re
     }
     if (inconsistent) {
       res.status = -p;
-      break;
+      if (end_of_solve()) break;
     }
   }
   res.x = x;

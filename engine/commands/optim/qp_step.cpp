@@ -18,6 +18,7 @@
 #include "engine/core/records.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
+#include "engine/numlib/nl_minimisers.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 
@@ -48,16 +49,6 @@ bool ls_subset(int n, const vec& y, const vec& Z, const std::vector<int>& P, vec
   if (p > 0 && PCHSLV(a.data(), p, rhs.data(), fault) != 0) return false;
   s = rhs;
   return true;
-}
-
-real sum_squares(int n, int k, const vec& y, const vec& Z, const vec& beta) {
-  real f = 0;
-  for (int t = 0; t < n; ++t) {
-    real e = y[std::size_t(t)];
-    for (int j = 0; j < k; ++j) e -= Z[at(t, j, n)] * beta[std::size_t(j)];
-    f += e * e;
-  }
-  return f;
 }
 
 // Active-set finish from the minimiser's point: the support is refined
@@ -206,81 +197,57 @@ std::string int_fields(const std::vector<int>& v, int w) {
 }  // namespace
 
 int QPNLMN(int n, int k, const vec& y, const vec& Z, vec& theta, const qp_state& st) {
-  // Gauss-Newton steps with Levenberg-Marquardt damping on theta, the model
-  // being Z theta^2.
-  vec beta(static_cast<std::size_t>(k));
-  auto squares = [&](const vec& th) {
-    for (int j = 0; j < k; ++j) beta[std::size_t(j)] = th[std::size_t(j)] * th[std::size_t(j)];
-  };
-  squares(theta);
-  real f = sum_squares(n, k, y, Z, beta);
-  real yy = 0;
-  for (real v : y) yy += v * v;
-  const real floor_f = VK_R(1e-30) * (yy + 1);
-  real mu = VK_R(1e-3);
-  int rc = 0;
-  const int limit = std::max(st.iter_limit, 1);
-  for (int it = 0;; ++it) {
-    if (it >= limit) {
-      rc = err_nl_iterations;
-      break;
-    }
-    vec e(static_cast<std::size_t>(n));
+  // The model y = Z theta^2, whose sum of squares the engine's nonlinear
+  // minimiser takes over the unrestricted theta: beta = theta^2 cannot be
+  // negative.
+  vec beta(static_cast<std::size_t>(k)), e(static_cast<std::size_t>(n));
+  nl::objective obj;
+  obj.eval = [&](const real* th, real& f, real* g) {
+    for (int j = 0; j < k; ++j) beta[std::size_t(j)] = th[j] * th[j];
+    f = 0;
     for (int t = 0; t < n; ++t) {
-      real s = y[std::size_t(t)];
-      for (int j = 0; j < k; ++j) s -= Z[at(t, j, n)] * beta[std::size_t(j)];
-      e[std::size_t(t)] = s;
+      real r = y[std::size_t(t)];
+      for (int j = 0; j < k; ++j) r -= Z[at(t, j, n)] * beta[std::size_t(j)];
+      e[std::size_t(t)] = r;
+      f += r * r;
     }
-    // J = Z diag(2 theta); H = J'J packed; g = J'e.
-    vec H(std::size_t(k) * std::size_t(k + 1) / 2), g(static_cast<std::size_t>(k));
-    for (int j = 0; j < k; ++j) {
-      const real dj = 2 * theta[std::size_t(j)];
-      real s = 0;
-      for (int t = 0; t < n; ++t) s += Z[at(t, j, n)] * dj * e[std::size_t(t)];
-      g[std::size_t(j)] = s;
-      for (int i = 0; i <= j; ++i) {
-        const real di = 2 * theta[std::size_t(i)];
-        real h = 0;
-        for (int t = 0; t < n; ++t) h += Z[at(t, i, n)] * di * Z[at(t, j, n)] * dj;
-        H[packed_at(i + 1, j + 1)] = h;
-      }
-    }
-    bool improved = false;
-    real f_new = f;
-    vec th_new;
-    while (mu < VK_R(1e20)) {
-      vec a = H, step = g;
+    if (g != nullptr)
       for (int j = 0; j < k; ++j) {
-        real& d = a[packed_at(j + 1, j + 1)];
-        d += mu * (d + VK_R(1e-12));
+        real s = 0;
+        for (int t = 0; t < n; ++t) s += Z[at(t, j, n)] * e[std::size_t(t)];
+        g[j] = -4 * th[j] * s;
       }
-      int fault = 0;
-      if (PCHSLV(a.data(), k, step.data(), fault) == 0) {
-        th_new = theta;
-        for (int j = 0; j < k; ++j) th_new[std::size_t(j)] += step[std::size_t(j)];
-        squares(th_new);
-        f_new = sum_squares(n, k, y, Z, beta);
-        if (f_new < f) {
-          improved = true;
-          break;
-        }
-      }
-      mu *= 4;
-    }
-    if (!improved) {
-      squares(theta);
-      break;
-    }
-    const real reduction = f - f_new;
-    theta = th_new;
-    f = f_new;
-    mu = std::max(mu / 3, VK_R(1e-12));
-    if (reduction <= st.conv * (f + floor_f) || f <= floor_f) break;
-  }
-  squares(theta);
+    return vk::isfinite(f);
+  };
+  nl::settings ns;
+  ns.converge = st.conv;
+  ns.estfn = 100;
+  ns.iter = std::max(st.iter_limit, 1);
+  ns.piter = 0;
+  ns.print = false;
+  ns.nobs = n;
+  // Steps below these end the search: CONV of each coefficient's size, a
+  // tenth of CONV for a coefficient that starts at zero.
+  vec eps(static_cast<std::size_t>(k));
+  for (int j = 0; j < k; ++j)
+    eps[std::size_t(j)] =
+        theta[std::size_t(j)] != 0 ? st.conv * fabs(theta[std::size_t(j)]) : st.conv * VK_R(0.1);
+  vec h(std::size_t(k) * std::size_t(k + 1) / 2), g(static_cast<std::size_t>(k));
+  const real err_before = TEMCOM.at(res_err);
+  TEMCOM.at(res_err) = 0;
+  const nl::outcome out = nl::NLFMIN(obj, k, theta.data(), h.data(), g.data(), eps.data(), ns);
+  int rc = out.code == nl::converged         ? 0
+           : out.code == nl::iteration_limit ? err_nl_iterations
+                                             : static_cast<int>(TEMCOM.at(res_err));
+  if (rc == 0 && out.code != nl::converged) rc = qp_err_ls;
+  if (rc == 0) TEMCOM.at(res_err) = err_before;
+  for (int j = 0; j < k; ++j) beta[std::size_t(j)] = theta[std::size_t(j)] * theta[std::size_t(j)];
+  // The minimiser leaves coefficients that belong at zero merely small: the
+  // least-squares fit on the support it found, refined until the Kuhn-Tucker
+  // conditions hold, gives them exactly.
   if (rc == 0) finish_support(n, k, y, Z, beta);
   theta = beta;
-  if (rc == 0)
+  if (rc != err_nl_iterations)
     for (real b : beta)
       if (fabs(b) > 1 / st.zerotol) return qp_err_infinite;
   return rc;

@@ -13,6 +13,7 @@
 #include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
 #include "engine/estimation/command_outputs.hpp"
+#include "engine/estimation/list_ref.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/numlib/cholesky_packed.hpp"
 #include "engine/numlib/matrix_kernels.hpp"
@@ -23,6 +24,14 @@
 
 namespace vk::robust {
 namespace {
+
+// The full (24-character) name of a list reference.
+std::string ref_name24(std::int32_t ref) {
+  const est::list_ref r = est::decode_ref(ref, 0);
+  if (r.kind == est::ref_kind::constant) return std::string(vname_of(est::constant_code()));
+  if (r.slot <= 0 || r.kind == est::ref_kind::result) return std::string(name_len, ' ');
+  return std::string(vname_of(r.slot));
+}
 
 constexpr int err_singular = 99017;
 
@@ -200,6 +209,12 @@ void ROBFLS(sample& s, const outputs& o, real delta) {
     // The residuals, actual against fitted values and the path of each of
     // the first 15 coefficients.
     const int kp = std::min(K, 15);
+    // The caption of each graph on the page of recent plots: the dependent
+    // variable's name and what the graph shows, in 60 characters.
+    std::vector<std::string> names24;
+    for (int k = 1; k <= K; ++k) names24.push_back(ref_name24(VLIST(k)));
+    const std::string dep24 = ed::A(ref_name24(SCNCOM.ND), 24);
+    auto caption = [&](const std::string& what) { return (dep24 + what).substr(0, 60); };
     gnuplot_graphs gp;
     gp.open();
     for (std::int64_t t = 1; t <= N; ++t) {
@@ -215,7 +230,7 @@ void ROBFLS(sample& s, const outputs& o, real delta) {
     gp.line(" set xlabel \"Time\"");
     gp.line(" set title \"Residual Plot\"");
     gp.line(" plot " + d + " using 1:2 lw 2 w line");
-    gp.finish();
+    gp.finish(caption(" Residual Plot"));
     gp.open();
     gp.line(" set ylabel ");
     gp.line(" set xlabel \"Time\"");
@@ -224,7 +239,7 @@ void ROBFLS(sample& s, const outputs& o, real delta) {
     gp.line(" plot " + d + " using 1:3 lw 2 w line title \"Actual\", " + d +
             " using 1:4 lw 2 w line title \"Predicted\" ");
     gp.line(" set key off");
-    gp.finish();
+    gp.finish(caption(" Actual versus Fitted"));
     for (int k = 1; k <= kp; ++k) {
       gp.open();
       gp.line(" set ylabel ");
@@ -233,7 +248,7 @@ void ROBFLS(sample& s, const outputs& o, real delta) {
               gnuplot_quoted("Time path of the coefficient of " + ed::A(names[k - 1], 8) +
                              " for DELTA=" + ed::G(delta, 10, 3)));
       gp.line(" plot " + d + " using 1:" + ed::I(4 + k, 2) + " lw 2 w line ");
-      gp.finish();
+      gp.finish(caption(" Time Path of the Coefficients " + ed::A(names24[k - 1], 24)));
     }
   }
   // The least-squares estimate as a matrix average of the paths:

@@ -228,6 +228,7 @@ void smoother::finish(const std::vector<real>& y) {
                                                .e = resid_},
                                               s_.nf);
     r.common_fit = false;  // the smoother's fit is reported above
+    r.gnuplot_names = n_output;
     est::publish(std::move(r));
     const est::residual_rows rows = est::rows_in_memory(y, resid_);
     OLSRES(rows, est::residual_statistics_of(rows, false, ESTINFO.ncoef - GENCOM.NR));

@@ -74,8 +74,9 @@ std::string gnuplot_graphs::end_data() {
 
 void gnuplot_graphs::line(const std::string& text) { rt::write_record(IOCOM.L84, text); }
 
-void gnuplot_graphs::finish() {
+void gnuplot_graphs::finish(const std::string& caption) {
   if (on(OCOM.OGPAUS)) line("pause -1");
+  if (!caption.empty()) set_web_page_entry(find_command(INPCOM.IKOD)->english, caption);
   PLOTGX(1, status_, output_, device_, port_, commfile_, append_, on(OSCOM.OWIDE));
   // Later plots of the command go to the same collecting file.
   append_ = true;
@@ -142,7 +143,7 @@ void ROBC() {
   if (est::name_without_value(options.names.words.data(), options.n_name,
                               " ...ERROR..MISSING RIGHT HAND SIDE OF OPTION..", err_rhs))
     return;
-  if (on(OCOM.OHTML)) set_text(OPTCOM.NOPT[n_device - 1], "png");
+  if (on(OCOM.OHTML) || on(OSCOM.OHTM)) set_text(OPTCOM.NOPT[n_device - 1], "png");
   OLSCOM(oc_gnuplot) = lg(sw(s_gnu));
   OLSCOM(oc_append) = lg(sw(s_append));
   if (robust && sw(s_gnu)) set_sw(s_rstat, true);
@@ -150,6 +151,8 @@ void ROBC() {
   std::transform(method.begin(), method.end(), method.begin(),
                  [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
   const bool density = nonpar && sw(s_density);
+  // A regression's plots are the residual graphs of the statistics listing.
+  if (nonpar && !density && sw(s_gnu)) set_sw(s_rstat, true);
   if (nonpar) {
     if (method.empty()) method = "MULTI";
     if (sw(s_constant)) {

@@ -123,8 +123,9 @@ class gnuplot_graphs {
   // Closes the data file; its name as the plot commands quote it.
   std::string end_data();
   void line(const std::string& text);
-  // "pause -1" when plots wait, then the command file is finished and drawn.
-  void finish();
+  // "pause -1" when plots wait, then the command file is finished and drawn
+  // (with its caption on the page of recent plots).
+  void finish(const std::string& caption = {});
 
  private:
   std::string output_, device_, port_, commfile_, data_ = "DATA.GNU";

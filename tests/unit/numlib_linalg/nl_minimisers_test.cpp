@@ -179,4 +179,41 @@ TEST(Minimisers, QuasiNewtonReturnsTheInverseHessianOfAQuadratic) {
   EXPECT_NEAR(inv[up(2, 2)], VK_R(4.0) / 11, 1e-3);
 }
 
+TEST(Minimisers, QuasiNewtonRejectsAStartingMatrixThatIsNotPositiveDefinite) {
+  // The quadratic above, minimum A^-1 b = (1, 7) / 11. A starting matrix
+  // handed over under SAME is used when it is positive definite; otherwise
+  // the run says so, whatever the output switch, and starts from the
+  // identity.
+  vk::nl::objective o;
+  o.eval = [](const real* x, real& f, real* g) {
+    g[0] = 4 * x[0] + x[1] - 1;
+    g[1] = x[0] + 3 * x[1] - 2;
+    f = (4 * x[0] * x[0] + 2 * x[0] * x[1] + 3 * x[1] * x[1]) / 2 - x[0] - 2 * x[1];
+    return true;
+  };
+  vk::nl::settings s;
+  s.print = false;
+  s.converge = VK_R(1e-14);
+  s.start_h = true;
+  struct row {
+    std::vector<real> h;
+    bool rejected;
+  };
+  for (const row& c : {row{{4, 1, 3}, false}, row{{1, 0, -1}, true}, row{{1, 2, 1}, true}}) {
+    std::vector<real> x{5, -7}, g(2), h = c.h;
+    vk::nl::outcome out;
+    const std::string text =
+        capture([&] { out = vk::nl::NLQN(o, 2, x.data(), h.data(), g.data(), s); });
+    SCOPED_TRACE(show(c.h[2]));
+    EXPECT_EQ(
+        text.find(" STARTING HESSIAN REJECTED-USING IDENTITY MATRIX INSTEAD") != std::string::npos,
+        c.rejected);
+    EXPECT_EQ(text.find("...ERROR..MATRIX INVERSION FAILED IN ROW    2") != std::string::npos,
+              c.rejected);
+    EXPECT_EQ(out.code, vk::nl::converged);
+    EXPECT_NEAR(x[0], VK_R(1.0) / 11, 1e-6);
+    EXPECT_NEAR(x[1], VK_R(7.0) / 11, 1e-6);
+  }
+}
+
 }  // namespace
