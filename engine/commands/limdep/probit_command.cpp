@@ -1219,6 +1219,12 @@ void binary_estimation::publish() {
 void PROBC() {
   trace_if("PROBC");
   if (SCNCOM.NF < 1) return;
+  // The limited-dependent-variable mode of the common printer lasts for this
+  // command only: an estimator after it that leaves the switch alone (2SLS,
+  // SYSTEM) would otherwise print its header and nothing else.
+  struct limited_mode_end {
+    ~limited_mode_end() { OLSCOM(oc_probit) = F_; }
+  } end_limited_mode;
   probit_call c;
   c.cmd = INPCOM.IKOD;
   c.probit = c.cmd == cmd_probit;
