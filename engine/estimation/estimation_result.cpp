@@ -29,9 +29,9 @@ constexpr estimation_family families[] = {
      " IS NOT AVAILABLE AFTER GLS: ITS FIT IS ON THE TRANSFORMED ROWS"},
     {cmd_box, "BOX", forecast_kind::linear, box_cox_prediction, true, false, false},
     {cmd_twosls, "2SLS", forecast_kind::linear, linear_prediction, false, false, false, nullptr,
-     " IS NOT AVAILABLE AFTER 2SLS: ITS RESIDUALS ARE NO LEAST-SQUARES RESIDUALS"},
+     " IS NOT AVAILABLE AFTER 2SLS: NO LEAST-SQUARES RESIDUALS"},
     {cmd_system, "SYSTEM", forecast_kind::linear, linear_prediction, false, false, false, nullptr,
-     " IS NOT AVAILABLE AFTER SYSTEM: ITS RESIDUALS ARE NO LEAST-SQUARES RESIDUALS"},
+     " IS NOT AVAILABLE AFTER SYSTEM: NO LEAST-SQUARES RESIDUALS"},
     // DIAGNOSE tests a nonlinear model linearised at its estimate.
     {cmd_nlinear, "NLINEAR", forecast_kind::equations, equation_prediction, true, false, false},
     {cmd_dlags, "DLAG", forecast_kind::linear, distributed_lag_prediction, true, false, false},
@@ -51,6 +51,14 @@ constexpr estimation_family families[] = {
      " IS NOT AVAILABLE AFTER ARIMA: USE ARIMA WITH FBEG= TO FORECAST",
      " IS NOT AVAILABLE AFTER ARIMA: ARIMA PRINTS ITS OWN RESIDUAL CHECKS"},
     {cmd_robust, "ROBUST", forecast_kind::linear, linear_prediction, true, true, false},
+    // A smoother and a regression whose coefficients move along the rows
+    // leave no one equation to forecast or test.
+    {cmd_nonpar, "NONPAR", forecast_kind::none, nullptr, false, false, false,
+     " IS NOT AVAILABLE AFTER NONPAR: ITS PREDICT= OPTION HOLDS THE FIT",
+     " IS NOT AVAILABLE AFTER NONPAR: A SMOOTH IS NO LEAST-SQUARES FIT"},
+    {cmd_fls, "FLS", forecast_kind::none, nullptr, false, false, false,
+     " IS NOT AVAILABLE AFTER FLS: ITS COEFFICIENTS CHANGE FROM ROW TO ROW",
+     " IS NOT AVAILABLE AFTER FLS: ITS COEFFICIENTS CHANGE FROM ROW TO ROW"},
 };
 
 // The last estimation and the shared words it was published to belong to

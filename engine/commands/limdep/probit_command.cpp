@@ -570,6 +570,11 @@ bool read_probit_command(probit_call& c) {
     c.typed_ok = !on(OCOM.OEOF) && !on(OCOM.OERR);
     OCOM.OEOF = OCOM.OERR = F_;
   }
+  // Only TOBIT reads starting values after its command; a values line after
+  // PROBIT or LOGIT is read as the next command.
+  if (!tobit && sw(s_readsv))
+    print_line(std::string(" ...NOTE..OPTION READSV IS IGNORED BY ") +
+               (c.probit ? "PROBIT" : "LOGIT"));
   if (invalid || nf < 2) {
     fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", c.cmd * 1000 + err_list);
     return false;
