@@ -18,12 +18,20 @@ constexpr estimation_family families[] = {
     // its rows are no observations of one series for the diagnostics.
     {cmd_imls, "IMLS", forecast_kind::complex, linear_prediction, false, false, false, nullptr,
      " IS NOT AVAILABLE AFTER IMLS: ITS ROWS PAIR REAL AND IMAGINARY PARTS"},
-    {cmd_auto, "AUTO", forecast_kind::linear, autoregressive_prediction, true, false, false},
-    {cmd_pool, "POOL", forecast_kind::linear, pooled_prediction, true, false, false},
-    {cmd_gls, "GLS", forecast_kind::linear, linear_prediction, true, false, false},
+    // The tests of DIAGNOSE are those of least squares on the data as they
+    // stand: the sum of squares of a transformed, weighted, instrumented or
+    // likelihood fit is no such minimum, and tests mixing the two are wrong.
+    {cmd_auto, "AUTO", forecast_kind::linear, autoregressive_prediction, false, false, false,
+     nullptr, " IS NOT AVAILABLE AFTER AUTO: ITS FIT IS ON THE TRANSFORMED ROWS"},
+    {cmd_pool, "POOL", forecast_kind::linear, pooled_prediction, false, false, false, nullptr,
+     " IS NOT AVAILABLE AFTER POOL: ITS FIT IS ON THE TRANSFORMED ROWS"},
+    {cmd_gls, "GLS", forecast_kind::linear, linear_prediction, false, false, false, nullptr,
+     " IS NOT AVAILABLE AFTER GLS: ITS FIT IS ON THE TRANSFORMED ROWS"},
     {cmd_box, "BOX", forecast_kind::linear, box_cox_prediction, true, false, false},
-    {cmd_twosls, "2SLS", forecast_kind::linear, linear_prediction, true, false, false},
-    {cmd_system, "SYSTEM", forecast_kind::linear, linear_prediction, true, false, false},
+    {cmd_twosls, "2SLS", forecast_kind::linear, linear_prediction, false, false, false, nullptr,
+     " IS NOT AVAILABLE AFTER 2SLS: NO LEAST-SQUARES RESIDUALS"},
+    {cmd_system, "SYSTEM", forecast_kind::linear, linear_prediction, false, false, false, nullptr,
+     " IS NOT AVAILABLE AFTER SYSTEM: NO LEAST-SQUARES RESIDUALS"},
     // DIAGNOSE tests a nonlinear model linearised at its estimate.
     {cmd_nlinear, "NLINEAR", forecast_kind::equations, equation_prediction, true, false, false},
     {cmd_dlags, "DLAG", forecast_kind::linear, distributed_lag_prediction, true, false, false},
@@ -33,7 +41,8 @@ constexpr estimation_family families[] = {
     // A censored regression's forecasts end in its own table.
     {cmd_tobit, "TOBIT", forecast_kind::censored, linear_prediction, false, false, false, nullptr,
      " IS NOT AVAILABLE AFTER TOBIT: FCAST LISTS ITS EXPECTED VALUES"},
-    {cmd_mle, "MLE", forecast_kind::linear, likelihood_prediction, true, false, false},
+    {cmd_mle, "MLE", forecast_kind::linear, likelihood_prediction, false, false, false, nullptr,
+     " IS NOT AVAILABLE AFTER MLE: ITS SSE IS NO LEAST-SQUARES MINIMUM"},
     {cmd_hetero, "HET", forecast_kind::linear, linear_prediction, true, false, false},
     {cmd_gme, "GME", forecast_kind::linear, entropy_prediction, true, false, false},
     // An ARIMA model is forecast by ARIMA itself, from a forecast origin,
@@ -42,8 +51,15 @@ constexpr estimation_family families[] = {
      " IS NOT AVAILABLE AFTER ARIMA: USE ARIMA WITH FBEG= TO FORECAST",
      " IS NOT AVAILABLE AFTER ARIMA: ARIMA PRINTS ITS OWN RESIDUAL CHECKS"},
     {cmd_robust, "ROBUST", forecast_kind::linear, linear_prediction, true, true, false},
-    // A smoother's residuals are listed and drawn by the residual printer.
-    {cmd_nonpar, "NONPAR", forecast_kind::none, nullptr, false, true, false},
+    // A smoother's residuals are listed and drawn by the residual printer; a
+    // smoother and a regression whose coefficients move along the rows leave
+    // no one equation to forecast or test.
+    {cmd_nonpar, "NONPAR", forecast_kind::none, nullptr, false, true, false,
+     " IS NOT AVAILABLE AFTER NONPAR: ITS PREDICT= OPTION HOLDS THE FIT",
+     " IS NOT AVAILABLE AFTER NONPAR: A SMOOTH IS NO LEAST-SQUARES FIT"},
+    {cmd_fls, "FLS", forecast_kind::none, nullptr, false, false, false,
+     " IS NOT AVAILABLE AFTER FLS: ITS COEFFICIENTS CHANGE FROM ROW TO ROW",
+     " IS NOT AVAILABLE AFTER FLS: ITS COEFFICIENTS CHANGE FROM ROW TO ROW"},
 };
 
 // The last estimation and the shared words it was published to belong to

@@ -523,7 +523,14 @@ void AAA() {
   }
   (void)enter_loop;
 
+  // A failure in a batch run turns the scan switch on; the run says so once,
+  // where the scanning starts, unless SET SCAN asked for it.
+  bool scanning = on(OSCOM.OSCAN);
+  int last_command = 0;
   for (;;) {
+    if (on(OSCOM.OSCAN) && !scanning && last_command != cmd_set)
+      print_line(" ...NOTE..AFTER THE ERROR ABOVE THE REST OF THE RUN IS ONLY SCANNED");
+    scanning = on(OSCOM.OSCAN);
     if (on(OSCOM.OTIM)) {
       std::int32_t ms = 0, cpu = 0;
       real t = 0;
@@ -562,6 +569,7 @@ void AAA() {
     OCOM.ONEWV = F_;
     OCOM.OMAT = F_;
     int k = INPCOM.IKOD;
+    last_command = k;
     if (on(OSCOM.ODMMP)) {
       print_line(" IKOD=" + ed::I(k, 5) + " EOF=" + (on(OCOM.OEOF) ? "T" : "F") +
                  " ERR=" + (on(OCOM.OERR) ? "T" : "F"));

@@ -423,7 +423,35 @@ outcome NLQN(const objective& fcn, int n, real* x, real* h, real* g, const setti
     }
     s0 = dot(n, g, d.data());
     if (-s0 / 2 > s.converge) continue;
-    if (fcn.curvature && !fcn.final_call) {
+    if (s.verify_decrease && fcn.curvature && !fcn.final_call) {
+      // The updated matrix can be far from the curvature and predict no
+      // gain while the gradient is still large. The decrease that the
+      // curvature predicts must be small too; where it is not, the search
+      // goes on from the curvature's factor, its first step a Newton step.
+      std::vector<real> c(np), gc(static_cast<std::size_t>(n)), dn(static_cast<std::size_t>(n));
+      real fc = 0;
+      int cfault = 0;
+      ++out.evaluations;
+      if (fcn.curvature(x, fc, gc.data(), c.data()) && PCHOL(c.data(), n, cfault) == 0) {
+        for (int i = 0; i < n; ++i) dn[i] = -g[i];
+        const real sn = PCHSLV(c.data(), -n, dn.data(), cfault) == 0 ? dot(n, g, dn.data()) : 0;
+        // The Newton step must also move no coefficient by more than the
+        // tolerance relative to its size (absolute below 1): a small
+        // predicted decrease alone leaves only half the digits asked.
+        // A gain below the rounding of F itself cannot be had: the point is
+        // then the minimum to the working precision.
+        bool far = -sn / 2 > s.converge;
+        for (int i = 0; i < n && !far; ++i)
+          far = vk::fabs(dn[i]) > s.converge * vk::max(vk::fabs(x[i]), VK_R(1.0));
+        far = far && -sn / 2 > machine().epsilon * vk::max(vk::fabs(F), VK_R(1.0));
+        if (far && vk::isfinite(sn)) {
+          for (std::size_t k = 0; k < np; ++k) h[k] = c[k];
+          for (int i = 0; i < n; ++i) d[i] = dn[i];
+          s0 = sn;
+          continue;
+        }
+      }
+    } else if (fcn.curvature && !fcn.final_call) {
       // The predicted decrease is small: verify the minimum with the
       // curvature, and go on with damped steps from a point that is none.
       // The covariance basis is then the curvature there.

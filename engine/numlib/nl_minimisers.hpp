@@ -48,18 +48,24 @@ enum exit_code {
 };
 
 struct settings {
-  real converge = VK_R(1e-5);    // tolerance (NLQN: predicted decrease; NLFMIN: scales eps)
-  real stepsize = VK_R(1e-4);    // derivative step of NLNUM
-  real estfn = 100;              // expected first reduction (NLFMIN)
-  real previous_f = 0;           // function value before the run (estfn 0)
-  int iter = 100;                // iteration limit
-  int piter = 0;                 // print interval (0: warnings only)
-  bool print = true;             // the output switch
-  bool dfp = false;              // NLQN: the DFP update
-  bool numeric = false;          // NLQN: gradients by NLNUM after each line-search point
-  bool auto_step = false;        // NLFLCH: difference steps from the precision, not stepsize
-  bool start_h = false;          // NLQN: h holds the starting matrix B (packed), not the identity
-  bool bound_first = false;      // NLQN: from the identity, bound the first trial step
+  real converge = VK_R(1e-5);  // tolerance (NLQN: predicted decrease; NLFMIN: scales eps)
+  real stepsize = VK_R(1e-4);  // derivative step of NLNUM
+  real estfn = 100;            // expected first reduction (NLFMIN)
+  real previous_f = 0;         // function value before the run (estfn 0)
+  int iter = 100;              // iteration limit
+  int piter = 0;               // print interval (0: warnings only)
+  bool print = true;           // the output switch
+  bool dfp = false;            // NLQN: the DFP update
+  bool numeric = false;        // NLQN: gradients by NLNUM after each line-search point
+  bool auto_step = false;      // NLFLCH: difference steps from the precision, not stepsize
+  bool start_h = false;        // NLQN: h holds the starting matrix B (packed), not the identity
+  bool bound_first = false;    // NLQN: from the identity, bound the first trial step
+  // NLQN with the objective's curvature: a stop is taken only when the
+  // decrease predicted by that curvature (g'C^-1 g / 2) is below the
+  // tolerance too, and its Newton step C^-1 g moves no coefficient by more
+  // than the tolerance times max(|x|, 1); otherwise the search goes on
+  // from C's factor.
+  bool verify_decrease = false;
   bool show_f = false;           // display F itself (instruments, SOLVE, MINFUNC)
   bool function_label = false;   // label " FUNCTION VALUE=" instead of the log-likelihood
   real nobs = 1;                 // NLFMIN: the value per observation on the function line

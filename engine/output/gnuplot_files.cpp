@@ -119,13 +119,22 @@ void run_gnuplot(const std::string& name, const std::string& port) {
         text.append(data, static_cast<std::size_t>(n));
       },
       &pending);
+  // A command file without a terminal (a console run with no display) makes
+  // gnuplot say that it draws nothing: its own chatter, kept out of the
+  // listing; anything else it says (errors in the file) is shown.
+  auto show = [](const std::string& line) {
+    if (line.find("Plotting with an 'unknown' terminal") != std::string::npos ||
+        line.find("No output will be generated") != std::string::npos)
+      return;
+    print_line(std::string(" ").append(line));
+  };
   std::size_t start = 0;
   for (std::size_t i = 0; i < pending.size(); ++i)
     if (pending[i] == '\n') {
-      print_line(std::string(" ").append(pending.substr(start, i - start)));
+      show(pending.substr(start, i - start));
       start = i + 1;
     }
-  if (start < pending.size()) print_line(std::string(" ").append(pending.substr(start)));
+  if (start < pending.size()) show(pending.substr(start));
 }
 
 // The recent-plots page of the web mode (SET HTML or output to an HTML

@@ -122,6 +122,19 @@ namespace {
 using namespace arima;
 using namespace est::controller_names;
 
+// An output variable of a name option. NAME:column writes the values into
+// that column of the existing variable NAME and leaves its other columns;
+// without a column the variable is made with the size of this result.
+std::int32_t output(int name_option, int type, std::int64_t length, std::int64_t columns) {
+  const std::int32_t column = OPTCOM.IOPT[arima_options.n_int + name_option - 1];
+  if (column <= 0) return est::make_output(name_option, type, length, columns);
+  const std::string name = nopt(name_option);
+  if (name.empty()) return 0;
+  std::int32_t ref = column;
+  NEWVAR(name, 1, type, length, columns, ref);
+  return ref > 0 && !on(OCOM.ODONT) ? ref : 0;
+}
+
 }  // namespace
 
 void BJCON() {
@@ -271,10 +284,9 @@ void BJCON() {
   OCOM.ONVAR = T_;
   std::int64_t need = 0;
   if (coint) {
-    run.ktest = est::make_output(n_teststat, vt_matrix, k, 1);
+    run.ktest = output(n_teststat, vt_matrix, k, 1);
     if (type_code <= 1)
-      run.kres =
-          est::make_output(n_residual, vt_matrix, std::int64_t(run.last) * 2 * nvars, 2 * nvars);
+      run.kres = output(n_residual, vt_matrix, std::int64_t(run.last) * 2 * nvars, 2 * nvars);
     int nl = iopt(i_nlag);
     if (nl < 0)
       for (nl = 0; (nl + 1) * (nl + 1) <= nob;) ++nl;
@@ -288,20 +300,20 @@ void BJCON() {
       return;
     }
     mp = std::min<int>(iopt(i_nlagp), run.L);
-    run.ktest = est::make_output(n_teststat, vt_matrix, run.L, 1);
-    run.kacf = est::make_output(n_acf, vt_matrix, run.L, 1);
-    run.kpacf = est::make_output(n_pacf, vt_matrix, mp, 1);
+    run.ktest = output(n_teststat, vt_matrix, run.L, 1);
+    run.kacf = output(n_acf, vt_matrix, run.L, 1);
+    run.kpacf = output(n_pacf, vt_matrix, mp, 1);
     const std::int64_t L = run.L;
     need = nob +
            std::max({std::int64_t(mp) * mp, std::int64_t(nob), 2 * L,
                      sw(s_iac) ? L * L : std::int64_t(0)}) +
            2 * L + std::max<std::int64_t>(mp, sw(s_iac) ? L * L : 0);
   } else {
-    run.kres = est::make_output(n_residual, vt_data, run.maxlen, 1);
-    run.kpred = est::make_output(shared_opt::n_predict, vt_data, run.maxlen, 1);
+    run.kres = output(n_residual, vt_data, run.maxlen, 1);
+    run.kpred = output(shared_opt::n_predict, vt_data, run.maxlen, 1);
     if (forecast) {
-      run.kstd = est::make_output(n_fcse, vt_data, run.maxlen, 1);
-      run.kpsi = est::make_output(n_psi, vt_data, run.maxlen, 1);
+      run.kstd = output(n_fcse, vt_data, run.maxlen, 1);
+      run.kpsi = output(n_psi, vt_data, run.maxlen, 1);
       if (given(n_coef)) {
         run.kcoef = NAMLOC(nopt(n_coef));
         if (run.kcoef <= 0) {
@@ -311,15 +323,15 @@ void BJCON() {
         }
       }
     } else {
-      run.kcoef = est::make_output(n_coef, vt_matrix, k, 1);
-      run.kcov = est::make_output(n_covar, vt_symmetric, std::int64_t(k) * (k + 1) / 2, k);
+      run.kcoef = output(n_coef, vt_matrix, k, 1);
+      run.kcov = output(n_covar, vt_symmetric, std::int64_t(k) * (k + 1) / 2, k);
       const int r = neff > 60 ? 60 : neff - 1;
       if (r > 0) {
-        run.ktest = est::make_output(n_teststat, vt_matrix, r, 1);
-        run.kacf = est::make_output(n_acf, vt_matrix, r, 1);
+        run.ktest = output(n_teststat, vt_matrix, r, 1);
+        run.kacf = output(n_acf, vt_matrix, r, 1);
       }
-      run.ktrat = est::make_output(shared_opt::n_tratio, vt_matrix, k, 1);
-      run.kstd = est::make_output(shared_opt::n_stderr, vt_matrix, k, 1);
+      run.ktrat = output(shared_opt::n_tratio, vt_matrix, k, 1);
+      run.kstd = output(shared_opt::n_stderr, vt_matrix, k, 1);
     }
   }
   if (on(OCOM.ODONT)) return;

@@ -234,6 +234,36 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
   const real big = VK_R(1e38), tiny = VK_R(1e-30);
   for (real& v : b)
     if (v == 0) v = VK_R(0.01);
+  // With a constant the iteration runs on the series less its mean, the
+  // constant c' = c - mean P(b) in place of c (P(b) = 1 - the sum of the AR
+  // polynomial's coefficients): the residuals are the same, but a series
+  // far from zero makes c and the AR coefficients nearly collinear, and
+  // the differences and the cross-product matrix lose their digits on that
+  // ridge. The coefficients and the cross-product matrix are mapped back
+  // after the iteration, and every printed value is in the constant c.
+  const int kc = m.c == 1 ? k - 1 : -1;
+  const real shift = kc >= 0 ? wmean : VK_R(0.0);
+  auto ar_level = [&](const std::vector<real>& v) {
+    std::vector<term> ar, ma;
+    real cc = 0;
+    rm.polynomials(v, ar, ma, cc);
+    real level = 1;
+    for (const term& t : ar) level -= t.coef;
+    return level;
+  };
+  auto to_level = [&](std::vector<real> v) {
+    if (kc >= 0) v[static_cast<std::size_t>(kc)] += shift * ar_level(v);
+    return v;
+  };
+  if (kc >= 0 && shift != 0) {
+    std::vector<real> centred(w);
+    for (real& x : centred) x -= shift;
+    rm.set_series(centred);
+    b[static_cast<std::size_t>(kc)] -= shift * ar_level(b);
+  }
+  // The derivative step of the centred constant follows the scale of the
+  // series when the constant is small beside it.
+  const real const_scale = sqrt(vk::fabs(wvar));
   real delta = ropt(r_stepsize);
   if (delta == 0) {
     delta = VK_R(0.01);
@@ -264,6 +294,8 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
     int rejected = 0;
     for (int j = 0; j < k; ++j) {
       h[j] = delta * b[j];
+      if (j == kc && shift != 0 && vk::fabs(b[j]) < const_scale)
+        h[j] = delta * (b[j] < 0 ? -const_scale : const_scale);
       const real keep = b[j];
       b[j] = keep + h[j];
       g[j] = 0;
@@ -325,7 +357,11 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
           theta = acos(vk::max(cosv, VK_R(-1.0))) * VK_R(57.295);
         else
           theta = cosv;
-        f = VK_R(0.5);
+        // The first trial takes the whole Gauss-Newton step: a half step
+        // as the first trial makes every iteration close only half the gap,
+        // and the change of the sum of squares then falls below its stop
+        // long before the coefficients reach the minimum.
+        f = 1;
         new_system = false;
       }
       for (int j = 0; j < k; ++j) bt[j] = x[j] == 0 ? b[j] : b[j] + f * x[j] / sc[j];
@@ -354,18 +390,21 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
       end = ending::failed;
       break;
     }
+    const std::vector<real> before = to_level(b);
     b = bt;
     std::copy(rm.res.begin(), rm.res.begin() + N, a.begin());
+    const std::vector<real> shown = to_level(b);
     if (print && sw(s_piter)) {
       print_line("");
       print_line(" ITERATION NO. " + ed::I(iteration, 4) +
                  "      SUM OF SQUARES = " + ed::G(Strial, 14, 4));
       print_line(" PARAMETER VALUES:");
-      five_per_line(b);
+      five_per_line(shown);
     }
+    // The relative change of each coefficient, the constant c among them.
     bool small = true;
     for (int j = 0; j < k; ++j)
-      if (x[j] != 0 && fabs(f * x[j] / sc[j]) / (fabs(b[j]) + VK_R(1e-20)) > VK_R(1e-4))
+      if (x[j] != 0 && fabs(shown[j] - before[j]) / (fabs(shown[j]) + VK_R(1e-20)) > VK_R(1e-4))
         small = false;
     if (small) {
       if (print) {
@@ -394,6 +433,40 @@ void BJEGAU(arima_run& run, residual_model& rm, const std::vector<real>& w, real
   // The accepted coefficients carry the fit: after a failed trial the
   // residuals and sum of squares are those of the last accepted step.
   S = sum_sq(a);
+  if (kc >= 0 && shift != 0) {
+    // Back to the constant c: c = c' + mean P(b). P is linear in each AR
+    // coefficient, so a unit difference gives its derivative exactly; the
+    // cross-product matrix of b is J'AJ with J = d(b')/d(b).
+    std::vector<real> r(static_cast<std::size_t>(k), 0);
+    const real p0 = ar_level(b);
+    for (int j = 0; j < k; ++j) {
+      if (j == kc) continue;
+      std::vector<real> e1(b);
+      e1[static_cast<std::size_t>(j)] += 1;
+      r[j] = -shift * (ar_level(e1) - p0);
+    }
+    std::vector<real> J(static_cast<std::size_t>(k) * k, 0), T(J);
+    for (int j = 0; j < k; ++j) J[static_cast<std::size_t>(j) * k + j] = 1;
+    for (int j = 0; j < k; ++j) J[static_cast<std::size_t>(kc) * k + j] += r[j];
+    // T = A J, then A = J' T (A and J indexed [row * k + col]).
+    for (int i = 0; i < k; ++i)
+      for (int l = 0; l < k; ++l) {
+        real t = 0;
+        for (int q = 0; q < k; ++q)
+          t += A[static_cast<std::size_t>(i) * k + q] * J[static_cast<std::size_t>(q) * k + l];
+        T[static_cast<std::size_t>(i) * k + l] = t;
+      }
+    for (int i = 0; i < k; ++i)
+      for (int l = 0; l < k; ++l) {
+        real t = 0;
+        for (int q = 0; q < k; ++q)
+          t += J[static_cast<std::size_t>(q) * k + i] * T[static_cast<std::size_t>(q) * k + l];
+        A[static_cast<std::size_t>(i) * k + l] = t;
+      }
+    b = to_level(b);
+    rm.set_series(w);
+    rm.BJEARM(b);
+  }
   if (end == ending::converged) {
     if (print) {
       observation_lines(n, m);

@@ -488,6 +488,37 @@ void box_run::boxcox() {
   }
   int it = 0;
   bool capped = false;
+  // From a secant stop at lam: the neighbouring grid points in the
+  // gradient's direction while the likelihood rises; lam becomes the best
+  // and the fit is left at it. False when a regression fails.
+  auto grid_end = [&](real& lam) {
+    const real step = (grad >= 0 ? 1 : -1) / scale;
+    real best = lam, best_llf = llf;
+    bool at_best = true;
+    while (it < max_search) {
+      const real cand = best + step;
+      ++it;
+      if (!evaluate(cand)) {
+        OCOM.ODONT = T_;
+        set_err(err_singular);
+        return false;
+      }
+      out(ed::I(it, 5) + ed::F(cand, 12, 3) + G(llf, 14, 6) + G(grad, 14, 6) +
+          ed::F(f.sst > 0 ? 1 - f.sse / f.sst : VK_R(9999999.0), 8, 4) + G(f.sse, 13, 5) +
+          G(f.sse / n, 13, 5));
+      at_best = llf > best_llf;
+      if (!at_best) break;
+      best = cand;
+      best_llf = llf;
+    }
+    if (!at_best && !evaluate(best)) {
+      OCOM.ODONT = T_;
+      set_err(err_singular);
+      return false;
+    }
+    lam = best;
+    return true;
+  };
   for (;;) {
     ++it;
     if (!evaluate(lambda)) {
@@ -581,7 +612,13 @@ void box_run::boxcox() {
     }
     prev = lambda;
     fprev = llf;
-    if (next == lambda && !done) break;
+    if (next == lambda && !done) {
+      // The secant step truncated to the grid can fall back on the point
+      // it started from, one grid point short of the maximum: the search
+      // ends at the best grid point, found by walking along the gradient.
+      if (mode == secant && !grid_end(lambda)) return;
+      break;
+    }
     lambda = next;
   }
   if (capped) {

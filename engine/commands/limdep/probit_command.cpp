@@ -149,6 +149,10 @@ probit_lines INVNRM(real p, real d, real r) {
 
 std::string G(real x, int w, int d) { return ed::G(x, w, d); }
 
+// Halvings of one logit step at most: they shrink it by 2^-40 (about
+// 1e-12) before the point reached is taken as it stands.
+constexpr int max_halvings = 40;
+
 // The Newton step b += H^-1 g (H^-1 packed): S1 the squared step, S0 the
 // squared coefficients before it.
 void newton_step(std::vector<real>& b, const std::vector<real>& Hinv, const std::vector<real>& g,
@@ -254,10 +258,10 @@ struct binary_model {
 
   // One evaluation at b: the log-likelihood, gradient and negative Hessian
   // (packed). False when a logit probability collapses against the outcome
-  // (the message printed, obs of the row in blown). perfect: no observation
+  // (the message printed when report is on). perfect: no observation
   // classified wrongly, or none rightly (logit).
   bool evaluate(const std::vector<real>& b, real& L, std::vector<real>& g, std::vector<real>& H,
-                bool& perfect) const {
+                bool& perfect, bool report = true) const {
     L = 0;
     std::fill(g.begin(), g.end(), 0);
     std::fill(H.begin(), H.end(), 0);
@@ -279,8 +283,9 @@ struct binary_model {
       } else {
         const real P = logistic(z);
         if ((!one && 1 - P == 0) || (one && P == 0)) {
-          print_line(" ...IN OBS" + ed::I(obs[i], 5) +
-                     " MODEL HAS BLOWN UP WITH -XB=" + G(-z, 15, 5));
+          if (report)
+            print_line(" ...IN OBS" + ed::I(obs[i], 5) +
+                       " MODEL HAS BLOWN UP WITH -XB=" + G(-z, 15, 5));
           return false;
         }
         const real Q = rsub(VK_R(1.0), P);
@@ -565,6 +570,11 @@ bool read_probit_command(probit_call& c) {
     c.typed_ok = !on(OCOM.OEOF) && !on(OCOM.OERR);
     OCOM.OEOF = OCOM.OERR = F_;
   }
+  // Only TOBIT reads starting values after its command; a values line after
+  // PROBIT or LOGIT is read as the next command.
+  if (!tobit && sw(s_readsv))
+    print_line(std::string(" ...NOTE..OPTION READSV IS IGNORED BY ") +
+               (c.probit ? "PROBIT" : "LOGIT"));
   if (invalid || nf < 2) {
     fail(" ...ERROR..INVALID LIST OF INDEPENDENT VARIABLES", c.cmd * 1000 + err_list);
     return false;
@@ -932,6 +942,7 @@ bool binary_estimation::iterate() {
         return false;
       }
       real S1 = 0, S0 = 0;
+      const std::vector<real> before = b;
       if (!incoef) newton_step(b, Hinv, g, S1, S0);
       if (piter != 0 && k % piter == 0) {
         print_line(" ITERATION" + ed::I(k, 3) + " ESTIMATES");
@@ -939,7 +950,20 @@ bool binary_estimation::iterate() {
       }
       if (k >= 2 && iterations_end(k, iopt(i_iter), L, Lprev, S1, S0, conv)) break;
       Lprev = L;
-      if (!m.evaluate(b, L, g, H, perfect)) {
+      // A logit step that lowers the log-likelihood, or drives a probability
+      // to 0 or 1 against the outcome, overshoots the maximum: it is halved
+      // until it raises the log-likelihood. Full steps that raise it are
+      // kept as they are. Lprev is the log-likelihood at the point before
+      // the step from the second iteration on, and at the start when the
+      // logit starts from the constant-only estimate.
+      const bool halving = !m.probit && !incoef && (k >= 2 || constant);
+      bool valid = m.evaluate(b, L, g, H, perfect, !halving);
+      for (int h = 0; halving && h < max_halvings && (!valid || L < Lprev); ++h) {
+        for (int a = 0; a < K; ++a) b[a] = before[a] + (b[a] - before[a]) / 2;
+        valid = m.evaluate(b, L, g, H, perfect, false);
+      }
+      if (!valid && halving) m.evaluate(b, L, g, H, perfect, true);
+      if (!valid) {
         OCOM.ODONT = T_;
         set_err(err_blown_up);
         return false;
@@ -1219,6 +1243,12 @@ void binary_estimation::publish() {
 void PROBC() {
   trace_if("PROBC");
   if (SCNCOM.NF < 1) return;
+  // The limited-dependent-variable mode of the common printer lasts for this
+  // command only: an estimator after it that leaves the switch alone (2SLS,
+  // SYSTEM) would otherwise print its header and nothing else.
+  struct limited_mode_end {
+    ~limited_mode_end() { OLSCOM(oc_probit) = F_; }
+  } end_limited_mode;
   probit_call c;
   c.cmd = INPCOM.IKOD;
   c.probit = c.cmd == cmd_probit;

@@ -671,8 +671,26 @@ void MLE() {
   obj.eval = [&d, numeric](const real* p, real& f, real* g) {
     return nl::density_value(d, p, f, numeric ? nullptr : g);
   };
+  // The second derivatives let the search verify its stop: the quasi-Newton
+  // rule alone (a small decrease predicted by its own updated matrix) can
+  // stop while the gradient is still far from zero, short of the
+  // CONVERGE= asked. The decrease they predict must meet CONVERGE= too.
+  obj.curvature = [&d, &obj, numeric, delta = ropt(r_delta), K](const real* p, real& f, real* g,
+                                                                real* c) {
+    if (!nl::density_value(d, p, f, numeric ? nullptr : g)) return false;
+    std::vector<real> at(p, p + K), H;
+    if (numeric) {
+      bool ok = true;
+      nl::NLNUM(obj, at.data(), K, delta, g, nullptr, 1, ok);
+      if (!ok) return false;
+    }
+    if (!information(d, obj, at, delta, numeric, H)) return false;
+    std::copy(H.begin(), H.end(), c);
+    return true;
+  };
   nl::settings st;
   st.converge = ropt(r_converge);
+  st.verify_decrease = true;
   st.stepsize = ropt(r_delta);
   st.iter = iopt(i_iter);
   st.piter = iopt(i_piter);

@@ -176,10 +176,24 @@ bool coefficient_table(const estimation_result& r) {
   };
   const real ybar = at_power(xbar[L - 1], L);
   bool special = false;
+  // A coefficient fixed by a restriction has a variance of zero, or of the
+  // rounding left by imposing it: no standard error, and no t-ratio,
+  // p-value or partial correlation that would claim it significant. The
+  // variances are compared on the scale of their regressors (their sums of
+  // squares), so that regressors of very different sizes do not count.
+  auto scaled_var = [&](int i) {
+    const std::size_t j = static_cast<std::size_t>(i - 1);
+    const real ss =
+        j < xvar.size() && j < xbar.size() ? fabs(xvar[j]) + fit.n * xbar[j] * xbar[j] : VK_R(1.0);
+    return v[packed_at(i, i)] * (ss > 0 ? ss : VK_R(1.0));
+  };
+  real vmax = 0;
+  for (int i = 1; i <= K; ++i) vmax = vk::max(vmax, scaled_var(i));
+  const real fixed_var = 1000 * machine().epsilon * vmax;
   for (int i = 1; i <= K; ++i) {
     real bi = b[i - 1];
     real vii = v[packed_at(i, i)];
-    real se = vii > 0 ? sqrt(vii) : 0;
+    real se = vii > 0 && scaled_var(i) > fixed_var ? sqrt(vii) : 0;
     real t = se > 0 ? bi / se : no_stat;
     std::int32_t ref = r.refs[i - 1];
     bool reserved = ref >= -50 && ref <= -41;
@@ -207,12 +221,18 @@ bool coefficient_table(const estimation_result& r) {
       line = std::string(" ").append(ref_name8(ref)) + ed::G(bi, 13, 5) + ed::G(se, 12, 5) +
              ed::G(t, 13, 5) + ed::F(p, 7, 4) + ed::F(rho, 7, 4) +
              (reserved ? std::string(26, ' ') : ed::G(z, 13, 5) + ed::G(el, 13, 5));
-      if (t == no_stat) overlay(line, 35, std::string(13, '-'));
+      if (t == no_stat) {
+        overlay(line, 35, std::string(13, '-'));
+        overlay(line, 49, "------ ------");
+      }
     } else {
       line = std::string(" ").append(ref_name8(ref)) + ed::G(bi, 13, 5) + ed::G(se, 11, 4) +
              ed::G(t, 12, 4) + ed::F(p, 6, 3) + ed::F(rho, 6, 3) +
              (reserved ? std::string(22, ' ') : ed::F(z, 11, 4) + ed::F(el, 11, 4));
-      if (t == no_stat) overlay(line, 34, std::string(12, '-'));
+      if (t == no_stat) {
+        overlay(line, 34, std::string(12, '-'));
+        overlay(line, 47, "----- -----");
+      }
     }
     print_line(line);
   }

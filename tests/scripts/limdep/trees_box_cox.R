@@ -32,3 +32,11 @@ p <- (0.5 * fitted(m) + 1)^2
 print(signif(p[1:3], 7))                 # 9.572662 9.221289 9.278881
 print(signif((d$Volume - p)[1:3], 7))    # 0.727338 1.078711 0.9211185
 write.table(d[, c("Girth", "Height", "Volume")], "trees.txt", row.names = FALSE, col.names = FALSE)
+# The Box-Cox log-likelihood at the grid points around the maximum.
+ll <- function(l) {
+  y <- (trees$Volume^l - 1) / l
+  m <- lm(y ~ Girth + Height, trees)
+  n <- 31
+  -n / 2 * log(2 * pi * sum(resid(m)^2) / n) - n / 2 + (l - 1) * sum(log(trees$Volume))
+}
+print(c(ll(0.30), ll(0.31), ll(0.32)), digits = 10)
