@@ -1004,12 +1004,25 @@ void censored_forecast(const fcast_run& r) {
 // missing code at the rows SKIPMISS left out.
 void store_outputs(const fcast_run& r) {
   const int half = r.complex ? r.nob / 2 : r.nob;
-  for (int i = 0; i < r.nob; ++i) {
-    const std::size_t k = static_cast<std::size_t>(i);
-    const std::int64_t t = r.rows.obs[k] + (i < half ? 0 : LODCOM.MEND);
-    if (r.kres > 0) data_store::set(r.kres, t, r.index_model ? r.index[k] : r.e[k]);
-    if (r.kpred > 0) data_store::set(r.kpred, t, r.y[k] - r.e[k]);
-    if (r.kfcse > 0) data_store::set(r.kfcse, t, r.fcse[k]);
+  auto row_at = [&](int i) -> std::int64_t {
+    return r.rows.obs[static_cast<std::size_t>(i)] + (i < half ? 0 : LODCOM.MEND);
+  };
+  if (r.nob > 0) {
+    // Each output variable is located once over the rows' range.
+    std::int64_t low = row_at(0), high = low;
+    for (int i = 1; i < r.nob; ++i) {
+      low = std::min(low, row_at(i));
+      high = std::max(high, row_at(i));
+    }
+    auto store = [&](std::int32_t slot, auto value_of) {
+      if (slot <= 0) return;
+      const data_store::element_words at = data_store::locate(slot, low, high);
+      for (int i = 0; i < r.nob; ++i)
+        WK(at.first_word + (row_at(i) - low) * at.spacing) = value_of(static_cast<std::size_t>(i));
+    };
+    store(r.kres, [&](std::size_t k) { return r.index_model ? r.index[k] : r.e[k]; });
+    store(r.kpred, [&](std::size_t k) { return r.y[k] - r.e[k]; });
+    store(r.kfcse, [&](std::size_t k) { return r.fcse[k]; });
   }
   for (const std::int64_t t : r.rows.missing)
     for (const std::int32_t slot : {r.kres, r.kpred, r.kfcse})
