@@ -450,6 +450,23 @@ void store_text(bool definition, const std::string& store_name) {
   }
 }
 
+// The switches a line's keyword lookup depends on.
+std::uint32_t reading_settings() {
+  return (on(OSCOM.OFREN) ? 1u : 0u) | (on(OSCOM.OLONG) ? 2u : 0u) | (on(OSCOM.OLDDO) ? 4u : 0u);
+}
+
+// What INPUT does for a plain command line, from its earlier reading (the
+// line itself is in place, its loop symbols replaced).
+void take_reading(const line_reading& r) {
+  OCOM.OREAD = T_;
+  INPCOM.IKOD = r.command;
+  OCOM.OPUT = r.quiet ? F_ : OSCOM.OOPUT;
+  banner_flag = true;
+  prev_banner_flag = true;
+  SCNCOM.ISTART = r.istart;
+  if (is_title_command(INPCOM.IKOD)) print_title(' ');
+}
+
 }  // namespace
 
 void loop::INPUT() {
@@ -472,13 +489,31 @@ restart:
     std::string store_name;
     word8 word = make_word("");
     bool line_in_buffer = !on(OCOM.OREAD);
-    // A running procedure supplies its next stored line.
+    // A running procedure supplies its next stored line. A line it gave
+    // before is taken with the reading INPUT made of it then, when nothing
+    // that reading skipped can act on it now: no body is being recorded, no
+    // debugger, dump or editor mode, no GOTO search and no echo.
     bool procedure_line = false;
-    if (!line_in_buffer && EXECS_next_line()) {
+    const bool plain_settings =
+        !line_in_buffer && !on(OCOM.OPROC) && !on(OSCOM.ODEB) && !on(OSCOM.ODMMP) &&
+        on(OSCOM.OKOD) && INPCOM.LKOD != cmd_voskedit && INPCOM.IKOD != cmd_goto &&
+        (!(on(OSCOM.OECHO) || on(OSCOM.OSCR)) || (!on(OSCOM.ODECHO) && loop_substitution_wanted()));
+    const std::uint32_t settings = reading_settings();
+    const line_reading* replayed = nullptr;
+    if (!line_in_buffer && EXECS_next_line(settings, plain_settings ? &replayed : nullptr)) {
+      if (replayed != nullptr) {
+        take_reading(*replayed);
+        trace_if(".INPUT");
+        return;
+      }
       line_in_buffer = true;
       procedure_line = true;
       end = std::max(end, INPCOM.LENGTH);
     }
+    // The reading of this line, kept when it turns out a plain command.
+    bool translatable = procedure_line && plain_settings;
+    line_reading reading;
+    reading.settings = settings;
 
     if (!line_in_buffer) {
       if (on(OSCOM.OTALK) && INPCOM.LKOD != cmd_voskedit && IOCOM.IN != IOCOM.L8 &&
@@ -565,10 +600,20 @@ restart:
           break;
         }
         bool comment = false;
+        const int lead_from = col;
         if (leading_characters(col, cc, start, last, comment)) {
           restart_line = true;
           break;
         }
+        reading.first_col = lead_from;
+        for (int c = lead_from; c < col && translatable; ++c) {
+          if (VCOM.col(c) == '?') {
+            reading.quiet = true;
+          } else if (VCOM.col(c) != ' ') {
+            translatable = false;
+          }
+        }
+        if (comment || cc != ' ') translatable = false;
         if (!comment) {
           // Step 22: keyword scan and lookup.
           prev_banner_flag = banner_flag;
@@ -598,7 +643,10 @@ restart:
               } else {
                 if (on(OSCOM.OFREN)) FRKEYW(word.data());
                 INPCOM.IKOD = looked_up_command(word);
+                reading.command = INPCOM.IKOD;
+                reading.istart = SCNCOM.ISTART;
                 if (INPCOM.IKOD == 0) {
+                  translatable = false;
                   std::string t(text_of(word));
                   std::int32_t code = 29;
                   MACDEP(code, t);
@@ -658,9 +706,11 @@ restart:
         int l = line_last(start, std::max(end, start));
         if (continuation) l = last_nonblank(start, end);
         // SET NODOECHO keeps the lines a DO loop replays out of the echo.
-        const bool replayed = loop_substitution_wanted();
-        if ((on(OSCOM.OECHO) || on(OSCOM.OSCR)) && (!replayed || on(OSCOM.ODECHO)))
+        const bool loop_line = loop_substitution_wanted();
+        if ((on(OSCOM.OECHO) || on(OSCOM.OSCR)) && (!loop_line || on(OSCOM.ODECHO))) {
           echo(cc, continuation, start, std::max(l, start));
+          translatable = false;
+        }
         if (on(OSCOM.OSTA) && window_mode(MACOM.MOS) && on(OSCOM.ODEB)) {
           std::string t(text_of(word));
           std::int32_t code = 19;
@@ -712,6 +762,7 @@ restart:
       }
       // Continuation.
       int part_last = line_last(start, end);
+      if (part_last > 0 && VCOM.col(part_last) == '&') translatable = false;
       if (part_last > 0 && VCOM.col(part_last) == '&' && on(OCOM.OCONT)) {
         start = part_last;
         VCOM.col(part_last) = ' ';
@@ -727,12 +778,19 @@ restart:
         continue;
       }
       INPCOM.LENGTH = part_last > 0 ? part_last : last_nonblank(1, start);
-      if (loop_substitution_wanted()) DOSUB();
+      if (loop_substitution_wanted()) {
+        DOSUB();
+        if (on(OCOM.ODONT)) translatable = false;
+      }
       break;
     }
     if (restart_line) continue;
 
     if (!text_storing) {
+      if (translatable && !definition && reading.command > 0) {
+        reading.command = INPCOM.IKOD;
+        keep_line_reading(reading);
+      }
       trace_if(".INPUT");
       return;
     }

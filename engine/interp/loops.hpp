@@ -19,11 +19,29 @@ void DIMEN();          // DIMENSIO (22)
 void DUMPIT();         // NAMES (19) and DUMP (23)
 void HELP();           // HELP (18)
 
+// What INPUT made of a procedure line: its command, where the words after
+// the keyword start, a '?' ahead of the keyword, and the column of the first
+// character. A line read again on a later pass of a loop is taken from this
+// reading instead of being assembled, scanned and looked up afresh.
+struct line_reading {
+  std::int32_t command = 0;
+  std::int32_t istart = 0;
+  bool quiet = false;
+  int first_col = 1;
+  std::uint32_t settings = 0;  // the SET switches the keyword lookup depended on
+};
+
 // Input side of loops and procedures, called by INPUT.
 // True when a procedure level is running and its next line was put into the
 // command line (VCOM, INPCOM.LENGTH). An error of the previous command
-// (ODONT) drops every procedure level first.
-bool EXECS_next_line();
+// (ODONT) drops every procedure level first. With replayed given, a line
+// read before under the same settings is put into the command line with its
+// loop symbols already replaced, and *replayed is its reading; INPUT then
+// only applies that reading.
+bool EXECS_next_line(std::uint32_t settings = 0, const line_reading** replayed = nullptr);
+// INPUT read the line EXECS_next_line gave last as a plain command (no
+// continuation, text storing, brackets or echo): keeps its reading.
+void keep_line_reading(const line_reading& reading);
 // True while the input comes from a running loop or procedure, so that the
 // line just read must have its loop symbols replaced.
 bool loop_substitution_wanted();

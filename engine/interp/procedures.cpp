@@ -9,6 +9,7 @@
 // without that word. The variable's length is the word count, its columns
 // eight times that.
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -36,8 +37,24 @@ constexpr int max_levels = 18;
 constexpr std::int32_t no_index = -32001;
 const std::string line_end_word = " &      ";
 
+// A line of a procedure text as INPUT read it (see line_reading): the words
+// it takes in the text (its end word included) and what follows it, the
+// level symbols it was read under, the line itself, and for each loop symbol
+// in it its column and level.
+struct translated_line {
+  std::vector<word8> words;
+  std::int64_t next = 0;
+  bool last = false;  // no end word: the text ends with the line
+  std::string symbols;
+  std::string line;
+  std::string pattern;  // the line with each replaced symbol as '\x01'
+  std::vector<std::pair<std::size_t, int>> marks;
+  line_reading reading;
+};
+
 struct proc_level {
   std::string name;          // variable holding the text
+  std::string padded_name;   // the name as the variable table holds it
   std::int64_t pos = 0;      // next word (0-based) of the text
   std::int64_t restart = 0;  // first word of a looping level's body
   bool exhausted = false;
@@ -46,6 +63,9 @@ struct proc_level {
   char symbol = ' ';
   std::int32_t begin = 0, end = 0, step = 1, index = no_index;
   std::int32_t saved_ibeg = 0, saved_iend = 0;
+  // Lines read so far, by the text position where each starts.
+  std::vector<std::int32_t> translation_at;
+  std::vector<translated_line> translations;
 };
 // file_procedure: name given to EXECUTE that opened a file. loop_word_ours:
 // while a procedure level loops, the first DO state word holds its index, so
@@ -61,6 +81,12 @@ struct procedure_state {
   substituted_line substituted;
   bool substituted_valid = false;
   std::string next_line;  // the line being read from a procedure text
+  // The last line EXECS_next_line assembled: its level (0: none), where it
+  // starts and ends in the text, and whether the text ended with it.
+  int read_level = 0;
+  std::int64_t read_from = 0, read_to = 0;
+  bool read_last = false;
+  std::string symbols_now;  // scratch of translation_for
 };
 run_record<procedure_state> proc_run;
 auto& levels = proc_run.levels;
@@ -110,9 +136,11 @@ bool text_of_variable(const std::string& name, std::int64_t& start, std::int64_t
 bool level_text(proc_level& p, std::int64_t& start, std::int64_t& words) {
   const int k = p.slot;
   if (k > 0 && k <= DATCOM.NVARS) {
-    const std::string_view held = vname_of(k);
-    const std::size_t n = std::min<std::size_t>(p.name.size(), name_len);
-    if (held.compare(0, n, p.name, 0, n) == 0 && held.find_first_not_of(' ', n) == held.npos)
+    if (p.padded_name.empty()) {
+      p.padded_name = p.name.substr(0, name_len);
+      p.padded_name.resize(name_len, ' ');
+    }
+    if (std::memcmp(VNAME(k), p.padded_name.data(), name_len) == 0)
       return text_at_slot(k, start, words);
   }
   p.slot = NAMLOC(p.name);
@@ -415,7 +443,79 @@ void DO_block() {
   if (on(OSCOM.OCONT)) OCOM.ODONT = F_;
 }
 
-bool EXECS_next_line() {
+namespace {
+
+// The symbols of the levels 1 to level (blank for a level without a loop).
+void level_symbols(std::string& out) {
+  out.clear();
+  for (int j = 1; j <= level; ++j) out += levels[j].symbol;
+}
+
+// Puts text into the command line, blanking what the previous line left
+// (at least the first 1024 columns).
+void put_command_line(std::string_view text) {
+  const int old = INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0;
+  const std::size_t clear =
+      std::min<std::size_t>(std::max<std::size_t>(static_cast<std::size_t>(old), 1024), linmax);
+  std::copy(text.begin(), text.end(), VCOM.line);
+  if (text.size() < clear) std::fill(VCOM.line + text.size(), VCOM.line + clear, ' ');
+  INPCOM.LENGTH = static_cast<std::int32_t>(text.size());
+}
+
+// The line at the level's position read before under these settings, with
+// its words unchanged in the text; nullptr otherwise.
+const translated_line* translation_for(const proc_level& p, std::int64_t start, std::int64_t words,
+                                       std::uint32_t settings) {
+  if (p.pos < 0 || p.pos >= static_cast<std::int64_t>(p.translation_at.size())) return nullptr;
+  const std::int32_t k = p.translation_at[static_cast<std::size_t>(p.pos)];
+  if (k < 0) return nullptr;
+  const translated_line& t = p.translations[static_cast<std::size_t>(k)];
+  const line_reading& r = t.reading;
+  if (r.settings != settings || r.first_col >= MACOM.IRECW) return nullptr;
+  if (p.pos + static_cast<std::int64_t>(t.words.size()) > words) return nullptr;
+  for (std::size_t i = 0; i < t.words.size(); ++i)
+    if (wk_text(start + 4 + p.pos + static_cast<std::int64_t>(i)) != t.words[i]) return nullptr;
+  std::string& now = proc_run.symbols_now;
+  level_symbols(now);
+  if (now != t.symbols) return nullptr;
+  return &t;
+}
+
+// The loop symbols of a translated line replaced by the indexes of their
+// levels, as DOSUB replaces them. False when the line grows too long (the
+// line is then read the ordinary way, which reports it).
+bool replay_substitution(const translated_line& t) {
+  substituted_line& record = proc_run.substituted;
+  std::string& out = record.text;
+  out.clear();
+  record.indexes.clear();
+  std::size_t from = 0;
+  for (const auto& [col, j] : t.marks) {
+    out.append(t.line, from, col - from);
+    const std::size_t at = out.size();
+    const std::int32_t index = levels[j].index;
+    if (index != no_index) {
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+      out.append(digits, end);
+    }
+    record.indexes.push_back({at, out.size() - at, index});
+    from = col + 1;
+  }
+  out.append(t.line, from, t.line.size() - from);
+  if (static_cast<int>(out.size()) > MACOM.LINMAX) {
+    proc_run.substituted_valid = false;
+    return false;
+  }
+  record.pattern.assign(t.pattern);
+  proc_run.substituted_valid = true;
+  return true;
+}
+
+}  // namespace
+
+bool EXECS_next_line(std::uint32_t settings, const line_reading** replayed) {
+  proc_run.read_level = 0;
   if (level == 0 || IOCOM.IN == IOCOM.L8) return false;
   if (loop_word_ours && INPCOM.LOOP[0] == no_index) {
     // The command loop ended the loop (Stop): every level ends.
@@ -436,6 +536,21 @@ bool EXECS_next_line() {
     forget_levels();
     return false;
   }
+  if (replayed != nullptr) {
+    *replayed = nullptr;
+    if (const translated_line* t = translation_for(p, start, words, settings)) {
+      const bool substitute = t->symbols.find_first_not_of(' ') != std::string::npos;
+      if (!substitute || replay_substitution(*t)) {
+        put_command_line(substitute ? std::string_view(proc_run.substituted.text)
+                                    : std::string_view(t->line));
+        p.pos = t->next;
+        p.exhausted = t->last;
+        *replayed = &t->reading;
+        return true;
+      }
+    }
+  }
+  proc_run.read_from = p.pos;
   std::string& line = proc_run.next_line;
   line.clear();
   bool marker = false;
@@ -453,13 +568,53 @@ bool EXECS_next_line() {
   std::size_t last = line.find_last_not_of(' ');
   line.resize(last == std::string::npos ? 0 : last + 1);
   if (static_cast<int>(line.size()) > linmax) line.resize(linmax);
-  int old = INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0;
-  std::size_t clear = std::max<std::size_t>(static_cast<std::size_t>(old), 1024);
-  std::fill(VCOM.line, VCOM.line + std::min<std::size_t>(clear, linmax), ' ');
-  std::copy(line.begin(), line.end(), VCOM.line);
-  INPCOM.LENGTH = static_cast<std::int32_t>(line.size());
+  put_command_line(line);
   if (line.find('[') != std::string::npos) OCOM.OSBRAK = T_;
+  proc_run.read_level = level;
+  proc_run.read_to = p.pos;
+  proc_run.read_last = p.exhausted;
   return true;
+}
+
+void keep_line_reading(const line_reading& reading) {
+  if (proc_run.read_level == 0 || proc_run.read_level != level) return;
+  proc_level& p = levels[level];
+  const std::string& line = proc_run.next_line;
+  if (line.find_first_of("[\x01") != std::string::npos) return;
+  std::int64_t start, words;
+  if (!level_text(p, start, words) || proc_run.read_to > words) return;
+  translated_line t;
+  for (std::int64_t w = proc_run.read_from; w < proc_run.read_to; ++w)
+    t.words.push_back(wk_text(start + 4 + w));
+  t.next = proc_run.read_to;
+  t.last = proc_run.read_last;
+  level_symbols(t.symbols);
+  t.line = line;
+  t.pattern = line;
+  // The symbols DOSUB replaces: every column but the first, the innermost
+  // level taking a symbol two levels share.
+  signed char level_of[256];
+  std::fill(std::begin(level_of), std::end(level_of), static_cast<signed char>(-1));
+  for (int j = 1; j <= level; ++j)
+    if (levels[j].symbol != ' ')
+      level_of[static_cast<unsigned char>(levels[j].symbol)] = static_cast<signed char>(j);
+  for (std::size_t c = 1; c < line.size(); ++c) {
+    const int j = level_of[static_cast<unsigned char>(line[c])];
+    if (j < 0) continue;
+    t.marks.push_back({c, j});
+    t.pattern[c] = '\x01';
+  }
+  t.reading = reading;
+  const auto from = static_cast<std::size_t>(proc_run.read_from);
+  if (p.translation_at.size() <= from) p.translation_at.resize(from + 1, -1);
+  std::int32_t& k = p.translation_at[from];
+  if (k >= 0) {
+    p.translations[static_cast<std::size_t>(k)] = std::move(t);
+  } else {
+    k = static_cast<std::int32_t>(p.translations.size());
+    p.translations.push_back(std::move(t));
+  }
+  proc_run.read_level = 0;
 }
 
 void PROCEND_block() {

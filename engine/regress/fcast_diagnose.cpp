@@ -15,6 +15,7 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/packed_index.hpp"
+#include "engine/core/real_arith.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
@@ -762,6 +763,45 @@ void working_regression(fcast_run& r) {
   r.has_const = false;
 }
 
+// The rows' linear predictions x'b and, with V given (K x K, full), the
+// quadratic forms x'Vx over the first K columns of row-major rows of width
+// w, a block of rows at a time: the block is turned into columns, so that the
+// sums of many rows go on side by side. Each row's sum is formed in the
+// order the row-by-row loop of YHAT forms it (x'b term by term, x'Vx column
+// by column of V), so the values are the same bits.
+void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
+                  const std::vector<real>& b, const std::vector<real>* V, std::vector<real>& xb,
+                  std::vector<real>& xvx) {
+  constexpr int block = 256;
+  const std::size_t k = static_cast<std::size_t>(K);
+  xb.assign(static_cast<std::size_t>(nob), 0);
+  if (V != nullptr) xvx.assign(static_cast<std::size_t>(nob), 0);
+  std::vector<real> cols(k * block);
+  for (int first = 0; first < nob; first += block) {
+    const int n = std::min(block, nob - first);
+    for (int i = 0; i < n; ++i) {
+      const real* x = &X[static_cast<std::size_t>(first + i) * w];
+      for (std::size_t j = 0; j < k; ++j) cols[j * block + static_cast<std::size_t>(i)] = x[j];
+    }
+    real* p = &xb[static_cast<std::size_t>(first)];
+    for (std::size_t j = 0; j < k; ++j) {
+      const real bj = b[j];
+      const real* c = &cols[j * block];
+      for (int i = 0; i < n; ++i) p[i] = radd(p[i], rmul(bj, c[i]));
+    }
+    if (V == nullptr) continue;
+    real* q = &xvx[static_cast<std::size_t>(first)];
+    for (std::size_t l = 0; l < k; ++l) {
+      const real* zl = &cols[l * block];
+      for (std::size_t m = 0; m < k; ++m) {
+        const real v = (*V)[m * k + l];
+        const real* zm = &cols[m * block];
+        for (int i = 0; i < n; ++i) q[i] = radd(q[i], rmul(rmul(zm[i], v), zl[i]));
+      }
+    }
+  }
+}
+
 // YHAT: predictions, residuals and (from the last estimation) forecast
 // standard errors over the rows. Row k of the range is the k-th
 // observation predicted; T0 rows lie inside the estimation sample (up to
@@ -781,12 +821,21 @@ void YHAT(fcast_run& r) {
   const std::int64_t estend = iopt(i_estend), t0 = estend - LODCOM.MBEG + 1;
   if (blup && on(OCOM.OPUT)) out(" ..ASSUMING ESTIMATION ENDED AT OBSERVATION " + ed::I(estend, 5));
   auto row_of = [&](int k) { return &r.X[static_cast<std::size_t>(k - 1) * (K + 1)]; };
-  auto quad = [&](const std::vector<real>& z) {  // z' V z
-    real s2 = 0;
+  // V unpacked once; z' V z summed column by column of V.
+  const std::size_t kk = static_cast<std::size_t>(K);
+  std::vector<real> vfull;
+  const bool want_se = !r.given_coef && r.command == cmd_fcast;
+  if (want_se) {
+    vfull.resize(kk * kk);
     for (int l = 1; l <= K; ++l)
       for (int k = 1; k <= K; ++k)
-        s2 += z[static_cast<std::size_t>(k - 1)] * r.v[packed_at(k, l)] *
-              z[static_cast<std::size_t>(l - 1)];
+        vfull[static_cast<std::size_t>(k - 1) * kk + static_cast<std::size_t>(l - 1)] =
+            r.v[packed_at(k, l)];
+  }
+  auto quad = [&](const std::vector<real>& z) {  // z' V z
+    real s2 = 0;
+    for (std::size_t l = 0; l < kk; ++l)
+      for (std::size_t k = 0; k < kk; ++k) s2 = radd(s2, rmul(rmul(z[k], vfull[k * kk + l]), z[l]));
     return s2;
   };
   // Box-Cox: the power of the dependent variable, and the shift of the
@@ -798,6 +847,13 @@ void YHAT(fcast_run& r) {
   // DIAGNOSE tests a Box-Cox model on its transformed data, the dependent
   // variable included, as least squares on those data would be tested.
   const bool box_scale = box && r.command != cmd_fcast;
+  // Rows that the loop below takes as they stand (no Box-Cox power, no
+  // dynamic feed, no fitted values given) have x'b, and without BLUP x'Vx,
+  // formed beforehand over blocks of rows.
+  std::vector<real> xb, xvx;
+  const bool ahead = !box && !dynamic && r.fit.empty();
+  if (ahead) predict_rows(r.X, kk + 1, K, nob, r.b, want_se && !blup ? &vfull : nullptr, xb, xvx);
+  std::vector<real> z(kk);
   real e1 = 0, e2 = 0, previous = 0;
   r.sse = 0;
   for (int k = 1; k <= nob; ++k) {
@@ -827,15 +883,17 @@ void YHAT(fcast_run& r) {
       if (box_scale) r.y[i] = x[K];
     }
     real p = 0;
-    if (r.fit.empty()) {
-      for (int j = 0; j < K; ++j) p += r.b[static_cast<std::size_t>(j)] * x[j];
+    if (ahead) {
+      p = xb[i];
+    } else if (r.fit.empty()) {
+      for (int j = 0; j < K; ++j) p = radd(p, rmul(r.b[static_cast<std::size_t>(j)], x[j]));
     } else {
       p = r.fit[i];
     }
     if (pm.has_fixed) p += pm.fixed_effect;
     if (pm.exponential) p = exp(std::min(p, XLSCOM.EXLIM));
-    if (!r.given_coef && r.command == cmd_fcast) {
-      std::vector<real> z(x, x + K);
+    if (want_se) {
+      std::copy(x, x + K, z.begin());
       real m = sig2, w = 0;
       std::int64_t h = 0, a = 0;
       if (blup) {
@@ -858,7 +916,7 @@ void YHAT(fcast_run& r) {
       }
       if (pm.pooled && pm.pool_se != 0) m *= pm.pool_se * pm.pool_se;
       if (sw(s_meanpred)) m = 0;
-      const real s2 = quad(z);
+      const real s2 = ahead && !blup ? xvx[i] : quad(z);
       r.fcse[i] = s2 + m > 0 ? sqrt(s2 + m) : VK_R(0.0);
       if (dump)
         out(" " + ed::I(t, 5) + ed::I(k, 5) + ed::I(h, 5) + ed::I(a, 5) + ed::I(1, 5) +
@@ -946,12 +1004,25 @@ void censored_forecast(const fcast_run& r) {
 // missing code at the rows SKIPMISS left out.
 void store_outputs(const fcast_run& r) {
   const int half = r.complex ? r.nob / 2 : r.nob;
-  for (int i = 0; i < r.nob; ++i) {
-    const std::size_t k = static_cast<std::size_t>(i);
-    const std::int64_t t = r.rows.obs[k] + (i < half ? 0 : LODCOM.MEND);
-    if (r.kres > 0) data_store::set(r.kres, t, r.index_model ? r.index[k] : r.e[k]);
-    if (r.kpred > 0) data_store::set(r.kpred, t, r.y[k] - r.e[k]);
-    if (r.kfcse > 0) data_store::set(r.kfcse, t, r.fcse[k]);
+  auto row_at = [&](int i) -> std::int64_t {
+    return r.rows.obs[static_cast<std::size_t>(i)] + (i < half ? 0 : LODCOM.MEND);
+  };
+  if (r.nob > 0) {
+    // Each output variable is located once over the rows' range.
+    std::int64_t low = row_at(0), high = low;
+    for (int i = 1; i < r.nob; ++i) {
+      low = std::min(low, row_at(i));
+      high = std::max(high, row_at(i));
+    }
+    auto store = [&](std::int32_t slot, auto value_of) {
+      if (slot <= 0) return;
+      const data_store::element_words at = data_store::locate(slot, low, high);
+      for (int i = 0; i < r.nob; ++i)
+        WK(at.first_word + (row_at(i) - low) * at.spacing) = value_of(static_cast<std::size_t>(i));
+    };
+    store(r.kres, [&](std::size_t k) { return r.index_model ? r.index[k] : r.e[k]; });
+    store(r.kpred, [&](std::size_t k) { return r.y[k] - r.e[k]; });
+    store(r.kfcse, [&](std::size_t k) { return r.fcse[k]; });
   }
   for (const std::int64_t t : r.rows.missing)
     for (const std::int32_t slot : {r.kres, r.kpred, r.kfcse})
