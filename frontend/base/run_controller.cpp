@@ -192,6 +192,13 @@ void RunController::beginGeneration(const std::string& line, const std::string& 
   sendLine(line);
 }
 
+void RunController::endGeneration() {
+  if (st_.RunMode != RunMode::GenerateVariable) return;
+  st_.Target = {};
+  st_.setRunMode(RunMode::None);
+  st_.setEngineState(EngineState::Idle);
+}
+
 void RunController::beginVariableQuery(PendingAction purpose, const std::string& lines) {
   st_.setOutputMode(OutputMode::Hidden);
   st_.setPendingAction(purpose);

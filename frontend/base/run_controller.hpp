@@ -78,6 +78,9 @@ class RunController {
   // done, with true after a syntax error.
   void beginGeneration(const std::string& line, const std::string& script_path,
                        std::function<void(bool syntax_error)> ended);
+  // The grid has read the generated variable back: the generation's cycle
+  // ends, unless other work has begun since.
+  void endGeneration();
   // The active variables are asked for ahead of an analysis (purpose: the
   // analytics query or a wizard edit); the answer is read, never shown.
   void beginVariableQuery(PendingAction purpose, const std::string& lines);

@@ -514,6 +514,7 @@ void CGridView::ReadGeneratedVariable() {
   const QString folder = context_ ? context_->folders.TempFolder : QDir::tempPath() + '/';
   const ReadBack back = vk::fe::ReadGeneratedVariable(
       grid_->model()->mutableDataset(), generateState(), st, focus, folder + kGenerateOutputFile);
+  if (context_) context_->run.endGeneration();
   grid_->model()->refresh();
   grid_->model()->setModified(true);
   if (!back.message.isEmpty()) show_message(this, QMessageBox::Critical, back.message);
