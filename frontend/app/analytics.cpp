@@ -353,16 +353,12 @@ std::string variable_list_query(const std::string& temp_folder) {
 }
 
 namespace {
-void ask_for_variables(RunState& st, const std::string& temp_folder, PendingAction pending) {
-  st.setOutputMode(OutputMode::Hidden);
-  st.setPendingAction(pending);
-  st.setRunMode(RunMode::AnalyticsQuery);
-  st.PendingInput = variable_list_query(temp_folder);
-  st.inputChanged();
+void ask_for_variables(RunController& run, const std::string& temp_folder, PendingAction pending) {
+  run.beginVariableQuery(pending, variable_list_query(temp_folder));
 }
 }  // namespace
 
-void LaunchAnalysis(PendingAnalysis& a, RunState& st, const std::string& temp_folder,
+void LaunchAnalysis(PendingAnalysis& a, RunController& run, const std::string& temp_folder,
                     const std::string& group, const std::string& title,
                     const std::string& item_name, const std::string& templ) {
   a.Group = group;
@@ -374,10 +370,10 @@ void LaunchAnalysis(PendingAnalysis& a, RunState& st, const std::string& temp_fo
   a.SpecifyRestrictions = a.RunDiagnostics = a.ConstructConfidenceIntervals = 0;
   a.PerformHypothesisTests = a.Forecast = 0;
   SetAnalysisFlags(a, group);
-  ask_for_variables(st, temp_folder, PendingAction::AnalyticsQuery);
+  ask_for_variables(run, temp_folder, PendingAction::AnalyticsQuery);
 }
 
-void LaunchAnalysisForEdit(PendingAnalysis& a, RunState& st, const std::string& temp_folder,
+void LaunchAnalysisForEdit(PendingAnalysis& a, RunController& run, const std::string& temp_folder,
                            const std::string& group, const std::string& title,
                            const std::string& item_name, const std::string& templ, int mode) {
   a.PerformProcedure = a.SpecifyRestrictions = a.RunDiagnostics = 0;
@@ -388,24 +384,24 @@ void LaunchAnalysisForEdit(PendingAnalysis& a, RunState& st, const std::string& 
   a.Group = group;
   a.Title = title;
   a.ItemName = item_name;
-  ask_for_variables(st, temp_folder,
+  ask_for_variables(run, temp_folder,
                     mode == 1 ? PendingAction::Wizard : PendingAction::AnalyticsQuery);
 }
 
-bool LaunchAnalyticsCommand(int id, PendingAnalysis& a, RunState& st,
+bool LaunchAnalyticsCommand(int id, PendingAnalysis& a, RunController& run,
                             const std::string& temp_folder) {
   const AnalyticsCommand* c = find_analytics_command(id);
   if (!c) return false;
   const std::string t = c->normalised ? NormaliseTemplate(c->templ) : std::string(c->templ);
-  LaunchAnalysis(a, st, temp_folder, c->group, c->title, "", t);
+  LaunchAnalysis(a, run, temp_folder, c->group, c->title, "", t);
   return true;
 }
 
-void LaunchWriteOrPrintActiveVariables(PendingAnalysis& a, RunState& st,
+void LaunchWriteOrPrintActiveVariables(PendingAnalysis& a, RunController& run,
                                        const std::string& temp_folder) {
-  LaunchAnalysis(a, st, temp_folder, "Write or Print Active Variables", "Write Variables", "",
+  LaunchAnalysis(a, run, temp_folder, "Write or Print Active Variables", "Write Variables", "",
                  NormaliseTemplate("@@write"));
-  st.setOutputMode(OutputMode::Text);
+  run.showOutputAs(OutputMode::Text);
 }
 
 const std::vector<std::string>& chooser_techniques() {
@@ -458,7 +454,7 @@ TechniqueTasks technique_tasks(const std::string& t) {
   return {};
 }
 
-void LaunchFromChooser(PendingAnalysis& a, RunState& st, const std::string& temp_folder,
+void LaunchFromChooser(PendingAnalysis& a, RunController& run, const std::string& temp_folder,
                        const std::string& technique, const int (&flags)[6]) {
   // The title stays as the last launch left it; the launcher reads the group.
   a.Group = technique;
@@ -470,7 +466,7 @@ void LaunchFromChooser(PendingAnalysis& a, RunState& st, const std::string& temp
   a.Forecast = flags[5];
   a.HasTemplate = 0;
   a.Template.clear();
-  ask_for_variables(st, temp_folder, PendingAction::Wizard);
+  ask_for_variables(run, temp_folder, PendingAction::Wizard);
 }
 
 std::string wizard_run_input(const std::string& script, const WizardRunFolders& f) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/base/callback_messages.hpp"
+#include "frontend/base/run_controller.hpp"
 
 namespace vk::fe {
 
@@ -48,21 +49,21 @@ std::string variable_list_query(const std::string& temp_folder);
 
 // Phase 1 from a menu command: stores the analysis, switches to the analytics
 // query and replaces the engine's pending input.
-void LaunchAnalysis(PendingAnalysis& a, RunState& st, const std::string& temp_folder,
+void LaunchAnalysis(PendingAnalysis& a, RunController& run, const std::string& temp_folder,
                     const std::string& group, const std::string& title,
                     const std::string& item_name, const std::string& templ);
 // Phase 1 for an existing command: mode 1 the script editor's Edit Command,
 // mode 0 an Analytics item of the workspace.
-void LaunchAnalysisForEdit(PendingAnalysis& a, RunState& st, const std::string& temp_folder,
+void LaunchAnalysisForEdit(PendingAnalysis& a, RunController& run, const std::string& temp_folder,
                            const std::string& group, const std::string& title,
                            const std::string& item_name, const std::string& templ, int mode);
 // A menu command by its id (false for an unknown id).
-bool LaunchAnalyticsCommand(int id, PendingAnalysis& a, RunState& st,
+bool LaunchAnalyticsCommand(int id, PendingAnalysis& a, RunController& run,
                             const std::string& temp_folder);
 
 // Write or Print Active Variables: a menu launch of the write/print analysis,
 // whose own run then prints as plain text.
-void LaunchWriteOrPrintActiveVariables(PendingAnalysis& a, RunState& st,
+void LaunchWriteOrPrintActiveVariables(PendingAnalysis& a, RunController& run,
                                        const std::string& temp_folder);
 
 // The procedure chooser: its techniques in list order, and which task boxes a
@@ -76,7 +77,7 @@ const std::vector<std::string>& chooser_techniques();
 TechniqueTasks technique_tasks(const std::string& technique);
 // Phase 1 after the chooser's Start: the step-by-step wizard follows. flags:
 // procedure, restrictions, diagnostics, confidence, hypothesis, forecast.
-void LaunchFromChooser(PendingAnalysis& a, RunState& st, const std::string& temp_folder,
+void LaunchFromChooser(PendingAnalysis& a, RunController& run, const std::string& temp_folder,
                        const std::string& technique, const int (&flags)[6]);
 
 // The engine input of a wizard's command text: the session commands, the

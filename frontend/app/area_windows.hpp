@@ -23,8 +23,6 @@ void AddNewDatasetCommands(CMainFrame& frame, CVOSKETWApp& app, QMenu* file);
 void AddNewDatasetToDataMenu(CMainFrame& frame, QMenu* data);
 // The grid commands of the Data menu, acting on the active data window.
 void AddGridCommands(CMainFrame& frame, QMenu* data);
-// A variable generation ended: the active data window reads it back (or asks again).
-void GenerationEnded(CMainFrame& frame, bool syntax_error);
 // The program ends: each modified dataset asks whether to save (Yes saves,
 // No discards); the program ends whatever the answers.
 void SaveModifiedGrids(CMainFrame& frame);

@@ -130,21 +130,6 @@ void SaveModifiedGrids(CMainFrame& frame) {
     }
 }
 
-void CMainFrame::generationEnded(bool syntax_error) { GenerationEnded(*this, syntax_error); }
-
-void GenerationEnded(CMainFrame& frame, bool syntax_error) {
-  // Handled once the engine's line is done, by the window active then; any
-  // other window leaves the remembered name and equation for the next try.
-  QTimer::singleShot(0, &frame, [&frame, syntax_error] {
-    CGridView* g = active_grid(frame);
-    if (!g) return;
-    if (syntax_error)
-      g->GenerateVariable();
-    else
-      g->ReadGeneratedVariable();
-  });
-}
-
 void AddGridCommands(CMainFrame& frame, QMenu* data) {
   // Each item runs the command of the active data window's grid, by its
   // place in the grid's command list.

@@ -453,9 +453,9 @@ void CMainFrame::createRunMenu() {
   run->addAction(a.add(
       cmd::UseFormattedOutput, tr("&Use Formatted Output"), {},
       [this] {
-        auto& st = app_->state();
-        st.setOutputMode(st.OutputMode == OutputMode::Formatted ? OutputMode::Text
-                                                                : OutputMode::Formatted);
+        app_->run().showOutputAs(app_->state().OutputMode == OutputMode::Formatted
+                                     ? OutputMode::Text
+                                     : OutputMode::Formatted);
       },
       engineIdle(), [this] { return app_->state().OutputMode == OutputMode::Formatted; }));
   a.action(cmd::UseFormattedOutput)
@@ -558,7 +558,7 @@ void CMainFrame::createAnalyticsMenu() {
     QAction* action = actions_->add(
         id, QString::fromLatin1(c.path).section('>', -1), {},
         [this, id] {
-          LaunchAnalyticsCommand(id, pending_analysis_, app_->state(),
+          LaunchAnalyticsCommand(id, pending_analysis_, app_->run(),
                                  app_->folders().TempFolder.toStdString());
         },
         idle);
@@ -596,14 +596,7 @@ void CMainFrame::ShowWizardLauncher() {
                  tr("The wizard for %1 is not available in this version.")
                      .arg(QString::fromStdString(pending_analysis_.Group)));
   }
-  if (result > 0) {
-    st.setOutputMode(OutputMode::Text);
-    st.setEngineState(EngineState::Idle);
-    st.setRunMode(RunMode::None);
-    // Nothing is pending any more: the commands that wait for no pending
-    // action (Console Session) are available again.
-    st.setPendingAction(PendingAction::Normal);
-  }
+  if (result > 0) app_->run().endWizard(false);
 }
 
 void CMainFrame::showDocumentTitle(QMdiSubWindow* sub) {
@@ -814,10 +807,6 @@ void CMainFrame::fileWritten(const std::string& path, const std::string& title) 
   workspace_dock_->show();
 }
 
-void CMainFrame::immediateOutput(const std::string& line) {
-  if (WorkspaceWindows* w = app_->workspaceWindows()) w->immediateOutput(line);
-}
-
 void CMainFrame::filePlotted(const std::string& path) {
   const QString p = QString::fromLocal8Bit(path.c_str());
   const QString title = GraphWindowTitle(app_->RenderGraph(p, {}, {}, -1, true));
@@ -839,9 +828,7 @@ CVOSKETWOutView* CMainFrame::OnConsoleSession() {
     show_message(this, QMessageBox::Information, "Only one Console session is permitted.");
     return nullptr;
   }
-  st.setPendingAction(PendingAction::ConsoleOpen);
-  st.setRunMode(RunMode::ConsoleSession);
-  app_->run().sendLine("=?RESET ");
+  app_->run().beginConsoleSession();
   auto* out = new CVOSKETWOutView(&app_->windows());
   out->setConsole(true);
   addDocument(out, "Console");
@@ -991,9 +978,21 @@ bool CMainFrame::appendOutput(PendingAction action, OutputMode output_mode, cons
 void CMainFrame::addMessageRow(int cls, const std::string& number, const std::string& message) {
   auto* item = new QTreeWidgetItem(
       messages_, {" ", QString::fromStdString(number), QString::fromLocal8Bit(message.c_str())});
-  if (cls > 0) item->setIcon(0, icon_for(cls));
+  // A run may list hundreds of thousands of warnings: the icons are made
+  // once, and the list scrolls to its end once per turn of the event loop
+  // (scrolling to each new row looks the row up from the top of the list).
+  if (cls > 0 && cls < 4) {
+    if (message_icons_[cls].isNull()) message_icons_[cls] = icon_for(cls);
+    item->setIcon(0, message_icons_[cls]);
+  }
   if (cls == 2) item->setForeground(2, QColor(170, 0, 0));
-  messages_->scrollToItem(item);
+  if (!messages_scroll_pending_) {
+    messages_scroll_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      messages_scroll_pending_ = false;
+      messages_->scrollToBottom();
+    });
+  }
 }
 
 bool CMainFrame::messagesContain(const std::string& text) const {
@@ -1171,7 +1170,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   app_->profile().setString("Settings", "WindowGeometry",
                             QString::fromLatin1(saveGeometry().toBase64()));
   if (WorkspaceWindows* w = app_->workspaceWindows()) w->frameClosing();
-  app_->state().setEngineState(EngineState::ShuttingDown);
+  app_->run().shutDown();
   app_->StopEngine();
   event->accept();
 }
@@ -1348,12 +1347,12 @@ void CMainFrame::OnWizards() {
   if (chooser.hideIntro()) app_->profile().setInt("Wizard\\Config", "HideMWPage1", 1);
   const auto f = chooser.taskFlags();
   const int flags[6] = {f[0], f[1], f[2], f[3], f[4], f[5]};
-  LaunchFromChooser(pending_analysis_, st, app_->folders().TempFolder.toStdString(),
+  LaunchFromChooser(pending_analysis_, app_->run(), app_->folders().TempFolder.toStdString(),
                     chooser.selected(), flags);
 }
 
 void CMainFrame::OnWriteOrPrintActiveVariables() {
-  LaunchWriteOrPrintActiveVariables(pending_analysis_, app_->state(),
+  LaunchWriteOrPrintActiveVariables(pending_analysis_, app_->run(),
                                     app_->folders().TempFolder.toStdString());
 }
 
@@ -1372,9 +1371,6 @@ void CMainFrame::wizardOutputNeeded(OutputMode output_mode) {
 
 void CMainFrame::OnInsertWizardScript(const QString& text, bool new_window) {
   auto& st = app_->state();
-  if (st.RunMode != st.PreviousRunMode) std::swap(st.RunMode, st.PreviousRunMode);
-  if (st.OutputMode != st.PreviousOutputMode) std::swap(st.OutputMode, st.PreviousOutputMode);
-  st.setOutputMode(OutputMode::Text);
   CScintillaView* target = nullptr;
   if (!new_window) {
     QWidget* active = mdi_->activeSubWindow() ? mdi_->activeSubWindow()->widget() : nullptr;
@@ -1384,26 +1380,17 @@ void CMainFrame::OnInsertWizardScript(const QString& text, bool new_window) {
       // One console line: no line ends, no continuation marks.
       console_->textCursor().insertText(
           QString::fromStdString(wizard_console_line(text.toStdString())));
-      st.setOutputMode(OutputMode::Text);
+      app_->run().endWizard(true);
       return;
     }
   }
   if (!target) target = OnFileNewScript()->view();
   target->replaceSelectedText(text);
-  st.setEngineState(EngineState::Idle);
-  st.setRunMode(RunMode::None);
-  st.setPendingAction(PendingAction::Normal);
+  app_->run().endWizard(true);
 }
 
-void CMainFrame::OnRunWizardScript(const QString& script, const QString& title) {
-  auto& st = app_->state();
-  st.setRunMode(RunMode::WizardScript);
-  st.setEngineState(EngineState::Busy);
-  // A saved analysis run from the workspace comes with no launch before it:
-  // its output goes to the analysis window as a launched one's does.
-  if (st.PendingAction == PendingAction::Normal) st.setPendingAction(PendingAction::AnalyticsQuery);
-  st.setOutputMode(OutputMode::Text);
-  st.StopBuffer.clear();
+void CMainFrame::OnRunWizardScript(const QString& script, const QString& title, bool wizard_edit) {
+  const auto& st = app_->state();
   if (title != "Write Variables") {
     app_->RunningView = nullptr;
     if (st.PendingAction != PendingAction::ConsoleOpen) {
@@ -1412,7 +1399,6 @@ void CMainFrame::OnRunWizardScript(const QString& script, const QString& title) 
       wizard_text_view_->setTitle(title + " (Output)");
     }
   }
-  st.LastLineNumber = st.WarningCount = st.ErrorCount = 0;
   messages_->clear();
   addMessageRow(0, "", "------------------- Output -------------------");
   // An untitled workspace has no folder: the working folder stands for it.
@@ -1424,8 +1410,7 @@ void CMainFrame::OnRunWizardScript(const QString& script, const QString& title) 
     if (!w->workspace().WorkspacePath.empty()) f.workspace = w->workspace().GetWorkspaceFolder();
   }
   f.auto_read = app_->run().autoReadLines();
-  st.PendingInput = wizard_run_input(script.toStdString(), f);
-  st.inputChanged();
+  app_->run().beginWizardScript(wizard_run_input(script.toStdString(), f), wizard_edit);
 }
 
 }  // namespace vk::fe

@@ -2,6 +2,7 @@
 // status bar. It shows what the callback channel hands it (HostSink).
 #pragma once
 
+#include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -115,9 +116,7 @@ class CMainFrame : public QMainWindow, public HostSink {
   void trace(const std::string& line) override;
   void fileWritten(const std::string& path, const std::string& title) override;
   void showWizard() override;
-  void generationEnded(bool syntax_error) override;  // in data_windows.cpp
   void wizardOutputNeeded(OutputMode output_mode) override;
-  void immediateOutput(const std::string& line) override;
 
   // Analyses: what the next wizard launch is for, and the launcher that the
   // wizards install (it gets the analysis, the variables in memory and the
@@ -127,6 +126,7 @@ class CMainFrame : public QMainWindow, public HostSink {
   using WizardLauncher = std::function<int(const PendingAnalysis&,
                                            const std::vector<std::string>& variables, bool step)>;
   void setWizardLauncher(WizardLauncher launcher) { wizard_launcher_ = std::move(launcher); }
+  bool hasWizardLauncher() const { return bool(wizard_launcher_); }
   void ShowWizardLauncher();
   // The procedure chooser (Run > Wizards...): its Start asks the engine for
   // the variables and then runs the step-by-step wizard.
@@ -136,7 +136,9 @@ class CMainFrame : public QMainWindow, public HostSink {
   // when forced or when no script or console has the focus), and text run in
   // the engine with its output in a window titled by the analysis.
   void OnInsertWizardScript(const QString& text, bool new_window);
-  void OnRunWizardScript(const QString& script, const QString& title);
+  // wizard_edit: a step wizard's edit of an analysis (its output goes to the
+  // wizard's window unless a console session is open).
+  void OnRunWizardScript(const QString& script, const QString& title, bool wizard_edit = false);
 
   // Panes: the four debug panes (Messages, Immediate, Watch, Temporary
   // Variables) and the two viewers (Workspace, Resources).
@@ -238,6 +240,8 @@ class CMainFrame : public QMainWindow, public HostSink {
   QMetaObject::Connection title_source_;
   int new_script_count_ = 0;
   bool closing_ = false;
+  bool messages_scroll_pending_ = false;  // the Messages list scrolls to its end soon
+  QIcon message_icons_[4];                // of the Messages rows by line class
 };
 
 }  // namespace vk::fe

@@ -77,13 +77,8 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   }
 
   state_.StartupMode = 1;
-  state_.setEngineState(EngineState::NotReady);
-  state_.RunMode = RunMode::None;
-  state_.PendingAction = PendingAction::Normal;
-  state_.OutputMode = OutputMode::Formatted;
   state_.DefaultOutputMode = 1;
   options_ = LoadOptionValues(*profile_, state_.DefaultOutputMode);
-  state_.setOutputMode(static_cast<OutputMode>(options_.OutputMode));
   state_.HideGraph = options_.HideGraph;
   EngineType = UseQuadPrecision(*profile_);
 
@@ -118,6 +113,7 @@ bool CVOSKETWApp::InitInstance(const QStringList& arguments) {
   LoadStyleSheet();
   messages_ = std::make_unique<CVOSKMessages>(state_, *frame_);
   run_ = std::make_unique<RunController>(state_, *messages_);
+  run_->startUp(static_cast<OutputMode>(options_.OutputMode));
   windows_.reset(new WindowContext{*run_, frame_->actions(), documents_, *frame_, *profile_,
                                    folders_, options_, autocomplete_, style_sheet_, RunningView});
   workspace_windows_ = new WorkspaceWindows(*this, *frame_);
@@ -238,7 +234,7 @@ void CVOSKETWApp::OpenFirstWindows(int outcome_value, bool no_autoload) {
     documents_.activate(script);
     if (window_posn == 1) actions().trigger(cmd::TileVertically);
     if (window_posn == 2) actions().trigger(cmd::TileHorizontally);
-    state_.setPendingAction(PendingAction::Normal);
+    run_->clearPendingAction();
   }
   profile_->setInt("Options\\Environment", "WindowMode", window_mode);
   profile_->setInt("Options\\Environment", "WindowPosn", window_posn);
@@ -246,7 +242,7 @@ void CVOSKETWApp::OpenFirstWindows(int outcome_value, bool no_autoload) {
 
 void CVOSKETWApp::RestartApplication(bool restart) {
   if (!frame_) return;
-  state_.setEngineState(EngineState::ShuttingDown);
+  run_->shutDown();
   if (restart) {
     // The program itself, with the arguments it was started with.
     const QString program = QCoreApplication::applicationFilePath();
@@ -281,8 +277,7 @@ QString CVOSKETWApp::BrowseForFile() {
 }
 
 void CVOSKETWApp::ExitInstance() {
-  if (state_.EngineState != EngineState::ShuttingDown)
-    state_.setEngineState(EngineState::ShuttingDown);
+  if (run_) run_->shutDown();
   StopEngine();
 }
 
@@ -527,11 +522,7 @@ long CVOSKETWApp::engineRequestCount() const {
 }
 
 void CVOSKETWApp::RestartEngine() {
-  // A stop asked of the engine being replaced is not for the fresh one: left
-  // waiting, it would end the fresh engine's first run before it began.
-  state_.StopBuffer.clear();
-  state_.setRunMode(RunMode::EngineRestart);
-  state_.setEngineState(EngineState::NotReady);
+  run_->engineRestarting();
   if (loader_ && loader_->running()) {
     // The fresh engine starts when this one has returned from its entry
     // (OnEngineReturned): a library is never unloaded under a running request.
@@ -576,8 +567,7 @@ void CVOSKETWApp::OnEngineReturned() {
   }
   // A returned engine (STOP, EXIT, a hard stop or a replaced engine) is
   // followed by a freshly loaded one.
-  state_.setRunMode(RunMode::EngineRestart);
-  state_.setEngineState(EngineState::NotReady);
+  run_->engineRestarting();
   StartEngine();
 }
 

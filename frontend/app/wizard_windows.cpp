@@ -93,8 +93,8 @@ void EditCommandAtCaret(CMainFrame& frame, CVOSKETWApp& app, CScintillaView* v) 
   const std::string templ = EditCommandTemplate(CommandText(lines, {r.first_line, last}));
   const std::string title = EditCommandTitle(FirstWord(templ));
   if (title.empty()) return;
-  LaunchAnalysisForEdit(frame.pendingAnalysis(), app.state(),
-                        app.folders().TempFolder.toStdString(), title, title, "", templ, 1);
+  LaunchAnalysisForEdit(frame.pendingAnalysis(), app.run(), app.folders().TempFolder.toStdString(),
+                        title, title, "", templ, 1);
 }
 
 void SetUpWizardWindows(CMainFrame& frame, CVOSKETWApp& app) {
@@ -163,10 +163,8 @@ void SetUpWizardWindows(CMainFrame& frame, CVOSKETWApp& app) {
       app.workspaceWindows()->workspace().AddWizardItem(d.text, d.item_title);
     if (!d.execute) return d.insert || d.add_item ? 0 : 1;
     // The run's output goes to the wizard's own output window.
-    auto& st = app.state();
-    if (step && d.pending_action == 4 && st.PendingAction != PendingAction::ConsoleOpen)
-      st.setPendingAction(PendingAction::Wizard);
-    frame.OnRunWizardScript(step ? text : text + "\r\n", QString::fromStdString(d.output_title));
+    frame.OnRunWizardScript(step ? text : text + "\r\n", QString::fromStdString(d.output_title),
+                            step && d.pending_action == 4);
     return 0;
   });
 }

@@ -41,7 +41,7 @@ QString q(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
 
 WorkspaceWindows::WorkspaceWindows(CVOSKETWApp& app, CMainFrame& frame)
     : QObject(&frame), app_(app), frame_(frame) {
-  workspace_ = std::make_unique<ws::Workspace>(&app.profile(), &app.state());
+  workspace_ = std::make_unique<ws::Workspace>(&app.profile(), &app.run());
   registerCommands();
 
   FilesPaneHooks hooks;
@@ -320,10 +320,6 @@ bool WorkspaceWindows::openWorkspace(const QString& path) {
 
 void WorkspaceWindows::fileWritten(const std::string& path, const std::string& title) {
   workspace_->AddWrittenFile(path, title);
-}
-
-void WorkspaceWindows::immediateOutput(const std::string& line) {
-  if (immediate_) immediate_->appendAnswer(q(line));
 }
 
 void WorkspaceWindows::loadWatchList() {

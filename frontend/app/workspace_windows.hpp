@@ -36,8 +36,6 @@ class WorkspaceWindows : public QObject {
   bool openWorkspace(const QString& path);
   // The engine wrote a data file: it joins the workspace.
   void fileWritten(const std::string& path, const std::string& title);
-  // A line of an immediate command's answer.
-  void immediateOutput(const std::string& line);
   // The frame closes: the watched names are stored.
   void frameClosing();
   // The introduction demonstration: its workspace copied into the temporary

@@ -14,6 +14,8 @@ namespace vk::fe {
 
 namespace {
 
+constexpr const char* kWizardEndMarker = "****EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE****";
+
 bool contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
 
 void remove_all(std::string& s, const std::string& what) {
@@ -176,6 +178,17 @@ int CVOSKMessages::ShowGatheredOutput() {
 
 int CVOSKMessages::GetLine(std::string& buf) {
   FlushCompleteLines(true);
+  // An engine that asks for more after the whole queue was handed over has
+  // run it all. An immediate command and a step wizard's run normally end at
+  // the engine's prompt or the marker's echo, but the engine does not always
+  // prompt (after a generation ran a script file, or for a blank line): the
+  // request ends them then.
+  if (st_.PendingInput.empty() && st_.LineBuffer.empty() && st_.EngineState == EngineState::Busy) {
+    if (st_.RunMode == RunMode::Immediate)
+      WorkEnded(Completion::None, true);
+    else if (st_.PendingAction == PendingAction::Wizard && st_.RunMode == RunMode::WizardScript)
+      WorkEnded(Completion::Row, false);
+  }
   if (!st_.PendingInput.empty()) {
     auto p = st_.PendingInput.find("\r\n");
     std::string line = p == std::string::npos ? st_.PendingInput : st_.PendingInput.substr(0, p);
@@ -191,16 +204,6 @@ int CVOSKMessages::GetLine(std::string& buf) {
       st_.LineBuffer = line + "\r\n  ";
     }
     st_.PendingInput.erase(0, consumed);
-  }
-  if (st_.PendingInput.empty() && st_.PendingAction == PendingAction::Wizard &&
-      st_.RunMode == RunMode::WizardScript) {
-    WriteCompletionLine();
-    st_.setRunMode(RunMode::None);
-    st_.setEngineState(EngineState::Idle);
-    sink_.showDebugPanes();
-    st_.OutputBuffer.clear();
-    st_.OutputLineCount = 0;
-    buffer_emptied();
   }
   if (!st_.LineBuffer.empty()) {
     sink_.trace("CVOSKMessages::GetLine() called by VOSKETX.DLL returned " + st_.LineBuffer +
@@ -366,6 +369,8 @@ void CVOSKMessages::FlushOutput(int cls, bool format_now) {
     default:
       remove_all(text, "TYPE COMMAND\r\n");
       remove_all(text, " ...NOTE..STOPPED\r\n");
+      // The wizard's end marker is the front end's own line, never shown.
+      remove_all(text, std::string(" |_") + kWizardEndMarker + "\r\n");
       strip_housekeeping_echoes(text, &echo_continued_);
       if (st_.OutputMode != OutputMode::Hidden && !text.empty())
         sink_.appendOutput(st_.PendingAction, st_.OutputMode, text, cls, format_now);
@@ -435,6 +440,25 @@ void CVOSKMessages::EnsureCompletionLine() {
   WriteCompletionLine();
 }
 
+void CVOSKMessages::WorkEnded(Completion row, bool drop_output, bool clear_pending) {
+  if (drop_output) {
+    st_.OutputBuffer.clear();
+    st_.OutputLineCount = 0;
+    buffer_emptied();
+  }
+  st_.Target = {};  // the window that started the work is owed nothing more
+  st_.setRunMode(RunMode::None);
+  if (clear_pending) st_.setPendingAction(PendingAction::Normal);
+  st_.setEngineState(EngineState::Idle);
+  st_.inputChanged();
+  if (row == Completion::None) return;
+  if (row == Completion::Row)
+    WriteCompletionLine();
+  else
+    EnsureCompletionLine();
+  sink_.showDebugPanes();
+}
+
 void CVOSKMessages::OnStartBanner(const std::string& line) {
   // The engine's banner lines (its binary128 build names itself VOSKETQ).
   static const char* const banner[] = {"VOSKET - FOR WINDOWS", "VOSKET  - FOR WINDOWS",
@@ -470,7 +494,7 @@ int CVOSKMessages::PutLine(const std::string& raw) {
         if (mode == RunMode::Stepping && st_.PendingInput.empty() && st_.LineBuffer.empty() &&
             st_.EngineState == EngineState::Busy) {
           FlushCompleteLines(true);
-          st_.setEngineState(EngineState::Idle);
+          st_.setEngineState(EngineState::Idle);  // between steps: the sequence goes on
         }
         return 1;
       }
@@ -490,26 +514,27 @@ int CVOSKMessages::PutLine(const std::string& raw) {
     case RunMode::EngineRestart:
       if (contains(line, "Welcome to VOSKET")) {
         FlushCompleteLines(true);
-        st_.setEngineState(EngineState::Idle);
-        st_.setRunMode(RunMode::None);
-        st_.OutputBuffer.clear();
-        st_.OutputLineCount = 0;
-        buffer_emptied();
-        sink_.showDebugPanes();
-        EnsureCompletionLine();
+        WorkEnded(Completion::RowUnlessListed, true);
         sink_.signalEngineReady();
       }
       break;
     case RunMode::Run: {
+      if (st_.StoppedByUser) {
+        // The user stopped the run: what the engine still prints before it
+        // takes the stop (the rest of a long command) is not shown, so the
+        // run ends as soon as the engine gets there.
+        if (IsCommandEnd(line)) {
+          WorkEnded(Completion::Row, false, true);
+        } else {
+          st_.OutputBuffer.erase(st_.OutputBuffer.size() - line.size() - 2);
+          --st_.OutputLineCount;
+          classified_upto_ = std::min(classified_upto_, st_.OutputBuffer.size());
+        }
+        break;
+      }
       // Classify this line first so it counts once, whatever the routing below flushes.
       const int cls = classify_new_lines(true);
-      if (IsCommandEnd(line)) {
-        WriteCompletionLine();
-        st_.setRunMode(RunMode::None);
-        st_.setEngineState(EngineState::Idle);
-        st_.setPendingAction(PendingAction::Normal);
-        sink_.showDebugPanes();
-      }
+      if (IsCommandEnd(line)) WorkEnded(Completion::Row, false, true);
       if (st_.OutputMode == OutputMode::Formatted) {
         FlushOutput(cls, false);
       } else if (st_.OutputMode == OutputMode::Text) {
@@ -527,12 +552,9 @@ int CVOSKMessages::PutLine(const std::string& raw) {
       FlushOutput(cls, true);
       if (sink_.stepReachedEnd()) {
         sink_.beep();
-        WriteCompletionLine();
-        st_.setRunMode(RunMode::None);
-        st_.setEngineState(EngineState::Idle);
-        sink_.showDebugPanes();
+        WorkEnded(Completion::Row, false);
       } else if (IsCommandEnd(line)) {
-        st_.setEngineState(EngineState::Idle);
+        st_.setEngineState(EngineState::Idle);  // between steps: the sequence goes on
       }
       break;
     }
@@ -547,24 +569,18 @@ int CVOSKMessages::PutLine(const std::string& raw) {
       break;
     case RunMode::Immediate:
       if (IsCommandEnd(line)) {
-        st_.setRunMode(RunMode::None);
-        st_.setEngineState(EngineState::Idle);
-      } else if (!line.empty() && st_.PendingAction == PendingAction::Immediate) {
-        sink_.immediateOutput(line + "\r\n");
-      }
-      st_.OutputBuffer.clear();
-      st_.OutputLineCount = 0;
-      buffer_emptied();
-      return 0;
-    case RunMode::GridLoad: {
-      auto p = line.find("EVENT_COMMAND_INPUT_LOAD_DATA");
-      if (p != std::string::npos && p > 0) {
-        st_.setRunMode(RunMode::None);
-        st_.setEngineState(EngineState::Idle);
+        WorkEnded(Completion::None, true);
+      } else {
+        if (!line.empty() && st_.PendingAction == PendingAction::Immediate && st_.Target.answer)
+          st_.Target.answer(line + "\r\n");
         st_.OutputBuffer.clear();
         st_.OutputLineCount = 0;
         buffer_emptied();
       }
+      return 0;
+    case RunMode::GridLoad: {
+      auto p = line.find("EVENT_COMMAND_INPUT_LOAD_DATA");
+      if (p != std::string::npos && p > 0) WorkEnded(Completion::None, true);
       break;
     }
     case RunMode::GenerateVariable: {
@@ -592,13 +608,12 @@ int CVOSKMessages::PutLine(const std::string& raw) {
           contains(line, " ...NOTE..STOPPED")) {
         const bool syntax_error = st_.GenerateSyntaxError == 1;
         st_.GenerateSyntaxError = 0;
-        st_.setRunMode(RunMode::None);
-        st_.setEngineState(EngineState::Idle);
+        auto ended = std::move(st_.Target.ended);
         // The engine still holds the script file open.
         if (!st_.GenerateScriptPath.empty())
           st_.LineBuffer = ("=?file close " + st_.GenerateScriptPath + "   ").substr(0, 129);
-        st_.inputChanged();
-        sink_.generationEnded(syntax_error);
+        WorkEnded(Completion::None, true);
+        if (ended) ended(syntax_error);
       }
       return 0;
     }
@@ -618,15 +633,7 @@ int CVOSKMessages::PutLine(const std::string& raw) {
         const int cls = classify_new_lines(true);
         FlushOutput(cls, false);
       }
-      if (ended) {
-        WriteCompletionLine();
-        st_.setRunMode(RunMode::None);
-        st_.setEngineState(EngineState::Idle);
-        sink_.showDebugPanes();
-        st_.OutputBuffer.clear();
-        st_.OutputLineCount = 0;
-        buffer_emptied();
-      }
+      if (ended) WorkEnded(Completion::Row, true);
       break;
     }
     default:
@@ -731,9 +738,7 @@ void CVOSKMessages::PanicReset() {
   st_.PendingInput.clear();
   st_.OutputBuffer.clear();
   buffer_emptied();
-  st_.setEngineState(EngineState::Idle);
-  st_.setRunMode(RunMode::None);
-  st_.setPendingAction(PendingAction::Normal);
+  WorkEnded(Completion::None, true, true);
   sink_.restartEngine();
 }
 

@@ -94,6 +94,13 @@ struct RunState {
   std::string GenerateOutput;
   int GenerateSyntaxError = 0;
   std::string GenerateScriptPath;
+  // The window that started the current work, for what the work owes it: the
+  // lines of an immediate command's answer, the end of a generation (true
+  // after a syntax error). Set by the run controller as the work begins.
+  struct RunTarget {
+    std::function<void(const std::string&)> answer;
+    std::function<void(bool)> ended;
+  } Target;
 
   // Status pane 2 is cleared when the engine becomes idle or shuts down.
   std::function<void(vk::fe::EngineState)> on_engine_state;
@@ -151,11 +158,6 @@ class HostSink {
   // The engine has listed the variables in memory: the wizard launcher runs
   // once the current request is answered.
   virtual void showWizard() {}
-  // A line of an immediate command's answer (with its CR LF) for the Immediate pane.
-  virtual void immediateOutput(const std::string& line) {}
-  // A variable generation ended: the active data window reads the new
-  // variable back, or after a syntax error shows its dialog again.
-  virtual void generationEnded(bool syntax_error) {}
 };
 
 enum MessageIcon : int { kIconInformation = 0, kIconExclamation = 1, kIconStop = 2 };
@@ -213,6 +215,14 @@ class CVOSKMessages {
   void QueueInput(const std::string& lines);
 
  private:
+  // How a piece of work ends in the Messages list.
+  enum class Completion { None, Row, RowUnlessListed };
+  // The one end of every piece of work: the gathered output shown (or
+  // dropped), the completion row as asked, no run mode, nothing pending, the
+  // engine idle, and the debug panes shown again after a completion row.
+  // A script run's end also returns the route of output to the script
+  // windows (nothing pending).
+  void WorkEnded(Completion row, bool drop_output, bool clear_pending = false);
   // Classifies the complete lines of OutputBuffer not classified yet, so every
   // line counts exactly once; returns the class of the last one classified.
   int classify_new_lines(bool list_entries);

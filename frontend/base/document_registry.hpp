@@ -70,6 +70,10 @@ class DocumentRegistry : public QObject {
 
   // How a new document of a kind is opened (the main frame registers the windows).
   void setOpener(DocumentKind kind, Opener opener) { openers_[kind] = std::move(opener); }
+  bool hasOpener(DocumentKind kind) const {
+    auto it = openers_.find(kind);
+    return it != openers_.end() && it->second;
+  }
   QWidget* open(DocumentKind kind);
   // Brings a document window to the front (the main frame registers how).
   void setActivator(std::function<void(QWidget*)> activator) { activator_ = std::move(activator); }

@@ -127,4 +127,129 @@ void RunController::endTalkMode() {
   st_.StoppedByUser = false;
 }
 
+void RunController::holdAtBreakpoint() { st_.setPendingAction(PendingAction::HeldAtBreakpoint); }
+
+void RunController::startUp(OutputMode kind) {
+  st_.setEngineState(EngineState::NotReady);
+  st_.setRunMode(RunMode::None);
+  st_.setPendingAction(PendingAction::Normal);
+  st_.setOutputMode(kind);
+  st_.Target = {};
+}
+
+void RunController::engineRestarting() {
+  // A stop asked of the engine being replaced is not for the fresh one: left
+  // waiting, it would end the fresh engine's first run before it began.
+  st_.StopBuffer.clear();
+  st_.Target = {};
+  st_.setRunMode(RunMode::EngineRestart);
+  st_.setEngineState(EngineState::NotReady);
+}
+
+void RunController::shutDown() {
+  if (st_.EngineState != EngineState::ShuttingDown) st_.setEngineState(EngineState::ShuttingDown);
+}
+
+void RunController::showOutputAs(OutputMode kind) { st_.setOutputMode(kind); }
+
+void RunController::clearPendingAction() { st_.setPendingAction(PendingAction::Normal); }
+
+bool RunController::beginImmediate(const std::string& line,
+                                   std::function<void(const std::string&)> answer) {
+  // The engine answers a blank line with nothing at all, not even its
+  // prompt: sent, it would leave the work begun for good.
+  if (line.find_first_not_of(" \t\r\n") == std::string::npos) return false;
+  begin(RunMode::Immediate);
+  st_.setPendingAction(PendingAction::Immediate);
+  st_.Target.answer = std::move(answer);
+  sendLine(line);
+  return true;
+}
+
+bool RunController::beginGridLoad(const std::string& lines) {
+  const bool was_idle = st_.EngineState != EngineState::Busy;
+  st_.setRunMode(RunMode::GridLoad);
+  if (was_idle) st_.setEngineState(EngineState::Busy);
+  st_.setPendingAction(PendingAction::Grid);
+  st_.StopBuffer.clear();
+  replaceInput(lines);  // whatever was queued before is dropped
+  return was_idle;
+}
+
+void RunController::beginGeneration(const std::string& line, const std::string& script_path,
+                                    std::function<void(bool)> ended) {
+  st_.StopBuffer.clear();  // withdraws a stop request still pending
+  st_.GenerateOutput.clear();
+  st_.GenerateSyntaxError = 0;
+  st_.GenerateScriptPath = script_path;
+  st_.Target.ended = std::move(ended);
+  if (st_.EngineState != EngineState::Busy) {
+    st_.setEngineState(EngineState::Busy);
+    if (on_status) on_status(kRunningText);
+  }
+  st_.setRunMode(RunMode::GenerateVariable);
+  st_.setPendingAction(PendingAction::Grid);
+  sendLine(line);
+}
+
+void RunController::endGeneration() {
+  if (st_.RunMode != RunMode::GenerateVariable) return;
+  st_.Target = {};
+  st_.setRunMode(RunMode::None);
+  st_.setEngineState(EngineState::Idle);
+}
+
+void RunController::beginVariableQuery(PendingAction purpose, const std::string& lines) {
+  st_.setOutputMode(OutputMode::Hidden);
+  st_.setPendingAction(purpose);
+  st_.setRunMode(RunMode::AnalyticsQuery);
+  replaceInput(lines);
+}
+
+void RunController::beginWizardScript(const std::string& input, bool wizard_edit) {
+  st_.setRunMode(RunMode::WizardScript);
+  if (st_.EngineState != EngineState::Busy) {
+    st_.setEngineState(EngineState::Busy);
+    if (on_status) on_status(kRunningText);
+  }
+  if (wizard_edit && st_.PendingAction != PendingAction::ConsoleOpen)
+    st_.setPendingAction(PendingAction::Wizard);
+  // A saved analysis run from the workspace comes with no launch before it:
+  // its output goes to the analysis window as a launched one's does.
+  if (st_.PendingAction == PendingAction::Normal)
+    st_.setPendingAction(PendingAction::AnalyticsQuery);
+  st_.setOutputMode(OutputMode::Text);
+  st_.StopBuffer.clear();
+  st_.StoppedByUser = false;
+  resetCounts();
+  replaceInput(input);
+}
+
+void RunController::endWizard(bool restore) {
+  if (restore) {
+    // The run mode and output kind of before the analysis come back.
+    st_.setRunMode(st_.PreviousRunMode);
+    st_.setOutputMode(st_.PreviousOutputMode);
+  }
+  st_.setOutputMode(OutputMode::Text);
+  // An open console session stays open (its window ends it); otherwise
+  // nothing is pending any more, and the commands that wait for no pending
+  // action (Console Session) are available again.
+  const bool console = st_.PendingAction == PendingAction::ConsoleOpen;
+  st_.setRunMode(console ? RunMode::ConsoleSession : RunMode::None);
+  if (!console) st_.setPendingAction(PendingAction::Normal);
+  st_.setEngineState(EngineState::Idle);
+}
+
+void RunController::beginConsoleSession() {
+  st_.setPendingAction(PendingAction::ConsoleOpen);
+  st_.setRunMode(RunMode::ConsoleSession);
+  sendLine("=?RESET ");
+}
+
+void RunController::endConsoleSession() {
+  if (st_.PendingAction != PendingAction::Normal) st_.setPendingAction(PendingAction::Normal);
+  st_.setRunMode(RunMode::None);
+}
+
 }  // namespace vk::fe

@@ -52,6 +52,50 @@ class RunController {
   // Starts engine work: busy with "Running...", PendingAction normal, the mode,
   // no stop pending.
   void begin(RunMode mode);
+
+  // The engine's life: before the first engine (not ready, no work, the
+  // profile's output kind); a fresh engine on its way (a stop asked of the
+  // one it replaces is withdrawn); the program ending.
+  void startUp(OutputMode kind);
+  void engineRestarting();
+  void shutDown();
+  // How the output of the runs to come is shown.
+  void showOutputAs(OutputMode kind);
+  // No work waits for an answer any more (a new window layout, a workspace
+  // opened): the route of output returns to the script windows'.
+  void clearPendingAction();
+
+  // Work of the other windows. Each names the window that takes what the
+  // work owes it, so the answer goes there and not through the frame.
+  // An Immediate pane line; answer gets each line of the engine's answer.
+  // A blank line is no command: nothing starts, and false is returned.
+  bool beginImmediate(const std::string& line, std::function<void(const std::string&)> answer);
+  // A data grid loads into the engine: its lines replace the queued input.
+  // True when the engine was idle before (the status pane is to say so).
+  bool beginGridLoad(const std::string& lines);
+  // A data grid generates a variable: line runs the script file script_path
+  // (which the engine closes afterwards); ended is called once the engine has
+  // done, with true after a syntax error.
+  void beginGeneration(const std::string& line, const std::string& script_path,
+                       std::function<void(bool syntax_error)> ended);
+  // The grid has read the generated variable back: the generation's cycle
+  // ends, unless other work has begun since.
+  void endGeneration();
+  // The active variables are asked for ahead of an analysis (purpose: the
+  // analytics query or a wizard edit); the answer is read, never shown.
+  void beginVariableQuery(PendingAction purpose, const std::string& lines);
+  // A wizard's commands run; their output goes to the wizard's own window.
+  // wizard_edit: a step wizard's edit of an existing analysis.
+  void beginWizardScript(const std::string& input, bool wizard_edit);
+  // A wizard closed without running its commands: the engine is idle, no
+  // work pending but an open console session, plain output. restore: first
+  // the run mode and output kind of before the analysis come back (its text
+  // went into a script or the console).
+  void endWizard(bool restore);
+  // The console session: opened with a reset of the engine; ended when its
+  // window closes.
+  void beginConsoleSession();
+  void endConsoleSession();
   // The run file's line goes straight to the engine's next input request.
   void sendLine(const std::string& line);
   // Replaces the queued input lines.
@@ -64,7 +108,7 @@ class RunController {
   void stop(int line);
   // The engine's next stop poll gets the stop text; the run state stays as it is.
   void requestStop() { messages_.RequestStop(); }
-  void holdAtBreakpoint() { st_.setPendingAction(PendingAction::HeldAtBreakpoint); }
+  void holdAtBreakpoint();
   void endTalkMode();
   void resetCounts() { st_.ErrorCount = st_.WarningCount = st_.LastLineNumber = 0; }
 

@@ -76,7 +76,7 @@ DatasetCommand DatasetLoadLines(const Dataset& data, const QString& path, std::s
   return cmd;
 }
 
-DatasetCommand LoadIntoEngine(Dataset& data, const QString& temp_folder, RunState& st,
+DatasetCommand LoadIntoEngine(Dataset& data, const QString& temp_folder, RunController& run,
                               HostSink& sink) {
   const QString path = temp_folder + kLoadDataFile;
   std::string lines;
@@ -88,14 +88,7 @@ DatasetCommand LoadIntoEngine(Dataset& data, const QString& temp_folder, RunStat
     return cmd;
   }
   sink.clearMessages();
-  st.setRunMode(RunMode::GridLoad);
-  if (st.EngineState != EngineState::Busy) {
-    st.setEngineState(EngineState::Busy);
-    cmd.show_running = true;
-  }
-  st.setPendingAction(PendingAction::Grid);
-  st.PendingInput = lines;  // whatever was queued before is dropped
-  st.inputChanged();
+  cmd.show_running = run.beginGridLoad(lines);
   return cmd;
 }
 
@@ -157,8 +150,9 @@ std::string GenerateScript(const Dataset& data, int first, int last, const QStri
   return s;
 }
 
-DatasetCommand WriteGenerateScript(Dataset& data, GenerateState& gen, RunState& st, HostSink& sink,
-                                   const QString& temp_folder) {
+DatasetCommand WriteGenerateScript(Dataset& data, GenerateState& gen, RunController& run,
+                                   HostSink& sink, const QString& temp_folder,
+                                   std::function<void(bool)> ended) {
   DatasetCommand cmd;
   cmd.icon = kIconStop;
   const QString script = temp_folder + kGenerateScriptFile;
@@ -179,7 +173,6 @@ DatasetCommand WriteGenerateScript(Dataset& data, GenerateState& gen, RunState& 
     cmd.message = failed;
     return cmd;
   }
-  st.StopBuffer.clear();  // withdraws a stop request still pending
   const std::string text =
       GenerateScript(data, gen.first_row, gen.last_row, data_path, output, gen.name, gen.equation);
   if (QString failed = write_file(script, text); !failed.isEmpty()) {
@@ -188,13 +181,7 @@ DatasetCommand WriteGenerateScript(Dataset& data, GenerateState& gen, RunState& 
   }
   sink.clearMessages();
   gen.output.clear();
-  st.GenerateOutput.clear();
-  st.GenerateSyntaxError = 0;
-  st.GenerateScriptPath = bytes(script);
-  st.setRunMode(RunMode::GenerateVariable);
-  st.setPendingAction(PendingAction::Grid);
-  st.LineBuffer = line;
-  st.inputChanged();
+  run.beginGeneration(line, bytes(script), std::move(ended));
   return cmd;
 }
 
@@ -226,7 +213,6 @@ ReadBack ReadGeneratedVariable(Dataset& data, GenerateState& gen, RunState& st,
       ++r;
     }
   }
-  st.setRunMode(RunMode::None);
   gen.name.clear();
   gen.equation.clear();
   gen.first_row = gen.last_row = 1;

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "frontend/base/callback_messages.hpp"
+#include "frontend/base/run_controller.hpp"
 #include "frontend/data/dataset.hpp"
 
 namespace vk::fe {
@@ -36,10 +38,9 @@ DatasetCommand DatasetLoadLines(const Dataset& data, const QString& path, std::s
 
 // Load data immediately: checks the headings, writes the dataset as a text
 // data file into `temp_folder` (which ends with '/'; the user's own file is
-// never written by a load), clears the messages pane and replaces the
-// engine's pending input by the load's lines (RunMode 7, PendingAction 5,
-// EngineState 2).
-DatasetCommand LoadIntoEngine(Dataset& data, const QString& temp_folder, RunState& state,
+// never written by a load), clears the messages pane and begins the grid
+// load: the load's lines replace the engine's pending input.
+DatasetCommand LoadIntoEngine(Dataset& data, const QString& temp_folder, RunController& run,
                               HostSink& sink);
 
 // What a generation remembers between runs (the dialog shows it again).
@@ -63,10 +64,12 @@ std::string GenerateScript(const Dataset& data, int first, int last, const QStri
                            const QString& output_path, const QString& name,
                            const QString& equation);
 
-// Writes the work files into `temp_folder` (which ends with '/') and hands the
-// engine the line that runs the script (RunMode 9, PendingAction 5).
-DatasetCommand WriteGenerateScript(Dataset& data, GenerateState& gen, RunState& state,
-                                   HostSink& sink, const QString& temp_folder);
+// Writes the work files into `temp_folder` (which ends with '/') and begins
+// the generation: the engine gets the line that runs the script, and ended
+// is called once it has done (true after a syntax error).
+DatasetCommand WriteGenerateScript(Dataset& data, GenerateState& gen, RunController& run,
+                                   HostSink& sink, const QString& temp_folder,
+                                   std::function<void(bool syntax_error)> ended);
 
 // Reads the generated variable from the output file into a new column right
 // of `focus_column` (after the last column when there is none), from the

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -395,8 +396,8 @@ void CGridView::LoadIntoEngine() {
   if (!context_ || !CanLoadIntoEngine()) return;
   grid_->commitPendingEdit();
   Dataset& data = grid_->model()->mutableDataset();
-  const DatasetCommand cmd = vk::fe::LoadIntoEngine(data, context_->folders.TempFolder,
-                                                    context_->run.state(), context_->host);
+  const DatasetCommand cmd =
+      vk::fe::LoadIntoEngine(data, context_->folders.TempFolder, context_->run, context_->host);
   if (!cmd.ok()) {
     show_message(this, icon_of(cmd.icon), cmd.message);
     return;
@@ -475,11 +476,7 @@ void CGridView::GenerateVariable() {
   }
   QString name = gen.name, equation = gen.equation;
   int first = 1, last = rowCount();
-  RunState& st = context_->run.state();
-  if (!ask_generate(this, isMatrix(), name, equation, first, last)) {
-    st.setRunMode(RunMode::None);
-    return;
-  }
+  if (!ask_generate(this, isMatrix(), name, equation, first, last)) return;
   Dataset& data = grid_->model()->mutableDataset();
   DatasetCommand cmd = AcceptGenerateDialog(data, gen, name, equation, first, last);
   if (cmd.ok() && (first > last || last > rowCount())) {
@@ -491,11 +488,21 @@ void CGridView::GenerateVariable() {
     show_message(this, icon_of(cmd.icon), cmd.message);
     return;
   }
-  cmd = WriteGenerateScript(data, gen, st, context_->host, context_->folders.TempFolder);
-  if (!cmd.ok()) {
-    st.setRunMode(RunMode::None);
-    show_message(this, icon_of(cmd.icon), cmd.message);
-  }
+  // The engine's end of the generation comes back to this window, whichever
+  // is active then; it is handled once the engine's line is answered.
+  auto ended = [grid = QPointer<CGridView>(this)](bool syntax_error) {
+    if (!grid) return;
+    QTimer::singleShot(0, grid.data(), [grid, syntax_error] {
+      if (!grid) return;
+      if (syntax_error)
+        grid->GenerateVariable();
+      else
+        grid->ReadGeneratedVariable();
+    });
+  };
+  cmd = WriteGenerateScript(data, gen, context_->run, context_->host, context_->folders.TempFolder,
+                            ended);
+  if (!cmd.ok()) show_message(this, icon_of(cmd.icon), cmd.message);
 }
 
 void CGridView::ReadGeneratedVariable() {
@@ -507,6 +514,7 @@ void CGridView::ReadGeneratedVariable() {
   const QString folder = context_ ? context_->folders.TempFolder : QDir::tempPath() + '/';
   const ReadBack back = vk::fe::ReadGeneratedVariable(
       grid_->model()->mutableDataset(), generateState(), st, focus, folder + kGenerateOutputFile);
+  if (context_) context_->run.endGeneration();
   grid_->model()->refresh();
   grid_->model()->setModified(true);
   if (!back.message.isEmpty()) show_message(this, QMessageBox::Critical, back.message);

@@ -89,7 +89,7 @@ bool CChildFrame::saveOnRun() {
 
 CVOSKETWOutView* CChildFrame::OpenOutputWindow() {
   ctx_.RunningView = view_;
-  ctx_.run.state().setOutputMode(OutputMode::Text);
+  ctx_.run.showOutputAs(OutputMode::Text);
   if (!view_->TextOutputView) {
     auto* out = qobject_cast<CVOSKETWOutView*>(ctx_.documents.open(DocumentKind::TextOutput));
     if (!out) return nullptr;
@@ -222,7 +222,7 @@ void CChildFrame::OnStop() {
 void CChildFrame::OnStepInto() {
   auto& st = ctx_.run.state();
   RunController& run = ctx_.run;
-  st.setOutputMode(OutputMode::Text);
+  run.showOutputAs(OutputMode::Text);
   if (run.resumeIfHeld()) return;
   if (st.PendingAction == PendingAction::ConsoleOpen) {
     show_message(this, QMessageBox::Warning, kConsoleOpenStep);
@@ -270,7 +270,7 @@ void CChildFrame::OnRunToCursor() { stepToCursor(true); }
 void CChildFrame::stepToCursor(bool from_last_step) {
   auto& st = ctx_.run.state();
   RunController& run = ctx_.run;
-  st.setOutputMode(OutputMode::Text);
+  run.showOutputAs(OutputMode::Text);
   const bool console = st.PendingAction == PendingAction::ConsoleOpen;
   if (from_last_step && run.resumeIfHeld()) return;
   if (console) {
@@ -311,7 +311,6 @@ void CChildFrame::stepToCursor(bool from_last_step) {
 }
 
 void CChildFrame::ToggleTalkMode() {
-  auto& st = ctx_.run.state();
   RunController& run = ctx_.run;
   if (run.talkModeOn()) {
     OnStop();
@@ -325,8 +324,7 @@ void CChildFrame::ToggleTalkMode() {
   OnStop();
   StepLine = -1;
   run.begin(RunMode::TalkMode);
-  st.StoppedByUser = false;
-  st.setOutputMode(OutputMode::Text);
+  run.showOutputAs(OutputMode::Text);
   auto* out = OpenOutputWindow();
   if (!out) return;
   out->OnClearAll();

@@ -63,8 +63,7 @@ CVOSKETWOutView::~CVOSKETWOutView() {
   if (st.EngineState == EngineState::ShuttingDown) return;
   if (console_) {
     // The console session ends with its window.
-    if (st.PendingAction != PendingAction::Normal) st.setPendingAction(PendingAction::Normal);
-    st.setRunMode(RunMode::None);
+    ctx_->run.endConsoleSession();
     return;
   }
   for (QWidget* w : ctx_->documents.documents(DocumentKind::Script)) {

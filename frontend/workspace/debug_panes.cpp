@@ -18,10 +18,9 @@ bool ImmediateRefused(const RunState& st) {
   return st.PendingAction == PendingAction::HeldAtBreakpoint || st.EngineState != EngineState::Idle;
 }
 
-void SubmitImmediateLine(RunController& run, const std::string& line) {
-  run.begin(RunMode::Immediate);
-  run.state().setPendingAction(PendingAction::Immediate);
-  run.sendLine(line.substr(0, kImmediateLineMax) + "  ");
+bool SubmitImmediateLine(RunController& run, const std::string& line,
+                         std::function<void(const std::string&)> answer) {
+  return run.beginImmediate(line.substr(0, kImmediateLineMax) + "  ", std::move(answer));
 }
 
 std::vector<std::string> ParseWatchVars(const std::string& stored) {

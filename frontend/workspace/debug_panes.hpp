@@ -3,6 +3,7 @@
 // sets, and the profile text of the watched names.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ inline constexpr std::size_t kImmediateLineMax = 127;
 bool ImmediateRefused(const RunState& st);
 // Hands the line to the engine's next line request as typed (cut to
 // kImmediateLineMax), followed by two blanks; the engine is busy with an
-// immediate command until it reports the command's end.
-void SubmitImmediateLine(RunController& run, const std::string& line);
+// immediate command until it reports the command's end, and each line of its
+// answer goes to answer. A blank line is no command: false, nothing sent.
+bool SubmitImmediateLine(RunController& run, const std::string& line,
+                         std::function<void(const std::string&)> answer);
 
 inline constexpr const char* kWatchDuplicate =
     "Variable names may only appear once in the watch list.";

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTextBlock>
 
 #include "frontend/base/message_box.hpp"
@@ -35,7 +36,11 @@ void CImmediateCtrl::keyPressEvent(QKeyEvent* event) {
   }
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     const QString line = textCursor().block().text();
-    ws::SubmitImmediateLine(ctx_.run, line.toLocal8Bit().toStdString());
+    // The answer comes back to this pane, whichever window is active then.
+    ws::SubmitImmediateLine(ctx_.run, line.toLocal8Bit().toStdString(),
+                            [pane = QPointer<CImmediateCtrl>(this)](const std::string& answer) {
+                              if (pane) pane->appendAnswer(QString::fromLocal8Bit(answer.c_str()));
+                            });
   }
   QPlainTextEdit::keyPressEvent(event);
 }

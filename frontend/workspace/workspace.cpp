@@ -10,6 +10,7 @@
 
 #include "frontend/base/callback_messages.hpp"
 #include "frontend/base/file_types.hpp"
+#include "frontend/base/run_controller.hpp"
 #include "frontend/base/settings.hpp"
 #include "frontend/base/utility.hpp"
 #include "frontend/workspace/workspace_file.hpp"
@@ -146,8 +147,8 @@ bool WriteDatasetFile(const std::string& path, const std::vector<std::string>& n
   return f.commit();
 }
 
-Workspace::Workspace(Profile* profile, RunState* state, WorkspaceView* view)
-    : profile_(profile), state_(state), view_(view) {}
+Workspace::Workspace(Profile* profile, RunController* run, WorkspaceView* view)
+    : profile_(profile), run_(run), view_(view) {}
 
 void Workspace::message(int icon, const std::string& text) const {
   if (view_) view_->messageBox(icon, text);
@@ -182,13 +183,14 @@ std::string Workspace::ItemTypeOfFile(const std::string& path) {
 // ---- opening, saving, new -------------------------------------------------
 
 int Workspace::OpenWorkspace(const std::string& path, const std::string& root_text) {
-  if (state_) {
-    state_->setPendingAction(PendingAction::Normal);
-    state_->setOutputMode(static_cast<OutputMode>(state_->DefaultOutputMode));
+  if (run_) {
+    RunState& st = run_->state();
+    run_->clearPendingAction();
+    run_->showOutputAs(static_cast<OutputMode>(st.DefaultOutputMode));
     if (EqualsNoCase(PathFileName(path), "Demo.vkw"))
-      state_->StartupMode = 5;
-    else if (state_->StartupMode > 1)
-      state_->StartupMode = 0;
+      st.StartupMode = 5;
+    else if (st.StartupMode > 1)
+      st.StartupMode = 0;
   }
   // Read aside: a file that cannot be read leaves the open workspace (path,
   // text and tree) as it was, so no later save writes an empty text anywhere.
@@ -229,7 +231,7 @@ int Workspace::SaveWorkspace(const std::string& path) {
   setRootText("Workspace: '" + PathFileName(path) + "'");
   SetModifiedFlag(false);
   writeAutoloadPath(path);
-  if (state_ && state_->StartupMode != 0) state_->StartupMode = 0;
+  if (run_ && run_->state().StartupMode != 0) run_->state().StartupMode = 0;
   return 1;
 }
 
@@ -240,7 +242,7 @@ void Workspace::NewWorkspace(const std::string& path, const std::string& name) {
   if (view_) view_->treeReloaded(root_text_);
   if (!path.empty()) SaveWorkspace(path);
   SetModifiedFlag(false);
-  if (state_ && state_->StartupMode == 3) state_->StartupMode = 0;
+  if (run_ && run_->state().StartupMode == 3) run_->state().StartupMode = 0;
 }
 
 void Workspace::SetModifiedFlag(bool modified) {

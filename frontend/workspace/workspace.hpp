@@ -16,7 +16,7 @@
 
 namespace vk::fe {
 class Profile;
-struct RunState;
+class RunController;
 }  // namespace vk::fe
 
 namespace vk::fe::ws {
@@ -82,7 +82,7 @@ class Workspace {
  public:
   // profile (AutoloadPath, the save and connection options, the key, recent
   // files) and state (the run state) may be null.
-  Workspace(Profile* profile, RunState* state, WorkspaceView* view = nullptr);
+  Workspace(Profile* profile, RunController* run, WorkspaceView* view = nullptr);
 
   void setView(WorkspaceView* view) { view_ = view; }
   void setConnectionReader(ConnectionReader reader) { connection_reader_ = std::move(reader); }
@@ -152,7 +152,7 @@ class Workspace {
   std::string key() const;
 
   Profile* profile_;
-  RunState* state_;
+  RunController* run_;
   WorkspaceView* view_;
   ConnectionReader connection_reader_;
   bool modified_ = false;

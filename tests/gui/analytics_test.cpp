@@ -8,6 +8,19 @@
 namespace vk::fe {
 namespace {
 
+// A run controller over its own run state, with no windows behind it.
+struct Controlled : HostSink {
+  RunState st;
+  CVOSKMessages messages{st, *this};
+  RunController run{st, messages};
+  bool appendOutput(PendingAction, OutputMode, const std::string&, int, bool) override {
+    return true;
+  }
+  void addMessageRow(int, const std::string&, const std::string&) override {}
+  bool messagesContain(const std::string&) const override { return false; }
+  void restartEngine() override {}
+};
+
 TEST(Analytics, NormaliseTemplate) {
   const std::pair<const char*, const char*> cases[] = {
       {"@@stat / anova", "@@stat|/|anova|"},
@@ -39,8 +52,8 @@ TEST(Analytics, TaskFlagsByGroup) {
   };
   for (const auto& c : cases) {
     PendingAnalysis a;
-    RunState st;
-    LaunchAnalysis(a, st, "/tmp/x/", c.group, "T", "", "");
+    Controlled r;
+    LaunchAnalysis(a, r.run, "/tmp/x/", c.group, "T", "", "");
     EXPECT_EQ(a.PerformProcedure, 1) << c.group;
     EXPECT_EQ(a.SpecifyRestrictions, c.restrictions) << c.group;
     EXPECT_EQ(a.RunDiagnostics, c.diagnostics) << c.group;
@@ -52,9 +65,10 @@ TEST(Analytics, TaskFlagsByGroup) {
 
 TEST(Analytics, MenuLaunchReplacesPendingInputAndStoresTheCommand) {
   PendingAnalysis a;
-  RunState st;
+  Controlled r;
+  RunState& st = r.st;
   st.PendingInput = "OLSQ Y X\r\n";
-  ASSERT_TRUE(LaunchAnalyticsCommand(55328, a, st, "/tmp/run/"));
+  ASSERT_TRUE(LaunchAnalyticsCommand(55328, a, r.run, "/tmp/run/"));
   EXPECT_EQ(st.PendingInput, "=?FILE CD /tmp/run/\r\n=?DUMP DATANAME\r\n");
   EXPECT_EQ(st.OutputMode, OutputMode::Hidden);
   EXPECT_EQ(st.PendingAction, PendingAction::AnalyticsQuery);
@@ -64,29 +78,30 @@ TEST(Analytics, MenuLaunchReplacesPendingInputAndStoresTheCommand) {
   EXPECT_EQ(a.Template, "@@stat|/|anova|");
   EXPECT_EQ(a.HasTemplate, 1);
   // Stored unchanged, or no template at all.
-  ASSERT_TRUE(LaunchAnalyticsCommand(55474, a, st, "/tmp/run/"));
+  ASSERT_TRUE(LaunchAnalyticsCommand(55474, a, r.run, "/tmp/run/"));
   EXPECT_EQ(a.Template, "gls / anova");
-  ASSERT_TRUE(LaunchAnalyticsCommand(55463, a, st, "/tmp/run/"));
+  ASSERT_TRUE(LaunchAnalyticsCommand(55463, a, r.run, "/tmp/run/"));
   EXPECT_EQ(a.Template, "@@nl / gmm=");
   for (int id : {55351, 55472}) {
-    ASSERT_TRUE(LaunchAnalyticsCommand(id, a, st, "/tmp/run/"));
+    ASSERT_TRUE(LaunchAnalyticsCommand(id, a, r.run, "/tmp/run/"));
     EXPECT_EQ(a.HasTemplate, 0) << id;
     EXPECT_EQ(a.Template, "") << id;
   }
-  EXPECT_FALSE(LaunchAnalyticsCommand(12345, a, st, "/tmp/run/"));
+  EXPECT_FALSE(LaunchAnalyticsCommand(12345, a, r.run, "/tmp/run/"));
 }
 
 TEST(Analytics, EditLaunchFlags) {
   PendingAnalysis a;
-  RunState st;
-  LaunchAnalysisForEdit(a, st, "/t/", "Ordinary Least Squares", "Ordinary Least Squares", "",
+  Controlled r;
+  RunState& st = r.st;
+  LaunchAnalysisForEdit(a, r.run, "/t/", "Ordinary Least Squares", "Ordinary Least Squares", "",
                         "ols y x", 1);
   EXPECT_EQ(a.PerformProcedure + a.SpecifyRestrictions + a.RunDiagnostics +
                 a.ConstructConfidenceIntervals + a.PerformHypothesisTests + a.Forecast,
             0);
   EXPECT_EQ(a.Template, "@@ols|y|x|");
   EXPECT_EQ(st.PendingAction, PendingAction::Wizard);
-  LaunchAnalysisForEdit(a, st, "/t/", "Ordinary Least Squares", "Item", "My item", "ols y x", 0);
+  LaunchAnalysisForEdit(a, r.run, "/t/", "Ordinary Least Squares", "Item", "My item", "ols y x", 0);
   EXPECT_EQ(a.PerformProcedure, 0);
   EXPECT_EQ(a.RunDiagnostics, 1);
   EXPECT_EQ(st.PendingAction, PendingAction::AnalyticsQuery);
@@ -163,10 +178,11 @@ TEST(Analytics, ChooserAndWriteVariablesLaunches) {
   a.Title = "Ridge Least Squares";
   a.Template = "@@ols|";
   a.HasTemplate = 1;
-  RunState st;
+  Controlled r;
+  RunState& st = r.st;
   st.PendingInput = "STAT X\r\n";
   const int flags[6] = {1, 0, 1, 0, 1, 1};
-  LaunchFromChooser(a, st, "/tmp/run/", "Ordinary Least Squares", flags);
+  LaunchFromChooser(a, r.run, "/tmp/run/", "Ordinary Least Squares", flags);
   EXPECT_EQ(a.Group, "Ordinary Least Squares");
   EXPECT_EQ(a.Title, "Ridge Least Squares");  // the chooser leaves the title
   EXPECT_EQ(a.HasTemplate, 0);
@@ -181,9 +197,10 @@ TEST(Analytics, ChooserAndWriteVariablesLaunches) {
   EXPECT_EQ(st.PendingInput, "=?FILE CD /tmp/run/\r\n=?DUMP DATANAME\r\n");
 
   PendingAnalysis w;
-  RunState ws;
+  Controlled w_run;
+  RunState& ws = w_run.st;
   ws.OutputMode = OutputMode::Formatted;
-  LaunchWriteOrPrintActiveVariables(w, ws, "/tmp/run/");
+  LaunchWriteOrPrintActiveVariables(w, w_run.run, "/tmp/run/");
   EXPECT_EQ(w.Group, "Write or Print Active Variables");
   EXPECT_EQ(w.Title, "Write Variables");
   EXPECT_EQ(w.Template, "@@write|");

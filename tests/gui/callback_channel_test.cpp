@@ -417,3 +417,80 @@ TEST(Bridge, ChattyEngineLeavesTheUiThreadTimeForItsEvents) {
   // In order: the last line is the last one sent.
   EXPECT_TRUE(sink.output.ends_with("\r\n line 29999\r\n line 30000\r\n"));
 }
+
+// A wizard's commands run to their end marker, whichever window they came
+// from (the analytics sheet, a step wizard's edit): the marker's echo is never
+// shown, the last command's output and warnings are, and the run ends once.
+TEST(WizardRun, TheEndMarkerEndsTheRunOnceAndIsNeverShown) {
+  const std::string marker = "****EVENT_COMMAND_INPUT_WIZARD_EXECUTE_COMPLETE****";
+  for (const PendingAction pending : {PendingAction::AnalyticsQuery, PendingAction::Wizard}) {
+    SCOPED_TRACE(static_cast<int>(pending));
+    Channel t;
+    t.st.setEngineState(EngineState::Busy);
+    t.st.setRunMode(RunMode::WizardScript);
+    t.st.setPendingAction(pending);
+    t.st.setOutputMode(OutputMode::Text);
+    t.st.PendingInput = "GENR X=LOG(0)\r\n" + marker + "\r\n";
+    EXPECT_EQ(t.getline(), "GENR X=LOG(0)\r\n  ");
+    t.ch.PutLine(" |_GENR X=LOG(0)");
+    EXPECT_EQ(t.getline(), marker + "\r\n  ");
+    // The engine has the marker but has not run it yet: still busy.
+    EXPECT_EQ(t.st.EngineState, EngineState::Busy);
+    t.ch.PutLine(" ...WARNING..ILLEGAL LOG FOR OBS 1");
+    t.ch.PutLine(" |_" + marker);
+    EXPECT_EQ(t.st.EngineState, EngineState::Idle);
+    EXPECT_EQ(t.st.RunMode, RunMode::None);
+    t.ch.PutLine(" ");
+    t.ch.PutLine(" ...COMPLETED");
+    EXPECT_EQ(t.getline(), "<nothing>");
+    EXPECT_EQ(t.sink.output.find("EVENT_COMMAND"), std::string::npos) << t.sink.output;
+    EXPECT_NE(t.sink.output.find("ILLEGAL LOG FOR OBS 1"), std::string::npos) << t.sink.output;
+    int completions = 0;
+    for (const Row& r : t.sink.rows)
+      if (r.message.find("Completed") != std::string::npos) {
+        ++completions;
+        EXPECT_EQ(r.message, " Completed - (0) error(s), (1) warning(s)");
+      }
+    EXPECT_EQ(completions, 1);
+  }
+}
+
+// A step wizard's run whose engine never echoes the marker still ends: the
+// engine's next request for a line after the whole queue was handed over.
+TEST(WizardRun, AnEditWithoutTheMarkersEchoEndsAtTheNextRequest) {
+  Channel t;
+  t.st.setEngineState(EngineState::Busy);
+  t.st.setRunMode(RunMode::WizardScript);
+  t.st.setPendingAction(PendingAction::Wizard);
+  t.st.PendingInput = "SET NOECHO\r\n";
+  EXPECT_EQ(t.getline(), "SET NOECHO\r\n  ");
+  EXPECT_EQ(t.st.EngineState, EngineState::Busy);
+  EXPECT_EQ(t.getline(), "<nothing>");
+  EXPECT_EQ(t.st.EngineState, EngineState::Idle);
+  EXPECT_EQ(t.st.RunMode, RunMode::None);
+}
+
+// An immediate command ends at the engine's prompt, or, where the engine does
+// not prompt, at its next request for a line; its answer reaches the pane that
+// sent it either way.
+TEST(ImmediateRun, EndsAtThePromptOrTheNextRequest) {
+  for (const bool prompt : {true, false}) {
+    SCOPED_TRACE(prompt ? "prompt" : "no prompt");
+    Channel t;
+    std::string answer;
+    t.st.setEngineState(EngineState::Busy);
+    t.st.setRunMode(RunMode::Immediate);
+    t.st.setPendingAction(PendingAction::Immediate);
+    t.st.Target.answer = [&answer](const std::string& l) { answer += l; };
+    t.st.LineBuffer = "PRINT X  ";
+    EXPECT_EQ(t.getline(), "PRINT X  ");
+    EXPECT_EQ(t.st.EngineState, EngineState::Busy);
+    t.ch.PutLine("   4.0");
+    if (prompt) t.ch.PutLine(" TYPE COMMAND");
+    EXPECT_EQ(t.getline(), "<nothing>");
+    EXPECT_EQ(t.st.EngineState, EngineState::Idle);
+    EXPECT_EQ(t.st.RunMode, RunMode::None);
+    EXPECT_EQ(answer, "   4.0\r\n");
+    EXPECT_FALSE(t.st.Target.answer);
+  }
+}

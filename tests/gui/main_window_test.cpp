@@ -1,6 +1,7 @@
 // The windowed program offscreen, with the real engine libraries: start-up,
 // a script run with its output and completion counts, Stop, a hard stop
 // followed by a fresh engine, and a missing engine library.
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinter>
@@ -122,6 +123,26 @@ class MainWindowTest : public QObject {
     set_engine_search_folders({QStringLiteral(VK_ENGINE_DIR)});
   }
 
+  // Every hook the program's wiring owes is set once it has started; an
+  // unset one would fail only when a user reaches it.
+  void startUpInstallsEveryHook() {
+    CVOSKETWApp app;
+    QVERIFY(app.InitInstance({"vosketw"}));
+    const RunState& st = app.state();
+    const std::pair<const char*, bool> hooks[] = {
+        {"the run state's change hook", bool(st.on_change)},
+        {"the run state's input hook (wakes the engine)", bool(st.on_input)},
+        {"the run state's engine-state hook (status pane)", bool(st.on_engine_state)},
+        {"the run controller's status hook", bool(app.run().on_status)},
+        {"the run controller's auto-read lines (workspace)", bool(app.run().auto_read)},
+        {"the frame's wizard launcher", app.mainFrame()->hasWizardLauncher()},
+        {"the opener of plain output windows", app.documents().hasOpener(DocumentKind::TextOutput)},
+        {"the opener of formatted output windows",
+         app.documents().hasOpener(DocumentKind::FormattedOutput)},
+    };
+    for (const auto& [name, set] : hooks) QVERIFY2(set, name);
+  }
+
   void missingLibraryGivesTheMessage() {
     QTemporaryDir empty;
     set_engine_search_folders({empty.path()});
@@ -213,6 +234,39 @@ class MainWindowTest : public QObject {
     QVERIFY(next);
     QVERIFY2(runScript(app, next, 20000), qPrintable(all_rows(app.mainFrame()->messagesList())));
     QVERIFY(next->view()->TextOutputView->toPlainText().contains("AFTERSTOP"));
+  }
+
+  // A command that prints a warning for each of its 300,000 observations:
+  // the warnings reach the Messages list while it runs, and Stop ends the run
+  // long before the engine would have printed them all (the time Stop takes
+  // is measured by bench/window; the bound here only catches a Stop that
+  // waits for every warning to be shown).
+  void stopEndsARunFullOfWarnings() {
+    CVOSKETWApp app;
+    if (!startProgram(app)) {
+      if (app.engineUnavailable()) QSKIP(kNoWindowedMode);
+      QFAIL("engine not ready");
+    }
+    QString script = "SMPL 1 300000\nGENR Y=0\n";
+    for (int i = 0; i < 10; ++i) script += "GENR X=LOG(Y)\n";
+    script += "NOSUCHCOMMAND\n";
+    auto* frame = app.mainFrame()->OpenScript(writeScript("warnings.vka", script));
+    QVERIFY(frame);
+    QTreeWidget* list = app.mainFrame()->messagesList();
+    frame->OnRun();
+    QCOMPARE(app.state().EngineState, EngineState::Busy);
+    QVERIFY2(QTest::qWaitFor([&] { return list->topLevelItemCount() > 1000; }, 120000),
+             qPrintable(last_row(list)));
+    frame->OnStop();
+    QElapsedTimer stopping;
+    stopping.start();
+    QVERIFY2(QTest::qWaitFor([&] { return app.state().EngineState == EngineState::Idle; }, 60000),
+             qPrintable(last_row(list)));
+    qInfo("Stop took %lld ms with %d rows listed", stopping.elapsed(), list->topLevelItemCount());
+    QVERIFY(!frame->view()->TextOutputView->toPlainText().contains("NOSUCHCOMMAND"));
+    QVERIFY2(app.mainFrame()->messagesContain("Stopped by the user"), qPrintable(last_row(list)));
+    // Ten such commands are 3,000,000 warnings: Stop cut them short.
+    QVERIFY(list->topLevelItemCount() < 3000000);
   }
 
   void outputFileTakesTheRunsOutputUntilClosed() {

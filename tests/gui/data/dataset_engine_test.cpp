@@ -36,7 +36,18 @@ class Sink : public HostSink {
   std::vector<std::string> boxes;
   std::vector<bool> ended;  // one entry per generation end: its syntax-error flag
   void messageBox(int, const std::string& text) override { boxes.push_back(text); }
-  void generationEnded(bool syntax_error) override { ended.push_back(syntax_error); }
+  // What a data window is given to hear of its generation's end.
+  std::function<void(bool)> generationEnded() {
+    return [this](bool syntax_error) { ended.push_back(syntax_error); };
+  }
+};
+
+// A run controller over its own run state.
+struct Controlled {
+  RunState st;
+  Sink sink;
+  CVOSKMessages messages{st, sink};
+  RunController run{st, messages};
 };
 
 Dataset two_columns(std::size_t rows) {
@@ -60,12 +71,13 @@ TEST(DatasetEngine, LoadReplacesTheQueueByFiveLines) {
 
   QTemporaryDir tmp;
   const QString folder = tmp.path() + '/';
-  RunState st;
-  Sink sink;
+  Controlled c;
+  RunState& st = c.st;
+  Sink& sink = c.sink;
   st.EngineState = EngineState::Idle;
   st.PendingInput = "PRINT X\r\n";
   Dataset data = two_columns(10);
-  const DatasetCommand cmd = LoadIntoEngine(data, folder, st, sink);
+  const DatasetCommand cmd = LoadIntoEngine(data, folder, c.run, sink);
   ASSERT_TRUE(cmd.ok()) << cmd.message.toStdString();
   EXPECT_TRUE(cmd.show_running);
   EXPECT_EQ(st.RunMode, RunMode::GridLoad);
@@ -82,8 +94,9 @@ TEST(DatasetEngine, LoadReplacesTheQueueByFiveLines) {
 TEST(DatasetEngine, RefusalsWriteAndQueueNothing) {
   QTemporaryDir tmp;
   const QString folder = tmp.path() + '/';
-  RunState st;
-  Sink sink;
+  Controlled controlled;
+  RunState& st = controlled.st;
+  Sink& sink = controlled.sink;
   struct Case {
     QString heading, load_message, generate_message;
   } cases[] = {
@@ -99,7 +112,7 @@ TEST(DatasetEngine, RefusalsWriteAndQueueNothing) {
   for (const auto& c : cases) {
     Dataset d = two_columns(3);
     d.setName(1, c.heading);
-    const DatasetCommand cmd = LoadIntoEngine(d, folder, st, sink);
+    const DatasetCommand cmd = LoadIntoEngine(d, folder, controlled.run, sink);
     EXPECT_EQ(cmd.message, c.load_message) << c.heading.toStdString();
     EXPECT_EQ(CheckGenerateColumns(d), c.generate_message) << c.heading.toStdString();
     if (!c.load_message.isEmpty()) {
@@ -107,7 +120,8 @@ TEST(DatasetEngine, RefusalsWriteAndQueueNothing) {
       EXPECT_EQ(st.RunMode, RunMode::None);
       EXPECT_TRUE(QDir(tmp.path()).isEmpty());
     }
-    st = RunState{};
+    st.PendingInput.clear();
+    st.RunMode = RunMode::None;
     for (const QString& f : QDir(tmp.path()).entryList(QDir::Files)) QDir(tmp.path()).remove(f);
   }
   std::string lines;
@@ -148,6 +162,7 @@ TEST(DatasetEngine, ThePromptOfEarlierWorkDoesNotEndAGeneration) {
   Sink sink;
   CVOSKMessages messages(st, sink);
   st.setRunMode(RunMode::GenerateVariable);
+  st.Target.ended = sink.generationEnded();
   auto line = [&](std::string text) { messages.handle(WM_ENGINE_PUTLINE, text); };
   // The load before ended at its marker; its prompt comes after the
   // generation started.
@@ -160,6 +175,7 @@ TEST(DatasetEngine, ThePromptOfEarlierWorkDoesNotEndAGeneration) {
   EXPECT_EQ(sink.ended, std::vector<bool>{false});
   // After a syntax error the collected lines are gone, and the prompt still ends it.
   st.setRunMode(RunMode::GenerateVariable);
+  st.Target.ended = sink.generationEnded();
   line(" ...ERROR..UNBALANCED PARENTHESES");
   line(" TYPE COMMAND");
   EXPECT_EQ(st.RunMode, RunMode::None);
@@ -175,7 +191,10 @@ TEST(DatasetEngine, ReadBackFillsANewColumnFromTheFirstRow) {
   f.close();
   Dataset d = two_columns(4);
   RunState st;
-  st.setRunMode(RunMode::GenerateVariable);
+  // Work begun after the generation's end keeps its state: reading back
+  // changes no run state.
+  st.setRunMode(RunMode::Immediate);
+  st.setEngineState(EngineState::Busy);
   GenerateState gen{"Z", "A+B", 2, 4, "old output"};
   const ReadBack back = ReadGeneratedVariable(d, gen, st, 0, out);
   EXPECT_EQ(back.message, "");
@@ -185,7 +204,8 @@ TEST(DatasetEngine, ReadBackFillsANewColumnFromTheFirstRow) {
   EXPECT_EQ(d.text(1, 1), "3.5");
   EXPECT_TRUE(d.isMissing(2, 1));
   EXPECT_EQ(d.text(3, 1), "-999991");  // begins like the missing code, but is a number
-  EXPECT_EQ(st.RunMode, RunMode::None);
+  EXPECT_EQ(st.RunMode, RunMode::Immediate);
+  EXPECT_EQ(st.EngineState, EngineState::Busy);
   EXPECT_EQ(gen.name, "");
   EXPECT_EQ(gen.output, "");
   EXPECT_EQ(gen.first_row, 1);
@@ -244,6 +264,11 @@ class RealEngine {
 
  private:
   CVOSKMessages handlers_{st, sink};
+
+ public:
+  RunController run{st, handlers_};
+
+ private:
   EngineBridge bridge_;
   std::int32_t handle_ = 0;
   std::unique_ptr<VOSKBase> loader_;
@@ -274,7 +299,7 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
       d.insertColumn(d.columnCount(), QString("LONGNM%1").arg(c, 2, 10, QChar('0')));
       for (std::size_t r = 0; r < 10; ++r) d.setValue(r, d.columnCount() - 1, c * 100.0 + r);
     }
-    ASSERT_TRUE(LoadIntoEngine(d, folder, e.st, e.sink).ok());
+    ASSERT_TRUE(LoadIntoEngine(d, folder, e.run, e.sink).ok());
     ASSERT_TRUE(e.wait([&] {
       return e.st.RunMode == RunMode::None && e.st.EngineState == EngineState::Idle;
     })) << e.sink.output;
@@ -308,7 +333,7 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     e.st.OutputBuffer.clear();
     ASSERT_EQ(CheckGenerateColumns(d), "");
     ASSERT_TRUE(AcceptGenerateDialog(d, gen, "Z", "A + 10*B + LONGNM40", 2, 4).ok());
-    ASSERT_TRUE(WriteGenerateScript(d, gen, e.st, e.sink, folder).ok());
+    ASSERT_TRUE(WriteGenerateScript(d, gen, e.run, e.sink, folder, e.sink.generationEnded()).ok());
     EXPECT_EQ(e.st.RunMode, RunMode::GenerateVariable);
     EXPECT_EQ(e.st.LineBuffer, "=?file input " + folder.toStdString() + "vkcalc.tmp   ");
     // The engine's end of the run ends the generation: the host closes the
@@ -320,7 +345,6 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     EXPECT_NE(e.st.GenerateOutput.find("GENR Z=A + 10*B + LONGNM40"), std::string::npos)
         << e.st.GenerateOutput;
     ASSERT_TRUE(e.wait([&] { return e.st.LineBuffer.empty(); }));
-    e.st.setRunMode(RunMode::GenerateVariable);
     const ReadBack back = ReadGeneratedVariable(d, gen, e.st, 0, folder + "vkcalout.tmp");
     ASSERT_EQ(back.message, "") << e.st.OutputBuffer;
     EXPECT_EQ(d.names().mid(0, 3), QStringList({"A", "Z", "B"}));
@@ -330,11 +354,25 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     EXPECT_EQ(d.value(3, 1), 4 + 10 * 2.0 + 4003);
     for (std::size_t r = 4; r < 10; ++r) EXPECT_TRUE(d.isMissing(r, 1)) << r;
 
+    // Work after a generation ends as any other: an immediate command's
+    // answer comes back to the pane that sent it, and the engine is idle
+    // again; a blank line starts nothing.
+    std::string answer;
+    const auto pane = [&answer](const std::string& l) { answer += l; };
+    EXPECT_FALSE(e.run.beginImmediate("  ", pane));
+    EXPECT_EQ(e.st.EngineState, EngineState::Idle);
+    ASSERT_TRUE(e.run.beginImmediate("PRINT LONGNM40  ", pane));
+    EXPECT_EQ(e.st.EngineState, EngineState::Busy);
+    ASSERT_TRUE(e.wait([&] { return e.st.EngineState == EngineState::Idle; })) << answer;
+    // The generation's script left the sample at its rows 2 to 4.
+    EXPECT_NE(answer.find("4001.000       4002.000       4003.000"), std::string::npos) << answer;
+    EXPECT_EQ(e.st.RunMode, RunMode::None);
+
     // An equation the engine cannot take: its syntax error is shown once, and
     // the end asks for the dialog again with the same name and equation.
     e.sink.ended.clear();
     ASSERT_TRUE(AcceptGenerateDialog(d, gen, "Y", "A + (B", 1, 10).ok());
-    ASSERT_TRUE(WriteGenerateScript(d, gen, e.st, e.sink, folder).ok());
+    ASSERT_TRUE(WriteGenerateScript(d, gen, e.run, e.sink, folder, e.sink.generationEnded()).ok());
     ASSERT_TRUE(e.wait([&] { return !e.sink.ended.empty(); })) << e.st.GenerateOutput;
     EXPECT_EQ(e.sink.ended, std::vector<bool>{true});
     ASSERT_EQ(e.sink.boxes.size(), 1u);

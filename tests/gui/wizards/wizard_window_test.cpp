@@ -249,7 +249,7 @@ class WizardWindowTest : public QObject {
     };
     // The procedure chooser's road: the step wizard performs the procedure.
     const int tasks[6] = {1, 0, 0, 0, 0, 0};
-    LaunchFromChooser(frame()->pendingAnalysis(), app_->state(),
+    LaunchFromChooser(frame()->pendingAnalysis(), app_->run(),
                       app_->folders().TempFolder.toStdString(), "Ordinary Least Squares", tasks);
     QVERIFY(QTest::qWaitFor([&] { return shown; }, 120000));
     QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
@@ -370,7 +370,7 @@ class WizardWindowTest : public QObject {
       }
       return int(QDialog::Rejected);
     };
-    LaunchAnalysisForEdit(frame()->pendingAnalysis(), app_->state(),
+    LaunchAnalysisForEdit(frame()->pendingAnalysis(), app_->run(),
                           app_->folders().TempFolder.toStdString(), "Ordinary Least Squares",
                           "Ordinary Least Squares", "", "@@olsq|Y|X|/|rstat|", 1);
     QVERIFY(QTest::qWaitFor([&] { return !ids.isEmpty() || !messages_.isEmpty(); }, 120000));

@@ -146,8 +146,6 @@ class NullSink : public HostSink {
   void addMessageRow(int, const std::string&, const std::string&) override {}
   bool messagesContain(const std::string&) const override { return false; }
   void restartEngine() override {}
-  void immediateOutput(const std::string& line) override { lines.push_back(line); }
-  std::vector<std::string> lines;
 };
 
 TEST(ImmediatePane, SubmissionAndAnswer) {
@@ -157,8 +155,11 @@ TEST(ImmediatePane, SubmissionAndAnswer) {
   RunController run(st, messages);
   st.EngineState = EngineState::Idle;
   EXPECT_FALSE(ImmediateRefused(st));
-  // The line goes as typed, with two blanks; an empty line sends two blanks.
-  SubmitImmediateLine(run, "print x");
+  // The line goes as typed, with two blanks; the answer goes to the pane
+  // that sent it.
+  std::vector<std::string> lines;
+  auto pane = [&lines](const std::string& line) { lines.push_back(line); };
+  EXPECT_TRUE(SubmitImmediateLine(run, "print x", pane));
   EXPECT_EQ(st.LineBuffer, "print x  ");
   EXPECT_EQ(st.RunMode, RunMode::Immediate);
   EXPECT_EQ(st.PendingAction, PendingAction::Immediate);
@@ -167,13 +168,22 @@ TEST(ImmediatePane, SubmissionAndAnswer) {
   // The answer goes to the pane; the command's end makes the engine idle.
   messages.PutLine(" X = 4.0");
   messages.PutLine("TYPE COMMAND");
-  EXPECT_EQ(sink.lines, std::vector<std::string>{" X = 4.0\r\n"});
+  EXPECT_EQ(lines, std::vector<std::string>{" X = 4.0\r\n"});
   EXPECT_EQ(st.EngineState, EngineState::Idle);
   EXPECT_EQ(st.RunMode, RunMode::None);
+  // Lines after the end go nowhere.
+  messages.PutLine(" late");
+  EXPECT_EQ(lines.size(), 1u);
   st.LineBuffer.clear();
-  SubmitImmediateLine(run, "");
-  EXPECT_EQ(st.LineBuffer, "  ");
-  SubmitImmediateLine(run, std::string(200, 'A'));
+  // A blank line is no command: the engine would answer it with nothing, not
+  // even its prompt, so nothing is sent and the engine stays idle.
+  for (const char* blank : {"", "   ", "\t"}) {
+    EXPECT_FALSE(SubmitImmediateLine(run, blank, pane)) << '"' << blank << '"';
+    EXPECT_EQ(st.LineBuffer, "");
+    EXPECT_EQ(st.EngineState, EngineState::Idle);
+    EXPECT_FALSE(ImmediateRefused(st));
+  }
+  EXPECT_TRUE(SubmitImmediateLine(run, std::string(200, 'A'), pane));
   EXPECT_EQ(st.LineBuffer, std::string(127, 'A') + "  ");
   // Held at a breakpoint: refused.
   st.EngineState = EngineState::Idle;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "frontend/base/callback_messages.hpp"
+#include "frontend/base/run_controller.hpp"
 #include "frontend/base/settings.hpp"
 #include "frontend/workspace/workspace.hpp"
 #include "frontend/workspace/workspace_file.hpp"
@@ -58,13 +59,26 @@ class RecordingView : public WorkspaceView {
   }
 };
 
+// The run state's windows: none.
+struct NoWindows : HostSink {
+  bool appendOutput(PendingAction, OutputMode, const std::string&, int, bool) override {
+    return true;
+  }
+  void addMessageRow(int, const std::string&, const std::string&) override {}
+  bool messagesContain(const std::string&) const override { return false; }
+  void restartEngine() override {}
+};
+
 class Document : public ::testing::Test {
  protected:
   QTemporaryDir dir;
   Profile profile;
   RunState state;
+  NoWindows windows;
+  CVOSKMessages messages{state, windows};
+  RunController run{state, messages};
   RecordingView view;
-  Workspace doc{&profile, &state, &view};
+  Workspace doc{&profile, &run, &view};
 
   void SetUp() override {
     profile.removeAll();
