@@ -102,7 +102,9 @@ void SetUpWizardWindows(CMainFrame& frame, CVOSKETWApp& app) {
                                          const std::vector<std::string>& variables, bool step) {
     wiz::LaunchRequest r;
     r.title = a.Group;
-    r.subtitle = a.Title.empty() ? a.Group : a.Title;
+    // The step wizard serves the technique alone: the title a menu launch
+    // left behind is not its subtitle.
+    r.subtitle = step || a.Title.empty() ? a.Group : a.Title;
     // A saved analysis reopened from the workspace is rewritten in place.
     r.sheet_title = step ? r.subtitle : a.ItemName;
     const int tasks[6] = {a.PerformProcedure,       a.SpecifyRestrictions,

@@ -24,6 +24,24 @@ std::string upper(std::string s) {
   return s;
 }
 
+// A setting of the page's settings dialog at its place there.
+Word setting(Word w, int position) {
+  return right_trimmed(shown_at(in_settings(std::move(w)), position));
+}
+
+// The six saved names in the order the exogenous pages write them.
+WordTable exog_names(std::string& coef, std::string& cov, std::string& tratio,
+                     std::string& stderr_name, std::string& predict, std::string& resid) {
+  return {ls::coef(coef),       ls::cov(cov),    ls::tratio(tratio), ls::stderr_name(stderr_name),
+          ls::predict(predict), ls::resid(resid)};
+}
+
+// These pages restore every row from saved defaults too.
+WordTable restored_always(WordTable t) {
+  for (Word& w : t) w.edit_only = false;
+  return t;
+}
+
 }  // namespace
 
 void ExogLists::fill(const std::vector<std::string>& names) {
@@ -77,49 +95,80 @@ void HetPage::start(const OptionStore* store) {
     exog.restore(m_ExogList, false);  // an edited command without options
 }
 
+WordTable HetPage::words() {
+  static const char* const kModelWords[] = {"arch", "", "mult", "stdlin", "varlin"};
+  Word model_row = custom_word(
+      [this](std::string& w) {
+        for (std::size_t i = 0; i < het_models().size(); ++i)
+          if (model == het_models()[i] && *kModelWords[i])
+            w += std::string("model=") + kModelWords[i] + " ";
+      },
+      [this](OptionLoader& o, int) {
+        if (auto v = o.take_value("model")) {
+          model = het_models()[1];
+          for (std::size_t i = 0; i < het_models().size(); ++i)
+            if (*kModelWords[i] && *v == kModelWords[i]) model = het_models()[i];
+        }
+      });
+  Word method = edit_only(custom_word(
+      [this](std::string& w) {
+        if (m_Method == 1) w += "method=bfgs ";
+        if (m_Method == 2) w += "method=dfp ";
+      },
+      [this](OptionLoader& o, int) {
+        if (auto v = o.take_value("method")) {
+          if (*v == "bfgs") m_Method = 1;
+          if (*v == "dfp") m_Method = 2;
+        }
+      }));
+  return {model_row,
+          ls::noconstant(noconstant),
+          ls::list(list),
+          ls::rstat(rstat),
+          ls::pcor(pcor),
+          ls::pcov(pcov),
+          ls::max(max),
+          switch_word("presamp", "Use presample squared error estimates", presamp),
+          switch_word("numcov", "Use differences to compute covariances", numcov),
+          switch_word("opgcov", "Use Outer Product of the Gradient method", opgcov),
+          switch_word("numeric", "Use numeric difference method to compute derivatives", numeric),
+          edit_only(ls::model_form(model_form)),
+          edit_only(setting(ls::conv(m_Conv, "0.00001"), 6)),
+          edit_only(setting(ls::iter(m_Iter, "100"), 7)),
+          edit_only(setting(ls::piter(m_PIter, "15"), 8)),
+          edit_only(setting(value_word("arch", "Order q of the ARCH process:", m_ArchOrder), 1)),
+          edit_only(setting(
+              value_word("archm", "Functional Form for the ARCH-in-Mean term:", m_ArchMForm), 3)),
+          edit_only(setting(value_word("garch",
+                                       "Order p of the lagged conditional variances in the "
+                                       "GARCH process:",
+                                       m_GarchOrder),
+                            4)),
+          edit_only(setting(
+              value_word("mach", "Order of the Moving Average process (ARCH):", m_MaOrder), 2)),
+          edit_only(setting(
+              value_word("start", "Name of vector of starting values for estimation:", m_StartName),
+              5)),
+          method,
+          edit_only(setting(value_word("stepsize",
+                                       "Stepsize (for use with numerical options NUMCOV and "
+                                       "NUMERIC only):",
+                                       m_StepSize, "1E-4"),
+                            9)),
+          ls::coef(m_CoefName),
+          ls::cov(m_CovName),
+          ls::tratio(m_TRatioName),
+          ls::stderr_name(m_StdErrName),
+          ls::predict(m_PredictName),
+          ls::resid(m_ResidName),
+          name_word("stdresid", "Store standardized residuals as:", m_StdResidName),
+          name_word("gmatrix", "Store LLF derivatives as:", m_GMatrixName)};
+}
+
 void HetPage::load_options(int mode, const std::string& text) {
   OptionLoader o(text);
-  if (auto v = o.take_value("model"))
-    model = *v == "arch"     ? het_models()[0]
-            : *v == "mult"   ? het_models()[2]
-            : *v == "stdlin" ? het_models()[3]
-            : *v == "varlin" ? het_models()[4]
-                             : het_models()[1];
-  const struct {
-    const char* word;
-    bool* box;
-  } boxes[] = {{"noconstant", &noconstant},
-               {"list", &list},
-               {"rstat", &rstat},
-               {"pcor", &pcor},
-               {"pcov", &pcov},
-               {"max", &max},
-               {"presamp", &presamp},
-               {"numcov", &numcov},
-               {"opgcov", &opgcov},
-               {"numeric", &numeric}};
-  for (const auto& b : boxes)
-    if (o.take_switch(b.word)) *b.box = true;
+  restore_words(words(), o, mode);
   if (!m_ExogList.empty()) exog.restore(m_ExogList, false);
-  if (mode == 2) {
-    model_form = take_model_form(o);
-    const struct {
-      const char* key;
-      std::string* field;
-    } values[] = {
-        {"coef", &m_CoefName},       {"cov", &m_CovName},           {"resid", &m_ResidName},
-        {"predict", &m_PredictName}, {"tratio", &m_TRatioName},     {"stderr", &m_StdErrName},
-        {"gmatrix", &m_GMatrixName}, {"stdresid", &m_StdResidName}, {"conv", &m_Conv},
-        {"iter", &m_Iter},           {"arch", &m_ArchOrder},        {"archm", &m_ArchMForm},
-        {"garch", &m_GarchOrder},    {"mach", &m_MaOrder},          {"piter", &m_PIter},
-        {"start", &m_StartName},     {"stepsize", &m_StepSize}};
-    for (const auto& v : values)
-      if (auto x = o.take_value(v.key)) *v.field = *x;
-    if (auto v = o.take_value("method")) {
-      if (*v == "bfgs") m_Method = 1;
-      if (*v == "dfp") m_Method = 2;
-    }
-  }
   m_OtherOptions = o.other();
 }
 
@@ -127,47 +176,7 @@ Check finish_het(const HetPage& pg, CommandParts& p) {
   std::string& w = p.m_OptionsText;
   w.clear();
   p.m_VariableText = exog_text(pg.exog);
-  if (pg.model == het_models()[0]) w += "model=arch ";
-  if (pg.model == het_models()[2]) w += "model=mult ";
-  if (pg.model == het_models()[3]) w += "model=stdlin ";
-  if (pg.model == het_models()[4]) w += "model=varlin ";
-  const std::pair<bool, const char*> boxes[] = {{pg.noconstant, "noconstant "},
-                                                {pg.list, "list "},
-                                                {pg.rstat, "rstat "},
-                                                {pg.pcor, "pcor "},
-                                                {pg.pcov, "pcov "},
-                                                {pg.max, "max "},
-                                                {pg.presamp, "presamp "},
-                                                {pg.numcov, "numcov "},
-                                                {pg.opgcov, "opgcov "},
-                                                {pg.numeric, "numeric "}};
-  for (const auto& [on, word] : boxes)
-    if (on) w += word;
-  w += model_form_word(pg.model_form);
-  const std::string conv = rtrim_blanks(pg.m_Conv), iter = rtrim_blanks(pg.m_Iter),
-                    piter = rtrim_blanks(pg.m_PIter);
-  if (conv != "0.00001") append_option(w, "conv=", conv);
-  if (iter != "100") append_option(w, "iter=", iter);
-  if (piter != "15") append_option(w, "piter=", piter);
-  append_option(w, "arch=", rtrim_blanks(pg.m_ArchOrder));
-  append_option(w, "archm=", rtrim_blanks(pg.m_ArchMForm));
-  append_option(w, "garch=", rtrim_blanks(pg.m_GarchOrder));
-  append_option(w, "mach=", rtrim_blanks(pg.m_MaOrder));
-  append_option(w, "start=", rtrim_blanks(pg.m_StartName));
-  if (pg.m_Method == 1) w += "method=bfgs ";
-  if (pg.m_Method == 2) w += "method=dfp ";
-  const std::string step = rtrim_blanks(pg.m_StepSize);
-  if (step != "1E-4") append_option(w, "stepsize=", step);
-  const std::string coef = trim(pg.m_CoefName);
-  append_option(w, "coef=", coef);
-  if (!coef.empty()) p.m_CoefName = coef;
-  append_option(w, "cov=", trim(pg.m_CovName));
-  append_option(w, "tratio=", trim(pg.m_TRatioName));
-  append_option(w, "stderr=", trim(pg.m_StdErrName));
-  append_option(w, "predict=", trim(pg.m_PredictName));
-  append_option(w, "resid=", trim(pg.m_ResidName));
-  append_option(w, "stdresid=", trim(pg.m_StdResidName));
-  append_option(w, "gmatrix=", trim(pg.m_GMatrixName));
+  write_words(table_of(pg), w, &p);
   p.m_HetOther = pg.m_OtherOptions;
   return std::nullopt;
 }
@@ -189,29 +198,19 @@ void TwoSlsPage::start(const OptionStore* store) {
     exog.restore(m_ExogList, false);  // an edited command without options
 }
 
-void TwoSlsPage::load_options(int, const std::string& text) {
+WordTable TwoSlsPage::words() {
+  return joined(
+      {{ls::dn(dn), ls::nogf(nogf), ls::noconstant(noconstant), ls::list(list), ls::rstat(rstat),
+        ls::pcor(pcor), ls::pcov(pcov),
+        switch_word("noconexog", "Do not include constant with exogenous variables", noconexog)},
+       restored_always(exog_names(m_CoefName, m_CovName, m_TRatioName, m_StdErrName, m_PredictName,
+                                  m_ResidName))});
+}
+
+void TwoSlsPage::load_options(int mode, const std::string& text) {
   OptionLoader o(text);
-  const struct {
-    const char* word;
-    bool* box;
-  } boxes[] = {{"noconstant", &noconstant}, {"list", &list}, {"rstat", &rstat}, {"dn", &dn}};
-  for (const auto& b : boxes)
-    if (o.take_switch(b.word)) *b.box = true;
-  if (o.take_switch("nogf")) {
-    nogf = true;
-    o.remove_switch("gf");
-  }
-  pcor = o.take_switch("pcor") || pcor;
-  pcov = o.take_switch("pcov") || pcov;
-  noconexog = o.take_switch("noconexog") || noconexog;
+  restore_words(words(), o, mode);
   if (!m_ExogList.empty()) exog.restore(m_ExogList, false);
-  const struct {
-    const char* key;
-    std::string* field;
-  } values[] = {{"coef", &m_CoefName},       {"cov", &m_CovName},       {"resid", &m_ResidName},
-                {"predict", &m_PredictName}, {"tratio", &m_TRatioName}, {"stderr", &m_StdErrName}};
-  for (const auto& v : values)
-    if (auto x = o.take_value(v.key)) *v.field = *x;
   m_OtherOptions = o.other();
 }
 
@@ -219,20 +218,7 @@ Check finish_two_sls(const TwoSlsPage& pg, CommandParts& p) {
   std::string& w = p.m_OptionsText;
   w.clear();
   p.m_VariableText = exog_text(pg.exog);
-  const std::pair<bool, const char*> boxes[] = {
-      {pg.dn, "dn "},     {pg.nogf, "nogf "},          {pg.noconstant, "noconstant "},
-      {pg.list, "list "}, {pg.rstat, "rstat "},        {pg.pcor, "pcor "},
-      {pg.pcov, "pcov "}, {pg.noconexog, "noconexog "}};
-  for (const auto& [on, word] : boxes)
-    if (on) w += word;
-  const std::string coef = trim(pg.m_CoefName);
-  append_option(w, "coef=", coef);
-  if (!coef.empty()) p.m_CoefName = coef;
-  append_option(w, "cov=", trim(pg.m_CovName));
-  append_option(w, "tratio=", trim(pg.m_TRatioName));
-  append_option(w, "stderr=", trim(pg.m_StdErrName));
-  append_option(w, "predict=", trim(pg.m_PredictName));
-  append_option(w, "resid=", trim(pg.m_ResidName));
+  write_words(table_of(pg), w, &p);
   p.m_TwoSlsOther = pg.m_OtherOptions;
   return std::nullopt;
 }
@@ -281,30 +267,27 @@ void SystemPage::load_options(int mode, const std::string& text) {
     }
   }
   OptionLoader o(t);
-  (void)mode;
-  noconstant = o.take_switch("noconstant") || noconstant;
-  if (o.take_switch("nogf")) {
-    nogf = true;
-    o.remove_switch("gf");
-  }
-  const struct {
-    const char* word;
-    bool* box;
-  } boxes[] = {{"dn", &dn},     {"noconexog", &noconexog}, {"list", &list},   {"full", &full},
-               {"pcor", &pcor}, {"pcov", &pcov},           {"rstat", &rstat}, {"psigma", &psigma}};
-  for (const auto& b : boxes)
-    if (o.take_switch(b.word)) *b.box = true;
+  restore_words(words(), o, mode);
   if (!m_ExogList.empty()) exog.restore(m_ExogList, true);
-  const struct {
-    const char* key;
-    std::string* field;
-  } values[] = {{"coef", &m_CoefName},       {"cov", &m_CovName},       {"resid", &m_ResidName},
-                {"predict", &m_PredictName}, {"tratio", &m_TRatioName}, {"stderr", &m_StdErrName},
-                {"coefmat", &m_CoefMatName}, {"sigma", &m_SigmaName},   {"conv", &m_Conv},
-                {"iter", &m_Iter},           {"piter", &m_PIter}};
-  for (const auto& v : values)
-    if (auto x = o.take_value(v.key)) *v.field = *x;
   m_OtherOptions = o.other();
+}
+
+WordTable SystemPage::words() {
+  WordTable names =
+      exog_names(m_CoefName, m_CovName, m_TRatioName, m_StdErrName, m_PredictName, m_ResidName);
+  names.front().label = "Store all coefficients as vector:";
+  return joined(
+      {{ls::dn(dn), ls::nogf(nogf), ls::noconstant(noconstant), ls::list(list), ls::rstat(rstat),
+        ls::pcor(pcor), ls::pcov(pcov),
+        switch_word("noconexog", "Omit constant from exogenous variables", noconexog),
+        switch_word("full", "List full equation output", full),
+        written_only(switch_word("pinvev", "Print inverse of exogenous vars. matrix", pinvev)),
+        switch_word("psigma", "Print residual corr. and cov. matrices", psigma)},
+       restored_always(
+           joined({names,
+                   {name_word("coefmat", "Store all coefficents as matrix:", m_CoefMatName),
+                    name_word("sigma", "Store residual covariance matrix:", m_SigmaName),
+                    ls::conv(m_Conv, "0.001"), ls::iter(m_Iter, "1"), ls::piter(m_PIter, "1")}}))});
 }
 
 Check finish_system(const SystemPage& pg, CommandParts& p) {
@@ -316,27 +299,7 @@ Check finish_system(const SystemPage& pg, CommandParts& p) {
   p.m_SysEquations.clear();
   for (const std::string& e : pg.equations) p.m_SysEquations += e + kCrLf;
   p.m_VariableText = exog_text(pg.exog);
-  const std::pair<bool, const char*> boxes[] = {
-      {pg.dn, "dn "},         {pg.nogf, "nogf "},           {pg.noconstant, "noconstant "},
-      {pg.list, "list "},     {pg.rstat, "rstat "},         {pg.pcor, "pcor "},
-      {pg.pcov, "pcov "},     {pg.noconexog, "noconexog "}, {pg.full, "full "},
-      {pg.pinvev, "pinvev "}, {pg.psigma, "psigma "}};
-  for (const auto& [on, word] : boxes)
-    if (on) w += word;
-  const std::string coef = trim(pg.m_CoefName);
-  append_option(w, "coef=", coef);
-  if (!coef.empty()) p.m_CoefName = coef;
-  append_option(w, "cov=", trim(pg.m_CovName));
-  append_option(w, "tratio=", trim(pg.m_TRatioName));
-  append_option(w, "stderr=", trim(pg.m_StdErrName));
-  append_option(w, "predict=", trim(pg.m_PredictName));
-  append_option(w, "resid=", trim(pg.m_ResidName));
-  append_option(w, "coefmat=", trim(pg.m_CoefMatName));
-  append_option(w, "sigma=", trim(pg.m_SigmaName));
-  const std::string conv = trim(pg.m_Conv), iter = trim(pg.m_Iter), piter = trim(pg.m_PIter);
-  if (conv != "0.001") append_option(w, "conv=", conv);
-  if (iter != "1") append_option(w, "iter=", iter);
-  if (piter != "1") append_option(w, "piter=", piter);
+  write_words(table_of(pg), w, &p);
   p.m_SystemOther = pg.m_OtherOptions;
   return std::nullopt;
 }

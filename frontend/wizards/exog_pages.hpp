@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/wizards/option_words.hpp"
 #include "frontend/wizards/pages.hpp"
 
 namespace vk::fe::wiz {
@@ -51,6 +52,7 @@ struct HetPage {
   void set_defaults();
   void start(const OptionStore* store);
   void load_options(int mode, const std::string& text);
+  WordTable words();  // in written order
 };
 // The five entries of the model list, in list order.
 const std::vector<std::string>& het_models();
@@ -71,6 +73,7 @@ struct TwoSlsPage {
   void set_defaults();
   void start(const OptionStore* store);
   void load_options(int mode, const std::string& text);
+  WordTable words();  // in written order
 };
 Check finish_two_sls(const TwoSlsPage& pg, CommandParts& p);
 
@@ -94,6 +97,7 @@ struct SystemPage {
   void set_defaults();
   void start(const OptionStore* store);
   void load_options(int mode, const std::string& text);
+  WordTable words();  // in written order
 };
 Check finish_system(const SystemPage& pg, CommandParts& p);
 

@@ -125,28 +125,7 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
       auto* e = static_cast<QLineEdit*>(row(new QLineEdit));
       if (f.max_length > 0) e->setMaxLength(f.max_length);
       QObject::connect(e, &QLineEdit::textEdited, owner_, on_change);
-      if (f.browse_title.empty()) break;
-      auto* browse = new QPushButton(QStringLiteral("..."), e->parentWidget());
-      browse->setObjectName(label + " ...");
-      browse->setAutoDefault(false);
-      e->parentWidget()->layout()->addWidget(browse);
-      QObject::connect(browse, &QPushButton::clicked, owner_,
-                       [this, e, on_change, title = q(f.browse_title), kind = f.browse_kind] {
-                         QFileDialog d(owner_, title);
-                         d.setAcceptMode(QFileDialog::AcceptSave);
-                         QStringList filters;
-                         for (const auto& [text, patterns] : GetFileFilters(kind)) {
-                           const QString t = q(text);
-                           filters << t.left(t.indexOf(" (")) + " (" +
-                                          q(patterns).replace(';', ' ') + ")";
-                         }
-                         d.setNameFilters(filters);
-                         if (run_modal_dialog(d) != QDialog::Accepted) return;
-                         const QStringList chosen = d.selectedFiles();
-                         if (chosen.isEmpty()) return;
-                         e->setText(chosen.front().trimmed());
-                         on_change();
-                       });
+      if (!f.browse_title.empty()) build_browse(e, f, on_change);
       break;
     }
     case Field::Radio: {
@@ -177,139 +156,175 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
       // changes, so that typing is not disturbed.
       break;
     }
-    case Field::Pick: {
-      auto* box = new QWidget(owner_);
-      auto* h = new QHBoxLayout(box);
-      h->setContentsMargins(0, 0, 0, 0);
-      auto* left = new QVBoxLayout;
-      // A picker of variables chooses from the tree of the workspace's data
-      // and memory; any other from a plain list.
-      VariableTreeBox* tree = nullptr;
-      QListWidget* from = nullptr;
-      if (f.variable_tree && f.tree_memory) {
-        tree = new VariableTreeBox(memory_source(f.tree_memory()), box, false);
-        left->addWidget(tree);
-      } else if (f.variable_tree && source_) {
-        tree = new VariableTreeBox(*source_, box);
-        left->addWidget(tree);
-      } else {
-        auto* caption = new QLabel(q(f.source_label), box);
-        left->addWidget(caption);
-        from = new QListWidget(box);
-        from->setObjectName(f.source_label == "Variables available:" ? label + " available"
-                                                                     : q(f.source_label));
-        from->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        caption->setBuddy(from);
-        left->addWidget(from);
-      }
-      auto* mid = new QVBoxLayout;
-      auto* add = new QPushButton(q(f.add_label), box);
-      auto* remove = new QPushButton(q(f.remove_label), box);
-      add->setObjectName(q(f.add_label));
-      remove->setObjectName(q(f.remove_label));
-      mid->addStretch(1);
-      mid->addWidget(add);
-      mid->addWidget(remove);
-      mid->addStretch(1);
-      auto* right = new QVBoxLayout;
-      auto* to_caption = new QLabel(label, box);
-      right->addWidget(to_caption);
-      auto* to = new QListWidget(box);
-      to->setObjectName(label);
-      to_caption->setBuddy(to);
-      if (f.single) {
-        to->setSelectionMode(QAbstractItemView::SingleSelection);
-        to->setMaximumHeight(to->fontMetrics().height() + 8);
-      } else {
-        to->setSelectionMode(QAbstractItemView::ExtendedSelection);
-      }
-      right->addWidget(to);
-      if (f.single) right->addStretch(1);
-      h->addLayout(left, 1);
-      h->addLayout(mid);
-      h->addLayout(right, 1);
-      layout->addWidget(box);
-      b.widget = box;
-      if (tree) {
-        b.source = tree->tree();
-        const bool single = f.single;
-        auto add_item = [tree, to, single, on_change] {
-          std::vector<std::string> list = entries(to);
-          if (single)
-            AddOneVariable(list, tree->selectedItem());
-          else
-            AddVariables(list, tree->selectedItem());
-          set_entries(to, list);
-          tree->tree()->setFocus();
-          on_change();
-        };
-        // "Remove" takes the entry that holds the focus (the first when none
-        // has had it); other selected entries stay.
-        auto remove_item = [to, on_change] {
-          if (to->count() == 0) return;
-          delete to->takeItem(std::max(0, to->currentRow()));
-          on_change();
-        };
-        QObject::connect(add, &QPushButton::clicked, owner_, add_item);
-        QObject::connect(tree->tree(), &QTreeWidget::itemDoubleClicked, owner_, add_item);
-        QObject::connect(remove, &QPushButton::clicked, owner_, remove_item);
-        break;
-      }
-      b.source = from;
-      const bool moves = static_cast<bool>(f.set_source);
-      // Selected entries in list order.
-      auto selected_rows = [](QListWidget* l) {
-        std::vector<int> rows;
-        for (auto* it : l->selectedItems()) rows.push_back(l->row(it));
-        std::sort(rows.begin(), rows.end());
-        return rows;
-      };
-      auto add_selected = [from, to, moves, on_change, selected_rows] {
-        const std::vector<int> rows = selected_rows(from);
-        for (int r : rows) {
-          const QString t = from->item(r)->text();
-          if (moves || to->findItems(t, Qt::MatchFixedString).isEmpty()) to->addItem(t);
-        }
-        if (moves)
-          for (auto it = rows.rbegin(); it != rows.rend(); ++it) delete from->takeItem(*it);
-        from->setFocus();  // the next pick follows from the keyboard
-        on_change();
-      };
-      auto remove_selected = [from, to, moves, on_change, selected_rows] {
-        const std::vector<int> rows = selected_rows(to);
-        if (moves)
-          for (int r : rows) from->addItem(to->item(r)->text());
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it) delete to->takeItem(*it);
-        on_change();
-      };
-      QObject::connect(add, &QPushButton::clicked, owner_, add_selected);
-      QObject::connect(from, &QListWidget::itemDoubleClicked, owner_, add_selected);
-      QObject::connect(remove, &QPushButton::clicked, owner_, remove_selected);
+    case Field::Pick:
+      build_pick(b, layout, on_change);
       break;
-    }
-    case Field::Dialog: {
-      auto* button = new QPushButton(label, owner_);
-      button->setObjectName(label);
-      button->setAutoDefault(false);  // Enter still moves the wizard on
-      auto* hl = new QHBoxLayout;
-      hl->addWidget(button);
-      hl->addStretch(1);
-      layout->addLayout(hl);
-      b.widget = button;
-      const Field* field = &b.field;
-      QObject::connect(button, &QPushButton::clicked, owner_, [this, field] {
-        if (!loading_) save();
-        const std::string caption = field->get_caption ? field->get_caption() : field->caption;
-        FieldDialog d(q(caption.empty() ? field->label : caption), field->dialog(),
-                      field->dialog_ok, owner_);
-        run_modal_dialog(d);
-        load();
-        refreshEnabling();
-        if (changed) changed();
-      });
+    case Field::Dialog:
+      build_dialog(b, layout);
       break;
-    }
   }
+}
+
+void FieldControls::build_browse(QLineEdit* e, const Field& f,
+                                 const std::function<void()>& on_change) {
+  const QString label = q(f.label);
+  auto* browse = new QPushButton(QStringLiteral("..."), e->parentWidget());
+  browse->setObjectName(label + " ...");
+  browse->setAutoDefault(false);
+  e->parentWidget()->layout()->addWidget(browse);
+  QObject::connect(browse, &QPushButton::clicked, owner_,
+                   [this, e, on_change, title = q(f.browse_title), kind = f.browse_kind] {
+                     QFileDialog d(owner_, title);
+                     d.setAcceptMode(QFileDialog::AcceptSave);
+                     QStringList filters;
+                     for (const auto& [text, patterns] : GetFileFilters(kind)) {
+                       const QString t = q(text);
+                       filters << t.left(t.indexOf(" (")) + " (" + q(patterns).replace(';', ' ') +
+                                      ")";
+                     }
+                     d.setNameFilters(filters);
+                     if (run_modal_dialog(d) != QDialog::Accepted) return;
+                     const QStringList chosen = d.selectedFiles();
+                     if (chosen.isEmpty()) return;
+                     e->setText(chosen.front().trimmed());
+                     on_change();
+                   });
+}
+
+void FieldControls::build_pick(Bound& b, QVBoxLayout* layout,
+                               const std::function<void()>& on_change) {
+  const Field& f = b.field;
+  const QString label = q(f.label);
+  auto* box = new QWidget(owner_);
+  auto* h = new QHBoxLayout(box);
+  h->setContentsMargins(0, 0, 0, 0);
+  auto* left = new QVBoxLayout;
+  // A picker of variables chooses from the tree of the workspace's data
+  // and memory; any other from a plain list.
+  VariableTreeBox* tree = nullptr;
+  QListWidget* from = nullptr;
+  if (f.variable_tree && f.tree_memory) {
+    tree = new VariableTreeBox(memory_source(f.tree_memory()), box, false);
+    left->addWidget(tree);
+  } else if (f.variable_tree && source_) {
+    tree = new VariableTreeBox(*source_, box);
+    left->addWidget(tree);
+  } else {
+    auto* caption = new QLabel(q(f.source_label), box);
+    left->addWidget(caption);
+    from = new QListWidget(box);
+    from->setObjectName(f.source_label == "Variables available:" ? label + " available"
+                                                                 : q(f.source_label));
+    from->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    caption->setBuddy(from);
+    left->addWidget(from);
+  }
+  auto* mid = new QVBoxLayout;
+  auto* add = new QPushButton(q(f.add_label), box);
+  auto* remove = new QPushButton(q(f.remove_label), box);
+  add->setObjectName(q(f.add_label));
+  remove->setObjectName(q(f.remove_label));
+  mid->addStretch(1);
+  mid->addWidget(add);
+  mid->addWidget(remove);
+  mid->addStretch(1);
+  auto* right = new QVBoxLayout;
+  auto* to_caption = new QLabel(label, box);
+  right->addWidget(to_caption);
+  auto* to = new QListWidget(box);
+  to->setObjectName(label);
+  to_caption->setBuddy(to);
+  if (f.single) {
+    to->setSelectionMode(QAbstractItemView::SingleSelection);
+    to->setMaximumHeight(to->fontMetrics().height() + 8);
+  } else {
+    to->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  }
+  right->addWidget(to);
+  if (f.single) right->addStretch(1);
+  h->addLayout(left, 1);
+  h->addLayout(mid);
+  h->addLayout(right, 1);
+  layout->addWidget(box);
+  b.widget = box;
+  if (tree) {
+    b.source = tree->tree();
+    const bool single = f.single;
+    auto add_item = [tree, to, single, on_change] {
+      std::vector<std::string> list = entries(to);
+      if (single)
+        AddOneVariable(list, tree->selectedItem());
+      else
+        AddVariables(list, tree->selectedItem());
+      set_entries(to, list);
+      tree->tree()->setFocus();
+      on_change();
+    };
+    // "Remove" takes the entry that holds the focus (the first when none
+    // has had it); other selected entries stay.
+    auto remove_item = [to, on_change] {
+      if (to->count() == 0) return;
+      delete to->takeItem(std::max(0, to->currentRow()));
+      on_change();
+    };
+    QObject::connect(add, &QPushButton::clicked, owner_, add_item);
+    QObject::connect(tree->tree(), &QTreeWidget::itemDoubleClicked, owner_, add_item);
+    QObject::connect(remove, &QPushButton::clicked, owner_, remove_item);
+    return;
+  }
+  b.source = from;
+  const bool moves = static_cast<bool>(f.set_source);
+  // Selected entries in list order.
+  auto selected_rows = [](QListWidget* l) {
+    std::vector<int> rows;
+    for (auto* it : l->selectedItems()) rows.push_back(l->row(it));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  auto add_selected = [from, to, moves, on_change, selected_rows] {
+    const std::vector<int> rows = selected_rows(from);
+    for (int r : rows) {
+      const QString t = from->item(r)->text();
+      if (moves || to->findItems(t, Qt::MatchFixedString).isEmpty()) to->addItem(t);
+    }
+    if (moves)
+      for (auto it = rows.rbegin(); it != rows.rend(); ++it) delete from->takeItem(*it);
+    from->setFocus();  // the next pick follows from the keyboard
+    on_change();
+  };
+  auto remove_selected = [from, to, moves, on_change, selected_rows] {
+    const std::vector<int> rows = selected_rows(to);
+    if (moves)
+      for (int r : rows) from->addItem(to->item(r)->text());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) delete to->takeItem(*it);
+    on_change();
+  };
+  QObject::connect(add, &QPushButton::clicked, owner_, add_selected);
+  QObject::connect(from, &QListWidget::itemDoubleClicked, owner_, add_selected);
+  QObject::connect(remove, &QPushButton::clicked, owner_, remove_selected);
+}
+
+void FieldControls::build_dialog(Bound& b, QVBoxLayout* layout) {
+  const QString label = q(b.field.label);
+  auto* button = new QPushButton(label, owner_);
+  button->setObjectName(label);
+  button->setAutoDefault(false);  // Enter still moves the wizard on
+  auto* hl = new QHBoxLayout;
+  hl->addWidget(button);
+  hl->addStretch(1);
+  layout->addLayout(hl);
+  b.widget = button;
+  const Field* field = &b.field;
+  QObject::connect(button, &QPushButton::clicked, owner_, [this, field] {
+    if (!loading_) save();
+    const std::string caption = field->get_caption ? field->get_caption() : field->caption;
+    FieldDialog d(q(caption.empty() ? field->label : caption), field->dialog(), field->dialog_ok,
+                  owner_);
+    run_modal_dialog(d);
+    load();
+    refreshEnabling();
+    if (changed) changed();
+  });
 }
 
 void FieldControls::load() {

@@ -19,6 +19,7 @@
 class QPushButton;
 class QTreeWidget;
 class QVBoxLayout;
+class QLineEdit;
 
 namespace vk::fe::wiz {
 
@@ -70,6 +71,11 @@ class FieldControls {
     QWidget* source = nullptr;  // Pick: the list to choose from
   };
   void build(Bound& b, QVBoxLayout* layout);
+  // The builders of the kinds with more to them than one control; on_change
+  // is what every edit of the model runs.
+  void build_browse(QLineEdit* edit, const Field& f, const std::function<void()>& on_change);
+  void build_pick(Bound& b, QVBoxLayout* layout, const std::function<void()>& on_change);
+  void build_dialog(Bound& b, QVBoxLayout* layout);
   QWidget* owner_;
   const VariableSource* source_;
   std::vector<Bound> bound_;

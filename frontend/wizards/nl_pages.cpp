@@ -100,82 +100,125 @@ void NlPage::start(const OptionStore* store) {
   if (!s.text.empty()) load_options(s.mode, s.text);
 }
 
+WordTable NlPage::words() {
+  static const char* const kGmm[] = {"",       "hetcov", "identity", "tukey",
+                                     "parzen", "trunc",  "bartlett", "qs"};
+  Word gmm = custom_word(
+      [this](std::string& w) {
+        if (m_GmmKind >= 1 && m_GmmKind <= 7) w += std::string("gmm=") + kGmm[m_GmmKind] + " ";
+        if (m_GmmKind == 8) append_option(w, "gmm=", trim(m_GmmMatrix));
+      },
+      [this](OptionLoader& o, int) {
+        auto v = o.take_value("gmm");
+        if (!v) return;
+        m_GmmKind = v->empty() ? 0 : 8;
+        m_GmmMatrix = *v;
+        for (int k = 1; k < 8; ++k)
+          if (*v == kGmm[k]) m_GmmKind = k;
+        if (m_GmmKind != 8) m_GmmMatrix.clear();
+      });
+  static const char* const kMethods[] = {"", "bfgs", "dfp", "sa"};
+  Word method = custom_word(
+      [this](std::string& w) {
+        if (m_Method >= 1 && m_Method <= 3) w += std::string("method=") + kMethods[m_Method] + " ";
+      },
+      [this](OptionLoader& o, int) {
+        if (auto v = o.take_value("method"))
+          for (int k = 1; k < 4; ++k)
+            if (*v == kMethods[k]) m_Method = k;
+      });
+  Word autoregressive_row = custom_word(
+      [this](std::string& w) {
+        if (!autoregressive) return;
+        w += "auto ";
+        append_option(w, "order=", trim(order));
+      },
+      [this](OptionLoader& o, int mode) {
+        if (mode != 2 || !o.take_switch("auto")) return;
+        autoregressive = true;
+        if (auto v = o.take_value("order")) order = *v;
+      });
+  autoregressive_row.place = Word::Page;
+  autoregressive_row.label = "Estimate with Autoregressive errors";
+  autoregressive_row.flag = &autoregressive;
+  static const char* const kKinds[] = {"", "minfunc", "maxfunc", "logden", "solve"};
+  Word kind = custom_word(
+      [this](std::string& w) {
+        if (estimation >= 1 && estimation <= 4) w += std::string(kKinds[estimation]) + " ";
+      },
+      [this](OptionLoader& o, int) {
+        estimation = 0;
+        for (int k = 1; k < 5; ++k)
+          if (o.take_switch(kKinds[k])) {
+            estimation = k;
+            break;
+          }
+      });
+  // A tuning or annealing value: a missing one is restored as its default,
+  // which is not written.
+  const auto tuning = [](Word w, int position) {
+    w.reset = true;
+    return shown_at(in_settings(std::move(w)), position);
+  };
+  const auto sa = [&tuning](const char* word, const char* label, std::string& text,
+                            const char* preset, int position) {
+    Word w = tuning(value_word(word, label, text, preset ? preset : ""), position);
+    w.reset = preset != nullptr;
+    return w;
+  };
+  return {
+      gmm,
+      shown_at(in_settings(value_word("autcov", "Lag length for weighting matrix:", m_AutCov)), 5),
+      method,
+      tuning(ls::conv(m_Conv, "0.00001"), 1),
+      tuning(ls::iter(m_Iter, "100"), 2),
+      tuning(ls::piter(m_PIter, "15"), 3),
+      tuning(value_word("stepsize",
+                        "Stepsize (for use with numerical options NUMCOV and NUMERIC only):",
+                        m_StepSize, "1E-4"),
+             4),
+      sa("saiter", "Maximum number of function trials:", m_SaIter, "1000000", 6),
+      sa("saconv", "Convergence criterion (metaheuristic):", m_SaConv, "0.0001", 7),
+      sa("salower", "Vector of coefficient lower limits:", m_SaLower, nullptr, 8),
+      sa("saupper", "Vector of coefficient upper limits:", m_SaUpper, nullptr, 9),
+      sa("saneps", "Total number of function evaluations:", m_SaNeps, "4", 10),
+      sa("sans", "Number of cycles:", m_SaNs, "20", 11),
+      sa("sant", "Number of evaluations before reducing temperature:", m_SaNt, "100", 12),
+      sa("satrf", "Temperature reduction factor (between 0 and 1):", m_SaTrf, "0.85", 13),
+      sa("saupfac", "Positive scale factor for initial conditions vector:", m_SaUpFac, "10", 14),
+      sa("salowfac", "Negative scale factor for initial conditions vector:", m_SaLowFac, "-10", 15),
+      switch_word("nodn", "Apply Small Sample adjustment", nodn),
+      switch_word("eval", "Evaluate likelihood for starting values", eval),
+      switch_word("drho", "Give different value of rho to each eqn.", drho),
+      switch_word("across", "Admit autocorrelation across equations", across),
+      switch_word("numcov",
+                  "Use numeric differences to calculate the covariance matrix after estimation",
+                  numcov),
+      switch_word("numeric", "Use numeric differences to compute derivatives", numeric),
+      switch_word("noconexog", "Do not include a constant", noconexog),
+      switch_word("opgcov", "Use OP Gradient method to compute covariances", opgcov),
+      switch_word("genrvar", "Generate variables with same names as coefficients", genrvar),
+      autoregressive_row,
+      kind,
+      ls::list(list),
+      ls::rstat(rstat),
+      ls::pcov(pcov),
+      switch_word("nopsigma", "Suppress printing of the sigma matrix from systems estimation",
+                  nopsigma),
+      ls::coef(m_CoefName),
+      ls::cov(m_CovName),
+      ls::tratio(m_TRatioName),
+      ls::stderr_name(m_StdErrName),
+      ls::resid(m_ResidName),
+      ls::predict(m_PredictName),
+      name_word("sigma", "Store sigma matrix as:", m_SigmaName),
+      name_word("zmatrix", "Store Z matrix as:", m_ZMatrixName),
+      name_word("gmmout", "Store GMM output as:", m_GmmOutName)};
+}
+
 void NlPage::load_options(int mode, const std::string& text) {
   OptionLoader o(text);
-  const struct {
-    const char* word;
-    bool* box;
-  } first[] = {{"nodn", &nodn},           {"eval", &eval},     {"drho", &drho},
-               {"across", &across},       {"numcov", &numcov}, {"numeric", &numeric},
-               {"noconexog", &noconexog}, {"opgcov", &opgcov}, {"genrvar", &genrvar}};
-  for (const auto& s : first)
-    if (o.take_switch(s.word)) *s.box = true;
-  estimation = 0;
-  const char* const kinds[] = {"minfunc", "maxfunc", "logden", "solve"};
-  for (int k = 0; k < 4; ++k)
-    if (o.take_switch(kinds[k])) {
-      estimation = k + 1;
-      break;
-    }
-  const struct {
-    const char* word;
-    bool* box;
-  } second[] = {{"rstat", &rstat}, {"list", &list}, {"pcov", &pcov}, {"nopsigma", &nopsigma}};
-  for (const auto& s : second)
-    if (o.take_switch(s.word)) *s.box = true;
-  if (mode == 2 && o.take_switch("auto")) {
-    autoregressive = true;
-    if (auto v = o.take_value("order")) order = *v;
-  }
-  if (auto v = o.take_value("autcov")) m_AutCov = *v;
-  if (auto v = o.take_value("gmm")) {
-    static const char* const gmm[] = {"hetcov", "identity", "tukey", "parzen",
-                                      "trunc",  "bartlett", "qs"};
-    m_GmmKind = 8;
-    m_GmmMatrix = *v;
-    if (v->empty()) {
-      m_GmmKind = 0;
-      m_GmmMatrix.clear();
-    }
-    for (int k = 0; k < 7; ++k)
-      if (*v == gmm[k]) {
-        m_GmmKind = k + 1;
-        m_GmmMatrix.clear();
-      }
-  }
-  if (auto v = o.take_value("method")) {
-    if (*v == "bfgs") m_Method = 1;
-    if (*v == "dfp") m_Method = 2;
-    if (*v == "sa") m_Method = 3;
-  }
-  const struct {
-    const char* key;
-    std::string* field;
-    const char* missing;  // nullptr: unchanged when missing
-  } values[] = {{"conv", &m_Conv, "0.00001"},     {"iter", &m_Iter, "100"},
-                {"piter", &m_PIter, "15"},        {"stepsize", &m_StepSize, "1E-4"},
-                {"saiter", &m_SaIter, "1000000"}, {"saconv", &m_SaConv, "0.0001"},
-                {"salower", &m_SaLower, nullptr}, {"saupper", &m_SaUpper, nullptr},
-                {"saneps", &m_SaNeps, "4"},       {"sans", &m_SaNs, "20"},
-                {"sant", &m_SaNt, "100"},         {"satrf", &m_SaTrf, "0.85"},
-                {"saupfac", &m_SaUpFac, "10"},    {"salowfac", &m_SaLowFac, "-10"}};
-  for (const auto& v : values) {
-    if (auto x = o.take_value(v.key))
-      *v.field = *x;
-    else if (v.missing)
-      *v.field = v.missing;
-  }
-  if (mode == 2) {
-    const struct {
-      const char* key;
-      std::string* name;
-    } names[] = {
-        {"coef", &m_CoefName},       {"cov", &m_CovName},       {"resid", &m_ResidName},
-        {"predict", &m_PredictName}, {"tratio", &m_TRatioName}, {"stderr", &m_StdErrName},
-        {"sigma", &m_SigmaName},     {"gmmout", &m_GmmOutName}, {"zmatrix", &m_ZMatrixName}};
-    for (const auto& n : names)
-      if (auto v = o.take_value(n.key)) *n.name = *v;
-  }
+  restore_words(words(), o, mode);
   m_OtherOptions = o.other();
 }
 
@@ -193,11 +236,8 @@ Check finish_nl(const NlPage& pg, const NlCoefPage* coef, CommandParts& p) {
     if (n.empty()) return Refusal{"Please enter the number of coefficients to be estimated.", 48};
     w = "ncoef=" + n + " ";
   }
-  static const char* const gmm[] = {
-      "",           "gmm=hetcov ",   "gmm=identity ", "gmm=tukey ", "gmm=parzen ",
-      "gmm=trunc ", "gmm=bartlett ", "gmm=qs "};
-  if (pg.m_GmmKind >= 1 && pg.m_GmmKind <= 7) w += gmm[pg.m_GmmKind];
-  if (pg.m_GmmKind == 8) append_option(w, "gmm=", trim(pg.m_GmmMatrix));
+  const WordTable table = table_of(pg);
+  write_words({table.front()}, w);  // the GMM weighting
   if (coef && coef->m_StartChoice == 1) {
     const std::string v = trim(coef->m_StartVector);
     if (v.empty())
@@ -208,63 +248,7 @@ Check finish_nl(const NlPage& pg, const NlCoefPage* coef, CommandParts& p) {
     w += "start=" + v + " ";
   }
   if (coef && coef->m_StartChoice == 3) w += "hybrid ";
-  append_option(w, "autcov=", trim(pg.m_AutCov));
-  static const char* const method[] = {"", "method=bfgs ", "method=dfp ", "method=sa "};
-  if (pg.m_Method >= 1 && pg.m_Method <= 3) w += method[pg.m_Method];
-  const struct {
-    const char* word;
-    const std::string* value;
-    const char* preset;
-  } tuning[] = {{"conv=", &pg.m_Conv, "0.00001"},
-                {"iter=", &pg.m_Iter, "100"},
-                {"piter=", &pg.m_PIter, "15"},
-                {"stepsize=", &pg.m_StepSize, "1E-4"}};
-  for (const auto& t : tuning) {
-    const std::string v = trim(*t.value);
-    if (v != t.preset) append_option(w, t.word, v);
-  }
-  // The annealing values: the defaults a restore fills in are the engine's
-  // own, and are not written (an edited command keeps its length).
-  const struct {
-    const char* word;
-    const std::string* value;
-    const char* preset;
-  } sa[] = {{"saiter=", &pg.m_SaIter, "1000000"}, {"saconv=", &pg.m_SaConv, "0.0001"},
-            {"salower=", &pg.m_SaLower, ""},      {"saupper=", &pg.m_SaUpper, ""},
-            {"saneps=", &pg.m_SaNeps, "4"},       {"sans=", &pg.m_SaNs, "20"},
-            {"sant=", &pg.m_SaNt, "100"},         {"satrf=", &pg.m_SaTrf, "0.85"},
-            {"saupfac=", &pg.m_SaUpFac, "10"},    {"salowfac=", &pg.m_SaLowFac, "-10"}};
-  for (const auto& t : sa) {
-    const std::string v = trim(*t.value);
-    if (v != t.preset) append_option(w, t.word, v);
-  }
-  const std::pair<bool, const char*> boxes[] = {
-      {pg.nodn, "nodn "},           {pg.eval, "eval "},     {pg.drho, "drho "},
-      {pg.across, "across "},       {pg.numcov, "numcov "}, {pg.numeric, "numeric "},
-      {pg.noconexog, "noconexog "}, {pg.opgcov, "opgcov "}, {pg.genrvar, "genrvar "}};
-  for (const auto& [on, word] : boxes)
-    if (on) w += word;
-  if (pg.autoregressive) {
-    w += "auto ";
-    append_option(w, "order=", trim(pg.order));
-  }
-  static const char* const kinds[] = {"", "minfunc ", "maxfunc ", "logden ", "solve "};
-  if (pg.estimation >= 1 && pg.estimation <= 4) w += kinds[pg.estimation];
-  const std::pair<bool, const char*> out[] = {
-      {pg.list, "list "}, {pg.rstat, "rstat "}, {pg.pcov, "pcov "}, {pg.nopsigma, "nopsigma "}};
-  for (const auto& [on, word] : out)
-    if (on) w += word;
-  const std::string c = trim(pg.m_CoefName);
-  append_option(w, "coef=", c);
-  if (!c.empty()) p.m_CoefName = c;
-  append_option(w, "cov=", trim(pg.m_CovName));
-  append_option(w, "tratio=", trim(pg.m_TRatioName));
-  append_option(w, "stderr=", trim(pg.m_StdErrName));
-  append_option(w, "resid=", trim(pg.m_ResidName));
-  append_option(w, "predict=", trim(pg.m_PredictName));
-  append_option(w, "sigma=", trim(pg.m_SigmaName));
-  append_option(w, "zmatrix=", trim(pg.m_ZMatrixName));
-  append_option(w, "gmmout=", trim(pg.m_GmmOutName));
+  write_words(WordTable(table.begin() + 1, table.end()), w, &p);
   p.m_NlOther = pg.m_OtherOptions;
   return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/wizards/option_words.hpp"
 #include "frontend/wizards/pages.hpp"
 
 namespace vk::fe::wiz {
@@ -66,6 +67,9 @@ struct NlPage {
   void set_defaults();
   void start(const OptionStore* store);
   void load_options(int mode, const std::string& text);
+  // In written order; the first row is the GMM weighting, which the finish
+  // writes before the coefficients page's starting values.
+  WordTable words();
 };
 
 // OK of the settings dialog: "Specified:" needs a matrix name.

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "frontend/base/file_types.hpp"
+#include "frontend/wizards/option_words.hpp"
 #include "frontend/wizards/sub_dialogs.hpp"
 
 namespace vk::fe::wiz {
@@ -130,21 +131,6 @@ Field when(Field f, std::function<bool()> enabled) {
   return f;
 }
 
-// The six names of dialog 215.
-Field saved_names_dialog(SavedNames& n) {
-  return dialog("Variables...", "Save the following variables...", [&n] {
-    return std::vector<Field>{note("Available variables are listed below.  Enter a name to store "
-                                   "the variable as."),
-                              edit("Store coefficients as:", n.coef),
-                              edit("Store t-values as:", n.tratio),
-                              edit("Store standard errors as:", n.stderr_name),
-                              edit("Store residuals as:", n.resid),
-                              edit("Store predicteds as:", n.predict),
-                              edit("Store covariance matrix as:", n.cov),
-                              note("N.B. Variables left blank are not stored.")};
-  });
-}
-
 // The model-form dialog over a page's form text.
 Field model_form_fields(std::string& form) {
   Field shown = edit("Model form:", form);
@@ -189,118 +175,97 @@ void add(std::vector<Field>& to, std::vector<Field> more) {
   for (auto& f : more) to.push_back(std::move(f));
 }
 
+// The control of a table row: its check box or edit, enabled while the row
+// counts; a model form shows read-only with its "Change..." button.
+std::vector<Field> row_fields(const Word& w) {
+  if (w.form) return {model_form_fields(*w.text), model_form_dialog(*w.text)};
+  Field f = w.flag ? check(w.label, *w.flag) : edit(w.label, *w.text);
+  if (w.when) f.enabled = w.when;
+  return {f};
+}
+
+// The controls of a table's rows at one place, in their order.
+std::vector<Field> place_fields(const WordTable& t, Word::Place place) {
+  std::vector<Field> out;
+  for (const Word* w : words_at(t, place)) add(out, row_fields(*w));
+  return out;
+}
+
+// The saved-names dialog of a page: its names in the dialogs' order; notes:
+// the dialogs that explain themselves.
+template <class Page>
+Field names_dialog(Page& page, std::string caption, bool notes) {
+  return dialog("Variables...", std::move(caption), [&page, notes] {
+    std::vector<Field> f;
+    if (notes)
+      f.push_back(
+          note("Available variables are listed below.  Enter a name to store the "
+               "variable as."));
+    add(f, place_fields(page.words(), Word::Names));
+    if (notes) f.push_back(note("N.B. Variables left blank are not stored."));
+    return f;
+  });
+}
+
 PageFields gls_fields(GlsPage& g) {
   PageFields p{"Generalized Least Squares Options", {}};
-  add(p.fields, {check("Do not include constant (intercept)", g.noconstant),
-                 check("Suppress ANOVA output", g.noanova),
-                 check("Plot and list predicted / residual output", g.list),
-                 check("Print residual summary of statistics", g.rstat),
-                 check("Compute Durbin's h statistic", g.dlag),
-                 check("Estimate error variance using N", g.dn),
-                 check("Suppress Goodness of Fit tests", g.nogf),
-                 check("Use White's (1980) Covariance Matrix", g.hetcov),
-                 check("Print correlation matrix of coefficients", g.pcor),
-                 check("Print covariance matrix of coefficients", g.pcov),
-                 model_form_fields(g.model_form), model_form_dialog(g.model_form)});
+  const WordTable t = g.words();
+  // The general switches and the model form; then the matrix group.
+  std::vector<Field> page = place_fields(t, Word::Page);
+  const auto matrix_group = std::find_if(page.begin(), page.end(), [](const Field& f) {
+    return f.kind == Field::Dialog;  // the model form's "Change..." closes the general group
+  });
+  p.fields.assign(page.begin(), matrix_group + 1);
   Field m = combo("Matrix:", g.matrix, {});
   m.get_choices = [&g] { return g.matrices; };
   add(p.fields,
       {m, radio("Matrix type", g.matrix_kind, {"Omega matrix", "Omega Inverse matrix", "P matrix"}),
-       when(check("Adjust predicted values using P", g.blup), [&g] { return g.matrix_kind == 2; }),
-       check("Matrix is complete (non diagonalized)", g.fullmat), check("Print matrices", g.dump),
-       check("Compute untransformed results", g.ut),
-       check("Do not multiply covariance matrix by sigma^2", g.nomulsigsq),
-       saved_names_dialog(g.names)});
+       when(check("Adjust predicted values using P", g.blup),
+            [&g] { return g.matrix_kind == 2; })});
+  p.fields.insert(p.fields.end(), matrix_group + 1, page.end());
+  p.fields.push_back(names_dialog(g, "Save the following variables...", true));
   return p;
 }
 
 PageFields auto_fields(AutoPage& a) {
   PageFields p{"Autocorrelation Models", {}};
+  const WordTable t = a.words();
+  for (const Word* w : words_at(t, Word::Page)) {
+    std::vector<Field> f = row_fields(*w);
+    // Checking ML estimation checks dn too: the model's own click rule.
+    if (w->flag == &a.ml)
+      f.front().set_bool = [&a](bool v) {
+        if (v != a.ml) a.click_ml(v);
+      };
+    add(p.fields, std::move(f));
+  }
   add(p.fields,
-      {check("Do not include constant (intercept)", a.noconstant),
-       check("Suppress ANOVA output", a.noanova),
-       check("Plot and list predicted / residual output", a.list),
-       check("Print residual summary of statistics", a.rstat),
-       check("1st indep variable is lagged dep. variable", a.dlag),
-       check("Estimate error variance using N", a.dn),
-       check("Print correlation matrix of coefficients", a.pcor),
-       check("Print covariance matrix of coefficients", a.pcov),
-       check("Perform Goodness of Fit tests", a.gf),
-       check("Suppress intermediate output", a.nopiter), model_form_fields(a.model_form),
-       model_form_dialog(a.model_form), check("Adjust ML estimates for missing obs.", a.miss)});
-  // Checking ML estimation checks dn too: the model's own click rule.
-  Field ml = check("Use ML estimation (AR models)", a.ml);
-  ml.set_bool = [&a](bool v) {
-    if (v != a.ml) a.click_ml(v);
-  };
-  add(p.fields,
-      {ml, check("Display additional output (MAX)", a.max),
-       check("Dump 2nd derivatives and other output", a.dump),
-       check("Drop first observation in estimation", a.drop),
-       check("Use Pagans (1974) procedure", a.pagan), check("Use grid search for rho", a.gs),
-       dialog("Settings...", "Settings",
-              [&a] {
-                return std::vector<Field>{edit("Convergence criterion:", a.m_Conv),
-                                          edit("Maximum number of iterations:", a.m_Iter),
-                                          edit("Order of autocorrelation:", a.m_Order),
-                                          edit("Starting value of rho:", a.m_Rho),
-                                          edit("Seasonal rho:", a.m_SRho),
-                                          edit("Gap:", a.m_Gap),
-                                          edit("Number of missing observations:", a.m_NMiss),
-                                          edit("Number of ARMA terms:", a.m_NumArma)};
-              }),
-       saved_names_dialog(a.names)});
+      {dialog("Settings...", "Settings", [&a] { return place_fields(a.words(), Word::Settings); }),
+       names_dialog(a, "Save the following variables...", true)});
   return p;
 }
 
 PageFields bayes_fields(BayesPage& b) {
-  return {
-      "Bayesian Inequality Constrained Estimation",
-      {edit("Number of desired replications (required):", b.nsamp),
-       edit("Degrees of freedom (t distribution):", b.df),
-       check("Omit antithetic replications", b.noantithet),
-       check("Print original covariance matrix", b.psigma),
-       check("Assume coefficients are normally distributed (rather than t distributed)", b.normal),
-       edit("Unit to use to write all coefficients from each replication to:", b.outunit)}};
+  return {"Bayesian Inequality Constrained Estimation", place_fields(b.words(), Word::Page)};
 }
 
 PageFields probit_fields(ProbitPage& pr) {
   PageFields p{pr.title(), {}};
-  auto logit_probit = [&pr] { return !pr.tobit_enabled(); };
   auto tobit = [&pr] { return pr.tobit_enabled(); };
-  add(p.fields,
-      {check("Do not include constant (intercept)", pr.noconstant),
-       check("List value of indexes, densities etc", pr.list),
-       when(check("Print residual summary of statistics", pr.rstat), logit_probit),
-       check("Print correlation matrix of coefficients", pr.pcor),
-       check("Print covariance matrix of coefficients", pr.pcov),
-       when(check("Compute elasticities for log transformed variables", pr.log), logit_probit),
-       edit("Convergence criterion for estimation:", pr.conv),
-       edit("Maximum number of iterations allowed:", pr.iter),
-       edit("Frequency with which iterations will be printed:", pr.piter),
-       check("Display additional output (MAX)", pr.max),
-       check("Dump 2nd derivatives and other output", pr.dump),
-       note("Click to specify weighting options:"),
-       weight_dialog(pr.m_Weighted, pr.m_WeightVar, pr.m_NoNorm, pr.weight_list),
-       dialog("Variables...", "Save the following variables as...",
-              [&pr] {
-                return std::vector<Field>{
-                    note("Available variables are listed below.  Enter a name to store the "
-                         "variable as."),
-                    edit("Store coefficients as:", pr.m_CoefName),
-                    edit("Store t-values as:", pr.m_TRatioName),
-                    edit("Store standard errors as:", pr.m_StdErrName),
-                    edit("Store predicteds as:", pr.m_PredictName),
-                    edit("Store covariance matrix as:", pr.m_CovName),
-                    when(edit("Store Inverse Mills Ratio as:", pr.m_ImrName),
-                         [&pr] { return pr.imr_offered(); }),
-                    edit("Store computed index as:", pr.m_IndexName),
-                    note("N.B. Variables left blank are not stored.")};
-              }),
-       when(heading("Additional options for Tobit Regression"), tobit),
-       when(edit("Limiting value of dependent variable:", pr.limit), tobit),
-       when(check("Specified limit is an upper limit", pr.upper), tobit),
-       when(check("Allow observed dependent variable to be negative", pr.negative), tobit)});
+  const WordTable t = pr.words();
+  // The general group, then the weighting and names buttons, then the group
+  // of tobit's own options.
+  for (const Word* w : words_at(t, Word::Page)) {
+    if (w->flag == &pr.upper) {
+      add(p.fields, {note("Click to specify weighting options:"),
+                     weight_dialog(pr.m_Weighted, pr.m_WeightVar, pr.m_NoNorm, pr.weight_list),
+                     names_dialog(pr, "Save the following variables as...", true),
+                     when(heading("Additional options for Tobit Regression"), tobit),
+                     when(edit("Limiting value of dependent variable:", pr.limit), tobit)});
+    }
+    if (w->text == &pr.limit) continue;
+    add(p.fields, row_fields(*w));
+  }
   return p;
 }
 
@@ -321,67 +286,24 @@ PageFields coint_fields(CointPage& c) {
 Field exog_pick(ExogLists& e) { return move_pick("Exogenous variables", e.available, e.selected); }
 
 PageFields het_fields(HetPage& h) {
-  PageFields p{"Heteroskedastic Models", {}};
+  PageFields p{"Heteroskedastic Models", {combo("Model:", h.model, het_models())}};
+  add(p.fields, place_fields(h.words(), Word::Page));
   add(p.fields,
-      {combo("Model:", h.model, het_models()),
-       check("Do not include constant (intercept)", h.noconstant),
-       check("Plot and list predicted / residual output", h.list),
-       check("Print residual summary of statistics", h.rstat),
-       check("Print correlation matrix of coefficients", h.pcor),
-       check("Print covariance matrix of coefficients", h.pcov),
-       check("Display additional output (MAX)", h.max),
-       check("Use presample squared error estimates", h.presamp),
-       check("Use differences to compute covariances", h.numcov),
-       check("Use Outer Product of the Gradient method", h.opgcov),
-       check("Use numeric difference method to compute derivatives", h.numeric),
-       model_form_fields(h.model_form), model_form_dialog(h.model_form), exog_pick(h.exog),
+      {exog_pick(h.exog),
        dialog("Settings...", "Settings",
               [&h] {
-                return std::vector<Field>{
-                    radio("Method", h.m_Method, {"Default", "BFGS", "DFP"}),
-                    edit("Order q of the ARCH process:", h.m_ArchOrder),
-                    edit("Order of the Moving Average process (ARCH):", h.m_MaOrder),
-                    edit("Functional Form for the ARCH-in-Mean term:", h.m_ArchMForm),
-                    edit("Order p of the lagged conditional variances in the GARCH process:",
-                         h.m_GarchOrder),
-                    edit("Name of vector of starting values for estimation:", h.m_StartName),
-                    edit("Convergence criterion:", h.m_Conv),
-                    edit("Maximum number of iterations:", h.m_Iter),
-                    edit("Frequency to print iterations:", h.m_PIter),
-                    edit("Stepsize (for use with numerical options NUMCOV and NUMERIC only):",
-                         h.m_StepSize)};
+                std::vector<Field> f{radio("Method", h.m_Method, {"Default", "BFGS", "DFP"})};
+                add(f, place_fields(h.words(), Word::Settings));
+                return f;
               }),
-       dialog("Variables...", "Save Variables from Estimation", [&h] {
-         return std::vector<Field>{edit("Store coefficients as:", h.m_CoefName),
-                                   edit("Store t-values as:", h.m_TRatioName),
-                                   edit("Store standard errors as:", h.m_StdErrName),
-                                   edit("Store residuals as:", h.m_ResidName),
-                                   edit("Store predicteds as:", h.m_PredictName),
-                                   edit("Store covariance matrix as:", h.m_CovName),
-                                   edit("Store LLF derivatives as:", h.m_GMatrixName),
-                                   edit("Store standardized residuals as:", h.m_StdResidName)};
-       })});
+       names_dialog(h, "Save Variables from Estimation", false)});
   return p;
 }
 
 PageFields two_sls_fields(TwoSlsPage& t, const std::string& title) {
-  PageFields p{title, {}};
-  add(p.fields, {exog_pick(t.exog), check("Estimate error variance using N", t.dn),
-                 check("Suppress Goodness of Fit tests", t.nogf),
-                 check("Do not include constant (intercept)", t.noconstant),
-                 check("Plot and list predicted / residual output", t.list),
-                 check("Print residual summary of statistics", t.rstat),
-                 check("Print correlation matrix of coefficients", t.pcor),
-                 check("Print covariance matrix of coefficients", t.pcov),
-                 check("Do not include constant with exogenous variables", t.noconexog),
-                 dialog("Variables...", "Save Variables from Estimation", [&t] {
-                   return std::vector<Field>{edit("Store coefficients as:", t.m_CoefName),
-                                             edit("Store t-values as:", t.m_TRatioName),
-                                             edit("Store standard errors as:", t.m_StdErrName),
-                                             edit("Store residuals as:", t.m_ResidName),
-                                             edit("Store predicteds as:", t.m_PredictName),
-                                             edit("Store covariance matrix as:", t.m_CovName)};
-                 })});
+  PageFields p{title, {exog_pick(t.exog)}};
+  add(p.fields, place_fields(t.words(), Word::Page));
+  p.fields.push_back(names_dialog(t, "Save Variables from Estimation", false));
   return p;
 }
 
@@ -393,99 +315,51 @@ PageFields system_fields(SystemPage& s) {
     s.equations.clear();
     for (const auto& e : typed) add_equation_sorted(s.equations, e);
   };
-  add(p.fields,
-      {eq, exog_pick(s.exog), check("Estimate error variance using N", s.dn),
-       check("Suppress Goodness of Fit tests", s.nogf),
-       check("Do not include constant (intercept)", s.noconstant),
-       check("Plot and list predicted / residual output", s.list),
-       check("Print residual summary of statistics", s.rstat),
-       check("Print correlation matrix of coefficients", s.pcor),
-       check("Print covariance matrix of coefficients", s.pcov),
-       check("Omit constant from exogenous variables", s.noconexog),
-       check("List full equation output", s.full),
-       check("Print inverse of exogenous vars. matrix", s.pinvev),
-       check("Print residual corr. and cov. matrices", s.psigma),
-       dialog("Iterations...", "Iterations",
-              [&s] {
-                return std::vector<Field>{edit("Convergence criterion:", s.m_Conv),
-                                          edit("Maximum number of iterations:", s.m_Iter),
-                                          edit("Frequency to print iterations:", s.m_PIter)};
-              }),
-       dialog("Variables...", "Save Variables from Estimation", [&s] {
-         return std::vector<Field>{edit("Store all coefficients as vector:", s.m_CoefName),
-                                   edit("Store all coefficents as matrix:", s.m_CoefMatName),
-                                   edit("Store t-values as:", s.m_TRatioName),
-                                   edit("Store standard errors as:", s.m_StdErrName),
-                                   edit("Store residuals as:", s.m_ResidName),
-                                   edit("Store predicteds as:", s.m_PredictName),
-                                   edit("Store covariance matrix as:", s.m_CovName),
-                                   edit("Store residual covariance matrix:", s.m_SigmaName)};
-       })});
+  add(p.fields, {eq, exog_pick(s.exog)});
+  add(p.fields, place_fields(s.words(), Word::Page));
+  add(p.fields, {dialog("Iterations...", "Iterations",
+                        [&s] { return place_fields(s.words(), Word::Settings); }),
+                 names_dialog(s, "Save Variables from Estimation", false)});
   return p;
 }
 
 PageFields nl_fields(NlPage& n) {
   PageFields p{"Nonlinear Regression Options", {}};
   auto ar = [&n] { return n.autoregressive; };
-  add(p.fields,
-      {check("Apply Small Sample adjustment", n.nodn),
-       check("Evaluate likelihood for starting values", n.eval),
-       check("Give different value of rho to each eqn.", n.drho),
-       check("Admit autocorrelation across equations", n.across),
-       check("Use numeric differences to calculate the covariance matrix after estimation",
-             n.numcov),
-       check("Use numeric differences to compute derivatives", n.numeric),
-       check("Do not include a constant", n.noconexog),
-       check("Use OP Gradient method to compute covariances", n.opgcov),
-       check("Generate variables with same names as coefficients", n.genrvar),
-       check("Estimate with Autoregressive errors", n.autoregressive),
-       when(edit("Order of autocorrelation:", n.order), ar),
-       radio("Estimation", n.estimation,
-             {"Default handling", "Equation(s) are to be minimised",
-              "Equation(s) are to be maximised", "Equation(s) are log-densities",
-              "Equations are to be solved as a set of nonlinear simultaneous equations"}),
-       check("Plot and list predicted / residual output", n.list),
-       check("Print residual summary of statistics", n.rstat),
-       check("Print covariance matrix of coefficients", n.pcov),
-       check("Suppress printing of the sigma matrix from systems estimation", n.nopsigma)});
+  const WordTable t = n.words();
+  for (const Word* w : words_at(t, Word::Page)) {
+    add(p.fields, row_fields(*w));
+    if (w->flag == &n.autoregressive) {
+      add(p.fields,
+          {when(edit("Order of autocorrelation:", n.order), ar),
+           radio("Estimation", n.estimation,
+                 {"Default handling", "Equation(s) are to be minimised",
+                  "Equation(s) are to be maximised", "Equation(s) are log-densities",
+                  "Equations are to be solved as a set of nonlinear simultaneous equations"})});
+    }
+  }
   Field settings = dialog("Settings...", "Settings", [&n] {
     auto sa = [&n] { return n.m_Method == 3; };
     auto specified = [&n] { return n.m_GmmKind == 8; };
-    return std::vector<Field>{
-        radio("Method", n.m_Method, {"Default", "BFGS", "DFP", "Simulated annealing"}),
-        edit("Convergence criterion:", n.m_Conv),
-        edit("Maximum number of iterations:", n.m_Iter),
-        edit("Frequency to print iterations:", n.m_PIter),
-        edit("Stepsize (for use with numerical options NUMCOV and NUMERIC only):", n.m_StepSize),
-        edit("Lag length for weighting matrix:", n.m_AutCov),
-        radio("GMM weighting matrix", n.m_GmmKind,
-              {"None", "Heteroskedasticity consistent", "Identity", "Tukey", "Parzen", "Truncated",
-               "Bartlett", "Quadratic spectral", "Specified:"}),
-        when(edit("Weighting matrix:", n.m_GmmMatrix), specified),
-        when(edit("Maximum number of function trials:", n.m_SaIter), sa),
-        when(edit("Convergence criterion (metaheuristic):", n.m_SaConv), sa),
-        when(edit("Vector of coefficient lower limits:", n.m_SaLower), sa),
-        when(edit("Vector of coefficient upper limits:", n.m_SaUpper), sa),
-        when(edit("Total number of function evaluations:", n.m_SaNeps), sa),
-        when(edit("Number of cycles:", n.m_SaNs), sa),
-        when(edit("Number of evaluations before reducing temperature:", n.m_SaNt), sa),
-        when(edit("Temperature reduction factor (between 0 and 1):", n.m_SaTrf), sa),
-        when(edit("Positive scale factor for initial conditions vector:", n.m_SaUpFac), sa),
-        when(edit("Negative scale factor for initial conditions vector:", n.m_SaLowFac), sa)};
+    std::vector<Field> f{
+        radio("Method", n.m_Method, {"Default", "BFGS", "DFP", "Simulated annealing"})};
+    const WordTable t = n.words();
+    for (const Word* w : words_at(t, Word::Settings)) {
+      Field e = row_fields(*w).front();
+      // The annealing values belong to the simulated annealing method.
+      if (std::string(w->word).rfind("sa", 0) == 0) e.enabled = sa;
+      f.push_back(std::move(e));
+      if (w->text == &n.m_AutCov)
+        add(f, {radio("GMM weighting matrix", n.m_GmmKind,
+                      {"None", "Heteroskedasticity consistent", "Identity", "Tukey", "Parzen",
+                       "Truncated", "Bartlett", "Quadratic spectral", "Specified:"}),
+                when(edit("Weighting matrix:", n.m_GmmMatrix), specified)});
+    }
+    return f;
   });
   settings.dialog_ok = [&n] { return nl_settings_ok(n.m_GmmKind, n.m_GmmMatrix); };
   p.fields.push_back(settings);
-  p.fields.push_back(dialog("Variables...", "Save Variables from Estimation", [&n] {
-    return std::vector<Field>{edit("Store coefficients as:", n.m_CoefName),
-                              edit("Store t-values as:", n.m_TRatioName),
-                              edit("Store standard errors as:", n.m_StdErrName),
-                              edit("Store residuals as:", n.m_ResidName),
-                              edit("Store predicteds as:", n.m_PredictName),
-                              edit("Store covariance matrix as:", n.m_CovName),
-                              edit("Store sigma matrix as:", n.m_SigmaName),
-                              edit("Store Z matrix as:", n.m_ZMatrixName),
-                              edit("Store GMM output as:", n.m_GmmOutName)};
-  }));
+  p.fields.push_back(names_dialog(n, "Save Variables from Estimation", false));
   return p;
 }
 
@@ -936,17 +810,7 @@ std::vector<Field> ols_dialog_fields(OlsPage& o) {
         check("Do not multiply by sigma^2", o.nomulsigsq),
         stepwise};
   });
-  Field names = dialog("Variables...", "Save the following variables...", [&o] {
-    return std::vector<Field>{
-        note("Available variables are listed below.  Enter a name to store the variable as."),
-        edit("Store coefficients as:", o.coef),
-        edit("Store t-values as:", o.tratio),
-        edit("Store standard errors as:", o.stderr_name),
-        edit("Store residuals as:", o.resid),
-        edit("Store predicteds as:", o.predict),
-        edit("Store covariance matrix as:", o.cov),
-        note("N.B. Variables left blank are not stored.")};
-  });
+  Field names = names_dialog(o, "Save the following variables...", true);
   return {model_form_dialog(o.model_form), weighted, influence, advanced, names};
 }
 

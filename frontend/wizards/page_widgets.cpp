@@ -207,24 +207,12 @@ OlsPageWidget::OlsPageWidget(OlsPage& m, QWidget* parent) : WizardPageWidget(par
   auto* v = new QVBoxLayout(this);
   v->addWidget(heading(tr("Ordinary Least Squares Options"), this));
   auto* grid = new QGridLayout;
-  const std::pair<const char*, bool OlsPage::*> boxes[] = {
-      {"Do not include constant (intercept)", &OlsPage::noconstant},
-      {"Suppress ANOVA output", &OlsPage::noanova},
-      {"Plot and list predicted / residual output", &OlsPage::list},
-      {"Print residual summary of statistics", &OlsPage::rstat},
-      {"Compute Durbin's h statistic", &OlsPage::dlag},
-      {"Estimate error variance using N", &OlsPage::dn},
-      {"Suppress Goodness of Fit tests", &OlsPage::nogf},
-      {"Use White's (1980) Covariance Matrix", &OlsPage::hetcov},
-      {"Print correlation matrix of coefficients", &OlsPage::pcor},
-      {"Print covariance matrix of coefficients", &OlsPage::pcov},
-      {"Graph residual and fitted values", &OlsPage::graph},
-      {"Print auxilary regression R^2", &OlsPage::auxrsqr},
-      {"Compute the Durbin Watson P value", &OlsPage::dwpvalue}};
   int i = 0;
-  for (const auto& [text, field] : boxes) {
-    auto* b = new QCheckBox(tr(text), this);
-    checks_.push_back({b, field});
+  const WordTable table = m_.words();
+  for (const Word* w : words_at(table, Word::Page)) {
+    if (!w->flag) continue;  // the model form has a line of its own
+    auto* b = new QCheckBox(tr(w->label), this);
+    checks_.push_back({b, w->word, w->flag});
     grid->addWidget(b, i % 7, i / 7);
     ++i;
   }
@@ -245,7 +233,7 @@ OlsPageWidget::OlsPageWidget(OlsPage& m, QWidget* parent) : WizardPageWidget(par
   v->addLayout(buttons);
   v->addStretch(1);
   // The order belongs to the Durbin-Watson P value.
-  QCheckBox* dw = checks_.back().first;
+  QCheckBox* dw = check("dwpvalue");
   auto enable_order = [dw, order_label, this] {
     order_label->setEnabled(dw->isChecked());
     order_->setEnabled(dw->isChecked());
@@ -255,35 +243,19 @@ OlsPageWidget::OlsPageWidget(OlsPage& m, QWidget* parent) : WizardPageWidget(par
 }
 
 QCheckBox* OlsPageWidget::check(const char* word) const {
-  static const std::pair<const char*, bool OlsPage::*> words[] = {
-      {"noconstant", &OlsPage::noconstant},
-      {"noanova", &OlsPage::noanova},
-      {"list", &OlsPage::list},
-      {"rstat", &OlsPage::rstat},
-      {"dlag", &OlsPage::dlag},
-      {"dn", &OlsPage::dn},
-      {"nogf", &OlsPage::nogf},
-      {"hetcov", &OlsPage::hetcov},
-      {"pcor", &OlsPage::pcor},
-      {"pcov", &OlsPage::pcov},
-      {"graph", &OlsPage::graph},
-      {"auxrsqr", &OlsPage::auxrsqr},
-      {"dwpvalue", &OlsPage::dwpvalue}};
-  for (const auto& [w, f] : words)
-    if (std::string(w) == word)
-      for (const auto& [box, field] : checks_)
-        if (field == f) return box;
+  for (const Box& c : checks_)
+    if (c.word == word) return c.box;
   return nullptr;
 }
 
 void OlsPageWidget::load() {
-  for (auto& [box, field] : checks_) box->setChecked(m_.*field);
+  for (const Box& c : checks_) c.box->setChecked(*c.flag);
   model_form_->setText(q(m_.model_form));
   order_->setText(q(m_.order));
-  checks_.front().first->setFocus();  // as on the other option pages
+  checks_.front().box->setFocus();  // as on the other option pages
 }
 void OlsPageWidget::save() {
-  for (auto& [box, field] : checks_) m_.*field = box->isChecked();
+  for (const Box& c : checks_) *c.flag = c.box->isChecked();
   m_.order = s(order_->text());
 }
 
@@ -336,7 +308,7 @@ void EndPageWidget::save() {
 }
 
 int ask_arima_stage(QWidget* parent) {
-  int stage = -1;
+  int stage = 0;  // the launcher presets the first stage
   Field f;
   f.kind = Field::Radio;
   f.label = "ARIMA Stage";

@@ -77,7 +77,13 @@ class OlsPageWidget : public WizardPageWidget {
 
  private:
   OlsPage& m_;
-  std::vector<std::pair<QCheckBox*, bool OlsPage::*>> checks_;
+  // The page's check boxes with their option words and the model's flags.
+  struct Box {
+    QCheckBox* box;
+    std::string word;
+    bool* flag;
+  };
+  std::vector<Box> checks_;
   QLineEdit *model_form_, *order_;
   std::unique_ptr<FieldControls> dialogs_;  // the buttons of the small dialogs
 };
@@ -97,8 +103,8 @@ class EndPageWidget : public WizardPageWidget {
   QLineEdit* comment_;
 };
 
-// The stage dialog of the ARIMA procedure ("Select Stage..."): 0 to 2 for
-// the checked stage, -1 for none, -2 when it was closed without OK.
+// The stage dialog of the ARIMA procedure ("Select Stage..."), opened on the
+// first stage: 0 to 2 for the checked stage, -2 when it was closed without OK.
 int ask_arima_stage(QWidget* parent);
 
 // The page ids that have widgets.

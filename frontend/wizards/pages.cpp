@@ -125,104 +125,129 @@ void OlsPage::start(const OptionStore* store) {
   if (!s.text.empty()) load_options(s.mode, s.text);
 }
 
+WordTable OlsPage::words() {
+  // The Durbin-Watson P value with its order (from an edited command only).
+  Word dw = edit_only(custom_word(
+      [this](std::string& w) {
+        if (dwpvalue) w += "dwpvalue order=" + trim(order) + " ";
+      },
+      [this](OptionLoader& o, int) {
+        if (!o.take_switch("dwpvalue")) return;
+        dwpvalue = true;
+        if (auto v = o.take_value("order")) order = *v;
+      }));
+  dw.place = Word::Page;
+  dw.word = "dwpvalue";
+  dw.label = "Compute the Durbin Watson P value";
+  dw.flag = &dwpvalue;
+  // Weighted least squares: the weight (from an edited command only) and its
+  // three switches.
+  Word weighted = custom_word(
+      [this](std::string& w) {
+        if (!weighting) return;
+        w += "weight=" + weight + " ";
+        if (replicate) w += "replicate ";
+        if (untransformed) w += "ut ";
+        if (nonorm) w += "nonorm ";
+      },
+      [this](OptionLoader& o, int mode) {
+        if (mode == 2)
+          if (auto v = o.take_value("weight")) {
+            weighting = true;
+            weight = first_starting_with(weight_list, *v);
+            if (weight.empty()) weight = *v;
+          }
+        replicate = o.take_switch("replicate") || replicate;
+        untransformed = o.take_switch("ut") || untransformed;
+        nonorm = o.take_switch("nonorm") || nonorm;
+      });
+  // Stepwise regression: the criteria words (the lists go into the variable
+  // part); from an edited command the launcher's lists and the criteria.
+  static const struct {
+    const char* key;
+    bool f;
+    bool enter_value;
+  } kCriteria[] = {
+      {"fe", true, true}, {"fx", true, false}, {"pe", false, true}, {"px", false, false}};
+  Word step = edit_only(custom_word(
+      [this](std::string& w) {
+        if (!stepwise || !step_criteria) return;
+        w += (f_criteria ? "fe=" : "pe=") + enter + " ";
+        w += (f_criteria ? "fx=" : "px=") + exit + " ";
+      },
+      [this](OptionLoader& o, int) {
+        if (!m_EditSteppedIn.empty()) {
+          stepped_in = m_EditSteppedIn;
+          always_in = m_EditAlwaysIn;
+          stepwise = true;
+        }
+        for (const auto& k : kCriteria)
+          if (auto v = o.take_value(k.key)) {
+            step_criteria = true;
+            f_criteria = k.f;
+            (k.enter_value ? enter : exit) = *v;
+          }
+      }));
+  Word influence_row = custom_word(
+      [this](std::string& w) {
+        if (!influence) return;
+        w += "influence ";
+        append_option(w, "hatdiag=", hatdiag);
+        if (dfbetas) w += "dfbetas ";
+      },
+      [this](OptionLoader& o, int mode) {
+        influence = o.take_switch("influence") || influence;
+        if (mode == 2)
+          if (auto v = o.take_value("hatdiag")) hatdiag = *v;
+        dfbetas = o.take_switch("dfbetas") || dfbetas;
+      });
+  Word method_row = edit_only(custom_word(
+      [this](std::string& w) {
+        if (method == 1) w += "method=hh ";
+        if (method == 2) w += "method=normal ";
+      },
+      [this](OptionLoader& o, int) {
+        if (auto v = o.take_value("method")) method = *v == "hh" ? 1 : *v == "normal" ? 2 : 0;
+      }));
+  Word ridge_row = edit_only(custom_word(
+      [this](std::string& w) {
+        if (ridge) w += "ridge=" + trim(ridge_k) + " ";
+      },
+      [this](OptionLoader& o, int) {
+        if (auto v = o.take_value("ridge")) {
+          ridge = true;
+          ridge_k = *v;
+        }
+      }));
+  Word autcov = edit_only(custom_word(
+      [this](std::string& w) {
+        if (newey_west) append_option(w, "autcov=", autcov_lags);
+      },
+      [this](OptionLoader& o, int) {
+        if (auto v = o.take_value("autcov")) {
+          newey_west = true;
+          autcov_lags = *v;
+        }
+      }));
+  return joined(
+      {ls::saved_names(coef, cov, tratio, stderr_name, resid, predict),
+       ls::general_switches(*this),
+       {ls::model_form(model_form), switch_word("graph", "Graph residual and fitted values", graph),
+        switch_word("auxrsqr", "Print auxilary regression R^2", auxrsqr),
+        in_settings(switch_word("nomulsigsq", "Do not multiply by sigma^2", nomulsigsq)), dw,
+        weighted, step, influence_row, method_row,
+        in_settings(switch_word("pil", "Estimate using the Polynomial Inverse Lag Techique", pil)),
+        in_settings(switch_word("plush", "Print LUSH residuals", plush)), ridge_row, autcov}});
+}
+
 void OlsPage::load_options(int mode, const std::string& text) {
   OptionLoader o(text);
-  const bool edit = mode == 2;
-  noconstant = o.take_switch("noconstant") || noconstant;
-  if (o.take_switch("noanova")) {
-    noanova = true;
-    o.remove_switch("anova");
-  }
-  list = o.take_switch("list") || list;
-  rstat = o.take_switch("rstat") || rstat;
-  dlag = o.take_switch("dlag") || dlag;
-  dn = o.take_switch("dn") || dn;
-  if (o.take_switch("nogf")) {
-    nogf = true;
-    o.remove_switch("gf");
-  }
-  hetcov = o.take_switch("hetcov") || hetcov;
-  pcor = o.take_switch("pcor") || pcor;
-  pcov = o.take_switch("pcov") || pcov;
-  static const char* const forms[][2] = {{"lininv", "Linear / Inverse"},
-                                         {"linlog", "Linear / Log"},
-                                         {"loglin", "Log / Linear"},
-                                         {"loginv", "Log / Inverse"},
-                                         {"loglog", "Log / Log"}};
-  model_form = "Linear / Linear";
-  for (const auto& f : forms)
-    if (o.take_switch(f[0])) {
-      model_form = f[1];
-      break;
-    }
-  graph = o.take_switch("graph") || graph;
-  auxrsqr = o.take_switch("auxrsqr") || auxrsqr;
-  nomulsigsq = o.take_switch("nomulsigsq") || nomulsigsq;
-  if (edit && o.take_switch("dwpvalue")) {
-    dwpvalue = true;
-    if (auto v = o.take_value("order")) order = *v;
-  }
-  if (edit)
-    if (auto v = o.take_value("weight")) {
-      weighting = true;
-      weight = first_starting_with(weight_list, *v);
-      if (weight.empty()) weight = *v;
-    }
-  replicate = o.take_switch("replicate") || replicate;
-  untransformed = o.take_switch("ut") || untransformed;
-  nonorm = o.take_switch("nonorm") || nonorm;
-  pil = o.take_switch("pil") || pil;
-  plush = o.take_switch("plush") || plush;
-  if (edit)
-    if (auto v = o.take_value("method")) method = *v == "hh" ? 1 : *v == "normal" ? 2 : 0;
-  if (edit)
-    if (auto v = o.take_value("autcov")) {
-      newey_west = true;
-      autcov_lags = *v;
-    }
-  if (edit)
-    if (auto v = o.take_value("ridge")) {
-      ridge = true;
-      ridge_k = *v;
-    }
-  if (edit && !m_EditSteppedIn.empty()) {
-    stepped_in = m_EditSteppedIn;
-    always_in = m_EditAlwaysIn;
-    stepwise = true;
-  }
-  if (edit) {
-    const struct {
-      const char* key;
-      bool f;
-      bool enter_value;
-    } crit[] = {{"fe", true, true}, {"fx", true, false}, {"pe", false, true}, {"px", false, false}};
-    for (const auto& k : crit)
-      if (auto v = o.take_value(k.key)) {
-        step_criteria = true;
-        f_criteria = k.f;
-        (k.enter_value ? enter : exit) = *v;
-      }
-  }
-  influence = o.take_switch("influence") || influence;
-  if (edit)
-    if (auto v = o.take_value("hatdiag")) hatdiag = *v;
-  dfbetas = o.take_switch("dfbetas") || dfbetas;
-  if (edit) {
-    const struct {
-      const char* key;
-      std::string* name;
-    } names[] = {{"coef", &coef},       {"cov", &cov},       {"resid", &resid},
-                 {"predict", &predict}, {"tratio", &tratio}, {"stderr", &stderr_name}};
-    for (const auto& n : names)
-      if (auto v = o.take_value(n.key)) *n.name = *v;
-  }
+  restore_words(words(), o, mode);
   m_OtherOptions = o.other();
 }
 
-Check finish_ols(const OlsPage& pg, CommandParts& p, const FinishContext& c,
-                 int restriction_count) {
-  const bool restrictions = c.analysis->m_TaskRestrictions == 1 && restriction_count > 0;
-  if (c.analysis->m_TaskRestrictions == 1) p.m_RestrictCount = restriction_count > 0 ? 1 : 0;
+// The checks of the OLS page, in the order the user is told of them.
+static Check ols_checks(const OlsPage& pg, const CommandParts& p, bool restrictions) {
   if (pg.influence && (pg.hetcov || pg.ridge || pg.newey_west || pg.stepwise || restrictions))
     return refuse(
         "Performing Influence analysis is not valid when: \n * Performing Ridge "
@@ -253,94 +278,39 @@ Check finish_ols(const OlsPage& pg, CommandParts& p, const FinishContext& c,
     return refuse(
         "The Householder Transformations method of estimation cannot be used with the `Use "
         "Untransformed` option.  Please correct this before proceeding.");
+  if (pg.dwpvalue && trim(pg.order).empty())
+    return refuse(
+        "You selected to calculate the Durbin Watson P Value but specified no order. Please "
+        "enter a value for the order before continuing.");
+  if (pg.weighting && pg.weight.empty())
+    return refuse(
+        "You have selected weighted least squares but choosen no variable to weight the model "
+        "with. Please select a variable before continuing");
+  if (pg.stepwise && pg.step_criteria && (pg.exit.empty() || pg.enter.empty()))
+    return refuse(
+        "Using the Stepwise regression F statistic or p-value criteria requires valid "
+        "entrance and exit values.");
+  if (pg.ridge && pg.ridge_k.empty())
+    return refuse(
+        "You selected Ridge regression but specified no value for k. Please enter a value for "
+        "k before continuing.");
+  return std::nullopt;
+}
 
+Check finish_ols(const OlsPage& pg, CommandParts& p, const FinishContext& c,
+                 int restriction_count) {
+  const bool restrictions = c.analysis->m_TaskRestrictions == 1 && restriction_count > 0;
+  if (c.analysis->m_TaskRestrictions == 1) p.m_RestrictCount = restriction_count > 0 ? 1 : 0;
+  if (Check refused = ols_checks(pg, p, restrictions)) return refused;
   std::string& w = p.m_OptionsText;
   w.clear();
-  const std::string coef = trim(pg.coef);
-  append_option(w, "coef=", coef);
-  if (!coef.empty()) p.m_CoefName = coef;
-  append_option(w, "cov=", trim(pg.cov));
-  append_option(w, "tratio=", trim(pg.tratio));
-  append_option(w, "stderr=", trim(pg.stderr_name));
-  append_option(w, "resid=", trim(pg.resid));
-  append_option(w, "predict=", trim(pg.predict));
-  const std::pair<bool, const char*> boxes[] = {{pg.noconstant, "noconstant "},
-                                                {pg.noanova, "noanova "},
-                                                {pg.list, "list "},
-                                                {pg.rstat, "rstat "},
-                                                {pg.dlag, "dlag "},
-                                                {pg.dn, "dn "},
-                                                {pg.nogf, "nogf "},
-                                                {pg.hetcov, "hetcov "},
-                                                {pg.pcor, "pcor "},
-                                                {pg.pcov, "pcov "}};
-  for (const auto& [on, word] : boxes)
-    if (on) w += word;
-  const std::string& f = pg.model_form;
-  if (f == "Linear / Inverse")
-    w += "lininv ";
-  else if (f == "Linear / Log")
-    w += "linlog ";
-  else if (f == "Log / Linear")
-    w += "loglin ";
-  else if (f == "Log / Inverse")
-    w += "loginv ";
-  else if (f != "Linear / Linear")
-    w += "loglog ";
-  if (pg.graph) w += "graph ";
-  if (pg.auxrsqr) w += "auxrsqr ";
-  if (pg.nomulsigsq) w += "nomulsigsq ";
-  if (pg.dwpvalue) {
-    const std::string order = trim(pg.order);
-    if (order.empty())
-      return refuse(
-          "You selected to calculate the Durbin Watson P Value but specified no order. Please "
-          "enter a value for the order before continuing.");
-    w += "dwpvalue order=" + order + " ";
-  }
-  if (pg.weighting) {
-    if (pg.weight.empty())
-      return refuse(
-          "You have selected weighted least squares but choosen no variable to weight the model "
-          "with. Please select a variable before continuing");
-    w += "weight=" + pg.weight + " ";
-    if (pg.replicate) w += "replicate ";
-    if (pg.untransformed) w += "ut ";
-    if (pg.nonorm) w += "nonorm ";
-  }
+  write_words(table_of(pg), w, &p);
+  p.m_Stepwise = pg.stepwise ? 1 : 0;
   if (pg.stepwise) {
-    p.m_Stepwise = 1;
     p.m_StepAlwaysIn = trim(bars_to_blanks(pg.always_in)) + " ";
     const std::string in = trim(bars_to_blanks(pg.stepped_in));
     p.m_StepSteppedIn = in.empty() ? std::string() : "(" + in + ") ";
-    if (pg.step_criteria) {
-      if (pg.exit.empty() || pg.enter.empty())
-        return refuse(
-            "Using the Stepwise regression F statistic or p-value criteria requires valid "
-            "entrance and exit values.");
-      w += (pg.f_criteria ? "fe=" : "pe=") + pg.enter + " ";
-      w += (pg.f_criteria ? "fx=" : "px=") + pg.exit + " ";
-    }
-  } else {
-    p.m_Stepwise = 0;
   }
-  if (pg.influence) {
-    w += "influence ";
-    append_option(w, "hatdiag=", pg.hatdiag);
-    if (pg.dfbetas) w += "dfbetas ";
-  }
-  if (pg.method == 1) w += "method=hh ";
-  if (pg.method == 2) w += "method=normal ";
-  if (pg.pil) w += "pil ";
-  if (pg.plush) w += "plush ";
-  if (pg.ridge) {
-    if (pg.ridge_k.empty())
-      return refuse(
-          "You selected Ridge regression but specified no value for k. Please enter a value for "
-          "k before continuing.");
-    w += "ridge=" + trim(pg.ridge_k) + " ";
-  }
-  if (pg.newey_west) append_option(w, "autcov=", pg.autcov_lags);
   p.m_OlsOther = pg.m_OtherOptions;
   return std::nullopt;
 }

@@ -12,6 +12,7 @@
 
 #include "frontend/wizards/command_parts.hpp"
 #include "frontend/wizards/option_text.hpp"
+#include "frontend/wizards/option_words.hpp"
 
 namespace vk::fe::wiz {
 
@@ -99,6 +100,7 @@ struct OlsPage {
 
   void start(const OptionStore* store);
   void load_options(int mode, const std::string& text);
+  WordTable words();  // in written order
 };
 
 // 209 Diagnostics.

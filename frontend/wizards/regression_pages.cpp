@@ -8,33 +8,28 @@ namespace vk::fe::wiz {
 
 namespace {
 
-// The saved names in the order "coef=", "cov=", "tratio=", "stderr=",
-// "resid=", "predict=" (trimmed); the coefficient name also goes to the record.
-void put_names(std::string& w, const SavedNames& n, CommandParts& p) {
-  const std::string coef = trim(n.coef);
-  append_option(w, "coef=", coef);
-  if (!coef.empty()) p.m_CoefName = coef;
-  append_option(w, "cov=", trim(n.cov));
-  append_option(w, "tratio=", trim(n.tratio));
-  append_option(w, "stderr=", trim(n.stderr_name));
-  append_option(w, "resid=", trim(n.resid));
-  append_option(w, "predict=", trim(n.predict));
-}
-
-void take_names(OptionLoader& o, SavedNames& n) {
-  if (auto v = o.take_value("coef")) n.coef = *v;
-  if (auto v = o.take_value("cov")) n.cov = *v;
-  if (auto v = o.take_value("resid")) n.resid = *v;
-  if (auto v = o.take_value("predict")) n.predict = *v;
-  if (auto v = o.take_value("tratio")) n.tratio = *v;
-  if (auto v = o.take_value("stderr")) n.stderr_name = *v;
-}
-
 // Removes every ".mtx", ".MTX" and ".Mtx" (other mixtures of capitals stay).
 std::string matrix_name(std::string s) {
   for (const char* ext : {".mtx", ".MTX", ".Mtx"})
     for (auto p = s.find(ext); p != std::string::npos; p = s.find(ext)) s.erase(p, 4);
   return s;
+}
+
+// The "gf" switch of the autocorrelation page, which takes out "nogf".
+Word gf_word(bool& gf) {
+  Word w = switch_word("gf", "Perform Goodness of Fit tests", gf);
+  w.twin = "nogf";
+  return w;
+}
+
+// A tuning value that the probit page shows itself, restored in both modes.
+Word page_tuning(Word w, const char* label) {
+  return on_page(both_modes(right_trimmed(labelled(std::move(w), label))));
+}
+
+// A value of the settings dialog at its place there.
+Word settings_value(const char* word, const char* label, std::string& text, int position) {
+  return shown_at(in_settings(value_word(word, label, text)), position);
 }
 
 }  // namespace
@@ -53,72 +48,47 @@ void GlsPage::start(const OptionStore* store) {
   if (!s.text.empty()) load_options(s.mode, s.text);
 }
 
+WordTable GlsPage::words() {
+  static const char* const kinds[] = {"omega", "ominv", "pmatrix"};
+  // The matrix: one word of three by the radio button, with the selected
+  // matrix's name; "blup" only with the P matrix.
+  Word matrix_row = custom_word(
+      [this](std::string& w) {
+        if (matrix_kind < 0 || matrix_kind > 2) return;
+        w += std::string(kinds[matrix_kind]) + "=" + matrix_name(matrix) + " ";
+        if (matrix_kind == 2 && blup) w += "blup ";
+      },
+      [this](OptionLoader& o, int mode) {
+        for (int k = 0; k < 3; ++k)
+          if (auto v = o.take_value(kinds[k])) {
+            matrix_kind = k;
+            if (mode == 2) matrix = first_starting_with(matrices, *v + ".mtx");
+            if (k == 2 && o.take_switch("blup")) blup = true;
+          }
+      });
+  return joined(
+      {ls::saved_names(names.coef, names.cov, names.tratio, names.stderr_name, names.resid,
+                       names.predict),
+       ls::general_switches(*this),
+       {ls::model_form(model_form),
+        switch_word("fullmat", "Matrix is complete (non diagonalized)", fullmat), matrix_row,
+        switch_word("dump", "Print matrices", dump),
+        switch_word("ut", "Compute untransformed results", ut),
+        switch_word("nomulsigsq", "Do not multiply covariance matrix by sigma^2", nomulsigsq)}});
+}
+
 void GlsPage::load_options(int mode, const std::string& text) {
   OptionLoader o(text);
-  noconstant = o.take_switch("noconstant") || noconstant;
-  if (o.take_switch("noanova")) {
-    noanova = true;
-    o.remove_switch("anova");
-  }
-  const struct {
-    const char* word;
-    bool* box;
-  } first[] = {{"list", &list}, {"rstat", &rstat}, {"dlag", &dlag}, {"dn", &dn}};
-  for (const auto& s : first)
-    if (o.take_switch(s.word)) *s.box = true;
-  if (o.take_switch("nogf")) {
-    nogf = true;
-    o.remove_switch("gf");
-  }
-  hetcov = o.take_switch("hetcov") || hetcov;
-  pcor = o.take_switch("pcor") || pcor;
-  pcov = o.take_switch("pcov") || pcov;
-  model_form = take_model_form(o);
-  fullmat = o.take_switch("fullmat") || fullmat;
-  const char* const kinds[] = {"omega", "ominv", "pmatrix"};
-  for (int k = 0; k < 3; ++k)
-    if (auto v = o.take_value(kinds[k])) {
-      matrix_kind = k;
-      if (mode == 2) matrix = first_starting_with(matrices, *v + ".mtx");
-      if (k == 2 && o.take_switch("blup")) blup = true;
-    }
-  dump = o.take_switch("dump") || dump;
-  ut = o.take_switch("ut") || ut;
-  nomulsigsq = o.take_switch("nomulsigsq") || nomulsigsq;
-  if (mode == 2) take_names(o, names);
+  restore_words(words(), o, mode);
   m_OtherOptions = o.other();
 }
 
 Check finish_gls(const GlsPage& pg, CommandParts& p) {
   std::string& w = p.m_OptionsText;
   w.clear();
-  put_names(w, pg.names, p);
   if (pg.matrix.empty())
     return Refusal{"Please select a matrix to use for Generalized Least Squares Estimation.", 48};
-  const std::string name = matrix_name(pg.matrix);
-  const std::pair<bool, const char*> boxes[] = {{pg.noconstant, "noconstant "},
-                                                {pg.noanova, "noanova "},
-                                                {pg.list, "list "},
-                                                {pg.rstat, "rstat "},
-                                                {pg.dlag, "dlag "},
-                                                {pg.dn, "dn "},
-                                                {pg.nogf, "nogf "},
-                                                {pg.hetcov, "hetcov "},
-                                                {pg.pcor, "pcor "},
-                                                {pg.pcov, "pcov "}};
-  for (const auto& [on, word] : boxes)
-    if (on) w += word;
-  w += model_form_word(pg.model_form);
-  if (pg.fullmat) w += "fullmat ";
-  if (pg.matrix_kind == 0) w += "omega=" + name + " ";
-  if (pg.matrix_kind == 1) w += "ominv=" + name + " ";
-  if (pg.matrix_kind == 2) {
-    w += "pmatrix=" + name + " ";
-    if (pg.blup) w += "blup ";
-  }
-  if (pg.dump) w += "dump ";
-  if (pg.ut) w += "ut ";
-  if (pg.nomulsigsq) w += "nomulsigsq ";
+  write_words(table_of(pg), w, &p);
   p.m_GlsOther = pg.m_OtherOptions;
   return std::nullopt;
 }
@@ -139,43 +109,41 @@ void AutoPage::start(const OptionStore* store) {
   if (!s.text.empty()) load_options(s.mode, s.text);
 }
 
+WordTable AutoPage::words() {
+  const auto at = [](Word w, int position) { return shown_at(std::move(w), position); };
+  return joined({ls::saved_names(names.coef, names.cov, names.tratio, names.stderr_name,
+                                 names.resid, names.predict),
+                 {at(ls::noconstant(noconstant), 1),
+                  at(ls::noanova(noanova), 2),
+                  at(ls::list(list), 3),
+                  at(ls::rstat(rstat), 4),
+                  at(labelled(ls::dlag(dlag), "1st indep variable is lagged dep. variable"), 5),
+                  at(ls::dn(dn), 6),
+                  at(gf_word(gf), 9),
+                  at(switch_word("drop", "Drop first observation in estimation", drop), 16),
+                  at(switch_word("gs", "Use grid search for rho", gs), 18),
+                  at(switch_word("miss", "Adjust ML estimates for missing obs.", miss), 12),
+                  at(ls::pcor(pcor), 7),
+                  at(ls::pcov(pcov), 8),
+                  at(ls::model_form(model_form), 11),
+                  at(ls::max(max), 14),
+                  at(ls::dump(dump), 15),
+                  at(switch_word("ml", "Use ML estimation (AR models)", ml), 13),
+                  at(switch_word("nopiter", "Suppress intermediate output", nopiter), 10),
+                  at(switch_word("pagan", "Use Pagans (1974) procedure", pagan), 17),
+                  edit_only(at(ls::conv(m_Conv, "0.001"), 1)),
+                  edit_only(at(ls::iter(m_Iter, "19"), 2)),
+                  edit_only(settings_value("gap", "Gap:", m_Gap, 6)),
+                  edit_only(settings_value("nmiss", "Number of missing observations:", m_NMiss, 7)),
+                  edit_only(settings_value("numarma", "Number of ARMA terms:", m_NumArma, 8)),
+                  edit_only(settings_value("order", "Order of autocorrelation:", m_Order, 3)),
+                  edit_only(settings_value("rho", "Starting value of rho:", m_Rho, 4)),
+                  edit_only(settings_value("srho", "Seasonal rho:", m_SRho, 5))}});
+}
+
 void AutoPage::load_options(int mode, const std::string& text) {
   OptionLoader o(text);
-  noconstant = o.take_switch("noconstant") || noconstant;
-  if (o.take_switch("noanova")) {
-    noanova = true;
-    o.remove_switch("anova");
-  }
-  const struct {
-    const char* word;
-    bool* box;
-  } first[] = {{"dump", &dump}, {"list", &list}, {"rstat", &rstat}, {"dlag", &dlag}, {"dn", &dn}};
-  for (const auto& s : first)
-    if (o.take_switch(s.word)) *s.box = true;
-  if (o.take_switch("gf")) {
-    gf = true;
-    o.remove_switch("nogf");
-  }
-  const struct {
-    const char* word;
-    bool* box;
-  } second[] = {{"pcor", &pcor}, {"pcov", &pcov},       {"max", &max},
-                {"drop", &drop}, {"gs", &gs},           {"miss", &miss},
-                {"ml", &ml},     {"nopiter", &nopiter}, {"pagan", &pagan}};
-  for (const auto& s : second)
-    if (o.take_switch(s.word)) *s.box = true;
-  model_form = take_model_form(o);
-  if (mode == 2) {
-    take_names(o, names);
-    const struct {
-      const char* key;
-      std::string* field;
-    } settings[] = {{"conv", &m_Conv},   {"gap", &m_Gap},         {"iter", &m_Iter},
-                    {"nmiss", &m_NMiss}, {"numarma", &m_NumArma}, {"order", &m_Order},
-                    {"rho", &m_Rho},     {"srho", &m_SRho}};
-    for (const auto& s : settings)
-      if (auto v = o.take_value(s.key)) *s.field = *v;
-  }
+  restore_words(words(), o, mode);
   m_OtherOptions = o.other();
 }
 
@@ -187,46 +155,13 @@ void AutoPage::click_ml(bool checked) {
 Check finish_auto(const AutoPage& pg, CommandParts& p) {
   std::string& w = p.m_OptionsText;
   w.clear();
-  put_names(w, pg.names, p);
-  const std::pair<bool, const char*> boxes[] = {{pg.noconstant, "noconstant "},
-                                                {pg.noanova, "noanova "},
-                                                {pg.list, "list "},
-                                                {pg.rstat, "rstat "},
-                                                {pg.dlag, "dlag "},
-                                                {pg.dn, "dn "},
-                                                {pg.gf, "gf "}};
-  for (const auto& [on, word] : boxes)
-    if (on) w += word;
-  if (pg.drop) {
-    if (pg.ml)
-      return Refusal{
-          "Dropping the first observation may not be done if using maximum likelihood "
-          "estimation for models with first or second order autocorrelation.  Please correct "
-          "this before proceeding.",
-          48};
-    w += "drop ";
-  }
-  const std::pair<bool, const char*> more[] = {
-      {pg.gs, "gs "}, {pg.miss, "miss "}, {pg.pcor, "pcor "}, {pg.pcov, "pcov "}};
-  for (const auto& [on, word] : more)
-    if (on) w += word;
-  w += model_form_word(pg.model_form);
-  const std::pair<bool, const char*> last[] = {{pg.max, "max "},
-                                               {pg.dump, "dump "},
-                                               {pg.ml, "ml "},
-                                               {pg.nopiter, "nopiter "},
-                                               {pg.pagan, "pagan "}};
-  for (const auto& [on, word] : last)
-    if (on) w += word;
-  const std::string conv = trim(pg.m_Conv), iter = trim(pg.m_Iter);
-  if (conv != "0.001") append_option(w, "conv=", conv);
-  if (iter != "19") append_option(w, "iter=", iter);
-  append_option(w, "gap=", trim(pg.m_Gap));
-  append_option(w, "nmiss=", trim(pg.m_NMiss));
-  append_option(w, "numarma=", trim(pg.m_NumArma));
-  append_option(w, "order=", trim(pg.m_Order));
-  append_option(w, "rho=", trim(pg.m_Rho));
-  append_option(w, "srho=", trim(pg.m_SRho));
+  if (pg.drop && pg.ml)
+    return Refusal{
+        "Dropping the first observation may not be done if using maximum likelihood "
+        "estimation for models with first or second order autocorrelation.  Please correct "
+        "this before proceeding.",
+        48};
+  write_words(table_of(pg), w, &p);
   p.m_AutoOther = pg.m_OtherOptions;
   return std::nullopt;
 }
@@ -239,29 +174,37 @@ void BayesPage::start(const OptionStore* store) {
   if (!s.text.empty()) load_options(s.mode, s.text);
 }
 
-void BayesPage::load_options(int, const std::string& text) {
+WordTable BayesPage::words() {
+  // Written in this order; the page shows them in the order of `shown`.
+  return {shown_at(right_trimmed(
+                       value_word("nsamp", "Number of desired replications (required):", nsamp)),
+                   1),
+          shown_at(right_trimmed(value_word("df", "Degrees of freedom (t distribution):", df)), 2),
+          shown_at(right_trimmed(value_word(
+                       "outunit",
+                       "Unit to use to write all coefficients from each replication to:", outunit)),
+                   6),
+          shown_at(switch_word("psigma", "Print original covariance matrix", psigma), 4),
+          shown_at(switch_word("normal",
+                               "Assume coefficients are normally distributed (rather than t "
+                               "distributed)",
+                               normal),
+                   5),
+          shown_at(switch_word("noantithet", "Omit antithetic replications", noantithet), 3)};
+}
+
+void BayesPage::load_options(int mode, const std::string& text) {
   OptionLoader o(text);
-  if (auto v = o.take_value("nsamp")) nsamp = *v;
-  if (auto v = o.take_value("df")) df = *v;
-  if (auto v = o.take_value("outunit")) outunit = *v;
-  psigma = o.take_switch("psigma") || psigma;
-  noantithet = o.take_switch("noantithet") || noantithet;
-  normal = o.take_switch("normal") || normal;
+  restore_words(words(), o, mode);
   m_OtherOptions = o.other();
 }
 
 Check finish_bayes(const BayesPage& pg, CommandParts& p) {
   std::string& w = p.m_OptionsText;
   w.clear();
-  const std::string n = rtrim_blanks(pg.nsamp);
-  if (trim(n).empty())
+  if (trim(pg.nsamp).empty())
     return Refusal{"The number of desired replications must be specified with this procedure.", 0};
-  w += "nsamp=" + n + " ";
-  if (!trim(pg.df).empty()) append_option(w, "df=", rtrim_blanks(pg.df));
-  if (!trim(pg.outunit).empty()) append_option(w, "outunit=", rtrim_blanks(pg.outunit));
-  if (pg.psigma) w += "psigma ";
-  if (pg.normal) w += "normal ";
-  if (pg.noantithet) w += "noantithet ";
+  write_words(table_of(pg), w, &p);
   p.m_BayesOther = pg.m_OtherOptions;
   return std::nullopt;
 }
@@ -289,91 +232,70 @@ void ProbitPage::start(const OptionStore* store) {
   if (!s.text.empty()) load_options(s.mode, s.text);
 }
 
+WordTable ProbitPage::words() {
+  const auto not_tobit = [this] { return m_Kind != 3; };
+  const auto tobit = [this] { return m_Kind == 3; };
+  Word weight = custom_word(
+      [this](std::string& w) {
+        if (m_Weighted != 1) return;
+        append_option(w, "weight=", m_WeightVar);
+        if (m_NoNorm == 1) w += "nonorm ";
+      },
+      [this](OptionLoader& o, int mode) {
+        if (mode == 2)
+          if (auto v = o.take_value("weight")) {
+            m_Weighted = 1;
+            m_WeightVar = first_starting_with(weight_list, *v);
+            if (m_WeightVar.empty()) m_WeightVar = *v;
+          }
+        o.take_switch("replicate");  // the page never offers it
+        if (o.take_switch("nonorm")) m_NoNorm = 1;
+      });
+  const auto at = [](Word w, int position) { return shown_at(std::move(w), position); };
+  return {
+      at(ls::noconstant(noconstant), 1),
+      at(labelled(ls::list(list), "List value of indexes, densities etc"), 2),
+      at(counted_when(ls::rstat(rstat), not_tobit), 3),
+      at(counted_when(switch_word("log", "Compute elasticities for log transformed variables", log),
+                      not_tobit),
+         6),
+      at(ls::pcor(pcor), 4),
+      at(ls::pcov(pcov), 5),
+      at(ls::max(max), 10),
+      at(ls::dump(dump), 11),
+      at(page_tuning(ls::conv(conv, "0.001"), "Convergence criterion for estimation:"), 7),
+      at(page_tuning(ls::iter(iter, "25"), "Maximum number of iterations allowed:"), 8),
+      at(page_tuning(ls::piter(piter, "1"), "Frequency with which iterations will be printed:"), 9),
+      weight,
+      ls::coef(m_CoefName),
+      ls::cov(m_CovName),
+      ls::tratio(m_TRatioName),
+      ls::stderr_name(m_StdErrName),
+      ls::predict(m_PredictName),
+      name_word("index", "Store computed index as:", m_IndexName),
+      counted_when(name_word("imr", "Store Inverse Mills Ratio as:", m_ImrName),
+                   [this] { return m_Kind == 2; }),
+      at(counted_when(edit_only(right_trimmed(value_word(
+                          "limit", "Limiting value of dependent variable:", limit, "0"))),
+                      tobit),
+         12),
+      at(counted_when(switch_word("upper", "Specified limit is an upper limit", upper), tobit), 13),
+      at(counted_when(
+             switch_word("negative", "Allow observed dependent variable to be negative", negative),
+             tobit),
+         14)};
+}
+
 void ProbitPage::load_options(int mode, const std::string& text) {
   OptionLoader o(text);
-  const bool tobit = m_Kind == 3;
-  noconstant = o.take_switch("noconstant") || noconstant;
-  list = o.take_switch("list") || list;
-  if (!tobit) {
-    rstat = o.take_switch("rstat") || rstat;
-    log = o.take_switch("log") || log;
-  }
-  pcor = o.take_switch("pcor") || pcor;
-  pcov = o.take_switch("pcov") || pcov;
-  max = o.take_switch("max") || max;
-  dump = o.take_switch("dump") || dump;
-  if (mode == 2)
-    if (auto v = o.take_value("weight")) {
-      m_Weighted = 1;
-      m_WeightVar = first_starting_with(weight_list, *v);
-      if (m_WeightVar.empty()) m_WeightVar = *v;
-    }
-  o.take_switch("replicate");  // the page never offers it
-  if (o.take_switch("nonorm")) m_NoNorm = 1;
-  if (auto v = o.take_value("conv")) conv = *v;
-  if (auto v = o.take_value("iter")) iter = *v;
-  if (auto v = o.take_value("piter")) piter = *v;
-  if (tobit) {
-    upper = o.take_switch("upper") || upper;
-    negative = o.take_switch("negative") || negative;
-  }
-  if (mode == 2) {
-    const struct {
-      const char* key;
-      std::string* name;
-    } names[] = {{"coef", &m_CoefName},     {"cov", &m_CovName},       {"predict", &m_PredictName},
-                 {"tratio", &m_TRatioName}, {"stderr", &m_StdErrName}, {"index", &m_IndexName}};
-    for (const auto& n : names)
-      if (auto v = o.take_value(n.key)) *n.name = *v;
-    if (m_Kind == 2)
-      if (auto v = o.take_value("imr")) m_ImrName = *v;
-    if (tobit)
-      if (auto v = o.take_value("limit")) limit = *v;
-  }
+  restore_words(words(), o, mode);
   m_OtherOptions = o.other();
 }
 
 Check finish_probit(const ProbitPage& pg, CommandParts& p) {
   std::string& w = p.m_OptionsText;
   w.clear();
-  const bool tobit = pg.m_Kind == 3;
-  if (pg.noconstant) w += "noconstant ";
-  if (pg.list) w += "list ";
-  if (!tobit && pg.rstat) w += "rstat ";
-  if (!tobit && pg.log) w += "log ";
-  const std::pair<bool, const char*> boxes[] = {
-      {pg.pcor, "pcor "}, {pg.pcov, "pcov "}, {pg.max, "max "}, {pg.dump, "dump "}};
-  for (const auto& [on, word] : boxes)
-    if (on) w += word;
-  const struct {
-    const char* word;
-    const std::string* value;
-    const char* preset;
-  } tuning[] = {
-      {"conv=", &pg.conv, "0.001"}, {"iter=", &pg.iter, "25"}, {"piter=", &pg.piter, "1"}};
-  for (const auto& t : tuning) {
-    const std::string v = rtrim_blanks(*t.value);
-    if (v != t.preset) append_option(w, t.word, v);
-  }
-  if (pg.m_Weighted == 1) {
-    append_option(w, "weight=", pg.m_WeightVar);
-    if (pg.m_NoNorm == 1) w += "nonorm ";
-  }
-  const std::string coef = trim(pg.m_CoefName);
-  append_option(w, "coef=", coef);
-  if (!coef.empty()) p.m_CoefName = coef;
-  append_option(w, "cov=", trim(pg.m_CovName));
-  append_option(w, "tratio=", trim(pg.m_TRatioName));
-  append_option(w, "stderr=", trim(pg.m_StdErrName));
-  append_option(w, "predict=", trim(pg.m_PredictName));
-  append_option(w, "index=", trim(pg.m_IndexName));
-  if (pg.m_Kind == 2) append_option(w, "imr=", trim(pg.m_ImrName));
-  if (tobit) {
-    const std::string limit = rtrim_blanks(pg.limit);
-    if (limit != "0") append_option(w, "limit=", limit);
-    if (pg.upper) w += "upper ";
-    if (pg.negative) w += "negative ";
-  }
+  write_words(table_of(pg), w, &p);
   p.m_ProbitOther = pg.m_OtherOptions;
   return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/wizards/option_words.hpp"
 #include "frontend/wizards/pages.hpp"
 
 namespace vk::fe::wiz {
@@ -36,6 +37,7 @@ struct GlsPage {
 
   void start(const OptionStore* store);
   void load_options(int mode, const std::string& text);
+  WordTable words();  // in written order
 };
 // Checking 1337 also checks 1341; checking 1333 shows kLaggedDependentNote.
 extern const char* const kLaggedDependentNote;
@@ -58,6 +60,7 @@ struct AutoPage {
   void load_options(int mode, const std::string& text);
   // A click on "Use ML estimation (AR models)": checking it checks dn too.
   void click_ml(bool checked);
+  WordTable words();  // in written order
 };
 Check finish_auto(const AutoPage& pg, CommandParts& p);
 
@@ -71,6 +74,7 @@ struct BayesPage {
 
   void start(const OptionStore* store);
   void load_options(int mode, const std::string& text);
+  WordTable words();  // in written order
 };
 Check finish_bayes(const BayesPage& pg, CommandParts& p);
 
@@ -98,6 +102,7 @@ struct ProbitPage {
   void set_defaults();
   void start(const OptionStore* store);
   void load_options(int mode, const std::string& text);
+  WordTable words();  // in written order
 };
 Check finish_probit(const ProbitPage& pg, CommandParts& p);
 

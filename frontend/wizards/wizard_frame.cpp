@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -67,11 +69,43 @@ void WizardFrame::showPage(int index) {
   Entry& e = pages_[index];
   if (!e.widget) {
     e.widget = e.make();
-    stack_->addWidget(e.widget);
+    auto* area = new QScrollArea(stack_);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(e.widget);
+    e.area = area;
+    stack_->addWidget(area);
+    fitToScreen(area, e.widget);
   }
   current_ = index;
   e.widget->load();
-  stack_->setCurrentWidget(e.widget);
+  stack_->setCurrentWidget(e.area);
+}
+
+void WizardFrame::fitToScreen(QWidget* area, QWidget* page) {
+  const QScreen* s = screen();
+  if (!s) return;
+  const QRect avail = s->availableGeometry();
+  // Room for the buttons, the margins and the window's frame.
+  const QSize chrome(2 * layout()->contentsMargins().left() + 24,
+                     next_->sizeHint().height() + 3 * layout()->spacing() +
+                         layout()->contentsMargins().top() + layout()->contentsMargins().bottom() +
+                         48);
+  QSize want = page->sizeHint().expandedTo(page->minimumSizeHint());
+  if (page->hasHeightForWidth())
+    want.setHeight(std::max(want.height(), page->heightForWidth(want.width())));
+  const QSize room = avail.size() - chrome;
+  area->setMinimumSize(want.boundedTo(room));
+  const QSize size = sizeHint().expandedTo(this->size()).boundedTo(avail.size() - QSize(24, 48));
+  resize(size);
+  // A frame that would reach past the screen's edge moves back onto it.
+  if (isVisible() && !avail.contains(frameGeometry())) {
+    QPoint p = pos();
+    p.setX(std::clamp(p.x(), avail.left(), std::max(avail.left(), avail.right() - width())));
+    p.setY(std::clamp(p.y(), avail.top(),
+                      std::max(avail.top(), avail.bottom() - frameGeometry().height())));
+    move(p);
+  }
 }
 
 // A button's key (Alt and its letter) clicks it only after a short press:

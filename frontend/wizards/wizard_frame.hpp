@@ -62,10 +62,14 @@ class WizardFrame : public QDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
+  // Sizes the frame to its pages, never past the screen: a page taller or
+  // wider than the screen leaves scrolls its own area instead.
+  void fitToScreen(QWidget* area, QWidget* page);
   struct Entry {
     int id;
     Factory make;
     WizardPageWidget* widget = nullptr;
+    QWidget* area = nullptr;  // the scroll area that holds the page
   };
   void showPage(int index);
   int indexOf(int id) const;

@@ -61,105 +61,391 @@ std::optional<std::string> take_option(std::string& options, const std::string& 
   return value;
 }
 
-struct Described {
+// What the preparation of one procedure works on.
+struct Launch {
+  const LaunchRequest& r;
+  Pages& pg;
+  LaunchPlan& plan;
+  bool edit;
+  std::string command;       // the edited procedure command
+  std::string edit_options;  // its option part in option-text form
+  // The names the workspace datasets and the memory hold, each once.
+  std::vector<std::string> names;
+
+  // Refuses the launch with a message.
+  bool refuse(const char* text) {
+    plan.result = 1;
+    plan.message = {text, 48};
+    return false;
+  }
+  // A "no data" check fails only in the step wizard, when the workspace
+  // list holds no name and nothing is in memory.
+  bool no_data(const std::string& list) const {
+    return r.step_wizard && list == "|" && r.active_variables.size() <= 1;
+  }
+  void add_pages(std::initializer_list<int> ids) {
+    plan.wizard_pages.insert(plan.wizard_pages.end(), ids);
+  }
+  // The option page of the procedure: it restores the edited options.
+  template <class Page>
+  void option_page(int id, Page& page) {
+    add_pages({id});
+    plan.analysis.m_OptionPage = id;
+    edit_page(page);
+  }
+  template <class Page>
+  void edit_page(Page& page) {
+    if (!edit) return;
+    page.m_EditMode = 1;
+    page.m_EditOptions = edit_options;
+  }
+  // The variables page from the edited command.
+  void fill_variables() {
+    if (!edit) return;
+    const VariablesFromCommand v = FillVariablesFromCommand(r.title, command);
+    pg.variables.m_EditMode = 1;
+    pg.variables.m_DependentName = v.dependent;
+    pg.variables.m_IndependentNames = join_crlf(v.independent);
+  }
+  void fill_selection(SelectionPage& s, std::vector<std::string> selected) {
+    if (!edit) return;
+    s.m_EditMode = 1;
+    s.m_SelectedNames = join_crlf(selected);
+  }
+};
+
+// The procedures' own preparations: pages, lists and edit-mode inputs; false
+// when the launch stops (plan.result says why).
+bool setup_ols(Launch& l) {
+  l.add_pages({kVariablesPage});
+  l.option_page(kOlsPage, l.pg.ols);
+  if (l.plan.analysis.m_TaskDiagnostics) l.add_pages({kDiagnosticsPage});
+  l.pg.ols.weight_list.clear();
+  add_names_once(l.pg.ols.weight_list, l.names);
+  l.fill_variables();
+  if (!l.edit) return true;
+  const VariablesFromCommand v = FillVariablesFromCommand(l.r.title, l.command);
+  if (!v.parenthesised.empty()) {
+    l.pg.ols.m_EditSteppedIn = "|" + v.parenthesised + "|";
+    l.pg.ols.m_EditAlwaysIn = "|" + FillOptionsFromCommand(l.command) + "|";
+  }
+  return true;
+}
+
+bool setup_forecast(Launch& l) {
+  l.add_pages({kVariablesPage, kForecastPage});
+  l.pg.forecast.m_Model = "OLS";
+  l.edit_page(l.pg.forecast);
+  l.fill_variables();
+  return true;
+}
+
+bool setup_arima(Launch& l) {
+  l.add_pages({kSelectVariablePage});
+  int stage = l.r.arima_stage;
+  if (l.r.step_wizard && stage == -2) {
+    l.plan.result = 3;
+    return false;
+  }
+  if (!l.r.step_wizard) {
+    const std::string& t = l.r.subtitle;
+    stage = t == "ARIMA Identification" ? 0
+            : t == "ARIMA Estimation"   ? 1
+            : t == "ARIMA Forecasting"  ? 2
+                                        : -1;
+  }
+  if (stage >= 0 && stage <= 2) {
+    l.pg.arima.stage = stage;
+    l.option_page(l.pg.arima.page_id(), l.pg.arima);
+  }
+  l.fill_selection(l.pg.select_variable, FillSelectVariablesFromCommand(l.command));
+  return true;
+}
+
+bool setup_distrib(Launch& l) {
+  l.add_pages({kSelectVariablesPage, kDistribPage});
+  l.pg.end.m_DisableSaveDefaults = 1;
+  l.edit_page(l.pg.distrib);
+  l.fill_selection(l.pg.select_variables, FillSelectVariablesFromCommand(l.command));
+  return true;
+}
+
+bool setup_stat(Launch& l) {
+  l.add_pages({kSelectVariablesPage});
+  l.option_page(kStatPage, l.pg.stat);
+  l.pg.stat.weight_list.clear();
+  add_names_once(l.pg.stat.weight_list, bar_list_names(l.r.dataset_variables));
+  l.fill_selection(l.pg.select_variables, FillSelectVariablesFromCommand(l.command));
+  return true;
+}
+
+bool setup_coint(Launch& l) {
+  l.add_pages({kVariablesPage});
+  l.option_page(kCointPage, l.pg.coint);
+  l.fill_variables();
+  return true;
+}
+
+bool setup_diagnostics(Launch& l) {
+  l.add_pages({kDiagnosticsPage});
+  l.edit_page(l.pg.diagnostics);
+  l.pg.end.m_DisableExecute = 1;
+  return true;
+}
+
+bool setup_confid(Launch& l) {
+  l.add_pages({kConfidPage});
+  l.edit_page(l.pg.confid);
+  if (l.edit) l.pg.confid.m_EditedCommand = l.command;
+  l.pg.end.m_DisableExecute = 1;
+  return true;
+}
+
+bool setup_hypothesis(Launch& l) {
+  l.add_pages({kHypothesisPage});
+  l.pg.end.m_DisableExecute = l.pg.end.m_DisableSaveDefaults = 1;
+  if (l.edit && !l.plan.blocks.m_strTestBlock.empty()) {
+    l.pg.hypothesis.m_EditMode = 1;
+    l.pg.hypothesis.m_EditOptions = bars_to_blanks(l.plan.blocks.m_strTestBlock);
+  }
+  return true;
+}
+
+bool setup_restrictions(Launch& l) {
+  l.add_pages({kRestrictionsPage});
+  l.pg.end.m_DisableExecute = l.pg.end.m_DisableSaveDefaults = 1;
+  if (l.edit && !l.plan.blocks.m_strRestrictBlocks.empty()) {
+    l.pg.restrictions.m_EditMode = 1;
+    l.pg.restrictions.m_EditOptions = bars_to_blanks(l.plan.blocks.m_strRestrictBlocks);
+  }
+  return true;
+}
+
+bool setup_gls(Launch& l) {
+  l.add_pages({kVariablesPage});
+  l.option_page(kGlsPage, l.pg.gls);
+  l.fill_variables();
+  if (l.no_data(l.r.matrices)) return l.refuse(kNoDataB);
+  l.pg.gls.matrices = bar_list_names(l.r.matrices + l.r.active_variables);
+  return true;
+}
+
+bool setup_nl(Launch& l) {
+  l.add_pages({kSelectVariablesPage, kNlPage, kNlEqPage, kNlCoefPage});
+  l.plan.analysis.m_OptionPage = kNlPage;
+  if (!l.edit) return true;
+  Pages& pg = l.pg;
+  std::string options = l.edit_options;
+  pg.nl_coef.m_EditMode = pg.nl_equations.m_EditMode = 1;
+  if (!l.plan.blocks.m_strCoefBlock.empty()) pg.nl_coef.m_StartChoice = 2;
+  if (const auto h = lower_ascii(options).find("|hybrid|"); h != std::string::npos) {
+    pg.nl_coef.m_StartChoice = 3;
+    options.erase(h, 7);
+  }
+  if (auto v = take_option(options, "ncoef")) pg.nl_coef.m_NCoef = *v;
+  if (auto v = take_option(options, "start")) pg.nl_coef.m_StartVector = *v;
+  pg.nl.m_EditMode = 1;
+  pg.nl.m_EditOptions = options;
+  pg.nl_equations.m_EditOptions = bars_to_blanks(l.plan.blocks.m_strEqBlock);
+  pg.nl_coef.m_EditOptions = l.plan.blocks.m_strCoefBlock;
+  // The variable part begins with the number of equations.
+  std::vector<std::string> instruments = FillSelectVariablesFromCommand(l.command);
+  if (!instruments.empty()) instruments.erase(instruments.begin());
+  l.fill_selection(pg.select_variables, instruments);
+  return true;
+}
+
+bool setup_auto(Launch& l) {
+  l.add_pages({kVariablesPage});
+  l.option_page(kAutoPage, l.pg.autoc);
+  l.fill_variables();
+  return true;
+}
+
+bool setup_bayes(Launch& l) {
+  l.option_page(kBayesPage, l.pg.bayes);
+  if (!l.edit) l.pg.end.m_DisableExecute = 1;  // nothing to run on its own
+  return true;
+}
+
+// Heteroskedastic models, two-stage least squares and instrumental variables.
+bool setup_exog(Launch& l) {
+  const bool het = l.r.title == "Heteroskedastic Models";
+  l.add_pages({kVariablesPage});
+  if (het)
+    l.option_page(kHetPage, l.pg.het);
+  else
+    l.option_page(kTwoSlsPage, l.pg.two_sls);
+  (het ? l.pg.het.names : l.pg.two_sls.names) = l.names;
+  if (l.edit)
+    (het ? l.pg.het.m_ExogList : l.pg.two_sls.m_ExogList) =
+        FillSystemFromCommand(l.r.title, l.command);
+  l.fill_variables();
+  return true;
+}
+
+bool setup_system(Launch& l) {
+  l.option_page(kSystemPage, l.pg.system);
+  l.pg.system.names = l.names;
+  if (l.edit) l.pg.system.m_ExogList = FillSystemFromCommand(l.r.title, l.command);
+  return true;
+}
+
+bool setup_probit(Launch& l) {
+  const std::string& t = l.r.title;
+  l.add_pages({kVariablesPage});
+  l.option_page(kProbitPage, l.pg.probit);
+  l.plan.analysis.m_ProbitModel = l.pg.probit.m_Kind = t == "Logit Regression"   ? 1
+                                                       : t == "Tobit Regression" ? 3
+                                                                                 : 2;
+  l.pg.probit.weight_list.clear();
+  add_names_once(l.pg.probit.weight_list, l.names);
+  l.fill_variables();
+  return true;
+}
+
+bool setup_write_print(Launch& l) {
+  l.add_pages({kWritePrintPage});
+  if (lower_ascii(l.plan.analysis.m_ProcedureKey) == "print") l.pg.write_print.m_TaskChoice = 1;
+  if (l.r.active_variables.size() <= 1) return l.refuse(kNoDataD);
+  if (l.edit) {
+    const WritePrintFromCommand f = FillWritePrintVarsFromCommand(l.command);
+    l.edit_page(l.pg.write_print);
+    l.pg.write_print.m_FileName = f.file_name;
+    l.pg.write_print.m_SelectedNames = join_crlf(f.names);
+  }
+  l.pg.end.m_DisableExecute = 0;
+  l.pg.end.m_DisableSaveDefaults = 1;
+  return true;
+}
+
+// Which "no data" check a procedure makes before its preparation.
+enum class NeedsData { No, Datasets, DatasetsOrMatrices };
+
+// One row per procedure: its title, key, description, data check and
+// preparation.
+struct Procedure {
   const char* title;
   const char* key;
   const char* description;
+  NeedsData needs = NeedsData::No;
+  bool (*setup)(Launch&) = nullptr;
 };
 
-const Described kProcedures[] = {
+const Procedure kProcedures[] = {
     {"Ordinary Least Squares", "OLS",
      "Model, test and forecast univariate and multivariate linear models including Weighted Least "
-     "Squares, Ridge Regression, Log-linear Modelling and Stepwise Regression."},
+     "Squares, Ridge Regression, Log-linear Modelling and Stepwise Regression.",
+     NeedsData::No, setup_ols},
     {"Generalized Least Squares", "GLS",
      "GLS is allows for general error covariance structures.  It can be applied in the presence "
-     "of heteroscedasticity, or when there is a degree of correlation between observations."},
+     "of heteroscedasticity, or when there is a degree of correlation between observations.",
+     NeedsData::Datasets, setup_gls},
     {"Diagnostic Tests", "DIAG",
      "VOSKET can perform a number of diagnostic tests after estimating a single equation "
      "regression model including tests on recursive residuals, Goldfeld-Quandt tests, Chow "
      "tests, RESET specification error tests, and tests for autocorrelation and "
-     "heteroskedasticity."},
+     "heteroskedasticity.",
+     NeedsData::No, setup_diagnostics},
     {"Forecasting", "FC",
      "In general forecasting is performed using coefficients estimated from the immediately "
      "preceeding procedure however you may continue by specifying the name of a variable "
-     "containing the coefficients."},
+     "containing the coefficients.",
+     NeedsData::Datasets, setup_forecast},
     {"Confidence Intervals", "CONFID",
      "Confidence interval calculations must follow an estimation command.  Ensure the variables "
-     "you select are used in an immediately preceeding estimation."},
+     "you select are used in an immediately preceeding estimation.",
+     NeedsData::Datasets, setup_confid},
     {"ARIMA Modelling", "ARIMA",
      "Identify, Model and Forecast ARIMA models using the Box-Jenkins methodology (see Box and "
-     "Jenkins[1976])."},
+     "Jenkins[1976]).",
+     NeedsData::Datasets, setup_arima},
     {"Autocorrelation Models", "AUTO",
      "This procedure provides features for the estimation of models with autocorrelated or "
-     "moving average errors. Lower or higher order autocorrelations may be modelled."},
+     "moving average errors. Lower or higher order autocorrelations may be modelled.",
+     NeedsData::Datasets, setup_auto},
     {"Cointegration and Unit Root Tests", "COINT",
      "This procedure implements tests for unit roots and cointegration including Dickey-Fuller "
      "unit root tests, Phillips-Perron unit root tests, and the residuals of a cointegrating "
-     "regression."},
+     "regression.",
+     NeedsData::Datasets, setup_coint},
     {"Heteroskedastic Models", "HET",
      "This procedure implements maximum likelihood estimation of models which require "
-     "corrections for heteroskedastic errors."},
+     "corrections for heteroskedastic errors.",
+     NeedsData::Datasets, setup_exog},
     {"Logit Regression", "LOGIT",
      "This procedure can be used for the analysis of binary choice models where the dependent "
-     "variable Y is a 0-1 dummy variable."},
+     "variable Y is a 0-1 dummy variable.",
+     NeedsData::Datasets, setup_probit},
     {"Probit Regression", "PROBIT",
      "This procedure can be used for the analysis of binary choice models where the dependent "
-     "variable Y is a 0-1 dummy variable."},
+     "variable Y is a 0-1 dummy variable.",
+     NeedsData::Datasets, setup_probit},
     {"Tobit Regression", "TOBIT",
-     "This procedure can be used for regressions with limited dependent variables."},
+     "This procedure can be used for regressions with limited dependent variables.",
+     NeedsData::Datasets, setup_probit},
     {"Bayesian Inequality Constrained Estimation", "BAYES",
      "This procedure provides a method for applying inequality restrictions following an "
      "Estimation step.  WARNING: This procedure cannot be run alone; first perform an "
-     "Estimation. "},
+     "Estimation. ",
+     NeedsData::No, setup_bayes},
     {"Nonlinear Regression", "NL",
      "Estimate general nonlinear models including single or multiple nonlinear simultaneous "
-     "equations, Generalised Methods of Moments (GMM) and Seemingly Unrelated (SUR) Models."},
+     "equations, Generalised Methods of Moments (GMM) and Seemingly Unrelated (SUR) Models.",
+     NeedsData::No, setup_nl},
     {"Probability Distributions", "DISTRIB",
      "This procedure provides functions of probability distributions for one or more variables, "
-     "including critical values, log likelihood functions and inverse survival functions."},
+     "including critical values, log likelihood functions and inverse survival functions.",
+     NeedsData::Datasets, setup_distrib},
     {"Instrumental Variables Estimation", "INST",
      "Instrumental Variables Estimation (INST) is a single equation technique for estimating "
-     "equations in a simultaneous equation model, each equation is estimated separately."},
+     "equations in a simultaneous equation model, each equation is estimated separately.",
+     NeedsData::Datasets, setup_exog},
     {"Two Stage Least Squares", "2SLS",
      "Two Stage Least Squares (2SLS) is a single equation technique for estimating equations in "
-     "a simultaneous equation model, each equation is estimated separately."},
+     "a simultaneous equation model, each equation is estimated separately.",
+     NeedsData::Datasets, setup_exog},
     {"Systems of Equations", "SYSTEM",
      "VOSKET can estimate a system of linear equations.  Linear restrictions can be imposed on "
-     "coefficients within or across equations."},
+     "coefficients within or across equations.",
+     NeedsData::Datasets, setup_system},
     {"Descriptive Statistics", "STAT",
      "Descriptive Statistics for one or more variables or matrices including means, medians, "
      "modes, covariances, correlations, normality tests, homogeneity of variance, ANOVA and "
-     "more."},
-    {"Hypothesis Tests", "TEST", "TODO"},
-    {"Restrictions", "RESTRICT", "TODO"},
+     "more.",
+     NeedsData::DatasetsOrMatrices, setup_stat},
+    {"Hypothesis Tests", "TEST", "TODO", NeedsData::No, setup_hypothesis},
+    {"Restrictions", "RESTRICT", "TODO", NeedsData::No, setup_restrictions},
     {"Write or Print Active Variables", "",
-     "Print to a new window or write variables to a VOSKET Data within the Workspace."},
+     "Print to a new window or write variables to a VOSKET Data within the Workspace.",
+     NeedsData::No, setup_write_print},
 };
+
+const Procedure* procedure(const std::string& title) {
+  for (const Procedure& p : kProcedures)
+    if (title == p.title) return &p;
+  return nullptr;
+}
 
 }  // namespace
 
-bool procedure_offered(const std::string& t) {
-  for (const Described& d : kProcedures)
-    if (t == d.title) return true;
-  return false;
-}
+bool procedure_offered(const std::string& t) { return procedure(t) != nullptr; }
 
 std::string procedure_key(const std::string& title, const std::string& procedure_command) {
   if (title == "Write or Print Active Variables") return GetCommandWord(procedure_command);
-  for (const Described& d : kProcedures)
-    if (title == d.title) return d.key;
-  return {};
+  const Procedure* p = procedure(title);
+  return p ? p->key : std::string();
 }
 
 std::string procedure_description(const std::string& title) {
-  for (const Described& d : kProcedures)
-    if (title == d.title) return d.description;
-  return {};
+  const Procedure* p = procedure(title);
+  return p ? p->description : std::string();
 }
 
-LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
-  LaunchPlan plan;
-  Analysis& a = plan.analysis;
+namespace {
+
+// The analysis record from the request.
+void copy_request(const LaunchRequest& r, Analysis& a) {
   a.m_Title = r.title;
   a.m_Subtitle = r.subtitle;
   a.m_SheetTitle = r.sheet_title;
@@ -171,12 +457,14 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
   a.m_TaskForecast = r.tasks[5];
   a.m_EditMode = r.edit_mode;
   a.m_StepWizard = r.step_wizard;
-  const bool edit = r.edit_mode == 1;
+}
 
+// The edited command: a nonlinear command is a group (equations,
+// coefficients, end line), and both containers take it apart so that no
+// equation is lost; the sheet takes every command apart.
+std::string edited_command(const LaunchRequest& r, LaunchPlan& plan) {
   std::string command;
-  if (edit) {
-    // A nonlinear command is a group (equations, coefficients, end line):
-    // both containers take it apart so that no equation is lost.
+  if (r.edit_mode == 1) {
     if (r.step_wizard && r.title != "Nonlinear Regression") {
       command = r.command_text;
       // The block mark in front is no part of the command word.
@@ -187,6 +475,96 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
     }
   }
   plan.blocks.m_strProcedureCommand = command;
+  return command;
+}
+
+// The sample of an edited command goes to every variable page.
+void restore_sample(const CommandBlocks& blocks, Pages& pg) {
+  if (blocks.m_strSampleBlock.empty()) return;
+  const auto tokens = bar_list_names(blocks.m_strSampleBlock);
+  for (SampleChoice* s : {&pg.variables.sample, &pg.select_variables.sample,
+                          &pg.select_variable.sample, &pg.write_print.sample}) {
+    s->m_SampleChoice = 1;
+    if (tokens.size() > 1) s->m_SampleBegin = tokens[1];
+    if (tokens.size() > 2) s->m_SampleEnd = tokens[2];
+  }
+}
+
+// The intro page and its list of the chosen tasks.
+void plan_intro(const LaunchRequest& r, const Analysis& a, Pages& pg, std::vector<int>& w) {
+  if (a.m_TaskProcedure != 1) return;
+  if (r.hide_intro == 1) {
+    pg.intro.m_HideIntro = 1;
+    return;
+  }
+  w.push_back(kIntroPage);
+  pg.intro.m_HideIntro = 0;
+  pg.intro.m_TitleText = r.title;
+  std::string d = "You have selected to perform the following tasks:\r\n\r\n";
+  const std::pair<int, const char*> tasks[] = {
+      {a.m_TaskProcedure, " * Perform Procedure\r\n"},
+      {a.m_TaskRestrictions, " * Specify Restrictions\r\n"},
+      {a.m_TaskDiagnostics, " * Run Diagnostics\r\n"},
+      {a.m_TaskTests, " * Perform Hypothesis Tests\r\n"},
+      {a.m_TaskConfidence, " * Construct Confidence Intervals\r\n"},
+      {a.m_TaskForecast, " * Forecast\r\n"}};
+  for (const auto& [on, line] : tasks)
+    if (on) d += line;
+  pg.intro.m_Description1 = d;
+}
+
+// The pages of the chosen tasks after the procedure's own, and the final page.
+void plan_tasks(Launch& l) {
+  const Analysis& a = l.plan.analysis;
+  const CommandBlocks& b = l.plan.blocks;
+  Pages& pg = l.pg;
+  if (a.m_TaskDiagnostics && l.edit) {
+    pg.diagnostics.m_EditMode = 1;
+    pg.diagnostics.m_EditOptions = "|" + b.m_strDiagnosOptions + "|";
+  }
+  if (a.m_TaskRestrictions) {
+    l.add_pages({kRestrictionsPage});
+    if (l.edit) {
+      pg.restrictions.m_EditMode = 1;
+      pg.restrictions.m_EditOptions = bars_to_blanks(b.m_strRestrictBlocks);
+    }
+  }
+  if (a.m_TaskTests) {
+    l.add_pages({kHypothesisPage});
+    if (l.edit) {
+      pg.hypothesis.m_EditMode = 1;
+      pg.hypothesis.m_EditOptions = bars_to_blanks(b.m_strTestBlock);
+    }
+  }
+  if (a.m_TaskConfidence) {
+    l.add_pages({kConfidPage});
+    if (l.edit) {
+      pg.confid.m_EditMode = 1;
+      pg.confid.m_EditedCommand = b.m_strConfidBlock;
+      pg.confid.m_EditOptions = "|" + b.m_strConfidOptions + "|";
+    }
+  }
+  if (a.m_TaskForecast) {
+    l.add_pages({kForecastPage});
+    if (l.edit) {
+      pg.forecast.m_EditMode = 1;
+      pg.forecast.m_EditOptions = "|" + b.m_strForecastOptions + "|";
+    }
+  }
+  if (a.m_TaskProcedure == 1) {
+    l.add_pages({kEndPage});
+    pg.end.m_Comment = l.r.title;
+  }
+}
+
+}  // namespace
+
+LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
+  LaunchPlan plan;
+  Analysis& a = plan.analysis;
+  copy_request(r, a);
+  const bool edit = r.edit_mode == 1;
+  const std::string command = edited_command(r, plan);
 
   if (!r.sheet_title.empty())
     plan.caption = r.sheet_title;
@@ -194,372 +572,40 @@ LaunchPlan PlanLaunch(const LaunchRequest& r, Pages& pg) {
     plan.caption = r.title + " - " + r.subtitle;
   else
     plan.caption = r.title;
+  restore_sample(plan.blocks, pg);
 
-  // The sample of an edited command goes to every variable page.
-  if (!plan.blocks.m_strSampleBlock.empty()) {
-    const auto tokens = bar_list_names(plan.blocks.m_strSampleBlock);
-    for (SampleChoice* s : {&pg.variables.sample, &pg.select_variables.sample,
-                            &pg.select_variable.sample, &pg.write_print.sample}) {
-      s->m_SampleChoice = 1;
-      if (tokens.size() > 1) s->m_SampleBegin = tokens[1];
-      if (tokens.size() > 2) s->m_SampleEnd = tokens[2];
-    }
-  }
-
-  const std::string edit_options = edit ? EditOptions(command, r.title) : std::string();
   pg.end.m_DisableExecute = 0;
   pg.end.m_DisableSaveDefaults = 0;
   pg.end.m_DisableComment = 0;
   if (r.pending_action == 1) pg.end.m_DisableComment = pg.end.m_DisableExecute = 1;
-
   pg.variables.m_Title = pg.confid.m_Title = pg.forecast.m_Title = r.title;
   pg.select_variables.m_Title = pg.select_variable.m_Title = r.title;
 
-  std::vector<int>& w = plan.wizard_pages;
-  if (a.m_TaskProcedure == 1) {
-    if (r.hide_intro == 1) {
-      pg.intro.m_HideIntro = 1;
-    } else {
-      w.push_back(kIntroPage);
-      pg.intro.m_HideIntro = 0;
-      pg.intro.m_TitleText = r.title;
-      std::string d = "You have selected to perform the following tasks:\r\n\r\n";
-      if (a.m_TaskProcedure) d += " * Perform Procedure\r\n";
-      if (a.m_TaskRestrictions) d += " * Specify Restrictions\r\n";
-      if (a.m_TaskDiagnostics) d += " * Run Diagnostics\r\n";
-      if (a.m_TaskTests) d += " * Perform Hypothesis Tests\r\n";
-      if (a.m_TaskConfidence) d += " * Construct Confidence Intervals\r\n";
-      if (a.m_TaskForecast) d += " * Forecast\r\n";
-      pg.intro.m_Description1 = d;
-      pg.intro.m_Description2.clear();
-    }
-  }
+  plan_intro(r, a, pg, plan.wizard_pages);
   a.m_ProcedureKey = procedure_key(r.title, command);
   plan.description = procedure_description(r.title);
   pg.intro.m_Description2 = plan.description;
 
-  // A "no data" check fails only in the step wizard, when the workspace list
-  // holds no name and nothing is in memory.
-  const bool nothing_in_memory = r.active_variables.size() <= 1;
-  auto no_data = [&](const std::string& list) {
-    return r.step_wizard && list == "|" && nothing_in_memory;
-  };
-  auto refuse_launch = [&](const char* text) {
-    plan.result = 1;
-    plan.message = {text, 48};
-    return plan;
-  };
-  // The names the workspace datasets and the memory hold, each once.
-  std::vector<std::string> names;
-  add_names_once(names, bar_list_names(r.dataset_variables));
-  add_names_once(names, bar_list_names(r.active_variables));
-  auto fill_variables = [&] {
-    if (!edit) return;
-    const VariablesFromCommand v = FillVariablesFromCommand(r.title, command);
-    pg.variables.m_EditMode = 1;
-    pg.variables.m_DependentName = v.dependent;
-    pg.variables.m_IndependentNames = join_crlf(v.independent);
-  };
+  Launch l{r, pg, plan, edit, command, edit ? EditOptions(command, r.title) : std::string(), {}};
+  add_names_once(l.names, bar_list_names(r.dataset_variables));
+  add_names_once(l.names, bar_list_names(r.active_variables));
 
-  const std::string& t = r.title;
-  if (t == "Ordinary Least Squares") {
-    w.insert(w.end(), {kVariablesPage, kOlsPage});
-    if (a.m_TaskDiagnostics) w.push_back(kDiagnosticsPage);
-    a.m_OptionPage = kOlsPage;
-    pg.ols.weight_list.clear();
-    add_names_once(pg.ols.weight_list, names);
-    if (edit) {
-      pg.ols.m_EditMode = 1;
-      pg.ols.m_EditOptions = edit_options;
-      const VariablesFromCommand v = FillVariablesFromCommand(t, command);
-      pg.variables.m_EditMode = 1;
-      pg.variables.m_DependentName = v.dependent;
-      pg.variables.m_IndependentNames = join_crlf(v.independent);
-      if (!v.parenthesised.empty()) {
-        pg.ols.m_EditSteppedIn = "|" + v.parenthesised + "|";
-        pg.ols.m_EditAlwaysIn = "|" + FillOptionsFromCommand(command) + "|";
-      }
-    }
-  } else if (t == "Forecasting") {
-    if (no_data(r.datasets)) {
-      plan.result = 1;
-      plan.message = {kNoDataA, 48};
-      return plan;
-    }
-    w.insert(w.end(), {kVariablesPage, kForecastPage});
-    pg.forecast.m_Model = "OLS";
-    if (edit) {
-      pg.forecast.m_EditMode = 1;
-      pg.forecast.m_EditOptions = edit_options;
-      pg.forecast.m_Title = "Forecasting";
-      fill_variables();
-    }
-  } else if (t == "ARIMA Modelling") {
-    if (no_data(r.datasets)) {
-      plan.result = 1;
-      plan.message = {kNoDataA, 48};
-      return plan;
-    }
-    w.push_back(kSelectVariablePage);
-    int stage = r.arima_stage;
-    if (r.step_wizard && stage == -2) {
-      plan.result = 3;
-      return plan;
-    }
-    if (!r.step_wizard)
-      stage = r.subtitle == "ARIMA Identification" ? 0
-              : r.subtitle == "ARIMA Estimation"   ? 1
-              : r.subtitle == "ARIMA Forecasting"  ? 2
-                                                   : -1;
-    if (stage >= 0 && stage <= 2) {
-      pg.arima.stage = stage;
-      w.push_back(pg.arima.page_id());
-      a.m_OptionPage = pg.arima.page_id();
-      if (edit) {
-        pg.arima.m_EditMode = 1;
-        pg.arima.m_EditOptions = edit_options;
-      }
-    }
-    if (edit) {
-      pg.select_variable.m_EditMode = 1;
-      pg.select_variable.m_SelectedNames = join_crlf(FillSelectVariablesFromCommand(command));
-    }
-  } else if (t == "Probability Distributions") {
-    pg.end.m_DisableSaveDefaults = 1;
-    if (no_data(r.datasets)) {
-      plan.result = 1;
-      plan.message = {kNoDataA, 48};
-      return plan;
-    }
-    w.insert(w.end(), {kSelectVariablesPage, kDistribPage});
-    if (edit) {
-      pg.distrib.m_EditMode = 1;
-      pg.distrib.m_EditOptions = edit_options;
-      pg.select_variables.m_EditMode = 1;
-      pg.select_variables.m_SelectedNames = join_crlf(FillSelectVariablesFromCommand(command));
-    }
-  } else if (t == "Descriptive Statistics") {
-    if (no_data(r.datasets) && r.matrices == "|") {
-      plan.result = 1;
-      plan.message = {kNoDataC, 48};
-      return plan;
-    }
-    w.insert(w.end(), {kSelectVariablesPage, kStatPage});
-    a.m_OptionPage = kStatPage;
-    pg.stat.weight_list.clear();
-    for (const std::string& n : bar_list_names(r.dataset_variables)) {
-      bool seen = false;
-      for (const std::string& e : pg.stat.weight_list)
-        seen = seen || lower_ascii(e) == lower_ascii(n);
-      if (!seen) pg.stat.weight_list.push_back(n);
-    }
-    if (edit) {
-      pg.stat.m_EditMode = 1;
-      pg.stat.m_EditOptions = edit_options;
-      pg.select_variables.m_EditMode = 1;
-      pg.select_variables.m_SelectedNames = join_crlf(FillSelectVariablesFromCommand(command));
-    }
-  } else if (t == "Cointegration and Unit Root Tests") {
-    if (no_data(r.datasets)) {
-      plan.result = 1;
-      plan.message = {kNoDataA, 48};
-      return plan;
-    }
-    w.insert(w.end(), {kVariablesPage, kCointPage});
-    a.m_OptionPage = kCointPage;
-    if (edit) {
-      pg.coint.m_EditMode = 1;
-      pg.coint.m_EditOptions = edit_options;
-      fill_variables();
-    }
-  } else if (t == "Diagnostic Tests") {
-    w.push_back(kDiagnosticsPage);
-    if (edit) {
-      pg.diagnostics.m_EditMode = 1;
-      pg.diagnostics.m_EditOptions = edit_options;
-    }
-    pg.end.m_DisableExecute = 1;
-  } else if (t == "Confidence Intervals") {
-    if (no_data(r.datasets)) {
-      plan.result = 1;
-      plan.message = {kNoDataA, 48};
-      return plan;
-    }
-    w.push_back(kConfidPage);
-    if (edit) {
-      pg.confid.m_EditMode = 1;
-      pg.confid.m_EditOptions = edit_options;
-      pg.confid.m_EditedCommand = command;
-    }
-    pg.end.m_DisableExecute = 1;
-  } else if (t == "Hypothesis Tests") {
-    w.push_back(kHypothesisPage);
-    pg.end.m_DisableExecute = pg.end.m_DisableSaveDefaults = 1;
-    if (edit && !plan.blocks.m_strTestBlock.empty()) {
-      pg.hypothesis.m_EditMode = 1;
-      pg.hypothesis.m_EditOptions = bars_to_blanks(plan.blocks.m_strTestBlock);
-    }
-  } else if (t == "Restrictions") {
-    w.push_back(kRestrictionsPage);
-    pg.end.m_DisableExecute = pg.end.m_DisableSaveDefaults = 1;
-    if (edit && !plan.blocks.m_strRestrictBlocks.empty()) {
-      pg.restrictions.m_EditMode = 1;
-      pg.restrictions.m_EditOptions = bars_to_blanks(plan.blocks.m_strRestrictBlocks);
-    }
-  } else if (t == "Generalized Least Squares") {
-    if (no_data(r.datasets)) return refuse_launch(kNoDataA);
-    w.insert(w.end(), {kVariablesPage, kGlsPage});
-    a.m_OptionPage = kGlsPage;
-    if (edit) {
-      pg.gls.m_EditMode = 1;
-      pg.gls.m_EditOptions = edit_options;
-      fill_variables();
-    }
-    if (no_data(r.matrices)) return refuse_launch(kNoDataB);
-    pg.gls.matrices = bar_list_names(r.matrices + r.active_variables);
-  } else if (t == "Nonlinear Regression") {
-    w.insert(w.end(), {kSelectVariablesPage, kNlPage, kNlEqPage, kNlCoefPage});
-    a.m_OptionPage = kNlPage;
-    if (edit) {
-      std::string options = edit_options;
-      pg.nl_coef.m_EditMode = pg.nl_equations.m_EditMode = 1;
-      if (!plan.blocks.m_strCoefBlock.empty()) pg.nl_coef.m_StartChoice = 2;
-      const std::string lower = lower_ascii(options);
-      if (const auto h = lower.find("|hybrid|"); h != std::string::npos) {
-        pg.nl_coef.m_StartChoice = 3;
-        options.erase(h, 7);
-      }
-      if (auto v = take_option(options, "ncoef")) pg.nl_coef.m_NCoef = *v;
-      if (auto v = take_option(options, "start")) pg.nl_coef.m_StartVector = *v;
-      pg.nl.m_EditMode = 1;
-      pg.nl.m_EditOptions = options;
-      pg.nl_equations.m_EditOptions = bars_to_blanks(plan.blocks.m_strEqBlock);
-      pg.nl_coef.m_EditOptions = plan.blocks.m_strCoefBlock;
-      // The variable part begins with the number of equations.
-      std::vector<std::string> instruments = FillSelectVariablesFromCommand(command);
-      if (!instruments.empty()) instruments.erase(instruments.begin());
-      pg.select_variables.m_EditMode = 1;
-      pg.select_variables.m_SelectedNames = join_crlf(instruments);
-    }
-  } else if (t == "Autocorrelation Models") {
-    if (no_data(r.datasets)) return refuse_launch(kNoDataA);
-    w.insert(w.end(), {kVariablesPage, kAutoPage});
-    a.m_OptionPage = kAutoPage;
-    if (edit) {
-      pg.autoc.m_EditMode = 1;
-      pg.autoc.m_EditOptions = edit_options;
-      fill_variables();
-    }
-  } else if (t == "Bayesian Inequality Constrained Estimation") {
-    w.push_back(kBayesPage);
-    a.m_OptionPage = kBayesPage;
-    if (edit) {
-      pg.bayes.m_EditMode = 1;
-      pg.bayes.m_EditOptions = edit_options;
-    } else {
-      pg.end.m_DisableExecute = 1;
-    }
-  } else if (t == "Heteroskedastic Models" || t == "Two Stage Least Squares" ||
-             t == "Instrumental Variables Estimation") {
-    if (no_data(r.datasets)) return refuse_launch(kNoDataA);
-    const bool het = t == "Heteroskedastic Models";
-    w.insert(w.end(), {kVariablesPage, het ? kHetPage : kTwoSlsPage});
-    a.m_OptionPage = het ? kHetPage : kTwoSlsPage;
-    (het ? pg.het.names : pg.two_sls.names) = names;
-    if (edit) {
-      const std::string exog = FillSystemFromCommand(t, command);
-      if (het) {
-        pg.het.m_EditMode = 1;
-        pg.het.m_EditOptions = edit_options;
-        pg.het.m_ExogList = exog;
-      } else {
-        pg.two_sls.m_EditMode = 1;
-        pg.two_sls.m_EditOptions = edit_options;
-        pg.two_sls.m_ExogList = exog;
-      }
-      fill_variables();
-    }
-  } else if (t == "Systems of Equations") {
-    if (no_data(r.datasets)) return refuse_launch(kNoDataA);
-    w.push_back(kSystemPage);
-    a.m_OptionPage = kSystemPage;
-    pg.system.names = names;
-    if (edit) {
-      pg.system.m_EditMode = 1;
-      pg.system.m_EditOptions = edit_options;
-      pg.system.m_ExogList = FillSystemFromCommand(t, command);
-    }
-  } else if (t == "Logit Regression" || t == "Probit Regression" || t == "Tobit Regression") {
-    if (no_data(r.datasets)) return refuse_launch(kNoDataA);
-    w.insert(w.end(), {kVariablesPage, kProbitPage});
-    a.m_OptionPage = kProbitPage;
-    a.m_ProbitModel = pg.probit.m_Kind = t == "Logit Regression"   ? 1
-                                         : t == "Tobit Regression" ? 3
-                                                                   : 2;
-    pg.probit.weight_list.clear();
-    add_names_once(pg.probit.weight_list, names);
-    if (edit) {
-      pg.probit.m_EditMode = 1;
-      pg.probit.m_EditOptions = edit_options;
-      fill_variables();
-    }
-  } else if (t == "Write or Print Active Variables") {
-    w.push_back(kWritePrintPage);
-    if (lower_ascii(a.m_ProcedureKey) == "print") pg.write_print.m_TaskChoice = 1;
-    if (r.active_variables.size() <= 1) return refuse_launch(kNoDataD);
-    if (edit) {
-      const WritePrintFromCommand f = FillWritePrintVarsFromCommand(command);
-      pg.write_print.m_EditMode = 1;
-      pg.write_print.m_EditOptions = edit_options;
-      pg.write_print.m_FileName = f.file_name;
-      pg.write_print.m_SelectedNames = join_crlf(f.names);
-    }
-    pg.end.m_DisableExecute = 0;
-    pg.end.m_DisableSaveDefaults = 1;
-  } else {
+  const Procedure* p = procedure(r.title);
+  if (!p) {
     plan.result = 2;
     return plan;
   }
-
-  // Task pages.
-  if (a.m_TaskDiagnostics && edit) {
-    pg.diagnostics.m_EditMode = 1;
-    pg.diagnostics.m_EditOptions = "|" + plan.blocks.m_strDiagnosOptions + "|";
+  if (p->needs == NeedsData::Datasets && l.no_data(r.datasets)) {
+    l.refuse(kNoDataA);
+    return plan;
   }
-  if (a.m_TaskRestrictions) {
-    w.push_back(kRestrictionsPage);
-    if (edit) {
-      pg.restrictions.m_EditMode = 1;
-      pg.restrictions.m_EditOptions = bars_to_blanks(plan.blocks.m_strRestrictBlocks);
-    }
+  if (p->needs == NeedsData::DatasetsOrMatrices && l.no_data(r.datasets) && r.matrices == "|") {
+    l.refuse(kNoDataC);
+    return plan;
   }
-  if (a.m_TaskTests) {
-    w.push_back(kHypothesisPage);
-    if (edit) {
-      pg.hypothesis.m_EditMode = 1;
-      pg.hypothesis.m_EditOptions = bars_to_blanks(plan.blocks.m_strTestBlock);
-    }
-  }
-  if (a.m_TaskConfidence) {
-    w.push_back(kConfidPage);
-    if (edit) {
-      pg.confid.m_EditMode = 1;
-      pg.confid.m_EditedCommand = plan.blocks.m_strConfidBlock;
-      pg.confid.m_EditOptions = "|" + plan.blocks.m_strConfidOptions + "|";
-    }
-  }
-  if (a.m_TaskForecast) {
-    w.push_back(kForecastPage);
-    if (edit) {
-      pg.forecast.m_EditMode = 1;
-      pg.forecast.m_EditOptions = "|" + plan.blocks.m_strForecastOptions + "|";
-    }
-  }
-  if (a.m_TaskProcedure == 1) {
-    w.push_back(kEndPage);
-    pg.end.m_Comment = r.title;
-  }
-  for (int id : w)
+  if (!p->setup(l)) return plan;
+  plan_tasks(l);
+  for (int id : plan.wizard_pages)
     if (id != kIntroPage && id != kEndPage) plan.sheet_pages.push_back(id);
   return plan;
 }

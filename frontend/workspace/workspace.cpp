@@ -381,7 +381,9 @@ void Workspace::AddItem(const std::string& location, const std::string& title_in
       message(kIconExclamation, kTitleExists);
       return;
     }
-    title = GetItemLocation(title);
+    // An analytics item has no file: its name is made unique among the
+    // titles, not on disk.
+    title = type == "Analytics" ? MakeUniqueTitle(title) : GetItemLocation(title);
     auto_read = 0;
   }
   std::string parent, folder;
@@ -402,7 +404,7 @@ void Workspace::AddItem(const std::string& location, const std::string& title_in
     if (!has_folder) AddAnalyticsFolder();
     parent = folder = "Analytics";
     if (title.empty()) title = param1;
-    if (ContainsTitle(title)) title = GetItemLocation(title);
+    if (ContainsTitle(title)) title = MakeUniqueTitle(title);
     image = kImageAnalytics;
   } else if (type == "Input" || type == "Procedure" || type == "Output") {
     folder = "Other";

@@ -125,6 +125,40 @@ class FieldPageTest : public QObject {
     QCOMPARE(QString::fromStdString(wizard_text(p2, after)), QString::fromStdString(expected));
   }
 
+  // Every page of every procedure's step wizard fits the screen with the
+  // buttons in view; a page taller than the screen scrolls in its own area.
+  void everyPageFitsTheScreen_data() {
+    untouchedPagesGiveTheCommandBack_data();
+    QTest::newRow("ols") << "Ordinary Least Squares"
+                         << "Ordinary Least Squares"
+                         << "@@ols|Y|X1|/|list|" << -1;
+  }
+  void everyPageFitsTheScreen() {
+    QFETCH(QString, title);
+    QFETCH(QString, subtitle);
+    QFETCH(QString, command);
+    QFETCH(int, stage);
+    Pages pages;
+    const LaunchPlan plan =
+        plan_edit(pages, title.toStdString(), subtitle.toStdString(), command.toStdString(), stage);
+    ProcedureWizard wizard(plan, pages, {"Y", "X1", "X2", "X3", "X4", "X5", "LG"});
+    WizardFrame& w = wizard.frame();
+    w.show();
+    const QRect screen = w.screen()->availableGeometry();
+    for (std::size_t i = 0; i < plan.wizard_pages.size(); ++i) {
+      QVERIFY(QTest::qWaitFor([&] { return w.currentId() == plan.wizard_pages[i]; }, 5000));
+      QCoreApplication::processEvents();
+      const QString where = QString::number(w.currentId());
+      QVERIFY2(screen.contains(w.geometry()), qPrintable(where));
+      for (QPushButton* b : {w.nextButton(), w.finishButton(), w.backButton()}) {
+        const QRect r(b->mapTo(&w, QPoint(0, 0)), b->size());
+        QVERIFY2(w.rect().contains(r), qPrintable(where + " " + b->text()));
+      }
+      if (i + 1 < plan.wizard_pages.size()) w.nextButton()->click();
+    }
+    w.reject();
+  }
+
   // The tobit controls belong to the tobit procedure; residual statistics and
   // elasticities to the other two.
   void probitPageEnablesByProcedure_data() {
@@ -556,6 +590,15 @@ class FieldPageTest : public QObject {
     QCOMPARE(ask_arima_stage(nullptr), 1);
     dialog_answer_ = [](QDialog&) { return int(QDialog::Rejected); };
     QCOMPARE(ask_arima_stage(nullptr), -2);
+    // The dialog opens on the first stage: OK alone identifies the model.
+    bool preset = false;
+    dialog_answer_ = [&preset](QDialog& d) {
+      preset = d.findChild<QRadioButton*>("Model &Identification")->isChecked();
+      static_cast<FieldDialog&>(d).accept();
+      return d.result();
+    };
+    QCOMPARE(ask_arima_stage(nullptr), 0);
+    QVERIFY(preset);
   }
 };
 

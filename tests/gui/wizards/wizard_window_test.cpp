@@ -276,6 +276,24 @@ class WizardWindowTest : public QObject {
              qPrintable(text));
   }
 
+  // The chooser's step wizard bears the title of the technique chosen, not
+  // that of the analysis launched before it.
+  void chooserWizardShowsItsOwnTitle() {
+    QString caption;
+    dialog_answer_ = [&](QDialog& d) {
+      if (!dynamic_cast<WizardFrame*>(&d)) return int(QDialog::Rejected);
+      caption = d.windowTitle();
+      return int(QDialog::Rejected);
+    };
+    frame()->pendingAnalysis().Title = "Linear Regression";
+    const int tasks[6] = {1, 0, 0, 0, 0, 0};
+    LaunchFromChooser(frame()->pendingAnalysis(), app_->state(),
+                      app_->folders().TempFolder.toStdString(), "Nonlinear Regression", tasks);
+    QVERIFY(QTest::qWaitFor([&] { return !caption.isEmpty(); }, 20000));
+    QCOMPARE(caption, QString("Nonlinear Regression"));
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 30000));
+  }
+
   // The Analytics menu's OLS opens the sheet: the banner names the
   // procedure, every task is a tab, the confidence tab follows the variables
   // tab when it is selected, a failing check keeps the sheet with its message,

@@ -282,6 +282,14 @@ TEST_F(Document, AWizardKeepsItsCommandAsAnAnalyticsItem) {
   }
 }
 
+TEST_F(Document, EveryStoredAnalysisGetsATitleOfItsOwn) {
+  titled();
+  for (int i = 0; i < 4; ++i) doc.AddWizardItem("OLSQ Y C X", "Regression|?|Linear Regression");
+  EXPECT_EQ(GetFolderItemAttributes(doc.WorkspaceText, "Analytics", "title"),
+            (Strings{"Linear Regression", "Linear Regression_1", "Linear Regression_2",
+                     "Linear Regression_3"}));
+}
+
 TEST_F(Document, RenameMovesTheFileAndNeverOverwritesAnother) {
   titled();
   const std::string folder = QDir(dir.path()).path().toStdString() + "/";
