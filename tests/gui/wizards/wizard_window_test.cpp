@@ -287,7 +287,7 @@ class WizardWindowTest : public QObject {
     };
     frame()->pendingAnalysis().Title = "Linear Regression";
     const int tasks[6] = {1, 0, 0, 0, 0, 0};
-    LaunchFromChooser(frame()->pendingAnalysis(), app_->state(),
+    LaunchFromChooser(frame()->pendingAnalysis(), app_->run(),
                       app_->folders().TempFolder.toStdString(), "Nonlinear Regression", tasks);
     QVERIFY(QTest::qWaitFor([&] { return !caption.isEmpty(); }, 20000));
     QCOMPARE(caption, QString("Nonlinear Regression"));
