@@ -341,6 +341,7 @@ void read_text(const Records& records, std::size_t first, bool matrix_mode, bool
   std::deque<std::string> store;
   std::vector<std::size_t> ragged;  // lines with more values than there are columns
   std::size_t named = 0;            // columns the names line named
+  std::size_t width = 0;            // fields of the first line (names or values)
   std::size_t rows = 0;
   bool names = false;
   for (std::size_t i = first; i < lines.size(); i += 1 + extra) {
@@ -380,10 +381,11 @@ void read_text(const Records& records, std::size_t first, bool matrix_mode, bool
       for (std::size_t j = 0; j < fields.size(); ++j)
         if (matrix_mode) cols[j].name = QString::number(j + 1);
     }
+    if (width == 0) width = cols.size();
+    // A line longer than the first: its values are kept in new columns
+    // (missing above it), and the line is reported.
+    if (fields.size() > width) ragged.push_back(records.line_numbers[i]);
     if (fields.size() > cols.size()) {
-      // A line longer than the others: its values are kept in new columns
-      // (missing above it), and the line is reported.
-      ragged.push_back(records.line_numbers[i]);
       const std::size_t had = cols.size();
       cols.resize(fields.size());
       for (std::size_t j = had; j < cols.size(); ++j) {
@@ -707,17 +709,16 @@ mode_t saved_file_mode(const QByteArray& name) {
   struct stat st {};
   if (::stat(name.constData(), &st) == 0) return st.st_mode & 07777;
   mode_t mask = 022;
+  // A file of /proc tells no size: it is read to its end.
   QFile status("/proc/self/status");
   if (status.open(QIODevice::ReadOnly))
-    while (!status.atEnd()) {
-      const QByteArray line = status.readLine();
+    for (const QByteArray& line : status.readAll().split('\n'))
       if (line.startsWith("Umask:")) {
         bool ok = false;
         const uint m = line.mid(6).trimmed().toUInt(&ok, 8);
         if (ok) mask = mode_t(m);
         break;
       }
-    }
   return 0666 & ~mask;
 }
 

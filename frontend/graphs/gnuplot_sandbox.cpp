@@ -1,10 +1,5 @@
 #include "frontend/graphs/gnuplot_sandbox.hpp"
 
-#include <QFile>
-#include <QProcess>
-
-#include <cerrno>
-#include <cstddef>
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -14,6 +9,11 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <QProcess>
+#include <cerrno>
+#include <cstddef>
 
 // Rights of later kernels than the headers may know (the kernel tells which
 // it has: they are asked for only when it does).
@@ -42,8 +42,9 @@ constexpr unsigned kAuditArch = 0;
 // else is allowed. A call through another convention is refused.
 // Jumps count the instructions they skip.
 #define VK_STMT(code, k) BPF_STMT(static_cast<unsigned short>(code), k)
-#define VK_JUMP(code, k, t, f) \
-  BPF_JUMP(static_cast<unsigned short>(code), k, static_cast<unsigned char>(t), static_cast<unsigned char>(f))
+#define VK_JUMP(code, k, t, f)                                                  \
+  BPF_JUMP(static_cast<unsigned short>(code), k, static_cast<unsigned char>(t), \
+           static_cast<unsigned char>(f))
 
 sock_filter kFilter[] = {
     VK_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
@@ -105,7 +106,8 @@ bool allow_beneath(int ruleset, const QString& path, std::uint64_t rights) {
 
 GnuplotSandbox::GnuplotSandbox(const QString& writable_folder) {
   processes_ = kAuditArch != 0;
-  const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  const long abi =
+      syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
   if (abi < 1) return;
   const std::uint64_t rights = write_rights(static_cast<int>(abi));
   landlock_ruleset_attr attr{};

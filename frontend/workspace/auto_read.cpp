@@ -149,19 +149,29 @@ std::string ValidateDataFile(const std::string& path) {
     std::fclose(f);
     return "|";
   }
-  std::string joined = line;
-  while (line.find('&') != std::string::npos) {
+  // The "&" of each line continues the names on the next; each line's
+  // marks go as it is added (linear in the names' length).
+  auto without_marks = [](std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '&'), s.end());
+    return s;
+  };
+  bool more = line.find('&') != std::string::npos;
+  std::string joined = without_marks(line);
+  while (more) {
     if (!next_line(f, line, too_long) || joined.size() + line.size() > kLongestNamesLine) {
       std::fclose(f);
       return "|";
     }
-    joined += line;
-    joined.erase(std::remove(joined.begin(), joined.end(), '&'), joined.end());
+    more = line.find('&') != std::string::npos;
+    joined += without_marks(line);
   }
   std::fclose(f);
   std::string names = trimmed(joined);
   if (starts_with_data_character(names)) return "|";
-  for (std::size_t p; (p = names.find("  ")) != std::string::npos;) names.erase(p, 1);
+  // Runs of blanks become one.
+  names.erase(
+      std::unique(names.begin(), names.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+      names.end());
   std::replace(names.begin(), names.end(), ' ', '|');
   return "|" + names + "|";
 }

@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case 4: {
       const QString p = write_input("in.vkw", data, size);
-      const std::string text = ws::LoadWorkspaceFile(QFile::encodeName(p).toStdString(),
-                                                 kDefaultWorkspaceKey);
+      const std::string text =
+          ws::LoadWorkspaceFile(QFile::encodeName(p).toStdString(), kDefaultWorkspaceKey);
       if (!text.empty()) {
         for (const std::string& f : ws::GetFolderTitles(text))
           (void)ws::GetFolderItemAttributes(text, f, "location");

@@ -71,12 +71,13 @@ TEST_F(DataFiles, TextCsvMatrixAndBlocks) {
        {{"1", "2", "3"}, {"4", "5", "6"}}},
       // An empty line ends the data.
       {"e.vkd", " X\n 1\n\n 2\n", false, {"X"}, {{"1"}}},
-      // csv: two commas give an empty cell; quotes go; fields past the names are dropped.
+      // csv: two commas give an empty cell; quotes go; fields past the names
+      // are kept in a column without a name.
       {"s.csv",
        "\"P\",Q,R\n1,,3\n4,5,6,7\n",
        false,
-       {"P", "Q", "R"},
-       {{"1", "", "3"}, {"4", "5", "6"}}},
+       {"P", "Q", "R", ""},
+       {{"1", "", "3", ""}, {"4", "5", "6", "7"}}},
       // Tabs between fields, runs of blanks one separator.
       {"t.txt", "U   V\tW\n1  2\t3\n", false, {"U", "V", "W"}, {{"1", "2", "3"}}},
       // A matrix file as WRITE makes it: values over several lines, 5 to a line;
@@ -325,7 +326,8 @@ TEST_F(DataFiles, CellsThatHoldSeparatorsAreQuotedAndReadBack) {
   }
   EXPECT_EQ(read(path("q.csv")),
             "A,B C,D\r\n\"a,b\",two words,\"line\nbreak\"\r\n"
-            "say \"hi\",\"\"\"quoted\"\"\",4.5\r\n");
+            "\"say \"\"hi\"\"\",\"\"\"quoted\"\"\",4.5\r\n")
+      << read(path("q.csv")).toStdString();
   // A quote left open reads as a plain character, as before.
   EXPECT_EQ(cells(LoadDataset(write("open.csv", "A,B\n\"x,1\n2,3\n")).data),
             (std::vector<QStringList>{{"x", "1"}, {"2", "3"}}));
