@@ -12,7 +12,13 @@ std::string fit(std::string s, int w) {
 }
 }  // namespace
 
-std::string I(std::int64_t v, int w) { return fit(std::to_string(v), w); }
+// A count or index is printed whole: a field too narrow for it is widened
+// (a line of asterisks would hide the number a message is about).
+std::string I(std::int64_t v, int w) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) >= w) return s;
+  return fit(std::move(s), w);
+}
 
 std::string A(std::string_view s, int w) {
   std::string r(s.substr(0, static_cast<std::size_t>(w)));

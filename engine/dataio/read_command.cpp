@@ -606,8 +606,8 @@ bool read_command::read_matrix() {
   const int mrows =
       existing ? data_store::length_of(t.slot) / std::max(data_store::columns_of(t.slot), 1) : rows;
   const int mcols = existing ? data_store::columns_of(t.slot) : tri ? rows : cole_;
-  const std::int64_t n = tri ? static_cast<std::int64_t>(rows) * (rows + 1) / 2
-                             : static_cast<std::int64_t>(mrows) * mcols;
+  const std::int64_t n =
+      tri ? std::int64_t{rows} * (std::int64_t{rows} + 1) / 2 : std::int64_t{mrows} * mcols;
   if (!existing && no_room(1, n)) return false;
   // An existing matrix keeps its shape: the rows and columns read must lie
   // inside it.
@@ -1039,10 +1039,14 @@ void read_command::run() {
     } else if (cole > 0) {
       colb_ = colb > 0 ? colb : cols_opt > 0 ? cole - cols_opt + 1 : 1;
       cole_ = cole;
-      if (cols_opt > 0 && colb > 0 && colb - 1 + cols_opt != cole) colb_ = 0;
+      if (cols_opt > 0 && colb > 0 && std::int64_t{colb} - 1 + cols_opt != cole) colb_ = 0;
     } else if (cols_opt > 0) {
       colb_ = colb > 0 ? colb : 1;
-      cole_ = colb_ - 1 + cols_opt;
+      // A last column beyond the largest int is refused with the others
+      // out of range below.
+      const std::int64_t last_col = std::int64_t{colb_} - 1 + cols_opt;
+      if (last_col > std::numeric_limits<int>::max()) colb_ = 0;
+      cole_ = static_cast<int>(std::min<std::int64_t>(last_col, std::numeric_limits<int>::max()));
     } else if (matrix_target) {
       colb_ = colb > 0 ? colb : 1;
       cole_ = matrix_cols;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "engine/core/engine_exit.hpp"
@@ -26,11 +27,20 @@ run_record<label_state> label_run;
 auto& label = label_run.label;
 bool& label_ready = label_run.label_ready;
 
-// Iw: right-aligned in w columns, asterisks when it does not fit.
+// Iw: right-aligned in w columns, widened when the number does not fit.
 std::string fixed_int(long long v, int w) {
   std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+  if (static_cast<int>(s.size()) >= w) return s;
   return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+// The PAR (kilobytes, rounded up) that words of b bytes take on top of s
+// bytes; the largest long long for sizes beyond it (a mistaken option may
+// ask for any number of words).
+long long par_for(long long s, long long words, long long b) {
+  const __int128 par = (static_cast<__int128>(s) + static_cast<__int128>(words) * b) / 1024 + 1;
+  return par > std::numeric_limits<long long>::max() ? std::numeric_limits<long long>::max()
+                                                     : static_cast<long long>(par);
 }
 
 void named_message(std::string_view text) {
@@ -141,7 +151,7 @@ void NOCORE() {
   long long s = MACOM.NAR;
   long long b = MACOM.NBYTES;
   flush_lines({" ...ERROR..INSUFFICIENT MEMORY. AT LEAST " + fixed_int(n, 8) + " MORE WORDS NEEDED",
-               "    THIS REQUIRES AT LEAST PAR=" + fixed_int((s + n * b) / 1024 + 1, 8) +
+               "    THIS REQUIRES AT LEAST PAR=" + fixed_int(par_for(s, n, b), 8) +
                    " CURRENT PAR=" + fixed_int(s / 1024, 8)});
   if (DATCOM.NDL > 0) print_line(" ...NOTE..TRY COMPRESS COMMAND TO RECOVER UNUSED SPACE");
   if (!on(OSCOM.OTALK)) OSCOM.OSCAN = T_;
@@ -152,7 +162,7 @@ void PARMSG() {
   if (!on(OCOM.OPUT)) return;
   long long s = MACOM.NAR;
   long long b = MACOM.NBYTES;
-  flush_lines({"", " REQUIRED MEMORY IS PAR=" + fixed_int(ADDCOM.NEED * b / 1024 + 1, 8) +
+  flush_lines({"", " REQUIRED MEMORY IS PAR=" + fixed_int(par_for(0, ADDCOM.NEED, b), 8) +
                        " CURRENT PAR=" + fixed_int(s / 1024, 8)});
 }
 

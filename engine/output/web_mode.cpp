@@ -269,7 +269,7 @@ void upload(const std::string& path, const std::string& body, const fs::path& fo
   if (!name.empty() && name != "." && name != "..")
     out.open(target, std::ios::binary | std::ios::trunc);
   if (!out.is_open()) {
-    print_line(" ...ERROR..OPEN FILE ERROR:" + target.string());
+    print_line(" ...ERROR..OPEN FILE ERROR:" + name);
     quiet_stop();
   }
   long long written = 0;
@@ -281,8 +281,8 @@ void upload(const std::string& path, const std::string& body, const fs::path& fo
     ++written;
   }
   out.close();
-  print_line(std::string(" ").append(std::to_string(written)) + " LINES WRITTEN ON " +
-             target.string());
+  // The page shows the client its own file name, never the server's folder.
+  print_line(std::string(" ").append(std::to_string(written)) + " LINES WRITTEN ON " + name);
   quiet_stop();
 }
 

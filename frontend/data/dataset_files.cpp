@@ -1,15 +1,20 @@
 #include "frontend/data/dataset_files.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QSet>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -113,18 +118,58 @@ std::size_t without_trailing_empty_rows(const std::vector<ColumnBuilder>& cols, 
   return rows;
 }
 
-std::vector<Bytes> split_lines(Bytes all) {
+// The records of a file with the line each starts on: a record ends at
+// CR LF, LF or a lone CR (old Mac files). Where quotes count, a line break
+// inside a quoted field ("a quote at a field's start up to its closing quote,
+// two quotes standing for one) belongs to the field; a quote still open at
+// the end of the file counts as a plain character.
+struct Records {
   std::vector<Bytes> lines;
-  std::size_t at = 0;
-  while (at < all.size()) {
-    std::size_t nl = all.find('\n', at);
-    if (nl == Bytes::npos) nl = all.size();
-    Bytes line = all.substr(at, nl - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    at = nl + 1;
+  std::vector<std::size_t> line_numbers;
+};
+
+Records split_lines(Bytes all, bool quotes) {
+  for (int pass = quotes ? 0 : 1; pass < 2; ++pass) {
+    Records out;
+    const bool quoted = pass == 0;
+    std::size_t at = 0, line = 1;
+    bool open = false, unclosed = false;
+    while (at < all.size()) {
+      const std::size_t start = at, start_line = line;
+      std::size_t end = all.size();
+      bool field_start = true;
+      for (std::size_t i = at; i < all.size(); ++i) {
+        const char c = all[i];
+        if (quoted && c == '"') {
+          if (open) {
+            if (i + 1 < all.size() && all[i + 1] == '"')
+              ++i;
+            else
+              open = false;
+          } else if (field_start) {
+            open = true;
+          }
+          field_start = false;
+          continue;
+        }
+        if (c == '\n' || c == '\r') {
+          if (c == '\r' && i + 1 < all.size() && all[i + 1] == '\n') ++i;
+          ++line;
+          if (open) continue;
+          end = c == '\r' && all[i] == '\n' ? i - 1 : i;
+          at = i + 1;
+          break;
+        }
+        field_start = c == ',' || c == ' ' || c == '\t';
+      }
+      if (end == all.size()) at = all.size();
+      out.lines.push_back(all.substr(start, end - start));
+      out.line_numbers.push_back(start_line);
+      unclosed = open;
+    }
+    if (!unclosed) return out;
   }
-  return lines;
+  return {};
 }
 
 std::vector<Bytes> words_of(Bytes line) {
@@ -139,13 +184,61 @@ std::vector<Bytes> words_of(Bytes line) {
   return out;
 }
 
+// A quoted field at the start of `rest` (blanks before it skipped): its
+// text with two quotes made one (kept in `store`) and what follows its
+// separator. False when `rest` starts with no quoted field that ends at a
+// separator or at the end of the record.
+bool quoted_field(Bytes rest, bool comma_mode, std::deque<std::string>& store, Bytes& field,
+                  Bytes& after, bool& plain) {
+  std::size_t i = 0;
+  while (i < rest.size() && rest[i] == ' ') ++i;
+  if (i >= rest.size() || rest[i] != '"') return false;
+  std::string text;
+  for (++i;; ++i) {
+    if (i >= rest.size()) return false;
+    if (rest[i] == '"') {
+      if (i + 1 < rest.size() && rest[i + 1] == '"') {
+        text += '"';
+        ++i;
+        continue;
+      }
+      break;
+    }
+    text += rest[i];
+  }
+  std::size_t j = i + 1;
+  while (j < rest.size() && rest[j] == ' ') ++j;
+  if (j < rest.size()) {
+    const char sep = rest[j];
+    if (sep == ',' || sep == '\t') {
+      plain = false;
+      ++j;
+    } else if (comma_mode || j == i + 1) {
+      return false;  // something other than a separator after the quote
+    }
+  }
+  store.push_back(std::move(text));
+  field = store.back();
+  after = rest.substr(j);
+  return true;
+}
+
 // One record's fields. Comma files split at commas (else tabs); other files at
 // runs of blanks, a piece without blanks then at tabs, else at commas. Two
 // commas or tabs in a row give an empty field. A comma or tab met clears
-// `plain`.
-void split_fields(Bytes rest, bool comma_mode, std::vector<Bytes>& out, bool& plain) {
+// `plain`. A field in quotes is taken whole, separators and line breaks
+// included.
+void split_fields(Bytes rest, bool comma_mode, std::vector<Bytes>& out, bool& plain,
+                  std::deque<std::string>& store) {
   out.clear();
+  store.clear();
   while (!rest.empty()) {
+    Bytes field, after;
+    if (quoted_field(rest, comma_mode, store, field, after, plain)) {
+      out.push_back(field);
+      rest = after;
+      continue;
+    }
     std::size_t end = Bytes::npos, skip = 1;
     if (comma_mode) {
       end = rest.find(',');
@@ -222,8 +315,9 @@ void read_matrix(const std::vector<Bytes>& lines, std::size_t c, DatasetLoad& ou
   out.data.matrix_mode = true;
 }
 
-void read_text(const std::vector<Bytes>& lines, std::size_t first, bool matrix_mode,
-               bool comma_mode, std::size_t file_size, DatasetLoad& out) {
+void read_text(const Records& records, std::size_t first, bool matrix_mode, bool comma_mode,
+               std::size_t file_size, DatasetLoad& out) {
+  const std::vector<Bytes>& lines = records.lines;
   bool plain = !comma_mode;
   // Line 1 says how many physical lines make a record: one more per "&".
   std::size_t extra = 0;
@@ -244,13 +338,17 @@ void read_text(const std::vector<Bytes>& lines, std::size_t first, bool matrix_m
   };
   std::vector<ColumnBuilder> cols;
   std::vector<Bytes> fields;
+  std::deque<std::string> store;
+  std::vector<std::size_t> ragged;  // lines with more values than there are columns
+  std::size_t named = 0;            // columns the names line named
+  std::size_t width = 0;            // fields of the first line (names or values)
   std::size_t rows = 0;
   bool names = false;
   for (std::size_t i = first; i < lines.size(); i += 1 + extra) {
     if (extra > 0 && i + extra >= lines.size()) break;  // the file ends inside a record
     const Bytes rec = record(i);
     if (rec.empty()) break;
-    split_fields(rec, comma_mode, fields, plain);
+    split_fields(rec, comma_mode, fields, plain, store);
     if (cols.empty()) {
       names = !matrix_mode && std::string_view("0123456789-.+").find(rec.front()) == Bytes::npos;
       if (fields.size() > file_size) {
@@ -259,23 +357,41 @@ void read_text(const std::vector<Bytes>& lines, std::size_t first, bool matrix_m
       }
       cols.resize(fields.size());
       if (names) {
+        // Repeats are found through the names seen so far, in one pass.
+        QSet<QString> seen;
+        seen.reserve(qsizetype(fields.size()));
         for (std::size_t j = 0; j < fields.size(); ++j) {
           QString name = fields[j] == kMissingText ? QString() : from_bytes(fields[j]);
           if (name.size() > 8) {
             name.truncate(8);
             out.names_cut = true;
           }
-          for (std::size_t k = 0; k < j && !name.isEmpty(); ++k)
-            if (cols[k].name.compare(name, Qt::CaseInsensitive) == 0) {
+          if (!name.isEmpty()) {
+            const QString key = name.toCaseFolded();
+            if (seen.contains(key))
               out.repeated << name;
-              break;
-            }
+            else
+              seen.insert(key);
+          }
           cols[j].name = name;
         }
+        named = cols.size();
         continue;
       }
       for (std::size_t j = 0; j < fields.size(); ++j)
         if (matrix_mode) cols[j].name = QString::number(j + 1);
+    }
+    if (width == 0) width = cols.size();
+    // A line longer than the first: its values are kept in new columns
+    // (missing above it), and the line is reported.
+    if (fields.size() > width) ragged.push_back(records.line_numbers[i]);
+    if (fields.size() > cols.size()) {
+      const std::size_t had = cols.size();
+      cols.resize(fields.size());
+      for (std::size_t j = had; j < cols.size(); ++j) {
+        cols[j].values.assign(rows, kNaN);
+        if (matrix_mode) cols[j].name = QString::number(j + 1);
+      }
     }
     for (auto& c : cols) c.values.push_back(kNaN);
     for (std::size_t j = 0; j < fields.size() && j < cols.size(); ++j) {
@@ -284,6 +400,18 @@ void read_text(const std::vector<Bytes>& lines, std::size_t first, bool matrix_m
     }
     ++rows;
   }
+  if (!ragged.empty()) {
+    QStringList shown;
+    for (std::size_t k = 0; k < ragged.size() && k < 10; ++k) shown << QString::number(ragged[k]);
+    if (ragged.size() > 10) shown << QString("... (%1 lines in all)").arg(ragged.size());
+    out.notes << QString(
+                     "Line%1 %2 of the file hold%3 more values than %4: the extra values are "
+                     "kept in new columns at the right of the table.")
+                     .arg(ragged.size() == 1 ? "" : "s", shown.join(", "),
+                          ragged.size() == 1 ? "s" : "",
+                          named > 0 ? QStringLiteral("the names line has names")
+                                    : QStringLiteral("the first line"));
+  }
   rows = without_trailing_empty_rows(cols, rows);
   out.data = finish(cols, rows);
   out.data.matrix_mode = matrix_mode;
@@ -291,6 +419,29 @@ void read_text(const std::vector<Bytes>& lines, std::size_t first, bool matrix_m
 }
 
 QString lower_suffix(const QString& path) { return QFileInfo(path).suffix().toLower(); }
+
+// The bytes of a text file as the readers take them: UTF-16 text (with its
+// byte order mark, or without one when its first characters have a zero
+// byte each) becomes the program's 8-bit text; a UTF-8 byte order mark goes.
+QByteArray decoded_text(QByteArray bytes) {
+  auto utf16 = [&](QStringConverter::Encoding e, qsizetype skip) {
+    QStringDecoder decode(e);
+    return QString(decode(QByteArrayView(bytes).sliced(skip))).toLocal8Bit();
+  };
+  if (bytes.startsWith("\xEF\xBB\xBF")) return bytes.sliced(3);
+  if (bytes.startsWith("\xFF\xFE")) return utf16(QStringConverter::Utf16LE, 2);
+  if (bytes.startsWith("\xFE\xFF")) return utf16(QStringConverter::Utf16BE, 2);
+  const qsizetype probe = std::min<qsizetype>(bytes.size() & ~qsizetype(1), 64);
+  if (probe < 4) return bytes;
+  bool le = true, be = true;
+  for (qsizetype i = 0; i < probe; i += 2) {
+    le = le && bytes[i] != 0 && bytes[i + 1] == 0;
+    be = be && bytes[i] == 0 && bytes[i + 1] != 0;
+  }
+  if (le) return utf16(QStringConverter::Utf16LE, 0);
+  if (be) return utf16(QStringConverter::Utf16BE, 0);
+  return bytes;
+}
 
 #ifdef VK_HAVE_SHEETS
 const char* const kSheetUnreadable =
@@ -413,9 +564,10 @@ DatasetLoad LoadDataset(const QString& path, const LoadOptions& opt) {
     out.error = QString("Can't open file %1: %2").arg(path, f.errorString());
     return out;
   }
-  const QByteArray bytes = f.readAll();
+  const QByteArray bytes = decoded_text(f.readAll());
   f.close();
-  const std::vector<Bytes> lines = split_lines(Bytes(bytes.constData(), std::size_t(bytes.size())));
+  const Records records = split_lines(Bytes(bytes.constData(), std::size_t(bytes.size())), true);
+  const std::vector<Bytes>& lines = records.lines;
   const bool comma_mode = lower_suffix(path) == "csv";
   if (lines.empty()) {
     out.data.file_path = path;
@@ -431,12 +583,25 @@ DatasetLoad LoadDataset(const QString& path, const LoadOptions& opt) {
     static const QRegularExpression by("(\\d*)(\\s*)(BY)(\\s*)(\\d*)(\\s*)(MATRIX)",
                                        QRegularExpression::CaseInsensitiveOption);
     const auto m = by.match(QString::fromLatin1(header.data(), qsizetype(header.size())));
-    if (m.hasMatch())
-      read_matrix(lines, std::size_t(std::max(0, m.captured(5).toInt())), out);
-    else
-      read_text(lines, 2, true, comma_mode, std::size_t(bytes.size()), out);
+    if (m.hasMatch()) {
+      // Each value takes a byte at least: a header that gives more columns
+      // than the file has bytes is not this file's.
+      bool ok = false;
+      const qulonglong columns = m.captured(5).isEmpty() ? 0 : m.captured(5).toULongLong(&ok);
+      if (!m.captured(5).isEmpty() && (!ok || columns > qulonglong(bytes.size()))) {
+        out.error = QString(
+                        "The matrix file %1 says it has %2 columns, more than its %3 bytes "
+                        "can hold: it cannot be read.")
+                        .arg(QFileInfo(path).fileName(), m.captured(5))
+                        .arg(bytes.size());
+        return out;
+      }
+      read_matrix(lines, std::size_t(columns), out);
+    } else {
+      read_text(records, 2, true, comma_mode, std::size_t(bytes.size()), out);
+    }
   } else {
-    read_text(lines, 0, opt.matrix_mode, comma_mode, std::size_t(bytes.size()), out);
+    read_text(records, 0, opt.matrix_mode, comma_mode, std::size_t(bytes.size()), out);
   }
   out.data.file_path = path;
   return out;
@@ -455,32 +620,53 @@ bool any_name(const Dataset& d) {
   return false;
 }
 
+// A text as a field of a file whose fields `sep` separates (' ' for the
+// files split at blanks): in quotes, with a quote doubled, when reading it
+// back as it stands would split it, trim it or take its quotes off.
+void append_text(std::string& out, const std::string& t, char sep) {
+  bool quote = !t.empty() &&
+               (t.front() == '"' || t.back() == '"' || is_space(t.front()) || is_space(t.back()));
+  for (char ch : t)
+    quote =
+        quote || ch == ',' || ch == '\t' || ch == '\r' || ch == '\n' || (sep == ' ' && ch == ' ');
+  if (!quote) {
+    out += t;
+    return;
+  }
+  out += '"';
+  for (char ch : t) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  out += '"';
+}
+
 void append_cell(std::string& out, const Dataset& d, std::size_t r, std::size_t c,
-                 bool missing_code) {
+                 bool missing_code, char sep) {
   if (d.isNumber(r, c)) {
     AppendNumber(out, d.value(r, c));
   } else if (d.isMissing(r, c)) {
     if (missing_code) out += kMissingText;
   } else {
-    out += d.column(c).texts[r].toLocal8Bit().toStdString();
+    append_text(out, d.column(c).texts[r].toLocal8Bit().toStdString(), sep);
   }
 }
 
 // Rows from the headings (unless left out), fields joined by `sep`.
-std::string separated_bytes(const Dataset& d, char sep) {
+std::string separated_bytes(const Dataset& d, char sep, bool names_line = true) {
   std::string out;
   out.reserve(d.rowCount() * d.columnCount() * 20 + 64);
-  if (!d.matrix_mode && any_name(d)) {
+  if (names_line && !d.matrix_mode && any_name(d)) {
     for (std::size_t c = 0; c < d.columnCount(); ++c) {
       if (c) out += sep;
-      out += d.name(c).trimmed().toLocal8Bit().toStdString();
+      append_text(out, d.name(c).trimmed().toLocal8Bit().toStdString(), sep);
     }
     out += "\r\n";
   }
   for (std::size_t r = 0; r < d.rowCount(); ++r) {
     for (std::size_t c = 0; c < d.columnCount(); ++c) {
       if (c) out += sep;
-      append_cell(out, d, r, c, false);
+      append_cell(out, d, r, c, false, sep);
     }
     out += "\r\n";
   }
@@ -499,21 +685,100 @@ std::string matrix_bytes(const Dataset& d, const QString& path) {
     for (std::size_t c = 0; c < d.columnCount(); ++c) {
       // An empty cell is written as the missing code: nothing would shift
       // the values after it into the wrong places.
-      append_cell(out, d, r, c, true);
+      append_cell(out, d, r, c, true, ' ');
       out += (c + 1) % 5 == 0 || c + 1 == d.columnCount() ? "\r\n  " : "      ";
     }
   return out;
 }
 
+// Why an existing file may not be replaced, empty when it may: a file this
+// user may not write, or one with no write permission for anybody (which a
+// save never overrides, even where the system would allow it).
+QString read_only_refusal(const QString& path) {
+  struct stat st {};
+  const QByteArray name = QFile::encodeName(path);
+  if (::stat(name.constData(), &st) != 0) return {};
+  if (::access(name.constData(), W_OK) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
+    return {};
+  return QString("Can't create file %1: Existing file %1 is not writable").arg(path);
+}
+
+// The mode a saved file gets: the mode of the file it replaces, else what
+// the user's file creation mask leaves of read and write for all.
+mode_t saved_file_mode(const QByteArray& name) {
+  struct stat st {};
+  if (::stat(name.constData(), &st) == 0) return st.st_mode & 07777;
+  mode_t mask = 022;
+  // A file of /proc tells no size: it is read to its end.
+  QFile status("/proc/self/status");
+  if (status.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("Umask:")) {
+        bool ok = false;
+        const uint m = line.mid(6).trimmed().toUInt(&ok, 8);
+        if (ok) mask = mode_t(m);
+        break;
+      }
+  return 0666 & ~mask;
+}
+
+// A file written beside the file it replaces and put in its place at the
+// end: a failed write leaves the old file as it was. A link is followed: the
+// file it names is the one replaced.
+class ReplacingFile {
+ public:
+  ~ReplacingFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.isEmpty()) ::unlink(temp_.constData());
+  }
+  // The reason it cannot be written, empty when it is open.
+  QString open(const QString& given) {
+    const QFileInfo info(given);
+    const QString path = info.isSymLink() ? info.symLinkTarget() : given;
+    if (QString refused = read_only_refusal(path); !refused.isEmpty()) return refused;
+    name_ = QFile::encodeName(path);
+    mode_ = saved_file_mode(name_);
+    QByteArray temp = name_ + ".XXXXXX";
+    fd_ = ::mkstemp(temp.data());
+    if (fd_ < 0)
+      return QString("Can't create file %1: %2").arg(given, QString(std::strerror(errno)));
+    temp_ = temp;
+    return {};
+  }
+  void write(const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size() && error_ == 0;) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n > 0)
+        done += std::size_t(n);
+      else if (n < 0 && errno != EINTR)
+        error_ = errno;
+    }
+  }
+  // Puts the file in place; `failed` and the cause when it cannot be.
+  QString commit(const QString& failed) {
+    if (error_ == 0 && ::fchmod(fd_, mode_) != 0) error_ = errno;
+    // A full disk may show only when the data reach it.
+    if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+    fd_ = -1;
+    if (error_ == 0 && ::rename(temp_.constData(), name_.constData()) != 0) error_ = errno;
+    if (error_ != 0) return failed + " (" + QString(std::strerror(error_)) + ")";
+    temp_.clear();
+    return {};
+  }
+
+ private:
+  QByteArray name_, temp_;
+  mode_t mode_ = 0644;
+  int fd_ = -1;
+  int error_ = 0;
+};
+
 QString write_bytes(const QString& path, const std::string& bytes, const QString& failed) {
-  // Written beside the file and put in its place at the end: a failed write
-  // leaves the old file as it was.
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly))
-    return QString("Can't create file %1: %2").arg(path, f.errorString());
-  if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !f.commit())
-    return failed + " (" + f.errorString() + ")";
-  return {};
+  ReplacingFile f;
+  if (QString refused = f.open(path); !refused.isEmpty()) return refused;
+  f.write(bytes);
+  return f.commit(failed);
 }
 
 #ifdef VK_HAVE_SHEETS
@@ -524,6 +789,7 @@ struct KeptSheet {
 };
 
 QString write_xlsx(Dataset& d, const QString& path) {
+  if (QString refused = read_only_refusal(path); !refused.isEmpty()) return refused;
   const QString bak = path + ".bak";
   const bool existed = QFileInfo::exists(path);
   if (existed) {
@@ -617,6 +883,9 @@ QString write_xlsx(Dataset& d, const QString& path) {
   if (!book.Close())
     return QString("Unable to save the workbook %1: %2")
         .arg(path, QString::fromStdString(book.error()));
+  // The workbook keeps the mode of the one it replaces, as text saves do.
+  if (::chmod(tmp_name.constData(), saved_file_mode(QFile::encodeName(path))) != 0)
+    return QString("Unable to save the workbook %1: %2").arg(path, QString(std::strerror(errno)));
   if (std::rename(tmp_name.constData(), QFile::encodeName(path).constData()) != 0)
     return QString("Unable to save the workbook %1: %2").arg(path, QString(std::strerror(errno)));
   tmp.setAutoRemove(false);  // it is the workbook now
@@ -636,14 +905,14 @@ std::string TextDataBytes(const Dataset& d, bool names_line) {
       const QString n = d.name(c).trimmed();
       if (n.isEmpty()) continue;
       out += ' ';
-      out += n.toLocal8Bit().toStdString();
+      append_text(out, n.toLocal8Bit().toStdString(), ' ');
     }
     out += "\r\n";
   }
   for (std::size_t r = 0; r < d.rowCount(); ++r) {
     for (std::size_t c = 0; c < d.columnCount(); ++c) {
       out += ' ';
-      append_cell(out, d, r, c, true);
+      append_cell(out, d, r, c, true, ' ');
     }
     out += "\r\n";
   }
@@ -679,6 +948,31 @@ QString SaveDataset(Dataset& d, const QString& path) {
     d.modified = false;
   }
   return failed;
+}
+
+QString SaveDatasetInBlocks(const QString& path, std::size_t rows, const DatasetBlock& block,
+                            std::size_t block_rows) {
+  const QString ext = lower_suffix(path);
+  const bool csv = ext == "csv", prn = ext == "prn";
+  const bool text = !csv && !prn && !IsSpreadsheetPath(path);
+  if (!csv && !prn && !text) {
+    // A workbook is made whole.
+    Dataset whole = block(0, rows);
+    return SaveDataset(whole, path);
+  }
+  block_rows = std::max<std::size_t>(block_rows, 1);
+  ReplacingFile f;
+  if (QString refused = f.open(path); !refused.isEmpty()) return refused;
+  for (std::size_t first = 0; first < rows || first == 0; first += block_rows) {
+    const Dataset part = block(first, std::min(block_rows, rows - first));
+    f.write(text ? TextDataBytes(part, first == 0)
+                 : separated_bytes(part, csv ? ',' : ' ', first == 0));
+    if (rows == 0) break;
+  }
+  return f.commit(csv   ? QStringLiteral("Unable to save csv file")
+                  : prn ? QStringLiteral("Unable to save prn file")
+                        : QStringLiteral("Unable to save grid data. If this keeps happening, "
+                                         "please report it to VOSKET support."));
 }
 
 }  // namespace vk::fe

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "frontend/data/dataset.hpp"
 
@@ -30,6 +31,7 @@ struct DatasetLoad {
   bool names_cut = false;   // a name longer than 8 characters was cut to 8
   QStringList repeated;     // names met a second time (ignoring case), in file order
   QStringList sheet_names;  // the worksheets of a workbook
+  QStringList notes;        // what the reader changed or could not take as it stood (loaded still)
 };
 
 // The messages a text load may show once (each under its own profile value).
@@ -45,6 +47,16 @@ DatasetLoad LoadDataset(const QString& path, const LoadOptions& options = {});
 // `sheet_name` (a new sheet is "Sheet1") and clears `modified`. Returns the
 // message of a failure, empty on success.
 QString SaveDataset(Dataset& data, const QString& path);
+
+// Rows first .. first + count - 1 of a table too large to be copied whole.
+using DatasetBlock = std::function<Dataset(std::size_t first, std::size_t count)>;
+// Saves a table of `rows` rows given block by block (at most block_rows rows
+// a block, the names from the first), as SaveDataset would save it whole:
+// text, csv and prn files are written a block at a time, so that no more
+// than one block is ever copied; a workbook is made whole. Returns the
+// message of a failure, empty on success.
+QString SaveDatasetInBlocks(const QString& path, std::size_t rows, const DatasetBlock& block,
+                            std::size_t block_rows = 65536);
 
 // The parts of the text data format, for the writers of engine work files.
 std::string TextDataBytes(const Dataset& data, bool names_line);

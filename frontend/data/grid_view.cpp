@@ -151,6 +151,7 @@ bool CGridView::OnOpenDocument(const QString& path, bool matrix) {
     return false;
   }
   if (matrix) load.data.matrix_mode = true;
+  if (!load.notes.isEmpty()) show_message(this, QMessageBox::Warning, load.notes.join("\n\n"));
   path_ = path;
   grid_->model()->reset(std::move(load.data));
   if (grid_->model()->rowCount() && grid_->model()->columnCount())

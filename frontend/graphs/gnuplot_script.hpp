@@ -191,5 +191,9 @@ std::string BuildDriverScript(const QString& script_path, const std::string& fon
 // command substitution, pipes, other scripts loaded, text run as commands):
 // one description each, empty for a script that has none.
 QStringList FindShellEscapes(const std::string& text);
+// The commands of a script that create or change files other than its
+// picture (set print, set table, set output, save, history, a fit log):
+// one description each, empty for a script that has none.
+QStringList FindFileWrites(const std::string& text);
 
 }  // namespace vk::fe::GnuplotScript

@@ -10,8 +10,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "frontend/base/utility.hpp"
+#include "frontend/graphs/gnuplot_sandbox.hpp"
 #include "frontend/graphs/gnuplot_script.hpp"
 
 namespace vk::fe {
@@ -284,6 +287,46 @@ QStringList FindShellEscapes(const std::string& text) {
   return found;
 }
 
+QStringList FindFileWrites(const std::string& text) {
+  QStringList found;
+  auto note = [&found](const char* what) {
+    if (!found.contains(what)) found << what;
+  };
+  // Statement by statement: the first words of each, in lower case.
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    std::size_t end = i;
+    while (end < n && text[end] != '\n' && text[end] != '\r' && text[end] != ';') ++end;
+    std::vector<std::string> words;
+    std::string w;
+    for (std::size_t k = i; k < end && words.size() < 3; ++k) {
+      const unsigned char ch = static_cast<unsigned char>(text[k]);
+      if (std::isalpha(ch) || ch == '_') {
+        w += static_cast<char>(std::tolower(ch));
+      } else {
+        if (!w.empty()) words.push_back(w), w.clear();
+        if (ch == '#' || ch == '"' || ch == '\'') break;
+      }
+    }
+    if (!w.empty() && words.size() < 3) words.push_back(w);
+    if (!words.empty()) {
+      const std::string& a = words[0];
+      const std::string b = words.size() > 1 ? words[1] : std::string();
+      if (abbreviates(a, "save", 2)) note("save");
+      if (abbreviates(a, "history", 2)) note("history");
+      if (abbreviates(a, "set", 2)) {
+        if (abbreviates(b, "print", 2)) note("set print");
+        if (abbreviates(b, "table", 3)) note("set table");
+        if (!b.empty() && abbreviates(b, "output", 1)) note("set output");
+        if (b == "fit") note("set fit logfile");
+      }
+    }
+    i = end + 1;
+  }
+  return found;
+}
+
 }  // namespace GnuplotScript
 
 namespace {
@@ -317,8 +360,16 @@ GraphRenderResult RenderGnuplotScript(const GraphRenderRequest& r) {
     result.error = "the script has no plot command";
     return result;
   }
+  // A script the program did not write runs confined: no process of its
+  // own, no file written outside its folder. What the kernel cannot confine
+  // here is found in the text and asked about.
+  const QString folder = script.absolutePath();
+  std::optional<GnuplotSandbox> sandbox;
   if (!r.trusted) {
+    sandbox.emplace(folder);
     result.shell_escapes = gs::FindShellEscapes(text);
+    if (!sandbox->confines_writes() || !sandbox->confines_processes())
+      result.shell_escapes << gs::FindFileWrites(text);
     if (!result.shell_escapes.isEmpty()) {
       result.error = "the script runs commands outside gnuplot: " + result.shell_escapes.join(", ");
       return result;
@@ -366,6 +417,7 @@ GraphRenderResult RenderGnuplotScript(const GraphRenderRequest& r) {
   QProcess p;
   p.setWorkingDirectory(script.absolutePath());  // data files are named relative to the script
   p.setStandardInputFile(QProcess::nullDevice());
+  if (sandbox) sandbox->Apply(p);
   p.start(gnuplot, {driver.fileName()});
   if (!p.waitForStarted(5000)) {
     result.error = "gnuplot could not be started";

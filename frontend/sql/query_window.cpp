@@ -485,8 +485,11 @@ bool CChildFrameADC::saveShownGrid(QString path) {
     }
     if (path.isEmpty()) return false;
   }
-  vk::fe::Dataset data = result_dataset(*grid);
-  const QString error = vk::fe::SaveDataset(data, path);
+  // Converted and written a block of rows at a time: a large result is never
+  // held a second time whole.
+  const QString error = vk::fe::SaveDatasetInBlocks(
+      path, result_rows(*grid),
+      [grid](std::size_t first, std::size_t count) { return result_dataset(*grid, first, count); });
   if (!error.isEmpty()) {
     show_message(this, QMessageBox::Critical, error);
     return false;

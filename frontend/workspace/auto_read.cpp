@@ -1,5 +1,9 @@
 #include "frontend/workspace/auto_read.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -41,18 +45,45 @@ bool starts_with_data_character(const std::string& line) {
   return false;
 }
 
-// The next line of a text file without its line end; false at the end.
-bool next_line(std::FILE* f, std::string& line) {
+// The longest line a names line may be: far more than the names of the
+// most variables the engine holds take.
+constexpr std::size_t kLongestNamesLine = std::size_t{1} << 20;
+
+// The next line of a text file without its line end, read as a stream; false
+// at the end, and false too (with `too_long` set) for a line longer than
+// kLongestNamesLine, of which no more is read.
+bool next_line(std::FILE* f, std::string& line, bool& too_long) {
   line.clear();
   int c;
   bool any = false;
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') break;
+    if (line.size() >= kLongestNamesLine) {
+      too_long = true;
+      return false;
+    }
     line.push_back(static_cast<char>(c));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
+}
+
+// The file opened for reading when it is a regular file; null for anything
+// else (a device, a named pipe, a folder), which is opened without waiting
+// for a writer and never read.
+std::FILE* open_regular(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, "r");
+  if (!f) ::close(fd);
+  return f;
 }
 
 std::string folder_path(const std::string& path, const std::string& workspace_folder) {
@@ -110,26 +141,37 @@ std::string BuildDeleteCommand(const std::vector<std::string>& names) {
 }
 
 std::string ValidateDataFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "r");
+  std::FILE* f = open_regular(path);
   if (!f) return "|";
   std::string line;
-  if (!next_line(f, line) || line.empty()) {
+  bool too_long = false;
+  if (!next_line(f, line, too_long) || line.empty()) {
     std::fclose(f);
     return "|";
   }
-  std::string joined = line;
-  while (line.find('&') != std::string::npos) {
-    if (!next_line(f, line)) {
+  // The "&" of each line continues the names on the next; each line's
+  // marks go as it is added (linear in the names' length).
+  auto without_marks = [](std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '&'), s.end());
+    return s;
+  };
+  bool more = line.find('&') != std::string::npos;
+  std::string joined = without_marks(line);
+  while (more) {
+    if (!next_line(f, line, too_long) || joined.size() + line.size() > kLongestNamesLine) {
       std::fclose(f);
       return "|";
     }
-    joined += line;
-    joined.erase(std::remove(joined.begin(), joined.end(), '&'), joined.end());
+    more = line.find('&') != std::string::npos;
+    joined += without_marks(line);
   }
   std::fclose(f);
   std::string names = trimmed(joined);
   if (starts_with_data_character(names)) return "|";
-  for (std::size_t p; (p = names.find("  ")) != std::string::npos;) names.erase(p, 1);
+  // Runs of blanks become one.
+  names.erase(
+      std::unique(names.begin(), names.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+      names.end());
   std::replace(names.begin(), names.end(), ' ', '|');
   return "|" + names + "|";
 }
@@ -174,10 +216,15 @@ bool CheckFileExists(const std::string& path) {
 }
 
 bool IsFileLocked(const std::string& path) {
-  QFile f(qpath(path));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  f.close();
+  std::FILE* f = open_regular(path);
+  if (!f) return true;
+  std::fclose(f);
   return false;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool IsReadablePathText(std::string_view path) {
@@ -215,6 +262,15 @@ AutoReadResult BuildAutoRead(const std::string& text, const std::string& workspa
                                            " set for AutoREAD cannot be read: its name holds "
                                            "a line break or \")\".  Please rename the file "
                                            "before resubmitting."});
+      continue;
+    }
+    // Only a file of data is read: a device (/dev/zero) never ends, a named
+    // pipe waits for a writer, a folder holds no data.
+    if (!IsRegularFile(path)) {
+      r.messages.push_back({kIconStop, "Workspace data file " + path +
+                                           " set for AutoREAD cannot be read: it is not a "
+                                           "regular file (a device, a named pipe or a folder).  "
+                                           "Please correct before resubmitting."});
       continue;
     }
     if (IsFileLocked(path)) continue;

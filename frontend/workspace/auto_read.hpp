@@ -20,8 +20,9 @@ std::string WrapCommandLine(std::string_view text, std::size_t width);
 std::string BuildReadCommand(const std::string& path, bool names);
 // "=?DELETE" with the names, " &" CR LF before every sixth (from the first).
 std::string BuildDeleteCommand(const std::vector<std::string>& names);
-// The names line of a data file as "|A|B|"; "|" when the file has none or
-// cannot be read.
+// The names line of a data file as "|A|B|"; "|" when the file has none,
+// cannot be read, is not a regular file or its first line is too long to be
+// a names line (it is read as a stream, never whole).
 std::string ValidateDataFile(const std::string& path);
 // "rows=r cols=c" of a matrix file; empty when it cannot be opened.
 std::string GetMatrixDimensions(const std::string& path);
@@ -29,6 +30,9 @@ bool CheckFileExists(const std::string& path);
 // True when the file cannot be opened for reading (read-only files are not
 // locked: AutoREAD only reads them).
 bool IsFileLocked(const std::string& path);
+// True for a regular file (a link to one included): AutoREAD reads no
+// device, named pipe or folder.
+bool IsRegularFile(const std::string& path);
 // True when the path can stand inside "=READ(...)": the engine ends the file
 // name at the first ")" and a line break would end the command.
 bool IsReadablePathText(std::string_view path);

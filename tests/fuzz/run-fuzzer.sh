@@ -7,6 +7,7 @@
 #   run-fuzzer.sh <script_fuzzer> <scripts folder> [libFuzzer options...]
 # Example, one hour on eight cores (a clang build with -DVK_SANITIZE=ON):
 #   tests/fuzz/run-fuzzer.sh build-fuzz/tests/fuzz/script_fuzzer tests/scripts -max_total_time=3600 -jobs=8 -workers=8
+# Inputs may be as long as the longest seed unless -max_len= says otherwise.
 set -euo pipefail
 fuzzer=$(realpath "$1")
 scripts=$(realpath "$2")
@@ -33,6 +34,11 @@ for f in "$scripts"/*/*.vka; do
   g=$(basename "$(dirname "$f")")
   cp "$f" "$out/seeds/${g}_$(basename "$f")"
 done
+# Inputs may grow to the longest seed (rounded up to a kilobyte), so that no
+# seed is cut short before its later lines are reached; a -max_len= given
+# after the folders' arguments overrides it.
+longest=$(find "$out/seeds" -type f -printf '%s\n' | sort -n | tail -1)
+max_len=$(( (${longest:-1024} + 1023) / 1024 * 1024 ))
 cd "$out"
 # Mutated scripts may name any file (FILE DELETE /dev/null): as root the
 # fuzzer runs as the unprivileged user instead.
@@ -51,7 +57,7 @@ status=0
 OMP_NUM_THREADS=${OMP_NUM_THREADS:-1} \
 ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=0:quarantine_size_mb=16} \
 "${as_user[@]}" "$fuzzer" -artifact_prefix="$out/artifacts/" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
-  -detect_leaks=0 -dict="$out/script.dict" "$@" "$out/corpus" "$out/seeds" || status=$?
+  -detect_leaks=0 -dict="$out/script.dict" -max_len="$max_len" "$@" "$out/corpus" "$out/seeds" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "fuzzer failed ($status); inputs kept in $out/artifacts" >&2
   exit "$status"

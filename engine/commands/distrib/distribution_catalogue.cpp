@@ -21,6 +21,9 @@ namespace {
 
 constexpr int err_parameters = cmd_distrib * 1000 + 2;
 constexpr int err_noncentral = cmd_distrib * 1000 + 4;
+// A value outside the distribution's support: the row is reported and the
+// command goes on, but $ERR tells a script that a row was not computed.
+constexpr int err_invalid_data = cmd_distrib * 1000 + 9;
 
 std::string g(real x) { return ed::G(x, 13, 5); }
 
@@ -177,6 +180,7 @@ setup_status distribution::parameter_message() {
 
 void distribution::invalid_data(std::int64_t row, real x, row_values& out) {
   print_line(" ...ERROR..INVALID DATA IN ROW" + ed::I(row, 6) + " DATA=" + g(x));
+  set_err(err_invalid_data);
   out = row_values{};
 }
 

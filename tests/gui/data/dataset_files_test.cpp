@@ -4,13 +4,17 @@
 #include "frontend/data/dataset_files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "frontend/data/data_table.hpp"
@@ -67,12 +71,13 @@ TEST_F(DataFiles, TextCsvMatrixAndBlocks) {
        {{"1", "2", "3"}, {"4", "5", "6"}}},
       // An empty line ends the data.
       {"e.vkd", " X\n 1\n\n 2\n", false, {"X"}, {{"1"}}},
-      // csv: two commas give an empty cell; quotes go; fields past the names are dropped.
+      // csv: two commas give an empty cell; quotes go; fields past the names
+      // are kept in a column without a name.
       {"s.csv",
        "\"P\",Q,R\n1,,3\n4,5,6,7\n",
        false,
-       {"P", "Q", "R"},
-       {{"1", "", "3"}, {"4", "5", "6"}}},
+       {"P", "Q", "R", ""},
+       {{"1", "", "3", ""}, {"4", "5", "6", "7"}}},
       // Tabs between fields, runs of blanks one separator.
       {"t.txt", "U   V\tW\n1  2\t3\n", false, {"U", "V", "W"}, {{"1", "2", "3"}}},
       // A matrix file as WRITE makes it: values over several lines, 5 to a line;
@@ -298,6 +303,201 @@ TEST_F(DataFiles, AFailedWorkbookSaveKeepsTheOriginalAndTheBackup) {
                               "to back up this file"));
 }
 #endif
+
+// Cells with separators, blanks, quotes or line breaks are saved in quotes
+// and read back as the same table, in every text format.
+TEST_F(DataFiles, CellsThatHoldSeparatorsAreQuotedAndReadBack) {
+  Dataset d(2, 3);
+  d.setName(0, "A");
+  d.setName(1, "B C");
+  d.setName(2, "D");
+  const QString texts[2][3] = {{"a,b", "two words", "line\nbreak"},
+                               {"say \"hi\"", "\"quoted\"", " lead"}};
+  for (std::size_t r = 0; r < 2; ++r)
+    for (std::size_t c = 0; c < 3; ++c) d.setText(r, c, texts[r][c]);
+  d.setValue(1, 2, 4.5);
+  for (const char* name : {"q.csv", "q.prn", "q.dat"}) {
+    ASSERT_EQ(SaveDataset(d, path(name)), "") << name;
+    const DatasetLoad back = LoadDataset(path(name));
+    ASSERT_TRUE(back.error.isEmpty()) << name;
+    EXPECT_TRUE(back.notes.isEmpty()) << name << ": " << back.notes.join(" ").toStdString();
+    EXPECT_EQ(back.data.names(), d.names()) << name;
+    EXPECT_EQ(cells(back.data), cells(d)) << name;
+  }
+  EXPECT_EQ(read(path("q.csv")),
+            "A,B C,D\r\n\"a,b\",two words,\"line\nbreak\"\r\n"
+            "\"say \"\"hi\"\"\",\"\"\"quoted\"\"\",4.5\r\n")
+      << read(path("q.csv")).toStdString();
+  // A quote left open reads as a plain character, as before.
+  EXPECT_EQ(cells(LoadDataset(write("open.csv", "A,B\n\"x,1\n2,3\n")).data),
+            (std::vector<QStringList>{{"x", "1"}, {"2", "3"}}));
+}
+
+// Lines longer than the names line keep their values in new columns, and
+// the lines are named; a save then writes every value.
+TEST_F(DataFiles, RaggedLinesKeepTheirValuesAndAreReported) {
+  const DatasetLoad l = LoadDataset(write("r.csv", "A,B\n1,2\n3,4,5,6\n7,8\n9,10,11\n"));
+  ASSERT_TRUE(l.error.isEmpty());
+  EXPECT_EQ(
+      cells(l.data),
+      (std::vector<QStringList>{
+          {"1", "2", "", ""}, {"3", "4", "5", "6"}, {"7", "8", "", ""}, {"9", "10", "11", ""}}));
+  ASSERT_EQ(l.notes.size(), 1);
+  EXPECT_TRUE(
+      l.notes[0].startsWith("Lines 3, 5 of the file hold more values than the names line "
+                            "has names"))
+      << l.notes[0].toStdString();
+  Dataset d = l.data;
+  ASSERT_EQ(SaveDataset(d, path("r2.csv")), "");
+  EXPECT_EQ(cells(LoadDataset(path("r2.csv")).data), cells(l.data));
+  // Without a names line the first line sets the width.
+  const DatasetLoad n = LoadDataset(write("r.dat", " 1 2\n 3 4 5\n"));
+  EXPECT_EQ(cells(n.data), (std::vector<QStringList>{{"1", "2", ""}, {"3", "4", "5"}}));
+  EXPECT_EQ(n.notes.size(), 1);
+}
+
+// Old Mac line ends, UTF-16 with or without its mark, and a UTF-8 mark.
+TEST_F(DataFiles, LineEndsAndEncodingsOfOtherSystems) {
+  const std::vector<QStringList> want{{"1", "2"}, {"3", "4"}};
+  const QString text = QString::fromUtf8("Név,B\r\n1,2\r\n3,4\r\n");
+  auto utf16 = [&](bool big, bool mark) {
+    QByteArray b;
+    if (mark) b += big ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (QChar c : text) {
+      const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+      b += big ? hi : lo;
+      b += big ? lo : hi;
+    }
+    return b;
+  };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"cr.csv", "N\xC3\xA9v,B\r1,2\r3,4\r"}, {"bom8.csv", "\xEF\xBB\xBFN\xC3\xA9v,B\n1,2\n3,4\n"},
+      {"le.csv", utf16(false, true)},         {"be.csv", utf16(true, true)},
+      {"le_nomark.csv", utf16(false, false)},
+  };
+  for (const auto& c : cases) {
+    const DatasetLoad l = LoadDataset(write(c.name, c.bytes));
+    ASSERT_TRUE(l.error.isEmpty()) << c.name;
+    EXPECT_EQ(l.data.names(), QStringList({QString::fromUtf8("Név"), "B"})) << c.name;
+    EXPECT_EQ(cells(l.data), want) << c.name;
+  }
+}
+
+// A matrix header that asks for more columns than the file has bytes is
+// refused before anything is allocated for them.
+TEST_F(DataFiles, MatrixHeadersAreCheckedAgainstTheFile) {
+  for (const char* header : {"  2 BY 2000000000 MATRIX", "  2 BY 99999999999999999999 MATRIX"}) {
+    const QString p = write("big.mtx", QByteArray(" M : 6\r\n") + header + "\r\n  1 2\r\n");
+    const DatasetLoad l = LoadDataset(p, {.matrix_mode = true});
+    EXPECT_TRUE(l.error.startsWith("The matrix file big.mtx says it has")) << l.error.toStdString();
+    EXPECT_EQ(l.data.columnCount(), 0u);
+  }
+}
+
+// Many named columns load in time linear in their number: 300,000 would take
+// many minutes if each name were compared with all before it.
+TEST_F(DataFiles, ManyNamedColumnsLoadInOnePass) {
+  const int columns = 300000;
+  QByteArray text;
+  text.reserve(columns * 16);
+  for (int c = 0; c < columns; ++c)
+    text += (c ? "," : "") + QByteArray("v") + QByteArray::number(c);
+  text += "\n";
+  for (int c = 0; c < columns; ++c) text += (c ? "," : "") + QByteArray::number(c % 7);
+  text += "\nv1\n";
+  const DatasetLoad l = LoadDataset(write("wide.csv", text));
+  ASSERT_TRUE(l.error.isEmpty());
+  ASSERT_EQ(l.data.columnCount(), std::size_t(columns));
+  EXPECT_EQ(l.data.name(299999), "v299999");
+  EXPECT_EQ(l.data.text(0, 299999), QString::number(299999 % 7));
+  EXPECT_TRUE(l.repeated.isEmpty());
+}
+
+// Saves keep a file's mode and refuse a file nobody may write, in every
+// format; a failed write names its cause.
+TEST_F(DataFiles, SavesKeepModesAndRefuseReadOnlyFiles) {
+  Dataset d(1, 1);
+  d.setName(0, "A");
+  d.setValue(0, 0, 1);
+  QStringList names{"m.csv", "m.dat"};
+#if defined(VK_HAVE_SHEETS) && defined(VK_DATASETS_WRITE_XLSX)
+  names << "m.xlsx";
+#endif
+  const mode_t old_mask = ::umask(027);
+  for (const QString& name : names) {
+    const QString p = path(name);
+    QFile::remove(p);
+    ASSERT_EQ(SaveDataset(d, p), "") << name.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(p).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << name.toStdString();  // a new file: the mask's mode
+    ::chmod(QFile::encodeName(p).constData(), 0604);
+    ASSERT_EQ(SaveDataset(d, p), "") << name.toStdString();
+    ::stat(QFile::encodeName(p).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0604u) << name.toStdString();  // kept
+    ::chmod(QFile::encodeName(p).constData(), 0444);
+    const QByteArray before = read(p);
+    EXPECT_EQ(SaveDataset(d, p),
+              QString("Can't create file %1: Existing file %1 is not writable").arg(p))
+        << name.toStdString();
+    EXPECT_EQ(read(p), before);
+  }
+  ::umask(old_mask);
+  // A write that fails part way (here a file size limit, as a full disk
+  // would) says why, and keeps the old file.
+  Dataset big(20000, 5);
+  for (std::size_t c = 0; c < 5; ++c) big.setName(c, QString("X%1").arg(c));
+  const QString p = write("full.csv", "A\n1\n");
+  struct rlimit old_limit {};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const QString failed = SaveDataset(big, p);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(failed, "Unable to save csv file (" + QString(std::strerror(EFBIG)) + ")");
+  EXPECT_EQ(read(p), "A\n1\n");
+  EXPECT_EQ(QDir(dir.path()).entryList({"full.csv*"}, QDir::Files).size(), 1);
+}
+
+// A table given block by block is saved as the whole would be, and no more
+// than one block is ever asked for at a time.
+TEST_F(DataFiles, BlockSavesWriteWhatAWholeSaveWrites) {
+  Dataset whole(10, 2);
+  whole.setName(0, "N");
+  whole.setName(1, "T");
+  for (std::size_t r = 0; r < 10; ++r) {
+    whole.setValue(r, 0, double(r) / 4);
+    if (r % 3) whole.setText(r, 1, QString("t %1,").arg(r));
+  }
+  std::size_t largest = 0, asked = 0;
+  const DatasetBlock block = [&](std::size_t first, std::size_t count) {
+    largest = std::max(largest, count);
+    asked += count;
+    Dataset part(count, 2);
+    part.setName(0, "N");
+    part.setName(1, "T");
+    for (std::size_t r = 0; r < count; ++r)
+      for (std::size_t c = 0; c < 2; ++c)
+        if (!whole.isMissing(first + r, c)) part.setText(r, c, whole.text(first + r, c));
+    return part;
+  };
+  for (const char* ext : {"csv", "prn", "vkd"}) {
+    largest = asked = 0;
+    const QString blocks = path(QString("b.") + ext), at_once = path(QString("w.") + ext);
+    ASSERT_EQ(SaveDatasetInBlocks(blocks, 10, block, 3), "") << ext;
+    Dataset copy = whole;
+    ASSERT_EQ(SaveDataset(copy, at_once), "") << ext;
+    EXPECT_EQ(read(blocks), read(at_once)) << ext;
+    EXPECT_EQ(largest, 3u) << ext;
+    EXPECT_EQ(asked, 10u) << ext;
+  }
+}
 
 // 100,000 rows of 50 columns come back with the same values from every
 // format (how long it takes is measured in bench/, never here).

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "frontend/graphs/gnuplot_sandbox.hpp"
 #include "frontend/graphs/gnuplot_script.hpp"
 #include "tests/gui/graphs/graph_test_files.hpp"
 
@@ -229,6 +230,57 @@ TEST_F(GnuplotRun, FailuresLeaveNoPicture) {
   r = RenderGnuplotScript(request(elsewhere, "Small", "Small"));
   EXPECT_TRUE(r.failed);
   EXPECT_FALSE(QFile::exists(dir_.filePath("e.png")));
+}
+
+TEST(GraphDriver, CommandsThatWriteFilesAreFound) {
+  const struct {
+    const char* script;
+    QStringList found;
+  } cases[] = {
+      {"plot x\n", {}},
+      {"set print 'p.txt'\nplot x\n", {"set print"}},
+      {"se pr s[2:]; plot x\n", {"set print"}},
+      {"set table $d\nplot x\nunset table\n", {"set table"}},
+      {"set o substr(\"x|cmd\",2,99)\nplot x\n", {"set output"}},
+      {"plot x\nsave 'all.gnu'\nhistory 5 'h.txt'\n", {"save", "history"}},
+      {"set fit logfile 'f.log'\nplot x\n", {"set fit logfile"}},
+      {"set title 'set print'\nplot x # save\n", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gs::FindFileWrites(c.script), c.found) << c.script;
+}
+
+TEST_F(GnuplotRun, AScriptFromOutsideCanNeitherRunCommandsNorWriteOutsideItsFolder) {
+  // Strings built while the script runs pass any reading of its text: the
+  // process gnuplot runs in refuses them.
+  const GnuplotSandbox sandbox(dir_.path());
+  if (!sandbox.confines_processes() || !sandbox.confines_writes())
+    GTEST_SKIP() << "the kernel offers no confinement here";
+  QTemporaryDir outside;
+  ASSERT_TRUE(outside.isValid());
+  write(dir_, "d.dat", "1 1\n2 4\n3 9\n");
+  const QString out = outside.filePath("written.txt");
+  const QString scripts[] = {
+      "s = \"x|touch ran1\"\nset print s[2:]\nprint 1\nunset print\nplot 'd.dat'\n",
+      "set output substr(\"x|touch ran2\",2,99)\nplot 'd.dat'\n",
+      "f = \"x< touch ran3\"\nplot 'd.dat', f[2:]\n",
+      "set print " + GnuplotQuoted(out) + "\nprint 1\nunset print\nplot 'd.dat'\n",
+      "set table " + GnuplotQuoted(out) + "\nplot 'd.dat'\nunset table\nplot 'd.dat'\n",
+      "cd " + GnuplotQuoted(outside.path()) + "\nset print 'written.txt'\nprint 1\nplot x\n",
+  };
+  int k = 0;
+  for (const QString& text : scripts) {
+    const QString script = write(dir_, QString("u%1.gnu").arg(k++), text.toUtf8());
+    const GraphRenderResult r = RenderGnuplotScript(request(script, "Small", "Small"));
+    EXPECT_TRUE(r.shell_escapes.isEmpty()) << text.toStdString();
+    for (const char* marker : {"ran1", "ran2", "ran3"})
+      EXPECT_FALSE(QFile::exists(dir_.filePath(marker))) << text.toStdString();
+    EXPECT_FALSE(QFile::exists(out)) << text.toStdString();
+  }
+  // A plain script from outside is drawn as before, inside the confinement.
+  const QString plain = write(dir_, "plain.gnu", "set print 'here.txt'\nprint 7\nplot 'd.dat'\n");
+  const GraphRenderResult r = RenderGnuplotScript(request(plain, "Small", "Small"));
+  EXPECT_FALSE(r.failed) << r.error.toStdString();
+  EXPECT_TRUE(QFile::exists(dir_.filePath("here.txt")));
 }
 
 }  // namespace

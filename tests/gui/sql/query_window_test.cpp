@@ -205,6 +205,13 @@ TEST(ResultDataset, NullsBecomeMissingAndNumbersNumbers) {
   EXPECT_EQ(d.value(2, 0), -2000);
   EXPECT_FALSE(d.isNumber(0, 1));
   EXPECT_EQ(d.text(2, 1), "b c");
+  // A block of rows: named as the whole, its rows only.
+  EXPECT_EQ(result_rows(g), 3u);
+  const vk::fe::Dataset b = result_dataset(g, 2, 5);
+  ASSERT_EQ(b.rowCount(), 1u);
+  EXPECT_EQ(b.name(1), "unit_price");
+  EXPECT_EQ(b.value(0, 0), -2000);
+  EXPECT_EQ(result_dataset(g, 7, 2).rowCount(), 0u);
 }
 
 // --- The window, offscreen, on SQLite files -------------------------------

@@ -3,6 +3,7 @@
 #include "frontend/workspace/auto_read.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -162,6 +163,35 @@ TEST(AutoReadLines, MissingUnreadableAndUnsafeFiles) {
   EXPECT_FALSE(IsReadablePathText("/a/b\nc.vkd"));
   EXPECT_FALSE(IsReadablePathText("/a/(b)/c.vkd"));
   EXPECT_TRUE(IsReadablePathText("/a/b c&d.vkd"));
+}
+
+// Devices, named pipes and folders are never opened for reading (a pipe
+// without a writer would wait for ever, /dev/zero never ends); a first line
+// longer than any names line is read no further than that.
+TEST(AutoReadLines, OnlyRegularFilesAreReadAndLinesAreBounded) {
+  Folder f;
+  const std::string fifo = f.path() + "pipe.vkd";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  QDir(QString::fromStdString(f.path())).mkdir("folder.vkd");
+  const std::string text = with_data_items({{"zero", "/dev/zero", "Data", "1"},
+                                            {"pipe.vkd", "pipe.vkd", "Data", "1"},
+                                            {"folder.vkd", "folder.vkd", "Data", "1"}});
+  const AutoReadResult r = BuildAutoRead(text, f.path(), nullptr);
+  EXPECT_EQ(r.lines, "");
+  ASSERT_EQ(r.messages.size(), 3u);
+  for (const auto& m : r.messages)
+    EXPECT_NE(m.text.find("it is not a regular file"), std::string::npos) << m.text;
+  for (const std::string& p : {std::string("/dev/zero"), fifo})
+    EXPECT_EQ(ValidateDataFile(p), "|") << p;
+  EXPECT_TRUE(IsFileLocked(fifo));
+  // Four megabytes without a line end, and names continued with "&" for as
+  // long: no names, and the reading stops at the bound.
+  const std::string endless = f.write("long.vkd", std::string(4 << 20, 'A'));
+  EXPECT_EQ(ValidateDataFile(endless), "|");
+  std::string continued;
+  for (int i = 0; i < 200000; ++i) continued += "ABCDEFGH &\n";
+  EXPECT_EQ(ValidateDataFile(f.write("cont.vkd", continued + "Z\n1\n")), "|");
+  EXPECT_EQ(ValidateDataFile(f.write("fine.vkd", "A B &\n C\n1 2 3\n")), "|A|B|C|");
 }
 
 TEST(AutoReadLines, ConnectionItemsReadTheirDataset) {

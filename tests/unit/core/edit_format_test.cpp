@@ -33,4 +33,22 @@ TEST(EditFormat, GeneralFieldOfValuesThatAreNotFinite) {
   EXPECT_EQ(vk::ed::G(vk::real(2.5), 13, 5), "   2.5000    ");
 }
 
+// Counts and indices are printed whole: a number wider than its field
+// widens it instead of turning into asterisks; real fields still overflow.
+TEST(EditFormat, IntegerFieldsWidenForLargeCounts) {
+  struct {
+    std::string got, want;
+  } cases[] = {
+      {vk::ed::I(9999999, 7), "9999999"},
+      {vk::ed::I(10000000, 7), "10000000"},
+      {vk::ed::I(2147483647, 6), "2147483647"},
+      {vk::ed::I(-1234567, 7), "-1234567"},
+      {vk::ed::I(42, 7), "     42"},
+      {" ...NOTE..SAMPLE RANGE SET TO:" + vk::ed::I(1, 7) + "," + vk::ed::I(12000000, 7),
+       " ...NOTE..SAMPLE RANGE SET TO:      1,12000000"},
+      {vk::ed::F(vk::real(123456.5), 6, 1), "******"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
 }  // namespace

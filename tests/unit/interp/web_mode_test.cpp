@@ -288,9 +288,9 @@ TEST_F(WebRun, DataUploadStoresTheBareNameInTheClientFolder) {
                              {"CONTENT_LENGTH", std::to_string(body.size())}},
                             body);
   EXPECT_NE(out.find(" FILE UPLOAD (120 CHARS MAX) FOR:x.txt\n"), std::string::npos) << out;
-  EXPECT_NE(out.find(" 2 LINES WRITTEN ON " + (base_ / "127.0.0.1" / "x.txt").string()),
-            std::string::npos)
-      << out;
+  // The page names the client's own file, never the server's folder.
+  EXPECT_NE(out.find(" 2 LINES WRITTEN ON x.txt\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find(base_.string()), std::string::npos) << out;
   EXPECT_EQ(slurp(base_ / "127.0.0.1" / "x.txt"), "1 2\n3 4\n");
 
   // A name that is a folder word is refused.
@@ -301,7 +301,8 @@ TEST_F(WebRun, DataUploadStoresTheBareNameInTheClientFolder) {
                  {"CONTENT_TYPE", "multipart/form-data"},
                  {"CONTENT_LENGTH", std::to_string(bad.size())}},
                 bad);
-  EXPECT_NE(out.find(" ...ERROR..OPEN FILE ERROR:"), std::string::npos) << out;
+  EXPECT_NE(out.find(" ...ERROR..OPEN FILE ERROR:..\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find(base_.string()), std::string::npos) << out;
 }
 
 TEST_F(WebRun, DataUploadOfAPlainQuotedName) {
