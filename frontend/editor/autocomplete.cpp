@@ -150,7 +150,7 @@ std::string NarrowCompletionList(const std::string& words, const std::string& ty
 }
 
 bool CompletionTakesChoice(const std::string& choice, const std::string& typed) {
-  return !choice.empty() && choice.size() > typed.size() && begins_with_no_case(choice, typed);
+  return !choice.empty() && choice != typed && begins_with_no_case(choice, typed);
 }
 
 }  // namespace vk::fe

@@ -43,8 +43,9 @@ class AutoCompleteDocument {
 // nothing typed.
 std::string NarrowCompletionList(const std::string& words, const std::string& typed);
 // Whether Enter (or Tab) takes the list's highlighted choice: it completes
-// the typed word, or replaces a word nothing of which was typed yet. A word
-// typed out in full is left as it stands (Enter then starts a new line).
+// the typed word (or gives it the choice's letter case), or replaces a word
+// nothing of which was typed yet. A word typed out exactly as the choice is
+// left as it stands (Enter then starts a new line).
 bool CompletionTakesChoice(const std::string& choice, const std::string& typed);
 
 }  // namespace vk::fe
