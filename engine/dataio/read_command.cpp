@@ -114,6 +114,7 @@ class read_command {
   bool fail(const std::string& line, int code);
   bool no_room(int count, std::int64_t length);
   void finish_common();
+  void note_data_left(int last_read);
   bool open_source();
   bool names_header(bool& end_of_file);
   bool collect_listed();
@@ -147,6 +148,7 @@ class read_command {
   int first_ = 1, last_ = 0;
   int colb_ = 1, cole_ = 1;  // columns a matrix read fills
   bool open_end_ = false;
+  bool sample_range_ = false;  // the range is the sample's (no BEG, END or OBS)
   std::int32_t nvars_before_ = 0;
 };
 
@@ -585,6 +587,8 @@ bool read_command::read_series() {
   }
   for (auto& t : targets_) std::vector<real>().swap(t.saved);
   if (!ok) return false;
+  if (sample_range_ && !terminal_ && !sw_on(s_byvar) && req.form != read_form::unformatted)
+    note_data_left(o.last_read);
   if (o.errors) {
     OCOM.ODONT = T_;
     set_err(3014);
@@ -859,6 +863,31 @@ bool read_command::read_vosket_files() {
   return true;
 }
 
+// A read that stopped at the end of the sample while the file goes on says
+// so: a sample set before, by an earlier data set, would otherwise cut the
+// file unnoticed. The unit is left where the read left it.
+void read_command::note_data_left(int last_read) {
+  if (last_read < last_) return;  // the data ended first
+  std::string record;
+  int passed = 0;
+  bool more = false;
+  while (rt::read_record(unit_, record) == rt::io_ok) {
+    ++passed;
+    if (record.find_first_not_of(" \t\r,") != std::string::npos) {
+      more = true;
+      break;
+    }
+  }
+  // Back over what was read; at the end of the file one more step moves
+  // back before the end-of-file point.
+  const int back = more ? passed : passed + 1;
+  for (int k = 0; k < back; ++k) rt::backspace(unit_);
+  if (!more) return;
+  print_line(" ...NOTE..READ STOPPED AT OBS" + ed::I(last_, 10) +
+             ", THE SAMPLE END, BUT THE FILE HOLDS MORE DATA");
+  print_line(" ...NOTE..USE EOF (OR A LONGER SAMPLE) TO READ TO THE END OF THE FILE");
+}
+
 void read_command::finish_common() {
   if (opened_file_ && sw_on(s_close)) rt::close(IOCOM.L88);
   if (!temp_plain_.empty()) {
@@ -1029,6 +1058,7 @@ void read_command::run() {
     first_ = rr.first;
     last_ = rr.last;
     open_end_ = rr.open_end;
+    sample_range_ = rq.beg == 0 && rq.end == 0 && rq.nobs == 0 && !open_end_;
     // Columns to fill.
     const bool tri = sw_on(s_symat) || sw_on(s_trimat);
     const int cols_opt = iopt(i_cols), colb = iopt(i_col_first), cole = iopt(i_col_last);

@@ -56,6 +56,18 @@ std::string numbered(char lead, int n) {
   return buf;
 }
 std::string folder() { return std::string(trimmed(text_of(VTECOM.VPREF))); }
+// The next numbered name, counter moved past it. In the windowed modes the
+// folder outlives the engine session and its files may be graphs a
+// workspace keeps (a new session starts counting at 0 again), so a number
+// whose file already exists is passed over.
+std::string next_numbered(char lead, int& counter) {
+  std::string name = numbered(lead, counter++);
+  if (!window_mode(MACOM.MOS)) return name;
+  std::error_code ec;
+  while (std::filesystem::exists(rt::in_work_folder(gnuplot_path(name)), ec))
+    name = numbered(lead, counter++);
+  return name;
+}
 // Free-form line: one leading blank.
 void line(std::string_view text) { rt::write_record(IOCOM.L84, std::string(" ").append(text)); }
 
@@ -231,8 +243,10 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
   }
   const std::string commfile = trim(name4).empty() ? "COMM.GNU" : trim(name4);
   if (op == 2) {
-    if (upper(trim(name1)) == "DATA.GNU") name1 = numbered('D', PD.data_count);
-    ++PD.data_count;
+    if (upper(trim(name1)) == "DATA.GNU")
+      name1 = next_numbered('D', PD.data_count);
+    else
+      ++PD.data_count;
     rt::open_options o;
     o.status = rt::file_status::unknown;
     if (!made(rt::open(IOCOM.L83, gnuplot_path(trim(name1)), o), gnuplot_path(trim(name1)), status))
@@ -247,7 +261,7 @@ void PLOTGX(int op, std::int32_t& status, std::string& name1, std::string& name2
     PD.run = !html;
     const int mode = MACOM.MOS;
     OCOM.OGPAUS = lg(!html && (mode == 10 || mode == 27 || mode == 28));
-    PD.command_file = numbered('C', PD.command_count++);
+    PD.command_file = next_numbered('C', PD.command_count);
     PD.picture = new_picture();
     if (!made(rt::open(IOCOM.L84, gnuplot_path(PD.command_file), {}), gnuplot_path(PD.command_file),
               status))

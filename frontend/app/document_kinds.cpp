@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
@@ -53,6 +54,44 @@ FileClass ClassOfFile(const QString& path) {
   return FileClass::Other;
 }
 
+FileClass ClassOfContent(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return FileClass::None;
+  const QByteArray head = f.read(8192);
+  f.close();
+  // An enciphered workspace is not recognised; one in clear text is.
+  if (head.contains("VOSKET:Workspace")) return FileClass::Workspace;
+  if (head.contains('\0')) return FileClass::None;
+  if (IsFormattedOutputFile(head)) return FileClass::Output;
+  const QStringList lines = QString::fromLocal8Bit(head).split('\n', Qt::SkipEmptyParts);
+  static const QRegularExpression gnuplot(
+      R"(^\s*(#\s*VOSKET GLOBAL STYLES HEADER|s?plot\s|set\s+(term|output|title|xlabel)\b))");
+  for (const QString& l : lines)
+    if (gnuplot.match(l).hasMatch()) return FileClass::Graph;
+  static const QRegularExpression matrix(R"(^\s*\d+\s+BY\s+\d+\s+MATRIX\b)",
+                                         QRegularExpression::CaseInsensitiveOption);
+  if (!lines.isEmpty() && matrix.match(lines.front()).hasMatch()) return FileClass::Matrix;
+  // Data: a row of names, then rows of numbers (the last line read may be cut).
+  static const QRegularExpression separators(R"([\s,;]+)");
+  static const QRegularExpression name(R"(^"?[A-Za-z_$][A-Za-z0-9_.$]*"?$)");
+  if (lines.size() < 2) return FileClass::None;
+  const QStringList names = lines.front().trimmed().split(separators, Qt::SkipEmptyParts);
+  if (names.isEmpty()) return FileClass::None;
+  for (const QString& n : names)
+    if (!name.match(n).hasMatch()) return FileClass::None;
+  const int rows = head.size() == 8192 ? int(lines.size()) - 1 : int(lines.size());
+  for (int i = 1; i < rows; ++i) {
+    const QStringList cells = lines[i].trimmed().split(separators, Qt::SkipEmptyParts);
+    if (cells.isEmpty()) continue;
+    for (const QString& c : cells) {
+      bool number = false;
+      c.toDouble(&number);
+      if (!number && c != "." && c != "NA") return FileClass::None;
+    }
+  }
+  return FileClass::Data;
+}
+
 bool IsFormattedOutputFile(const QByteArray& head) { return head.toLower().indexOf("</div>") > 0; }
 
 bool FileHasText(const QString& path, const QString& text) {
@@ -101,11 +140,12 @@ bool decide_common(FileClass c, const QString& path, OpenDecision& d) {
 OpenDecision DecideOpen(const QString& path) {
   OpenDecision d;
   d.title = QFileInfo(path).fileName();
-  if (!d.title.contains('.')) {
+  const bool bare = !d.title.contains('.');
+  const FileClass c = bare ? ClassOfContent(path) : ClassOfFile(path);
+  if (bare && c == FileClass::None) {
     d.message = kNoExtension;
     return d;
   }
-  const FileClass c = ClassOfFile(path);
   if (c == FileClass::OldProject) {
     d.action = OpenDecision::ConvertProject;
     return d;
@@ -125,7 +165,8 @@ OpenDecision DecideOpen(const QString& path) {
 OpenDecision DecideOpenRecent(const QString& path) {
   OpenDecision d;
   d.title = QFileInfo(path).fileName();
-  if (!decide_common(ClassOfFile(path), path, d)) d.kind = kKindTextOutput;
+  const FileClass c = d.title.contains('.') ? ClassOfFile(path) : ClassOfContent(path);
+  if (!decide_common(c, path, d)) d.kind = kKindTextOutput;
   return d;
 }
 

@@ -29,6 +29,10 @@ enum class FileClass {
 };
 
 FileClass ClassOfFile(const QString& path);  // by extension, letter case ignored
+// A file without an extension, by what it holds: a workspace in clear text, a gnuplot
+// script, formatted output, a matrix or a data file with a names row; None
+// when it is none of these (or cannot be read).
+FileClass ClassOfContent(const QString& path);
 
 struct OpenDecision {
   enum Action { Refuse, OpenKind, OpenWorkspace, ConvertProject } action = Refuse;
@@ -39,8 +43,9 @@ struct OpenDecision {
   QString message;                // what to tell the user (refusals, output in a script file)
 };
 
-// File > Open, the command line and the desktop's open: refuses names without
-// an extension and files that cannot be read.
+// File > Open, the command line and the desktop's open: a name without an
+// extension opens by its content, and is refused when that says nothing;
+// files that cannot be read are refused.
 OpenDecision DecideOpen(const QString& path);
 // The recent-file list's opener (no checks of content beyond saved output).
 OpenDecision DecideOpenRecent(const QString& path);

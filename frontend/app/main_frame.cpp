@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QDropEvent>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -24,6 +27,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <map>
 #include <tuple>
 
@@ -524,6 +528,57 @@ void CMainFrame::createWindowMenu() {
   window->addSeparator();
   window->addAction(a.add(cmd::ShowWelcome, tr("Show &Welcome"), {}, [this] { OnShowWelcome(); }));
   showStateOnOpen(window);
+  connect(window, &QMenu::aboutToShow, this, [this, window] { listWindows(window); });
+}
+
+void CMainFrame::listWindows(QMenu* menu) {
+  for (QAction* old : menu->actions())
+    if (old->property("windowList").toBool()) {
+      menu->removeAction(old);
+      old->deleteLater();
+    }
+  const auto subs = mdi_->subWindowList(QMdiArea::CreationOrder);
+  if (subs.isEmpty()) return;
+  auto add = [menu](QAction* a) {
+    a->setProperty("windowList", true);
+    menu->addAction(a);
+    return a;
+  };
+  add(new QAction(menu))->setSeparator(true);
+  for (int i = 0; i < subs.size() && i < 9; ++i) {
+    QMdiSubWindow* sub = subs[i];
+    QString title = sub->windowTitle();
+    title.replace('&', "&&");
+    QAction* a = add(new QAction(QString("&%1 %2").arg(i + 1).arg(title), menu));
+    a->setCheckable(true);
+    a->setChecked(sub == mdi_->activeSubWindow());
+    connect(a, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+      if (sub) mdi_->setActiveSubWindow(sub);
+    });
+  }
+  if (subs.size() > 9) {
+    QAction* more = add(new QAction(tr("&More Windows..."), menu));
+    connect(more, &QAction::triggered, this, &CMainFrame::OnMoreWindows);
+  }
+}
+
+void CMainFrame::OnMoreWindows() {
+  QDialog dialog(this);
+  dialog.setWindowTitle(tr("Windows"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* list = new QListWidget(&dialog);
+  const auto subs = mdi_->subWindowList(QMdiArea::CreationOrder);
+  for (QMdiSubWindow* sub : subs) list->addItem(sub->windowTitle());
+  list->setCurrentRow(std::max(0, int(subs.indexOf(mdi_->activeSubWindow()))));
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+  if (run_modal_dialog(dialog) != QDialog::Accepted) return;
+  const int row = list->currentRow();
+  if (row >= 0 && row < subs.size()) mdi_->setActiveSubWindow(subs[row]);
 }
 
 void CMainFrame::createHelpMenu() {
@@ -817,8 +872,13 @@ void CMainFrame::filePlotted(const std::string& path) {
 }
 
 void CMainFrame::runStarting() {
-  for (const QPointer<QWidget>& graph : run_graphs_)
-    if (graph && graph->parentWidget()) graph->parentWidget()->close();
+  // Only the graphs the workspace does not keep are closed.
+  for (const QPointer<QWidget>& graph : run_graphs_) {
+    if (!graph || !graph->parentWidget()) continue;
+    auto* view = qobject_cast<CGraphView*>(graph.data());
+    if (view && view->keptInWorkspace()) continue;
+    graph->parentWidget()->close();
+  }
   run_graphs_.clear();
 }
 

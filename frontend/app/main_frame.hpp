@@ -155,6 +155,8 @@ class CMainFrame : public QMainWindow, public HostSink {
 
   // The welcome dialog; its start action (CWelcome1::Result).
   int OnShowWelcome();
+  // Window > More Windows...: every open document window to choose from.
+  void OnMoreWindows();
   // The introduction demonstration.
   void OnDemoIntroduction();
   void OnHelpReferenceManual();
@@ -183,6 +185,9 @@ class CMainFrame : public QMainWindow, public HostSink {
   void createDataMenu();
   void createAnalyticsMenu();
   void createWindowMenu();
+  // The open document windows at the end of the Window menu (the first nine
+  // numbered, the active one checked) and More Windows... for all of them.
+  void listWindows(QMenu* menu);
   void createHelpMenu();
   void showStateOnOpen(QMenu* menu);
   // The rules and handlers the menus share.

@@ -162,7 +162,7 @@ void SetUpWizardWindows(CMainFrame& frame, CVOSKETWApp& app) {
     const QString text = QString::fromStdString(d.text);
     if (d.insert) frame.OnInsertWizardScript(text, d.new_editor);
     if (d.add_item && app.workspaceWindows())
-      app.workspaceWindows()->workspace().AddWizardItem(d.text, d.item_title);
+      app.workspaceWindows()->workspace().AddWizardItem(d.text, d.item_title, d.execute);
     if (!d.execute) return d.insert || d.add_item ? 0 : 1;
     // The run's output goes to the wizard's own output window.
     frame.OnRunWizardScript(step ? text : text + "\r\n", QString::fromStdString(d.output_title),

@@ -345,12 +345,18 @@ const char* const kDemoWarning =
 void WorkspaceWindows::openDemoWorkspace() {
   const QString folder = QDir(app_.folders().TempFolder).filePath("VOSKDemo");
   if (!QDir().mkpath(folder)) return;
-  const QString source = QDir(app_.folders().ProgramFolder).filePath("Demo/Demo.vkw");
+  QString source = QDir(app_.folders().ProgramFolder).filePath("Demo/Demo.vkw");
+#ifdef VK_BUILD_DEMO_DIR
+  // A program run from its build tree takes the build's copy.
+  if (!QFileInfo::exists(source) && QFileInfo::exists(VK_BUILD_DEMO_DIR "/Demo.vkw"))
+    source = QStringLiteral(VK_BUILD_DEMO_DIR "/Demo.vkw");
+#endif
   if (!QFileInfo::exists(source)) {
     show_message(&frame_, QMessageBox::Critical,
                  "The Demo Workspace file is unable to be found.  The VOSKET installation has "
                  "been tampered with, please reinstall or contact VOSKET staff if the problem "
-                 "persists.");
+                 "persists.\n\n(A program run from its build folder finds it once "
+                 "\"cmake --install\" has put it beside the program, in Demo/.)");
     return;
   }
   app_.state().StartupMode = 5;

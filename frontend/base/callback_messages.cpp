@@ -579,8 +579,24 @@ int CVOSKMessages::PutLine(const std::string& raw) {
       }
       return 0;
     case RunMode::GridLoad: {
+      // The load's output is not shown: its first error is kept and told
+      // when the load ends, or the grid would seem loaded when it is not.
+      if (load_error_.empty() && contains(line, "...ERROR")) load_error_ = trim(line);
       auto p = line.find("EVENT_COMMAND_INPUT_LOAD_DATA");
-      if (p != std::string::npos && p > 0) WorkEnded(Completion::None, true);
+      if (p != std::string::npos && p > 0) {
+        WorkEnded(Completion::None, true);
+        if (!load_error_.empty()) {
+          std::string text = "The data were not loaded into the engine:\r\n\r\n" + load_error_;
+          if (contains(load_error_, "MEMORY"))
+            text +=
+                "\r\n\r\nThe engine's operating memory is too small for this data set. "
+                "Raise \"Maximum operating memory (PAR)\" under View > Options... > "
+                "Performance (the engine now has PAR " +
+                std::to_string(st_.EnginePar) + "), press Set, and load the data again.";
+          load_error_.clear();
+          sink_.messageBox(kIconExclamation, text);
+        }
+      }
       break;
     }
     case RunMode::GenerateVariable: {

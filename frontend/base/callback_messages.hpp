@@ -233,6 +233,7 @@ class CVOSKMessages {
   std::size_t classified_upto_ = 0;  // bytes of OutputBuffer already classified
   bool echo_continued_ = false;      // a removed echo goes on in the next output
   int first_line_class_ = 0;
+  std::string load_error_;  // the first error of a grid's load into the engine
 };
 
 }  // namespace vk::fe

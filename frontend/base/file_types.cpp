@@ -333,4 +333,23 @@ std::string GetTitleStem(std::string_view title) {
   return std::string(stem);
 }
 
+QString FilterExtension(const QString& filter) {
+  const int open = filter.indexOf('('), close = filter.indexOf(')', open + 1);
+  const QString patterns = open < 0 || close < 0 ? filter : filter.mid(open + 1, close - open - 1);
+  const QString first = QString(patterns).replace(';', ' ').split(' ', Qt::SkipEmptyParts).value(0);
+  if (!first.startsWith("*.")) return {};
+  const QString ext = first.mid(2);
+  // A pattern such as "*.*" or "*.x?" names no one extension.
+  for (QChar c : ext)
+    if (!c.isLetterOrNumber() && c != '_') return {};
+  return ext;
+}
+
+QString WithFilterExtension(const QString& path, const QString& filter) {
+  const QString name = QFileInfo(path).fileName();
+  const QString ext = FilterExtension(filter);
+  if (name.isEmpty() || ext.isEmpty() || name.contains('.')) return path;
+  return path + '.' + ext;
+}
+
 }  // namespace vk::fe

@@ -98,6 +98,13 @@ enum FileKind : int {
 std::vector<std::pair<std::string, std::string>> GetFileFilters(int kind);
 std::string GetDefaultExtension(int kind);
 void EnsureExtension(std::string& path, int kind, int filter);
+// The extension a save dialog's filter gives a name typed without one: the
+// first pattern's ("VOSKET Data Files (*.vkd *.dat)" gives "vkd"); empty for
+// a filter of every file ("All Files (*)").
+QString FilterExtension(const QString& filter);
+// path with the chosen filter's extension added when its file name has
+// none; any other path unchanged.
+QString WithFilterExtension(const QString& path, const QString& filter);
 // The stem of a window title: "Script: a.vka" gives "a".
 std::string GetTitleStem(std::string_view title);
 

@@ -2,6 +2,10 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "frontend/base/file_types.hpp"
 
 namespace vk::fe {
 
@@ -25,6 +29,28 @@ int run_modal_dialog(QDialog& dialog) {
   if (dialog_observer()) return dialog_observer()(dialog);
   if (observer()) return QDialog::Rejected;
   return dialog.exec();
+}
+
+QString ask_save_file_name(QWidget* parent, const QString& title, const QString& start,
+                           const QString& filters, QString* selected) {
+  QFileDialog dialog(parent, title, QString(), filters);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  const QStringList list = filters.split(";;");
+  if (selected && list.contains(*selected)) dialog.selectNameFilter(*selected);
+  dialog.setDefaultSuffix(FilterExtension(dialog.selectedNameFilter()));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog](const QString& f) { dialog.setDefaultSuffix(FilterExtension(f)); });
+  if (!start.isEmpty()) {
+    const QFileInfo info(start);
+    if (info.isAbsolute() || start.contains('/')) dialog.setDirectory(info.absolutePath());
+    dialog.selectFile(info.fileName());
+  }
+  if (run_modal_dialog(dialog) != QDialog::Accepted) return {};
+  const QString filter = dialog.selectedNameFilter();
+  if (selected) *selected = filter;
+  const QString path = dialog.selectedFiles().value(0);
+  return path.isEmpty() ? path : WithFilterExtension(path, filter);
 }
 
 QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon,

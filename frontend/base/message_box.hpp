@@ -22,6 +22,13 @@ using DialogObserver = std::function<int(QDialog& dialog)>;
 void set_dialog_observer(DialogObserver observer);
 int run_modal_dialog(QDialog& dialog);
 
+// The save dialog: a name typed without an extension gets the chosen
+// filter's ("a" under "VOSKET Script (*.vka)" is saved as a.vka), also in
+// the question about overwriting. The chosen filter goes to *selected.
+// Empty when cancelled. Tests answer it through the dialog observer.
+QString ask_save_file_name(QWidget* parent, const QString& title, const QString& start,
+                           const QString& filters, QString* selected = nullptr);
+
 QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon,
                                          const QString& text,
                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok,

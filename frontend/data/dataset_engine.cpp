@@ -101,7 +101,21 @@ QString CheckGenerateColumns(const Dataset& data) {
       return QStringLiteral(
           "All variables must contain unique names before new variables can be generated.");
   }
-  return check_names(data);
+  if (QString refused = check_names(data); !refused.isEmpty()) return refused;
+  // The engine reads the grid as numbers only: a text cell would fail the
+  // whole READ, which would show as an error in the equation.
+  for (std::size_t c = 0; c < data.columnCount(); ++c)
+    for (std::size_t r = 0; r < data.rowCount(); ++r)
+      if (!data.isNumber(r, c) && !data.isMissing(r, c))
+        return QString(
+                   "The column \"%1\" holds text (row %2: \"%3\"), which the engine cannot "
+                   "read as numbers, so new variables cannot be generated this way. Delete "
+                   "or convert that column, or generate the variable in the Script Editor "
+                   "instead.")
+            .arg(data.name(c))
+            .arg(r + 1)
+            .arg(data.text(r, c).left(40));
+  return {};
 }
 
 DatasetCommand AcceptGenerateDialog(const Dataset& data, GenerateState& gen, const QString& name,
@@ -145,7 +159,9 @@ std::string GenerateScript(const Dataset& data, int first, int last, const QStri
   s += "SAMPLE " + std::to_string(first) + " " + std::to_string(last) + "\r\n";
   s += "SET SKIPMISS\r\n";
   s += "GENR " + bytes(name) + "=" + bytes(equation) + "\r\n";
-  s += "WRITE(" + bytes(output_path) + ") " + bytes(name) + " / NAMES CLOSE\r\n";
+  // Free form: every digit the engine holds comes back (its default listing
+  // keeps seven).
+  s += "WRITE(" + bytes(output_path) + ") " + bytes(name) + " / NAMES FORMAT=FREE CLOSE\r\n";
   s += "=STOP RESET\r\n";
   return s;
 }

@@ -209,7 +209,7 @@ bool CGridView::CanLoadIntoEngine() const {
 
 QString CGridView::askPath(const QString& title, const QString& filter, const QString& start) {
   return services_.ask_save_path ? services_.ask_save_path(title, filter, start)
-                                 : QFileDialog::getSaveFileName(this, title, start, filter);
+                                 : ask_save_file_name(this, title, start, filter);
 }
 
 QString CGridView::askSavePath(bool alternative) {

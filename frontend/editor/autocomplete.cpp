@@ -125,4 +125,32 @@ std::string AutoCompleteDocument::GetOptionDescription(const std::string& comman
   return {};
 }
 
+namespace {
+bool begins_with_no_case(const std::string& word, const std::string& start) {
+  if (start.size() > word.size()) return false;
+  for (std::size_t i = 0; i < start.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(word[i])) !=
+        std::toupper(static_cast<unsigned char>(start[i])))
+      return false;
+  return true;
+}
+}  // namespace
+
+std::string NarrowCompletionList(const std::string& words, const std::string& typed) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < words.size()) {
+    std::size_t end = words.find(' ', at);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(at, end - at);
+    if (!word.empty() && begins_with_no_case(word, typed)) out += (out.empty() ? "" : " ") + word;
+    at = end + 1;
+  }
+  return out;
+}
+
+bool CompletionTakesChoice(const std::string& choice, const std::string& typed) {
+  return !choice.empty() && choice != typed && begins_with_no_case(choice, typed);
+}
+
 }  // namespace vk::fe

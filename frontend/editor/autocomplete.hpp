@@ -38,4 +38,14 @@ class AutoCompleteDocument {
   const Command* find(const std::string& command) const;
 };
 
+// The words of a blank-separated completion list that begin with what was
+// typed (letter case ignored), in their order; the list as it stands for
+// nothing typed.
+std::string NarrowCompletionList(const std::string& words, const std::string& typed);
+// Whether Enter (or Tab) takes the list's highlighted choice: it completes
+// the typed word (or gives it the choice's letter case), or replaces a word
+// nothing of which was typed yet. A word typed out exactly as the choice is
+// left as it stands (Enter then starts a new line).
+bool CompletionTakesChoice(const std::string& choice, const std::string& typed);
+
 }  // namespace vk::fe

@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -71,6 +73,10 @@ CChildFrame::CChildFrame(WindowContext& context, QWidget* parent) : QWidget(pare
   layout->addWidget(view_);
   setFocusProxy(view_);
   connect(view_, &QsciScintilla::SCN_CHARADDED, this, &CChildFrame::OnCharAdded);
+  connect(view_, &CScintillaView::searchReport, this, [this](const QString& text) {
+    if (auto* main = qobject_cast<QMainWindow*>(window()))
+      main->statusBar()->showMessage(text, 10000);
+  });
   connect(view_, &CScintillaView::titleChanged, this, [this](const QString& t) {
     setWindowTitle(t);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setWindowTitle(t);

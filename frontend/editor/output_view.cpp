@@ -262,8 +262,8 @@ bool CVOSKETWOutView::OnFileSave() {
 bool CVOSKETWOutView::SaveAs() {
   QString stem = title_.section(':', -1).trimmed();
   if (stem.contains('.')) stem = stem.section('.', 0, 0);
-  const QString path = QFileDialog::getSaveFileName(this, tr("Save Output As..."), stem + ".out",
-                                                    tr("VOSKET Output (*.out)"));
+  const QString path =
+      ask_save_file_name(this, tr("Save Output As..."), stem + ".out", tr("VOSKET Output (*.out)"));
   if (path.isEmpty()) return false;
   path_ = QFileInfo(path).absoluteFilePath();
   return OnFileSave();

@@ -222,9 +222,9 @@ bool CScintillaView::Save() {
 bool CScintillaView::SaveAs() {
   QString stem = title_;
   if (stem.endsWith('*')) stem.chop(1);
-  const QString path = QFileDialog::getSaveFileName(this, tr("Enter a name for the file..."),
-                                                    QFileInfo(stem).completeBaseName() + ".vka",
-                                                    tr("VOSKET Script (*.vka);;All files (*)"));
+  const QString path = ask_save_file_name(this, tr("Enter a name for the file..."),
+                                          QFileInfo(stem).completeBaseName() + ".vka",
+                                          tr("VOSKET Script (*.vka);;All files (*)"));
   if (path.isEmpty()) return false;
   return OnSaveDocument(path);
 }
@@ -440,7 +440,36 @@ bool CScintillaView::searchAgain(const QString& text) {
 bool CScintillaView::FindNext(const QString& text, bool down, bool match_case, bool whole_word,
                               bool regexp) {
   rememberSearch(text, nullptr, down, match_case, whole_word, regexp);
-  return searchAgain(text);
+  const bool wrap = miss_.set && miss_.text == text && miss_.down == down &&
+                    miss_.match_case == match_case && miss_.whole_word == whole_word &&
+                    miss_.regexp == regexp;
+  miss_.set = false;
+  const long sel_start = SendScintilla(SCI_GETSELECTIONSTART);
+  const long sel_end = SendScintilla(SCI_GETSELECTIONEND);
+  if (wrap) {
+    // Asked again after nothing was found: on from the other end.
+    const long from = down ? 0 : SendScintilla(SCI_GETLENGTH);
+    SendScintilla(SCI_SETSEL, from, from);
+  }
+  if (searchOnce(text, down, match_case, whole_word, regexp)) {
+    if (wrap)
+      emit searchReport(down ? tr("Find Next went on from the top of the script.")
+                             : tr("Find Next went on from the end of the script."));
+    return true;
+  }
+  if (wrap) SendScintilla(SCI_SETSEL, sel_start, sel_end);
+  miss_ = {true, text, down, match_case, whole_word, regexp};
+  search.Restart = true;
+  QApplication::beep();
+  emit textNotFound();
+  emit searchReport(wrap   ? tr("\"%1\" is not in the script.").arg(text)
+                    : down ? tr("\"%1\" was not found below the caret. Find Next again "
+                                "searches from the top.")
+                                 .arg(text)
+                           : tr("\"%1\" was not found above the caret. Find Next again "
+                                "searches from the end.")
+                                 .arg(text));
+  return false;
 }
 
 bool CScintillaView::Replace(const QString& text, const QString& with, bool down, bool match_case,
@@ -529,10 +558,39 @@ bool CScintillaView::ShowOptionList() {
   if (word.empty()) return false;
   const std::string options = ctx_->autocomplete.GetCommandOptions(word);
   if (options.empty()) return false;
+  ShowCompletionList(options, caret);
+  return true;
+}
+
+void CScintillaView::ShowCompletionList(const std::string& words, long word_start) {
+  completion_words_ = words;
+  completion_start_ = word_start;
+  NarrowCompletion();
+}
+
+void CScintillaView::NarrowCompletion() {
+  if (completion_start_ < 0) return;
+  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  const QByteArray typed_bytes =
+      caret > completion_start_
+          ? bytes(static_cast<int>(completion_start_), static_cast<int>(caret))
+          : QByteArray();
+  const std::string typed(typed_bytes.constData(),
+                          strnlen(typed_bytes.constData(), typed_bytes.size()));
+  // The caret left the word (before its start, or past a blank or another
+  // line): the list is done with.
+  const bool in_word =
+      caret >= completion_start_ && typed.find_first_of(" \t\r\n/=,()") == std::string::npos;
+  const std::string narrowed = in_word ? NarrowCompletionList(completion_words_, typed) : "";
+  if (narrowed.empty()) {
+    if (SendScintilla(SCI_AUTOCACTIVE)) SendScintilla(SCI_AUTOCCANCEL);
+    completion_words_.clear();
+    completion_start_ = -1;
+    return;
+  }
   SendScintilla(SCI_AUTOCSETIGNORECASE, 1);
   SendScintilla(SCI_AUTOCSETORDER, SC_ORDER_PERFORMSORT);
-  SendScintilla(SCI_AUTOCSHOW, 0UL, options.c_str());
-  return true;
+  SendScintilla(SCI_AUTOCSHOW, static_cast<unsigned long>(typed.size()), narrowed.c_str());
 }
 
 void CScintillaView::ShowCommandList() {
@@ -544,19 +602,48 @@ void CScintillaView::ShowCommandList() {
   // selects the first name they begin, and the choice replaces them.
   const long caret = SendScintilla(SCI_GETCURRENTPOS);
   const long start = SendScintilla(SCI_WORDSTARTPOSITION, caret, 1L);
-  SendScintilla(SCI_AUTOCSETIGNORECASE, 1);
-  SendScintilla(SCI_AUTOCSETORDER, SC_ORDER_PERFORMSORT);
-  SendScintilla(SCI_AUTOCSHOW, static_cast<unsigned long>(std::max(0L, caret - start)),
-                names.c_str());
+  ShowCompletionList(names, std::min(start, caret));
 }
 
 void CScintillaView::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier)) {
+  const int key = event->key();
+  if (key == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier)) {
     ShowCommandList();
     return;  // the key is not passed on
   }
+  const bool listing = SendScintilla(SCI_AUTOCACTIVE) != 0;
+  if (listing && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab)) {
+    // Enter takes the highlighted choice when it completes the word typed;
+    // otherwise the list closes and Enter starts a new line as usual.
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const QByteArray typed =
+        completion_start_ >= 0 && caret > completion_start_
+            ? bytes(static_cast<int>(completion_start_), static_cast<int>(caret))
+            : QByteArray();
+    const long length = SendScintilla(SCI_AUTOCGETCURRENTTEXT, 0UL, static_cast<char*>(nullptr));
+    QByteArray choice(static_cast<int>(std::max(0L, length)) + 1, '\0');
+    if (length > 0) SendScintilla(SCI_AUTOCGETCURRENTTEXT, 0UL, choice.data());
+    const bool take = SendScintilla(SCI_AUTOCGETCURRENT) >= 0 &&
+                      CompletionTakesChoice(
+                          std::string(choice.constData()),
+                          std::string(typed.constData(), strnlen(typed.constData(), typed.size())));
+    completion_words_.clear();
+    completion_start_ = -1;
+    if (take) {
+      SendScintilla(SCI_AUTOCCOMPLETE);
+      return;
+    }
+    SendScintilla(SCI_AUTOCCANCEL);
+    QsciScintilla::keyPressEvent(event);
+    return;
+  }
   QsciScintilla::keyPressEvent(event);
-  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) ShowOptionList();
+  if (key == Qt::Key_Space && event->modifiers() == Qt::NoModifier && ShowOptionList()) return;
+  // The list narrows to the word as it is typed (and widens again as
+  // letters are rubbed out).
+  if (completion_start_ >= 0 && listing &&
+      (!event->text().isEmpty() || key == Qt::Key_Backspace || key == Qt::Key_Delete))
+    NarrowCompletion();
 }
 
 bool CScintillaView::ShowCallTip(int position) {

@@ -126,6 +126,8 @@ class CScintillaView : public QsciScintilla, public DocumentCommands {
  signals:
   void titleChanged(const QString& title);
   void textNotFound();
+  // What a search said that the status bar shows (not found, or wrapped).
+  void searchReport(const QString& text);
 
  public:
   // Whether the context menu offers Edit Command for the command at the caret.
@@ -144,6 +146,20 @@ class CScintillaView : public QsciScintilla, public DocumentCommands {
                       bool whole_word, bool regexp);
   // Searches once with the stored state; beeps when nothing is found.
   bool searchAgain(const QString& text);
+
+  // The completion list being shown: all its words, and where the word it
+  // completes begins; it narrows as the word is typed.
+  void ShowCompletionList(const std::string& words, long word_start);
+  void NarrowCompletion();
+  std::string completion_words_;
+  long completion_start_ = -1;
+  // The Find Next that found nothing: the same search asked again goes on
+  // from the other end of the script.
+  struct Miss {
+    bool set = false;
+    QString text;
+    bool down = true, match_case = false, whole_word = false, regexp = false;
+  } miss_;
 
   WindowContext* ctx_ = nullptr;
   QsciLexerVosket* lexer_ = nullptr;

@@ -131,8 +131,8 @@ bool CXMLStreamView::OnFileSave() {
 bool CXMLStreamView::SaveAs() {
   QString stem = title_.section(':', -1).trimmed();
   if (stem.endsWith('*')) stem.chop(1);
-  const QString path = QFileDialog::getSaveFileName(this, tr("Save Output As..."), stem + ".out",
-                                                    tr("VOSKET Output (*.out)"));
+  const QString path =
+      ask_save_file_name(this, tr("Save Output As..."), stem + ".out", tr("VOSKET Output (*.out)"));
   if (path.isEmpty()) return false;
   return OnSaveDocument(path);
 }

@@ -206,6 +206,7 @@ QWidget* CGraphProperties::generalPage() {
     paint_button(area_colour_, area_colour_value_);
     changed();
   });
+  other_form->addRow(new QLabel(tr("Background Colors"), other));
   other_form->addRow(tr("Graph:"), graph_colour_);
   other_form->addRow(tr("Graph Area:"), area_colour_);
   grid->addWidget(other, 3, 0);

@@ -197,6 +197,13 @@ bool CGraphView::canAddToWorkspace() const {
   return services_.workspace.usable() && state_.CanAddToWorkspace(busy ? 1 : 0);
 }
 
+bool CGraphView::keptInWorkspace() const {
+  if (state_.inWorkspace() == 1) return true;
+  return services_.workspace.contains_location &&
+         (services_.workspace.contains_location(document_path_) ||
+          services_.workspace.contains_location(state_.scriptPath()));
+}
+
 bool CGraphView::OnAddToWorkspace() {
   if (!canAddToWorkspace() || !services_.workspace.ensureFile()) return false;
   const WorkspaceItems& ws = services_.workspace;
@@ -205,7 +212,7 @@ bool CGraphView::OnAddToWorkspace() {
     const QString filter = tr("VOSKET Graphs (*.gnu)");
     const QString title = tr("Enter a name for the Graph file.");
     path = services_.ask_save_path ? services_.ask_save_path(title, filter)
-                                   : QFileDialog::getSaveFileName(this, title, QString(), filter);
+                                   : ask_save_file_name(this, title, QString(), filter);
     if (path.isEmpty()) return false;
     const QFileInfo info(path);
     if (info.suffix().compare("gnu", Qt::CaseInsensitive) != 0)
@@ -249,8 +256,7 @@ bool CGraphView::saveAsCommand() {
 void CGraphView::OnSaveAs(bool make_unique) {
   QString filter;
   const QString gnu = tr("VOSKET Graphs (*.gnu)"), png = tr("PNG Format (*.png)");
-  QString path =
-      QFileDialog::getSaveFileName(this, tr("Save As..."), QString(), gnu + ";;" + png, &filter);
+  QString path = ask_save_file_name(this, tr("Save As..."), QString(), gnu + ";;" + png, &filter);
   if (path.isEmpty()) return;
   // The chosen filter's extension replaces any other, except that a name
   // typed with the other filter's extension keeps it.

@@ -78,6 +78,9 @@ class CGraphView : public QWidget, public DocumentCommands {
   // Add to Workspace: the graph's own file, or a copy under a name the user
   // gives, joins the workspace's Graphs folder; once per window.
   bool OnAddToWorkspace();
+  // The workspace keeps this graph: it was added to it, or its file is an
+  // item there. A run never closes such a window.
+  bool keptInWorkspace() const;
   // The file the window stands for (its title's file; the script it renders
   // stays scriptPath()).
   QString documentPath() const { return document_path_; }

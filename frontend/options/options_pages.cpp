@@ -160,4 +160,10 @@ std::string EngineLimitLines(long long par, long long size) {
          " \r\n=stop save\r\n";
 }
 
+QString ParLimitLabel() {
+  return QString("Maximum operating memory (PAR): \n  Default: %1 (%2 MB)")
+      .arg(kEngineDefaultPar)
+      .arg(kEngineDefaultPar / 1024);
+}
+
 }  // namespace vk::fe

@@ -72,6 +72,10 @@ QString NormaliseOptionPath(const QString& path);
 
 // Set: the message of the first limit out of range, empty when both fit.
 QString CheckEngineLimits(long long par, long long size);
+// The PAR an engine starts with on a profile that never set one, in
+// kilobytes of work array, and the Performance page's label that shows it.
+inline constexpr long long kEngineDefaultPar = 20480;
+QString ParLimitLabel();
 // The four lines that replace the engine's pending input, SIZE before PAR.
 std::string EngineLimitLines(long long par, long long size);
 

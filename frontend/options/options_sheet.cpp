@@ -113,7 +113,7 @@ COptionsDialog::COptionsDialog(const OptionsPages& pages, Profile& profile, RunC
   size_ = new QLineEdit(QString::number(o.size), performance);
   for (QLineEdit* e : {par_, size_})
     e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}"), e));
-  limits->addRow(tr("Maximum operating memory (PAR): \n  Default: 112400 (100 MB)"), par_);
+  limits->addRow(ParLimitLabel(), par_);
   limits->addRow(tr("Maximum number of variables (SIZE):\n  Default: 10000"), size_);
   pf->addLayout(limits);
   set_ = new QPushButton(tr("Set"), performance);

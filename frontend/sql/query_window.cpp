@@ -478,7 +478,7 @@ bool CChildFrameADC::saveShownGrid(QString path) {
     if (ask_save_path) {
       path = ask_save_path(suggested);
     } else {
-      path = QFileDialog::getSaveFileName(
+      path = vk::fe::ask_save_file_name(
           this, tr("Save As"), suggested,
           tr("VOSKET Data Files (*.vkd *.dat *.txt);;Comma Separated Values (*.csv);;All Files "
              "(*)"));

@@ -206,6 +206,10 @@ CFilesPane::~CFilesPane() { ws_.setView(nullptr); }
 QStringList CFilesPane::choose(bool save, const QString& title, const QString& name,
                                const QString& filter) {
   if (hooks_.chooseFiles) return hooks_.chooseFiles(save, title, name, filter);
+  if (save) {
+    const QString path = ask_save_file_name(this, title, name, filter);
+    return path.isEmpty() ? QStringList() : QStringList{path};
+  }
   QFileDialog dialog(this, title, QString(), filter);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFiles);

@@ -35,6 +35,16 @@ void CImmediateCtrl::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (textCursor().block().userState() == kAnswerLine) {
+      // An answer of the engine is no command: Enter there only takes the
+      // caret to the end, where the next command is typed.
+      QTextCursor end = textCursor();
+      end.movePosition(QTextCursor::End);
+      setTextCursor(end);
+      if (!end.block().text().isEmpty()) QPlainTextEdit::keyPressEvent(event);
+      ensureCursorVisible();
+      return;
+    }
     const QString line = textCursor().block().text();
     // The answer comes back to this pane, whichever window is active then.
     ws::SubmitImmediateLine(ctx_.run, line.toLocal8Bit().toStdString(),
@@ -60,7 +70,12 @@ void CImmediateCtrl::appendAnswer(const QString& line) {
     at.movePosition(QTextCursor::StartOfBlock);
   QString text = line;
   text.remove('\r');
+  const int from = at.position();
   at.insertText(text);
+  // The lines written are marked as answers (Enter never sends them).
+  for (QTextBlock b = document()->findBlock(from);
+       b.isValid() && b.position() + b.length() <= at.position(); b = b.next())
+    b.setUserState(kAnswerLine);
   ensureCursorVisible();
 }
 

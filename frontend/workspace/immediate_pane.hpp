@@ -1,5 +1,6 @@
 // The Immediate pane: a text area where Enter sends the caret's line to the
 // engine at once and the engine's answer is written in place, below it.
+// Enter on a line of an answer sends nothing and takes the caret to the end.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -15,6 +16,8 @@ class CImmediateCtrl : public QPlainTextEdit {
   // A line of the engine's answer (with its line end): at the start of the
   // caret's line, or at the end when the caret stands on the last, empty line.
   void appendAnswer(const QString& line);
+  // The user state of a line the engine wrote.
+  static constexpr int kAnswerLine = 1;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -442,7 +442,7 @@ void Workspace::UpdateItem(const std::string& location, const std::string& title
   SetModifiedFlag(true);
 }
 
-void Workspace::AddWizardItem(const std::string& command, const std::string& fields) {
+void Workspace::AddWizardItem(const std::string& command, const std::string& fields, bool quiet) {
   std::vector<std::string> pieces;
   std::string piece;
   for (char c : fields + '|') {
@@ -454,10 +454,12 @@ void Workspace::AddWizardItem(const std::string& command, const std::string& fie
     }
   }
   pieces.resize(std::max<std::size_t>(pieces.size(), 3));
+  quiet_change_ = quiet && WorkspacePath.empty();
   if (pieces[2].empty())
     AddItem("", pieces[1], "Analytics", 1, 0, pieces[0], pieces[1], command);
   else
     UpdateItem("", pieces[2], "Analytics", pieces[0], pieces[1], command);
+  quiet_change_ = false;
 }
 
 int Workspace::RemoveItem(const std::string& title, const std::string& folder_text) {

@@ -118,8 +118,10 @@ class Workspace {
   // A wizard's command text kept as an Analytics item. fields: the group, the
   // title and, when the analysis came from an item, that item's title, cut at
   // the '|' and '?' characters; with an item's title that item is rewritten,
-  // otherwise a new item (its title made unique) is added.
-  void AddWizardItem(const std::string& command, const std::string& fields);
+  // otherwise a new item (its title made unique) is added. An analysis that
+  // is being run (quiet) never stops to ask for a file for an untitled
+  // workspace: it stays modified until the user saves it.
+  void AddWizardItem(const std::string& command, const std::string& fields, bool quiet = false);
   // The files the user chose to add (an untitled workspace is saved first).
   void AddFilesToWorkspace(const std::vector<std::string>& chosen, int auto_read);
   void AddAnalyticsFolder();

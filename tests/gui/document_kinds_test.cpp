@@ -49,6 +49,16 @@ TEST(DocumentKinds, OpenDecisions) {
       {"space.vkw", "", OpenDecision::OpenWorkspace, "", false},
       {"old.vkp", "", OpenDecision::ConvertProject, "", false},
       {"noextension", "x", OpenDecision::Refuse, "", false},
+      // Without an extension the content decides.
+      {"bare_graph", "# VOSKET GLOBAL STYLES HEADER - START\nplot 'D000.GNU'\n",
+       OpenDecision::OpenKind, kKindGraph, false},
+      {"bare_data", "YEAR PRICE\n1990 1.5\n1991 -2e3\n", OpenDecision::OpenKind, kKindData, false},
+      {"bare_csv", "\"YEAR\",\"PRICE\"\n1990,1.5\n", OpenDecision::OpenKind, kKindData, false},
+      {"bare_matrix", "2 BY 2 MATRIX\n1 2\n3 4\n", OpenDecision::OpenKind, kKindData, true},
+      {"bare_output", "<HTML><BODY><div>x</div></BODY></HTML>", OpenDecision::OpenKind,
+       kKindFormattedOutput, false},
+      {"bare_workspace", "<VOSKET:Workspace title=\"w\"/>", OpenDecision::OpenWorkspace, "", false},
+      {"bare_words", "YEAR PRICE\nten 1.5\n", OpenDecision::Refuse, "", false},
   };
   for (const auto& c : cases) {
     const QString path = write(dir, c.name, c.content);

@@ -389,7 +389,37 @@ class ScriptWindowTest : public QObject {
     QVERIFY(!view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
     QTest::keyClicks(view, "/ ");
     QVERIFY(view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
-    view->SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
+    // The list narrows to the word typed: "lo" leaves the four LO... options.
+    QTest::keyClicks(view, "lo");
+    QVERIFY(view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    auto current = [&] {
+      char buf[64] = {};
+      view->SendScintilla(QsciScintillaBase::SCI_AUTOCGETCURRENTTEXT, 0UL, buf);
+      return QString(buf);
+    };
+    QCOMPARE(current(), QString("LOGINV"));
+    QTest::keyClicks(view, "gl");
+    QCOMPARE(current(), QString("LOGLIN"));
+    // Enter takes the highlighted choice, which replaces the typed word.
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(!view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QCOMPARE(view->text(0), QString("ols y x / LOGLIN"));
+    // A word typed out in full: Enter starts the new line.
+    QTest::keyClicks(view, " ");
+    QVERIFY(view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QTest::keyClicks(view, "LIST");
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(!view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QCOMPARE(view->text(), QString("ols y x / LOGLIN LIST\n"));
+    // A word no option begins closes the list; Enter is then a new line.
+    QTest::keyClicks(view, "ols y x / ");
+    QVERIFY(view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QTest::keyClicks(view, "zz");
+    QVERIFY(!view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(view->lines(), 3);
+    view->setText("ols y x / ");
+    view->setCursorPosition(0, 10);
     // Ctrl+Space lists every command, and is not typed.
     view->SendScintilla(QsciScintillaBase::SCI_NEWLINE);
     QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
@@ -669,6 +699,34 @@ class FindReplaceTest : public QObject {
     QVERIFY(view.FindNext("OLS", false, false, false, false));  // up
     view.getCursorPosition(&l, &i);
     QCOMPARE(l, 2);
+    {
+      // From the end nothing is found, and that is said; the same Find Next
+      // again goes on from the top, and says so.
+      QStringList reports;
+      auto said =
+          connect(&view, &CScintillaView::searchReport, [&](const QString& t) { reports << t; });
+      view.setCursorPosition(4, 0);
+      QVERIFY(!view.FindNext("STAT", true, false, false, false));
+      QCOMPARE(reports.value(0), QString("\"STAT\" was not found below the caret. Find Next "
+                                         "again searches from the top."));
+      QVERIFY(view.FindNext("STAT", true, false, false, false));
+      view.getCursorPosition(&l, &i);
+      QCOMPARE(l, 1);
+      QCOMPARE(reports.value(1), QString("Find Next went on from the top of the script."));
+      // Up from the top wraps to the end; a text the script lacks is said so
+      // after the wrap, and the selection stays.
+      view.setCursorPosition(0, 0);
+      QVERIFY(!view.FindNext("ols", false, false, false, false));
+      QVERIFY(view.FindNext("ols", false, false, false, false));
+      view.getCursorPosition(&l, &i);
+      QCOMPARE(l, 3);
+      QVERIFY(!view.FindNext("NOWHERE", true, false, false, false));
+      QVERIFY(!view.FindNext("NOWHERE", true, false, false, false));
+      QCOMPARE(reports.last(), QString("\"NOWHERE\" is not in the script."));
+      QCOMPARE(view.selectedText(), QString("ols"));
+      disconnect(said);
+      view.setSelection(2, 0, 2, 3);
+    }
     // Replace on a selection that does not match only searches.
     view.setSelection(1, 0, 1, 4);
     QVERIFY(view.Replace("X", "Q", true, true, true, false));

@@ -16,6 +16,7 @@
 
 #include "frontend/base/engine_host.hpp"
 #include "frontend/data/dataset_files.hpp"
+#include "frontend/options/options_pages.hpp"
 
 namespace vk::fe {
 namespace {
@@ -126,6 +127,16 @@ TEST(DatasetEngine, RefusalsWriteAndQueueNothing) {
   }
   std::string lines;
   EXPECT_FALSE(DatasetLoadLines(two_columns(2), "/d/x\n=STOP.vkd", lines).ok());
+  // A text column (the row names R writes into a .csv) is named before any
+  // run, not reported afterwards as an error in the equation.
+  Dataset cars = two_columns(3);
+  cars.setText(1, 1, "Mazda RX4");
+  EXPECT_EQ(CheckGenerateColumns(cars),
+            "The column \"B\" holds text (row 2: \"Mazda RX4\"), which the engine cannot read "
+            "as numbers, so new variables cannot be generated this way. Delete or convert that "
+            "column, or generate the variable in the Script Editor instead.");
+  cars.setText(1, 1, "");  // a missing value is no text
+  EXPECT_EQ(CheckGenerateColumns(cars), "");
 }
 
 TEST(DatasetEngine, GenerateDialogChecksNameAndEquation) {
@@ -154,7 +165,7 @@ TEST(DatasetEngine, GenerateDialogChecksNameAndEquation) {
   EXPECT_EQ(GenerateScript(d, 2, 4, "/t/vkcaldat.tmp", "/t/vkcalout.tmp", "Z", "A + B"),
             "SET NOSCAN\r\n=?DELETE A B\r\nSAMPLE 1 10\r\nREAD(/t/vkcaldat.tmp) / NAMES "
             "CLOSE\r\nSAMPLE 2 4\r\nSET SKIPMISS\r\nGENR Z=A + B\r\nWRITE(/t/vkcalout.tmp) Z / "
-            "NAMES CLOSE\r\n=STOP RESET\r\n");
+            "NAMES FORMAT=FREE CLOSE\r\n=STOP RESET\r\n");
 }
 
 TEST(DatasetEngine, ThePromptOfEarlierWorkDoesNotEndAGeneration) {
@@ -180,6 +191,31 @@ TEST(DatasetEngine, ThePromptOfEarlierWorkDoesNotEndAGeneration) {
   line(" TYPE COMMAND");
   EXPECT_EQ(st.RunMode, RunMode::None);
   EXPECT_EQ(sink.ended, (std::vector<bool>{false, true}));
+}
+
+TEST(DatasetEngine, ALoadTheEngineRefusedIsToldWithTheWayToRaisePar) {
+  RunState st;
+  Sink sink;
+  CVOSKMessages messages(st, sink);
+  auto line = [&](std::string text) { messages.handle(WM_ENGINE_PUTLINE, text); };
+  std::string par = "SET_PAR=   20480";
+  messages.handle(WM_ENGINE_PUTMSG, par);
+  for (int k = 0; k < 2; ++k) {
+    st.setRunMode(RunMode::GridLoad);
+    st.setEngineState(EngineState::Busy);
+    line(" A B C");
+    if (k == 0) line(" ...ERROR..INSUFFICIENT MEMORY TO PROCEED AFTER   436902 OBS");
+    line(" |_'****EVENT_COMMAND_INPUT_LOAD_DATA****");
+    EXPECT_EQ(st.RunMode, RunMode::None);
+    EXPECT_EQ(st.EngineState, EngineState::Idle);
+  }
+  // Only the failed load says so; the good one after it says nothing.
+  ASSERT_EQ(sink.boxes.size(), 1u);
+  EXPECT_EQ(sink.boxes[0],
+            "The data were not loaded into the engine:\r\n\r\n...ERROR..INSUFFICIENT MEMORY TO "
+            "PROCEED AFTER   436902 OBS\r\n\r\nThe engine's operating memory is too small for "
+            "this data set. Raise \"Maximum operating memory (PAR)\" under View > Options... > "
+            "Performance (the engine now has PAR 20480), press Set, and load the data again.");
 }
 
 TEST(DatasetEngine, ReadBackFillsANewColumnFromTheFirstRow) {
@@ -289,6 +325,8 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     RealEngine e(quad);
     ASSERT_TRUE(e.start());
     ASSERT_TRUE(e.wait([&] { return e.st.EngineState == EngineState::Idle; })) << e.sink.output;
+    // A fresh profile: the engine has the PAR the Performance page calls its default.
+    EXPECT_EQ(e.st.EnginePar, kEngineDefaultPar);
 
     // Two named columns, one value missing, and enough more columns that the
     // lines naming them all are longer than an engine line.
@@ -367,6 +405,20 @@ TEST(DatasetEngine, LoadAndGenerateOnTheRealEngines) {
     // The generation's script left the sample at its rows 2 to 4.
     EXPECT_NE(answer.find("4001.000       4002.000       4003.000"), std::string::npos) << answer;
     EXPECT_EQ(e.st.RunMode, RunMode::None);
+
+    // The values come back with every digit of a binary64 (not the seven of
+    // the engine's listing).
+    e.sink.ended.clear();
+    ASSERT_TRUE(AcceptGenerateDialog(d, gen, "THIRD", "A/3", 1, 10).ok());
+    ASSERT_TRUE(WriteGenerateScript(d, gen, e.run, e.sink, folder, e.sink.generationEnded()).ok());
+    ASSERT_TRUE(e.wait([&] { return !e.sink.ended.empty(); })) << e.st.GenerateOutput;
+    ASSERT_EQ(e.sink.ended, std::vector<bool>{false});
+    ASSERT_TRUE(e.wait([&] { return e.st.LineBuffer.empty(); }));
+    const ReadBack third = ReadGeneratedVariable(d, gen, e.st, 0, folder + "vkcalout.tmp");
+    ASSERT_EQ(third.message, "");
+    for (std::size_t r = 0; r < 10; ++r)
+      EXPECT_DOUBLE_EQ(d.value(r, third.column), double(r + 1) / 3) << r;
+    d.deleteColumn(third.column);
 
     // An equation the engine cannot take: its syntax error is shown once, and
     // the end asks for the dialog again with the same name and equation.

@@ -70,6 +70,10 @@ TEST_F(OptionsPagesTest, AFreshProfileOpensWithTheSheetsDefaultsAndStoresThem) {
   EXPECT_EQ(again.graph_size, 2);
 }
 
+TEST(EngineLimits, ThePerformancePageShowsThePARTheEngineStartsWith) {
+  EXPECT_EQ(ParLimitLabel(), "Maximum operating memory (PAR): \n  Default: 20480 (20 MB)");
+}
+
 TEST_F(OptionsPagesTest, LayoutResetRestoreAndPrecision) {
   Profile p;
   OptionValues current;

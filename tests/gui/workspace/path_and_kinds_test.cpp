@@ -52,6 +52,26 @@ TEST(FileKinds, SavedNamesGetTheKindsExtension) {
   }
 }
 
+TEST(FileKinds, NamesTypedWithoutExtensionGetTheChosenFilters) {
+  const struct {
+    const char* filter;
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"VOSKET Script (*.vka)", "/s/model", "/s/model.vka"},
+      {"VOSKET Data Files (*.vkd *.dat *.txt)", "/d/prices", "/d/prices.vkd"},
+      {"Comma Separated Values (*.csv)", "/d/prices", "/d/prices.csv"},
+      {"All VOSKET Items (*.vkw; *.vkp; *.vka)", "/w/space", "/w/space.vkw"},
+      {"VOSKET Data Files (*.vkd *.dat *.txt)", "/d/prices.txt", "/d/prices.txt"},
+      {"VOSKET Script (*.vka)", "/d/notes.r", "/d/notes.r"},  // an extension typed stays
+      {"All Files (*)", "/d/prices", "/d/prices"},
+      {"All Files (*.*)", "/d/prices", "/d/prices"},
+      {"VOSKET Script (*.vka)", "", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WithFilterExtension(c.in, c.filter), QString(c.out)) << c.filter << " " << c.in;
+}
+
 TEST(FileKinds, FiltersAndDefaultExtensions) {
   const auto all = GetFileFilters(0);
   ASSERT_EQ(all.size(), 13u);

@@ -129,6 +129,20 @@ TEST_F(Document, AFileTheEngineWritesNeverStopsTheRunToAskForAName) {
   EXPECT_NE(stored(path("w.vkw")).find("Coef.txt"), std::string::npos);
 }
 
+TEST_F(Document, AnAnalysisRunFromItsSheetNeverStopsToAskForAName) {
+  // Run... keeps the analysis in an untitled workspace without asking;
+  // Save... asks, as any other first change.
+  doc.NewWorkspace("", "");
+  view.save_as = path("asked.vkw");
+  doc.AddWizardItem("OLSQ Y C X", "Regression|?|Ordinary Least Squares", true);
+  EXPECT_EQ(view.saves, 0);
+  EXPECT_TRUE(doc.isModified());
+  EXPECT_TRUE(doc.WorkspacePath.empty());
+  EXPECT_NE(doc.WorkspaceText.find("OLSQ Y C X"), std::string::npos);
+  doc.AddWizardItem("OLSQ Y C Z", "Regression|?|Ordinary Least Squares", false);
+  EXPECT_EQ(view.saves, 1);
+}
+
 TEST_F(Document, NewUntitledWorkspaceAsksForANameAtItsFirstChange) {
   doc.NewWorkspace("", "");
   EXPECT_EQ(doc.rootText(), "Workspace: 'Untitled'");

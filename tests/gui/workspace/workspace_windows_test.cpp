@@ -10,7 +10,9 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -39,6 +41,7 @@
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
+#include "frontend/graphs/graph_window.hpp"
 #include "frontend/workspace/debug_panes.hpp"
 #include "frontend/workspace/files_pane.hpp"
 #include "frontend/workspace/help_windows.hpp"
@@ -200,6 +203,51 @@ class WorkspaceWindowsTest : public QObject {
     const QString out = child->view()->TextOutputView->toPlainText();
     QVERIFY2(out.contains("20"), qPrintable(out));
     QVERIFY2(!out.contains("ERROR"), qPrintable(out));
+  }
+
+  void saveDialogsAddTheChosenFiltersExtension() {
+    // The name is typed without an extension, under each filter in turn.
+    const QDir home(home_.path());
+    auto answer = [&](const QString& filter, const QString& typed) {
+      set_dialog_observer([=](QDialog& d) {
+        auto* dialog = qobject_cast<QFileDialog*>(&d);
+        if (!dialog) return int(QDialog::Rejected);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->selectNameFilter(filter);
+        emit dialog->filterSelected(filter);
+        dialog->selectFile(typed);
+        return int(QDialog::Accepted);
+      });
+    };
+    const QString filters =
+        "VOSKET Data Files (*.vkd *.dat *.txt);;CSV Files (*.csv);;All Files (*)";
+    const struct {
+      const char* filter;
+      const char* typed;
+      const char* saved;
+    } cases[] = {{"VOSKET Data Files (*.vkd *.dat *.txt)", "prices", "prices.vkd"},
+                 {"CSV Files (*.csv)", "prices", "prices.csv"},
+                 {"CSV Files (*.csv)", "prices.txt", "prices.txt"},
+                 {"All Files (*)", "prices", "prices"}};
+    for (const auto& c : cases) {
+      answer(c.filter, home.filePath(c.typed));
+      QString selected;
+      QCOMPARE(ask_save_file_name(nullptr, "Save As...", QString(), filters, &selected),
+               home.filePath(c.saved));
+      QCOMPARE(selected, QString(c.filter));
+    }
+    // Save As of a new script under the script filter writes a .vka file,
+    // which opens again as a script.
+    frame()->OnFileNewScript();
+    auto* script = frame()->activeScriptFrame();
+    QVERIFY(script);
+    script->view()->setText("GENR X = 1\n");
+    QFile::remove(home.filePath("model.vka"));
+    answer("VOSKET Script (*.vka)", home.filePath("model"));
+    QVERIFY(script->view()->SaveAs());
+    set_dialog_observer({});
+    QVERIFY(QFileInfo::exists(home.filePath("model.vka")));
+    QVERIFY(!QFileInfo::exists(home.filePath("model")));
   }
 
   void runItemWritesIntoTheAnalysisOutputWindow() {
@@ -426,6 +474,27 @@ class WorkspaceWindowsTest : public QObject {
     QVERIFY(!imm->toPlainText().contains("TYPE COMMAND"));
     QVERIFY(imm->textCursor().block().text().isEmpty());
     QCOMPARE(app_->state().RunMode, RunMode::None);
+
+    // Enter on a line of the answer sends nothing: the caret goes to the end.
+    const QString before = imm->toPlainText();
+    QTextBlock answer = imm->document()->findBlockByNumber(at + 1);
+    while (answer.isValid() && !answer.text().contains("4.0")) answer = answer.next();
+    QVERIFY2(answer.isValid(), qPrintable(before));
+    QTextCursor on_answer(answer);
+    on_answer.movePosition(QTextCursor::EndOfBlock);
+    imm->setTextCursor(on_answer);
+    QTest::keyClick(imm, Qt::Key_Return);
+    QCOMPARE(app_->state().RunMode, RunMode::None);
+    QCOMPARE(app_->state().EngineState, EngineState::Idle);
+    QCOMPARE(imm->toPlainText(), before);
+    QVERIFY(imm->textCursor().atEnd());
+    // An earlier command is sent again from its line.
+    QTextCursor on_command(imm->document()->findBlockByNumber(lines.indexOf("GENR W=4")));
+    on_command.movePosition(QTextCursor::EndOfBlock);
+    imm->setTextCursor(on_command);
+    QTest::keyClick(imm, Qt::Key_Return);
+    QCOMPARE(app_->state().RunMode, RunMode::Immediate);
+    QVERIFY(QTest::qWaitFor([&] { return idle(); }, 120000));
   }
 
   void watchListIsStoredAndNamesAreUnique() {
@@ -534,6 +603,88 @@ class WorkspaceWindowsTest : public QObject {
     cleanup();
     init();
     QVERIFY(app_->state().StartupMode != 5);
+  }
+
+  void aRunClosesOnlyTheGraphsTheWorkspaceDoesNotKeep() {
+    // Two graphs of a run; the workspace keeps the first one's file.
+    file("D900.GNU", "1 2\n2 4\n3 9\n");
+    const QString kept = file("C900.GNU", "set title 'Kept'\nplot 'D900.GNU' with lines\n");
+    const QString other = file("C901.GNU", "set title 'Other'\nplot 'D900.GNU' with points\n");
+    const int before = int(frame()->documentArea()->subWindowList().size());
+    frame()->filePlotted(kept.toStdString());
+    frame()->filePlotted(other.toStdString());
+    auto graphs = [&] {
+      QStringList titles;
+      for (QMdiSubWindow* sub : frame()->documentArea()->subWindowList())
+        if (qobject_cast<CGraphView*>(sub->widget())) titles << sub->windowTitle();
+      return titles;
+    };
+    QCOMPARE(int(frame()->documentArea()->subWindowList().size()), before + 2);
+    app_->workspaceWindows()->workspace().AddItem(kept.toStdString(), "C900.GNU", "Graph", 1, 0);
+    frame()->runStarting();
+    QTest::qWait(50);
+    QCOMPARE(graphs(), QStringList{"Kept"});
+  }
+
+  void windowMenuListsTheOpenWindows() {
+    for (int k = 0; k < 10; ++k) frame()->OnFileNewScript();
+    QMenu* window = nullptr;
+    for (QAction* a : frame()->menuBar()->actions())
+      if (a->text() == "&Window") window = a->menu();
+    QVERIFY(window);
+    auto listed = [&] {
+      emit window->aboutToShow();
+      QStringList texts;
+      for (QAction* a : window->actions())
+        if (a->property("windowList").toBool() && !a->isSeparator()) texts << a->text();
+      return texts;
+    };
+    const auto subs = frame()->documentArea()->subWindowList(QMdiArea::CreationOrder);
+    QVERIFY(subs.size() >= 10);
+    QStringList texts = listed();
+    QCOMPARE(texts.size(), 10);  // nine windows and More Windows...
+    QCOMPARE(texts[0], "&1 " + subs[0]->windowTitle());
+    QCOMPARE(texts[8], "&9 " + subs[8]->windowTitle());
+    QCOMPARE(texts[9], QString("&More Windows..."));
+    // Showing the menu again lists the windows once.
+    QCOMPARE(listed(), texts);
+    // Choosing a window brings it in front, and the menu then checks it.
+    for (QAction* a : window->actions())
+      if (a->text() == texts[1]) a->trigger();
+    QCOMPARE(frame()->documentArea()->activeSubWindow(), subs[1]);
+    emit window->aboutToShow();
+    for (QAction* a : window->actions())
+      if (a->property("windowList").toBool() && a->isCheckable())
+        QCOMPARE(a->isChecked(), a->text() == texts[1]);
+    // More Windows... offers every window.
+    int offered = 0;
+    set_dialog_observer([&](QDialog& d) {
+      auto* list = d.findChild<QListWidget*>();
+      offered = list ? list->count() : 0;
+      if (list) list->setCurrentRow(9);
+      return int(QDialog::Accepted);
+    });
+    frame()->OnMoreWindows();
+    set_dialog_observer({});
+    QCOMPARE(offered, int(subs.size()));
+    QCOMPARE(frame()->documentArea()->activeSubWindow(), subs[9]);
+  }
+
+  void introductionFromTheBuildTree() {
+    // Nothing installed beside the program: Help > Introduction takes the
+    // build's copy of the demonstration and opens its script.
+    QVERIFY(
+        !QFileInfo::exists(QDir(QCoreApplication::applicationDirPath()).filePath("Demo/Demo.vkw")));
+    messages_.clear();
+    frame()->OnDemoIntroduction();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QCOMPARE(app_->state().StartupMode, 5);
+    auto* child = frame()->activeScriptFrame();
+    QVERIFY(child);
+    const QString copied = QDir(app_->folders().TempFolder).filePath("VOSKDemo");
+    QCOMPARE(QFileInfo(child->view()->path()).absoluteFilePath(),
+             QFileInfo(QDir(copied).filePath("Introduction.vka")).absoluteFilePath());
+    QVERIFY(QFileInfo::exists(QDir(copied).filePath("longley.txt")));
   }
 
   void themesAndFullScreen() {
