@@ -21,6 +21,7 @@ FetchResult ReadConnectionData(const std::string& connection_string,
     result.message = connect_failure_text(display_name, GetConnectionErrors(e.messages()));
     return result;
   }
+  result.connected = true;
   const std::string part = path + ".part" + std::to_string(getpid());
   try {
     auto rs = conn->execute(sql);

@@ -300,4 +300,9 @@ std::vector<std::string> split_statements(std::string_view batch) {
   return out;
 }
 
+void Connection::use_database(const std::string& name) {
+  throw DriverError({{"This data source cannot switch to the database " + name + ".", "HY000", 0,
+                      info().provider_name}});
+}
+
 }  // namespace vk::sql
