@@ -47,8 +47,7 @@ class ProgressPane : public QWidget {
 };
 }  // namespace
 
-CProgressBar::CProgressBar(QStatusBar* bar, const QString& message, int size, int max,
-                           bool smooth)
+CProgressBar::CProgressBar(QStatusBar* bar, const QString& message, int size, int max, bool smooth)
     : bar_(bar), message_(message), size_(std::clamp(size, 0, 100)) {
   if (!bar_) return;
   bar_->clearMessage();
@@ -83,8 +82,7 @@ void CProgressBar::layOut() {
   const QFontMetrics fm(bar_->font());
   const int message_width = message_.isEmpty() ? 0 : fm.horizontalAdvance(message_);
   label_->setGeometry(0, 0, message_width + fm.horizontalAdvance(' '), pane_->height());
-  const QRect r =
-      ProgressBarRect(pane_->rect(), message_width, fm.horizontalAdvance(' '), size_);
+  const QRect r = ProgressBarRect(pane_->rect(), message_width, fm.horizontalAdvance(' '), size_);
   if (r != last_) {
     control_->setGeometry(r);
     last_ = r;

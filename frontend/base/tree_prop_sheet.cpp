@@ -33,7 +33,8 @@ std::vector<std::string> CaptionPath(const std::string& caption) {
   for (std::size_t k = 0; k + 1 < levels.size(); ++k) {
     std::string& t = levels[k];
     for (std::size_t p; (p = t.find("\\::")) != std::string::npos;) t.replace(p, 3, "::");
-    for (std::size_t p = 0; (p = t.find("\\\\", p)) != std::string::npos; ++p) t.replace(p, 2, "\\");
+    for (std::size_t p = 0; (p = t.find("\\\\", p)) != std::string::npos; ++p)
+      t.replace(p, 2, "\\");
   }
   return levels;
 }

@@ -305,4 +305,14 @@ void Connection::use_database(const std::string& name) {
                       info().provider_name}});
 }
 
+bool wants_password(const DriverError& e) {
+  for (const DriverMessage& m : e.messages()) {
+    if (m.sql_state.rfind("28", 0) == 0) return true;  // invalid authorization
+    std::string d = m.description;
+    for (char& c : d) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (d.find("password") != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace vk::sql

@@ -234,6 +234,11 @@ class Connection {
 std::unique_ptr<Connection> connect(const ConnectionString& cs, int timeout_s = 0,
                                     const PasswordSource& password_source = {});
 
+// Whether a failed connect failed for want of a password (the server's
+// authorization refused it): a stored string is then tried again with the
+// password asked of the user.
+bool wants_password(const DriverError& e);
+
 // Driver entry points (one file each).
 std::unique_ptr<Connection> connect_sqlite(const ConnectionString& cs, int timeout_s);
 std::unique_ptr<Connection> connect_postgresql(const ConnectionString& cs, int timeout_s);

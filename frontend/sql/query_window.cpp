@@ -499,8 +499,14 @@ bool CChildFrameADC::Connect(const std::string& connection_string,
       };
       // A string typed in the dialog holds what the user gave (an empty
       // password included); only a stored one is asked about.
-      auto c = vk::sql::connect(cs, 15, ask ? PasswordSource() : PasswordSource(ask_password));
-      connection_ = std::move(c);
+      // A stored string is tried as it is; the password is asked for only
+      // when the server wants one.
+      try {
+        connection_ = vk::sql::connect(cs, 15);
+      } catch (const DriverError& e) {
+        if (ask || cs.has_password() || !wants_password(e)) throw;
+        connection_ = vk::sql::connect(cs, 15, ask_password);
+      }
     } catch (const DriverError& e) {
       errors = GetConnectionErrors(e.messages());
     } catch (const std::bad_alloc&) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 
+#include "frontend/sql/connection_dataset.hpp"
 #include "frontend/sql/data_source.hpp"
 #include "frontend/sql/query_text.hpp"
 #include "tests/gui/sql/test_servers.hpp"
@@ -417,6 +418,34 @@ TEST(DatabaseSwitching, PostgreSQLListsItsDatabasesSwitchesAndShowsProcedureText
   for (const Property& p : c->connection_properties())
     encoding |= p.name == "server_encoding" && p.value.s == "UTF8";
   EXPECT_TRUE(encoding);
+}
+
+TEST(DatabaseSwitching, ConnectionItemFetchAsksNoPasswordTheServerDoesNotWant) {
+  if (PgTestServer::bin_folder().empty()) GTEST_SKIP() << g_server_problem;
+  auto c = connect(ConnectionString::parse(g_server->connection_string()), 30);
+  first_value(*c,
+              "DROP TABLE IF EXISTS fetched; CREATE TABLE fetched (x integer); "
+              "INSERT INTO fetched VALUES (4), (5)");
+  int asked = 0;
+  PasswordSource source = [&](const ConnectionString&, std::string&) {
+    ++asked;
+    return false;
+  };
+  const std::string path = g_folder + "/fetched.vkd";
+  const FetchResult r = ReadConnectionData(g_server->connection_string(), "server",
+                                           "select x from fetched order by x", path, source);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(sqltest::read_file(path), "x \r\n4\r\n5\r\n");
+  // Whether a refusal was for want of a password.
+  struct Case {
+    DriverMessage m;
+    bool wants;
+  } cases[] = {{{"password authentication failed for user \"me\"", "28P01", 0, "x"}, true},
+               {{"fe_sendauth: no password supplied", "08001", 0, "x"}, true},
+               {{"connection refused", "08001", 0, "x"}, false}};
+  for (const Case& k : cases)
+    EXPECT_EQ(wants_password(DriverError({k.m})), k.wants) << k.m.description;
 }
 
 TEST(DatabaseSwitching, OdbcListsItsConfiguredDataSources) {

@@ -228,8 +228,8 @@ scenario_connection_item() {
     <VOSKET:Folder title="Other"/>
 </VOSKET:Workspace>
 XML
-  start "$ws_dir/study.vkw" || return 1
-  wait_until "the workspace" eval '[[ "$(main_title)" == VOSKET* ]]' || return 1
+  start "$ws_dir/study.vkw" example.vka || return 1
+  wait_until "the script's title" title_is "VOSKET - example.vka" || return 1
   keys ctrl+n
   wait_until "the new script" eval '[[ "$(main_title)" == "VOSKET - Script"* ]]' || return 1
   local line
@@ -255,13 +255,15 @@ XML
   keys F5
   wait_until "the connect failure" find_box || return 1
   shot sql_item_connect_failed
+  local failure=$box
   xdotool windowactivate --sync "$box" >/dev/null 2>&1
-  xdotool key --window "$box" Escape
-  wait_until "the failure box to close" eval '! xdotool search --onlyvisible --name "^VOSKET\$" >/dev/null 2>&1 || ! [[ "$(xdotool search --onlyvisible --name "^VOSKET\$" | head -1)" == "$box" ]]' || return 1
-  wait_until "the reuse question" find_box || return 1
+  xdotool key --clearmodifiers Escape
+  # The next box is the question (the failure box has gone).
+  other_box() { find_box && [[ "$box" != "$failure" ]]; }
+  wait_until "the reuse question" other_box || return 1
   shot sql_item_reuse_question
   xdotool windowactivate --sync "$box" >/dev/null 2>&1
-  xdotool key --window "$box" alt+y
+  xdotool key --clearmodifiers alt+y
   wait_until "the coefficients from the cached dataset" test -s "$work/coef.txt" || return 1
   shot sql_item_reused
   [[ "$(tail -n +2 "$work/coef.txt" | tr -s ' \r\n' ' ')" =~ ^\ ?2\.30*\ +0?\.70*\ ?$ ]] || {
