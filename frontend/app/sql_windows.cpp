@@ -36,8 +36,8 @@ SqlWindows::SqlWindows(CMainFrame& frame, CVOSKETWApp& app, QMenu* data_menu)
   connector->addAction(a.add(
       cmd::ConnectorDisconnectAll, tr("Disconnect &All"), {},
       [this] { OnConnectorDisconnectAll(); }, has_query_window));
-  connector->addSeparator();
   // The active query window's own commands; their keys belong to the window.
+  QMenu* query = connector->addMenu(tr("&Query"));
   const struct {
     int id;
     const char* text;
@@ -48,7 +48,7 @@ SqlWindows::SqlWindows(CMainFrame& frame, CVOSKETWApp& app, QMenu* data_menu)
                          {59518, "&Messages...\tF4"}};
   for (const auto& c : window_commands) {
     const int id = c.id;
-    connector->addAction(a.add(
+    query->addAction(a.add(
         id, tr(c.text), {},
         [this, id] {
           if (CChildFrameADC* w = activeQueryWindow())
@@ -66,8 +66,8 @@ SqlWindows::SqlWindows(CMainFrame& frame, CVOSKETWApp& app, QMenu* data_menu)
   go_to->setStatusTip(tr("Position cursor on specified line"));
   go_to->setToolTip(tr("Position cursor on specified line"));
   connector->addAction(go_to);
-  connector->addAction(a.add(
-      cmd::DumpProviderProperties, tr("Provider &Properties..."), {},
+  query->addAction(a.add(
+      cmd::DumpProviderProperties, tr("Provider P&roperties..."), {},
       [this] {
         if (CChildFrameADC* w = activeQueryWindow()) w->OnDumpProviderProperties();
       },
