@@ -1,11 +1,15 @@
 // The graph windows' wiring into the program: each graph window renders
 // through the application (which asks before running a script from outside
 // that reaches beyond gnuplot) and opens its data in data windows.
+#include <QDir>
+#include <QFileInfo>
+
 #include "frontend/app/area_windows.hpp"
 #include "frontend/app/document_kinds.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/app/workspace_windows.hpp"
 #include "frontend/base/settings.hpp"
+#include "frontend/base/utility.hpp"
 #include "frontend/base/workspace_items.hpp"
 #include "frontend/graphs/graph_window.hpp"
 #include "frontend/workspace/files_pane.hpp"
@@ -32,6 +36,31 @@ WorkspaceItems WorkspaceItemsOf(CVOSKETWApp& app) {
   w.add_item = [ws](const QString& location, const QString& title, const QString& type,
                     int auto_read) {
     if (ws()) ws()->workspace().AddItem(local(location), local(title), local(type), 0, auto_read);
+  };
+  w.add_item_unasked = [ws](const QString& location, const QString& title, const QString& type,
+                            int auto_read) {
+    if (ws() && type == "Data")
+      ws()->workspace().AddWrittenFile(local(location), local(title), auto_read);
+  };
+  w.add_connection = [ws](const QString& location, const QString& title, const QString& connection,
+                          const QString& display_name, const QString& sql) {
+    if (ws())
+      ws()->workspace().AddItem(local(location), local(title), "Connection", 1, 0,
+                                local(connection), local(display_name), local(sql));
+  };
+  w.item_location = [ws](const QString& name) {
+    if (!ws()) return QString();
+    const ws::Workspace& d = ws()->workspace();
+    const QString folder = QString::fromLocal8Bit(d.GetWorkspaceFolder().c_str());
+    QString path = QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(name + ".vkd");
+    // A title or a file already taken gets a number before the extension.
+    QStringList used;
+    while (!path.isEmpty() &&
+           (d.ContainsTitle(local(QFileInfo(path).fileName())) || QFileInfo::exists(path))) {
+      used << QFileInfo(path).fileName();
+      path = MakeUniqueFileName(path, true, used);
+    }
+    return path;
   };
   return w;
 }

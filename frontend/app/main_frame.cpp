@@ -42,6 +42,7 @@
 #include "frontend/app/wizard_windows.hpp"
 #include "frontend/app/workspace_windows.hpp"
 #include "frontend/base/message_box.hpp"
+#include "frontend/base/progress_bar.hpp"
 #include "frontend/base/watch_values.hpp"
 #include "frontend/data/grid_view.hpp"
 #include "frontend/data/watch_grid.hpp"
@@ -149,6 +150,13 @@ CMainFrame::CMainFrame(CVOSKETWApp& app, QWidget* parent) : QMainWindow(parent),
   setAcceptDrops(true);
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &CMainFrame::showLockKeys);
   statusBar()->showMessage(tr("Ready"));
+  run_progress_timer_ = new QTimer(this);
+  run_progress_timer_->setSingleShot(true);
+  run_progress_timer_->setInterval(1000);
+  connect(run_progress_timer_, &QTimer::timeout, this, [this] {
+    if (app_->state().EngineState == EngineState::Busy && !run_progress_)
+      run_progress_ = std::make_unique<CProgressBar>(statusBar(), QString(), 25, 0, true);
+  });
 
   createDebugPanes();
   createWorkspacePane();
@@ -695,8 +703,15 @@ void CMainFrame::createStandardToolBar() {
 
 void CMainFrame::updateCommandUI() {
   actions_->update();
-  if (app_->state().EngineState == EngineState::Busy && status2_->text().isEmpty())
-    status2_->setText(RunController::kRunningText);
+  const bool busy = app_->state().EngineState == EngineState::Busy;
+  if (busy && status2_->text().isEmpty()) status2_->setText(RunController::kRunningText);
+  // A run that lasts shows a busy bar until the engine is idle again.
+  if (!busy) {
+    run_progress_.reset();
+    run_progress_timer_->stop();
+  } else if (!run_progress_ && !run_progress_timer_->isActive()) {
+    run_progress_timer_->start();
+  }
 }
 
 void CMainFrame::scheduleCommandUpdate() {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 #include "frontend/app/analytics.hpp"
 #include "frontend/base/action_registry.hpp"
@@ -32,6 +33,7 @@ class CXMLStreamView;
 class CGraphView;
 class CGridView;
 class SqlWindows;
+class CProgressBar;
 
 class CMainFrame : public QMainWindow, public HostSink {
   Q_OBJECT
@@ -167,6 +169,8 @@ class CMainFrame : public QMainWindow, public HostSink {
   void runStarting() override;
 
   void setEngineStatus(const QString& text) { status2_->setText(text); }
+  // The query windows (null when the build has none).
+  SqlWindows* sqlWindows() const { return sql_windows_; }
   // Status pane 1: the product line, with the newest version when it is newer.
   void setLatestVersion(int major, int minor, int sub_minor);
 
@@ -206,6 +210,9 @@ class CMainFrame : public QMainWindow, public HostSink {
   // The query windows (Data > Data Connector), when the build has them.
   friend class SqlWindows;
   SqlWindows* sql_windows_ = nullptr;
+  // The busy bar of a run that lasts more than a second.
+  std::unique_ptr<CProgressBar> run_progress_;
+  QTimer* run_progress_timer_ = nullptr;
 
   CVOSKETWApp* const app_;
   QMdiArea* mdi_ = nullptr;

@@ -8,9 +8,11 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "frontend/app/area_windows.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/base/message_box.hpp"
+#include "frontend/base/workspace_items.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/xml_stream_view.hpp"
 #include "frontend/sql/query_dialogs.hpp"
@@ -34,7 +36,45 @@ SqlWindows::SqlWindows(CMainFrame& frame, CVOSKETWApp& app, QMenu* data_menu)
   connector->addAction(a.add(
       cmd::ConnectorDisconnectAll, tr("Disconnect &All"), {},
       [this] { OnConnectorDisconnectAll(); }, has_query_window));
+  // The active query window's own commands; their keys belong to the window.
+  QMenu* query = connector->addMenu(tr("&Query"));
+  const struct {
+    int id;
+    const char* text;
+  } window_commands[] = {{55021, "&Execute Query"},
+                         {55022, "C&ancel Executing Query\tAlt+Break"},
+                         {55018, "&Tables...\tF8"},
+                         {55019, "&Procedures...\tF9"},
+                         {59518, "&Messages...\tF4"}};
+  for (const auto& c : window_commands) {
+    const int id = c.id;
+    query->addAction(a.add(
+        id, tr(c.text), {},
+        [this, id] {
+          if (CChildFrameADC* w = activeQueryWindow())
+            if (QAction* action = w->commandAction(id)) action->trigger();
+        },
+        [this, id] {
+          CChildFrameADC* w = activeQueryWindow();
+          QAction* action = w ? w->commandAction(id) : nullptr;
+          return action && action->isEnabled();
+        }));
+  }
   connector->addSeparator();
+  QAction* go_to = a.add(
+      cmd::ConnectorGoTo, tr("&Go To..."), {}, [this] { OnGoTo(); }, has_query_window);
+  go_to->setStatusTip(tr("Position cursor on specified line"));
+  go_to->setToolTip(tr("Position cursor on specified line"));
+  connector->addAction(go_to);
+  query->addAction(a.add(
+      cmd::DumpProviderProperties, tr("Provider P&roperties..."), {},
+      [this] {
+        if (CChildFrameADC* w = activeQueryWindow()) w->OnDumpProviderProperties();
+      },
+      [this] {
+        CChildFrameADC* w = activeQueryWindow();
+        return w && w->batch() && !w->batch()->running();
+      }));
   connector->addAction(
       a.add(cmd::ConnectorConfigure, tr("C&onfigure..."), {}, [this] { OnConnectorConfigure(); }));
   frame.installEventFilter(this);
@@ -104,6 +144,7 @@ CChildFrameADC* SqlWindows::OpenDataConnection(const QString& title,
   // A saved result opens as a data window.
   window->open_dataset = [this](const QString& path) { app_.OpenFileByExtension(path); };
   window->disconnect_all = [this] { OnConnectorDisconnectAll(); };
+  window->workspace = WorkspaceItemsOf(app_);
   frame_.addDocument(window, window->windowTitle());
   windows_ << window;
   // The count is shown once the window has gone (never while the frame
@@ -111,6 +152,7 @@ CChildFrameADC* SqlWindows::OpenDataConnection(const QString& title,
   connect(window, &QObject::destroyed, this, [this] {
     QTimer::singleShot(0, this, [this] {
       windows_.removeAll(QPointer<CChildFrameADC>());
+      if (count() == 0 && go_to_) go_to_->close();
       showStatus(QString::fromStdString(vk::sql::connections_text(count())));
       if (quit_pending_ && count() == 0) {
         quit_pending_ = false;
@@ -161,6 +203,17 @@ void SqlWindows::OnConnectorDisconnectAll() {
   }
   disconnect_all_running_ = false;
   showStatus({});
+}
+
+void SqlWindows::OnGoTo() {
+  if (!go_to_) {
+    go_to_ = new vk::sql::CGoToDlg([this] { return activeQueryWindow(); }, &frame_);
+    go_to_->setWindowFlag(Qt::Tool);
+  }
+  go_to_->show();
+  go_to_->raise();
+  go_to_->activateWindow();
+  go_to_->RefreshFromActiveView();
 }
 
 void SqlWindows::OnConnectorConfigure() {

@@ -13,7 +13,8 @@ class QMenu;
 
 namespace vk::sql {
 class CChildFrameADC;
-}
+class CGoToDlg;
+}  // namespace vk::sql
 
 namespace vk::fe {
 
@@ -25,6 +26,8 @@ inline constexpr int ConnectorDisconnectAll = 55057;
 inline constexpr int ConnectorDisconnect = 55058;
 inline constexpr int FileNewDataConnection = 55059;
 inline constexpr int ConnectorConfigure = 55060;
+inline constexpr int ConnectorGoTo = 55063;
+inline constexpr int DumpProviderProperties = 55066;
 }  // namespace cmd
 
 class SqlWindows : public QObject {
@@ -46,6 +49,9 @@ class SqlWindows : public QObject {
   void OnConnectorDisconnect();
   void OnConnectorDisconnectAll();
   void OnConnectorConfigure();
+  // Go To: the modeless dialog that moves the active query window's caret.
+  void OnGoTo();
+  vk::sql::CGoToDlg* goToDialog() const { return go_to_; }
 
  protected:
   // The frame's close: every query window is closed first (one that runs a
@@ -61,6 +67,7 @@ class SqlWindows : public QObject {
   QList<QPointer<vk::sql::CChildFrameADC>> windows_;
   bool disconnect_all_running_ = false;
   bool quit_pending_ = false;
+  vk::sql::CGoToDlg* go_to_ = nullptr;
 };
 
 }  // namespace vk::fe

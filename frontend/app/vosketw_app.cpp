@@ -420,9 +420,8 @@ int CVOSKETWApp::OpenFileByExtension(const QString& path) {
     case OpenDecision::OpenWorkspace:
       return workspaceWindows() && workspaceWindows()->openWorkspace(path) ? 1 : 0;
     case OpenDecision::ConvertProject:
-      show_message(frame_, QMessageBox::Information,
-                   tr("Workspaces cannot be opened in this version: %1").arg(d.title));
-      return 0;
+      // An old project becomes a workspace beside it, which then opens.
+      return workspaceWindows() && workspaceWindows()->convertOldProject(path) ? 1 : 0;
     case OpenDecision::OpenKind:
       break;
   }

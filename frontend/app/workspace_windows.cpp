@@ -6,13 +6,20 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include "frontend/app/main_frame.hpp"
+#ifdef VK_HAVE_SQL_WINDOWS
+#include "frontend/app/sql_windows.hpp"
+#include "frontend/sql/connection_dataset.hpp"
+#include "frontend/sql/query_dialogs.hpp"
+#endif
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/base/action_registry.hpp"
 #include "frontend/base/file_types.hpp"
@@ -55,7 +62,22 @@ WorkspaceWindows::WorkspaceWindows(CVOSKETWApp& app, CMainFrame& frame)
   hooks.runScript = [this](const QString& script, const QString& title) {
     frame_.OnRunWizardScript(script, title);
   };
+#ifdef VK_HAVE_SQL_WINDOWS
+  hooks.openConnection = [this](const QString& title, const QString& connection,
+                                const QString& display_name, const QString& sql) {
+    if (SqlWindows* sql_windows = frame_.sqlWindows())
+      sql_windows->OpenDataConnection(title, connection.toStdString(), display_name.toStdString(),
+                                      !sql.isEmpty(), sql);
+  };
   pane_ = new CFilesPane(app.windows(), *workspace_, hooks, frame.workspacePane());
+  // A Connection item's dataset is fetched anew before AutoREAD reads it.
+  workspace_->setConnectionReader(
+      [this](const ws::ConnectionQuery& query, const std::string& path) {
+        return readConnectionData(query, path);
+      });
+#else
+  pane_ = new CFilesPane(app.windows(), *workspace_, hooks, frame.workspacePane());
+#endif
   QWidget* old = frame.workspacePane()->widget();
   frame.workspacePane()->setWidget(pane_);
   delete old;
@@ -314,6 +336,47 @@ void WorkspaceWindows::createMenu() {
 bool WorkspaceWindows::openWorkspace(const QString& path) {
   if (!pane_) return false;
   const bool ok = pane_->OpenWorkspaceFile(path);
+  if (ok) frame_.ShowViewerPanes(true);
+  return ok;
+}
+
+#ifdef VK_HAVE_SQL_WINDOWS
+bool WorkspaceWindows::readConnectionData(const ws::ConnectionQuery& query,
+                                          const std::string& path) {
+  // The item keeps its connection string without the password: the
+  // connection dialog asks for it when the server wants one.
+  auto ask_password = [this](const vk::sql::ConnectionString& c, std::string& password) {
+    vk::sql::CConnectionDialog dialog(vk::sql::ConnectionForm::from(c), &frame_);
+    dialog.passwordEdit()->setFocus();
+    QApplication::restoreOverrideCursor();
+    const bool given = run_modal_dialog(dialog) == QDialog::Accepted;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (given) password = dialog.form().password;
+    return given;
+  };
+  for (;;) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    frame_.statusBar()->showMessage("Retrieving Records...");
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const vk::sql::FetchResult r = vk::sql::ReadConnectionData(query.connection, query.display_name,
+                                                               query.sql, path, ask_password);
+    QApplication::restoreOverrideCursor();
+    frame_.statusBar()->showMessage(" ");
+    if (r.ok) return true;
+    // A failed query falls back on the cached dataset without a word; a
+    // failed connect says why first and may be tried again.
+    if (r.connected || r.message.empty()) return false;
+    if (show_message(&frame_, QMessageBox::Question, QString::fromStdString(r.message),
+                     QMessageBox::Retry | QMessageBox::Cancel) != QMessageBox::Retry)
+      return false;
+  }
+}
+#endif
+
+bool WorkspaceWindows::convertOldProject(const QString& path) {
+  if (!pane_) return false;
+  const bool ok = workspace_->ConvertOldProject(s(path)) != 0;
+  emit pane_->commandStateChanged();
   if (ok) frame_.ShowViewerPanes(true);
   return ok;
 }

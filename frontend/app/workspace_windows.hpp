@@ -34,6 +34,9 @@ class WorkspaceWindows : public QObject {
 
   // Opens a workspace file (File > Open, the command line, autoload).
   bool openWorkspace(const QString& path);
+  // Opens an old project (.vkp): converted, after the user agrees, into a
+  // workspace file beside it, which is then opened.
+  bool convertOldProject(const QString& path);
   // The engine wrote a data file: it joins the workspace.
   void fileWritten(const std::string& path, const std::string& title);
   // The frame closes: the watched names are stored.
@@ -62,6 +65,10 @@ class WorkspaceWindows : public QObject {
 
  private:
   void registerCommands();
+  // The workspace's connection reader: the item's query fetched into its
+  // data file, with "Retrieving Records..." in the status bar meanwhile; a
+  // connect failure shows the driver's message with Retry and Cancel.
+  bool readConnectionData(const ws::ConnectionQuery& query, const std::string& path);
   void createHelpWindows();
   struct ActiveDocument {
     CScintillaView* script = nullptr;

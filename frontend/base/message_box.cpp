@@ -64,20 +64,28 @@ QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon
 bool show_message_once(QWidget* parent, const QString& text) {
   if (observer()) return observer()(QMessageBox::Warning, text, QMessageBox::Ok) == QMessageBox::Ok;
   QMessageBox box(QMessageBox::Warning, QStringLiteral("VOSKET"), text, QMessageBox::Ok, parent);
-  auto* again = new QCheckBox(QObject::tr("Do not show this message again"), &box);
+  auto* again = new QCheckBox(QObject::tr("Do not show this message again."), &box);
   box.setCheckBox(again);
   return box.exec() == QMessageBox::Ok && again->isChecked();
 }
 
 QMessageBox::StandardButton ask_yes_no_once(QWidget* parent, QMessageBox::Icon icon,
                                             const QString& text, bool& dont_show) {
-  dont_show = false;
+  return ask_yes_no_with_box(parent, icon, text, QObject::tr("Do not show this message again."),
+                             dont_show);
+}
+
+QMessageBox::StandardButton ask_yes_no_with_box(QWidget* parent, QMessageBox::Icon icon,
+                                                const QString& text, const QString& box_text,
+                                                bool& ticked) {
+  ticked = false;
   if (observer()) return observer()(icon, text, QMessageBox::Yes | QMessageBox::No);
   QMessageBox box(icon, QStringLiteral("VOSKET"), text, QMessageBox::Yes | QMessageBox::No, parent);
-  auto* again = new QCheckBox(QObject::tr("Do not show this message again"), &box);
-  box.setCheckBox(again);
+  box.setDefaultButton(QMessageBox::Yes);
+  auto* check = new QCheckBox(box_text, &box);
+  box.setCheckBox(check);
   const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
-  dont_show = again->isChecked();
+  ticked = check->isChecked();
   return answer;
 }
 

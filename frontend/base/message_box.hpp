@@ -44,4 +44,10 @@ bool show_message_once(QWidget* parent, const QString& text);
 QMessageBox::StandardButton ask_yes_no_once(QWidget* parent, QMessageBox::Icon icon,
                                             const QString& text, bool& dont_show);
 
+// A Yes/No question with a check box of its own text: the answer, and in
+// ticked whether the box was ticked (an observer never ticks it).
+QMessageBox::StandardButton ask_yes_no_with_box(QWidget* parent, QMessageBox::Icon icon,
+                                                const QString& text, const QString& box_text,
+                                                bool& ticked);
+
 }  // namespace vk::fe

@@ -21,6 +21,20 @@ struct WorkspaceItems {
   std::function<void(const QString& location, const QString& title, const QString& type,
                      int auto_read)>
       add_item;
+  // Adds an item without asking for a workspace file first: an untitled
+  // workspace keeps it and asks for a name when it is saved or closed.
+  std::function<void(const QString& location, const QString& title, const QString& type,
+                     int auto_read)>
+      add_item_unasked;
+  // A Connection item: its data file, its title, and the connection string
+  // (without its password), display name and SQL statement behind it; a
+  // title in use is replaced by a free one.
+  std::function<void(const QString& location, const QString& title, const QString& connection,
+                     const QString& display_name, const QString& sql)>
+      add_connection;
+  // A data file for an item named name in the workspace's folder, with the
+  // extension .vkd, made unique when an item or a file already has it.
+  std::function<QString(const QString& name)> item_location;
 
   bool usable() const {
     return has_file && save_workspace && contains_location && contains_title && add_item;

@@ -26,6 +26,7 @@
 #include "frontend/base/callback_messages.hpp"
 #include "frontend/base/file_types.hpp"
 #include "frontend/base/message_box.hpp"
+#include "frontend/base/progress_bar.hpp"
 #include "frontend/base/run_controller.hpp"
 #include "frontend/base/settings.hpp"
 #include "frontend/base/utility.hpp"
@@ -125,7 +126,12 @@ bool CGridView::OnOpenDocument(const QString& path, bool matrix) {
     load_failed_ = true;
     return false;
   }
-  DatasetLoad load = LoadDataset(path, options);
+  DatasetLoad load;
+  {
+    // The main window's status bar shows the load until the grid has it.
+    CProgressBar progress(MainStatusBar(), QStringLiteral("Progress"), 100, 0, true);
+    load = LoadDataset(path, options);
+  }
   if (workbook && load.error.isEmpty()) {
     // The user picks the sheet and says whether its first row holds names;
     // the first sheet with names is what was read already.

@@ -16,11 +16,19 @@ FetchResult ReadConnectionData(const std::string& connection_string,
   FetchResult result;
   std::unique_ptr<Connection> conn;
   try {
-    conn = connect(ConnectionString::parse(connection_string), 5, password_source);
+    // A stored string has no password: the user is asked only when the
+    // server wants one.
+    try {
+      conn = connect(ConnectionString::parse(connection_string), 5);
+    } catch (const DriverError& e) {
+      if (!password_source || !wants_password(e)) throw;
+      conn = connect(ConnectionString::parse(connection_string), 5, password_source);
+    }
   } catch (const DriverError& e) {
     result.message = connect_failure_text(display_name, GetConnectionErrors(e.messages()));
     return result;
   }
+  result.connected = true;
   const std::string part = path + ".part" + std::to_string(getpid());
   try {
     auto rs = conn->execute(sql);

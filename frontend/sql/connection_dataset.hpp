@@ -13,7 +13,8 @@ namespace vk::sql {
 // The outcome of a fetch, with the text to show when it failed.
 struct FetchResult {
   bool ok = false;
-  std::string message;  // connect failure text, or the query's errors
+  bool connected = false;  // false: the connect itself failed (message: its failure text)
+  std::string message;     // connect failure text, or the query's errors
 };
 
 // ReadConnectionData: connects (time-out 5 s), runs sql and writes the rows

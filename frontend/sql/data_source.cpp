@@ -300,4 +300,19 @@ std::vector<std::string> split_statements(std::string_view batch) {
   return out;
 }
 
+void Connection::use_database(const std::string& name) {
+  throw DriverError({{"This data source cannot switch to the database " + name + ".", "HY000", 0,
+                      info().provider_name}});
+}
+
+bool wants_password(const DriverError& e) {
+  for (const DriverMessage& m : e.messages()) {
+    if (m.sql_state.rfind("28", 0) == 0) return true;  // invalid authorization
+    std::string d = m.description;
+    for (char& c : d) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (d.find("password") != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace vk::sql

@@ -209,6 +209,15 @@ class Connection {
   virtual std::vector<TableEntry> tables(bool views, bool system_tables) = 0;
   virtual std::vector<std::string> column_names(const std::string& table) = 0;
   virtual std::vector<ProcedureEntry> procedures() = 0;
+  // The databases the connection can make current, in the driver's order
+  // (PostgreSQL: the server's databases; ODBC: the catalogs the driver
+  // reports; SQLite: the main file and the attached ones), and the switch to
+  // one of them (throws DriverError; the connection stays as it was). A
+  // driver that cannot switch lists none.
+  virtual bool can_switch_database() const { return false; }
+  virtual std::vector<std::string> databases() { return {}; }
+  virtual std::string current_database() { return info().current_catalog; }
+  virtual void use_database(const std::string& name);
   // The properties of the connection, of the command and of the row set
   // (Connection, Command, Recordset blocks of the properties dump).
   virtual std::vector<Property> connection_properties() const;
@@ -225,10 +234,18 @@ class Connection {
 std::unique_ptr<Connection> connect(const ConnectionString& cs, int timeout_s = 0,
                                     const PasswordSource& password_source = {});
 
+// Whether a failed connect failed for want of a password (the server's
+// authorization refused it): a stored string is then tried again with the
+// password asked of the user.
+bool wants_password(const DriverError& e);
+
 // Driver entry points (one file each).
 std::unique_ptr<Connection> connect_sqlite(const ConnectionString& cs, int timeout_s);
 std::unique_ptr<Connection> connect_postgresql(const ConnectionString& cs, int timeout_s);
 std::unique_ptr<Connection> connect_odbc(const ConnectionString& cs, int timeout_s);
+
+// The data sources configured for ODBC (the user's and the system's), by name.
+std::vector<std::string> odbc_data_sources();
 
 // The first keyword of a statement (comments and blanks skipped), upper case.
 std::string first_keyword(std::string_view statement);

@@ -289,6 +289,48 @@ class OdbcConnection : public Connection {
     return out;
   }
 
+  // What the driver manager and the driver report about the connection.
+  std::vector<Property> connection_properties() const override {
+    std::vector<Property> props = Connection::connection_properties();
+    const struct {
+      const char* name;
+      SQLUSMALLINT what;
+    } infos[] = {{"Driver Version", SQL_DRIVER_VER},
+                 {"Driver ODBC Version", SQL_DRIVER_ODBC_VER},
+                 {"ODBC Version", SQL_ODBC_VER},
+                 {"Server Name", SQL_SERVER_NAME},
+                 {"User Name", SQL_USER_NAME},
+                 {"Read Only", SQL_DATA_SOURCE_READ_ONLY},
+                 {"Multiple Result Sets", SQL_MULT_RESULT_SETS},
+                 {"Identifier Quote", SQL_IDENTIFIER_QUOTE_CHAR},
+                 {"Catalog Term", SQL_CATALOG_TERM},
+                 {"Procedures", SQL_PROCEDURES}};
+    for (const auto& i : infos)
+      props.push_back({i.name, kVarWChar, Variant::text(info_text(dbc_, i.what))});
+    return props;
+  }
+
+  // The catalogs the driver reports; the current one is the connection's
+  // current-catalog attribute.
+  bool can_switch_database() const override { return true; }
+  std::vector<std::string> databases() override {
+    auto rows = catalog_rows([&](SQLHSTMT s) {
+      return SQLTables(s, (SQLCHAR*)SQL_ALL_CATALOGS, SQL_NTS, (SQLCHAR*)"", SQL_NTS, (SQLCHAR*)"",
+                       SQL_NTS, nullptr, 0);
+    });
+    std::vector<std::string> out;
+    for (auto& r : rows)
+      if (!r.empty() && !r[0].null && !r[0].text.empty()) out.push_back(r[0].text);
+    return out;
+  }
+  std::string current_database() override { return info_text(dbc_, SQL_DATABASE_NAME); }
+  void use_database(const std::string& name) override {
+    const SQLRETURN rc = SQLSetConnectAttr(dbc_, SQL_ATTR_CURRENT_CATALOG, (SQLPOINTER)name.c_str(),
+                                           static_cast<SQLINTEGER>(name.size()));
+    if (!ok(rc)) throw DriverError(diagnostics(SQL_HANDLE_DBC, dbc_));
+    info_.current_catalog = current_database();
+  }
+
   std::vector<ProcedureEntry> procedures() override {
     auto rows = catalog_rows(
         [&](SQLHSTMT s) { return SQLProcedures(s, nullptr, 0, nullptr, 0, nullptr, 0); });
@@ -445,6 +487,23 @@ bool OdbcStream::fetch(std::vector<Cell>& row) {
 
 std::unique_ptr<Connection> connect_odbc(const ConnectionString& cs, int timeout_s) {
   return std::make_unique<OdbcConnection>(cs, timeout_s);
+}
+
+std::vector<std::string> odbc_data_sources() {
+  std::vector<std::string> out;
+  SQLHENV env = SQL_NULL_HENV;
+  if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return out;
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLCHAR name[SQL_MAX_DSN_LENGTH + 1], description[512];
+  SQLSMALLINT name_len = 0, description_len = 0;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  while (ok(SQLDataSources(env, direction, name, sizeof name, &name_len, description,
+                           sizeof description, &description_len))) {
+    out.emplace_back(reinterpret_cast<const char*>(name));
+    direction = SQL_FETCH_NEXT;
+  }
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return out;
 }
 
 }  // namespace vk::sql

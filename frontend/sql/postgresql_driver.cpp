@@ -123,7 +123,25 @@ class PgStream : public ResultStream {
 
 class PgConnection : public Connection {
  public:
-  PgConnection(const ConnectionString& cs, int timeout_s) {
+  PgConnection(const ConnectionString& cs, int timeout_s) : cs_(cs), timeout_s_(timeout_s) {
+    conn_ = open(cs);
+    cancel_ = PQgetCancel(conn_);
+    info_.provider_name = "PostgreSQL";
+    info_.dbms_name = "PostgreSQL";
+    const char* v = PQparameterStatus(conn_, "server_version");
+    info_.dbms_version = v ? v : "";
+    const char* host = PQhost(conn_);
+    info_.data_source = host ? host : "";
+    if (!info_.data_source.empty() && info_.data_source[0] == '/')
+      info_.data_source = "localhost";  // a unix socket folder says nothing to a user
+    info_.current_catalog = PQdb(conn_);
+    info_.multiple_results = true;
+    connection_text_ = cs.masked();
+  }
+
+  // A new session on the server with the same parameters.
+  PGconn* open(const ConnectionString& cs) const {
+    const int timeout_s = timeout_s_;
     // Keywords and values go to libpq as separate arrays: nothing in a value
     // can change the meaning of another.
     std::vector<std::pair<std::string, std::string>> kv;
@@ -150,25 +168,67 @@ class PgConnection : public Connection {
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-      DriverError e({pg_message(conn_ ? PQerrorMessage(conn_) : "out of memory", "08001")});
-      PQfinish(conn_);
-      conn_ = nullptr;
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+      DriverError e({pg_message(conn ? PQerrorMessage(conn) : "out of memory", "08001")});
+      PQfinish(conn);
       throw e;
     }
+    return conn;
+  }
+
+  // What libpq reports about the session, after the common properties.
+  std::vector<Property> connection_properties() const override {
+    std::vector<Property> props = Connection::connection_properties();
+    auto text = [&](const char* name, const char* value) {
+      props.push_back({name, kVarWChar, Variant::text(value ? value : "")});
+    };
+    auto integer = [&](const char* name, int value) {
+      props.push_back({name, kInteger, Variant::integer(value)});
+    };
+    text("User ID", PQuser(conn_));
+    text("Host", PQhost(conn_));
+    text("Port", PQport(conn_));
+    text("Database", PQdb(conn_));
+    integer("Server Version", PQserverVersion(conn_));
+    integer("Protocol Version", PQprotocolVersion(conn_));
+    integer("Backend Process", PQbackendPID(conn_));
+    props.push_back({"SSL In Use", kBoolean, Variant::boolean(PQsslInUse(conn_) != 0)});
+    props.push_back(
+        {"Password Used", kBoolean, Variant::boolean(PQconnectionUsedPassword(conn_) != 0)});
+    for (const char* p : {"server_encoding", "client_encoding", "DateStyle", "IntervalStyle",
+                          "TimeZone", "integer_datetimes", "standard_conforming_strings",
+                          "is_superuser", "session_authorization", "application_name"})
+      text(p, PQparameterStatus(conn_, p));
+    return props;
+  }
+
+  // A server's databases are separate sessions: switching connects anew to
+  // the chosen one and ends the old session only when that succeeded.
+  bool can_switch_database() const override { return true; }
+  std::vector<std::string> databases() override {
+    std::vector<std::string> out;
+    auto s = execute(
+        "SELECT datname FROM pg_database WHERE datallowconn AND NOT datistemplate ORDER BY datname",
+        {});
+    std::vector<Cell> row;
+    while (s->next_result())
+      while (s->fetch(row)) out.push_back(row[0].text);
+    return out;
+  }
+  std::string current_database() override { return PQdb(conn_); }
+  void use_database(const std::string& name) override {
+    ConnectionString cs = cs_;
+    for (const char* key : {"Initial Catalog", "dbname"}) cs.remove(key);
+    cs.set("Database", name);
+    PGconn* fresh = open(cs);
+    if (cancel_) PQfreeCancel(cancel_);
+    PQfinish(conn_);
+    conn_ = fresh;
     cancel_ = PQgetCancel(conn_);
-    info_.provider_name = "PostgreSQL";
-    info_.dbms_name = "PostgreSQL";
-    const char* v = PQparameterStatus(conn_, "server_version");
-    info_.dbms_version = v ? v : "";
-    const char* host = PQhost(conn_);
-    info_.data_source = host ? host : "";
-    if (!info_.data_source.empty() && info_.data_source[0] == '/')
-      info_.data_source = "localhost";  // a unix socket folder says nothing to a user
+    applied_timeout_ = 0;
+    cs_ = cs;
     info_.current_catalog = PQdb(conn_);
-    info_.multiple_results = true;
-    connection_text_ = cs.masked();
   }
   ~PgConnection() override {
     if (cancel_) PQfreeCancel(cancel_);
@@ -306,6 +366,8 @@ class PgConnection : public Connection {
     if (cancel_) PQcancel(cancel_, buf, sizeof buf);
   }
 
+  ConnectionString cs_;  // with its password: kept in memory for a switch of database
+  int timeout_s_ = 0;
   PGcancel* cancel_ = nullptr;
   std::atomic<bool> cancel_requested_{false};
   std::atomic<long long> last_cancel_ms_{0};

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -12,16 +15,21 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QTextBlock>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "frontend/base/message_box.hpp"
 #include "frontend/base/settings.hpp"
 #include "frontend/sql/data_source.hpp"
 #include "frontend/sql/query_text.hpp"
+#include "frontend/sql/query_window.hpp"
+#include "frontend/sql/value_texts.hpp"
 
 namespace vk::sql {
 
@@ -90,6 +98,7 @@ CConnectionDialog::CConnectionDialog(const ConnectionForm& form, QWidget* parent
   auto* of = new QFormLayout(odbc);
   dsn_ = new QComboBox(odbc);
   dsn_->setEditable(true);
+  for (const std::string& name : odbc_data_sources()) dsn_->addItem(q(name));
   odbc_user_ = new QLineEdit(odbc);
   odbc_password_ = new QLineEdit(odbc);
   odbc_password_->setEchoMode(QLineEdit::Password);
@@ -107,6 +116,7 @@ CConnectionDialog::CConnectionDialog(const ConnectionForm& form, QWidget* parent
   note->setWordWrap(true);
   layout->addWidget(note);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->setContentsMargins(8, 0, 8, 0);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -306,6 +316,272 @@ void CSelectTables::sortBy(int column) {
   sorter.Sort(ascending_);
 }
 
+// --- Procedures picker -----------------------------------------------------
+
+CProceduresDlg::CProceduresDlg(Connection& connection, QWidget* parent)
+    : QDialog(parent), connection_(connection) {
+  setObjectName("Procedures");
+  setWindowTitle(tr("Procedures"));
+  WaitCursor wait;
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(tr("Type name or select from the list:"), this));
+  name_ = new QLineEdit(this);
+  layout->addWidget(name_);
+  list_ = new QTreeWidget(this);
+  list_->setRootIsDecorated(false);
+  list_->setAllColumnsShowFocus(true);
+  list_->setHeaderLabels({tr("Name"), tr("Schema"), tr("Catalog")});
+  list_->header()->setSectionsClickable(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  layout->addWidget(list_, 1);
+  auto* buttons = new QDialogButtonBox(this);
+  ok_ = buttons->addButton(QDialogButtonBox::Ok);
+  cancel_ = buttons->addButton(QDialogButtonBox::Cancel);
+  ok_->setDefault(true);
+  layout->addWidget(buttons);
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  resize(480, 340);
+  filled_ = fill();
+  connect(name_, &QLineEdit::textEdited, this, &CProceduresDlg::findTyped);
+  connect(list_->header(), &QHeaderView::sectionClicked, this, &CProceduresDlg::sortBy);
+  connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (ok_->isEnabled()) accept();
+  });
+}
+
+bool CProceduresDlg::fill() {
+  list_->clear();
+  bool ok = true;
+  try {
+    TreeRows rows(list_);
+    for (const ProcedureEntry& p : connection_.procedures()) {
+      // A version suffix (";1") is not part of the name; a blank asks for brackets.
+      std::string name = procedure_display_name(p.name);
+      const std::string entry = name;
+      if (name.find(' ') != std::string::npos) name = "[" + name + "]";
+      const int at =
+          rows.InsertListRow(name + "|" + p.schema + "|" + p.catalog + "|", rows.count());
+      if (at >= 0) list_->topLevelItem(at)->setData(0, kEntryRole, q(entry));
+    }
+    if (list_->topLevelItemCount() > 0) {
+      list_->setCurrentItem(list_->topLevelItem(0));
+      list_->topLevelItem(0)->setSelected(true);
+    }
+  } catch (const DriverError& e) {
+    show_message(this, QMessageBox::NoIcon, q(GetConnectionErrors(e.messages())));
+    ok = false;
+  } catch (...) {
+    show_message(this, QMessageBox::NoIcon,
+                 "Unspecified Errors occurred when populating the list of Procedures");
+    ok = false;
+  }
+  const bool any = list_->topLevelItemCount() > 0;
+  ok_->setEnabled(any);
+  cancel_->setText(any ? tr("Cancel") : tr("&Close"));
+  return ok;
+}
+
+void CProceduresDlg::findTyped(const QString& text) {
+  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list_->topLevelItem(i);
+    if (item->text(0).startsWith(text, Qt::CaseInsensitive)) {
+      list_->setCurrentItem(item);
+      item->setSelected(true);
+      list_->scrollToItem(item);
+      return;
+    }
+  }
+}
+
+void CProceduresDlg::sortBy(int column) {
+  WaitCursor wait;
+  ascending_ = !ascending_;
+  TreeRows rows(list_);
+  CSortColumn sorter(rows, column, false);
+  sorter.Sort(ascending_);
+}
+
+void CProceduresDlg::accept() {
+  QTreeWidgetItem* item = list_->currentItem();
+  if (!item) return;
+  chosen_name = item->text(0).toStdString();
+  chosen_schema = item->text(1).toStdString();
+  chosen_entry = item->data(0, kEntryRole).toString().toStdString();
+  QDialog::accept();
+}
+
+// --- Provider properties -----------------------------------------------------
+
+CDumpProviderProperties::CDumpProviderProperties(CChildFrameADC& owner, QWidget* parent)
+    : QDialog(parent), owner_(owner) {
+  setObjectName("ProviderProperties");
+  setWindowTitle(tr("Provider Properties"));
+  auto* layout = new QVBoxLayout(this);
+  auto* label = new QLabel(tr("Properties of the provider can be returned using a valid query "
+                              "that will return a minimum of one column or one record:"),
+                           this);
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  statement_ = new QPlainTextEdit(this);
+  statement_->setPlainText("SELECT 2*3");
+  layout->addWidget(statement_, 1);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* go = buttons->addButton(tr("Go..."), QDialogButtonBox::AcceptRole);
+  QPushButton* close = buttons->addButton(tr("&Close"), QDialogButtonBox::RejectRole);
+  go->setDefault(true);
+  connect(go, &QPushButton::clicked, this, &CDumpProviderProperties::accept);
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  resize(520, 260);
+  open_file = [](const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  };
+}
+
+void CDumpProviderProperties::accept() {
+  Connection* connection = owner_.connection();
+  if (!connection) return;
+  bool done = false;
+  {
+    WaitCursor wait;
+    owner_.setStatusText("Dumping provider properties...");
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    std::string path, message;
+    bool dumped = false;
+    try {
+      dumped = DumpProviderProperties(*connection, statement_->toPlainText().toStdString(),
+                                      QDir::tempPath().toStdString(), path, message);
+    } catch (...) {
+      // Anything but the driver's own errors ends the dialog.
+      show_message(this, QMessageBox::NoIcon,
+                   "Unspecified Errors occurred when dumping the Properties of the Provider.");
+      owner_.setStatusText(QString());
+      QDialog::reject();
+      return;
+    }
+    if (!dumped) {
+      show_message(this, QMessageBox::NoIcon, q(message));
+      statement_->setFocus();
+    } else {
+      path_ = q(path);
+      if (!open_file || !open_file(path_))
+        show_message(this, QMessageBox::NoIcon, "Error dumping provider properties.");
+      else
+        done = true;
+    }
+    owner_.setStatusText(QString());
+  }
+  if (done) QDialog::accept();
+}
+
+// --- Go To -----------------------------------------------------------------
+
+CGoToDlg::CGoToDlg(std::function<CChildFrameADC*()> active, QWidget* parent)
+    : QDialog(parent), active_(std::move(active)) {
+  setObjectName("GoTo");
+  setWindowTitle(tr("Go To"));
+  auto* layout = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  auto* label = new QLabel(tr("Line Number:"), this);
+  line_ = new QLineEdit(this);
+  line_->setValidator(new QIntValidator(0, 999999999, line_));
+  label->setBuddy(line_);
+  row->addWidget(label);
+  row->addWidget(line_, 1);
+  layout->addLayout(row);
+  auto* buttons = new QHBoxLayout;
+  go_ = new QPushButton(tr("&Go To"), this);
+  previous_ = new QPushButton(tr("&Previous"), this);
+  close_ = new QPushButton(tr("Close"), this);
+  go_->setDefault(true);
+  previous_->setEnabled(false);
+  buttons->addStretch(1);
+  buttons->addWidget(go_);
+  buttons->addWidget(previous_);
+  buttons->addWidget(close_);
+  layout->addLayout(buttons);
+  connect(line_, &QLineEdit::textChanged, this, &CGoToDlg::typed);
+  connect(go_, &QPushButton::clicked, this, &CGoToDlg::OnGoTo);
+  connect(previous_, &QPushButton::clicked, this, &CGoToDlg::OnPrevious);
+  connect(close_, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void CGoToDlg::typed() {
+  const bool empty = line_->text().trimmed().isEmpty();
+  previous_->setEnabled(empty);
+  go_->setText(empty ? tr("&Next") : tr("&Go To"));
+  next_mode_ = empty;
+}
+
+bool CGoToDlg::RefreshFromActiveView() {
+  CChildFrameADC* w = active_ ? active_() : nullptr;
+  if (!w) {
+    line_->clear();
+    line_->setEnabled(false);
+    go_->setEnabled(false);
+    previous_->setEnabled(false);
+    close_->setFocus();
+    return false;
+  }
+  QPlainTextEdit* view = w->activeTextView();
+  if (!view) {
+    line_->setText(QString::number(w->gridRow()));
+    line_->setEnabled(false);
+    go_->setEnabled(false);
+    return true;
+  }
+  const QTextCursor c = view->textCursor();
+  line_->setText(
+      QString::number(view->document()->findBlock(c.selectionStart()).blockNumber() + 1));
+  line_->setEnabled(true);
+  go_->setEnabled(true);
+  return false;
+}
+
+bool CGoToDlg::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) {
+    const bool grid = RefreshFromActiveView();
+    const bool handled = QDialog::event(e);
+    if (grid || !line_->isEnabled())
+      close_->setFocus();
+    else
+      line_->setFocus();
+    return handled;
+  }
+  return QDialog::event(e);
+}
+
+void CGoToDlg::OnGoTo() {
+  const int value = line_->text().trimmed().toInt();
+  CChildFrameADC* w = active_ ? active_() : nullptr;
+  QPlainTextEdit* view = w ? w->activeTextView() : nullptr;
+  if (view) {
+    const int lines = view->document()->blockCount();
+    const int current =
+        view->document()->findBlock(view->textCursor().selectionStart()).blockNumber();
+    int target = previous_flag_ ? current : next_mode_ ? current + 2 : value;
+    if (target > lines || target < 0) {
+      target = lines;
+      line_->setText(QString::number(target));
+    } else if (target == 0) {
+      target = 1;
+      line_->setText("1");
+    }
+    QTextCursor c(view->document()->findBlockByNumber(target - 1));
+    view->setTextCursor(c);
+    view->ensureCursorVisible();
+    w->showPosition();
+  }
+  line_->setFocus();
+}
+
+void CGoToDlg::OnPrevious() {
+  previous_flag_ = true;
+  OnGoTo();
+  previous_flag_ = false;
+}
+
 void CSelectTables::accept() {
   // The chosen rows in list order: the first selected one and those after it.
   QList<QTreeWidgetItem*> chosen;
@@ -359,11 +635,11 @@ void CSelectTables::accept() {
 // --- Configure -------------------------------------------------------------
 
 COptionsSheet::COptionsSheet(vk::fe::Profile* profile, QWidget* parent)
-    : QDialog(parent), profile_(profile) {
+    : vk::fe::CTreePropSheet(tr("Configure"), parent), profile_(profile) {
   setObjectName("QueryOptions");
-  setWindowTitle(tr("Configure"));
-  auto* layout = new QVBoxLayout(this);
-  auto* general = new QGroupBox(tr("General"), this);
+  QVBoxLayout* layout = contentLayout();
+  auto* general = new QWidget(this);
+  general->setObjectName("General");
   auto* form = new QFormLayout(general);
   form->addRow(new QLabel(tr("Data Source"), general));
   timeout_ = new QLineEdit(general);
@@ -380,8 +656,9 @@ COptionsSheet::COptionsSheet(vk::fe::Profile* profile, QWidget* parent)
   form->addRow(tr("Query execution thread priority:"), priority_);
   auto* reset = new QPushButton(tr("&Reset All"), general);
   form->addRow(reset);
-  layout->addWidget(general);
+  AddPage(general, tr("General"));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->setContentsMargins(8, 0, 8, 0);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
+#include "frontend/base/tree_prop_sheet.hpp"
 #include "frontend/sql/connection_form.hpp"
 #include "frontend/sql/list_sorter.hpp"
 #include "frontend/sql/query_options.hpp"
@@ -13,6 +15,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
@@ -102,8 +105,91 @@ class CSelectTables : public QDialog {
   bool filled_ = false;
 };
 
-// "Configure": the General page of the query options.
-class COptionsSheet : public QDialog {
+// "Procedures": the stored procedures of the connection; OK gives the
+// chosen one's name (and schema).
+class CProceduresDlg : public QDialog {
+  Q_OBJECT
+ public:
+  CProceduresDlg(Connection& connection, QWidget* parent = nullptr);
+  bool filled() const { return filled_; }
+  void accept() override;
+
+  std::string chosen_name;    // the dialog's result, as listed
+  std::string chosen_schema;  // its schema
+  std::string chosen_entry;   // the name as the catalog gives it
+
+  QTreeWidget* list() const { return list_; }
+  QLineEdit* nameEdit() const { return name_; }
+  QPushButton* okButton() const { return ok_; }
+  QPushButton* cancelButton() const { return cancel_; }
+  void sortBy(int column);
+
+ private:
+  bool fill();
+  void findTyped(const QString& text);
+
+  Connection& connection_;
+  QLineEdit* name_;
+  QTreeWidget* list_;
+  QPushButton *ok_, *cancel_;
+  bool ascending_ = true;
+  bool filled_ = false;
+};
+
+class CChildFrameADC;
+
+// "Go To" (modeless): moves the caret of the active query window's query or
+// result text to a line; an empty line number turns Go To into Next, and
+// Previous goes to the line before the caret's.
+class CGoToDlg : public QDialog {
+  Q_OBJECT
+ public:
+  // active: the active query window, or null.
+  explicit CGoToDlg(std::function<CChildFrameADC*()> active, QWidget* parent = nullptr);
+  // Shows the active view's line; true when that view is a result grid.
+  bool RefreshFromActiveView();
+  void OnGoTo();
+  void OnPrevious();
+  QLineEdit* lineEdit() const { return line_; }
+  QPushButton* goButton() const { return go_; }
+  QPushButton* previousButton() const { return previous_; }
+  QPushButton* closeButton() const { return close_; }
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  void typed();
+  std::function<CChildFrameADC*()> active_;
+  QLineEdit* line_;
+  QPushButton *go_, *previous_, *close_;
+  bool previous_flag_ = false;
+  bool next_mode_ = false;
+};
+
+// "Provider Properties": runs a statement on the query window's connection
+// and writes what the driver reports about the connection, the command, the
+// row set and its first field into a text file in the temporary folder,
+// which then opens in the desktop's program for text files.
+class CDumpProviderProperties : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CDumpProviderProperties(CChildFrameADC& owner, QWidget* parent = nullptr);
+  void accept() override;  // "Go..."
+  QPlainTextEdit* statementEdit() const { return statement_; }
+  // Opens the written file (tests answer it); the desktop's handler otherwise.
+  std::function<bool(const QString& path)> open_file;
+  QString writtenPath() const { return path_; }
+
+ private:
+  CChildFrameADC& owner_;
+  QPlainTextEdit* statement_;
+  QString path_;
+};
+
+// "Configure": the General page of the query options, in the page tree of
+// the option sheets.
+class COptionsSheet : public vk::fe::CTreePropSheet {
   Q_OBJECT
  public:
   explicit COptionsSheet(vk::fe::Profile* profile, QWidget* parent = nullptr);

@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -19,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <chrono>
 
@@ -99,7 +102,8 @@ QVariant ResultGridModel::headerData(int section, Qt::Orientation o, int role) c
 bool is_query_window_key(const QKeyEvent* e) {
   const int k = e->key();
   const auto m = e->modifiers() & ~Qt::KeypadModifier;
-  if (m == Qt::NoModifier) return k == Qt::Key_F5 || k == Qt::Key_F4 || k == Qt::Key_F8;
+  if (m == Qt::NoModifier)
+    return k == Qt::Key_F5 || k == Qt::Key_F4 || k == Qt::Key_F8 || k == Qt::Key_F9;
   return m == Qt::AltModifier && (k == Qt::Key_Pause || k == Qt::Key_Cancel);
 }
 
@@ -115,6 +119,9 @@ void run_key(CChildFrameADC* frame, const QKeyEvent* e) {
       break;
     case Qt::Key_F8:
       frame->OnTables();
+      break;
+    case Qt::Key_F9:
+      frame->OnProcedures();
       break;
     default:
       frame->OnCancelQuery();
@@ -198,12 +205,22 @@ CChildFrameADC::CChildFrameADC(vk::fe::WindowContext* context, QWidget* parent)
   tables_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), tr("Tables"),
                                 this, &CChildFrameADC::OnTables);
   tables_->setToolTip(tr("Select Tables..."));
+  // Tables is a split button: Select Tables... and View Procedures...
+  auto* tables_menu = new QMenu(tr("&Tables"), this);
+  tables_menu->addAction(tr("Select Tables..."), this, &CChildFrameADC::OnTables);
+  procedures_ =
+      tables_menu->addAction(tr("View Procedures..."), this, &CChildFrameADC::OnProcedures);
+  tables_->setMenu(tables_menu);
+  if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(tables_)))
+    button->setPopupMode(QToolButton::MenuButtonPopup);
   toolbar_->addWidget(new QLabel(tr(" Database: "), toolbar_));
   database_box_ = new QComboBox(toolbar_);
   database_box_->setMinimumWidth(250);
   database_box_->setToolTip(tr("Click to change database"));
   database_box_->addItem(QString());
+  database_box_->setObjectName("DatabaseBox");
   toolbar_->addWidget(database_box_);
+  connect(database_box_, &QComboBox::activated, this, &CChildFrameADC::OnChangeDatabase);
   toolbar_->addSeparator();
   snapshot_ = toolbar_->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
                                   tr("Snapshot"), this, &CChildFrameADC::OnSnapshot);
@@ -229,11 +246,15 @@ CChildFrameADC::CChildFrameADC(vk::fe::WindowContext* context, QWidget* parent)
   grid_model_ = new ResultGridModel(this);
   grid_view_->setModel(grid_model_);
   grid_view_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  // A cell is one line: a long number is never broken after its point.
+  grid_view_->setWordWrap(false);
+  grid_view_->verticalHeader()->setDefaultSectionSize(grid_view_->fontMetrics().height() + 6);
   result_->addWidget(result_text_);
   result_->addWidget(grid_view_);
   splitter_->addWidget(query_);
   splitter_->addWidget(result_);
-  for (QWidget* w : {static_cast<QWidget*>(result_text_), static_cast<QWidget*>(grid_view_)})
+  for (QWidget* w : {static_cast<QWidget*>(result_text_), static_cast<QWidget*>(grid_view_),
+                     static_cast<QWidget*>(query_)})
     w->installEventFilter(this);
 
   auto* bar = new QStatusBar(this);
@@ -245,7 +266,15 @@ CChildFrameADC::CChildFrameADC(vk::fe::WindowContext* context, QWidget* parent)
   time_->setMinimumWidth(100);
   rows_->setMinimumWidth(230);
   position_->setMinimumWidth(100);
+  // A busy bar beside the status text while a batch runs.
+  busy_ = new QProgressBar(bar);
+  busy_->setObjectName("BatchProgress");
+  busy_->setRange(0, 0);
+  busy_->setTextVisible(false);
+  busy_->setMaximumWidth(160);
+  busy_->hide();
   bar->addWidget(status_, 1);
+  bar->addWidget(busy_);
   bar->addPermanentWidget(time_);
   bar->addPermanentWidget(rows_);
   bar->addPermanentWidget(position_);
@@ -312,11 +341,131 @@ void CChildFrameADC::setupConnection() {
   batch_->disconnect_all = [this] {
     if (disconnect_all) disconnect_all();
   };
-  // Only servers of the SQL Server family switch databases.
-  database_box_->clear();
-  database_box_->addItem("<Not supported>");
-  database_box_->setEnabled(false);
+  // The drivers that can switch databases list them; the others cannot.
+  if (connection_->can_switch_database()) {
+    FillDatabaseList();
+  } else {
+    database_box_->clear();
+    database_box_->addItem("<Not supported>");
+    database_box_->setEnabled(false);
+  }
   refresh();
+}
+
+namespace {
+// A database name with a blank is listed in brackets.
+std::string listed_name(const std::string& name) {
+  return name.find(' ') != std::string::npos ? "[" + name + "]" : name;
+}
+std::string bare_name(const std::string& listed) {
+  if (listed.empty() || listed.front() != '[') return listed;
+  return listed.substr(
+      1, listed.find(']') == std::string::npos ? std::string::npos : listed.find(']') - 1);
+}
+}  // namespace
+
+QAction* CChildFrameADC::commandAction(int id) const {
+  switch (id) {
+    case 55021:
+      return execute_;
+    case 55022:
+      return cancel_;
+    case 55018:
+      return tables_;
+    case 55019:
+      return procedures_;
+    case 59518:
+      return messages_;
+    default:
+      return nullptr;
+  }
+}
+
+bool CChildFrameADC::canSwitchDatabase() const {
+  return connection_ && connection_->can_switch_database();
+}
+
+bool CChildFrameADC::FillDatabaseList() {
+  QSignalBlocker block(database_box_);
+  database_box_->clear();
+  try {
+    const std::vector<std::string> names = connection_->databases();
+    if (names.empty()) {
+      database_box_->addItem("<No Data>");
+    } else {
+      for (const std::string& n : names)
+        database_box_->addItem(QString::fromStdString(listed_name(n)));
+    }
+    database_box_->addItem("<Refresh>");
+    database_box_->setEnabled(true);
+    // The current database is selected.
+    current_database_ = listed_name(connection_->current_database());
+    const int at = database_box_->findText(QString::fromStdString(current_database_));
+    database_box_->setCurrentIndex(at >= 0 ? at : 0);
+    return true;
+  } catch (const DriverError& e) {
+    database_box_->clear();
+    database_box_->addItem(e.messages().empty() ? "_com_error" : "Provider Error");
+  } catch (...) {
+    database_box_->clear();
+    database_box_->addItem("_com_error");
+  }
+  return false;
+}
+
+void CChildFrameADC::OnChangeDatabase() {
+  if (!connection_ || (batch_ && batch_->running())) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::string text = database_box_->currentText().toStdString();
+  const QString t = QString::fromStdString(text);
+  if (t.compare("<No Data>", Qt::CaseInsensitive) == 0 ||
+      t.compare("<Not supported>", Qt::CaseInsensitive) == 0 || text == current_database_) {
+    QApplication::restoreOverrideCursor();
+    return;
+  }
+  if (t.compare("<Refresh>", Qt::CaseInsensitive) == 0) {
+    FillDatabaseList();
+    QApplication::restoreOverrideCursor();
+    return;
+  }
+  QString error;
+  try {
+    const std::string name = bare_name(text);
+    connection_->use_database(name);
+    current_database_ = text;
+    // The connection string names the database now current, so that a
+    // Connection item made from this window fetches from it.
+    ConnectionString cs = ConnectionString::parse(stored_string_);
+    const std::string provider = connection_->info().provider_name;
+    if (provider == "SQLite") {
+      cs.remove("Database");
+      cs.set("Data Source", connection_->info().data_source);
+    } else {
+      for (const char* key : {"Initial Catalog", "dbname"}) cs.remove(key);
+      cs.set("Database", name);
+    }
+    stored_string_ = cs.stored();
+    const int at = database_box_->findText(t);
+    if (at >= 0) database_box_->setCurrentIndex(at);
+  } catch (const DriverError& e) {
+    error = QString::fromStdString(GetConnectionErrors(e.messages()));
+  } catch (...) {
+    error = "Unspecified Errors occurred changing database.";
+  }
+  QApplication::restoreOverrideCursor();
+  if (!error.isEmpty()) show_message(this, QMessageBox::NoIcon, error);
+  refresh();
+}
+
+QPlainTextEdit* CChildFrameADC::activeTextView() const {
+  if (last_view_ == grid_view_ && result_->currentWidget() == grid_view_) return nullptr;
+  if (last_view_ == result_text_ && result_->currentWidget() == result_text_) return result_text_;
+  return query_;
+}
+
+int CChildFrameADC::gridRow() const {
+  const QModelIndex i = grid_view_->currentIndex();
+  return i.isValid() ? i.row() + 1 : 0;
 }
 
 bool CChildFrameADC::Connect(const std::string& connection_string,
@@ -350,8 +499,14 @@ bool CChildFrameADC::Connect(const std::string& connection_string,
       };
       // A string typed in the dialog holds what the user gave (an empty
       // password included); only a stored one is asked about.
-      auto c = vk::sql::connect(cs, 15, ask ? PasswordSource() : PasswordSource(ask_password));
-      connection_ = std::move(c);
+      // A stored string is tried as it is; the password is asked for only
+      // when the server wants one.
+      try {
+        connection_ = vk::sql::connect(cs, 15);
+      } catch (const DriverError& e) {
+        if (ask || cs.has_password() || !wants_password(e)) throw;
+        connection_ = vk::sql::connect(cs, 15, ask_password);
+      }
     } catch (const DriverError& e) {
       errors = GetConnectionErrors(e.messages());
     } catch (const std::bad_alloc&) {
@@ -448,6 +603,43 @@ void CChildFrameADC::OnTables() {
   OnExecuteSelection();
 }
 
+void CChildFrameADC::OnProcedures() {
+  if (!batch_ || batch_->running() || !canSwitchDatabase()) return;
+  CProceduresDlg dialog(*connection_, this);
+  if (!dialog.filled() || vk::fe::run_modal_dialog(dialog) != QDialog::Accepted) return;
+  // The request for the procedure's text joins the query text, selected; its
+  // name is bound, never pasted into the statement.
+  const BoundStatement request = procedure_text_request(*connection_, dialog.chosen_entry);
+  const std::string shown = request.sql.empty() ? request.params.front() : request.sql;
+  QString text = query_->toPlainText();
+  const int start = text.isEmpty() ? 0 : int(text.size()) + 1;
+  if (!text.isEmpty()) text += "\n";
+  text += QString::fromStdString(shown);
+  query_->setPlainText(text);
+  QTextCursor c = query_->textCursor();
+  c.setPosition(start);
+  c.setPosition(int(text.size()), QTextCursor::KeepAnchor);
+  query_->setTextCursor(c);
+  batch_->SetProcTextMode(dialog.chosen_entry);
+  if (!request.sql.empty()) {
+    batch_->ExecuteBound(request.sql, request.params);
+    timer_->start();
+    return;
+  }
+  OnExecuteSelection();
+}
+
+void CChildFrameADC::OnDumpProviderProperties() {
+  if (!batch_ || batch_->running()) return;
+  CDumpProviderProperties dialog(*this, this);
+  vk::fe::run_modal_dialog(dialog);
+}
+
+void CChildFrameADC::setStatusText(const QString& text) {
+  status_->setText(text);
+  status_->repaint();
+}
+
 void CChildFrameADC::OnSnapshot() {
   if (!gridShown()) return;
   QString path = path_;
@@ -455,21 +647,54 @@ void CChildFrameADC::OnSnapshot() {
     QStringList used;
     path = vk::fe::MakeUniqueFileName(path, true, used);
   }
-  saveShownGrid(path);
+  saveShownGrid(path, true, true);
 }
 
 bool CChildFrameADC::Save() {
   if (!gridShown()) return false;
-  if (!saveShownGrid(path_)) return false;
-  return true;
+  return saveShownGrid(path_, true, false);
 }
 
 bool CChildFrameADC::SaveAs() {
   if (!gridShown()) return false;
-  return saveShownGrid(QString());
+  return saveShownGrid(QString(), false, false);
 }
 
-bool CChildFrameADC::saveShownGrid(QString path) {
+std::string CChildFrameADC::connectionName() const {
+  if (!connection_) return "Data Connection";
+  const ProviderInfo& info = connection_->info();
+  if (!current_database_.empty()) return current_database_;
+  if (!info.data_source.empty()) return info.data_source;
+  return "Data Connection";
+}
+
+bool CChildFrameADC::OnAddToWorkspace() {
+  if (!gridShown() || !workspace.ensureFile() || !workspace.add_connection ||
+      !workspace.item_location)
+    return false;
+  const ResultGrid* grid = shownGrid();
+  // The item is named after the database (a file's stem for a database file).
+  const QString name = QFileInfo(QString::fromStdString(connectionName())).completeBaseName();
+  QString location =
+      workspace.item_location(name.isEmpty() ? QStringLiteral("Data Connection") : name);
+  if (location.isEmpty()) return false;
+  const QString title = QFileInfo(location).fileName();
+  workspace.add_connection(location, title, QString::fromStdString(stored_string_),
+                           QString::fromStdString(connection_->info().data_source),
+                           query_->toPlainText());
+  // The item stays when the grid cannot be written; its first fetch writes it.
+  vk::fe::Dataset data = result_dataset(*grid);
+  const QString error = vk::fe::SaveDataset(data, location);
+  if (!error.isEmpty()) {
+    show_message(this, QMessageBox::Critical, error);
+    return false;
+  }
+  path_ = location;
+  if (context_) vk::fe::AddToRecentFileList(context_->profile, location);
+  return true;
+}
+
+bool CChildFrameADC::saveShownGrid(QString path, bool add_to_workspace, bool keep_path_name) {
   const ResultGrid* grid = shownGrid();
   if (!grid) return false;
   const bool named = !path.isEmpty();
@@ -494,8 +719,16 @@ bool CChildFrameADC::saveShownGrid(QString path) {
     show_message(this, QMessageBox::Critical, error);
     return false;
   }
-  path_ = path;
+  if (!keep_path_name) path_ = path;
   if (context_) vk::fe::AddToRecentFileList(context_->profile, path);
+  if (add_to_workspace && workspace.usable() && !workspace.contains_location(path)) {
+    const QString title = QFileInfo(path).fileName();
+    // An untitled workspace takes the item now and asks for its own name later.
+    if (workspace.has_file() || !workspace.add_item_unasked)
+      workspace.add_item(path, title, "Data", 1);
+    else
+      workspace.add_item_unasked(path, title, "Data", 1);
+  }
   if (open_dataset) open_dataset(path);
   return true;
 }
@@ -541,6 +774,7 @@ void CChildFrameADC::refresh() {
     if (batch_->status() != "Ready" || rows_->text() != "_ConnectionPtr::State == adStateOpen")
       rows_->setText(QString::fromStdString(batch_->rows_pane()));
     if (!batch_->running()) timer_->stop();
+    busy_->setVisible(batch_->running());
     // The result pane: the messages, a procedure's text or the shown grid.
     // While a batch runs its reader fills the grid, which stays unshown.
     const ResultGrid* grid = shownGrid();
@@ -553,7 +787,11 @@ void CChildFrameADC::refresh() {
       result_->setCurrentWidget(result_text_);
       grid_model_->setGrid(nullptr);
     } else if (grid) {
-      if (grid_model_->grid() != grid) grid_model_->setGrid(grid);
+      if (grid_model_->grid() != grid) {
+        grid_model_->setGrid(grid);
+        // Each result set sizes its columns to their contents once.
+        grid_view_->resizeColumnsToContents();
+      }
       result_->setCurrentWidget(grid_view_);
     } else {
       grid_model_->setGrid(nullptr);
@@ -581,6 +819,8 @@ void CChildFrameADC::updateCommands() {
   execute_->setEnabled(open && !running && !query_->toPlainText().isEmpty());
   cancel_->setEnabled(open && running && !batch_->cancelling());
   tables_->setEnabled(open && !running);
+  procedures_->setEnabled(open && !running && canSwitchDatabase());
+  database_box_->setEnabled(open && !running && canSwitchDatabase());
   messages_->setEnabled(open && !batch_->messages().empty());
   messages_->setChecked(open && batch_->messages_shown());
   snapshot_->setEnabled(gridShown());
@@ -651,7 +891,10 @@ bool CChildFrameADC::eventFilter(QObject* watched, QEvent* e) {
     run_key(this, static_cast<QKeyEvent*>(e));
     return true;
   }
-  if (e->type() == QEvent::FocusIn) QTimer::singleShot(0, this, &CChildFrameADC::refresh);
+  if (e->type() == QEvent::FocusIn) {
+    last_view_ = qobject_cast<QWidget*>(watched);
+    QTimer::singleShot(0, this, &CChildFrameADC::refresh);
+  }
   return QWidget::eventFilter(watched, e);
 }
 

@@ -14,12 +14,14 @@
 #include <memory>
 
 #include "frontend/base/document_registry.hpp"
+#include "frontend/base/workspace_items.hpp"
 #include "frontend/sql/data_source.hpp"
 #include "frontend/sql/query_batch.hpp"
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QSplitter;
 class QStackedWidget;
 class QTableView;
@@ -109,9 +111,33 @@ class CChildFrameADC : public QWidget, public vk::fe::DocumentCommands {
   void OnCancelQuery();
   void OnMessages();
   void OnTables();
+  void OnProcedures();
+  // Provider Properties: the dump of what the driver reports.
+  void OnDumpProviderProperties();
+  void setStatusText(
+      const QString& text);  // the procedure picker; the chosen one's text in the result pane
+  // The database box: "<Refresh>" lists again, another entry becomes current.
+  bool FillDatabaseList();
+  void OnChangeDatabase();
+  QComboBox* databaseBox() const { return database_box_; }
+  QString currentDatabase() const { return QString::fromStdString(current_database_); }
+  bool canSwitchDatabase() const;
+  // The view the Go To dialog acts on: the query text, or the result text
+  // when that was the last focused and shows; null while the result grid is
+  // the active view (its current row is then gridRow(), from 1).
+  QPlainTextEdit* activeTextView() const;
+  int gridRow() const;
+  void showPosition() { refresh(); }
+  // The window's own commands by id (55021 Execute, 55022 Cancel, 55018
+  // Tables, 55019 Procedures, 59518 Messages), for the main frame's menu;
+  // null for another id.
+  QAction* commandAction(int id) const;
   void OnSnapshot();
   bool Save();    // the shown grid to the document's file (asks the first time)
   bool SaveAs();  // the shown grid to a file the user names
+  // Add to Workspace: a Connection item for this connection and its query,
+  // whose data file is the shown grid saved beside the workspace.
+  bool OnAddToWorkspace();
   void SetCommandTimeout(int seconds);
   void SetCacheSize(int rows);
   void SetThreadPriorityName(const std::string& name);
@@ -139,6 +165,10 @@ class CChildFrameADC : public QWidget, public vk::fe::DocumentCommands {
   std::function<QString(const QString& suggested)> ask_save_path;
   // Opens a saved result in a data window (the main frame wires it).
   std::function<void(const QString& path)> open_dataset;
+  // The workspace the saved results and the connection join (the main frame wires it).
+  vk::fe::WorkspaceItems workspace;
+  // The database shown as current, else the data source, else "Data Connection".
+  std::string connectionName() const;
 
   vk::fe::DocumentKind documentKind() const override { return vk::fe::DocumentKind::Query; }
   QString documentTitle() const override { return windowTitle(); }
@@ -149,6 +179,8 @@ class CChildFrameADC : public QWidget, public vk::fe::DocumentCommands {
   void copyCommand() override;
   bool canSelectAll() const override { return true; }
   void selectAllCommand() override;
+  bool canAddToWorkspace() const override { return gridShown() && workspace.usable(); }
+  bool addToWorkspaceCommand() override { return OnAddToWorkspace(); }
 
  signals:
   void changed();
@@ -160,7 +192,10 @@ class CChildFrameADC : public QWidget, public vk::fe::DocumentCommands {
 
  private:
   void refresh();
-  bool saveShownGrid(QString path);
+  // Saves the shown grid (asks for a file when path is empty); with
+  // add_to_workspace the file joins the workspace's Data folder, with
+  // keep_path_name the document keeps its own file.
+  bool saveShownGrid(QString path, bool add_to_workspace, bool keep_path_name);
   void setupConnection();
 
   vk::fe::WindowContext* context_;
@@ -168,7 +203,8 @@ class CChildFrameADC : public QWidget, public vk::fe::DocumentCommands {
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<QueryBatch> batch_;
   std::string stored_string_;
-  std::string connect_time_;  // the time pane's text until a batch runs
+  std::string connect_time_;      // the time pane's text until a batch runs
+  std::string current_database_;  // as listed in the database box
   QString path_;
   int command_timeout_ = 0;
   int cache_size_ = 100;
@@ -181,9 +217,11 @@ class CChildFrameADC : public QWidget, public vk::fe::DocumentCommands {
   QTableView* grid_view_;
   ResultGridModel* grid_model_;
   QToolBar* toolbar_;
-  QAction *execute_, *cancel_, *messages_, *tables_, *snapshot_;
+  QAction *execute_, *cancel_, *messages_, *tables_, *procedures_, *snapshot_;
+  QWidget* last_view_ = nullptr;  // the query text, the result text or the grid
   QComboBox* database_box_;
   QLabel *status_, *time_, *rows_, *position_;
+  QProgressBar* busy_;
   QTimer* timer_;
   QSplitter* splitter_;
   bool closing_ = false;

@@ -170,6 +170,104 @@ class SqliteConnection : public Connection {
   }
   std::vector<ProcedureEntry> procedures() override { return {}; }
 
+  // What the library reports about the database file.
+  std::vector<Property> connection_properties() const override {
+    std::vector<Property> props = Connection::connection_properties();
+    props.push_back({"Library Source Id", kVarWChar, Variant::text(sqlite3_sourceid())});
+    props.push_back({"Thread Safe", kBoolean, Variant::boolean(sqlite3_threadsafe() != 0)});
+    const char* file = sqlite3_db_filename(db_, "main");
+    props.push_back({"File", kVarWChar, Variant::text(file ? file : "")});
+    props.push_back(
+        {"Read Only", kBoolean, Variant::boolean(sqlite3_db_readonly(db_, "main") == 1)});
+    props.push_back({"Autocommit", kBoolean, Variant::boolean(sqlite3_get_autocommit(db_) != 0)});
+    for (const char* pragma :
+         {"encoding", "journal_mode", "page_size", "page_count", "user_version", "foreign_keys"}) {
+      sqlite3_stmt* st = nullptr;
+      const std::string sql = std::string("PRAGMA ") + pragma;
+      std::string value;
+      if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(st, 0);
+        value = t ? reinterpret_cast<const char*>(t) : "";
+      }
+      sqlite3_finalize(st);
+      props.push_back({pragma, kVarWChar, Variant::text(value)});
+    }
+    return props;
+  }
+
+  // The databases are the files of the connection: the main one listed by
+  // its file's stem, the attached ones by their names. Switching opens the
+  // chosen file as the main one and attaches the others again.
+  struct Attached {
+    std::string name, file;
+  };
+  std::vector<Attached> attached() {
+    std::vector<Attached> out;
+    auto s = execute(
+        "SELECT name, file FROM pragma_database_list WHERE name <> 'temp' ORDER BY seq", {});
+    std::vector<Cell> row;
+    while (s->next_result())
+      while (s->fetch(row)) {
+        std::string name = row[0].text;
+        if (name == "main") name = file_stem(row[1].text);
+        out.push_back({name, row[1].text});
+      }
+    return out;
+  }
+  static std::string file_stem(const std::string& file) {
+    std::string stem = file.substr(file.find_last_of('/') + 1);
+    const auto dot = stem.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) stem.erase(dot);
+    return stem.empty() ? std::string("main") : stem;
+  }
+  bool can_switch_database() const override { return true; }
+  std::vector<std::string> databases() override {
+    std::vector<std::string> out;
+    for (const Attached& a : attached()) out.push_back(a.name);
+    return out;
+  }
+  std::string current_database() override {
+    const auto list = attached();
+    return list.empty() ? std::string("main") : list.front().name;
+  }
+  void use_database(const std::string& name) override {
+    const std::vector<Attached> list = attached();
+    const Attached* chosen = nullptr;
+    for (const Attached& a : list)
+      if (a.name == name) chosen = &a;
+    if (!chosen || chosen->file.empty())
+      throw DriverError(
+          {{"No attached database file is named " + name + ".", "HY000", 0, "SQLite"}});
+    if (chosen == &list.front()) return;
+    sqlite3* fresh = nullptr;
+    const int rc =
+        sqlite3_open_v2(chosen->file.c_str(), &fresh,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+      DriverError e = sqlite_error(fresh, rc);
+      sqlite3_close(fresh);
+      throw e;
+    }
+    sqlite3* old = db_;
+    db_ = fresh;
+    try {
+      for (const Attached& a : list) {
+        if (&a == chosen) continue;
+        auto s = execute("ATTACH DATABASE ? AS " + quote_identifier(a.name), {a.file});
+        while (s->next_result()) {
+        }
+      }
+    } catch (...) {
+      db_ = old;
+      sqlite3_close_v2(fresh);
+      throw;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_close_v2(old);
+    info_.data_source = chosen->file;
+  }
+
   sqlite3* db_ = nullptr;
 
  private:

@@ -22,6 +22,7 @@
 #include "frontend/base/message_box.hpp"
 #include "frontend/base/run_controller.hpp"
 #include "frontend/base/window_context.hpp"
+#include "frontend/workspace/workspace_xml.hpp"
 
 namespace vk::fe {
 
@@ -298,8 +299,8 @@ void CFilesPane::OnExportWorkspace() {
 }
 
 void CFilesPane::AddFiles(int auto_read) {
-  const QStringList chosen =
-      choose(false, tr("Add Files to Workspace..."), QString(), tr("All Files (*)"));
+  const QStringList chosen = choose(false, tr("Select one or more files to add to the Workspace"),
+                                    QString(), tr("All Files (*)"));
   std::vector<std::string> paths;
   for (const QString& p : chosen) paths.push_back(s(p));
   paths = ws::FilesToAdd(paths);
@@ -399,8 +400,13 @@ void CFilesPane::OpenItem() {
       EditAnalyticsItem();
       return;
     case ws::OpenPlan::Connection:
-      show_message(this, QMessageBox::Information,
-                   tr("Connection items open in the SQL query window."));
+      if (hooks_.openConnection) {
+        auto attribute = [&](const char* name) {
+          return q(ws::FindItemAttribute(ws_.WorkspaceText, sel.text, name));
+        };
+        hooks_.openConnection(q(sel.text), attribute("param1"), attribute("param2"),
+                              attribute("param3"));
+      }
       return;
     case ws::OpenPlan::OpenFile:
       if (hooks_.openFile) hooks_.openFile(q(plan.location), q(sel.text));
@@ -513,8 +519,9 @@ bool CFilesPane::askYesNo(const std::string& question) {
 
 ws::ReuseAnswer CFilesPane::askReuseDataset(const std::string& text) {
   ws::ReuseAnswer a;
-  a.yes = show_message(this, QMessageBox::Question, q(text), QMessageBox::Yes | QMessageBox::No) ==
-          QMessageBox::Yes;
+  a.yes = ask_yes_no_with_box(this, QMessageBox::Information, q(text),
+                              "Always reuse last saved dataset when connection fails.",
+                              a.ticked) == QMessageBox::Yes;
   return a;
 }
 

@@ -32,6 +32,11 @@ struct FilesPaneHooks {
   std::function<void(const QString& text)> newScriptWithText;
   // Runs a saved analysis: its script, its output window titled title + " (Output)".
   std::function<void(const QString& script, const QString& title)> runScript;
+  // Opens a query window on a Connection item's connection and runs its
+  // statement (title, connection string, display name, SQL).
+  std::function<void(const QString& title, const QString& connection, const QString& display_name,
+                     const QString& sql)>
+      openConnection;
   // Asks for workspace or item files (tests answer without a dialog): save
   // or open, the dialog's title and default name; empty when cancelled.
   std::function<QStringList(bool save, const QString& title, const QString& name,

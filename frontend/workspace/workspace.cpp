@@ -256,9 +256,9 @@ void Workspace::SetModifiedFlag(bool modified) {
   }
 }
 
-void Workspace::AddWrittenFile(const std::string& path, const std::string& title) {
+void Workspace::AddWrittenFile(const std::string& path, const std::string& title, int auto_read) {
   quiet_change_ = WorkspacePath.empty();
-  AddItem(path, title, "Data", 1, 0);
+  AddItem(path, title, "Data", 1, auto_read);
   quiet_change_ = false;
 }
 

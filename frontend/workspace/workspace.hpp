@@ -102,7 +102,7 @@ class Workspace {
   // A data file the engine wrote during a run joins the Data folder. An
   // untitled workspace does not stop the run to ask for its name: it stays
   // modified and is asked about when it is saved or closed.
-  void AddWrittenFile(const std::string& path, const std::string& title);
+  void AddWrittenFile(const std::string& path, const std::string& title, int auto_read = 0);
   void AddItem(const std::string& location, const std::string& title, const std::string& type,
                int quiet, int auto_read, const std::string& param1 = {},
                const std::string& param2 = {}, const std::string& param3 = {});

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include "frontend/sql/connection_dataset.hpp"
 #include "frontend/sql/data_source.hpp"
 #include "frontend/sql/query_text.hpp"
 #include "tests/gui/sql/test_servers.hpp"
@@ -367,6 +371,97 @@ TEST(QueryBatchClose, DestroyedWhileReading) {
   std::vector<Cell> row;
   ASSERT_TRUE(rs->fetch(row));
   EXPECT_EQ(row[0].text, "7");
+}
+
+}  // namespace
+}  // namespace vk::sql
+
+namespace vk::sql {
+namespace {
+
+std::string first_value(Connection& c, const std::string& sql,
+                        const std::vector<std::string>& params = {}) {
+  auto rs = c.execute(sql, params);
+  std::vector<Cell> row;
+  while (rs->next_result())
+    if (!rs->columns().empty() && rs->fetch(row)) return row[0].text;
+  return "<none>";
+}
+
+TEST(DatabaseSwitching, PostgreSQLListsItsDatabasesSwitchesAndShowsProcedureText) {
+  if (PgTestServer::bin_folder().empty()) GTEST_SKIP() << g_server_problem;
+  auto c = connect(ConnectionString::parse(g_server->connection_string()), 30);
+  ASSERT_TRUE(c->can_switch_database());
+  first_value(*c, "DROP DATABASE IF EXISTS \"sales db\"");
+  first_value(*c, "CREATE DATABASE \"sales db\"");
+  const auto names = c->databases();
+  EXPECT_NE(std::find(names.begin(), names.end(), "postgres"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "sales db"), names.end());
+  EXPECT_EQ(c->current_database(), "postgres");
+  c->use_database("sales db");
+  EXPECT_EQ(c->current_database(), "sales db");
+  EXPECT_EQ(first_value(*c, "select current_database()"), "sales db");
+  // A database that is not there: the driver says so, the session stays.
+  EXPECT_THROW(c->use_database("no such db"), DriverError);
+  EXPECT_EQ(first_value(*c, "select current_database()"), "sales db");
+  // A function of that database is listed, and its text is what the
+  // procedure-text request shows.
+  first_value(*c,
+              "CREATE FUNCTION twice(x integer) RETURNS integer LANGUAGE sql AS 'SELECT 2 * x'");
+  bool listed = false;
+  for (const ProcedureEntry& p : c->procedures()) listed |= p.name == "twice";
+  EXPECT_TRUE(listed);
+  const BoundStatement text = procedure_text_request(*c, "twice");
+  EXPECT_NE(first_value(*c, text.sql, text.params).find("SELECT 2 * x"), std::string::npos);
+  // What libpq reports about the session is in the properties.
+  bool encoding = false;
+  for (const Property& p : c->connection_properties())
+    encoding |= p.name == "server_encoding" && p.value.s == "UTF8";
+  EXPECT_TRUE(encoding);
+}
+
+TEST(DatabaseSwitching, ConnectionItemFetchAsksNoPasswordTheServerDoesNotWant) {
+  if (PgTestServer::bin_folder().empty()) GTEST_SKIP() << g_server_problem;
+  auto c = connect(ConnectionString::parse(g_server->connection_string()), 30);
+  first_value(*c,
+              "DROP TABLE IF EXISTS fetched; CREATE TABLE fetched (x integer); "
+              "INSERT INTO fetched VALUES (4), (5)");
+  int asked = 0;
+  PasswordSource source = [&](const ConnectionString&, std::string&) {
+    ++asked;
+    return false;
+  };
+  const std::string path = g_folder + "/fetched.vkd";
+  const FetchResult r = ReadConnectionData(g_server->connection_string(), "server",
+                                           "select x from fetched order by x", path, source);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(sqltest::read_file(path), "x \r\n4\r\n5\r\n");
+  // Whether a refusal was for want of a password.
+  struct Case {
+    DriverMessage m;
+    bool wants;
+  } cases[] = {{{"password authentication failed for user \"me\"", "28P01", 0, "x"}, true},
+               {{"fe_sendauth: no password supplied", "08001", 0, "x"}, true},
+               {{"connection refused", "08001", 0, "x"}, false}};
+  for (const Case& k : cases)
+    EXPECT_EQ(wants_password(DriverError({k.m})), k.wants) << k.m.description;
+}
+
+TEST(DatabaseSwitching, OdbcListsItsConfiguredDataSources) {
+  if (!Servers::odbc_problem.empty()) GTEST_SKIP() << Servers::odbc_problem;
+  const char* ini = getenv("ODBCINI");
+  ASSERT_NE(ini, nullptr);
+  std::ofstream(ini, std::ios::app)
+      << "[vk shop]\nDriver=VOSKET SQLite3\nDatabase=" << g_folder << "/dsn.db\n";
+  const auto sources = odbc_data_sources();
+  EXPECT_NE(std::find(sources.begin(), sources.end(), "vk shop"), sources.end());
+  auto c = connect(ConnectionString::parse("Provider=ODBC;DSN=vk shop"), 30);
+  EXPECT_EQ(c->info().data_source, "vk shop");
+  bool version = false;
+  for (const Property& p : c->connection_properties())
+    version |= p.name == "Driver Version" && !p.value.s.empty();
+  EXPECT_TRUE(version);
 }
 
 }  // namespace

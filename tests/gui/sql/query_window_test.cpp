@@ -12,15 +12,26 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTreeWidget>
 #include <cmath>
 #include <functional>
 
 #include "frontend/base/message_box.hpp"
+#include "frontend/base/progress_bar.hpp"
+#include "frontend/base/tree_prop_sheet.hpp"
 #include "frontend/data/dataset_files.hpp"
 #include "frontend/sql/connection_form.hpp"
 #include "frontend/sql/list_sorter.hpp"
@@ -318,8 +329,13 @@ TEST_F(QueryWindowTest, PanesCountTimeAndRowsWhileABatchRunsAndCancelStopsIt) {
       << " " << w->timeText().toStdString();
   EXPECT_TRUE(
       QRegularExpression("^Time: [0-9]{2}:[0-9]{2}:[0-9]{2}$").match(w->timeText()).hasMatch());
+  // A busy bar stands beside the status text while the batch runs.
+  auto* busy = w->findChild<QProgressBar*>("BatchProgress");
+  ASSERT_NE(busy, nullptr);
+  EXPECT_TRUE(busy->isVisible());
   press(w->queryView(), Qt::Key_Pause, Qt::AltModifier);
   ASSERT_TRUE(wait_for([&] { return !w->batch()->running(); }));
+  EXPECT_FALSE(busy->isVisible());
   EXPECT_EQ(w->statusText(), "Query batch canceled");
   EXPECT_TRUE(w->batch()->messages().find("Query canceled by user.") != std::string::npos);
 }
@@ -499,6 +515,261 @@ TEST_F(QueryWindowTest, ConnectionDialogRefusesAnEmptyFieldAndBuildsTheString) {
   const ConnectionString cs = d.form().connection_string();
   EXPECT_EQ(cs.get("Database"), "sales");
   EXPECT_EQ(cs.password(), "pw");
+}
+
+TEST_F(QueryWindowTest, LongRealsShowWholeInTheResultGrid) {
+  auto w = window();
+  w->queryView()->setPlainText(
+      "select 0.123456789012345 AS p, -12345.678901234567 AS q, 'a b c d e f g h' AS r");
+  w->OnExecuteSelection();
+  ASSERT_TRUE(wait_for([&] { return !w->batch()->running(); }));
+  ASSERT_TRUE(w->gridShown());
+  auto* grid = w->findChild<QTableView*>("ResultGrid");
+  ASSERT_NE(grid, nullptr);
+  // One line a cell, and every column as wide as its widest text.
+  EXPECT_FALSE(grid->wordWrap());
+  for (int c = 0; c < 3; ++c) {
+    const QString text = grid->model()->index(0, c).data().toString();
+    EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(text))
+        << text.toStdString();
+  }
+}
+
+TEST_F(QueryWindowTest, DatabaseBoxListsTheAttachedFilesAndSwitchesBetweenThem) {
+  const std::string other = dir_.filePath("other.db").toStdString();
+  {
+    auto c =
+        connect(ConnectionString::parse("Provider=SQLite;Data Source=" + other + ";Mode=Create"));
+    for (auto rs = c->execute("CREATE TABLE o (k INTEGER); INSERT INTO o VALUES (7)");
+         rs->next_result();) {
+    }
+  }
+  auto w = std::make_unique<CChildFrameADC>(nullptr);
+  const std::string cs = "Provider=SQLite;Data Source=" + db_;
+  auto c = connect(ConnectionString::parse(cs));
+  for (auto rs = c->execute("ATTACH DATABASE ? AS other", {other}); rs->next_result();) {
+  }
+  w->Attach(std::move(c), cs);
+  w->show();
+  QComboBox* box = w->databaseBox();
+  auto entries = [&] {
+    QStringList e;
+    for (int i = 0; i < box->count(); ++i) e << box->itemText(i);
+    return e;
+  };
+  EXPECT_EQ(entries(), QStringList({"w", "other", "<Refresh>"}));
+  EXPECT_TRUE(box->isEnabled());
+  EXPECT_EQ(box->currentText(), "w");
+  // The attached file becomes the main one: its tables answer unqualified.
+  box->setCurrentIndex(1);
+  w->OnChangeDatabase();
+  EXPECT_EQ(w->currentDatabase(), "other");
+  EXPECT_EQ(QString::fromStdString(w->connection()->info().data_source),
+            QString::fromStdString(other));
+  EXPECT_TRUE(w->connectionString().contains("other.db"));
+  w->queryView()->setPlainText("select k from o");
+  w->OnExecuteSelection();
+  ASSERT_TRUE(wait_for([&] { return !w->batch()->running(); }));
+  EXPECT_EQ(cell(*w, 1, 1), "7") << w->batch()->messages();
+  box->setCurrentIndex(box->count() - 1);
+  w->OnChangeDatabase();
+  EXPECT_EQ(entries(), QStringList({"other", "w", "<Refresh>"}));
+  EXPECT_EQ(box->currentText(), "other");
+  // An unknown name is refused with the driver's message; the current one stays.
+  box->addItem("nowhere");
+  box->setCurrentIndex(box->count() - 1);
+  w->OnChangeDatabase();
+  EXPECT_EQ(w->currentDatabase(), "other");
+  ASSERT_FALSE(questions_.isEmpty());
+  EXPECT_TRUE(questions_.last().contains("nowhere")) << questions_.last().toStdString();
+}
+
+TEST_F(QueryWindowTest, GoToMovesTheCaretByLineNextAndPrevious) {
+  auto w = window();
+  QPlainTextEdit* q = w->queryView();
+  q->setPlainText("l1\nl2\nl3\nl4\nl5");
+  q->setFocus();
+  CGoToDlg d([&] { return w.get(); });
+  auto caret_line = [&] { return q->textCursor().blockNumber() + 1; };
+  EXPECT_FALSE(d.RefreshFromActiveView());
+  EXPECT_EQ(d.lineEdit()->text(), "1");
+  struct Case {
+    const char* typed;
+    int line;
+    const char* shown;
+  } cases[] = {{"3", 3, "3"}, {"0", 1, "1"}, {"99", 5, "5"}, {"2", 2, "2"}};
+  for (const Case& c : cases) {
+    d.lineEdit()->setText(c.typed);
+    d.OnGoTo();
+    EXPECT_EQ(caret_line(), c.line) << c.typed;
+    EXPECT_EQ(d.lineEdit()->text(), c.shown) << c.typed;
+    EXPECT_EQ(w->positionText(), QString("Ln %1, Col 1").arg(c.line));
+  }
+  // An empty number turns Go To into Next; Previous goes back one line.
+  d.lineEdit()->setText("");
+  EXPECT_EQ(d.goButton()->text(), "&Next");
+  EXPECT_TRUE(d.previousButton()->isEnabled());
+  d.OnGoTo();
+  EXPECT_EQ(caret_line(), 3);
+  d.OnPrevious();
+  EXPECT_EQ(caret_line(), 2);
+  d.lineEdit()->setText("4");
+  EXPECT_EQ(d.goButton()->text(), "&Go To");
+  EXPECT_FALSE(d.previousButton()->isEnabled());
+  // With no query window there is nothing to go to.
+  CGoToDlg none([] { return static_cast<CChildFrameADC*>(nullptr); });
+  EXPECT_FALSE(none.RefreshFromActiveView());
+  EXPECT_FALSE(none.goButton()->isEnabled());
+}
+
+TEST_F(QueryWindowTest, AddToWorkspaceKeepsTheConnectionAndSnapshotAddsTheData) {
+  auto w = window();
+  struct Added {
+    QString location, title, type, connection, display, sql;
+  };
+  std::vector<Added> added;
+  vk::fe::WorkspaceItems ws;
+  ws.has_file = [] { return true; };
+  ws.save_workspace = [] { return true; };
+  ws.contains_location = [&](const QString& l) {
+    for (const Added& a : added)
+      if (a.location == l) return true;
+    return false;
+  };
+  ws.contains_title = [](const QString&) { return false; };
+  ws.add_item = [&](const QString& l, const QString& t, const QString& type, int) {
+    added.push_back({l, t, type, {}, {}, {}});
+  };
+  ws.add_connection = [&](const QString& l, const QString& t, const QString& c, const QString& d,
+                          const QString& sql) {
+    added.push_back({l, t, "Connection", c, d, sql});
+  };
+  ws.item_location = [&](const QString& name) { return dir_.filePath(name + ".vkd"); };
+  w->workspace = ws;
+  EXPECT_FALSE(w->canAddToWorkspace()) << "no result yet";
+  w->queryView()->setPlainText("select a from t order by a");
+  w->OnExecuteSelection();
+  ASSERT_TRUE(wait_for([&] { return !w->batch()->running(); }));
+  ASSERT_TRUE(w->canAddToWorkspace());
+  ASSERT_TRUE(w->addToWorkspaceCommand());
+  ASSERT_EQ(added.size(), 1u);
+  // Named after the database file; the string, the source and the query kept.
+  EXPECT_EQ(added[0].location, dir_.filePath("w.vkd"));
+  EXPECT_EQ(added[0].title, "w.vkd");
+  EXPECT_EQ(added[0].connection.toStdString(), "Provider=SQLite;Data Source=" + db_);
+  EXPECT_EQ(added[0].display.toStdString(), db_);
+  EXPECT_EQ(added[0].sql, "select a from t order by a");
+  const vk::fe::DatasetLoad load = vk::fe::LoadDataset(added[0].location);
+  ASSERT_TRUE(load.error.isEmpty()) << load.error.toStdString();
+  EXPECT_EQ(load.data.rowCount(), 2u);
+  // A snapshot is a numbered copy beside the document's file, a Data item.
+  w->OnSnapshot();
+  ASSERT_EQ(added.size(), 2u);
+  EXPECT_EQ(added[1].location, dir_.filePath("w_1.vkd"));
+  EXPECT_EQ(added[1].type, "Data");
+  EXPECT_EQ(w->pathName(), dir_.filePath("w.vkd")) << "the document keeps its own file";
+}
+
+TEST(ProgressBar, StandsAfterItsMessageAndLeavesReadyBehind) {
+  const QRect pane(0, 0, 400, 20);
+  struct Case {
+    int message_width, size;
+    QRect expected;
+  } cases[] = {
+      {0, 100, QRect(QPoint(0, 2), QPoint(399, 17))},    // no message: the whole pane
+      {50, 100, QRect(QPoint(70, 2), QPoint(399, 17))},  // after the message and four blanks
+      {0, 50, QRect(QPoint(0, 2), QPoint(200, 17))},     // half of what is left
+      {50, 0, QRect(QPoint(70, 2), QPoint(70, 17))},     // never past its left edge
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vk::fe::ProgressBarRect(pane, c.message_width, 5, c.size), c.expected)
+        << c.message_width << " " << c.size;
+
+  QMainWindow main;
+  main.statusBar()->showMessage("Reading...");
+  main.resize(600, 300);
+  main.show();
+  {
+    vk::fe::CProgressBar bar(main.statusBar(), "Progress", 100, 10, true);
+    ASSERT_TRUE(bar.created());
+    bar.SetPos(4);
+    EXPECT_EQ(bar.control()->value(), 4);
+    EXPECT_TRUE(bar.control()->isVisible());
+    bar.SetText("Rows");
+    EXPECT_EQ(bar.text(), "Rows");
+  }
+  EXPECT_EQ(main.statusBar()->currentMessage(), "Ready");
+  EXPECT_EQ(main.statusBar()->findChild<QProgressBar*>("Progress"), nullptr);
+  // Without a status bar nothing is made and nothing fails.
+  vk::fe::CProgressBar none(nullptr, "Progress", 100, 10, true);
+  EXPECT_FALSE(none.created());
+  none.SetPos(3);
+}
+
+TEST(TreePropSheet, CaptionsBecomeTreeLevels) {
+  struct Case {
+    const char* caption;
+    std::vector<std::string> levels;
+  } cases[] = {
+      {"Data::Import", {"Data", "Import"}}, {"D", {"D"}},
+      {"X\\::Y::Z", {"X::Y", "Z"}},    // an escaped "::" does not split
+      {"A\\\\::B", {"A\\", "B"}},      // an escaped backslash does
+      {"P::Q\\\\R", {"P", "Q\\\\R"}},  // the last level keeps its backslashes
+  };
+  for (const Case& c : cases) EXPECT_EQ(vk::fe::CaptionPath(c.caption), c.levels) << c.caption;
+}
+
+TEST(TreePropSheet, PagesInATreeOrTabsUnderTheHeader) {
+  vk::fe::CTreePropSheet sheet("Sheet");
+  QWidget b, c, d;
+  sheet.AddPage(&b, "A::B");
+  sheet.AddPage(&c, "A::C");
+  sheet.AddPage(&d, "D");
+  sheet.SetEmptyPageText("Select a page under %1");
+  sheet.show();
+  EXPECT_FALSE(sheet.SetTreeViewMode(false)) << "too late once shown";
+  EXPECT_EQ(sheet.headerTitle()->text(), "VOSKET Options");
+  EXPECT_EQ(sheet.headerDescription()->text(),
+            "Edit all global VOSKET Options.  Environment changes come into effect when windows "
+            "are next used.");
+  QTreeWidget* tree = sheet.tree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), "A");
+  EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(1)->text(0), "D");
+  EXPECT_EQ(sheet.activeIndex(), 0);
+  // An item without a page: the frame says so.
+  tree->setCurrentItem(tree->topLevelItem(0));
+  EXPECT_EQ(sheet.activeIndex(), -1);
+  EXPECT_EQ(sheet.emptyPageMessage(), "Select a page under A");
+  tree->setCurrentItem(tree->topLevelItem(1));
+  EXPECT_EQ(sheet.activeIndex(), 2);
+  // A page that refuses to be left keeps the tree where it was.
+  sheet.can_leave = [](QWidget*) { return false; };
+  tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+  EXPECT_EQ(sheet.activeIndex(), 2);
+  EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
+  sheet.can_leave = nullptr;
+  // Ctrl+Tab walks the tree depth first and wraps.
+  sheet.NextPage(true);
+  EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+  sheet.NextPage(false);
+  EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
+
+  // Tab mode: the tab row under the header; Ctrl+Tab on the last page wraps.
+  vk::fe::CTreePropSheet tabs("Tabs");
+  ASSERT_TRUE(tabs.SetTreeViewMode(false));
+  QWidget p1, p2;
+  tabs.AddPage(&p1, "One");
+  tabs.AddPage(&p2, "Two");
+  tabs.show();
+  ASSERT_NE(tabs.tabs(), nullptr);
+  EXPECT_EQ(tabs.tree(), nullptr);
+  tabs.SetActivePage(1);
+  tabs.NextPage(true);
+  EXPECT_EQ(tabs.activeIndex(), 0);
+  EXPECT_GE(tabs.tabs()->mapTo(&tabs, QPoint(0, 0)).y(), vk::fe::CTreePropSheet::kHeaderHeight);
 }
 
 }  // namespace

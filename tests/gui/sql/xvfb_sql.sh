@@ -209,5 +209,70 @@ scenario_sqlite() {
   quit_cleanly
 }
 
-(($# > 0)) || set -- postgresql sqlite
+# A workspace whose Connection item is read ahead of every run: fetched
+# from the server while it runs; once the server is gone, the driver's
+# message, then the question whether to use the cached dataset.
+scenario_connection_item() {
+  local ws_dir
+  ws_dir=$(mktemp -d)
+  local cs="Provider=PostgreSQL;Host=$pg_folder;Port=$pg_port;Database=postgres;User ID=$pg_user"
+  cat >"$ws_dir/study.vkw" <<XML
+<?xml version="1.0" encoding="US - ASCII" standalone="no"?>
+<!-- Version 11.5 -->
+<VOSKET:Workspace xmlns:VOSKET="http://www.vosket.org/workspace/">
+    <VOSKET:Folder title="Analytics"/>
+    <VOSKET:Folder title="Data">
+        <VOSKET:Item title="obs" location="obs.vkd" type="Connection" input="1" param1="$cs" param2="obs server" param3="select x, y from obs order by x"/>
+    </VOSKET:Folder>
+    <VOSKET:Folder title="Graphs"/>
+    <VOSKET:Folder title="Other"/>
+</VOSKET:Workspace>
+XML
+  start "$ws_dir/study.vkw" example.vka || return 1
+  wait_until "the script's title" title_is "VOSKET - example.vka" || return 1
+  keys ctrl+n
+  wait_until "the new script" eval '[[ "$(main_title)" == "VOSKET - Script"* ]]' || return 1
+  local line
+  for line in "OLSQ y x / COEF=b" "WRITE($work/coef.txt) b"; do
+    type_text "$line"
+    xdotool key --clearmodifiers Escape Return
+  done
+  # The first run fetches the rows from the server into the item's file.
+  keys F5
+  wait_until "the coefficients" test -s "$work/coef.txt" || return 1
+  shot sql_item_fetched
+  [[ $(grep -c . "$ws_dir/obs.vkd") == 6 ]] || {
+    echo "  fetched: $(cat "$ws_dir/obs.vkd")"
+    return 1
+  }
+  [[ "$(tail -n +2 "$work/coef.txt" | tr -s ' \r\n' ' ')" =~ ^\ ?2\.30*\ +0?\.70*\ ?$ ]] || {
+    echo "  coefficients: $(cat "$work/coef.txt")"
+    return 1
+  }
+  # The server goes away: Cancel on the driver's message, Yes to the cached dataset.
+  pg_stop
+  rm -f "$work/coef.txt"
+  keys F5
+  wait_until "the connect failure" find_box || return 1
+  shot sql_item_connect_failed
+  local failure=$box
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1
+  xdotool key --clearmodifiers Escape
+  # The next box is the question (the failure box has gone).
+  other_box() { find_box && [[ "$box" != "$failure" ]]; }
+  wait_until "the reuse question" other_box || return 1
+  shot sql_item_reuse_question
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1
+  xdotool key --clearmodifiers alt+y
+  wait_until "the coefficients from the cached dataset" test -s "$work/coef.txt" || return 1
+  shot sql_item_reused
+  [[ "$(tail -n +2 "$work/coef.txt" | tr -s ' \r\n' ' ')" =~ ^\ ?2\.30*\ +0?\.70*\ ?$ ]] || {
+    echo "  coefficients: $(cat "$work/coef.txt")"
+    return 1
+  }
+  quit_cleanly || return 1
+  rm -rf "$ws_dir"
+}
+
+(($# > 0)) || set -- postgresql sqlite connection_item
 run_scenarios "$@"

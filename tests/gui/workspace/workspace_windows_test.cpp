@@ -250,6 +250,29 @@ class WorkspaceWindowsTest : public QObject {
     QVERIFY(!QFileInfo::exists(home.filePath("model")));
   }
 
+  void oldProjectOpensAsAConvertedWorkspace() {
+    // File > Open of a project of the old versions: the user agrees, the
+    // workspace beside it is written and opened, the project stays as it was.
+    const QByteArray project =
+        "<?xml version='1.0' standalone='no'?>\n<!-- Version 1.0 -->\n"
+        "<VOSKET:Project xmlns:VOSKET='http://www.vosket.org/workspace/'>\n"
+        "  <VOSKET:Folder title='Data'>\n"
+        "    <VOSKET:Item title='prices.vkd' location='prices.vkd' type='Data' input='1'/>\n"
+        "  </VOSKET:Folder>\n</VOSKET:Project>\n";
+    const QString vkp = file("old.vkp", project);
+    file("prices.vkd", "P Q\r\n1 10\r\n2 20\r\n");
+    QVERIFY(app_->OpenFileByExtension(vkp));
+    QVERIFY(messages_.value(0).startsWith("VOSKET will now convert your VOSKET 9 or 10 project"));
+    const QString vkw = QDir(home_.path()).filePath("old.vkw");
+    QCOMPARE(QString::fromStdString(app_->workspaceWindows()->workspace().WorkspacePath), vkw);
+    QCOMPARE(pane()->tree()->topLevelItem(0)->text(0), QString("old.vkw"));
+    QVERIFY(pane()->findItem("prices.vkd"));
+    QVERIFY(savedText(vkw).find("<VOSKET:Workspace") != std::string::npos);
+    QFile f(vkp);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), project);
+  }
+
   void runItemWritesIntoTheAnalysisOutputWindow() {
     // A saved analysis: its lines joined by "@@", run in the workspace folder.
     const QString vkw = QDir(home_.path()).filePath("saved.vkw");

@@ -79,11 +79,11 @@ scenario_workspace_autoread_autoload() {
   xdotool mousemove 115 125 click 1
   popup_key Menu || return 1
   xdotool key f
-  wait_until "the file dialog" dialog_shows "^Add Files to Workspace" || return 1
+  wait_until "the file dialog" dialog_shows "^Select one or more files to add to the Workspace" || return 1
   xdotool windowactivate --sync "$dlg" >/dev/null 2>&1
   xdotool type --delay 20 '"longley.txt" "uses.vka"'
   xdotool key Return
-  wait_until "the file dialog to close" eval '! dialog_shows "^Add Files to Workspace"' || return 1
+  wait_until "the file dialog to close" eval '! dialog_shows "^Select one or more files to add to the Workspace"' || return 1
   shot workspace_added
   # The data file's row (under Data), its context menu: Toggle Automatic READ.
   xdotool mousemove 115 179 click 1
