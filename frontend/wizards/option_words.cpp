@@ -13,8 +13,8 @@ namespace {
 
 // The order of the saved-names dialogs: every dialog lists the names it
 // offers in this order.
-const char* const kNameOrder[] = {"coef",  "coefmat", "tratio", "stderr",   "resid",
-                                  "predict", "cov",   "sigma",  "imr",      "index",
+const char* const kNameOrder[] = {"coef",    "coefmat",  "tratio",  "stderr", "resid",
+                                  "predict", "cov",      "sigma",   "imr",    "index",
                                   "gmatrix", "stdresid", "zmatrix", "gmmout"};
 
 int name_rank(const char* word) {
@@ -99,7 +99,9 @@ Word counted_when(Word w, std::function<bool()> when) {
 
 namespace ls {
 
-Word noconstant(bool& b) { return switch_word("noconstant", "Do not include constant (intercept)", b); }
+Word noconstant(bool& b) {
+  return switch_word("noconstant", "Do not include constant (intercept)", b);
+}
 Word noanova(bool& b) {
   Word w = switch_word("noanova", "Suppress ANOVA output", b);
   w.twin = "anova";
@@ -150,7 +152,7 @@ Word model_form(std::string& form) {
 WordTable saved_names(std::string& coef_name, std::string& cov_name, std::string& tratio_name,
                       std::string& stderr_text, std::string& resid_name,
                       std::string& predict_name) {
-  return {coef(coef_name),          cov(cov_name),          tratio(tratio_name),
+  return {coef(coef_name),          cov(cov_name),     tratio(tratio_name),
           stderr_name(stderr_text), resid(resid_name), predict(predict_name)};
 }
 }  // namespace ls

@@ -23,10 +23,10 @@ struct Word {
   // in the page's settings dialog, or nowhere (the word is the page's own
   // business, written and restored by the row's functions).
   enum Place { Page, Names, Settings, Hidden };
-  const char* word = "";         // the option word; a value's without its "="
-  const char* label = "";        // the control's text
-  bool* flag = nullptr;          // a switch: its check box
-  std::string* text = nullptr;   // a value: its edit
+  const char* word = "";        // the option word; a value's without its "="
+  const char* label = "";       // the control's text
+  bool* flag = nullptr;         // a switch: its check box
+  std::string* text = nullptr;  // a value: its edit
   Place place = Page;
   const char* preset = nullptr;  // a value equal to it is not written
   bool edit_only = false;        // restored from an edited command only
@@ -103,9 +103,16 @@ WordTable saved_names(std::string& coef, std::string& cov, std::string& tratio,
 // The general switches of the OLS and GLS pages, in their written order.
 template <class P>
 WordTable general_switches(P& p) {
-  return {noconstant(p.noconstant), noanova(p.noanova), list(p.list), rstat(p.rstat),
-          dlag(p.dlag),             dn(p.dn),           nogf(p.nogf), hetcov(p.hetcov),
-          pcor(p.pcor),             pcov(p.pcov)};
+  return {noconstant(p.noconstant),
+          noanova(p.noanova),
+          list(p.list),
+          rstat(p.rstat),
+          dlag(p.dlag),
+          dn(p.dn),
+          nogf(p.nogf),
+          hetcov(p.hetcov),
+          pcor(p.pcor),
+          pcov(p.pcov)};
 }
 }  // namespace ls
 
