@@ -163,6 +163,30 @@ void CConnectionDialog::accept() {
 namespace {
 constexpr int kDatumRole = Qt::UserRole + 7;
 constexpr int kEntryRole = Qt::UserRole + 8;  // the name as the catalog has it
+
+// The first row whose name starts with the typed text becomes the only
+// selected one and is scrolled into view.
+void select_first_starting_with(QTreeWidget* list, const QString& text) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list->topLevelItem(i);
+    if (item->text(0).startsWith(text, Qt::CaseInsensitive)) {
+      list->clearSelection();
+      list->setCurrentItem(item);
+      item->setSelected(true);
+      list->scrollToItem(item);
+      return;
+    }
+  }
+}
+
+// A click on a column's header sorts the rows by it, each click the other way.
+void sort_rows_by(QTreeWidget* list, int column, bool& ascending) {
+  WaitCursor wait;
+  ascending = !ascending;
+  TreeRows rows(list);
+  CSortColumn sorter(rows, column, false);
+  sorter.Sort(ascending);
+}
 }  // namespace
 
 int TreeRows::count() const { return tree_->topLevelItemCount(); }
@@ -295,26 +319,9 @@ void CSelectTables::textOnlyRule() {
   list_->setFocus();
 }
 
-void CSelectTables::findTyped(const QString& text) {
-  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list_->topLevelItem(i);
-    if (item->text(0).startsWith(text, Qt::CaseInsensitive)) {
-      list_->clearSelection();
-      list_->setCurrentItem(item);
-      item->setSelected(true);
-      list_->scrollToItem(item);
-      return;
-    }
-  }
-}
+void CSelectTables::findTyped(const QString& text) { select_first_starting_with(list_, text); }
 
-void CSelectTables::sortBy(int column) {
-  WaitCursor wait;
-  ascending_ = !ascending_;
-  TreeRows rows(list_);
-  CSortColumn sorter(rows, column, false);
-  sorter.Sort(ascending_);
-}
+void CSelectTables::sortBy(int column) { sort_rows_by(list_, column, ascending_); }
 
 // --- Procedures picker -----------------------------------------------------
 
@@ -382,25 +389,9 @@ bool CProceduresDlg::fill() {
   return ok;
 }
 
-void CProceduresDlg::findTyped(const QString& text) {
-  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list_->topLevelItem(i);
-    if (item->text(0).startsWith(text, Qt::CaseInsensitive)) {
-      list_->setCurrentItem(item);
-      item->setSelected(true);
-      list_->scrollToItem(item);
-      return;
-    }
-  }
-}
+void CProceduresDlg::findTyped(const QString& text) { select_first_starting_with(list_, text); }
 
-void CProceduresDlg::sortBy(int column) {
-  WaitCursor wait;
-  ascending_ = !ascending_;
-  TreeRows rows(list_);
-  CSortColumn sorter(rows, column, false);
-  sorter.Sort(ascending_);
-}
+void CProceduresDlg::sortBy(int column) { sort_rows_by(list_, column, ascending_); }
 
 void CProceduresDlg::accept() {
   QTreeWidgetItem* item = list_->currentItem();
