@@ -612,6 +612,13 @@ void CScintillaView::keyPressEvent(QKeyEvent* event) {
     return;  // the key is not passed on
   }
   const bool listing = SendScintilla(SCI_AUTOCACTIVE) != 0;
+  if (listing && key == Qt::Key_Escape) {
+    // Escape closes the list; typing on does not bring it back.
+    SendScintilla(SCI_AUTOCCANCEL);
+    completion_words_.clear();
+    completion_start_ = -1;
+    return;
+  }
   if (listing && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab)) {
     // Enter takes the highlighted choice when it completes the word typed;
     // otherwise the list closes and Enter starts a new line as usual.

@@ -418,6 +418,15 @@ class ScriptWindowTest : public QObject {
     QVERIFY(!view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(view->lines(), 3);
+    // Escape closes the list for good: Enter is then a new line, and the
+    // word typed stays as typed.
+    QTest::keyClicks(view, "ols y x / lo");
+    QVERIFY(view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QTest::keyClick(view, Qt::Key_Escape);
+    QVERIFY(!view->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(view->text(2), QString("ols y x / lo\n"));
+    QCOMPARE(view->lines(), 4);
     view->setText("ols y x / ");
     view->setCursorPosition(0, 10);
     // Ctrl+Space lists every command, and is not typed.

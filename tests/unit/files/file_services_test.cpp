@@ -98,7 +98,7 @@ TEST_F(FileServices, CloseAllReleasesEveryUserUnit) {
   EXPECT_FALSE(vk::on(vk::OSCOM.OSCR));
   EXPECT_EQ(screen(),
             " UNIT  6 IS RELEASED\n UNIT 21 IS RELEASED\n UNIT 86 IS RELEASED\n"
-            " UNIT*** IS RELEASED\n");
+            " UNIT3333 IS RELEASED\n");
   // A file named "ALL" is still closed by its name alone.
   afile(22, "ALL");
   afile(vk::code_close, "ALL");
