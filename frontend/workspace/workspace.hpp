@@ -86,6 +86,7 @@ class Workspace {
 
   void setView(WorkspaceView* view) { view_ = view; }
   void setConnectionReader(ConnectionReader reader) { connection_reader_ = std::move(reader); }
+  bool hasConnectionReader() const { return bool(connection_reader_); }
 
   // The document's fields, read by the pane and the windows.
   std::string WorkspacePath;  // empty while the workspace has never been saved

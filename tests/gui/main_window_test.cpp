@@ -11,6 +11,7 @@
 
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/vosketw_app.hpp"
+#include "frontend/app/workspace_windows.hpp"
 #include "frontend/base/engine_host.hpp"
 #include "frontend/base/message_box.hpp"
 #include "frontend/editor/child_frame.hpp"
@@ -141,6 +142,11 @@ class MainWindowTest : public QObject {
          app.documents().hasOpener(DocumentKind::FormattedOutput)},
     };
     for (const auto& [name, set] : hooks) QVERIFY2(set, name);
+#ifdef VK_HAVE_SQL_WINDOWS
+    // A Connection item fetches its rows anew before AutoREAD reads them.
+    QVERIFY2(app.workspaceWindows() && app.workspaceWindows()->workspace().hasConnectionReader(),
+             "the workspace's connection reader");
+#endif
   }
 
   void missingLibraryGivesTheMessage() {
