@@ -355,6 +355,7 @@ scenario_restrictions() {
     sleep 0.8
   done
   next_tab # the options
+  next_tab # the diagnostics
   next_tab # the restrictions: their list has the focus
   new_line 'GNP + POPUL = 0'
   shot restrictions_list
