@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -40,14 +39,6 @@ void set_entries(QListWidget* l, const std::vector<std::string>& v) {
   if (entries(l) == v) return;
   l->clear();
   for (const auto& n : v) l->addItem(q(n));
-}
-std::vector<std::string> text_lines(const QPlainTextEdit* e) {
-  std::vector<std::string> v;
-  for (const QString& line : e->toPlainText().split('\n')) {
-    const QString t = line.trimmed();
-    if (!t.isEmpty()) v.push_back(s(t));
-  }
-  return v;
 }
 
 QLabel* bold_label(const QString& text, QWidget* parent) {
@@ -151,13 +142,6 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
     case Field::Combo: {
       auto* c = static_cast<QComboBox*>(row(new QComboBox, f.label.size() > 40));
       QObject::connect(c, &QComboBox::activated, owner_, on_change);
-      break;
-    }
-    case Field::Lines: {
-      auto* e = static_cast<QPlainTextEdit*>(row(new QPlainTextEdit, true));
-      e->setTabChangesFocus(true);
-      // The model takes the lines when the page is left or another control
-      // changes, so that typing is not disturbed.
       break;
     }
     case Field::Pick:
@@ -445,16 +429,6 @@ void FieldControls::load() {
         c->setCurrentIndex(c->findText(q(f.get_text())));
         break;
       }
-      case Field::Lines: {
-        auto* e = b.widget->findChild<QPlainTextEdit*>();
-        const auto v = f.get_list();
-        if (text_lines(e) != v) {
-          QStringList l;
-          for (const auto& x : v) l << q(x);
-          e->setPlainText(l.join('\n'));
-        }
-        break;
-      }
       case Field::Pick: {
         if (auto* from = qobject_cast<QListWidget*>(b.source)) set_entries(from, f.get_source());
         set_entries(b.widget->findChild<QListWidget*>(q(f.label)), f.get_list());
@@ -498,9 +472,6 @@ void FieldControls::save() {
         f.set_text(c->currentIndex() < 0 ? std::string() : s(c->currentText()));
         break;
       }
-      case Field::Lines:
-        f.set_list(text_lines(b.widget->findChild<QPlainTextEdit*>()));
-        break;
       case Field::Pick:
         f.set_list(entries(b.widget->findChild<QListWidget*>(q(f.label))));
         if (auto* from = qobject_cast<QListWidget*>(b.source); from && f.set_source)
@@ -539,7 +510,6 @@ QWidget* FieldControls::control(const QString& label) const {
     if (q(b.field.label) != label) continue;
     if (b.field.kind == Field::Edit) return b.widget->findChild<QLineEdit*>();
     if (b.field.kind == Field::Combo) return b.widget->findChild<QComboBox*>();
-    if (b.field.kind == Field::Lines) return b.widget->findChild<QPlainTextEdit*>();
     if (b.field.kind == Field::Pick || b.field.kind == Field::Equations)
       return b.widget->findChild<QListWidget*>(label);
     if (b.field.kind == Field::EditList) return static_cast<CMyListBoxEx*>(b.widget)->list();
@@ -574,7 +544,6 @@ void snapshot_fields(const std::vector<Field>& fields, std::vector<std::function
       case Field::Rows:
         puts.push_back([set = f.set_rows, v = f.get_rows()] { set(v); });
         break;
-      case Field::Lines:
       case Field::Pick:
       case Field::EditList:
       case Field::Equations:

@@ -92,9 +92,10 @@ Field combo(std::string label, std::string& s, std::vector<std::string> choices)
   f.set_text = [&s](const std::string& v) { s = v; };
   return f;
 }
-Field lines(std::string label, std::vector<std::string>& v) {
+// A list of texts of the model, shown as kind shows it.
+Field text_list(Field::Kind kind, std::string label, std::vector<std::string>& v) {
   Field f;
-  f.kind = Field::Lines;
+  f.kind = kind;
   f.label = std::move(label);
   f.get_list = [&v] { return v; };
   f.set_list = [&v](const std::vector<std::string>& x) { v = x; };
@@ -102,9 +103,7 @@ Field lines(std::string label, std::vector<std::string>& v) {
 }
 // A list of lines edited in place under its button bar.
 Field edit_list(std::string bar_label, std::vector<std::string>& v) {
-  Field f = lines(std::move(bar_label), v);
-  f.kind = Field::EditList;
-  return f;
+  return text_list(Field::EditList, std::move(bar_label), v);
 }
 // Picks from a fixed list of names (the variables in memory).
 Field pick(std::string label, std::vector<std::string>& selected,
@@ -338,8 +337,7 @@ PageFields system_fields(SystemPage& s) {
   PageFields p{"Systems of Equations", {}};
   // The equations ("ols Y X1 X2") come from the "Add Equation" dialog; the
   // list keeps its sorted order.
-  Field eq = lines("Equations (required):", s.equations);
-  eq.kind = Field::Equations;
+  Field eq = text_list(Field::Equations, "Equations (required):", s.equations);
   eq.add_label = "Add...";
   eq.remove_label = "Remove";
   eq.add_entry = [&s](const std::string& e) { add_equation_sorted(s.equations, e); };

@@ -23,7 +23,6 @@ struct Field {
     Edit,       // text
     Radio,      // int: the index of the chosen entry of choices
     Combo,      // text: one of choices (an empty text: none)
-    Lines,      // a list of texts, one per line
     Pick,       // a list chosen from a source list
     Dialog,     // a button that opens a dialog of its own fields
     EditList,   // a list of lines edited in place, with New, Delete, Move Up, Move Down

@@ -662,6 +662,11 @@ class FieldPageTest : public QObject {
     box->list()->setCurrentRow(-1);
     box->button("Delete")->click();
     QCOMPARE(model(), V{"b + c = 2"});
+    // A drag: the first entry dropped below the last.
+    box->button("New")->click();
+    type("d = 4");
+    QVERIFY(box->list()->model()->moveRow(QModelIndex(), 0, QModelIndex(), 2));
+    QCOMPARE(model(), (V{"d = 4", "b + c = 2"}));
   }
 
   // The coefficient rows: "Add" with the trimmed name and value, its two
