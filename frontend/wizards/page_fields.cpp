@@ -200,9 +200,10 @@ std::vector<Field> place_fields(const WordTable& t, Word::Place place) {
 // The saved-names dialog of a page: its names in the dialogs' order; notes:
 // the dialogs that explain themselves.
 template <class Page>
-Field names_dialog(Page& page, std::string caption, bool notes) {
-  return dialog("Variables...", std::move(caption), [&page, notes] {
+Field names_dialog(Page& page, std::string caption, bool notes, std::string heading_text = "") {
+  return dialog("Variables...", std::move(caption), [&page, notes, heading_text] {
     std::vector<Field> f;
+    if (!heading_text.empty()) f.push_back(heading(heading_text));
     if (notes)
       f.push_back(
           note("Available variables are listed below.  Enter a name to store the "
@@ -345,7 +346,8 @@ PageFields system_fields(SystemPage& s) {
   add(p.fields, place_fields(s.words(), Word::Page));
   add(p.fields, {dialog("Iterations...", "Iteration Options",
                         [&s] { return place_fields(s.words(), Word::Settings); }),
-                 names_dialog(s, "Save Variables from Estimation", false)});
+                 names_dialog(s, "Save the following variables as...", true,
+                              "Save Variables from Estimation")});
   return p;
 }
 
