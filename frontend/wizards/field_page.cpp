@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -22,6 +21,7 @@
 
 #include "frontend/base/file_types.hpp"
 #include "frontend/base/message_box.hpp"
+#include "frontend/wizards/list_widgets.hpp"
 
 namespace vk::fe::wiz {
 
@@ -39,14 +39,6 @@ void set_entries(QListWidget* l, const std::vector<std::string>& v) {
   if (entries(l) == v) return;
   l->clear();
   for (const auto& n : v) l->addItem(q(n));
-}
-std::vector<std::string> text_lines(const QPlainTextEdit* e) {
-  std::vector<std::string> v;
-  for (const QString& line : e->toPlainText().split('\n')) {
-    const QString t = line.trimmed();
-    if (!t.isEmpty()) v.push_back(s(t));
-  }
-  return v;
 }
 
 QLabel* bold_label(const QString& text, QWidget* parent) {
@@ -107,7 +99,10 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
       layout->addWidget(b.widget);
       break;
     case Field::Note: {
-      auto* l = new QLabel(label, owner_);
+      // Line breaks written CR LF show as one break.
+      auto* l =
+          new QLabel(QString(label).replace(QLatin1String("\r\n"), QLatin1String("\n")), owner_);
+      l->setTextFormat(Qt::PlainText);
       l->setWordWrap(true);
       b.widget = l;
       layout->addWidget(l);
@@ -149,20 +144,86 @@ void FieldControls::build(Bound& b, QVBoxLayout* layout) {
       QObject::connect(c, &QComboBox::activated, owner_, on_change);
       break;
     }
-    case Field::Lines: {
-      auto* e = static_cast<QPlainTextEdit*>(row(new QPlainTextEdit, true));
-      e->setTabChangesFocus(true);
-      // The model takes the lines when the page is left or another control
-      // changes, so that typing is not disturbed.
-      break;
-    }
     case Field::Pick:
       build_pick(b, layout, on_change);
       break;
     case Field::Dialog:
       build_dialog(b, layout);
       break;
+    case Field::EditList: {
+      auto* box = new CMyListBoxEx(label, owner_);
+      box->setObjectName(label + " box");
+      box->setMinimumHeight(150);
+      box->changed = on_change;
+      b.widget = box;
+      layout->addWidget(box, 1);
+      break;
+    }
+    case Field::Rows: {
+      auto* rows = new CoefficientRows(f.add_row, owner_);
+      rows->setObjectName(label);
+      rows->changed = on_change;
+      b.widget = rows;
+      layout->addWidget(rows, 1);
+      break;
+    }
+    case Field::Equations:
+      build_equations(b, layout, on_change);
+      break;
   }
+}
+
+void FieldControls::build_equations(Bound& b, QVBoxLayout* layout,
+                                    const std::function<void()>& on_change) {
+  const Field& f = b.field;
+  const QString label = q(f.label);
+  auto* box = new QWidget(owner_);
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* caption = new QLabel(label, box);
+  v->addWidget(caption);
+  auto* h = new QHBoxLayout;
+  auto* list = new QListWidget(box);
+  list->setObjectName(label);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setMinimumHeight(90);
+  caption->setBuddy(list);
+  h->addWidget(list, 1);
+  auto* buttons = new QVBoxLayout;
+  auto* add = new QPushButton(q(f.add_label), box);
+  add->setObjectName(q(f.add_label));
+  add->setAutoDefault(false);
+  auto* remove = new QPushButton(q(f.remove_label), box);
+  remove->setObjectName(q(f.remove_label));
+  remove->setAutoDefault(false);
+  buttons->addWidget(add);
+  buttons->addWidget(remove);
+  buttons->addStretch(1);
+  h->addLayout(buttons);
+  v->addLayout(h);
+  layout->addWidget(box);
+  b.widget = box;
+  const Field* field = &b.field;
+  QObject::connect(add, &QPushButton::clicked, owner_, [this, field, list, on_change] {
+    CPW_SYS_EQNS d(source_ ? *source_ : VariableSource{}, owner_);
+    if (run_modal_dialog(d) != QDialog::Accepted) return;
+    const std::string added = d.model().equation();
+    field->add_entry(added);
+    on_change();
+    // The new equation is selected, wherever the sorted list filed it.
+    const auto found = list->findItems(q(added), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (!found.isEmpty()) list->setCurrentItem(found.front());
+  });
+  QObject::connect(remove, &QPushButton::clicked, owner_, [field, list, on_change] {
+    QListWidgetItem* current = list->currentItem();
+    if (!current || !current->isSelected()) return;
+    std::vector<std::string> v = field->get_list();
+    const int row = list->row(current);
+    if (row < 0 || row >= static_cast<int>(v.size())) return;
+    v.erase(v.begin() + row);
+    field->set_list(v);
+    on_change();
+  });
 }
 
 void FieldControls::build_browse(QLineEdit* e, const Field& f,
@@ -368,21 +429,20 @@ void FieldControls::load() {
         c->setCurrentIndex(c->findText(q(f.get_text())));
         break;
       }
-      case Field::Lines: {
-        auto* e = b.widget->findChild<QPlainTextEdit*>();
-        const auto v = f.get_list();
-        if (text_lines(e) != v) {
-          QStringList l;
-          for (const auto& x : v) l << q(x);
-          e->setPlainText(l.join('\n'));
-        }
-        break;
-      }
       case Field::Pick: {
         if (auto* from = qobject_cast<QListWidget*>(b.source)) set_entries(from, f.get_source());
         set_entries(b.widget->findChild<QListWidget*>(q(f.label)), f.get_list());
         break;
       }
+      case Field::EditList:
+        static_cast<CMyListBoxEx*>(b.widget)->setEntries(f.get_list());
+        break;
+      case Field::Rows:
+        static_cast<CoefficientRows*>(b.widget)->setRows(f.get_rows());
+        break;
+      case Field::Equations:
+        set_entries(b.widget->findChild<QListWidget*>(q(f.label)), f.get_list());
+        break;
       default:
         break;
     }
@@ -412,13 +472,16 @@ void FieldControls::save() {
         f.set_text(c->currentIndex() < 0 ? std::string() : s(c->currentText()));
         break;
       }
-      case Field::Lines:
-        f.set_list(text_lines(b.widget->findChild<QPlainTextEdit*>()));
-        break;
       case Field::Pick:
         f.set_list(entries(b.widget->findChild<QListWidget*>(q(f.label))));
         if (auto* from = qobject_cast<QListWidget*>(b.source); from && f.set_source)
           f.set_source(entries(from));
+        break;
+      case Field::EditList:
+        f.set_list(static_cast<CMyListBoxEx*>(b.widget)->entries());
+        break;
+      case Field::Rows:
+        f.set_rows(static_cast<CoefficientRows*>(b.widget)->rows());
         break;
       default:
         break;
@@ -447,8 +510,10 @@ QWidget* FieldControls::control(const QString& label) const {
     if (q(b.field.label) != label) continue;
     if (b.field.kind == Field::Edit) return b.widget->findChild<QLineEdit*>();
     if (b.field.kind == Field::Combo) return b.widget->findChild<QComboBox*>();
-    if (b.field.kind == Field::Lines) return b.widget->findChild<QPlainTextEdit*>();
-    if (b.field.kind == Field::Pick) return b.widget->findChild<QListWidget*>(label);
+    if (b.field.kind == Field::Pick || b.field.kind == Field::Equations)
+      return b.widget->findChild<QListWidget*>(label);
+    if (b.field.kind == Field::EditList) return static_cast<CMyListBoxEx*>(b.widget)->list();
+    if (b.field.kind == Field::Rows) return static_cast<CoefficientRows*>(b.widget)->nameEdit();
     return b.widget;
   }
   return nullptr;
@@ -476,8 +541,12 @@ void snapshot_fields(const std::vector<Field>& fields, std::vector<std::function
       case Field::Radio:
         puts.push_back([set = f.set_int, v = f.get_int()] { set(v); });
         break;
-      case Field::Lines:
+      case Field::Rows:
+        puts.push_back([set = f.set_rows, v = f.get_rows()] { set(v); });
+        break;
       case Field::Pick:
+      case Field::EditList:
+      case Field::Equations:
         puts.push_back([set = f.set_list, v = f.get_list()] { set(v); });
         if (f.set_source) puts.push_back([set = f.set_source, v = f.get_source()] { set(v); });
         break;

@@ -76,6 +76,7 @@ class FieldControls {
   void build_browse(QLineEdit* edit, const Field& f, const std::function<void()>& on_change);
   void build_pick(Bound& b, QVBoxLayout* layout, const std::function<void()>& on_change);
   void build_dialog(Bound& b, QVBoxLayout* layout);
+  void build_equations(Bound& b, QVBoxLayout* layout, const std::function<void()>& on_change);
   QWidget* owner_;
   const VariableSource* source_;
   std::vector<Bound> bound_;

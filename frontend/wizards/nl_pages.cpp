@@ -178,7 +178,7 @@ WordTable NlPage::words() {
                         m_StepSize, "1E-4"),
              4),
       sa("saiter", "Maximum number of function trials:", m_SaIter, "1000000", 6),
-      sa("saconv", "Convergence criterion (metaheuristic):", m_SaConv, "0.0001", 7),
+      sa("saconv", "Convergence criterion:", m_SaConv, "0.0001", 7),
       sa("salower", "Vector of coefficient lower limits:", m_SaLower, nullptr, 8),
       sa("saupper", "Vector of coefficient upper limits:", m_SaUpper, nullptr, 9),
       sa("saneps", "Total number of function evaluations:", m_SaNeps, "4", 10),
@@ -212,8 +212,8 @@ WordTable NlPage::words() {
       ls::resid(m_ResidName),
       ls::predict(m_PredictName),
       name_word("sigma", "Store sigma matrix as:", m_SigmaName),
-      name_word("zmatrix", "Store Z matrix as:", m_ZMatrixName),
-      name_word("gmmout", "Store GMM output as:", m_GmmOutName)};
+      name_word("zmatrix", "Store function derivatives as:", m_ZMatrixName),
+      name_word("gmmout", "Store weighting matrix as:", m_GmmOutName)};
 }
 
 void NlPage::load_options(int mode, const std::string& text) {

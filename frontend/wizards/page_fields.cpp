@@ -92,13 +92,18 @@ Field combo(std::string label, std::string& s, std::vector<std::string> choices)
   f.set_text = [&s](const std::string& v) { s = v; };
   return f;
 }
-Field lines(std::string label, std::vector<std::string>& v) {
+// A list of texts of the model, shown as kind shows it.
+Field text_list(Field::Kind kind, std::string label, std::vector<std::string>& v) {
   Field f;
-  f.kind = Field::Lines;
+  f.kind = kind;
   f.label = std::move(label);
   f.get_list = [&v] { return v; };
   f.set_list = [&v](const std::vector<std::string>& x) { v = x; };
   return f;
+}
+// A list of lines edited in place under its button bar.
+Field edit_list(std::string bar_label, std::vector<std::string>& v) {
+  return text_list(Field::EditList, std::move(bar_label), v);
 }
 // Picks from a fixed list of names (the variables in memory).
 Field pick(std::string label, std::vector<std::string>& selected,
@@ -143,6 +148,7 @@ Field model_form_dialog(std::string& form) {
     r.kind = Field::Radio;
     r.label = "Model form";
     r.choices = model_forms();
+    r.choices.front() = "Linear / Linear (default)";
     r.get_int = [&form] { return model_form_index(form); };
     r.set_int = [&form](int i) { form = model_form_text(i); };
     return std::vector<Field>{r};
@@ -194,9 +200,10 @@ std::vector<Field> place_fields(const WordTable& t, Word::Place place) {
 // The saved-names dialog of a page: its names in the dialogs' order; notes:
 // the dialogs that explain themselves.
 template <class Page>
-Field names_dialog(Page& page, std::string caption, bool notes) {
-  return dialog("Variables...", std::move(caption), [&page, notes] {
+Field names_dialog(Page& page, std::string caption, bool notes, std::string heading_text = "") {
+  return dialog("Variables...", std::move(caption), [&page, notes, heading_text] {
     std::vector<Field> f;
+    if (!heading_text.empty()) f.push_back(heading(heading_text));
     if (notes)
       f.push_back(
           note("Available variables are listed below.  Enter a name to store the "
@@ -216,10 +223,10 @@ PageFields gls_fields(GlsPage& g) {
     return f.kind == Field::Dialog;  // the model form's "Change..." closes the general group
   });
   p.fields.assign(page.begin(), matrix_group + 1);
-  Field m = combo("Matrix:", g.matrix, {});
+  Field m = combo("Select Matrix file for use in estimation:", g.matrix, {});
   m.get_choices = [&g] { return g.matrices; };
   add(p.fields,
-      {m, radio("Matrix type", g.matrix_kind, {"Omega matrix", "Omega Inverse matrix", "P matrix"}),
+      {m, radio("Matrix is:", g.matrix_kind, {"Omega matrix", "Omega Inverse matrix", "P matrix"}),
        when(check("Adjust predicted values using P", g.blup),
             [&g] { return g.matrix_kind == 2; })});
   p.fields.insert(p.fields.end(), matrix_group + 1, page.end());
@@ -239,9 +246,14 @@ PageFields auto_fields(AutoPage& a) {
       };
     add(p.fields, std::move(f));
   }
-  add(p.fields,
-      {dialog("Settings...", "Settings", [&a] { return place_fields(a.words(), Word::Settings); }),
-       names_dialog(a, "Save the following variables...", true)});
+  add(p.fields, {dialog("Settings...", "Settings",
+                        [&a] {
+                          std::vector<Field> f{heading("Autocorrelation Models - Settings")};
+                          add(f, place_fields(a.words(), Word::Settings));
+                          f.push_back(note("N.B. Items left blank are ignored"));
+                          return f;
+                        }),
+                 names_dialog(a, "Save the following variables...", true)});
   return p;
 }
 
@@ -283,20 +295,35 @@ PageFields coint_fields(CointPage& c) {
            check("Display additional output (MAX)", c.max)}};
 }
 
-Field exog_pick(ExogLists& e) { return move_pick("Exogenous variables", e.available, e.selected); }
+// The optimisation methods of the settings dialogs: the first count of the
+// default, BFGS, the variant and simulated annealing.
+std::vector<std::string> optimisation_methods(std::size_t count) {
+  std::vector<std::string> m = {"Davidson Fletcher Powell (Default)",
+                                "Broyden-Fletcher-Goldfarb-Shanno",
+                                "Davidson Fletcher Powell variant", "Simulated Annealing"};
+  m.resize(count);
+  return m;
+}
+
+Field exog_pick(ExogLists& e, std::string label = "Exogenous variables") {
+  return move_pick(std::move(label), e.available, e.selected);
+}
 
 PageFields het_fields(HetPage& h) {
-  PageFields p{"Heteroskedastic Models", {combo("Model:", h.model, het_models())}};
+  PageFields p{"Heteroskedastic Models",
+               {combo("Form of Heteroskedasticity:", h.model, het_models())}};
   add(p.fields, place_fields(h.words(), Word::Page));
-  add(p.fields,
-      {exog_pick(h.exog),
-       dialog("Settings...", "Settings",
-              [&h] {
-                std::vector<Field> f{radio("Method", h.m_Method, {"Default", "BFGS", "DFP"})};
-                add(f, place_fields(h.words(), Word::Settings));
-                return f;
-              }),
-       names_dialog(h, "Save Variables from Estimation", false)});
+  add(p.fields, {exog_pick(h.exog, "Exogenous Variables (Optional)"),
+                 dialog("Settings...", "Settings",
+                        [&h] {
+                          std::vector<Field> f{
+                              heading("Heteroskedastic Models - Settings"),
+                              radio("Method", h.m_Method, optimisation_methods(3))};
+                          add(f, place_fields(h.words(), Word::Settings));
+                          f.push_back(note("N.B. Items left blank are ignored"));
+                          return f;
+                        }),
+                 names_dialog(h, "Save Variables from Estimation", false)});
   return p;
 }
 
@@ -309,17 +336,18 @@ PageFields two_sls_fields(TwoSlsPage& t, const std::string& title) {
 
 PageFields system_fields(SystemPage& s) {
   PageFields p{"Systems of Equations", {}};
-  // One equation per line ("ols Y X1 X2"); the list keeps its sorted order.
-  Field eq = lines("Equations:", s.equations);
-  eq.set_list = [&s](const std::vector<std::string>& typed) {
-    s.equations.clear();
-    for (const auto& e : typed) add_equation_sorted(s.equations, e);
-  };
-  add(p.fields, {eq, exog_pick(s.exog)});
+  // The equations ("ols Y X1 X2") come from the "Add Equation" dialog; the
+  // list keeps its sorted order.
+  Field eq = text_list(Field::Equations, "Equations (required):", s.equations);
+  eq.add_label = "Add...";
+  eq.remove_label = "Remove";
+  eq.add_entry = [&s](const std::string& e) { add_equation_sorted(s.equations, e); };
+  add(p.fields, {eq, exog_pick(s.exog, "Exogenous Variables (3SLS only)")});
   add(p.fields, place_fields(s.words(), Word::Page));
-  add(p.fields, {dialog("Iterations...", "Iterations",
+  add(p.fields, {dialog("Iterations...", "Iteration Options",
                         [&s] { return place_fields(s.words(), Word::Settings); }),
-                 names_dialog(s, "Save Variables from Estimation", false)});
+                 names_dialog(s, "Save the following variables as...", true,
+                              "Save Variables from Estimation")});
   return p;
 }
 
@@ -338,21 +366,29 @@ PageFields nl_fields(NlPage& n) {
                   "Equations are to be solved as a set of nonlinear simultaneous equations"})});
     }
   }
-  Field settings = dialog("Settings...", "Settings", [&n] {
+  Field settings = dialog("Settings...", "Nonlinear Regression Settings", [&n] {
     auto sa = [&n] { return n.m_Method == 3; };
     auto specified = [&n] { return n.m_GmmKind == 8; };
-    std::vector<Field> f{
-        radio("Method", n.m_Method, {"Default", "BFGS", "DFP", "Simulated annealing"})};
+    std::vector<Field> f{heading("Optimization Technique"),
+                         radio("Method", n.m_Method, optimisation_methods(4)),
+                         heading("General Options")};
     const WordTable t = n.words();
+    bool annealing = false;
     for (const Word* w : words_at(t, Word::Settings)) {
       Field e = row_fields(*w).front();
       // The annealing values belong to the simulated annealing method.
-      if (std::string(w->word).rfind("sa", 0) == 0) e.enabled = sa;
+      if (std::string(w->word).rfind("sa", 0) == 0) {
+        e.enabled = sa;
+        if (!annealing) f.push_back(heading("Metaheuristic Options"));
+        annealing = true;
+      }
+      if (w->text == &n.m_AutCov) f.push_back(heading("GMM Models"));
       f.push_back(std::move(e));
       if (w->text == &n.m_AutCov)
-        add(f, {radio("GMM weighting matrix", n.m_GmmKind,
-                      {"None", "Heteroskedasticity consistent", "Identity", "Tukey", "Parzen",
-                       "Truncated", "Bartlett", "Quadratic spectral", "Specified:"}),
+        add(f, {radio("Weighting matrix to use:", n.m_GmmKind,
+                      {"Do not perform GMM", "White's heteroskedastic consistent covariance matrix",
+                       "Identity matrix", "Tukey", "Parzen", "Truncated", "Bartlett lag window",
+                       "Andrew's quadratic spectral estimator", "Specified:"}),
                 when(edit("Weighting matrix:", n.m_GmmMatrix), specified)});
     }
     return f;
@@ -364,25 +400,13 @@ PageFields nl_fields(NlPage& n) {
 }
 
 PageFields nl_coef_fields(NlCoefPage& c) {
-  // Rows "name value", one per line.
+  // The rows of names and starting values, added from "Name:" and "Value:".
   Field rows;
-  rows.kind = Field::Lines;
-  rows.label = "Specify coefficient starting values:";
-  rows.get_list = [&c] {
-    std::vector<std::string> v;
-    for (const auto& [name, value] : c.rows) v.push_back(name + " " + value);
-    return v;
-  };
-  rows.set_list = [&c](const std::vector<std::string>& typed) {
-    c.rows.clear();
-    for (const auto& line : typed) {
-      const auto cut = line.find_first_of(" \t=");
-      const std::string name = line.substr(0, cut);
-      const std::string value = cut == std::string::npos ? "" : line.substr(cut + 1);
-      // A line without a name or a value is no row (the Add button's refusal).
-      add_coefficient_row(c.rows, name, value);
-    }
-  };
+  rows.kind = Field::Rows;
+  rows.label = "Coefficient starting values";
+  rows.get_rows = [&c] { return c.rows; };
+  rows.set_rows = [&c](const std::vector<CoefRow>& r) { c.rows = r; };
+  rows.add_row = add_coefficient_row;
   rows.enabled = [&c] { return c.m_StartChoice == 2; };
   Field choice = radio(
       "Starting Values", c.m_StartChoice,
@@ -397,32 +421,40 @@ PageFields arima_fields(ArimaPage& a) {
   auto& c = a.checks;
   auto& v = a.fields;
   if (a.stage == 0)
-    return {"ARIMA Identification",
-            {check_in("Take logs of the data", c, "log"),
-             check_in("Compute inverse autocorrelations", c, "iac"),
-             check_in("Compute for all orders of differencing", c, "all"),
-             check_in("Use extended width output", c, "wide"),
-             edit_in("Order of differencing to transform data:", v, "ndiff"),
-             edit_in("Number of periods in the season:", v, "nspan"),
-             edit_in("Order of seasonal differencing:", v, "nsdiff"),
-             edit_in("Autocorrelation lags:", v, "nlag"),
-             edit_in("Partial autocorrelation lags:", v, "nlagp"),
-             check_in("Graph sample autocorrelation function", c, "graphac"),
-             check_in("Graph data series", c, "graphdata"),
-             check_in("Graph sample partial autocorrelation function", c, "graphpac"),
-             check_in("Plot sample autocorrelation function", c, "plotac"),
-             check_in("Plot data series", c, "plotdata"),
-             check_in("Plot sample partial autocorrelation function", c, "plotpac"),
-             dialog("Variables...", "Save the following variables...", [&v] {
-               return std::vector<Field>{
-                   edit_in("Store autocorrelation function as:", v, "acf"),
-                   edit_in("Store partial autocorrelation function as:", v, "pacf"),
-                   edit_in("Store Ljung-Box-Pierce statistics as:", v, "teststat")};
-             })}};
+    return {
+        "ARIMA Identification",
+        {check_in("Take logs of the data", c, "log"),
+         check_in("Compute inverse autocorrelations", c, "iac"),
+         check_in("Compute for all orders of differencing", c, "all"),
+         check_in("Use extended width output", c, "wide"),
+         edit_in("Order of differencing to transform data:", v, "ndiff"),
+         edit_in("Number of periods in the season:", v, "nspan"),
+         edit_in("Order of seasonal differencing:", v, "nsdiff"),
+         heading("Number of lags to consider in calculations:"),
+         edit_in("Autocorrelation lags:", v, "nlag"),
+         edit_in("Partial autocorrelation lags:", v, "nlagp"), heading("With GNUPlot Program"),
+         check_in("Graph sample autocorrelation function", c, "graphac"),
+         check_in("Graph data series", c, "graphdata"),
+         check_in("Graph sample partial autocorrelation function", c, "graphpac"),
+         heading("With Text Characters in VOSKET Output"),
+         check_in("Plot sample autocorrelation function", c, "plotac"),
+         check_in("Plot data series", c, "plotdata"),
+         check_in("Plot sample partial autocorrelation function", c, "plotpac"),
+         dialog("Variables...", "Save the following variables...", [&v] {
+           return std::vector<Field>{
+               heading("Save Variables from Identification"),
+               note(
+                   "Available variables are listed below.  Enter a name to store the variable as."),
+               edit_in("Store autocorrelation function as:", v, "acf"),
+               edit_in("Store partial autocorrelation function as:", v, "pacf"),
+               edit_in("Store Ljung-Box-Pierce statistics as:", v, "teststat"),
+               note("N.B. Variables left blank are not stored.")};
+         })}};
   if (a.stage == 1)
     return {"ARIMA Estimation",
             {check_in("Do not include constant (intercept)", c, "noconstant"),
              check_in("Take logs of the data", c, "log"),
+             heading("Settings: (items left blank are ignored)"),
              edit_in("Order of differencing to transform data:", v, "ndiff"),
              edit_in("Order of seasonal differencing:", v, "nsdiff"),
              edit_in("Order of the AR process:", v, "nar"),
@@ -440,6 +472,7 @@ PageFields arima_fields(ArimaPage& a) {
              check_in("Print parameters etc for every iteration", c, "piter"),
              check_in("Plot residuals (in output)", c, "plotres"),
              check_in("Use extended width output", c, "wide"),
+             heading("Advanced:"),
              check_in("Use zero starting values as zero restrictions", c, "restrict"),
              check_in("Parameter starting values follow", c, "start"),
              edit_in("Vector of starting values:", v, "start"),
@@ -468,6 +501,7 @@ PageFields arima_fields(ArimaPage& a) {
       "ARIMA Forecasting",
       {check_in("Do not include constant (intercept)", c, "noconstant"),
        check_in("Take logs of the data", c, "log"),
+       heading("Settings: (items left blank are ignored)"),
        edit_in("Order of differencing to transform data:", v, "ndiff"),
        edit_in("Order of seasonal differencing:", v, "nsdiff"),
        edit_in("Order of the AR process:", v, "nar"), edit_in("Order of the MA process:", v, "nma"),
@@ -481,9 +515,13 @@ PageFields arima_fields(ArimaPage& a) {
        check_in("Graph forecasts (GNUPlot)", c, "graphforc"),
        check_in("Plot forecasts (in output)", c, "plotforc"),
        dialog("Variables...", "Save the following variables...", [&v] {
-         return std::vector<Field>{edit_in("Store predicted values as:", v, "predict"),
-                                   edit_in("Store forecast residuals as:", v, "resid"),
-                                   edit_in("Store forecast standard errors as:", v, "fcse")};
+         return std::vector<Field>{
+             heading("Save Variables from Forecasting"),
+             note("Available variables are listed below.  Enter a name to store the variable as."),
+             edit_in("Store predicted values as:", v, "predict"),
+             edit_in("Store forecast residuals as:", v, "resid"),
+             edit_in("Store forecast standard errors as:", v, "fcse"),
+             note("N.B. Variables left blank are not stored.")};
        })}};
 }
 
@@ -521,9 +559,12 @@ PageFields stat_fields(StatPage& s) {
            check_in("Calculate Bartlett Homogeneity test", c, "bartlett"),
            check_in("Print Spearman's rank correlation coefficients", c, "prankcor"), weight,
            check_in("Weights indicate sample replication factor", c, "replicate"),
-           dialog("Variables...", "Save Variables", [&s] {
+           dialog("Variables...", "Save Variables...", [&s] {
              auto& n = s.names;
              return std::vector<Field>{
+                 heading("Save Variables"),
+                 note("Available variables are listed below.  Enter a name to store the matrix or "
+                      "vector as."),
                  edit_in("Store correlation matrix as:", n, "cor"),
                  edit_in("Store covariance matrix as:", n, "cov"),
                  edit_in("Store cross product matrix as:", n, "cp"),
@@ -581,9 +622,10 @@ PageFields confid_fields(ConfidPage& c) {
   auto t = [&c] { return c.t_distribution; };
   auto ell = [&c] { return c.ellipse; };
   return {c.m_Title.empty() ? std::string("Confidence Intervals") : c.m_Title,
-          {move_pick("Selected", c.available, c.selected), dist,
+          {note("Select variables to construct intervals for"),
+           move_pick("Selected", c.available, c.selected), dist, heading("Override defaults with:"),
            when(edit("Degrees of freedom:", c.df), t), when(edit("Critical Value:", c.tcrit), t),
-           check("Graph Ellipsoid", c.ellipse),
+           heading("Confidence Ellipsoid (2 variables only)"), check("Graph Ellipsoid", c.ellipse),
            when(check("Omit joint confidence region", c.nofplot), ell),
            when(check("Omit individual confidence intervals", c.notplot), ell),
            when(check("Hide axes", c.noaxis), ell), when(check("Hide center marker", c.nomid), ell),
@@ -601,7 +643,9 @@ PageFields forecast_fields(ForecastPage& f) {
   const bool tobit = any || t == "Tobit Regression";
   auto is = [](bool b) { return [b] { return b; }; };
   return {"Forecasting",
-          {dialog("Variables...", "Forecast Variables",
+          {note("To create forecasts save the model coefficients to a variable on the Options "
+                "page then click Variables and specify the coefficient variable."),
+           dialog("Variables...", "Forecast Variables",
                   [&f] {
                     return std::vector<Field>{
                         edit("Variable containing coefficients:", f.m_CoefName),
@@ -627,6 +671,7 @@ PageFields forecast_fields(ForecastPage& f) {
                 [&f, autoc] { return autoc && (f.blup || f.iblup); }),
            when(edit("Order:", f.order), is(autoc)),
            when(edit("SRHO:", f.srho), is(autoc)),
+           heading("Pooled Cross Section Time Series Models"),
            when(edit("Cross section to use", f.csnum), is(pooled)),
            when(edit("No. of Cross Sections", f.nc), is(pooled)),
            when(edit("Pooled Std. Error", f.poolse), is(pooled)),
@@ -677,14 +722,22 @@ PageFields page_fields(int id, Pages& pg, const std::vector<std::string>& variab
     }
     case kRestrictionsPage:
       return {"Specify Restrictions",
-              {note("To specify restrictions, enter one restriction per line, e.g. consume + "
-                    "income = 0"),
-               lines("Restrictions:", pg.restrictions.entries)}};
+              {note("To specify restrictions, click the New button and enter the Restriction. "
+                    "\r\n  e.g. consume + income = 0\r\n\r\nTo edit restrictions, simply "
+                    "double click on the restriction"),
+               edit_list("Restrictions:", pg.restrictions.entries)}};
     case kHypothesisPage:
       return {"Hypothesis Tests",
-              {note("To specify one or more hypotheses enter the equation you wish to test, one "
-                    "per line."),
-               lines("Hypotheses:", pg.hypothesis.entries)}};
+              {note("To specify one or more hypotheses click the new button and enter the "
+                    "equation you wish to test.\r\nTo edit hypotheses, double click on the "
+                    "hypothesis you wish to change."),
+               note("Joint Hypotheses.\r\nAdd the command TEST above, and the word END below "
+                    "any hypotheses you wish to test as jointly e.g.   TEST\r\n              "
+                    "     name1+name2=5\r\n                   name3=0\r\n                 "
+                    "  END"),
+               note("N.B. For Nonlinear models, hypothesis tests should use coefficient names "
+                    "not variable names."),
+               edit_list("Hypotheses:", pg.hypothesis.entries)}};
     case kConfidPage:
       return confid_fields(pg.confid);
     case kDiagnosticsPage:
@@ -710,7 +763,11 @@ PageFields page_fields(int id, Pages& pg, const std::vector<std::string>& variab
     case kNlPage:
       return nl_fields(pg.nl);
     case kNlEqPage:
-      return {"Equations", {lines("Equations:", pg.nl_equations.equations)}};
+      return {"Model Equations",
+              {note("To enter equations, click the New Equation button and enter the equation.  "
+                    "Ensure that all variables exist.\r\n   e.g. consume = a + b * income\r\n\r\n"
+                    "To edit equations, double click on the equation"),
+               edit_list("Equations", pg.nl_equations.equations)}};
     case kNlCoefPage:
       return nl_coef_fields(pg.nl_coef);
     case kArimaIdentPage:
@@ -811,7 +868,13 @@ std::vector<Field> ols_dialog_fields(OlsPage& o) {
         stepwise};
   });
   Field names = names_dialog(o, "Save the following variables...", true);
-  return {model_form_dialog(o.model_form), weighted, influence, advanced, names};
+  return {model_form_dialog(o.model_form),
+          weighted,
+          influence,
+          advanced,
+          note("Click for advanced options including Ridge and Stepwise Regression, LUSH, Newey "
+               "West"),
+          names};
 }
 
 std::vector<Field> lag_dialog_fields(LagDialog& d, LagDialog::Advanced& a) {
@@ -820,6 +883,8 @@ std::vector<Field> lag_dialog_fields(LagDialog& d, LagDialog::Advanced& a) {
         note("For Almon Polynomial Lag models and Polynomial Inverse Lag Models it is necessary "
              "to specify the order of the polynomial:"),
         edit("Order:", a.m_PolyOrder),
+        note("Specifying the order of the polynomial along with some endpoint restrictions fits "
+             "the Almon Polynomial Lag Model.  You may set any endpoint restrictions below."),
         radio("Restricted Lag Structures", a.m_EndpointChoice, endpoint_choices())};
   });
   // Its OK hands the order and the endpoint choice to the lag dialog.
@@ -828,7 +893,10 @@ std::vector<Field> lag_dialog_fields(LagDialog& d, LagDialog::Advanced& a) {
     return std::nullopt;
   };
   return {note("Specify first and last periods to use for lags"),
-          edit("First period:", d.m_FirstPeriod), edit("Last period:", d.m_LastPeriod), advanced};
+          edit("First period:", d.m_FirstPeriod), edit("Last period:", d.m_LastPeriod),
+          note("e.g. First period = 0 and Last period = 3 means to use the current period (0) and "
+               "lags t-1, t-2, t-3"),
+          advanced};
 }
 
 namespace {

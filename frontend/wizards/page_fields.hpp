@@ -17,15 +17,17 @@ namespace vk::fe::wiz {
 
 struct Field {
   enum Kind {
-    Heading,  // a bold line of text
-    Note,     // a plain, word-wrapped line of text
-    Check,    // bool
-    Edit,     // text
-    Radio,    // int: the index of the chosen entry of choices
-    Combo,    // text: one of choices (an empty text: none)
-    Lines,    // a list of texts, one per line
-    Pick,     // a list chosen from a source list
-    Dialog,   // a button that opens a dialog of its own fields
+    Heading,    // a bold line of text
+    Note,       // a plain, word-wrapped line of text
+    Check,      // bool
+    Edit,       // text
+    Radio,      // int: the index of the chosen entry of choices
+    Combo,      // text: one of choices (an empty text: none)
+    Pick,       // a list chosen from a source list
+    Dialog,     // a button that opens a dialog of its own fields
+    EditList,   // a list of lines edited in place, with New, Delete, Move Up, Move Down
+    Rows,       // name and value rows added from two edits ("Add") and removed
+    Equations,  // equations added through the "Add Equation" dialog and removed
   };
   Kind kind = Check;
   std::string label;  // check, edit, group or button text
@@ -75,6 +77,14 @@ struct Field {
   std::function<std::vector<Field>()> dialog;
   // Dialog: the check that OK must pass (empty: none).
   std::function<wiz::Check()> dialog_ok;
+  // Rows: the rows, and "Add" with the two edits' texts (its refusal, or the
+  // row appended).
+  std::function<std::vector<CoefRow>()> get_rows;
+  std::function<void(const std::vector<CoefRow>&)> set_rows;
+  std::function<wiz::Check(std::vector<CoefRow>&, const std::string&, const std::string&)> add_row;
+  // Equations: an equation the dialog made goes into the model's list (which
+  // keeps its own order); "Remove" writes the list back through set_list.
+  std::function<void(const std::string&)> add_entry;
 };
 
 struct PageFields {

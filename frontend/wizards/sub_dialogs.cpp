@@ -273,6 +273,21 @@ void add_equation_sorted(std::vector<std::string>& list, const std::string& equa
   list.insert(at, equation);
 }
 
+void EquationDialog::OnRemove(int caret) {
+  if (independent.empty()) return;
+  if (caret < 0 || caret >= static_cast<int>(independent.size())) caret = 0;
+  independent.erase(independent.begin() + caret);
+}
+
+Check EquationDialog::OnOK() {
+  if (dependent.empty()) return Refusal{"Please select a dependent variable.", 48};
+  if (independent.empty()) return Refusal{"Please select at least one independent variable.", 48};
+  m_Dependent = dependent.front();
+  m_Independents.clear();
+  for (const std::string& n : independent) m_Independents += " " + n;
+  return std::nullopt;
+}
+
 Check add_coefficient_row(std::vector<CoefRow>& rows, const std::string& name,
                           const std::string& value) {
   const std::string n = trim(name);

@@ -13,6 +13,7 @@
 
 #include "frontend/wizards/option_text.hpp"
 #include "frontend/wizards/pages.hpp"
+#include "frontend/wizards/variable_tree.hpp"
 
 namespace vk::fe::wiz {
 
@@ -144,6 +145,26 @@ Check equation_dialog_ok(const std::vector<std::string>& dependent,
 // The equation list keeps its entries sorted, letter case ignored; a new
 // entry goes after the entries that compare equal.
 void add_equation_sorted(std::vector<std::string>& list, const std::string& equation);
+
+// "Add Equation" ("Generate OLS Equation"): the variables of one equation
+// picked from the tree of the workspace's data and memory.
+struct EquationDialog {
+  std::vector<std::string> dependent;    // 5251, one entry at most
+  std::vector<std::string> independent;  // 5252, in the order added
+  // After OK: the dependent variable, and the independents each preceded by
+  // one blank.
+  std::string m_Dependent, m_Independents;
+  // "A&dd >>": a variable item becomes the dependent variable.
+  void OnAddDependent(const TreeItem& item) { AddDependent(dependent, item); }
+  // "&Add >>": a node adds its variables, a variable itself, each once.
+  void OnAddIndependent(const TreeItem& item) { AddVariables(independent, item); }
+  // "<< &Remove": the entry at the caret (the first when none has it).
+  void OnRemove(int caret);
+  // OK: the dialog's refusal, or the two results set.
+  Check OnOK();
+  // The equation the page lists: "ols " with the dependent and independents.
+  std::string equation() const { return "ols " + m_Dependent + m_Independents; }
+};
 
 // ----------------------------------------- nonlinear coefficient rows (10015)
 using CoefRow = std::pair<std::string, std::string>;  // name, starting value

@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "frontend/wizards/command_text.hpp"
+#include "frontend/wizards/line_list.hpp"
+#include "frontend/wizards/sub_dialogs.hpp"
 #include "frontend/wizards/wizard_run.hpp"
 
 namespace vk::fe::wiz {
@@ -532,6 +534,71 @@ const Case kCases[] = {
        p.nl.m_Iter = "200";
      },
      "NL 1 / NCOEF=2 ITER=200\nEQ Y = A + B*X1\nCOEF A 1 B 1\nEND\n",
+     "COEFFICIENT"},
+    // The lines built as a user builds them in the page's list: typed in new
+    // entries, one left blank, the last moved up.
+    {"restrictions_from_the_list",
+     "Ordinary Least Squares",
+     "Ordinary Least Squares",
+     -1,
+     false,
+     {1, 1, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.variables.independent = {"X1", "X2"};
+       LineList l;
+       l.finish_edit(l.add_new(), "X2=0.03");
+       l.finish_edit(l.add_new(), " ");
+       l.finish_edit(l.add_new(), "X1+X2=1");
+       l.move_up();
+       p.restrictions.entries = l.entries();
+     },
+     "OLSQ Y X1 X2 / RESTRICT\nRESTRICT X1+X2=1\nRESTRICT X2=0.03\nEND\n",
+     "F TEST ON RESTRICTIONS"},
+    // Two equations from the "Add Equation" dialog, the later one filed first.
+    {"system_from_the_equation_dialog",
+     "Systems of Equations",
+     "Systems of Equations",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       for (auto [dep, ind] : {std::pair{"Y", "X5"}, std::pair{"X1", "X3"}}) {
+         EquationDialog d;
+         d.OnAddDependent({dep, true, {}});
+         d.OnAddIndependent({ind, true, {}});
+         if (*dep == 'Y') d.OnAddIndependent({"X1", true, {}});
+         if (*dep == 'X') d.OnAddIndependent({"X4", true, {}});
+         ASSERT_FALSE(d.OnOK());
+         add_equation_sorted(p.system.equations, d.equation());
+       }
+       p.system.exog.selected = {"X3", "X4", "X5"};
+     },
+     "SYSTEM 2 X3 X4 X5\nOLSQ X1 X3 X4\nOLSQ Y X5 X1\n",
+     "",
+     nullptr},
+    {"nonlinear_from_the_lists",
+     "Nonlinear Regression",
+     "Nonlinear Regression",
+     -1,
+     false,
+     {1, 0, 0, 0, 0, 0},
+     "",
+     [](Pages& p) {
+       p.select_variables.selected.clear();
+       LineList l;
+       l.finish_edit(l.add_new(), "Y = A + B*X1");
+       p.nl_equations.equations = l.entries();
+       p.nl_coef.m_NCoef = "2";
+       p.nl_coef.m_StartChoice = 2;
+       p.nl_coef.rows.clear();
+       ASSERT_FALSE(add_coefficient_row(p.nl_coef.rows, " A ", " 50000 "));
+       ASSERT_TRUE(add_coefficient_row(p.nl_coef.rows, "C", " "));
+       ASSERT_FALSE(add_coefficient_row(p.nl_coef.rows, "B", "0.03"));
+       p.nl.m_Iter = "200";
+     },
+     "NL 1 / NCOEF=2 ITER=200\nEQ Y = A + B*X1\nCOEF A 50000 B 0.03\nEND\n",
      "COEFFICIENT"},
     {"print_variables",
      "Write or Print Active Variables",

@@ -14,11 +14,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
 #include "frontend/base/message_box.hpp"
 #include "frontend/wizards/command_text.hpp"
+#include "frontend/wizards/list_widgets.hpp"
 #include "frontend/wizards/page_widgets.hpp"
 
 using namespace vk::fe;
@@ -238,7 +240,7 @@ class FieldPageTest : public QObject {
       auto* f = dynamic_cast<FieldDialog*>(&d);
       if (!f) return int(QDialog::Rejected);
       f->controls()
-          .control("GMM weighting matrix")
+          .control("Weighting matrix to use:")
           ->findChild<QRadioButton*>("Specified:")
           ->click();
       f->accept();
@@ -579,6 +581,187 @@ class FieldPageTest : public QObject {
       QCOMPARE(QString::fromStdString(pages.write_print.m_FileName), path);
     }
     QCOMPARE(static_cast<QLineEdit*>(w.control("File name:"))->maxLength(), 255);
+  }
+
+  // The restrictions, hypotheses and nonlinear equations are edited in
+  // place in their lists: New opens an editor on a new last entry, Enter
+  // keeps the text, an entry left empty goes, Move Up and Delete act on the
+  // selected entry, F2 edits an entry again, the editor's "..." button puts a
+  // folder's path into it; the page's model holds what the list shows.
+  void lineListEditedInPlace_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("bar");
+    QTest::newRow("restrictions") << int(kRestrictionsPage) << "Restrictions:";
+    QTest::newRow("hypotheses") << int(kHypothesisPage) << "Hypotheses:";
+    QTest::newRow("equations") << int(kNlEqPage) << "Equations";
+  }
+  void lineListEditedInPlace() {
+    QFETCH(int, page);
+    QFETCH(QString, bar);
+    Pages pages;
+    FieldPageWidget w(page_fields(page, pages, {}));
+    w.show();
+    w.load();
+    auto* box = w.findChild<CMyListBoxEx*>();
+    QVERIFY(box);
+    QCOMPARE(box->list()->objectName(), bar);
+    for (const char* tip : {"New", "Delete", "Move Up", "Move Down"})
+      QCOMPARE(box->button(tip)->toolTip(), QString(tip));
+    auto type = [&](const QString& text) {
+      QTRY_VERIFY(box->editor());
+      box->editor()->selectAll();
+      if (text.isEmpty())
+        QTest::keyClick(box->editor(), Qt::Key_Delete);
+      else
+        QTest::keyClicks(box->editor(), text);
+      QTest::keyClick(box->editor(), Qt::Key_Return);
+      QTRY_VERIFY(!box->editor());
+    };
+    auto model = [&] {
+      w.save();
+      return page == kRestrictionsPage ? pages.restrictions.entries
+             : page == kHypothesisPage ? pages.hypothesis.entries
+                                       : pages.nl_equations.equations;
+    };
+    using V = std::vector<std::string>;
+    box->button("New")->click();
+    type("a=1");
+    box->button("New")->click();
+    type("");
+    QCOMPARE(model(), V{"a=1"});
+    box->button("New")->click();
+    type("b + c = 2");
+    QCOMPARE(box->list()->currentRow(), 1);
+    box->button("Move Up")->click();
+    QCOMPARE(model(), (V{"b + c = 2", "a=1"}));
+    box->button("Move Down")->click();
+    QCOMPARE(model(), (V{"a=1", "b + c = 2"}));
+    // F2 on the first entry, blanked: it goes.
+    box->list()->setCurrentRow(0);
+    QTest::keyClick(box->list(), Qt::Key_F2);
+    type("");
+    QCOMPARE(model(), V{"b + c = 2"});
+    // The editor's browse button, then a wizard page change while it is
+    // still open: the path is kept.
+    QTemporaryDir dir;
+    box->button("New")->click();
+    QTRY_VERIFY(box->editor());
+    dialog_answer_ = [&](QDialog& d) {
+      [&] { QCOMPARE(d.windowTitle(), QString("Please Select Folder:")); }();
+      static_cast<QFileDialog&>(d).selectFile(dir.path());
+      return int(QDialog::Accepted);
+    };
+    box->editor()->findChild<QAction*>("...")->trigger();
+    QVERIFY(box->editor());
+    QCOMPARE(box->editor()->text(), dir.path());
+    QCOMPARE(model(), (V{"b + c = 2", dir.path().toStdString()}));
+    QTRY_VERIFY(!box->editor());
+    box->button("Delete")->click();
+    QCOMPARE(model(), V{"b + c = 2"});
+    // Delete without a selection: nothing.
+    box->list()->setCurrentRow(-1);
+    box->button("Delete")->click();
+    QCOMPARE(model(), V{"b + c = 2"});
+    // A drag: the first entry dropped below the last.
+    box->button("New")->click();
+    type("d = 4");
+    QVERIFY(box->list()->model()->moveRow(QModelIndex(), 0, QModelIndex(), 2));
+    QCOMPARE(model(), (V{"d = 4", "b + c = 2"}));
+  }
+
+  // The coefficient rows: "Add" with the trimmed name and value, its two
+  // refusals, "Remove" on the selected row; the rows reach the "coef" line.
+  void coefficientRowsAddAndRemove() {
+    Pages pages;
+    pages.nl_coef.start();
+    FieldPageWidget w(page_fields(kNlCoefPage, pages, {}));
+    w.show();
+    w.load();
+    auto* rows = w.findChild<CoefficientRows*>();
+    QVERIFY(rows);
+    QCOMPARE(rows->view()->headerItem()->text(0), QString("Name"));
+    QCOMPARE(rows->view()->headerItem()->text(1), QString("Value"));
+    QVERIFY(!rows->isEnabled());
+    w.findChild<QRadioButton*>("Specify coefficient starting values:")->click();
+    QVERIFY(rows->isEnabled());
+    auto add = [&](const char* name, const char* value) {
+      rows->nameEdit()->setText(name);
+      rows->valueEdit()->setText(value);
+      rows->findChild<QPushButton*>("Add")->click();
+    };
+    add("  ", "1");
+    add("a", " ");
+    QCOMPARE(messages_,
+             QStringList({"Coefficient Name not specified.", "Coefficient Value not specified."}));
+    add(" a ", " 1.5 ");
+    add("b", "2");
+    add("c", "3");
+    QCOMPARE(rows->view()->topLevelItemCount(), 3);
+    QCOMPARE(rows->nameEdit()->text(), QString("c"));  // the edits keep their text
+    rows->findChild<QPushButton*>("Remove")->click();  // nothing selected
+    QCOMPARE(rows->view()->topLevelItemCount(), 3);
+    rows->view()->setCurrentItem(rows->view()->topLevelItem(1));
+    rows->findChild<QPushButton*>("Remove")->click();
+    w.save();
+    using R = std::vector<CoefRow>;
+    QCOMPARE(pages.nl_coef.rows, (R{{"a", "1.5"}, {"c", "3"}}));
+    CommandParts p;
+    QVERIFY(!finish_nl_coefficients(pages.nl_coef, p));
+    QCOMPARE(QString::fromStdString(p.m_NlCoefficients), QString("coef a 1.5 c 3"));
+  }
+
+  // "Add..." of the systems page opens "Add Equation" on the tree of the
+  // variables in memory; OK refuses an equation without a dependent variable
+  // and keeps the dialog open; the equations are filed in sorted order and
+  // "Remove" takes the selected one.
+  void systemEquationsFromTheDialog() {
+    Pages pages;
+    pages.system.set_defaults();
+    const VariableSource source = memory_source({"Y1", "Y2", "X1", "X2"});
+    FieldPageWidget w(page_fields(kSystemPage, pages, {}), nullptr, &source);
+    w.show();
+    w.load();
+    auto* list = static_cast<QListWidget*>(w.control("Equations (required):"));
+    QVERIFY(list);
+    auto add = [&](const char* dep, std::vector<const char*> ind, bool ok = true) {
+      dialog_answer_ = [&, dep, ind, ok](QDialog& dlg) {
+        auto& d = static_cast<CPW_SYS_EQNS&>(dlg);
+        [&] { QCOMPARE(d.windowTitle(), QString("Add Equation")); }();
+        d.accept();  // nothing chosen yet: refused
+        for (const char* n : ind) {
+          d.tree()->selectName(n);
+          d.findChild<QPushButton*>("&Add >>")->click();
+        }
+        if (dep) {
+          d.tree()->selectName(dep);
+          d.findChild<QPushButton*>("A&dd >>")->click();
+        }
+        if (!ok) return int(QDialog::Rejected);
+        d.accept();
+        return d.result();
+      };
+      w.findChild<QPushButton*>("Add...")->click();
+    };
+    add("Y2", {"X1", "X2"});
+    QCOMPARE(messages_, QStringList{"Please select a dependent variable."});
+    add("Y1", {"X2"});
+    add(nullptr, {"X1"});  // refused twice: nothing added
+    QCOMPARE(messages_.size(), 4);
+    QCOMPARE(messages_.back(), QString("Please select a dependent variable."));
+    add("X1", {"Y1"}, false);  // cancelled
+    using V = std::vector<std::string>;
+    QCOMPARE(pages.system.equations, (V{"ols Y1 X2", "ols Y2 X1 X2"}));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->currentItem()->text(), QString("ols Y1 X2"));  // the new one
+    // A dependent variable without independent ones is refused too.
+    add("X1", {});
+    QCOMPARE(messages_.back(), QString("Please select at least one independent variable."));
+    list->setCurrentRow(1);
+    w.findChild<QPushButton*>("Remove")->click();
+    QCOMPARE(pages.system.equations, V{"ols Y1 X2"});
+    list->clearSelection();
+    w.findChild<QPushButton*>("Remove")->click();  // none selected: nothing
+    QCOMPARE(pages.system.equations, V{"ols Y1 X2"});
   }
 
   void arimaStageDialogAnswers() {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "frontend/wizards/command_text.hpp"
+#include "frontend/wizards/line_list.hpp"
 #include "frontend/wizards/sub_dialogs.hpp"
 #include "frontend/wizards/wizard_run.hpp"
 
@@ -752,6 +753,111 @@ TEST(SubDialogs, ModelFormsStepListsAndNameLists) {
   move_selected(names, to, {2, 0, 7});
   EXPECT_EQ(names, (std::vector<std::string>{"X1"}));
   EXPECT_EQ(to, (std::vector<std::string>{"Y", "w"}));
+}
+
+// The editable line list: each operation on a list a b c, with the entries
+// and the selection it leaves.
+TEST(LineList, NewEditDeleteAndMoves) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    int selected;
+    std::function<void(LineList&)> act;
+    V want;
+    int want_selected;
+  };
+  const Case cases[] = {
+      {"new entry typed",
+       -1,
+       [](LineList& l) { l.finish_edit(l.add_new(), "x1+x2=1"); },
+       {"a", "b", "c", "x1+x2=1"},
+       3},
+      {"new entry left empty is gone",
+       -1,
+       [](LineList& l) { l.finish_edit(l.add_new(), ""); },
+       {"a", "b", "c"},
+       2},
+      {"entry edited to blanks is gone",
+       1,
+       [](LineList& l) { l.finish_edit(1, "   "); },
+       {"a", "c"},
+       1},
+      {"last entry edited to empty", 2, [](LineList& l) { l.finish_edit(2, ""); }, {"a", "b"}, 1},
+      {"entry edited", 0, [](LineList& l) { l.finish_edit(0, "test a"); }, {"test a", "b", "c"}, 0},
+      {"delete the middle", 1, [](LineList& l) { l.remove_selected(); }, {"a", "c"}, 1},
+      {"delete the last", 2, [](LineList& l) { l.remove_selected(); }, {"a", "b"}, 1},
+      {"delete without a selection",
+       -1,
+       [](LineList& l) { l.remove_selected(); },
+       {"a", "b", "c"},
+       -1},
+      {"move up", 2, [](LineList& l) { l.move_up(); }, {"a", "c", "b"}, 1},
+      {"move up at the top", 0, [](LineList& l) { l.move_up(); }, {"a", "b", "c"}, 0},
+      {"move down", 0, [](LineList& l) { l.move_down(); }, {"b", "a", "c"}, 1},
+      {"move down at the bottom", 2, [](LineList& l) { l.move_down(); }, {"a", "b", "c"}, 2},
+      {"drag the first to the end", 0, [](LineList& l) { l.move(0, 2); }, {"b", "c", "a"}, 2},
+      {"drag past the end", 1, [](LineList& l) { l.move(1, 9); }, {"a", "c", "b"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineList l(V{"a", "b", "c"});
+    l.select(c.selected);
+    c.act(l);
+    EXPECT_EQ(l.entries(), c.want);
+    EXPECT_EQ(l.selected(), c.want_selected);
+  }
+}
+
+// Lines built in the list come out of the pages' finish in the list's
+// order: Move Up reorders the "eq" lines, a blanked entry writes nothing.
+TEST(LineList, FinishWritesTheListsOrder) {
+  LineList eq;
+  eq.finish_edit(eq.add_new(), "y = a + b*x1");
+  eq.finish_edit(eq.add_new(), "x2 = c + d*x3");
+  eq.finish_edit(eq.add_new(), "");
+  eq.move_up();
+  NlEquationsPage nl;
+  nl.equations = eq.entries();
+  CommandParts p;
+  ASSERT_FALSE(finish_nl_equations(nl, p));
+  EXPECT_EQ(p.m_NlEquationCount, "2");
+  EXPECT_EQ(p.m_NlEquations, "eq x2 = c + d*x3\r\neq y = a + b*x1\r\n");
+
+  LineList tests;
+  for (const char* t : {"TEST", "x1+x2=5", "x3=0", "end", "test x4=0"})
+    tests.finish_edit(tests.add_new(), t);
+  HypothesisPage h;
+  h.entries = tests.entries();
+  finish_hypothesis(h, p);
+  EXPECT_EQ(p.m_TestText, "TEST\r\ntest x1+x2=5\r\ntest x3=0\r\nend\r\ntest test x4=0\r\n");
+}
+
+// "Add Equation": the dependent and independent variables from the tree,
+// "<< &Remove" at the caret, the refusals of OK and the equation it gives.
+TEST(SubDialogs, AddEquationDialog) {
+  const TreeItem system{"System", false, {"Y", "X1", "X2"}};
+  const TreeItem y{"Y", true, {}}, x2{"X2", true, {}}, y2{"y2", true, {}};
+  EquationDialog d;
+  EXPECT_EQ(message(d.OnOK()), "Please select a dependent variable.");
+  d.OnAddDependent(system);  // a node is no dependent variable
+  EXPECT_TRUE(d.dependent.empty());
+  d.OnAddDependent(y);
+  d.OnAddDependent(y2);  // replaces Y
+  EXPECT_EQ(d.dependent, std::vector<std::string>{"y2"});
+  EXPECT_EQ(message(d.OnOK()), "Please select at least one independent variable.");
+  d.OnAddIndependent(x2);
+  d.OnAddIndependent(system);  // X2 is not listed twice
+  EXPECT_EQ(d.independent, (std::vector<std::string>{"X2", "Y", "X1"}));
+  d.OnRemove(1);
+  d.OnRemove(-1);  // no caret: the first
+  EXPECT_EQ(d.independent, std::vector<std::string>{"X1"});
+  ASSERT_FALSE(d.OnOK());
+  EXPECT_EQ(d.m_Dependent, "y2");
+  EXPECT_EQ(d.m_Independents, " X1");
+  EXPECT_EQ(d.equation(), "ols y2 X1");
+  d.OnRemove(0);
+  d.OnRemove(0);  // empty: nothing
+  EXPECT_TRUE(d.independent.empty());
 }
 
 }  // namespace

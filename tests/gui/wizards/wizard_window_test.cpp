@@ -30,6 +30,7 @@
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/wizards/field_page.hpp"
+#include "frontend/wizards/list_widgets.hpp"
 #include "frontend/wizards/page_widgets.hpp"
 #include "frontend/workspace/workspace.hpp"
 
@@ -69,7 +70,23 @@ class WizardWindowTest : public QObject {
   // names (added with "Add >>"), a radio group the named button.
   static void answer(QWidget* c, const QString& value) {
     QVERIFY2(c, qPrintable(value));
-    if (auto* b = qobject_cast<QCheckBox*>(c)) {
+    QWidget* parent = c->parentWidget();
+    if (auto* lines = qobject_cast<CMyListBoxEx*>(parent)) {
+      // A line list: each line typed into a new entry.
+      for (const QString& line : value.split('\n')) {
+        lines->OnNew();
+        QVERIFY(lines->editor());
+        lines->editor()->setText(line);
+        lines->entries();  // the editor is committed
+      }
+    } else if (auto* rows = qobject_cast<CoefficientRows*>(parent)) {
+      // Coefficient rows "name value", each added with "Add".
+      for (const QString& row : value.split('\n')) {
+        rows->nameEdit()->setText(row.section(' ', 0, 0));
+        rows->valueEdit()->setText(row.section(' ', 1));
+        rows->OnAdd();
+      }
+    } else if (auto* b = qobject_cast<QCheckBox*>(c)) {
       if (b->isChecked() != (value == "1")) b->click();
     } else if (auto* e = qobject_cast<QLineEdit*>(c)) {
       e->setText(value);
@@ -492,10 +509,9 @@ class WizardWindowTest : public QObject {
     QTest::newRow("nonlinear")
         << 55379 << "longley"
         << "" << QStringList{}
-        << QStringList{"Equations:=Y = A + B*X1",
-                       "Number of coefficients to estimate (required):=2",
+        << QStringList{"Equations=Y = A + B*X1", "Number of coefficients to estimate (required):=2",
                        "Starting Values=Specify coefficient starting values:",
-                       "Specify coefficient starting values:=A 1\nB 1",
+                       "Coefficient starting values=A 1\nB 1",
                        "Settings...>Maximum number of iterations:=200"}
         << "nl 1 / ncoef=2 iter=200"
         << "COEFFICIENT";

@@ -296,18 +296,44 @@ scenario_arima() {
   quit
 }
 
-# Nonlinear Regression: Y = A + B*X1 on Longley's data, the equation typed on
-# the Equations tab and the number of coefficients on the Coefficients tab.
+# The "New" button of a page's line list, four buttons before the list that
+# has the focus, opens an editor on a new entry; the text typed into it is
+# kept with Return.
+new_line() {
+  dialog_keys shift+Tab shift+Tab shift+Tab shift+Tab space
+  sleep 0.5
+  xdotool type --delay 40 "$1"
+  dialog_keys Return
+  sleep 0.5
+}
+
+# Nonlinear Regression: EMPLOY = A + B*GNP on Longley's data, the equation
+# entered with the list's New button on the Equations tab; on the
+# Coefficients tab the number of coefficients and two starting values added
+# as rows with Name:, Value: and Return.
 scenario_nonlinear() {
   start_with_data || return 1
   local caption="Nonlinear Regression - Nonlinear Least Squares"
   open_wizard "$caption" 16 0 || return 1
   next_tab # the options
-  next_tab # the equations: their text has the focus
-  xdotool type --delay 40 'EMPLOY = A + B*GNP'
+  next_tab # the equations: their list has the focus
+  new_line 'EMPLOY = A + B*GNP'
   shot nonlinear_equations
   next_tab # the coefficients: their number has the focus
   xdotool type --delay 40 2
+  # The starting-value buttons, two down to the listed values; past the
+  # vector (disabled) to the name.
+  dialog_keys Tab Down Down Tab
+  sleep 0.5
+  xdotool type --delay 40 A
+  dialog_keys Tab
+  xdotool type --delay 40 50000
+  dialog_keys Return shift+Tab ctrl+a
+  xdotool type --delay 40 B
+  dialog_keys Tab ctrl+a
+  xdotool type --delay 40 0.03
+  dialog_keys Return
+  sleep 0.5
   shot nonlinear_coefficients
   click_run
   wait_for_output "$caption" "Nonlinear Least Squares" || return 1
@@ -316,6 +342,68 @@ scenario_nonlinear() {
   quit
 }
 
+# Ordinary Least Squares > Specify Restrictions: EMPLOY on GNP and POPUL with
+# the restriction typed into a new entry of the restrictions list.
+scenario_restrictions() {
+  start_with_data || return 1
+  local caption="Ordinary Least Squares - Restrictions"
+  open_wizard "$caption" 14 26 || return 1
+  dialog_keys E alt+d
+  sleep 0.5
+  for v in G "P O"; do # GNP, POPUL
+    dialog_keys $v alt+a
+    sleep 0.8
+  done
+  next_tab # the options
+  next_tab # the diagnostics
+  next_tab # the restrictions: their list has the focus
+  new_line 'GNP + POPUL = 0'
+  shot restrictions_list
+  click_run
+  wait_for_output "$caption" "Restrictions" || return 1
+  sleep 2
+  shot restrictions_output
+  quit
+}
+
+# Systems of Equations: two equations made in the "Add Equation" dialog
+# (EMPLOY on GNP, ARMED on YEAR) and the exogenous variables POPUL and YEAR.
+scenario_system() {
+  start_with_data || return 1
+  local caption="Systems of Equations"
+  open_wizard "$caption" 8 "" || return 1
+  local first=1 eq
+  for eq in "E G" "A Y"; do # dependent, independent
+    if ((first)); then
+      dialog_keys Tab space # from the equation list: "Add..."
+      first=0
+    else
+      dialog_keys space # the focus is back on "Add..."
+    fi
+    wait_until "the equation dialog" find_named "Add Equation" || return 1
+    dialog_keys "${eq% *}" alt+d
+    sleep 0.5
+    dialog_keys "${eq#* }" alt+a
+    sleep 0.5
+    shot "system_equation_${eq% *}"
+    dialog_keys Return
+    wait_until "the equation dialog to close" eval '! find_named "Add Equation"' || return 1
+    find_named "$caption" || return 1
+  done
+  dialog_keys Tab Tab # past "Remove" to the available exogenous variables
+  xdotool type --delay 40 PO
+  dialog_keys alt+a
+  sleep 0.5
+  dialog_keys Y alt+a
+  sleep 0.5
+  shot system_options
+  click_run
+  wait_for_output "$caption" "Systems of Equations" || return 1
+  sleep 2
+  shot system_output
+  quit
+}
+
 scenarios=("$@")
-((${#scenarios[@]})) || scenarios=(ols stepwise statistics two_stage distribution probit arima nonlinear write)
+((${#scenarios[@]})) || scenarios=(ols stepwise statistics two_stage distribution probit arima nonlinear restrictions system write)
 run_scenarios "${scenarios[@]}"
