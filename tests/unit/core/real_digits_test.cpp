@@ -71,18 +71,18 @@ std::uint64_t next(std::uint64_t& s) {
 // the range, powers of ten and their neighbours, halfway cases at several
 // precisions, values that round up to the next power of ten, negative zero.
 std::vector<real> hard_values() {
-  std::vector<real> v = {
-      VK_R(0.0), -VK_R(0.0), VK_R(0.5), VK_R(1.5), VK_R(2.5), -VK_R(2.5), VK_R(0.125),
-      VK_R(0.95), VK_R(9.5), VK_R(99.5), VK_R(0.1), VK_R(1.0) / 3,
-      // A tie at the 17th digit (digits 12345678901234512.5) and its mirror.
-      VK_R(123456789012345.125), VK_R(123456789012345.375),
-      // Ties at the 7th digit, as G15.7 rounds them.
-      VK_R(1234567.5), VK_R(1234568.5), VK_R(0.12345675),
-      VK_R(999999.95), VK_R(9.9999999999999999e5), VK_R(0.99999999999999999),
-      VK_R(1e22), VK_R(1e23), VK_R(9.9999999e22), VK_R(5e-324), VK_R(1e-300), VK_R(1e300),
-      VK_R(4.9406564584124654e-324), VK_R(2.2250738585072009e-308),
-      VK_R(2.2250738585072014e-308), VK_R(1.7976931348623157e308), VK_R(-99999.0),
-      VK_R(8.4743370000000002), VK_R(24.901324), VK_R(1e17), VK_R(1e38), VK_R(3.4e38)};
+  std::vector<real> v = {VK_R(0.0), -VK_R(0.0), VK_R(0.5), VK_R(1.5), VK_R(2.5), -VK_R(2.5),
+                         VK_R(0.125), VK_R(0.95), VK_R(9.5), VK_R(99.5), VK_R(0.1), VK_R(1.0) / 3,
+                         // A tie at the 17th digit (digits 12345678901234512.5) and its mirror.
+                         VK_R(123456789012345.125), VK_R(123456789012345.375),
+                         // Ties at the 7th digit, as G15.7 rounds them.
+                         VK_R(1234567.5), VK_R(1234568.5), VK_R(0.12345675), VK_R(999999.95),
+                         VK_R(9.9999999999999999e5), VK_R(0.99999999999999999), VK_R(1e22),
+                         VK_R(1e23), VK_R(9.9999999e22), VK_R(5e-324), VK_R(1e-300), VK_R(1e300),
+                         VK_R(4.9406564584124654e-324), VK_R(2.2250738585072009e-308),
+                         VK_R(2.2250738585072014e-308), VK_R(1.7976931348623157e308),
+                         VK_R(-99999.0), VK_R(8.4743370000000002), VK_R(24.901324), VK_R(1e17),
+                         VK_R(1e38), VK_R(3.4e38)};
 #if VK_QUAD
   for (real x : {FLT128_MIN, FLT128_MAX, FLT128_DENORM_MIN, FLT128_EPSILON}) v.push_back(x);
 #endif
