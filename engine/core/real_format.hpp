@@ -42,8 +42,17 @@ std::string special_real_text(real x, int w = 0, bool plus = false);
 // the fraction kept so the digit count is fixed.
 std::string format_roundtrip(real x);
 
+// Appends format_roundtrip(x) to out.
+void append_roundtrip(std::string& out, real x);
+
 // Number of significant digits that round-trip in this build (17 or 36).
 int roundtrip_digits();
+
+// The n (1 to 36) significant decimal digits of a finite nonzero a,
+// correctly rounded to nearest with ties to even: the digits printf's "%.*e"
+// writes with n - 1 decimals. They go to digits (n characters, no sign, no
+// point); the decimal exponent of the first digit is returned.
+int significant_digits(real a, int n, char* digits);
 
 // Parses a real from the start of s. Accepts leading blanks, a sign, digits
 // with an optional point, and an exponent introduced by E, D or Q (either

@@ -92,6 +92,21 @@ real item_value(const item_ref& it, int i) {
   return element(it, i);
 }
 
+// Observations fetched at once when a list is written row by row.
+constexpr int observations_at_once = 1024;
+
+// Values first..last of an item (missing past its length) into out.
+void item_values(const item_ref& it, int first, int last, real* out) {
+  const int upto = std::min(last, it.length);
+  int t = first;
+  if (it.stride >= 0 && it.column == 0 && upto >= first) {
+    const data_store::element_words at = data_store::locate(it.slot, first, upto);
+    for (std::int64_t w = at.first_word; t <= upto; ++t, w += at.spacing) *out++ = WK(w);
+  }
+  for (; t <= upto; ++t) *out++ = item_value(it, t);
+  for (; t <= last; ++t) *out++ = XLSCOM.XMISS;
+}
+
 // The description of a listed variable.
 item_ref describe_item(std::int32_t slot) {
   item_ref it;
@@ -246,6 +261,7 @@ class write_command {
   bool failed_ = false;      // a bad format ended the command
   std::vector<item_ref> items_;
   int beg_ = 1, end_ = 0;
+  std::string line_;         // the row being edited, reused from row to row
   std::string target_path_;  // named file as the user gave it
   std::string plain_path_;   // where the plain text is written
   std::string temp_path_;    // the new file, renamed into place when complete
@@ -332,16 +348,20 @@ bool write_command::row(const std::vector<real>& v, const std::string& plot) {
     case form::listing:
       listing(v, sw_on(s_wide) ? 8 : 5);
       return true;
-    case form::free_form: {
-      std::string line;
-      for (real x : v) line += " " + format_roundtrip(x);
-      return text_row(line);
-    }
-    case form::separated: {
-      std::string line;
-      for (real x : v) line += format_roundtrip(x) + sep_;
-      return text_row(line);
-    }
+    case form::free_form:
+      line_.clear();
+      for (real x : v) {
+        line_ += ' ';
+        append_roundtrip(line_, x);
+      }
+      return text_row(line_);
+    case form::separated:
+      line_.clear();
+      for (real x : v) {
+        append_roundtrip(line_, x);
+        line_ += sep_;
+      }
+      return text_row(line_);
     case form::user_format: {
       std::vector<std::string> records;
       if (!user_format_records(v, records)) return false;
@@ -568,11 +588,23 @@ bool write_command::write_by_observation() {
   std::int32_t plot_len = 0;
   const bool plot = plot_slot_ > 0 && form_ == form::user_format;
   if (plot) plot_len = data_store::length_of(plot_slot_);
+  // The values are fetched a block of observations at a time, item by item.
+  const std::size_t ni = items_.size();
+  std::vector<real> block(ni * observations_at_once), v(ni);
+  int block_first = beg_, block_last = beg_ - 1;
+  std::string field;
   for (int t = beg_; t <= end_; ++t) {
+    if (t > block_last) {
+      block_first = t;
+      block_last = static_cast<int>(
+          std::min<std::int64_t>(end_, std::int64_t{t} + observations_at_once - 1));
+      for (std::size_t j = 0; j < ni; ++j)
+        item_values(items_[j], block_first, block_last, block.data() + j * observations_at_once);
+    }
     if (skipped(t)) continue;
-    std::vector<real> v;
-    for (const auto& it : items_) v.push_back(t <= it.length ? item_value(it, t) : XLSCOM.XMISS);
-    std::string field;
+    for (std::size_t j = 0; j < ni; ++j)
+      v[j] = block[j * observations_at_once + static_cast<std::size_t>(t - block_first)];
+    field.clear();
     if (plot) {
       field.assign(plot_width, ' ');
       if (t <= plot_len) {

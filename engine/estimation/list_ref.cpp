@@ -1,5 +1,8 @@
 #include "engine/estimation/list_ref.hpp"
 
+#include <algorithm>
+#include <memory>
+
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/dataio/sample_check.hpp"
@@ -72,10 +75,13 @@ list_ref decode_ref(std::int32_t code, std::int32_t lagword) {
 }
 
 bool expand_list_columns(int& nf) {
-  std::vector<std::int32_t> codes(&VLIST(1), &VLIST(1) + nf);
+  // Room for the list at its longest; CKNF reads only the nf entries given
+  // and writes only what it expands, so the rest is left uncleared.
+  const std::size_t room = static_cast<std::size_t>(std::max<std::int32_t>(DATCOM.MAXVAR, nf));
+  std::unique_ptr<std::int32_t[]> codes(new std::int32_t[room]);
+  std::copy(&VLIST(1), &VLIST(1) + nf, codes.get());
   std::int32_t count = nf;
-  codes.resize(static_cast<std::size_t>(DATCOM.MAXVAR));
-  if (!CKNF(codes.data(), count, DATCOM.MAXVAR)) {
+  if (!CKNF(codes.get(), count, DATCOM.MAXVAR)) {
     VARLIM();
     return false;
   }

@@ -23,6 +23,12 @@ std::string right_justify(const std::string& text, int w) {
 
 // n >= 1 significant digits of a > 0, rounded: a ~ 0.digits * 10^(x + 1).
 void sig_digits(vk::real a, int n, std::string& digits, int& x) {
+  char buf[36];
+  if (n <= static_cast<int>(sizeof buf)) {
+    x = significant_digits(a, n, buf);
+    digits.assign(buf, static_cast<std::size_t>(n));
+    return;
+  }
   std::string s = format_real(a, 'e', n - 1);
   std::size_t epos = s.find_first_of("eE");
   digits.assign(1, s[0]);

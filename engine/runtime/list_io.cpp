@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -252,6 +253,38 @@ const vk::real* powers_of_ten() {
   return table.data();
 }
 
+#if !VK_QUAD
+// Longer whole numbers (up to 19 digits, below 2^64) in the x87's 64-bit
+// significand, where w and 10^k (k <= 27: 5^27 < 2^64) are exact: w times
+// or over 10^k is one correctly rounded operation there. Rounding that
+// result to binary64 gives the correctly rounded value of the text unless
+// it lies exactly halfway between two binary64 neighbours (a halfway point
+// is itself a 64-bit number, so the first rounding can reach it but never
+// cross it); those are left to the library. False where the build's long
+// double is not that format.
+constexpr int extended_tens = 27;
+
+bool extended_value(std::uint64_t w, int scale, double& x) {
+  if constexpr (std::numeric_limits<long double>::digits != 64) {
+    return false;
+  } else {
+    static const auto tens = [] {
+      std::array<long double, extended_tens + 1> t{};
+      t[0] = 1;
+      for (int k = 1; k <= extended_tens; ++k) t[k] = t[k - 1] * 10;
+      return t;
+    }();
+    const auto v = static_cast<long double>(w);
+    const long double r = scale < 0 ? v / tens[-scale] : v * tens[scale];
+    std::uint64_t significand;
+    std::memcpy(&significand, &r, sizeof significand);
+    if ((significand & 0x7ff) == 0x400) return false;
+    x = static_cast<double>(r);
+    return true;
+  }
+}
+#endif
+
 // How many of the eight characters loaded in v (the first in the lowest
 // byte) are decimal digits before the first that is not. A byte is flagged
 // when adding 0x46 or subtracting 0x30 sets its high bit; the bytes before
@@ -356,6 +389,13 @@ std::size_t scan_plain_number(const char* s, std::size_t n, vk::real& x, bool& s
     if (negative) x = -x;
     short_form = true;
   }
+#if !VK_QUAD
+  else if (!too_long && scale >= -extended_tens && scale <= extended_tens &&
+           extended_value(w, scale, x)) {
+    if (negative) x = -x;
+    short_form = true;
+  }
+#endif
   return i;
 }
 

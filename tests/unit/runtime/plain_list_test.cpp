@@ -3,6 +3,7 @@
 // other record to the general reader without storing anything.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -171,6 +172,56 @@ TEST(PlainListRecord, ShortNumbersRoundAsTheCLibraryDoes) {
     texts.push_back(t);
   }
   EXPECT_EQ(unlike_the_c_library(texts), 0u);
+}
+
+TEST(PlainListRecord, ReadsRoundTripTextsBackExactly) {
+  // The texts WRITE writes in free form (17 or 36 significant digits with an
+  // exponent) give back the value written, as the C library reads them; and
+  // whole numbers of 17 to 19 digits that lie exactly halfway between two
+  // binary64 neighbours (2^54 + 4k + 2 and the like) round to even.
+  std::mt19937_64 rng(5318008);
+  std::vector<std::string> texts;
+  std::vector<vk::real> written;
+  for (int k = 0; k < 40000; ++k) {
+    vk::real x;
+    if (k % 2) {
+      std::uint64_t bits = rng();
+      double d;
+      std::memcpy(&d, &bits, sizeof d);
+      if (!std::isfinite(d)) continue;
+      x = d;
+    } else {
+      x = static_cast<vk::real>(static_cast<std::int64_t>(rng() % 2000000000) - 1000000000) /
+          static_cast<vk::real>(std::uint64_t{1} << (rng() % 40));
+    }
+    texts.push_back(vk::format_roundtrip(x));
+    written.push_back(x);
+  }
+  for (int k = 0; k < 2000; ++k) {
+    const int shift = 54 + static_cast<int>(rng() % 10);
+    const std::uint64_t base = std::uint64_t{1} << shift, ulp = std::uint64_t{1} << (shift - 52);
+    const std::uint64_t half_way = base + ulp * (rng() % (std::uint64_t{1} << 52)) + ulp / 2;
+    texts.push_back(std::to_string(half_way));
+    texts.push_back(std::to_string(half_way / 10) + "." + std::to_string(half_way % 10) + "e1");
+    // 19 digits just below and just above the midpoint 1 + (2j + 1) 2^-53:
+    // a 64-bit rounding of them lands on the midpoint itself.
+    const std::uint64_t j = rng() % (std::uint64_t{1} << 52);
+    const unsigned __int128 frac =
+        static_cast<unsigned __int128>(2 * j + 1) * 1000000000000000000ULL >> 53;
+    for (int up = 0; up <= 1; ++up) {
+      std::string digits = std::to_string(static_cast<std::uint64_t>(frac) + up);
+      texts.push_back("1." + std::string(18 - digits.size(), '0') + digits);
+    }
+  }
+  EXPECT_EQ(unlike_the_c_library(texts), 0u);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    vk::real back = sentinel;
+    ASSERT_TRUE(plain(texts[i], {item(back)}));
+    if (!same_bits(back, written[i])) {
+      ADD_FAILURE() << texts[i];
+      break;
+    }
+  }
 }
 
 TEST(PlainListRecord, LeavesOtherRecordsUntouched) {
