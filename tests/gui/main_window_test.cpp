@@ -319,16 +319,34 @@ class MainWindowTest : public QObject {
         writeScript("flood.vka", "SMPL 1 300000\nGENR Y=0\nGENR X=LOG(Y)\nSET ECHO\nAFTERFLOOD\n"));
     QVERIFY(frame);
     MessagesModel* list = app.mainFrame()->messagesModel();
+    // The stop resets the engine, and the program starts a fresh one: what
+    // the stopped engine sent is counted while it is the program's engine.
+    const int handle = app.engineHandle();
     const long before = app.engineRequestCount();
+    long sent = 0;
+    auto count = [&] {
+      if (app.engineHandle() == handle) sent = app.engineRequestCount() - before;
+    };
     frame->OnRun();
     QCOMPARE(app.state().EngineState, EngineState::Busy);
     QVERIFY2(QTest::qWaitFor([&] { return list->rows() > 1000; }, 120000),
              qPrintable(last_row(list)));
     frame->OnStop();
-    QVERIFY2(QTest::qWaitFor([&] { return app.state().EngineState == EngineState::Idle; }, 120000),
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                   count();
+                   return app.state().EngineState == EngineState::Idle;
+                 },
+                 120000),
              qPrintable(last_row(list)));
-    const long sent = app.engineRequestCount() - before;
-    QVERIFY2(sent < 300000, qPrintable(QString::number(sent)));
+    // The engine may still be on its way out: what it sends meanwhile counts.
+    QTest::qWaitFor(
+        [&] {
+          count();
+          return app.engineHandle() != handle;
+        },
+        10000);
+    QVERIFY2(sent > 1000 && sent < 300000, qPrintable(QString::number(sent)));
     QVERIFY2(app.mainFrame()->messagesContain("Stopped by the user"), qPrintable(last_row(list)));
     QVERIFY(!app.mainFrame()->messagesContain("(600000) warning(s)"));
     QVERIFY(!frame->view()->TextOutputView->toPlainText().contains("AFTERFLOOD"));

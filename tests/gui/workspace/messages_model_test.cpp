@@ -1,10 +1,10 @@
 // The Messages list's rows: every row kept across the store's blocks, shown
 // to a view only when published, and found by its message alone.
+#include "frontend/workspace/messages_model.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "frontend/workspace/messages_model.hpp"
 
 using vk::fe::MessagesModel;
 
@@ -68,15 +68,12 @@ TEST(MessagesModel, FindsTextWithinOneRowsMessageOnly) {
     const char* text;
     bool found;
   } cases[] = {
-      {"ABC first", true},
-      {"second", true},
-      {"Completed - (", true},
-      {"OBSERVATION 19999 USED", true},
-      {"L12", false},         // only in a line column
-      {"12ABC", false},       // a line number and the message after it
+      {"ABC first", true},     {"second", true},
+      {"Completed - (", true}, {"OBSERVATION 19999 USED", true},
+      {"L12", false},          // only in a line column
+      {"12ABC", false},        // a line number and the message after it
       {"firstsecond", false},  // the end of one row and the start of the next
-      {"first3second", false},
-      {"OPTION4 ...", false},  // two warnings side by side
+      {"first3second", false}, {"OPTION4 ...", false},  // two warnings side by side
       {"NOT THERE", false},
   };
   for (const auto& c : cases) EXPECT_EQ(m.contains(c.text), c.found) << c.text;
