@@ -13,6 +13,7 @@
 #include "engine/expr/random_draws.hpp"
 #include "engine/numlib/distributions.hpp"
 #include "engine/output/messages.hpp"
+#include "engine/output/user_stop.hpp"
 #include "engine/session/variables.hpp"
 
 namespace vk::expr {
@@ -1082,6 +1083,9 @@ run_result executor::run() {
     }
     if (stopped_) break;
     last_done_ = t;
+    // The user stopped the run while this command printed its warnings: the
+    // rest of the sample would only print more of them.
+    if (stop_pending()) break;
   }
   res_.last_done = static_cast<int>(last_done_);
   return res_;

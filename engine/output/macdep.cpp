@@ -30,6 +30,7 @@
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/output/syscmd.hpp"
+#include "engine/output/user_stop.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/output/web_mode.hpp"
 #include "engine/runtime/format_io.hpp"
@@ -182,11 +183,15 @@ void op_read_line(std::int32_t& code, text_field& t) {
 }
 
 void op_stop_poll(std::int32_t& code, text_field& t) {
-  front_buffer fb(t.view());
-  std::int32_t a = 0, b = 0;
-  SMSTOP(callback_handle(), fb.data, a, b);
-  fb.copy_back(t);
-  std::string first10(fb.data, 10);
+  // A stop that came while the last command printed is not asked for again.
+  std::string first10 = "STOP RESET";
+  if (!take_pending_stop()) {
+    front_buffer fb(t.view());
+    std::int32_t a = 0, b = 0;
+    SMSTOP(callback_handle(), fb.data, a, b);
+    fb.copy_back(t);
+    first10.assign(fb.data, 10);
+  }
   if (on(OSCOM.ODMMP)) print_line("STOP BUTTON:" + first10 + ":END BUTTON");
   if (first10 == "STOP RESET") {
     if (on(OSCOM.ODMMP)) print_line(" STOP BUTTON PRESSED:" + first10);

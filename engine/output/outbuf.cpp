@@ -2,7 +2,8 @@
 //
 // Destinations (chosen unit = LOUT when set, else L6):
 //   O6 on               mode 29 without LOUT: dropped; otherwise the chosen unit
-//   mode 30/33, no LOUT  the front end, one PUTLINE message per line
+//   mode 30/33, no LOUT  the front end, one PUTLINE message per line (none
+//                        once the user's Stop has come, see user_stop.hpp)
 //   mode 30/33 with LOUT the alternate unit
 //   mode 29             LOUT when set, else dropped
 //   other modes         the chosen unit
@@ -15,6 +16,7 @@
 #include "engine/core/records.hpp"
 #include "engine/output/callbacks.hpp"
 #include "engine/output/stops.hpp"
+#include "engine/output/user_stop.hpp"
 #include "engine/output/web_mode.hpp"
 #include "engine/runtime/units.hpp"
 
@@ -109,10 +111,14 @@ void OUTBUF() {
     }
 
     if (where == route::front_end) {
-      std::int32_t a = front_end_text(content, text);
-      std::int32_t b = 0;
-      SMOUT(callback_handle(), text.data(), a, b);
-      last_sent = text;
+      // After the user's Stop the rest of the command's output is not sent.
+      if (!stop_pending()) {
+        std::int32_t a = front_end_text(content, text);
+        std::int32_t b = 0;
+        SMOUT(callback_handle(), text.data(), a, b);
+        last_sent = text;
+        poll_stop_while_printing();
+      }
     } else if (where == route::unit) {
       if (outbuf_run.raw)
         rt::write_record(unit, content);

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -54,6 +55,7 @@
 #include "frontend/editor/xml_stream_view.hpp"
 #include "frontend/graphs/graph_render.hpp"
 #include "frontend/graphs/graph_window.hpp"
+#include "frontend/workspace/messages_model.hpp"
 #ifdef VK_HAVE_SQL_WINDOWS
 #include "frontend/app/sql_windows.hpp"
 #endif
@@ -115,11 +117,19 @@ CMainFrame::CMainFrame(CVOSKETWApp& app, QWidget* parent) : QMainWindow(parent),
   messages_dock_ = new QDockWidget(tr("Messages"), this);
   messages_dock_->setObjectName("MessagesPane");
   messages_dock_->setToolTip(tr("VOSKET Messages"));
-  messages_ = new QTreeWidget(messages_dock_);
-  messages_->setColumnCount(3);
-  messages_->setHeaderLabels({" ", tr("Line"), tr("Message")});
+  messages_model_ = new MessagesModel(this);
+  for (int cls = 1; cls < 4; ++cls)
+    messages_model_->setRowLook(cls, icon_for(cls),
+                                cls == 2 ? QVariant(QColor(170, 0, 0)) : QVariant());
+  messages_ = new QTreeView(messages_dock_);
+  messages_->setModel(messages_model_);
   messages_->setRootIsDecorated(false);
+  messages_->setItemsExpandable(false);
+  // Rows of one height: the list places them without measuring each one.
   messages_->setUniformRowHeights(true);
+  messages_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // Each batch of rows brings the list to its last row.
+  connect(messages_model_, &MessagesModel::rowsPublished, messages_, &QTreeView::scrollToBottom);
   messages_->header()->setStretchLastSection(true);
   messages_->setColumnWidth(0, 28);
   messages_->setColumnWidth(1, 48);
@@ -930,7 +940,7 @@ CChildFrame* CMainFrame::activeScriptFrame() const {
   return nullptr;
 }
 
-void CMainFrame::clearMessages() { messages_->clear(); }
+void CMainFrame::clearMessages() { messages_model_->clear(); }
 
 void CMainFrame::setLatestVersion(int major, int minor, int sub_minor) {
   const bool newer = std::make_tuple(major, minor, sub_minor) > std::make_tuple(11, 5, 0);
@@ -1051,30 +1061,13 @@ bool CMainFrame::appendOutput(PendingAction action, OutputMode output_mode, cons
 }
 
 void CMainFrame::addMessageRow(int cls, const std::string& number, const std::string& message) {
-  auto* item = new QTreeWidgetItem(
-      messages_, {" ", QString::fromStdString(number), QString::fromLocal8Bit(message.c_str())});
-  // A run may list hundreds of thousands of warnings: the icons are made
-  // once, and the list scrolls to its end once per turn of the event loop
-  // (scrolling to each new row looks the row up from the top of the list).
-  if (cls > 0 && cls < 4) {
-    if (message_icons_[cls].isNull()) message_icons_[cls] = icon_for(cls);
-    item->setIcon(0, message_icons_[cls]);
-  }
-  if (cls == 2) item->setForeground(2, QColor(170, 0, 0));
-  if (!messages_scroll_pending_) {
-    messages_scroll_pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-      messages_scroll_pending_ = false;
-      messages_->scrollToBottom();
-    });
-  }
+  // A run may list hundreds of thousands of warnings: the model keeps them
+  // compactly and hands them to the list in batches.
+  messages_model_->addRow(cls, number, message);
 }
 
 bool CMainFrame::messagesContain(const std::string& text) const {
-  const QString t = QString::fromStdString(text);
-  for (int i = 0; i < messages_->topLevelItemCount(); ++i)
-    if (messages_->topLevelItem(i)->text(2).contains(t)) return true;
-  return false;
+  return messages_model_->contains(text);
 }
 
 void CMainFrame::showMessagesPane() { messages_dock_->show(); }
@@ -1474,7 +1467,7 @@ void CMainFrame::OnRunWizardScript(const QString& script, const QString& title, 
       wizard_text_view_->setTitle(title + " (Output)");
     }
   }
-  messages_->clear();
+  messages_model_->clear();
   addMessageRow(0, "", "------------------- Output -------------------");
   // An untitled workspace has no folder: the working folder stands for it.
   WizardRunFolders f;

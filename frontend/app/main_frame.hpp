@@ -16,6 +16,7 @@
 class QDockWidget;
 class QMdiArea;
 class QMdiSubWindow;
+class QTreeView;
 class QTreeWidget;
 class QAction;
 class QTimer;
@@ -34,6 +35,7 @@ class CGraphView;
 class CGridView;
 class SqlWindows;
 class CProgressBar;
+class MessagesModel;
 
 class CMainFrame : public QMainWindow, public HostSink {
   Q_OBJECT
@@ -78,7 +80,8 @@ class CMainFrame : public QMainWindow, public HostSink {
   // Asks the engine for the temporary variables and the watched names.
   void requestWatchValues();
   QMdiArea* documentArea() const { return mdi_; }
-  QTreeWidget* messagesList() const { return messages_; }
+  QTreeView* messagesList() const { return messages_; }
+  MessagesModel* messagesModel() const { return messages_model_; }
   QString engineStatusText() const { return status2_->text(); }
   void clearMessages() override;
   // Save All: every script and output document saves itself (graphs, the
@@ -219,7 +222,8 @@ class CMainFrame : public QMainWindow, public HostSink {
   // The graph windows the runs plotted, closed when the next run starts.
   QList<QPointer<QWidget>> run_graphs_;
   QDockWidget* messages_dock_ = nullptr;
-  QTreeWidget* messages_ = nullptr;
+  QTreeView* messages_ = nullptr;
+  MessagesModel* messages_model_ = nullptr;
   QLabel* status1_ = nullptr;
   QLabel* status2_ = nullptr;
   QLabel* status_pos_ = nullptr;
@@ -252,8 +256,6 @@ class CMainFrame : public QMainWindow, public HostSink {
   QMetaObject::Connection title_source_;
   int new_script_count_ = 0;
   bool closing_ = false;
-  bool messages_scroll_pending_ = false;  // the Messages list scrolls to its end soon
-  QIcon message_icons_[4];                // of the Messages rows by line class
 };
 
 }  // namespace vk::fe

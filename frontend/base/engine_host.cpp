@@ -421,7 +421,11 @@ void forward(void* ctx, std::int32_t handle, std::int32_t msg, std::int32_t* a, 
               if (req->done) return;  // answered on the engine thread meanwhile
               text = req->text;
             }
-            drain_lines(shared, false);  // the lines sent before this request come first
+            // The lines sent before this request come first, except for a
+            // stop poll: its answer depends on no line, and after a Stop
+            // the engine must hear of it without waiting for the lines
+            // queued before (up to kMaxQueuedLines of them).
+            if (req->msg != WM_ENGINE_STOPPOLL) drain_lines(shared, false);
             bool retire;
             {
               std::lock_guard<std::mutex> l(shared->m);

@@ -113,8 +113,15 @@ void CVOSKETWOutView::flushSome() {
       const qsizetype nl = pending_.lastIndexOf(QLatin1Char('\n'), end - 1);
       if (nl >= done) end = nl + 1;
     }
+    holding_scroll_ = true;
     insertAtEnd(pending_.mid(done, end - done));
+    holding_scroll_ = false;
     done = end;
+  }
+  if (follow_) {
+    appending_ = true;
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    appending_ = false;
   }
   pending_.remove(0, done);
   shown_output_backlog() -= done;
@@ -150,10 +157,16 @@ void CVOSKETWOutView::insertAtEnd(QString t) {
   QTextCursor c(document());
   c.movePosition(QTextCursor::End);
   c.insertText(t);
-  if (follow_)
-    bar->setValue(bar->maximum());
-  else
+  // Scrolling lays out the paragraphs that come into sight: once for all the
+  // pieces inserted in one go (see flushSome).
+  if (!holding_scroll_) {
+    if (follow_)
+      bar->setValue(bar->maximum());
+    else
+      bar->setValue(keep);
+  } else if (!follow_) {
     bar->setValue(keep);
+  }
   appending_ = false;
 }
 

@@ -90,6 +90,7 @@ class CVOSKETWOutView : public QPlainTextEdit, public DocumentCommands {
   bool follow_ = true;
   bool modified_ = false;
   bool appending_ = false;
+  bool holding_scroll_ = false;  // flushSome scrolls once after its pieces
   bool console_ = false;
   // Line breaks shown, and those in the document's last paragraph (see
   // insertAtEnd).

@@ -2,10 +2,11 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "frontend/base/window_context.hpp"
 #include "frontend/editor/scintilla_view.hpp"
+#include "frontend/workspace/messages_model.hpp"
 
 namespace vk::fe {
 
@@ -47,18 +48,21 @@ bool UnmarkMessageLine(CScintillaView& view, int line) {
   return true;
 }
 
-MessagesPaneClicks::MessagesPaneClicks(WindowContext& ctx, QTreeWidget& list)
+MessagesPaneClicks::MessagesPaneClicks(WindowContext& ctx, QTreeView& list)
     : QObject(&list), ctx_(ctx) {
-  connect(&list, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem* item) { clicked(item, false); });
-  connect(&list, &QTreeWidget::itemDoubleClicked, this,
-          [this](QTreeWidgetItem* item) { clicked(item, true); });
+  connect(&list, &QTreeView::clicked, this,
+          [this](const QModelIndex& index) { clicked(index, false); });
+  connect(&list, &QTreeView::doubleClicked, this,
+          [this](const QModelIndex& index) { clicked(index, true); });
 }
 
-void MessagesPaneClicks::clicked(QTreeWidgetItem* item, bool twice) {
-  if (!item || item->text(1).trimmed().isEmpty() || !ctx_.RunningView) return;
+void MessagesPaneClicks::clicked(const QModelIndex& index, bool twice) {
+  if (!index.isValid() || !ctx_.RunningView) return;
+  const QString number =
+      index.sibling(index.row(), MessagesModel::LineColumn).data().toString().trimmed();
+  if (number.isEmpty()) return;
   CScintillaView& view = *ctx_.RunningView;
-  const int line = MessageRowLine(item->text(1));
+  const int line = MessageRowLine(number);
   if (twice)
     UnmarkMessageLine(view, line);
   else

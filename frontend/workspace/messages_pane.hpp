@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QString>
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
 
 namespace vk::fe {
 
@@ -27,10 +27,10 @@ bool UnmarkMessageLine(CScintillaView& view, int line);
 class MessagesPaneClicks : public QObject {
   Q_OBJECT
  public:
-  MessagesPaneClicks(WindowContext& ctx, QTreeWidget& list);
+  MessagesPaneClicks(WindowContext& ctx, QTreeView& list);
 
  private:
-  void clicked(QTreeWidgetItem* item, bool twice);
+  void clicked(const QModelIndex& index, bool twice);
   WindowContext& ctx_;
 };
 

@@ -6,6 +6,9 @@
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
@@ -18,6 +21,7 @@
 #include "frontend/editor/editor_print.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
+#include "frontend/workspace/messages_model.hpp"
 
 using namespace vk::fe;
 
@@ -27,14 +31,14 @@ const char* const kNoWindowedMode =
     "the engine reports that its windowed mode is unavailable: its entry returned without one "
     "request to the front end";
 
-QString last_row(QTreeWidget* list) {
-  const int n = list->topLevelItemCount();
-  return n ? list->topLevelItem(n - 1)->text(2) : QString();
+QString last_row(MessagesModel* list) {
+  const int n = list->rows();
+  return n ? list->text(n - 1, MessagesModel::MessageColumn) : QString();
 }
 
-QString all_rows(QTreeWidget* list) {
+QString all_rows(MessagesModel* list) {
   QString out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) out += list->topLevelItem(i)->text(2) + '\n';
+  for (int i = 0; i < list->rows(); ++i) out += list->text(i, MessagesModel::MessageColumn) + '\n';
   return out;
 }
 
@@ -81,10 +85,10 @@ class MainWindowTest : public QObject {
   }
 
   // The completion row's counts agree with the listed warning and error rows.
-  static void checkCounts(QTreeWidget* list, int min_errors) {
+  static void checkCounts(MessagesModel* list, int min_errors) {
     int errors = 0, warnings = 0;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-      const QString t = list->topLevelItem(i)->text(2);
+    for (int i = 0; i < list->rows(); ++i) {
+      const QString t = list->text(i, MessagesModel::MessageColumn);
       if (t.contains(".WARNING."))
         ++warnings;
       else if (t.contains(".ERROR."))
@@ -167,7 +171,7 @@ class MainWindowTest : public QObject {
     CVOSKETWApp app;
     if (!startProgram(app)) {
       if (app.engineUnavailable()) QSKIP(kNoWindowedMode);
-      QFAIL(qPrintable("engine not ready; rows:\n" + all_rows(app.mainFrame()->messagesList())));
+      QFAIL(qPrintable("engine not ready; rows:\n" + all_rows(app.mainFrame()->messagesModel())));
     }
     const QString path = writeScript("steps.vka",
                                      "* Checking the engine\n"
@@ -176,13 +180,13 @@ class MainWindowTest : public QObject {
                                      "DISPLAY ECHO\n");
     auto* frame = app.mainFrame()->OpenScript(path);
     QVERIFY(frame);
-    QVERIFY2(stepThrough(app, frame, 10), qPrintable(all_rows(app.mainFrame()->messagesList())));
+    QVERIFY2(stepThrough(app, frame, 10), qPrintable(all_rows(app.mainFrame()->messagesModel())));
     auto* out = frame->view()->TextOutputView.data();
     QVERIFY(out);
     const QString text = out->toPlainText();
     QVERIFY2(text.contains("NOSUCHCOMMAND"), qPrintable(text));
     QVERIFY2(!text.contains("TYPE COMMAND"), qPrintable(text));
-    checkCounts(app.mainFrame()->messagesList(), 1);
+    checkCounts(app.mainFrame()->messagesModel(), 1);
     QVERIFY(QTest::qWaitFor([&] { return app.state().EngineState == EngineState::Idle; }, 120000));
 
     // A picture of the main window with the script and its output.
@@ -209,11 +213,11 @@ class MainWindowTest : public QObject {
     const QString path = writeScript("first.vka", "SET ECHO\nNOSUCHCOMMAND\nDISPLAY ECHO\n");
     auto* frame = app.mainFrame()->OpenScript(path);
     QVERIFY(frame);
-    QVERIFY2(runScript(app, frame, 20000), qPrintable(all_rows(app.mainFrame()->messagesList())));
+    QVERIFY2(runScript(app, frame, 20000), qPrintable(all_rows(app.mainFrame()->messagesModel())));
     const QString text = frame->view()->TextOutputView->toPlainText();
     QVERIFY2(text.contains("NOSUCHCOMMAND"), qPrintable(text));
     QVERIFY2(!text.contains("TYPE COMMAND"), qPrintable(text));
-    checkCounts(app.mainFrame()->messagesList(), 1);
+    checkCounts(app.mainFrame()->messagesModel(), 1);
   }
 
   void stopEndsARunningScript() {
@@ -232,13 +236,13 @@ class MainWindowTest : public QObject {
     QTest::qWait(100);
     frame->OnStop();
     QVERIFY2(QTest::qWaitFor([&] { return app.state().EngineState == EngineState::Idle; }, 120000),
-             qPrintable(all_rows(app.mainFrame()->messagesList())));
+             qPrintable(all_rows(app.mainFrame()->messagesModel())));
     // The script was cut short: its last line never ran.
     QVERIFY(!frame->view()->TextOutputView->toPlainText().contains("NOSUCHCOMMAND"));
     // The next Run reads its run file afresh from the first line.
     auto* next = app.mainFrame()->OpenScript(writeScript("next.vka", "SET ECHO\nAFTERSTOP\n"));
     QVERIFY(next);
-    QVERIFY2(runScript(app, next, 20000), qPrintable(all_rows(app.mainFrame()->messagesList())));
+    QVERIFY2(runScript(app, next, 20000), qPrintable(all_rows(app.mainFrame()->messagesModel())));
     QVERIFY(next->view()->TextOutputView->toPlainText().contains("AFTERSTOP"));
   }
 
@@ -258,21 +262,105 @@ class MainWindowTest : public QObject {
     script += "NOSUCHCOMMAND\n";
     auto* frame = app.mainFrame()->OpenScript(writeScript("warnings.vka", script));
     QVERIFY(frame);
-    QTreeWidget* list = app.mainFrame()->messagesList();
+    MessagesModel* list = app.mainFrame()->messagesModel();
     frame->OnRun();
     QCOMPARE(app.state().EngineState, EngineState::Busy);
-    QVERIFY2(QTest::qWaitFor([&] { return list->topLevelItemCount() > 1000; }, 120000),
+    QVERIFY2(QTest::qWaitFor([&] { return list->rows() > 1000; }, 120000),
              qPrintable(last_row(list)));
     frame->OnStop();
     QElapsedTimer stopping;
     stopping.start();
     QVERIFY2(QTest::qWaitFor([&] { return app.state().EngineState == EngineState::Idle; }, 60000),
              qPrintable(last_row(list)));
-    qInfo("Stop took %lld ms with %d rows listed", stopping.elapsed(), list->topLevelItemCount());
+    qInfo("Stop took %lld ms with %d rows listed", stopping.elapsed(), list->rows());
     QVERIFY(!frame->view()->TextOutputView->toPlainText().contains("NOSUCHCOMMAND"));
     QVERIFY2(app.mainFrame()->messagesContain("Stopped by the user"), qPrintable(last_row(list)));
     // Ten such commands are 3,000,000 warnings: Stop cut them short.
-    QVERIFY(list->topLevelItemCount() < 3000000);
+    QVERIFY(list->rows() < 3000000);
+  }
+
+  // One command that prints two warnings for each of 300,000 observations:
+  // every line reaches the output window and every warning the Messages
+  // list, and the completion row counts them all.
+  void aFloodOfWarningsArrivesWhole() {
+    CVOSKETWApp app;
+    if (!startProgram(app)) {
+      if (app.engineUnavailable()) QSKIP(kNoWindowedMode);
+      QFAIL("engine not ready");
+    }
+    auto* frame = app.mainFrame()->OpenScript(
+        writeScript("flood.vka", "SMPL 1 300000\nGENR Y=0\nGENR X=LOG(Y)\n"));
+    QVERIFY(frame);
+    MessagesModel* list = app.mainFrame()->messagesModel();
+    QVERIFY2(runScript(app, frame, 900000), qPrintable(last_row(list)));
+    QCOMPARE(last_row(list), QString(" Completed - (0) error(s), (600000) warning(s)"));
+    int warnings = 0;
+    for (int i = 0; i < list->rows(); ++i)
+      if (list->rowClass(i) == 1) ++warnings;
+    QCOMPARE(warnings, 600000);
+    QCOMPARE(list->text(list->rows() - 4, MessagesModel::MessageColumn),
+             QString(" ...WARNING..OBSERVATION 300000 USED MISSING DATA CODE= -99999 TRY "
+                     "SKIPMISS OPTION"));
+    auto* out = frame->view()->TextOutputView.data();
+    out->flushPending();
+    // The echoed commands and the warnings, nothing lost between them.
+    QVERIFY2(out->lineCount() >= 600003, qPrintable(QString::number(out->lineCount())));
+    const QString end =
+        out->document()->lastBlock().previous().text() + out->document()->lastBlock().text();
+    QVERIFY2(end.contains("ILLEGAL LOG  IN OBS300000") &&
+                 end.contains("OBSERVATION 300000 USED MISSING"),
+             qPrintable(end.right(400)));
+  }
+
+  // Stop while one command prints its warnings ends that command early: the
+  // engine sends far fewer lines than the command's 600,000, and the run
+  // ends by the stop.
+  void stopEndsAFloodOfWarningsWithinItsCommand() {
+    CVOSKETWApp app;
+    if (!startProgram(app)) {
+      if (app.engineUnavailable()) QSKIP(kNoWindowedMode);
+      QFAIL("engine not ready");
+    }
+    auto* frame = app.mainFrame()->OpenScript(
+        writeScript("flood.vka", "SMPL 1 300000\nGENR Y=0\nGENR X=LOG(Y)\nSET ECHO\nAFTERFLOOD\n"));
+    QVERIFY(frame);
+    MessagesModel* list = app.mainFrame()->messagesModel();
+    // The stop resets the engine, and the program starts a fresh one: what
+    // the stopped engine sent is counted while it is the program's engine.
+    const int handle = app.engineHandle();
+    const long before = app.engineRequestCount();
+    long sent = 0;
+    auto count = [&] {
+      if (app.engineHandle() == handle) sent = app.engineRequestCount() - before;
+    };
+    frame->OnRun();
+    QCOMPARE(app.state().EngineState, EngineState::Busy);
+    QVERIFY2(QTest::qWaitFor([&] { return list->rows() > 1000; }, 120000),
+             qPrintable(last_row(list)));
+    frame->OnStop();
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                   count();
+                   return app.state().EngineState == EngineState::Idle;
+                 },
+                 120000),
+             qPrintable(last_row(list)));
+    // The engine may still be on its way out: what it sends meanwhile counts.
+    QTest::qWaitFor(
+        [&] {
+          count();
+          return app.engineHandle() != handle;
+        },
+        10000);
+    QVERIFY2(sent > 1000 && sent < 300000, qPrintable(QString::number(sent)));
+    QVERIFY2(app.mainFrame()->messagesContain("Stopped by the user"), qPrintable(last_row(list)));
+    QVERIFY(!app.mainFrame()->messagesContain("(600000) warning(s)"));
+    QVERIFY(!frame->view()->TextOutputView->toPlainText().contains("AFTERFLOOD"));
+    // The engine takes the next run as usual.
+    auto* next = app.mainFrame()->OpenScript(writeScript("next.vka", "SET ECHO\nAFTERSTOP\n"));
+    QVERIFY(next);
+    QVERIFY2(runScript(app, next, 60000), qPrintable(last_row(list)));
+    QVERIFY(next->view()->TextOutputView->toPlainText().contains("AFTERSTOP"));
   }
 
   void outputFileTakesTheRunsOutputUntilClosed() {
@@ -286,7 +374,7 @@ class MainWindowTest : public QObject {
         writeScript("tofile.vka", "SET ECHO\nFILE OUTPUT " + listing +
                                       "\nDISPLAY TALK\nFILE CLOSE " + listing + "\nAFTERCLOSE\n"));
     QVERIFY(frame);
-    QVERIFY2(runScript(app, frame, 20000), qPrintable(all_rows(app.mainFrame()->messagesList())));
+    QVERIFY2(runScript(app, frame, 20000), qPrintable(all_rows(app.mainFrame()->messagesModel())));
     const QString shown = frame->view()->TextOutputView->toPlainText();
     QVERIFY2(shown.contains("AFTERCLOSE") && !shown.contains("TALK     "), qPrintable(shown));
     QFile file(listing);
@@ -367,8 +455,8 @@ class MainWindowTest : public QObject {
     if (!ready && app.engineUnavailable()) QSKIP(kNoWindowedMode);
     QVERIFY(ready);
     QCOMPARE(app.EngineType, 5);
-    QVERIFY2(all_rows(app.mainFrame()->messagesList()).contains("Welcome to VOSKET"),
-             qPrintable(all_rows(app.mainFrame()->messagesList())));
+    QVERIFY2(all_rows(app.mainFrame()->messagesModel()).contains("Welcome to VOSKET"),
+             qPrintable(all_rows(app.mainFrame()->messagesModel())));
   }
 
   void cancelInTheSavePromptKeepsTheProgramOpen() {

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
@@ -30,13 +31,14 @@
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/editor/xml_stream_view.hpp"
 #include "frontend/graphs/graph_window.hpp"
+#include "frontend/workspace/messages_model.hpp"
 
 using namespace vk::fe;
 
 namespace {
-QString all_rows(QTreeWidget* list) {
+QString all_rows(MessagesModel* list) {
   QString out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) out += list->topLevelItem(i)->text(2) + '\n';
+  for (int i = 0; i < list->rows(); ++i) out += list->text(i, MessagesModel::MessageColumn) + '\n';
   return out;
 }
 }  // namespace
@@ -127,7 +129,7 @@ class OutputDocumentsTest : public QObject {
     app_->state().setOutputMode(OutputMode::Text);
     QVERIFY(app_->actions().trigger(cmd::UseFormattedOutput));
     QCOMPARE(app_->state().OutputMode, OutputMode::Formatted);
-    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
+    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesModel())));
     CXMLStreamView* view = child->view()->FormattedOutputView;
     QVERIFY(view);
     QVERIFY(!child->view()->TextOutputView);
@@ -179,7 +181,7 @@ class OutputDocumentsTest : public QObject {
                                       "READ Y X\n1 1\n2 2\n3 3\n5 4\n$END\nOLSQ Y X / GNUPLOT\n"
                                       "WRITE(written data.txt) Y X\n"));
     QVERIFY(child);
-    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
+    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesModel())));
     // The residual plot and the actual-versus-fitted plot, each in its window.
     QList<CGraphView*> graphs;
     for (QWidget* w : app_->documents().documents(DocumentKind::Graph))
@@ -337,7 +339,7 @@ class OutputDocumentsTest : public QObject {
     auto* child = frame()->OpenScript(
         writeFile("ran.vka", "SMPL 1 4\nGENR Y = 1\nGENR X = 2\nGENR LOGX = LOG(X)\n"));
     QVERIFY(child);
-    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
+    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesModel())));
     std::vector<std::vector<std::string>> offered;
     frame()->setWizardLauncher(
         [&](const PendingAnalysis&, const std::vector<std::string>& vars, bool) {
@@ -349,7 +351,7 @@ class OutputDocumentsTest : public QObject {
     QCOMPARE(offered.front(), (std::vector<std::string>{"Y", "X", "LOGX"}));
     // A second run of the script starts from the same state and ends the same.
     offered.clear();
-    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesList())));
+    QVERIFY2(runScript(child), qPrintable(all_rows(frame()->messagesModel())));
     QVERIFY(app_->actions().trigger(55350));
     QVERIFY(QTest::qWaitFor([&] { return !offered.empty(); }, 120000));
     QCOMPARE(offered.front(), (std::vector<std::string>{"Y", "X", "LOGX"}));
@@ -516,7 +518,7 @@ class OutputDocumentsTest : public QObject {
     const QString text = out->toPlainText();
     QVERIFY2(text.contains("PRINT WX") && text.contains("7.0"), qPrintable(text));
     QVERIFY2(!text.contains("EVENT_COMMAND"), qPrintable(text));
-    QCOMPARE(frame()->messagesList()->topLevelItem(0)->text(2),
+    QCOMPARE(frame()->messagesModel()->text(0, MessagesModel::MessageColumn),
              QString("------------------- Output -------------------"));
     // Inserted text goes to the active script at the caret.
     auto* child = frame()->OnFileNewScript();

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
@@ -39,15 +40,17 @@
 #include "frontend/editor/scintilla_view.hpp"
 #include "frontend/editor/vosket_lexer.hpp"
 #include "frontend/editor/xml_transform.hpp"
+#include "frontend/workspace/messages_model.hpp"
 
 using namespace vk::fe;
 
 namespace {
 
-QString all_rows(QTreeWidget* list) {
+QString all_rows(MessagesModel* list) {
   QString out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i)
-    out += list->topLevelItem(i)->text(1) + "|" + list->topLevelItem(i)->text(2) + '\n';
+  for (int i = 0; i < list->rows(); ++i)
+    out += list->text(i, MessagesModel::LineColumn) + "|" +
+           list->text(i, MessagesModel::MessageColumn) + '\n';
   return out;
 }
 
@@ -125,7 +128,7 @@ class ScriptWindowTest : public QObject {
     QVERIFY(child->view()->hasFocus());
     QTest::keyClick(child->view(), Qt::Key_F5);
     QVERIFY2(QTest::qWaitFor([&] { return completed() && idle(); }, 120000),
-             qPrintable(all_rows(frame()->messagesList())));
+             qPrintable(all_rows(frame()->messagesModel())));
     QVERIFY(child->view()->TextOutputView->toPlainText().contains("DISPLAY ECHO"));
 
     // F6 steps the first line from the editor.
@@ -291,7 +294,7 @@ class ScriptWindowTest : public QObject {
     child->OnStop();
     QVERIFY(QTest::qWaitFor([&] { return idle() && completed(); }, 120000));
     QVERIFY2(frame()->messagesContain("Stopped by the user"),
-             qPrintable(all_rows(frame()->messagesList())));
+             qPrintable(all_rows(frame()->messagesModel())));
 
     // Stopping a step sequence names the line it stood on.
     frame()->clearMessages();
@@ -304,7 +307,7 @@ class ScriptWindowTest : public QObject {
     QVERIFY(
         QTest::qWaitFor([&] { return frame()->messagesContain("Stopped by the user"); }, 120000));
     QVERIFY2(frame()->messagesContain("Stopped by the user at line 2"),
-             qPrintable(all_rows(frame()->messagesList())));
+             qPrintable(all_rows(frame()->messagesModel())));
   }
 
   void steppingShowsTheLineAndTheIdleState() {
@@ -354,7 +357,7 @@ class ScriptWindowTest : public QObject {
     frame()->addWatch("Y");
     child->OnRun();
     QVERIFY2(QTest::qWaitFor([&] { return app_->run().phase() == RunPhase::Held; }, 120000),
-             qPrintable(all_rows(frame()->messagesList())));
+             qPrintable(all_rows(frame()->messagesModel())));
     // The held line shows, and the watch pane gets the engine's values.
     QVERIFY(view->markersAtLine(4) & (1u << CScintillaView::kBreakStop));
     auto* watch = frame()->watchList();

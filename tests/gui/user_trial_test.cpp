@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 #include <map>
@@ -26,6 +27,7 @@
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
 #include "frontend/editor/scintilla_view.hpp"
+#include "frontend/workspace/messages_model.hpp"
 
 using namespace vk::fe;
 
@@ -238,13 +240,14 @@ class UserTrialTest : public QObject {
     QVERIFY(activeDocument() != child);
     auto* list = frame()->messagesList();
     frame()->addMessageRow(1, "6", " .WARNING. on the TEST line");
-    QTreeWidgetItem* row = list->topLevelItem(list->topLevelItemCount() - 1);
-    emit list->itemClicked(row, 2);
+    frame()->messagesModel()->publish();
+    const QModelIndex row = list->model()->index(list->model()->rowCount() - 1, 2);
+    emit list->clicked(row);
     QCOMPARE(activeDocument(), child);
     // The caret stands three lines above the marked line.
     int line = 0, index = 0;
     view->getCursorPosition(&line, &index);
-    QCOMPARE(line, std::max(0, row->text(1).trimmed().toInt() - 4));
+    QCOMPARE(line, std::max(0, row.siblingAtColumn(1).data().toString().trimmed().toInt() - 4));
     QVERIFY(view->markersAtLine(5) & (1u << CScintillaView::kMessageLine));
   }
 

@@ -343,8 +343,10 @@ run_output_saved_as() {
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 20 "$1"
   xdotool key --clearmodifiers Return
-  within 10 test -s "$1" && grep -q "|_STOP" "$1"
+  # A long output takes a while to write: the file is read until it ends.
+  within 60 holds_run_end "$1"
 }
+holds_run_end() { test -s "$1" && grep -q "|_STOP" "$1"; }
 
 # Stop between steps, then Run: the run starts from a clean engine (the
 # stepped READ leaves no variables behind to be reported as existing).
@@ -411,8 +413,45 @@ scenario_formatted_lines() {
   quit
 }
 
+# A command that prints two warnings for each of 300,000 observations: the
+# output window shows every line (its saved text holds all 600,000 warnings
+# and the run's end); then ten such commands, and Stop ends the run while the
+# warnings pour in, after which the script can be edited again.
+scenario_warning_flood() {
+  local dir
+  local end
+  end=$(mktemp -u)
+  start_script flood.vka $'SMPL 1 300000\nGENR Y=0\nGENR X=LOG(Y)\nSMPL 1 1\n'"WRITE($end) Y"$'\nSTOP\n' ||
+    return 1
+  wait_until "the run's output" run_started || return 1
+  shot warning_flood
+  # The run's last command writes a file: the output is saved after it.
+  wait_until "the run's end" test -s "$end" || return 1
+  rm -f "$end"
+  wait_until "the run's output saved" run_output_saved_as "$dir/flood.out" || return 1
+  local warnings
+  warnings=$(grep -c '\.\.\.WARNING\.\.' "$dir/flood.out")
+  if ((warnings != 600000)) || ! grep -q "OBSERVATION 300000 USED MISSING" "$dir/flood.out"; then
+    echo "  the saved output holds $warnings warnings"
+    tail -3 "$dir/flood.out" | sed 's/^/    /'
+    return 1
+  fi
+  rm -rf "$dir"
+  quit || return 1
+  local ten=$'SMPL 1 300000\nGENR Y=0\n' i
+  for ((i = 0; i < 10; i++)); do ten+=$'GENR X=LOG(Y)\n'; done
+  start_script flood.vka "$ten"$'STOP\n' || return 1
+  wait_until "the run's output" run_started || return 1
+  wait_until "the script's tab during the run" tab_in_front 640 "VOSKET - flood.vka" || return 1
+  keys ctrl+F5
+  wait_until "the script editable after Stop" typed_at_end "$dir/flood.vka" || return 1
+  shot warning_flood_stopped
+  rm -rf "$dir"
+  quit
+}
+
 scenarios=("$@")
 ((${#scenarios[@]})) || scenarios=(recent_file ctrl_w quit_asks_about_output breakpoint_after_read completion
   replace_mnemonics go_to_line graphs_replaced drop_file message_shows_line
-  chatty_run stop_between_steps formatted_lines)
+  chatty_run stop_between_steps formatted_lines warning_flood)
 run_scenarios "${scenarios[@]}"

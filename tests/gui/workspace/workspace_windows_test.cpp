@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
@@ -46,6 +47,7 @@
 #include "frontend/workspace/files_pane.hpp"
 #include "frontend/workspace/help_windows.hpp"
 #include "frontend/workspace/immediate_pane.hpp"
+#include "frontend/workspace/messages_model.hpp"
 #include "frontend/workspace/messages_pane.hpp"
 #include "frontend/workspace/resource_index.hpp"
 #include "frontend/workspace/workspace_file.hpp"
@@ -78,9 +80,10 @@ class WorkspaceWindowsTest : public QObject {
   }
   QString rows() {
     QStringList r;
-    QTreeWidget* list = frame()->messagesList();
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-      r << list->topLevelItem(i)->text(1) + ":" + list->topLevelItem(i)->text(2);
+    MessagesModel* list = frame()->messagesModel();
+    for (int i = 0; i < list->rows(); ++i)
+      r << list->text(i, MessagesModel::LineColumn) + ":" +
+               list->text(i, MessagesModel::MessageColumn);
     return r.join('|');
   }
   std::string savedText(const QString& path) {
@@ -329,30 +332,31 @@ class WorkspaceWindowsTest : public QObject {
     child->OnRun();
     QVERIFY(QTest::qWaitFor([&] { return frame()->messagesContain("Completed - (") && idle(); },
                             120000));
-    QTreeWidget* list = frame()->messagesList();
-    QTreeWidgetItem *error = nullptr, *header = nullptr;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* row = list->topLevelItem(i);
-      if (row->text(2).contains("...ERROR..")) error = row;
-      if (row->text(2).contains("Executing")) header = row;
+    QTreeView* list = frame()->messagesList();
+    frame()->messagesModel()->publish();
+    QModelIndex error, header;
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+      const QModelIndex row = list->model()->index(i, 2);
+      if (row.data().toString().contains("...ERROR..")) error = row;
+      if (row.data().toString().contains("Executing")) header = row;
     }
-    QVERIFY2(error && header, qPrintable(rows()));
-    QVERIFY2(error->text(1).trimmed() == "12", qPrintable(rows()));
+    QVERIFY2(error.isValid() && header.isValid(), qPrintable(rows()));
+    QVERIFY2(error.siblingAtColumn(1).data().toString().trimmed() == "12", qPrintable(rows()));
     view->markerAdd(11, CScintillaView::kBreakpoint);
     view->setCursorPosition(0, 0);
-    auto click = [&](QTreeWidgetItem* row, bool twice) {
-      const QPoint at = list->visualItemRect(row).center();
+    auto click = [&](const QModelIndex& row, bool twice) {
+      const QPoint at = list->visualRect(row).center();
       if (twice)
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
       else
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     };
     // A header row does nothing.
-    list->scrollToItem(header);
+    list->scrollTo(header);
     click(header, false);
     QCOMPARE(view->markersAtLine(11) & (1u << CScintillaView::kMessageLine), 0u);
     // A click puts the caret three lines above and paints the line.
-    list->scrollToItem(error);
+    list->scrollTo(error);
     click(error, false);
     int line = -1, index = -1;
     view->getCursorPosition(&line, &index);
