@@ -395,6 +395,9 @@ void CFilesPane::OpenItem() {
     case ws::OpenPlan::Missing:
       show_message(this, QMessageBox::Warning, q(plan.message));
       return;
+    case ws::OpenPlan::Unreadable:
+      show_message(this, QMessageBox::Critical, q(plan.message));
+      return;
     case ws::OpenPlan::Analytics:
       // A saved analysis opens as its script.
       EditAnalyticsItem();
