@@ -220,6 +220,39 @@ scenario_call_tip() {
   quit
 }
 
+# The Options sheet's folder buttons open the folder picker with its title
+# and instruction; File > New Data > Dataset asks the table's size.
+scenario_options_folders_and_new_dataset() {
+  start typed.vka || return 1
+  wait_until "the script" title_is "VOSKET - typed.vka" || return 1
+  menu_item v o || return 1
+  wait_until "the options sheet" find_named "Options" || return 1
+  local sheet=$dialog w
+  w=$(xdotool getwindowgeometry "$sheet" | awk '/Geometry/ {split($2, g, "x"); print g[1]}')
+  xdotool windowactivate --sync "$sheet" >/dev/null 2>&1
+  # The "..." button right of the Workspaces' path (a second click only
+  # while no picker has shown).
+  local deadline=$((SECONDS + limit))
+  until within 10 find_named "Select directory..."; do
+    ((SECONDS > deadline)) && {
+      echo "  timed out waiting for the folder picker"
+      return 1
+    }
+    click_at "$sheet" $((w - 64)) 132
+  done
+  shot options_folder_picker
+  dialog_keys Escape
+  wait_until "the picker to close" eval '! find_named "Select directory..."' || return 1
+  find_named "Options" && dialog_keys Escape
+  wait_until "the sheet to close" eval '! find_named "Options"' || return 1
+  menu_item f d d || return 1
+  wait_until "the Dimension dialog" find_named "Dimension" || return 1
+  shot new_dataset_dimension
+  dialog_keys Escape
+  wait_until "the dialog to close" eval '! find_named "Dimension"' || return 1
+  quit
+}
+
 if (($#)); then
   run_scenarios "$@"
 else
