@@ -233,6 +233,25 @@ scenario_title_font() {
   quit
 }
 
+# A data file whose names are too long: the message with its box, which,
+# ticked, keeps the choice in the profile.
+scenario_long_names_told() {
+  local data_dir
+  data_dir=$(mktemp -d)
+  printf ' POPULATION X\r\n 1 2\r\n 3 4\r\n' >"$data_dir/long.vkd"
+  start "$data_dir/long.vkd" || return 1
+  wait_until "the message" find_box || return 1
+  shot long_names_message
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1
+  # A click ticks "Do not show this message again.", Return is OK.
+  xdotool mousemove --window "$box" 69 69 click 1
+  shot long_names_ticked
+  xdotool key --clearmodifiers Return
+  wait_until "the data window" title_has "long.vkd" || return 1
+  wait_until "the choice kept" grep -rqs "DataNameTruncationWarning=1" "$XDG_CONFIG_HOME" || return 1
+  quit
+}
+
 scenarios=("$@")
-((${#scenarios[@]})) || scenarios=(data_to_graph title_font)
+((${#scenarios[@]})) || scenarios=(data_to_graph title_font long_names_told)
 run_scenarios "${scenarios[@]}"

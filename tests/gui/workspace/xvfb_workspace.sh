@@ -6,7 +6,8 @@
 # did not read itself), and the workspace loaded again at the next start; the
 # help window from the Help menu, and an example script opened from its link;
 # the installed program's first start with its introduction workspace; the
-# View menu's Dark theme and Full Screen; a call tip under the mouse.
+# View menu's Dark theme and Full Screen; a call tip under the mouse; the
+# options sheet's folder picker and the new dataset's Dimension dialog.
 #
 #   xvfb_workspace.sh VOSKETW SOURCE_DIR [SCENARIO...]
 #
@@ -257,5 +258,5 @@ if (($#)); then
   run_scenarios "$@"
 else
   run_scenarios workspace_autoread_autoload help_viewer installed_first_run theme_and_full_screen \
-    call_tip
+    call_tip options_folders_and_new_dataset
 fi
