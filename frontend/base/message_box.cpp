@@ -67,7 +67,7 @@ bool ChooseFontDialog(QWidget* parent, QString& face, QString& size, const QFont
     if (edit->text() == QLatin1String("AaBbYyZz"))
       edit->setText(QStringLiteral("AaBbYyZz 0123456789"));
   if (run_modal_dialog(dialog) != QDialog::Accepted) return false;
-  const QFont chosen = dialog.selectedFont();
+  const QFont chosen = dialog.currentFont();
   face = chosen.family();
   size = QString::number(chosen.pointSize());
   return true;

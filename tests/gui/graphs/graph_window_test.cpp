@@ -224,7 +224,8 @@ class GraphWindowTest : public QObject {
     QCOMPARE(title, QString("Select Font and Size"));
     QCOMPARE(sample, QString("AaBbYyZz 0123456789"));
     QVERIFY(!family.isEmpty());
-    QVERIFY(read(view->scriptPath()).contains(("font \"" + family + ",14\"").toUtf8()));
+    QVERIFY2(read(view->scriptPath()).contains(("font \"" + family + ",14\"").toUtf8()),
+             read(view->scriptPath()).constData());
   }
 
   void addToWorkspaceOnceUnderTheNameGiven() {
