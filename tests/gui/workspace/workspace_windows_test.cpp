@@ -848,7 +848,7 @@ class WorkspaceWindowsTest : public QObject {
                                    "Select directory...|Default directory for Procedure files"}));
   }
 
-  void workspaceItemsTellOfOutputInAScriptAndOfLongNames() {
+  void addFilesOffersItsKindsAndItemsTellOfOutputAndLongNames() {
     const QString echoed = file("echoed.vka", "x\r\n |_OLSQ Y X\r\n");
     const QString data = file("long.vkd", " POPULATION X\r\n 1 2\r\n");
     const QString vkw = QDir(home_.path()).filePath("texts.vkw");
@@ -859,6 +859,16 @@ class WorkspaceWindowsTest : public QObject {
       w.AddFileAsItem(data.toStdString(), 0);
     }
     QVERIFY(app_->OpenFileByExtension(vkw));
+    // Add File(s) offers the workspace's kinds of file.
+    QString filters;
+    pane()->hooks().chooseFiles = [&](bool, const QString&, const QString&, const QString& f) {
+      filters = f;
+      return QStringList();
+    };
+    pane()->AddFiles(0);
+    QVERIFY2(filters.startsWith("All VOSKET Files (*.vka *.vkz *.prc *.proc *.pro *.out *.vkd "
+                                "*.dat *.txt *.dta *.mtx *.gnu);;VOSKET Scripts (*.vka *.vkz);;"),
+             qPrintable(filters));
     app_->profile().setInt("Options\\Other", "VkaExtnMessage", 0);
     app_->profile().setInt("Options\\Data", "DataNameTruncationWarning", 0);
     app_->mutableOptions().NameTruncationWarningOff = false;
