@@ -268,8 +268,9 @@ std::string FileErrorText(int cause) {
   }
 }
 
-std::string properties_block(const std::string& title, const std::vector<Property>& props,
+std::string properties_block(const std::string& object, const std::vector<Property>& props,
                              bool first) {
+  const std::string title = "Properties Collection for the " + object + " object";
   std::string out = first ? "" : "\r\n";
   out += title + "\r\n" + std::string(title.size(), '-') + "\r\n\r\n";
   char num[16];
@@ -324,21 +325,20 @@ bool DumpProviderProperties(Connection& connection, const std::string& statement
     message = "File Path Name: <" + path + "> " + FileErrorText(cause);
     return false;
   }
-  out << properties_block("Properties Collection for the Connection object",
-                          connection.connection_properties(), true);
+  out << properties_block("Connection", connection.connection_properties(), true);
   out << properties_block(
-      "Properties Collection for the Command object",
+      "Command",
       {{"Command Time Out", kInteger, Variant::integer(connection.command_timeout), 0x200 | 0x400},
        {"Command Text", kVarWChar, Variant::text(statement)}},
       false);
   out << properties_block(
-      "Properties Collection for the Recordset object",
+      "Recordset",
       {{"Cache Size", kInteger, Variant::integer(connection.cache_size), 0x200 | 0x400},
        {"Cursor Type", kVarWChar, Variant::text("Forward only")},
        {"Lock Type", kVarWChar, Variant::text("Read only")}},
       false);
   const ColumnInfo& f = columns[0];
-  out << properties_block("Properties Collection for the Field object",
+  out << properties_block("Field",
                           {{"Name", kVarWChar, Variant::text(f.name)},
                            {"Type", kInteger, Variant::integer(f.type)},
                            {"Type Name", kVarWChar, Variant::text(f.type_name)},
