@@ -6,11 +6,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "frontend/app/area_windows.hpp"
 #include "frontend/app/document_kinds.hpp"
@@ -57,6 +59,10 @@ void SetUpGridWindow(CVOSKETWApp& app, CGridView& view) {
     if (dont_show) app.profile().setInt("Options\\Other", "OpenExcelWarningMessage", 1);
     return answer == QMessageBox::Yes;
   };
+  // Both name warnings answer to one switch, which either box turns off.
+  s.show_once = [&app](const QString& section, const QString& name, const QString& text) {
+    app.ShowMessageOnce(section, name, text, app.mutableOptions().NameTruncationWarningOff);
+  };
   view.setServices(std::move(s));
 }
 
@@ -67,13 +73,16 @@ namespace {
 bool ask_dimensions(QWidget* parent, long long& columns, long long& rows) {
   QDialog d(parent);
   d.setWindowTitle(QObject::tr("Dimension"));
-  auto* form = new QFormLayout(&d);
-  auto* c = new QLineEdit("1", &d);
-  auto* r = new QLineEdit("1", &d);
+  auto* layout = new QVBoxLayout(&d);
+  auto* size = new QGroupBox(QObject::tr("Table size"), &d);
+  auto* form = new QFormLayout(size);
+  auto* c = new QLineEdit("1", size);
+  auto* r = new QLineEdit("1", size);
   c->setObjectName("columns");
   r->setObjectName("rows");
   form->addRow(QObject::tr("Number of &columns:"), c);
   form->addRow(QObject::tr("Number of &rows:"), r);
+  layout->addWidget(size);
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
   QObject::connect(box, &QDialogButtonBox::accepted, &d, [&] {
     bool ok_c = false, ok_r = false;
@@ -87,7 +96,7 @@ bool ask_dimensions(QWidget* parent, long long& columns, long long& rows) {
     d.accept();
   });
   QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-  form->addRow(box);
+  layout->addWidget(box);
   return run_modal_dialog(d) == QDialog::Accepted;
 }
 

@@ -22,6 +22,10 @@ const char* const kOutputInScript =
     "This file appears to contain VOSKET output. The .vka and .vkz file extensions should only be "
     "used for files containing VOSKET command statements so that the script editor can correctly "
     "process this file. This file will now be opened using the output editor.";
+const char* const kOutputInScriptItem =
+    "This file appears to contain VOSKET output. The .vka or .vkz file extensions should only be "
+    "used for files containing only VOSKET command statements so that the script editor can "
+    "correctly process this file. This file will now be opened using the output editor";
 
 // Saved output: formatted or plain, from its first 500 bytes.
 bool decide_output(const QString& path, OpenDecision& d) {
@@ -137,7 +141,7 @@ bool decide_common(FileClass c, const QString& path, OpenDecision& d) {
 
 }  // namespace
 
-OpenDecision DecideOpen(const QString& path) {
+OpenDecision DecideOpen(const QString& path, bool workspace_item) {
   OpenDecision d;
   d.title = QFileInfo(path).fileName();
   const bool bare = !d.title.contains('.');
@@ -157,7 +161,7 @@ OpenDecision DecideOpen(const QString& path) {
   if (d.kind == kKindScript && FileHasText(path, "|_")) {
     d.kind = kKindTextOutput;
     d.output_in_script = true;
-    d.message = kOutputInScript;
+    d.message = workspace_item ? kOutputInScriptItem : kOutputInScript;
   }
   return d;
 }

@@ -45,8 +45,9 @@ struct OpenDecision {
 
 // File > Open, the command line and the desktop's open: a name without an
 // extension opens by its content, and is refused when that says nothing;
-// files that cannot be read are refused.
-OpenDecision DecideOpen(const QString& path);
+// files that cannot be read are refused. A workspace item's script that holds
+// engine output is told in the workspace's own words.
+OpenDecision DecideOpen(const QString& path, bool workspace_item = false);
 // The recent-file list's opener (no checks of content beyond saved output).
 OpenDecision DecideOpenRecent(const QString& path);
 

@@ -1287,17 +1287,19 @@ void CMainFrame::createPaneCommands(QMenu* view) {
       [this] { ShowViewerPanes(!pane_open(workspace_dock_) || !pane_open(resources_dock_)); }, {},
       [this] { return pane_open(workspace_dock_) && pane_open(resources_dock_); }));
   view->addSeparator();
-  const std::tuple<int, const char*, QDockWidget*> panes[] = {
-      {cmd::MessagesWindow, "&Messages Window", messages_dock_},
-      {cmd::ImmediateWindow, "&Immediate Command Window", immediate_dock_},
-      {cmd::WatchWindow, "Variable &Watch Window", watch_dock_},
-      {cmd::TemporaryVariablesWindow, "&Temporary Variables Window", temp_dock_},
-      {cmd::WorkspaceViewer, "Wor&kspace Viewer", workspace_dock_},
-      {cmd::ResourcesViewer, "&Resources Viewer", resources_dock_}};
-  for (const auto& [id, text, dock] : panes) {
+  const std::tuple<int, const char*, QDockWidget*, QKeyCombination> panes[] = {
+      {cmd::MessagesWindow, "&Messages Window", messages_dock_, Qt::CTRL | Qt::ALT | Qt::Key_W},
+      {cmd::ImmediateWindow, "&Immediate Command Window", immediate_dock_,
+       Qt::CTRL | Qt::ALT | Qt::Key_C},
+      {cmd::WatchWindow, "Variable &Watch Window", watch_dock_, Qt::CTRL | Qt::ALT | Qt::Key_V},
+      {cmd::TemporaryVariablesWindow, "&Temporary Variables Window", temp_dock_,
+       Qt::CTRL | Qt::ALT | Qt::Key_T},
+      {cmd::WorkspaceViewer, "Wor&kspace Viewer", workspace_dock_, Qt::CTRL | Qt::ALT | Qt::Key_P},
+      {cmd::ResourcesViewer, "&Resources Viewer", resources_dock_, Qt::CTRL | Qt::ALT | Qt::Key_R}};
+  for (const auto& [id, text, dock, keys] : panes) {
     QDockWidget* d = dock;
     view->addAction(a.add(
-        id, tr(text), {},
+        id, tr(text), QKeySequence(keys),
         [this, d] {
           if (pane_open(d))
             d->hide();

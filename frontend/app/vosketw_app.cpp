@@ -409,8 +409,8 @@ WorkspaceWindows* CVOSKETWApp::workspaceWindows() const {
   return static_cast<WorkspaceWindows*>(workspace_windows_.data());
 }
 
-int CVOSKETWApp::OpenFileByExtension(const QString& path) {
-  const OpenDecision d = DecideOpen(path);
+int CVOSKETWApp::OpenFileByExtension(const QString& path, bool workspace_item) {
+  const OpenDecision d = DecideOpen(path, workspace_item);
   switch (d.action) {
     case OpenDecision::Refuse:
       show_message(frame_,

@@ -102,8 +102,9 @@ class CVOSKETWApp : public QObject {
   // Opens a file in the window of a kind ("Script: ", "Output: ", "Output:  ",
   // "GNUPlot" ...); nullptr when the kind has no window.
   QWidget* OpenDocumentByKind(const QString& title, const QString& kind, const QString& path);
-  // File > Open, the command line and the desktop: 1 when the file was opened.
-  int OpenFileByExtension(const QString& path);
+  // File > Open, the command line, the desktop and the workspace's items: 1
+  // when the file was opened.
+  int OpenFileByExtension(const QString& path, bool workspace_item = false);
   // An entry of the recent-file list.
   void OpenRecentFile(const QString& path);
 

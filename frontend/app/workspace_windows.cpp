@@ -53,7 +53,7 @@ WorkspaceWindows::WorkspaceWindows(CVOSKETWApp& app, CMainFrame& frame)
 
   FilesPaneHooks hooks;
   hooks.openFile = [this](const QString& path, const QString&) {
-    return app_.OpenFileByExtension(path) != 0;
+    return app_.OpenFileByExtension(path, true) != 0;
   };
   hooks.newScript = [this] { frame_.OnFileNewScript(); };
   hooks.newScriptWithText = [this](const QString& text) {

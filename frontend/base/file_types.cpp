@@ -225,6 +225,25 @@ std::vector<std::pair<std::string, std::string>> GetFileFilters(int kind) {
   return out;
 }
 
+std::string FileDialogFilters(int kind) {
+  std::string out;
+  for (const auto& filter : GetFileFilters(kind)) {
+    const std::string& text = filter.first;
+    const std::size_t open = text.rfind(" (");
+    // The description's own list, its ";" and "," separators made blanks.
+    std::string list;
+    for (char c : text.substr(open + 2, text.size() - open - 3)) {
+      if (c == ';' || c == ',') c = ' ';
+      if (c == ' ' && (list.empty() || list.back() == ' ')) continue;
+      list += c;
+    }
+    while (!list.empty() && list.back() == ' ') list.pop_back();
+    if (!out.empty()) out += ";;";
+    out += text.substr(0, open) + " (" + list + ")";
+  }
+  return out;
+}
+
 std::string GetDefaultExtension(int kind) {
   switch (kind) {
     case 2:

@@ -96,6 +96,10 @@ enum FileKind : int {
   kFileKindBmp = 23,
 };
 std::vector<std::pair<std::string, std::string>> GetFileFilters(int kind);
+// The kind's filters as a file dialog takes them, separated by ";;": each
+// description with its patterns in parentheses separated by blanks ("VOSKET
+// Scripts (*.vka *.vkz)"), since the dialog reads the patterns from there.
+std::string FileDialogFilters(int kind);
 std::string GetDefaultExtension(int kind);
 void EnsureExtension(std::string& path, int kind, int filter);
 // The extension a save dialog's filter gives a name typed without one: the

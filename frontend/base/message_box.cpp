@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QLineEdit>
 
 #include "frontend/base/file_types.hpp"
 
@@ -53,6 +55,24 @@ QString ask_save_file_name(QWidget* parent, const QString& title, const QString&
   return path.isEmpty() ? path : WithFilterExtension(path, filter);
 }
 
+bool ChooseFontDialog(QWidget* parent, QString& face, QString& size, const QFont& current) {
+  QFont start = current;
+  if (!face.isEmpty()) start.setFamily(face.left(31));
+  if (const int points = size.trimmed().toInt(); points > 0) start.setPointSize(points);
+  QFontDialog dialog(start, parent);
+  // The dialog's own sample box, which the native dialogs do not offer.
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  dialog.setWindowTitle(QObject::tr("Select Font and Size"));
+  for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+    if (edit->text() == QLatin1String("AaBbYyZz"))
+      edit->setText(QStringLiteral("AaBbYyZz 0123456789"));
+  if (run_modal_dialog(dialog) != QDialog::Accepted) return false;
+  const QFont chosen = dialog.currentFont();
+  face = chosen.family();
+  size = QString::number(chosen.pointSize());
+  return true;
+}
+
 QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon,
                                          const QString& text, QMessageBox::StandardButtons buttons,
                                          const QString& title) {
@@ -62,8 +82,10 @@ QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon
 }
 
 bool show_message_once(QWidget* parent, const QString& text) {
-  if (observer()) return observer()(QMessageBox::Warning, text, QMessageBox::Ok) == QMessageBox::Ok;
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("VOSKET"), text, QMessageBox::Ok, parent);
+  if (observer())
+    return observer()(QMessageBox::Information, text, QMessageBox::Ok) == QMessageBox::Ok;
+  QMessageBox box(QMessageBox::Information, QStringLiteral("VOSKET"), text, QMessageBox::Ok,
+                  parent);
   auto* again = new QCheckBox(QObject::tr("Do not show this message again."), &box);
   box.setCheckBox(again);
   return box.exec() == QMessageBox::Ok && again->isChecked();

@@ -7,6 +7,8 @@
 #include <functional>
 
 class QDialog;
+class QFont;
+class QWidget;
 
 namespace vk::fe {
 
@@ -28,6 +30,12 @@ int run_modal_dialog(QDialog& dialog);
 // Empty when cancelled. Tests answer it through the dialog observer.
 QString ask_save_file_name(QWidget* parent, const QString& title, const QString& start,
                            const QString& filters, QString* selected = nullptr);
+
+// The font dialog "Select Font and Size", started on face and size (points
+// as decimal text) over the other properties of current: true, with both
+// replaced by the user's choice, when the user pressed OK. Tests answer it
+// through the dialog observer.
+bool ChooseFontDialog(QWidget* parent, QString& face, QString& size, const QFont& current);
 
 QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon,
                                          const QString& text,

@@ -564,7 +564,13 @@ DatasetLoad LoadDataset(const QString& path, const LoadOptions& opt) {
     out.error = QString("Can't open file %1: %2").arg(path, f.errorString());
     return out;
   }
-  const QByteArray bytes = decoded_text(f.readAll());
+  const QByteArray raw = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    // What was read before the failure is not shown as if it were the file.
+    out.error = "Unable to load grid data";
+    return out;
+  }
+  const QByteArray bytes = decoded_text(raw);
   f.close();
   const Records records = split_lines(Bytes(bytes.constData(), std::size_t(bytes.size())), true);
   const std::vector<Bytes>& lines = records.lines;

@@ -157,6 +157,13 @@ bool CGridView::OnOpenDocument(const QString& path, bool matrix) {
     return false;
   }
   if (matrix) load.data.matrix_mode = true;
+  if (services_.show_once) {
+    if (load.names_cut)
+      services_.show_once("Options\\Data", "DataNameTruncationWarning", kNameTruncationMessage);
+    for (const QString& name : load.repeated)
+      services_.show_once("Options\\Data", "DataNameUniqueWarning",
+                          QString(kNameNotUniqueMessage).arg(name));
+  }
   if (!load.notes.isEmpty()) show_message(this, QMessageBox::Warning, load.notes.join("\n\n"));
   path_ = path;
   grid_->model()->reset(std::move(load.data));

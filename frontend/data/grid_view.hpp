@@ -41,6 +41,9 @@ struct GridWindowServices {
   // Asked before a workbook is read (the import warning): false ends the
   // load. The load goes on when unset.
   std::function<bool()> confirm_import;
+  // A message with a "do not show this message again" box whose tick is
+  // kept under the profile value section\name. Nothing is shown when unset.
+  std::function<void(const QString& section, const QString& name, const QString& text)> show_once;
 };
 
 // The sheet dialog of a workbook ("Select Excel Table"): false when cancelled.

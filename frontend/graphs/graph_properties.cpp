@@ -166,14 +166,19 @@ QString CheckTicInterval(const QString& n, const QString& text) {
   if (t.isEmpty()) return {};
   QStringList parts;
   for (const std::string& p : gs::SplitString(b(t), ',')) parts << q(p);
-  const QString format =
-      "Invalid format for " + n + " custom tic interval string.  Please check that ";
+  const QString format = "Invalid format for " + n;
   if (parts.size() == 1)
-    return valid_part(parts[0]) ? QString() : format + "the entry is a valid number.";
+    return valid_part(parts[0]) ? QString()
+                                : format +
+                                      " custom tic interval string.  Please check that the entry "
+                                      "is a valid number.";
   if (parts.size() == 3) {
-    static const char* const nth[] = {"1st", "2nd", "3rd"};
+    static const char* const invalid[] = {
+        " custom tic interval string.  Please check that 1st entry is a valid number.",
+        " custom tic interval string.  Please check that 2nd entry is a valid number.",
+        " custom tic interval string.  Please check that 3rd entry is a valid number."};
     for (int i = 0; i < 3; ++i)
-      if (!valid_part(parts[i])) return format + nth[i] + " entry is a valid number.";
+      if (!valid_part(parts[i])) return format + invalid[i];
     const double be = std::atof(parts[0].trimmed().toLatin1().constData());
     const double in = std::atof(parts[1].trimmed().toLatin1().constData());
     const double en = std::atof(parts[2].trimmed().toLatin1().constData());
@@ -187,8 +192,9 @@ QString CheckTicInterval(const QString& n, const QString& text) {
     return {};
   }
   return format +
-         "there is either 1 entry for <interval> OR 3 entries separated by 2 commas in the form "
-         "<beginning>,<interval>,<end> eg. 0,5,100.";
+         " custom tic interval string.  Please check that there is either 1 entry for <interval> "
+         "OR 3 entries separated by 2 commas in the form <beginning>,<interval>,<end> eg. "
+         "0,5,100.";
 }
 
 QString CheckLogscaleRange(const QString& n, const QString& minimum, const QString& maximum,

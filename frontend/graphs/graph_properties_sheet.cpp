@@ -5,7 +5,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -225,11 +224,12 @@ QWidget* CGraphProperties::generalPage() {
 QWidget* CGraphProperties::axesPage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
-  static const char* const names[] = {"X", "Y", "Z"};
+  static const char* const axes[] = {"X-Axis", "Y-Axis", "Z-Axis"};
+  static const char* const ranges[] = {"X Range", "Y Range", "Z Range"};
   for (int a = 0; a < 3; ++a) {
     const GraphAxisValues& x = initial_.axis[a];
     AxisControls& c = axes_[a];
-    auto* box = new QGroupBox(QString("%1-Axis").arg(names[a]), page);
+    auto* box = new QGroupBox(tr(axes[a]), page);
     auto* g = new QGridLayout(box);
     c.label = new QLineEdit(x.label, box);
     c.font = new QPushButton(tr("Font..."), box);
@@ -237,7 +237,7 @@ QWidget* CGraphProperties::axesPage() {
     g->addWidget(new QLabel(tr("Label:"), box), 0, 0);
     g->addWidget(c.label, 0, 1, 1, 3);
     g->addWidget(c.font, 0, 4);
-    auto* range = new QGroupBox(QString("%1 Range").arg(names[a]), box);
+    auto* range = new QGroupBox(tr(ranges[a]), box);
     auto* rl = new QGridLayout(range);
     c.auto_range = new QCheckBox(tr("Set range automatically"), range);
     c.auto_range->setChecked(x.auto_range);
@@ -350,12 +350,9 @@ void CGraphProperties::showMessage(const QString& message) {
 void CGraphProperties::chooseFont(int kind) {
   std::string face, size;
   GnuplotScript::GetFont(text_, kind, face, size);
-  QFont initial(QString::fromStdString(face));
-  initial.setPointSize(std::max(1, std::atoi(size.c_str())));
-  bool ok = false;
-  const QFont f = QFontDialog::getFont(&ok, initial, this);
-  if (!ok) return;
-  GnuplotScript::SetFont(text_, kind, f.family().toStdString(), std::to_string(f.pointSize()));
+  QString chosen_face = QString::fromStdString(face), chosen_size = QString::fromStdString(size);
+  if (!ChooseFontDialog(this, chosen_face, chosen_size, font())) return;
+  GnuplotScript::SetFont(text_, kind, chosen_face.toStdString(), chosen_size.toStdString());
   changed();
 }
 

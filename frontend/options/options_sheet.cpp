@@ -54,7 +54,13 @@ QLineEdit* path_row(QWidget* page, QVBoxLayout* layout, const QString& label, co
   row->addWidget(browse);
   layout->addLayout(row);
   QObject::connect(browse, &QPushButton::clicked, page, [page, edit, instruction] {
-    QString d = QFileDialog::getExistingDirectory(page, instruction, edit->text());
+    QFileDialog picker(page, QObject::tr("Select directory..."), edit->text());
+    picker.setFileMode(QFileDialog::Directory);
+    picker.setOption(QFileDialog::ShowDirsOnly);
+    // The instruction stands beside the chosen folder's name.
+    picker.setLabelText(QFileDialog::FileName, instruction);
+    if (run_modal_dialog(picker) != QDialog::Accepted || picker.selectedFiles().isEmpty()) return;
+    QString d = picker.selectedFiles().front();
     if (d.isEmpty()) return;
     if (!d.endsWith('/')) d += '/';
     edit->setText(d);

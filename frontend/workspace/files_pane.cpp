@@ -300,7 +300,7 @@ void CFilesPane::OnExportWorkspace() {
 
 void CFilesPane::AddFiles(int auto_read) {
   const QStringList chosen = choose(false, tr("Select one or more files to add to the Workspace"),
-                                    QString(), tr("All Files (*)"));
+                                    QString(), q(FileDialogFilters(1)));
   std::vector<std::string> paths;
   for (const QString& p : chosen) paths.push_back(s(p));
   paths = ws::FilesToAdd(paths);
@@ -394,6 +394,9 @@ void CFilesPane::OpenItem() {
       return;
     case ws::OpenPlan::Missing:
       show_message(this, QMessageBox::Warning, q(plan.message));
+      return;
+    case ws::OpenPlan::Unreadable:
+      show_message(this, QMessageBox::Critical, q(plan.message));
       return;
     case ws::OpenPlan::Analytics:
       // A saved analysis opens as its script.

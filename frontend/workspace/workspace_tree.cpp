@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "frontend/base/callback_messages.hpp"
 #include "frontend/base/file_types.hpp"
@@ -19,6 +20,16 @@ bool is_folder_name(const std::string& text) {
 }
 
 bool is_root_text(const std::string& text) { return text.find("Workspace:") != std::string::npos; }
+
+// A file that opens for reading: a folder of the name does not.
+bool can_open_for_reading(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
 
 void replace_all(std::string& s, const std::string& from, const std::string& to) {
   std::string out;
@@ -139,13 +150,25 @@ OpenPlan PlanOpenItem(const Workspace& ws, const Selection& sel, bool has_childr
   std::string location = FindItemAttribute(ws.WorkspaceText, sel.text, "location");
   if (SplitPath(location).dir.empty()) location = ws.GetWorkspaceFolder() + location;
   plan.location = location;
-  FILE* f = std::fopen(location.c_str(), "rb");
-  if (!f) {
+  const bool readable = can_open_for_reading(location);
+  const auto refuse = [&plan, &location] {
+    plan.action = OpenPlan::Unreadable;
+    plan.message =
+        "Internal Error: File Access error. (File is in use by another program or file is "
+        "empty).  File name: " +
+        location;
+    return plan;
+  };
+  // A workbook of the old kind is read only when it opens; the newer kinds
+  // take the checks of every other file.
+  if (EqualsNoCase(PathExtension(location), ".xls") && !readable) return refuse();
+  std::error_code ec;
+  if (!std::filesystem::exists(location, ec)) {
     plan.action = OpenPlan::Missing;
     plan.message = "The file '" + location + "' could not be found.";
     return plan;
   }
-  std::fclose(f);
+  if (plan.type == "Data" && !readable) return refuse();
   plan.action = OpenPlan::OpenFile;
   return plan;
 }

@@ -80,9 +80,11 @@ RenamePlan PlanRename(const Workspace& ws, const std::string& old_name,
 
 // How an item of the tree opens.
 struct OpenPlan {
-  enum Action { Nothing, Connection, Analytics, Missing, OpenFile } action = Nothing;
+  enum Action { Nothing, Connection, Analytics, Missing, Unreadable, OpenFile } action = Nothing;
   std::string location;  // a bare file name lies in the workspace's folder
-  std::string message;   // Missing: the message to show (exclamation icon)
+  // The message to show: Missing (exclamation icon), Unreadable (a data item
+  // or .xls workbook that cannot be opened for reading; stop icon).
+  std::string message;
   std::string type;
 };
 OpenPlan PlanOpenItem(const Workspace& ws, const Selection& sel, bool has_children);

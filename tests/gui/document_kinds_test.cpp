@@ -69,6 +69,19 @@ TEST(DocumentKinds, OpenDecisions) {
     EXPECT_EQ(d.title, QString(c.name));
   }
   EXPECT_TRUE(DecideOpen(dir.filePath("echoed.vka")).output_in_script);
+  // File > Open and a workspace item tell of output in a script file each in its own words.
+  EXPECT_EQ(DecideOpen(dir.filePath("echoed.vka")).message,
+            "This file appears to contain VOSKET output. The .vka and .vkz file extensions should "
+            "only be used for files containing VOSKET command statements so that the script "
+            "editor can correctly process this file. This file will now be opened using the "
+            "output editor.");
+  const OpenDecision item = DecideOpen(dir.filePath("echoed.vka"), true);
+  EXPECT_EQ(item.kind, QString(kKindTextOutput));
+  EXPECT_EQ(item.message,
+            "This file appears to contain VOSKET output. The .vka or .vkz file extensions should "
+            "only be used for files containing only VOSKET command statements so that the script "
+            "editor can correctly process this file. This file will now be opened using the "
+            "output editor");
   EXPECT_TRUE(DecideOpen(dir.filePath("noextension")).message.startsWith("This file has no file"));
   // A saved output file that cannot be read is refused with its name.
   const OpenDecision missing = DecideOpen(dir.filePath("gone.out"));

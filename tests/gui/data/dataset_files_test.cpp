@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <csignal>
@@ -226,6 +227,13 @@ TEST_F(DataFiles, DataWithoutNamesIsSavedWithoutANamesLine) {
 
 TEST_F(DataFiles, RefusalsSayWhy) {
   EXPECT_TRUE(LoadDataset(path("none.vkd")).error.startsWith("Can't open file"));
+  // A file that opens but fails while it is read (the process's own memory
+  // does at its unmapped first page) is not shown as what was read of it.
+  if (QFileInfo::exists("/proc/self/mem")) {
+    const DatasetLoad failed = LoadDataset("/proc/self/mem");
+    EXPECT_EQ(failed.error, "Unable to load grid data");
+    EXPECT_EQ(failed.data.columnCount(), 0u);
+  }
   // An empty file is an empty dataset, not a failure.
   const DatasetLoad empty = LoadDataset(write("empty.vkd", ""));
   EXPECT_TRUE(empty.error.isEmpty());

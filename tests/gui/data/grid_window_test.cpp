@@ -128,6 +128,33 @@ class GridWindowTest : public QObject {
     QCOMPARE(v.path(), path);
   }
 
+  void longAndRepeatedNamesAreToldUnderTheirProfileValues() {
+    CGridView v;
+    QStringList told;
+    GridWindowServices s;
+    s.show_once = [&](const QString& section, const QString& name, const QString& text) {
+      told << section + "|" + name + "|" + text;
+    };
+    v.setServices(s);
+    QVERIFY(v.OnOpenDocument(write("n.vkd", " POPULATION gdp GDP X Gdp\r\n 1 2 3 4 5\r\n"), false));
+    QCOMPARE(told, QStringList({
+                       "Options\\Data|DataNameTruncationWarning|Invalid variable names detected. "
+                       "VOSKET variable names must contain only 8 characters or less.  Variable "
+                       "names longer than this will be truncated.",
+                       "Options\\Data|DataNameUniqueWarning|Variable name GDP is not unique. "
+                       "VOSKET variable names must be unique when used in Analysis so please "
+                       "rename the variable before proceeding with estimation.",
+                       "Options\\Data|DataNameUniqueWarning|Variable name Gdp is not unique. "
+                       "VOSKET variable names must be unique when used in Analysis so please "
+                       "rename the variable before proceeding with estimation.",
+                   }));
+    told.clear();
+    CGridView clean;
+    clean.setServices(s);
+    QVERIFY(clean.OnOpenDocument(write("ok.vkd", " A B\r\n 1 2\r\n"), false));
+    QVERIFY(told.isEmpty());
+  }
+
   void newGraphFromTwoSelectedColumns() {
     CGridView v;
     QVERIFY(v.OnOpenDocument(write("g.vkd", " X Y Z\r\n 1 2 3\r\n 2 4 6\r\n 3 5 7\r\n"), false));

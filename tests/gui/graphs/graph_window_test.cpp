@@ -5,6 +5,8 @@
 #include "frontend/graphs/graph_window.hpp"
 
 #include <QDir>
+#include <QFontDialog>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -185,6 +187,45 @@ class GraphWindowTest : public QObject {
     static const QRegularExpression page("/Type\\s*/Page[^s]");
     QCOMPARE(QString::fromLatin1(read(dir_.filePath("graph.pdf"))).count(page), 1);
     QVERIFY(QString::fromLatin1(read(dir_.filePath("graph.pdf"))).contains("/Image"));
+  }
+
+  void axisFontComesFromTheFontDialogOfTheAxesPage() {
+    std::unique_ptr<CGraphView> view(
+        open("set xlabel \"Year\"\r\nplot \"g.vkd\" using 1:2 with lines\r\n"));
+    QVERIFY(view);
+    QStringList boxes;
+    QString title, sample, family;
+    answer_ = [&](QDialog& d) {
+      if (auto* fonts = qobject_cast<QFontDialog*>(&d)) {
+        title = fonts->windowTitle();
+        for (QLineEdit* e : fonts->findChildren<QLineEdit*>())
+          if (e->text().startsWith("AaBb")) sample = e->text();
+        family = fonts->currentFont().family();
+        fonts->setCurrentFont(QFont(family, 14));
+        return int(QDialog::Accepted);
+      }
+      auto* sheet = qobject_cast<CGraphProperties*>(&d);
+      if (!sheet) return int(QDialog::Rejected);
+      QGroupBox* x_axis = nullptr;
+      for (QGroupBox* g : sheet->findChildren<QGroupBox*>()) {
+        boxes << g->title();
+        if (g->title() == "X-Axis") x_axis = g;
+      }
+      if (!x_axis) return int(QDialog::Rejected);
+      for (QPushButton* b : x_axis->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        if (b->text() == "Font...") b->click();
+      sheet->accept();
+      return int(QDialog::Accepted);
+    };
+    view->OnGraphProperties();
+    answer_ = nullptr;
+    for (const char* box : {"X-Axis", "Y-Axis", "Z-Axis", "X Range", "Y Range", "Z Range"})
+      QVERIFY2(boxes.contains(box), box);
+    QCOMPARE(title, QString("Select Font and Size"));
+    QCOMPARE(sample, QString("AaBbYyZz 0123456789"));
+    QVERIFY(!family.isEmpty());
+    QVERIFY2(read(view->scriptPath()).contains(("font \"" + family + ",14\"").toUtf8()),
+             read(view->scriptPath()).constData());
   }
 
   void addToWorkspaceOnceUnderTheNameGiven() {

@@ -196,6 +196,62 @@ scenario_data_to_graph() {
   quit
 }
 
+# A graph opened from its script: the title's font chosen in the font
+# dialog of its properties, written into the script.
+scenario_title_font() {
+  local data_dir
+  data_dir=$(mktemp -d)
+  export TMPDIR=$data_dir/tmp
+  mkdir -p "$TMPDIR"
+  printf '1 2\r\n2 4\r\n3 3\r\n' >"$data_dir/xy.vkd"
+  printf 'set xlabel "Year"\r\nplot "xy.vkd" using 1:2 with lines\r\n' >"$data_dir/xy.gnu"
+  start "$data_dir/xy.gnu" || return 1
+  wait_until "the graph window" title_has "xy" || return 1
+  wait_until "the properties sheet" sheet_opened || return 1
+  local sheet=$dialog w
+  w=$(xdotool getwindowgeometry "$sheet" | awk '/Geometry/ {split($2, g, "x"); print g[1]}')
+  xdotool windowactivate --sync "$sheet" >/dev/null 2>&1
+  # The Font button right of the title (a second click only while no font
+  # dialog has shown).
+  local deadline=$((SECONDS + limit))
+  until within 10 find_named "Select Font and Size"; do
+    ((SECONDS > deadline)) && {
+      echo "  timed out waiting for the font dialog"
+      return 1
+    }
+    xdotool mousemove --window "$sheet" $((w - 60)) 102 click 1
+  done
+  shot font_dialog
+  dialog_keys Return
+  wait_until "the font dialog to close" eval '! find_named "Select Font and Size"' || return 1
+  find_named "Graph Properties" && dialog_keys Return
+  wait_until "the sheet to close" eval '! find_named "Graph Properties"' || return 1
+  wait_until "the font in the script" grep -q '^set title "" font "' "$data_dir/xy.gnu" || {
+    echo "  the script: $(head -c 200 "$data_dir/xy.gnu")"
+    return 1
+  }
+  quit
+}
+
+# A data file whose names are too long: the message with its box, which,
+# ticked, keeps the choice in the profile.
+scenario_long_names_told() {
+  local data_dir
+  data_dir=$(mktemp -d)
+  printf ' POPULATION X\r\n 1 2\r\n 3 4\r\n' >"$data_dir/long.vkd"
+  start "$data_dir/long.vkd" || return 1
+  wait_until "the message" find_box || return 1
+  shot long_names_message
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1
+  # A click ticks "Do not show this message again.", Return is OK.
+  xdotool mousemove --window "$box" 69 69 click 1
+  shot long_names_ticked
+  xdotool key --clearmodifiers Return
+  wait_until "the data window" title_has "long.vkd" || return 1
+  wait_until "the choice kept" grep -rqs "DataNameTruncationWarning=1" "$XDG_CONFIG_HOME" || return 1
+  quit
+}
+
 scenarios=("$@")
-((${#scenarios[@]})) || scenarios=(data_to_graph)
+((${#scenarios[@]})) || scenarios=(data_to_graph title_font long_names_told)
 run_scenarios "${scenarios[@]}"

@@ -199,7 +199,13 @@ scenario_sqlite() {
   xdotool key --clearmodifiers Return
   wait_until "the query window" title_is "VOSKET - Data Connector" || return 1
   save_result "$work/sales.vkd" || return 1
+  # The saved result opens in a data window, which tells that "unit price"
+  # is longer than a variable name may be.
+  wait_until "the long name's message" find_box || return 1
   shot sql_sqlite_saved
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1
+  xdotool key --clearmodifiers Return
+  wait_until "the message to close" eval '! find_box' || return 1
   # A NULL is the engine's missing value; the name with a blank was quoted.
   [[ "$(sed -n 3p "$work/sales.vkd" | tr -d '\r')" == *-99999* ]] || {
     echo "  row 2: $(sed -n 3p "$work/sales.vkd")"

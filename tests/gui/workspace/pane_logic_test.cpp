@@ -122,6 +122,18 @@ TEST(WorkspaceTree, RenameChecksAndOpening) {
   EXPECT_EQ(o.action, OpenPlan::OpenFile);
   EXPECT_EQ(o.location, dir.path().toStdString() + "/s.vka");
   EXPECT_EQ(PlanOpenItem(w, {false, "Data", "Workspace: 'w'"}, true).action, OpenPlan::Nothing);
+  // A data item or an old workbook that cannot be opened for reading (here a
+  // folder of that name, which even the superuser cannot read) is refused.
+  const std::string access =
+      "Internal Error: File Access error. (File is in use by another program or file is empty).  "
+      "File name: ";
+  ASSERT_TRUE(QDir(dir.path()).mkdir("a.vkd"));
+  o = PlanOpenItem(w, {false, "a.vkd", "Data"}, false);
+  EXPECT_EQ(o.action, OpenPlan::Unreadable);
+  EXPECT_EQ(o.message, access + dir.path().toStdString() + "/a.vkd");
+  o = PlanOpenItem(w, {false, "b.xls", "Data"}, false);
+  EXPECT_EQ(o.action, OpenPlan::Unreadable);  // for an old workbook, a missing one too
+  EXPECT_EQ(o.message, access + "/x/b.xls");
   EXPECT_EQ(PlanOpenItem(w, {false, "conn", "Data"}, false).action, OpenPlan::Connection);
   EXPECT_EQ(PlanOpenItem(w, {false, "fit", "Analytics"}, false).action, OpenPlan::Analytics);
 }

@@ -88,6 +88,16 @@ TEST(FileKinds, FiltersAndDefaultExtensions) {
             "*.vka;*.vkz;*.prc;*.pro;*.proc;*.pro;*.out;*.vkd;*.dat;*.txt;*.dta;*.mtx;*.gnu");
   EXPECT_EQ(GetFileFilters(4).size(), 4u);
   EXPECT_TRUE(GetFileFilters(18).empty());
+  // As the file dialog takes them: blanks between the patterns, which it
+  // reads from the parentheses.
+  EXPECT_EQ(FileDialogFilters(0).substr(0, 36), "All VOSKET Items (*.vkw *.vkp *.vka ");
+  EXPECT_NE(FileDialogFilters(0).find(";;Microsoft Excel (*.xls *.xls*);;"), std::string::npos);
+  EXPECT_EQ(FileDialogFilters(13),
+            "VOSKET Scripts (*.vka *.vkz);;VOSKET Procedures (*.prc *.proc *.pro)");
+  EXPECT_EQ(FileDialogFilters(5),
+            "VOSKET Matrices (*.mtx);;Formatted Text Data (Comma separated) (*.csv);;Formatted "
+            "Text Data (Space delimited) (*.prn)");
+  EXPECT_EQ(FileDialogFilters(18), "");
   EXPECT_EQ(GetDefaultExtension(2), ".vkw");
   EXPECT_EQ(GetDefaultExtension(13), ".vka");
   EXPECT_EQ(GetDefaultExtension(16), ".vkd");

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -38,6 +39,7 @@
 #include "frontend/base/run_controller.hpp"
 #include "frontend/base/settings.hpp"
 #include "frontend/data/data_grid.hpp"
+#include "frontend/data/dataset_files.hpp"
 #include "frontend/data/grid_view.hpp"
 #include "frontend/editor/child_frame.hpp"
 #include "frontend/editor/output_view.hpp"
@@ -821,6 +823,83 @@ class WorkspaceWindowsTest : public QObject {
     QCOMPARE(frame()->consoleView(), console);
   }
 
+  void paneKeysAndTheOptionsFolderPicker() {
+    // The View menu's pane commands have their keys.
+    const struct {
+      int command;
+      const char* keys;
+    } keys[] = {
+        {cmd::WorkspaceViewer, "Ctrl+Alt+P"}, {cmd::ImmediateWindow, "Ctrl+Alt+C"},
+        {cmd::MessagesWindow, "Ctrl+Alt+W"},  {cmd::ResourcesViewer, "Ctrl+Alt+R"},
+        {cmd::WatchWindow, "Ctrl+Alt+V"},     {cmd::TemporaryVariablesWindow, "Ctrl+Alt+T"}};
+    for (const auto& k : keys)
+      QCOMPARE(app_->actions().action(k.command)->shortcut(), QKeySequence(k.keys));
+    // The Options sheet's folder buttons open "Select directory..." with
+    // their instruction.
+    QStringList pickers;
+    set_dialog_observer([&](QDialog& d) {
+      if (auto* picker = qobject_cast<QFileDialog*>(&d)) {
+        pickers << picker->windowTitle() + "|" + picker->labelText(QFileDialog::FileName);
+        return int(QDialog::Rejected);
+      }
+      for (auto* b : d.findChildren<QPushButton*>())
+        if (b->text() == "...") b->click();
+      return int(QDialog::Rejected);
+    });
+    QVERIFY(app_->actions().trigger(55106));
+    set_dialog_observer({});
+    QCOMPARE(pickers, QStringList({"Select directory...|Root path for Workspaces:",
+                                   "Select directory...|Default directory for Procedure files"}));
+  }
+
+  void addFilesOffersItsKindsAndItemsTellOfOutputAndLongNames() {
+    const QString echoed = file("echoed.vka", "x\r\n |_OLSQ Y X\r\n");
+    const QString data = file("long.vkd", " POPULATION X\r\n 1 2\r\n");
+    const QString vkw = QDir(home_.path()).filePath("texts.vkw");
+    {
+      ws::Workspace w(&app_->profile(), nullptr);
+      w.NewWorkspace(vkw.toStdString(), "texts");
+      w.AddFileAsItem(echoed.toStdString(), 0);
+      w.AddFileAsItem(data.toStdString(), 0);
+    }
+    QVERIFY(app_->OpenFileByExtension(vkw));
+    // Add File(s) offers the workspace's kinds of file.
+    QString filters;
+    pane()->hooks().chooseFiles = [&](bool, const QString&, const QString&, const QString& f) {
+      filters = f;
+      return QStringList();
+    };
+    pane()->AddFiles(0);
+    QVERIFY2(filters.startsWith("All VOSKET Files (*.vka *.vkz *.prc *.proc *.pro *.out *.vkd "
+                                "*.dat *.txt *.dta *.mtx *.gnu);;VOSKET Scripts (*.vka *.vkz);;"),
+             qPrintable(filters));
+    app_->profile().setInt("Options\\Other", "VkaExtnMessage", 0);
+    app_->profile().setInt("Options\\Data", "DataNameTruncationWarning", 0);
+    app_->mutableOptions().NameTruncationWarningOff = false;
+    messages_.clear();
+    QVERIFY(select("echoed.vka"));
+    pane()->OpenItem();
+    QCOMPARE(messages_,
+             QStringList("This file appears to contain VOSKET output. The .vka or .vkz file "
+                         "extensions should only be used for files containing only VOSKET command "
+                         "statements so that the script editor can correctly process this file. "
+                         "This file will now be opened using the output editor"));
+    // A name cut to 8 characters is told until the box is ticked (the
+    // observer ticks it).
+    messages_.clear();
+    QVERIFY(select("long.vkd"));
+    pane()->OpenItem();
+    QCOMPARE(messages_, QStringList(kNameTruncationMessage));
+    QCOMPARE(app_->profile().getInt("Options\\Data", "DataNameTruncationWarning", 0), 1);
+    auto* grid =
+        qobject_cast<CGridView*>(frame()->documentArea()->subWindowList().last()->widget());
+    QVERIFY(grid);
+    grid->parentWidget()->close();
+    messages_.clear();
+    pane()->OpenItem();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
+  }
+
   void newDatasetAndMatrixAskTheirSize() {
     // The Data menu's commands: the Dimension dialog, then an empty grid of that size.
     const struct {
@@ -833,6 +912,11 @@ class WorkspaceWindowsTest : public QObject {
     for (const auto& c : cases) {
       bool refused = false;
       set_dialog_observer([&](QDialog& d) {
+        [&] {
+          QCOMPARE(d.windowTitle(), QString("Dimension"));
+          QVERIFY(d.findChild<QGroupBox*>());
+          QCOMPARE(d.findChild<QGroupBox*>()->title(), QString("Table size"));
+        }();
         d.findChild<QLineEdit*>("columns")->setText(c.columns);
         d.findChild<QLineEdit*>("rows")->setText(c.rows);
         messages_.clear();

@@ -6,7 +6,8 @@
 # did not read itself), and the workspace loaded again at the next start; the
 # help window from the Help menu, and an example script opened from its link;
 # the installed program's first start with its introduction workspace; the
-# View menu's Dark theme and Full Screen; a call tip under the mouse.
+# View menu's Dark theme and Full Screen; a call tip under the mouse; the
+# options sheet's folder picker and the new dataset's Dimension dialog.
 #
 #   xvfb_workspace.sh VOSKETW SOURCE_DIR [SCENARIO...]
 #
@@ -220,9 +221,42 @@ scenario_call_tip() {
   quit
 }
 
+# The Options sheet's folder buttons open the folder picker with its title
+# and instruction; File > New Data > Dataset asks the table's size.
+scenario_options_folders_and_new_dataset() {
+  start typed.vka || return 1
+  wait_until "the script" title_is "VOSKET - typed.vka" || return 1
+  menu_item v o || return 1
+  wait_until "the options sheet" find_named "Options" || return 1
+  local sheet=$dialog w
+  w=$(xdotool getwindowgeometry "$sheet" | awk '/Geometry/ {split($2, g, "x"); print g[1]}')
+  xdotool windowactivate --sync "$sheet" >/dev/null 2>&1
+  # The "..." button right of the Workspaces' path (a second click only
+  # while no picker has shown).
+  local deadline=$((SECONDS + limit))
+  until within 10 find_named "Select directory..."; do
+    ((SECONDS > deadline)) && {
+      echo "  timed out waiting for the folder picker"
+      return 1
+    }
+    click_at "$sheet" $((w - 64)) 132
+  done
+  shot options_folder_picker
+  dialog_keys Escape
+  wait_until "the picker to close" eval '! find_named "Select directory..."' || return 1
+  find_named "Options" && dialog_keys Escape
+  wait_until "the sheet to close" eval '! find_named "Options"' || return 1
+  menu_item f d d || return 1
+  wait_until "the Dimension dialog" find_named "Dimension" || return 1
+  shot new_dataset_dimension
+  dialog_keys Escape
+  wait_until "the dialog to close" eval '! find_named "Dimension"' || return 1
+  quit
+}
+
 if (($#)); then
   run_scenarios "$@"
 else
   run_scenarios workspace_autoread_autoload help_viewer installed_first_run theme_and_full_screen \
-    call_tip
+    call_tip options_folders_and_new_dataset
 fi
