@@ -153,12 +153,12 @@ inline bool finish(u64 sign, int e, u128 m, u64 rest, u64 half, words& out) {
                 sign_bit, out);
 }
 
-inline real add(real x, real y) {
+[[gnu::always_inline]] inline real add(real x, real y) {
   words out;
   return add_words(split(x), split(y), out) ? join(out) : x + y;
 }
 
-inline real mul(real x, real y) {
+[[gnu::always_inline]] inline real mul(real x, real y) {
   const words wx = split(x), wy = split(y);
   const int ex = exponent_of(wx), ey = exponent_of(wy);
   words out;
@@ -172,7 +172,7 @@ inline real mul(real x, real y) {
 
 // s + x * y, two roundings, the product kept in integer registers between
 // them.
-inline real add_mul(real s, real x, real y) {
+[[gnu::always_inline]] inline real add_mul(real s, real x, real y) {
   const words wx = split(x), wy = split(y);
   const int ex = exponent_of(wx), ey = exponent_of(wy);
   words p, out;
