@@ -183,9 +183,9 @@ inline bool finish(u64 sign, int e, u128 m, u64 rest, u64 half, words& out) {
 
 }  // namespace quad_detail
 
-inline real radd(real x, real y) { return quad_detail::add(x, y); }
-inline real rsub(real x, real y) { return quad_detail::add(x, -y); }
-inline real rmul(real x, real y) { return quad_detail::mul(x, y); }
+[[gnu::always_inline]] inline real radd(real x, real y) { return quad_detail::add(x, y); }
+[[gnu::always_inline]] inline real rsub(real x, real y) { return quad_detail::add(x, -y); }
+[[gnu::always_inline]] inline real rmul(real x, real y) { return quad_detail::mul(x, y); }
 // x != y: distinct patterns are distinct values but for the two zeros, and
 // a NaN differs from everything.
 inline bool rdiffer(real x, real y) {
@@ -195,8 +195,12 @@ inline bool rdiffer(real x, real y) {
            ((a.hi & quad_detail::frac_hi) | a.lo) != 0;
   return !(quad_detail::is_zero(a) && quad_detail::is_zero(b));
 }
-inline real radd_mul(real s, real x, real y) { return quad_detail::add_mul(s, x, y); }
-inline real rsub_mul(real s, real x, real y) { return quad_detail::add_mul(s, -x, y); }
+[[gnu::always_inline]] inline real radd_mul(real s, real x, real y) {
+  return quad_detail::add_mul(s, x, y);
+}
+[[gnu::always_inline]] inline real rsub_mul(real s, real x, real y) {
+  return quad_detail::add_mul(s, -x, y);
+}
 
 #else
 
