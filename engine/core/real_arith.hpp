@@ -153,12 +153,12 @@ inline bool finish(u64 sign, int e, u128 m, u64 rest, u64 half, words& out) {
                 sign_bit, out);
 }
 
-inline real add(real x, real y) {
+[[gnu::always_inline]] inline real add(real x, real y) {
   words out;
   return add_words(split(x), split(y), out) ? join(out) : x + y;
 }
 
-inline real mul(real x, real y) {
+[[gnu::always_inline]] inline real mul(real x, real y) {
   const words wx = split(x), wy = split(y);
   const int ex = exponent_of(wx), ey = exponent_of(wy);
   words out;
@@ -172,7 +172,7 @@ inline real mul(real x, real y) {
 
 // s + x * y, two roundings, the product kept in integer registers between
 // them.
-inline real add_mul(real s, real x, real y) {
+[[gnu::always_inline]] inline real add_mul(real s, real x, real y) {
   const words wx = split(x), wy = split(y);
   const int ex = exponent_of(wx), ey = exponent_of(wy);
   words p, out;
@@ -183,9 +183,9 @@ inline real add_mul(real s, real x, real y) {
 
 }  // namespace quad_detail
 
-inline real radd(real x, real y) { return quad_detail::add(x, y); }
-inline real rsub(real x, real y) { return quad_detail::add(x, -y); }
-inline real rmul(real x, real y) { return quad_detail::mul(x, y); }
+[[gnu::always_inline]] inline real radd(real x, real y) { return quad_detail::add(x, y); }
+[[gnu::always_inline]] inline real rsub(real x, real y) { return quad_detail::add(x, -y); }
+[[gnu::always_inline]] inline real rmul(real x, real y) { return quad_detail::mul(x, y); }
 // x != y: distinct patterns are distinct values but for the two zeros, and
 // a NaN differs from everything.
 inline bool rdiffer(real x, real y) {
@@ -195,8 +195,12 @@ inline bool rdiffer(real x, real y) {
            ((a.hi & quad_detail::frac_hi) | a.lo) != 0;
   return !(quad_detail::is_zero(a) && quad_detail::is_zero(b));
 }
-inline real radd_mul(real s, real x, real y) { return quad_detail::add_mul(s, x, y); }
-inline real rsub_mul(real s, real x, real y) { return quad_detail::add_mul(s, -x, y); }
+[[gnu::always_inline]] inline real radd_mul(real s, real x, real y) {
+  return quad_detail::add_mul(s, x, y);
+}
+[[gnu::always_inline]] inline real rsub_mul(real s, real x, real y) {
+  return quad_detail::add_mul(s, -x, y);
+}
 
 #else
 

@@ -189,6 +189,10 @@ bool run::inverse(const step& st, const operand& a) {
   if (!missing)
     lu_inverse(n, w, c.data(), mant, ex, cond, rule.print);
   else
+#elif VK_QUAD
+  if (!missing)
+    blocked_gauss_jordan_inverse(n, w, &WK(piv), c.data(), mant, ex, cond, rule.print);
+  else
 #endif
     GJINV(n, n, w, &WK(piv), n, c.data(), mant, ex, cond, flag, rule);
   if (flag != 0) {

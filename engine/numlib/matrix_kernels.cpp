@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/constants.hpp"
 #include "engine/core/large_pages.hpp"
@@ -327,6 +329,181 @@ void GJINV(int n, int lda, const real* a, real* pivots, int ldb, real* b, real& 
   cond = vk::sqrt(s1) * vk::sqrt(s2) / n;
 }
 
+namespace {
+
+// The state of a blocked Gauss-Jordan inversion of an n by n matrix b in
+// place: the pivots, the determinant so far, and work space.
+class gauss_jordan_blocks {
+ public:
+  gauss_jordan_blocks(int n, real* b, real* pivots, real pivot_floor)
+      : n_(n), b_(b), pivots_(pivots), floor_(pivot_floor) {}
+
+  // Runs the steps of columns k0 .. k1-1 on those columns alone; false,
+  // with the step and the pivot's magnitude, at a pivot that is
+  // numerically zero.
+  bool factor(int k0, int k1, int& step, real& magnitude) {
+    // Below this width the steps go one by one.
+    constexpr int leaf = 32;
+    if (k1 - k0 <= leaf) return steps(k0, k1, step, magnitude);
+    const int mid = k0 + (k1 - k0) / 2;
+    if (!factor(k0, mid, step, magnitude)) return false;
+    apply(k0, mid, mid, k1, k1, k1);
+    if (!factor(mid, k1, step, magnitude)) return false;
+    apply(mid, k1, k0, mid, k1, k1);
+    return true;
+  }
+
+  // The steps of columns k0 .. k1-1, done on those columns, applied to the
+  // columns j0 .. j1-1 and j2 .. j3-1 (none of them in k0 .. k1-1). After
+  // the steps the columns P of the panel hold their product T applied to
+  // the unit columns of its positions, so that T x = x + (P - I) x_panel:
+  // the rows outside the panel gain P_out x_panel, the panel's rows become
+  // P_panel x_panel.
+  void apply(int k0, int k1, int j0, int j1, int j2, int j3) {
+    const int kb = k1 - k0, m = n_ - kb, w = (j1 - j0) + (j3 - j2);
+    if (w == 0) return;
+    auto column = [&](int o) { return o < j1 - j0 ? j0 + o : j2 + (o - (j1 - j0)); };
+    outer_.resize(static_cast<std::size_t>(m) * kb);
+    rows_.resize(static_cast<std::size_t>(kb) * w);
+    for (int j = 0; j < kb; ++j) {
+      const real* col = &at(0, k0 + j);
+      real* out = &outer_[static_cast<std::size_t>(j) * m];
+      std::copy(col, col + k0, out);
+      std::copy(col + k1, col + n_, out + k0);
+    }
+    for (int o = 0; o < w; ++o) {
+      const real* col = &at(k0, column(o));
+      std::copy(col, col + kb, &rows_[static_cast<std::size_t>(o) * kb]);
+    }
+    update_.resize(static_cast<std::size_t>(m) * w);
+    dense_product(outer_.data(), rows_.data(), update_.data(), m, kb, w);
+    for (int o = 0; o < w; ++o) {
+      real* col = &at(0, column(o));
+      const real* u = &update_[static_cast<std::size_t>(o) * m];
+      for (int i = 0; i < k0; ++i) col[i] = radd(col[i], u[i]);
+      for (int i = k1; i < n_; ++i) col[i] = radd(col[i], u[i - kb]);
+    }
+    outer_.resize(static_cast<std::size_t>(kb) * kb);
+    for (int j = 0; j < kb; ++j)
+      std::copy(&at(k0, k0 + j), &at(k0, k0 + j) + kb, &outer_[static_cast<std::size_t>(j) * kb]);
+    update_.resize(static_cast<std::size_t>(kb) * w);
+    dense_product(outer_.data(), rows_.data(), update_.data(), kb, kb, w);
+    for (int o = 0; o < w; ++o) {
+      const real* u = &update_[static_cast<std::size_t>(o) * kb];
+      std::copy(u, u + kb, &at(k0, column(o)));
+    }
+  }
+
+  real mantissa = 1;
+  int exponent = 0;
+
+ private:
+  real& at(int i, int j) { return b_[static_cast<std::int64_t>(j) * n_ + i]; }
+
+  // GJINV's steps on the columns k0 .. k1-1; row swaps go across whole rows.
+  bool steps(int k0, int k1, int& step, real& magnitude) {
+    for (int k = k0; k < k1; ++k) {
+      int p = k;
+      real big = vk::fabs(at(k, k));
+      for (int i = k + 1; i < n_; ++i) {
+        const real v = vk::fabs(at(i, k));
+        if (v > big) {
+          big = v;
+          p = i;
+        }
+      }
+      pivots_[k] = p + 1;
+      if (!(big > floor_)) {
+        step = k + 1;
+        magnitude = big;
+        return false;
+      }
+      const real piv = at(p, k);
+      mantissa *= piv;
+      if (p != k) mantissa = -mantissa;
+      if (vk::fabs(mantissa) >= scale_up) {
+        mantissa *= scale_down;
+        exponent += 15;
+      }
+      if (vk::fabs(mantissa) <= scale_down) {
+        mantissa *= scale_up;
+        exponent -= 15;
+      }
+      if (p != k)
+        for (int j = 0; j < n_; ++j) std::swap(at(p, j), at(k, j));
+      const real r = 1 / piv;
+      real* colk = &at(0, k);
+      for (int i = 0; i < n_; ++i)
+        if (i != k) colk[i] = rmul(colk[i], -r);
+      for (int j = k0; j < k1; ++j) {
+        if (j == k) continue;
+        real* colj = &at(0, j);
+        const real bkj = colj[k];
+        if (bkj != 0) {
+          for (int i = 0; i < k; ++i) colj[i] = radd_mul(colj[i], colk[i], bkj);
+          for (int i = k + 1; i < n_; ++i) colj[i] = radd_mul(colj[i], colk[i], bkj);
+        }
+        colj[k] = rmul(colj[k], r);
+      }
+      colk[k] = r;
+    }
+    return true;
+  }
+
+  int n_;
+  real* b_;
+  real* pivots_;
+  real floor_;
+  std::vector<real> outer_, rows_, update_;
+};
+
+}  // namespace
+
+void blocked_gauss_jordan_inverse(int n, const real* a, real* pivots, real* b, real& detmant,
+                                  int& detexp, real& cond, bool print) {
+  // The panels whose steps reach all other columns at once; inside a panel
+  // its halves go the same way, down to single steps.
+  constexpr int panel = 128;
+  if (n <= 64) {
+    int missflag = 0;
+    missing_rule rule;
+    rule.print = print;
+    GJINV(n, n, a, pivots, n, b, detmant, detexp, cond, missflag, rule);
+    return;
+  }
+  const std::int64_t nn = static_cast<std::int64_t>(n) * n;
+  real s1 = 0, amax = 0;
+  for (std::int64_t x = 0; x < nn; ++x) {
+    b[x] = a[x];
+    s1 = radd_mul(s1, a[x], a[x]);
+    amax = vk::max(amax, vk::fabs(a[x]));
+  }
+  gauss_jordan_blocks g(n, b, pivots, static_cast<real>(n) * machine().epsilon * amax);
+  for (int k0 = 0; k0 < n; k0 += panel) {
+    const int k1 = std::min(n, k0 + panel);
+    int step = 0;
+    real magnitude = 0;
+    if (!g.factor(k0, k1, step, magnitude)) {
+      if (print) inversion_discontinued(step, magnitude);
+      detmant = 0;
+      detexp = 0;
+      cond = 0;
+      return;
+    }
+    g.apply(k0, k1, 0, k0, k1, n);
+  }
+  auto column = [&](int j) { return b + static_cast<std::int64_t>(j) * n; };
+  for (int k = n - 2; k >= 0; --k) {
+    const int p = static_cast<int>(pivots[k]) - 1;
+    if (p != k) std::swap_ranges(column(k), column(k) + n, column(p));
+  }
+  real s2 = 0;
+  for (std::int64_t x = 0; x < nn; ++x) s2 = radd_mul(s2, b[x], b[x]);
+  detmant = g.mantissa;
+  detexp = g.exponent;
+  cond = vk::sqrt(s1) * vk::sqrt(s2) / n;
+}
+
 void MACOPY(real* f, real* p, int n, int kind, int stride) {
   trace_if("MACOPY");
   long pos = 0;
@@ -417,14 +594,29 @@ constexpr int sliced_no_exponent = INT_MIN / 2;
 struct sliced_plan {
   int beta = 0;
   int slices = 0;
+  // Whether the pairs of one level go through one product over k times
+  // the pair count, rather than one product a pair.
+  bool fused = false;
 };
 
 sliced_plan plan_of(std::int64_t k) {
-  int log2k = 0;
-  while ((std::int64_t{1} << log2k) < k) ++log2k;
+  auto bits_of = [](std::int64_t terms) {
+    int log2k = 0;
+    while ((std::int64_t{1} << log2k) < terms) ++log2k;
+    return std::min(26, (53 - log2k) / 2);
+  };
   sliced_plan p;
-  p.beta = std::min(26, (53 - log2k) / 2);
+  p.beta = bits_of(k);
   p.slices = (sliced_kept_bits + p.beta - 1) / p.beta;
+  // A level sums at most `slices` pairs: when the slices of the narrower
+  // grid that sums k slices times as many terms exactly are no more, a
+  // level takes one product of that length (a short inner dimension
+  // otherwise leaves each product too thin to pay).
+  const int beta = bits_of(k * p.slices);
+  if ((sliced_kept_bits + beta - 1) / beta == p.slices) {
+    p.beta = beta;
+    p.fused = true;
+  }
   return p;
 }
 
@@ -552,15 +744,53 @@ inline real wide_to_real(const wide_sum& sum, int scale) {
 // Work space of the sliced product, uninitialised, in pages of 2 MiB where
 // the system grants them: the arrays run to hundreds of megabytes, and
 // touching them page by page in small pages costs more than the products.
+// The space of a product is kept for the next one on the same thread when
+// it is at most sliced_kept_bytes, since the pages of fresh space are
+// cleared by the system on first touch, which costs more than a small
+// product itself.
+constexpr std::size_t sliced_kept_bytes = std::size_t{64} << 20;
+
+class sliced_space {
+ public:
+  // Space for `bytes`, or null.
+  static char* take(std::size_t bytes) {
+    sliced_space& s = mine();
+    if (bytes > s.size_) {
+      std::free(s.data_);
+      s.data_ = static_cast<char*>(allocate_large_pages(bytes));
+      s.size_ = s.data_ != nullptr ? bytes : 0;
+    }
+    return s.data_;
+  }
+  // Gives up space above the kept size once a product is done.
+  static void trim() {
+    sliced_space& s = mine();
+    if (s.size_ > sliced_kept_bytes) {
+      std::free(s.data_);
+      s.data_ = nullptr;
+      s.size_ = 0;
+    }
+  }
+  ~sliced_space() { std::free(data_); }
+
+ private:
+  static sliced_space& mine() {
+    thread_local sliced_space s;
+    return s;
+  }
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// One array of the work space, carved at `offset` bytes (advanced past it,
+// to a multiple of 64) from the space at `base`.
 template <class T>
 class sliced_buffer {
  public:
-  explicit sliced_buffer(std::int64_t count) {
-    data_ = static_cast<T*>(allocate_large_pages(static_cast<std::size_t>(count) * sizeof(T)));
+  sliced_buffer(char* base, std::size_t& offset, std::int64_t count) {
+    data_ = base == nullptr ? nullptr : reinterpret_cast<T*>(base + offset);
+    offset += (static_cast<std::size_t>(count) * sizeof(T) + 63) / 64 * 64;
   }
-  ~sliced_buffer() { std::free(data_); }
-  sliced_buffer(const sliced_buffer&) = delete;
-  sliced_buffer& operator=(const sliced_buffer&) = delete;
   explicit operator bool() const { return data_ != nullptr; }
   T* data() const { return data_; }
   T& operator[](std::int64_t i) const { return data_[i]; }
@@ -599,11 +829,29 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
   constexpr std::int64_t block_cols = 128;
   const std::int64_t nb = std::min(n, block_cols);
   const std::int64_t sa = m * k, sb = k * nb, sc = m * nb;
-  const sliced_buffer<double> as(sa * p.slices), bs(sb * p.slices), pair(sc);
-  const sliced_buffer<float> la(sa), lb(sb), lc(sc);
-  const sliced_buffer<std::int64_t> level(sc);
-  const sliced_buffer<wide_sum> sum(sc);
-  if (!as || !bs || !pair || !la || !lb || !lc || !level || !sum) return false;
+  // Slice t of B element (l, j) of a block: in the plain layout slice
+  // matrices one after another, in the fused one the slices of a column
+  // stacked last to first, so that the slices a level pairs with A's first
+  // ones are one matrix of leading dimension k slices.
+  const std::int64_t ldb_fused = k * p.slices;
+  auto b_at = [&](int t, std::int64_t l, std::int64_t j) {
+    return p.fused ? j * ldb_fused + (p.slices - t) * k + l : (t - 1) * sb + j * k + l;
+  };
+  // The arrays' sizes in bytes, each rounded up to 64, then the arrays.
+  const std::size_t bytes = 64 * (static_cast<std::size_t>((sa + sb) * p.slices + sc) * 8 / 64 +
+                                  static_cast<std::size_t>(sa + sb + sc) * 4 / 64 +
+                                  static_cast<std::size_t>(sc) * (8 + sizeof(wide_sum)) / 64 + 16);
+  char* space = sliced_space::take(bytes);
+  if (space == nullptr) return false;
+  struct trim_after {
+    ~trim_after() { sliced_space::trim(); }
+  } trim;
+  std::size_t offset = 0;
+  const sliced_buffer<double> as(space, offset, sa * p.slices), bs(space, offset, sb * p.slices),
+      pair(space, offset, sc);
+  const sliced_buffer<float> la(space, offset, sa), lb(space, offset, sb), lc(space, offset, sc);
+  const sliced_buffer<std::int64_t> level(space, offset, sc);
+  const sliced_buffer<wide_sum> sum(space, offset, sc);
   for (std::int64_t l = 0; l < k; ++l)
     for (std::int64_t i = 0; i < m; ++i) {
       const std::int64_t at_il = l * m + i;
@@ -624,8 +872,8 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
     for (std::int64_t j = 0; j < w; ++j)
       for (std::int64_t l = 0; l < k; ++l) {
         const std::int64_t at_lj = j * k + l;
-        split_entry(b[(j0 + j) * k + l], col_grid[static_cast<std::size_t>(j0 + j)], p, &bs[at_lj],
-                    sb, lb[at_lj]);
+        split_entry(b[(j0 + j) * k + l], col_grid[static_cast<std::size_t>(j0 + j)], p,
+                    &bs[b_at(1, l, j)], b_at(2, l, j) - b_at(1, l, j), lb[at_lj]);
         lb[at_lj] = std::fabs(lb[at_lj]);
       }
     const int wi = static_cast<int>(w);
@@ -633,11 +881,18 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
     cblas_sgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, mi, wi, ki, 1.0F, la.data(), mi,
                 lb.data(), ki, 0.0F, lc.data(), mi);
     for (int lv = 2; lv <= p.slices + 1; ++lv) {
-      for (int s = 1; s < lv; ++s) {
+      if (p.fused) {
+        // A's slices 1 .. lv-1 side by side times B's slices lv-1 .. 1.
+        const int kl = ki * (lv - 1);
+        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, mi, wi, kl, 1.0, as.data(), mi,
+                    &bs[b_at(lv - 1, 0, 0)], static_cast<int>(ldb_fused), 0.0, pair.data(), mi);
+        for (std::int64_t x = 0; x < cw; ++x) level[x] = static_cast<std::int64_t>(pair[x]);
+      }
+      for (int s = 1; s < lv && !p.fused; ++s) {
         const int t = lv - s;
         if (s > p.slices || t > p.slices) continue;
         cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, mi, wi, ki, 1.0, &as[(s - 1) * sa],
-                    mi, &bs[(t - 1) * sb], ki, 0.0, pair.data(), mi);
+                    mi, &bs[b_at(t, 0, 0)], ki, 0.0, pair.data(), mi);
         if (s == 1) {
           for (std::int64_t x = 0; x < cw; ++x) level[x] = static_cast<std::int64_t>(pair[x]);
         } else {

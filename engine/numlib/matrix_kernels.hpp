@@ -65,6 +65,14 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
 void GJINV(int n, int lda, const real* a, real* pivots, int ldb, real* b, real& detmant,
            int& detexp, real& cond, int& missflag, const missing_rule& rule);
 
+// GJINV's inverse, outputs and diagnostics for a matrix without missing
+// values, the elimination taken a panel of columns at a time: the panel's
+// own columns step by step, then every other column at once through
+// dense_product, which carries the n^3 work (in binary128 through the
+// sliced product). The pivots are chosen as GJINV chooses them.
+void blocked_gauss_jordan_inverse(int n, const real* a, real* pivots, real* b, real& detmant,
+                                  int& detexp, real& cond, bool print);
+
 // The diagnostic of an inversion stopped at a pivot that is numerically
 // zero: an empty line, then the step and the pivot's magnitude.
 void inversion_discontinued(int step, real magnitude);

@@ -127,6 +127,62 @@ TEST(MatrixKernels, GaussJordanEdgeCases) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(b[i], vk::missing_value());
 }
 
+// The blocked inversion against the one-step-at-a-time kernel on orders
+// that leave partial panels and halves: the same pivots, the same
+// determinant and condition estimate within rounding, inverses that agree
+// within the rounding both leave; a matrix that turns singular at a late
+// step stops at the same step.
+TEST(MatrixKernels, BlockedInverseFollowsGaussJordan) {
+  struct inverse_case {
+    const char* name;
+    int n;
+    int copied_column;  // -1, or a column made equal to column 3
+  };
+  for (const inverse_case tc :
+       {inverse_case{"order 65", 65, -1}, inverse_case{"order 333", 333, -1},
+        inverse_case{"singular at a late step", 300, 211}}) {
+    SCOPED_TRACE(tc.name);
+    const int n = tc.n;
+    std::vector<real> a(static_cast<std::size_t>(n) * n);
+    std::uint64_t state = 12345;
+    for (real& x : a) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      x = static_cast<real>(static_cast<std::int64_t>(state >> 11) - (std::int64_t{1} << 52)) *
+          VK_R(0x1p-52);
+    }
+    if (tc.copied_column >= 0)
+      std::copy(&a[3 * n], &a[4 * n], &a[static_cast<std::size_t>(tc.copied_column) * n]);
+    std::vector<real> b1(a.size()), b2(a.size()), p1(n), p2(n);
+    real m1 = 0, m2 = 0, c1 = 0, c2 = 0;
+    int e1 = 0, e2 = 0, miss = 0;
+    const std::string out1 =
+        capture([&] { vk::GJINV(n, n, a.data(), p1.data(), n, b1.data(), m1, e1, c1, miss, {}); });
+    const std::string out2 = capture([&] {
+      vk::blocked_gauss_jordan_inverse(n, a.data(), p2.data(), b2.data(), m2, e2, c2, true);
+    });
+    if (tc.copied_column >= 0) {
+      // The step is the same; the pivot left there is rounding noise,
+      // which differs with the order of the sums.
+      EXPECT_EQ(out1.substr(0, out1.find("PIVOT")), out2.substr(0, out2.find("PIVOT")));
+      EXPECT_NE(out2.find("INVERSION DISCONTINUED"), std::string::npos);
+      EXPECT_EQ(m2, 0);
+      EXPECT_EQ(c2, 0);
+      continue;
+    }
+    EXPECT_EQ(p1, p2);
+    EXPECT_EQ(e1, e2);
+    const real tol = 50 * eps() * c1;
+    EXPECT_LT(vk::fabs(m1 - m2), tol * vk::fabs(m1));
+    EXPECT_LT(vk::fabs(c1 - c2), tol * c1);
+    real diff = 0, size = 0;
+    for (std::size_t x = 0; x < a.size(); ++x) {
+      diff = vk::max(diff, vk::fabs(b1[x] - b2[x]));
+      size = vk::max(size, vk::fabs(b1[x]));
+    }
+    EXPECT_LT(diff, tol * size);
+  }
+}
+
 TEST(MatrixKernels, ProductWithMissingValueRule) {
   const real M = vk::missing_value();
   // A (2 by 3) with one missing element, B (3 by 2).
