@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/window/bench_support.hpp"
 #include "frontend/app/main_frame.hpp"
 #include "frontend/app/vosketw_app.hpp"
 #include "frontend/base/engine_host.hpp"
@@ -36,24 +37,6 @@
 using namespace vk::fe;
 
 namespace {
-
-long resident_kib() {
-  QFile f("/proc/self/status");
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
-  return -1;
-}
-
-bool wait_for(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  }
-  return true;
-}
 
 QString write_file(const QString& path, const QString& text) {
   QFile f(path);

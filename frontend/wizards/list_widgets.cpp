@@ -375,11 +375,7 @@ CPW_SYS_EQNS::CPW_SYS_EQNS(const VariableSource& source, QWidget* parent) : QDia
   right->addLayout(ind_row, 1);
   h->addLayout(right, 1);
   v->addLayout(h, 1);
-  auto* note = new QLabel(
-      tr("All variables contained within saved Workspace datasets set for Automatic READ are "
-         "available to be used. Variables already in memory appear under 'System'.  Names must "
-         "be unique to be used."),
-      this);
+  auto* note = new QLabel(tr(kAutoReadVariablesNote), this);
   note->setWordWrap(true);
   v->addWidget(note);
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -9,6 +9,11 @@
 
 namespace vk::fe::wiz {
 
+const char* const kAutoReadVariablesNote =
+    "All variables contained within saved Workspace datasets set for Automatic READ are "
+    "available to be used. Variables already in memory appear under 'System'.  Names must be "
+    "unique to be used.";
+
 namespace {
 
 Field heading(std::string text) {
@@ -708,9 +713,7 @@ PageFields page_fields(int id, Pages& pg, const std::vector<std::string>& variab
       SelectionPage& s = one ? pg.select_variable : pg.select_variables;
       PageFields p{
           one ? "Select Variable" : "Select Variables",
-          {note("All variables contained within saved Workspace datasets set for "
-                "Automatic READ are available to be used. Variables already in memory "
-                "appear under 'System'.  Names must be unique to be used."),
+          {note(kAutoReadVariablesNote),
            pick(one ? "Selected variable:" : "Selected variables:", s.selected, variables)}};
       // In the nonlinear procedure the list holds the instruments.
       if (!one && s.m_Title == "Nonlinear Regression")

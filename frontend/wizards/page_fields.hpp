@@ -15,6 +15,9 @@
 
 namespace vk::fe::wiz {
 
+// The note under the variable pickers: which variables may be picked.
+extern const char* const kAutoReadVariablesNote;
+
 struct Field {
   enum Kind {
     Heading,    // a bold line of text

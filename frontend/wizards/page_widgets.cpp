@@ -130,11 +130,7 @@ VariablesPageWidget::VariablesPageWidget(VariablesPage& m, VariableSource source
   connect(independent_, &QListWidget::itemSelectionChanged, this, enable_lags);
   connect(independent_, &QListWidget::currentRowChanged, this, enable_lags);
   connect(lags_, &QPushButton::clicked, this, &VariablesPageWidget::editLags);
-  auto* note = new QLabel(
-      tr("All variables contained within saved Workspace datasets set for Automatic READ are "
-         "available to be used. Variables already in memory appear under 'System'.  Names must "
-         "be unique to be used."),
-      this);
+  auto* note = new QLabel(tr(kAutoReadVariablesNote), this);
   note->setWordWrap(true);
   grid->addWidget(note, 6, 0, 1, 3);
   auto enable_sample = [this] {
