@@ -246,7 +246,9 @@ int read_record(unit_state& u, std::string& record) {
         u.line = grown;
         u.line_cap = cap;
       }
-      std::memcpy(u.line + len, p, take);
+      // An empty line before the first character is kept leaves no
+      // buffer yet (u.line is null), and memcpy wants one even for nothing.
+      if (take != 0) std::memcpy(u.line + len, p, take);
       len += take;
       any = true;
       f->_IO_read_ptr = p + take + (nl != nullptr ? 1 : 0);

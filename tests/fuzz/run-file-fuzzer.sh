@@ -11,6 +11,13 @@ seeds=$(realpath "$2")
 shift 2
 out=${VK_FUZZ_OUT:-$(mktemp -d /tmp/vk_file_fuzz_XXXXXX)}
 mkdir -p "$out/corpus" "$out/artifacts"
+# The workers' input files, in one private folder on a memory file system
+# when there is one: removed at the end with what a crashed worker left.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
+export VK_FUZZ_DIR
+VK_FUZZ_DIR=$(mktemp -d "$shm/vk_file_fuzz_run_XXXXXX")
+trap 'rm -rf "$VK_FUZZ_DIR"' EXIT
 cd "$out"
 status=0
 ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=0} \
