@@ -18,10 +18,9 @@ import argparse
 import os
 import random
 import statistics
-import subprocess
-import sys
 import tempfile
-import time
+
+from bench_process import run
 
 NAMES = "Y X1 X2 X3 X4 X5 X6 X7 X8 X9"
 
@@ -33,20 +32,6 @@ def write_data(path, rows):
             x = [random.uniform(0, 10) for _ in range(9)]
             y = 1 + sum((j + 1) * 0.1 * x[j] for j in range(9)) + random.gauss(0, 1)
             f.write(" ".join("%.6f" % v for v in [y] + x) + "\n")
-
-
-def run(argv, cwd, env=None):
-    """(cpu seconds, wall seconds, peak KB) of one child process."""
-    start = time.perf_counter()
-    p = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
-    out = p.stdout.read()
-    _, status, ru = os.wait4(p.pid, 0)
-    wall = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code not in (0, 1) or b"ERROR" in out:
-        sys.stderr.write(out.decode(errors="replace")[-2000:])
-        raise SystemExit(f"{argv[0]} failed with {code}")
-    return ru.ru_utime + ru.ru_stime, wall, ru.ru_maxrss
 
 
 def main():

@@ -19,23 +19,9 @@ import argparse
 import os
 import random
 import statistics
-import subprocess
-import sys
 import tempfile
-import time
 
-
-def run(argv, cwd, env):
-    start = time.perf_counter()
-    p = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
-    out = p.stdout.read()
-    _, status, ru = os.wait4(p.pid, 0)
-    wall = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code not in (0, 1) or b"ERROR" in out:
-        sys.stderr.write(out.decode(errors="replace")[-2000:])
-        raise SystemExit(f"{argv[0]} failed with {code}")
-    return ru.ru_utime + ru.ru_stime, wall
+from bench_process import run
 
 
 def main():

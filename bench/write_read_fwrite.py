@@ -23,10 +23,9 @@ import argparse
 import os
 import random
 import statistics
-import subprocess
-import sys
 import tempfile
-import time
+
+from bench_process import run
 
 NAMES = "Y X1 X2 X3 X4 X5 X6 X7 X8 X9"
 
@@ -43,20 +42,6 @@ def write_data(folder, rows):
             vals = ["%.6f" % v for v in [y] + x]
             t.write(" ".join(vals) + "\n")
             c.write(",".join(vals) + "\n")
-
-
-def run(argv, cwd, env):
-    """(cpu seconds, wall seconds) of one child process."""
-    start = time.perf_counter()
-    p = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
-    out = p.stdout.read()
-    _, status, ru = os.wait4(p.pid, 0)
-    wall = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code not in (0, 1) or b"ERROR" in out:
-        sys.stderr.write(out.decode(errors="replace")[-2000:])
-        raise SystemExit(f"{argv[0]} failed with {code}")
-    return ru.ru_utime + ru.ru_stime, wall
 
 
 def main():

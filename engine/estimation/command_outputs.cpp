@@ -65,6 +65,13 @@ std::int64_t first_value(std::int32_t slot) {
   return start + 4 * spacing;
 }
 
+bool weight_slot(const std::string& name, std::int32_t err, std::int32_t& slot) {
+  slot = name.empty() ? 0 : NAMLOC(name);
+  if (name.empty() || slot > 0) return true;
+  fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..WEIGHT", err);
+  return false;
+}
+
 bool checked_list(int nf, std::int32_t wslot, std::int32_t err, std::vector<list_ref>& cols) {
   {
     std::vector<std::int32_t> checked(&VLIST(1), &VLIST(1) + nf);

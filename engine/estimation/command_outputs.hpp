@@ -43,6 +43,11 @@ bool refuse_missing_name(const char* const* names, int n_name, std::int32_t err,
 // Value i of the variable in slot (nothing when slot is 0).
 void store(std::int32_t slot, std::int64_t i, real x);
 
+// The slot of the variable a WEIGHT= option names (0 when name is empty).
+// A name that is no variable is the error " ...ERROR..IN RIGHT HAND SIDE OF
+// OPTION..WEIGHT" with code err; false then.
+bool weight_slot(const std::string& name, std::int32_t err, std::int32_t& slot);
+
 // The work-array position of the first value of the variable in slot.
 std::int64_t first_value(std::int32_t slot);
 

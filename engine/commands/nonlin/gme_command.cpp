@@ -324,13 +324,7 @@ void GME() {
   // The weights are loaded with the data (an observation without one is
   // left out); the entropy criterion itself is unweighted.
   std::int32_t wslot = 0;
-  if (!nopt(n_weight).empty()) {
-    wslot = NAMLOC(nopt(n_weight));
-    if (wslot <= 0) {
-      est::fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..WEIGHT", err_rhs);
-      return;
-    }
-  }
+  if (!est::weight_slot(nopt(n_weight), err_rhs, wslot)) return;
   ADDCOM.KWT = wslot;
   copy_print_switches(false, sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), false, false);
   LODCOM.MBEG = iopt(shared_opt::i_beg);

@@ -559,14 +559,8 @@ void MLE() {
   SCNCOM.ND = dep;
   const int m = nf - 1, K = nl::parameter_count(code, m);
   std::int32_t wslot = 0;
-  if (!nopt(n_weight).empty()) {
-    wslot = NAMLOC(nopt(n_weight));
-    if (wslot <= 0) {
-      est::fail(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..WEIGHT", err_rhs);
-      return;
-    }
-    ADDCOM.KWT = wslot;
-  }
+  if (!est::weight_slot(nopt(n_weight), err_rhs, wslot)) return;
+  if (wslot > 0) ADDCOM.KWT = wslot;
   copy_print_switches(sw(shared_opt::s_max), sw(shared_opt::s_dump), sw(s_pcov), sw(s_pcor), false,
                       false);
   LODCOM.MBEG = iopt(shared_opt::i_beg);
