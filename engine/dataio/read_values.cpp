@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <span>
 
@@ -227,6 +228,7 @@ read_outcome read_by_observation(const series_request& req) {
     }
   };
   int t = req.first;
+  const std::function<void()> before_general = [&] { fetch_current(t); };
   bool hit_end = false;
   int errors_in_a_row = 0;
   for (;; ++t) {
@@ -242,10 +244,7 @@ read_outcome read_by_observation(const series_request& req) {
     int rc;
     if (plain_first) {
       rc = rt::read_record(req.unit, record);
-      if (rc == 0 && !rt::read_plain_record(record, b.items)) {
-        fetch_current(t);
-        rc = rt::read_list_after(req.unit, record, b.items);
-      }
+      if (rc == 0) rc = rt::read_list_after(req.unit, record, b.items, before_general);
     } else {
       fetch_current(t);
       rc = read_items(req, b.items);

@@ -102,6 +102,29 @@ std::string fixed_layout(bool negative, std::string_view n, int d, int w, const 
   return stars(w);
 }
 
+// fixed_layout of a field of width w > 0 followed by `trailing` blanks,
+// written into out without building the candidate texts; false when the
+// field is asterisks.
+bool fixed_field(std::string& out, bool negative, std::string_view n, int d, int w, int trailing,
+                 const edit_modes& m) {
+  std::string_view int_part = n.substr(0, n.size() - static_cast<std::size_t>(d));
+  const std::string_view frac = n.substr(n.size() - static_cast<std::size_t>(d));
+  const std::size_t nz = int_part.find_first_not_of('0');
+  int_part = nz == std::string_view::npos ? std::string_view() : int_part.substr(nz);
+  const std::size_t sign = negative || m.sign_plus ? 1 : 0;
+  const std::size_t bare = sign + int_part.size() + 1 + frac.size();
+  // The zero before the point is optional unless it is the only digit.
+  const bool zero = int_part.empty() && bare + 1 <= static_cast<std::size_t>(w);
+  if (bare + (zero ? 1 : 0) > static_cast<std::size_t>(w) || (int_part.empty() && !zero && d == 0))
+    return false;
+  const std::size_t len = bare + (zero ? 1 : 0);
+  out.assign(static_cast<std::size_t>(w) - len, ' ');
+  if (sign != 0) out += negative ? '-' : '+';
+  if (zero) out += '0';
+  out.append(int_part).append(1, '.').append(frac).append(static_cast<std::size_t>(trailing), ' ');
+  return true;
+}
+
 // Exponent part; empty when the exponent does not fit (the field becomes
 // asterisks).
 std::string exponent_text(int x, int e, char letter) {
@@ -250,12 +273,14 @@ int edit_real(vk::real v, const fmt_token& t, const edit_modes& m, std::string& 
         out = exp_form(negative, a, t.w, t.d, t.e, m.scale, 'E', m);
       } else if (t.w - blanks <= 0) {
         out = stars(t.w);
-      } else {
+      } else if (a != 0) {
         // The fixed digits are the d significant digits already at hand:
         // rounding a at 10^(k10 - d) is the rounding that gave them (when
         // it carried to a power of ten, both roundings carry).
-        std::string f = a == 0 ? fixed_form(negative, a, t.w - blanks, t.d - k10, 0, m)
-                               : fixed_layout(negative, digits, t.d - k10, t.w - blanks, m);
+        if (!fixed_field(out, negative, digits, t.d - k10, t.w - blanks, blanks, m))
+          out = stars(t.w);
+      } else {
+        std::string f = fixed_form(negative, a, t.w - blanks, t.d - k10, 0, m);
         out = f.find('*') != std::string::npos
                   ? stars(t.w)
                   : f + std::string(static_cast<std::size_t>(blanks), ' ');

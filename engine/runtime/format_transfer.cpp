@@ -13,10 +13,48 @@ namespace detail {
 
 namespace {
 
+struct walk_frame {
+  std::size_t begin;
+  int left;
+};
+
+// The buffers of a statement, kept by the thread between statements so that
+// writing or reading many records allocates nothing once they have grown. A
+// statement begun while another holds them has buffers of its own.
+struct walk_buffers {
+  std::string rec, pad, text;
+  std::vector<walk_frame> stack;
+  bool busy = false;
+};
+
+walk_buffers& thread_walk_buffers() {
+  thread_local walk_buffers b;
+  return b;
+}
+
 class format_walker {
  public:
   format_walker(const parsed_format& f, record_sink* sink, record_source* source)
-      : f_(f), sink_(sink), source_(source) {}
+      : f_(f), sink_(sink), source_(source) {
+    walk_buffers& b = thread_walk_buffers();
+    if (!b.busy) {
+      b.busy = true;
+      borrowed_ = true;
+      swap_buffers(b);
+      rec_.clear();
+      pad_.clear();
+      text_.clear();
+      stack_.clear();
+    }
+  }
+  ~format_walker() {
+    if (!borrowed_) return;
+    walk_buffers& b = thread_walk_buffers();
+    swap_buffers(b);
+    b.busy = false;
+  }
+  format_walker(const format_walker&) = delete;
+  format_walker& operator=(const format_walker&) = delete;
 
   int output(item_span items) {
     for (const item& it : items) {
@@ -269,10 +307,14 @@ class format_walker {
     }
   }
 
-  struct frame {
-    std::size_t begin;
-    int left;
-  };
+  using frame = walk_frame;
+
+  void swap_buffers(walk_buffers& b) {
+    rec_.swap(b.rec);
+    pad_.swap(b.pad);
+    text_.swap(b.text);
+    stack_.swap(b.stack);
+  }
 
   const parsed_format& f_;
   record_sink* sink_;
@@ -287,6 +329,7 @@ class format_walker {
   std::size_t pos_ = 0;
   std::string pad_;
   std::string text_;
+  bool borrowed_ = false;
 };
 
 }  // namespace

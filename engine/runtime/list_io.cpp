@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -434,31 +435,18 @@ vk::real plain_value(const char* s, std::size_t n) {
   return x;
 }
 
-// Fills the real items from a plain record; false (nothing stored) when
-// the record is not plain or holds fewer numbers than the items.
-bool plain_list_record(const std::string& rec, item_span items) {
-  std::size_t want = 0;
-  for (const item& it : items) {
-    if (it.type() != item_type::real) return false;
-    want += it.count();
-  }
-  if (want == 0) return false;
-  // The values go to the items only when the whole record is plain.
-  constexpr std::size_t on_stack = 64;
-  vk::real stack_values[on_stack];
-  std::vector<vk::real> heap_values;
-  vk::real* values = stack_values;
-  if (want > on_stack) {
-    heap_values.resize(want);
-    values = heap_values.data();
-  }
+// The numbers of a plain record (plain numbers between blanks or single
+// commas), stored from values[found] while found < want; found counts every
+// number of the record. False when the record is not plain. A blank record
+// is plain and holds no number.
+bool plain_numbers(const std::string& rec, vk::real* values, std::size_t want, std::size_t& found) {
 #if VK_QUAD
   // The text conversion of binary128 needs the C locale.
   std::optional<c_locale_scope> scope;
 #endif
   const char* s = rec.data();
   const std::size_t n = rec.size();
-  std::size_t pos = 0, found = 0;
+  std::size_t pos = 0;
   while (pos < n && is_blank(s[pos])) ++pos;
   while (pos < n) {
     vk::real x = 0;
@@ -485,37 +473,93 @@ bool plain_list_record(const std::string& rec, item_span items) {
       if (pos == n) return false;  // a comma that ends the record
     }
   }
-  if (found < want) return false;
-  std::size_t k = 0;
-  for (const item& it : items)
-    for (std::size_t i = 0; i < it.count(); ++i, ++k) it.set_real(i, values[k]);
   return true;
 }
 
-// A source that gives one record already read, then the rest.
+// The count of reals the items take; 0 when an item is not real.
+std::size_t real_count(item_span items) {
+  std::size_t want = 0;
+  for (const item& it : items) {
+    if (it.type() != item_type::real) return 0;
+    want += it.count();
+  }
+  return want;
+}
+
+void store_values(item_span items, const vk::real* values) {
+  std::size_t k = 0;
+  for (const item& it : items)
+    for (std::size_t i = 0; i < it.count(); ++i, ++k) it.set_real(i, values[k]);
+}
+
+// Room for the values of one list read: on the stack for a short list.
+class value_room {
+ public:
+  explicit value_room(std::size_t want) {
+    if (want > on_stack) {
+      heap_.resize(want);
+      values_ = heap_.data();
+    }
+  }
+  vk::real* data() { return values_; }
+
+ private:
+  static constexpr std::size_t on_stack = 64;
+  vk::real stack_[on_stack];
+  std::vector<vk::real> heap_;
+  vk::real* values_ = stack_;
+};
+
+// Fills the real items from a plain record; false (nothing stored) when
+// the record is not plain or holds fewer numbers than the items.
+bool plain_list_record(const std::string& rec, item_span items) {
+  const std::size_t want = real_count(items);
+  if (want == 0) return false;
+  // The values go to the items only when the whole record is plain.
+  value_room room(want);
+  std::size_t found = 0;
+  if (!plain_numbers(rec, room.data(), want, found) || found < want) return false;
+  store_values(items, room.data());
+  return true;
+}
+
+// The records a list read took before it found one the plain reader cannot
+// take, handed to the general reader in order; then the rest of the source,
+// or the end or error the source already gave.
 class primed_source final : public record_source {
  public:
-  primed_source(std::string& first, record_source& rest) : first_(first), rest_(rest) {}
+  primed_source(std::string& first, std::vector<std::string>& taken, std::size_t count, int end_rc,
+                record_source& rest)
+      : first_(first), taken_(taken), count_(count), end_rc_(end_rc), rest_(rest) {}
+  primed_source(std::string& first, record_source& rest)
+      : primed_source(first, no_records(), 0, io_ok, rest) {}
   int next(std::string& record) override {
-    if (used_) return rest_.next(record);
-    used_ = true;
-    record.swap(first_);
-    return io_ok;
+    if (!first_used_) {
+      first_used_ = true;
+      record.swap(first_);
+      return io_ok;
+    }
+    if (next_ < count_) {
+      record.swap(taken_[next_++]);
+      return io_ok;
+    }
+    if (end_rc_ != io_ok) return end_rc_;
+    return rest_.next(record);
   }
 
  private:
+  static std::vector<std::string>& no_records() {
+    thread_local std::vector<std::string> none;
+    return none;
+  }
   std::string& first_;
+  std::vector<std::string>& taken_;
+  std::size_t count_;
+  int end_rc_;
   record_source& rest_;
-  bool used_ = false;
+  bool first_used_ = false;
+  std::size_t next_ = 0;
 };
-
-}  // namespace
-
-bool plain_list_values(const std::string& record, item_span items) {
-  return plain_list_record(record, items);
-}
-
-namespace {
 
 int list_input_general(record_source& source, item_span items) {
   list_reader r(source);
@@ -532,7 +576,47 @@ int list_input_general(record_source& source, item_span items) {
   return io_ok;
 }
 
+// A list read from `first` and the records after it. While every record is
+// plain (a long row written over several records, as the default layouts
+// write them), the values are taken at once; at the first record that is
+// not, the general reader starts again from `first` with the records taken
+// so far, so that nulls, repeats, texts and slashes read as they always do.
+int list_input_from(std::string& first, record_source& source, item_span items,
+                    const std::function<void()>* before_general = nullptr) {
+  const std::size_t want = real_count(items);
+  if (want == 0) {
+    if (before_general != nullptr) (*before_general)();
+    primed_source primed(first, source);
+    return list_input_general(primed, items);
+  }
+  value_room room(want);
+  // Reused between reads: every read overwrites the records it keeps.
+  thread_local std::vector<std::string> taken;
+  std::size_t count = 0, found = 0;
+  int end_rc = io_ok;
+  bool plain = plain_numbers(first, room.data(), want, found);
+  while (plain && found < want) {
+    if (count == taken.size()) taken.emplace_back();
+    if (int rc = source.next(taken[count])) {
+      end_rc = rc;
+      break;
+    }
+    plain = plain_numbers(taken[count++], room.data(), want, found);
+  }
+  if (plain && found >= want) {
+    store_values(items, room.data());
+    return io_ok;
+  }
+  if (before_general != nullptr) (*before_general)();
+  primed_source primed(first, taken, count, end_rc, source);
+  return list_input_general(primed, items);
+}
+
 }  // namespace
+
+bool plain_list_values(const std::string& record, item_span items) {
+  return plain_list_record(record, items);
+}
 
 int list_input(record_source& source, item_span items) {
   for (const item& it : items)
@@ -541,9 +625,7 @@ int list_input(record_source& source, item_span items) {
   // is not plain. A reused buffer only: every call overwrites it first.
   thread_local std::string first;
   if (int rc = source.next(first)) return rc;
-  if (plain_list_record(first, items)) return io_ok;
-  primed_source primed(first, source);
-  return list_input_general(primed, items);
+  return list_input_from(first, source, items);
 }
 
 }  // namespace detail
@@ -588,14 +670,18 @@ bool read_plain_record(const std::string& record, item_span items) {
   return detail::plain_list_record(record, items);
 }
 
-int read_list_after(int unit, std::string& first, item_span items) {
+int read_list_after(int unit, std::string& first, item_span items,
+                    const std::function<void()>& before_general) {
   for (const item& it : items)
     if (!it.writable() && it.count() > 0) return err_not_writable_item;
   return on_unit(unit, [&](detail::unit_state& u) {
     detail::unit_source source(u);
-    detail::primed_source primed(first, source);
-    return detail::list_input_general(primed, items);
+    return detail::list_input_from(first, source, items, &before_general);
   });
+}
+
+int read_list_after(int unit, std::string& first, item_span items) {
+  return read_list_after(unit, first, items, std::function<void()>([] {}));
 }
 int read_list(int unit, item_list items) {
   return read_list(unit, item_span(items.begin(), items.size()));

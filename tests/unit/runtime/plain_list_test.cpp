@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/runtime/format_io.hpp"
+#include "engine/runtime/list_records.hpp"
 #include "engine/runtime/record_channel.hpp"
 #include "engine/runtime/units.hpp"
 #if VK_QUAD
@@ -271,6 +272,53 @@ TEST(PlainListRecord, GeneralReaderTakesOverWithTheSameRecords) {
   std::vector<vk::real> none(1, sentinel);
   EXPECT_EQ(rt::read_list(41, {item(std::span<vk::real>(none))}), rt::io_end);
   rt::close(41);
+}
+
+TEST(PlainListRecord, RowsOverSeveralRecordsReadAsTheGeneralReaderReadsThem) {
+  // A row of plain records (a blank one among them) is read at once; a row
+  // whose later record is not plain is read again from its first record by
+  // the general reader, nulls keeping the values the items held; a row cut
+  // short by the end of the file reads its values and reports the end.
+  // Each row is read after its first record was taken, as READ does, and
+  // then once more from the start.
+  const std::vector<std::string> recs = {"1 2",    "",      "3 4", "5 6 99", "7 8", "9",
+                                         "10,,12", "13 14", "15",  "16 17",  "18"};
+  struct row_t {
+    std::vector<vk::real> values;
+    int rc;
+  };
+  const std::vector<row_t> rows = {{{1, 2, 3, 4, 5}, 0},
+                                   {{7, 8, 9, 10, sentinel}, 0},
+                                   {{13, 14, 15, 16, 17}, 0},
+                                   {{18, sentinel, sentinel, sentinel, sentinel}, rt::io_end}};
+  for (bool first_taken : {true, false}) {
+    SCOPED_TRACE(first_taken ? "first record taken" : "read_list");
+    rt::open_options o;
+    o.status = rt::file_status::scratch;
+    ASSERT_EQ(rt::open(42, "", o), 0);
+    for (const auto& r : recs) ASSERT_EQ(rt::write_record(42, r), 0);
+    ASSERT_EQ(rt::rewind(42), 0);
+    for (const auto& row : rows) {
+      std::vector<vk::real> got(5, sentinel);
+      const std::vector<item> list = {item(std::span<vk::real>(got))};
+      const rt::item_span items(list.data(), list.size());
+      int rc;
+      if (first_taken) {
+        std::string first;
+        rc = rt::read_record(42, first);
+        if (rc == 0) {
+          ASSERT_FALSE(rt::read_plain_record(first, items));
+          rc = rt::read_list_after(42, first, items);
+        }
+      } else {
+        rc = rt::read_list(42, items);
+      }
+      EXPECT_EQ(rc, row.rc);
+      for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(same_bits(got[i], row.values[i])) << "value " << i;
+    }
+    rt::close(42);
+  }
 }
 
 }  // namespace

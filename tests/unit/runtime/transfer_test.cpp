@@ -195,7 +195,9 @@ TEST(Transfer, GInItsFixedRangeWritesTheDigitsOfFEditing) {
   // Gw.d in its fixed range is Fw'.d' (d' = d less the digits before the
   // point of the value rounded to d digits) followed by four blanks. The
   // values sit on the rounding edges: a last digit that carries to a new
-  // power of ten, decimal ties, and spread values of every sign and size.
+  // power of ten, decimal ties, and spread values of every sign and size;
+  // wide fields, and narrow ones where the zero before the point is left out
+  // or the field is asterisks, with and without SP.
   std::vector<vk::real> values = {VK_R(9.5),     VK_R(9.95),      VK_R(9.9995), VK_R(0.0995),
                                   VK_R(99999.5), VK_R(0.099996),  VK_R(0.125),  VK_R(2.5),
                                   VK_R(0.25),    VK_R(999.99996), VK_R(0.1),    VK_R(1.0)};
@@ -206,30 +208,43 @@ TEST(Transfer, GInItsFixedRangeWritesTheDigitsOfFEditing) {
     const int p = static_cast<int>(state % 11) - 2;
     values.push_back(static_cast<vk::real>(u) * vk::pow(VK_R(10.0), p));
   }
-  int fixed_fields = 0;
+  int fixed_fields = 0, narrow_fields = 0;
   for (vk::real v : values)
     for (vk::real x : {v, -v})
-      for (int d = 1; d <= 9; ++d) {
-        const int w = d + 12;
-        std::string g;
-        ASSERT_EQ(rt::write(g, "(G" + std::to_string(w) + "." + std::to_string(d) + ")", {item(x)}),
-                  0);
-        // Digits before the point of |x| rounded to d significant digits.
-        const std::string e = vk::format_real(vk::fabs(x), 'e', d - 1);
-        const int before = std::atoi(e.c_str() + e.find('e') + 1) + 1;
-        if (before < 0 || before > d) {
-          EXPECT_NE(g.find('E'), std::string::npos) << g;
-          continue;
-        }
-        std::string f;
-        ASSERT_EQ(
-            rt::write(f, "(F" + std::to_string(w - 4) + "." + std::to_string(d - before) + ")",
-                      {item(x)}),
-            0);
-        EXPECT_EQ(g, f + "    ") << "G" << w << "." << d << " of " << vk::format_real(x, 'e', 20);
-        ++fixed_fields;
-      }
+      for (int d = 1; d <= 9; ++d)
+        for (const int w : {d + 12, d + 6, d + 5, d + 4})
+          for (const std::string sp : {"", "SP,"}) {
+            std::string g;
+            ASSERT_EQ(
+                rt::write(g, "(" + sp + "G" + std::to_string(w) + "." + std::to_string(d) + ")",
+                          {item(x)}),
+                0);
+            // Digits before the point of |x| rounded to d significant digits.
+            const std::string e = vk::format_real(vk::fabs(x), 'e', d - 1);
+            const int before = std::atoi(e.c_str() + e.find('e') + 1) + 1;
+            if (before < 0 || before > d) {
+              // The exponent form, or asterisks where it does not fit.
+              EXPECT_TRUE(g.find('E') != std::string::npos ||
+                          g == std::string(static_cast<std::size_t>(w), '*'))
+                  << g;
+              continue;
+            }
+            std::string f;
+            ASSERT_EQ(rt::write(f,
+                                "(" + sp + "F" + std::to_string(w - 4) + "." +
+                                    std::to_string(d - before) + ")",
+                                {item(x)}),
+                      0);
+            const std::string want = f.find('*') != std::string::npos
+                                         ? std::string(static_cast<std::size_t>(w), '*')
+                                         : f + "    ";
+            EXPECT_EQ(g, want) << sp << "G" << w << "." << d << " of "
+                               << vk::format_real(x, 'e', 20);
+            ++fixed_fields;
+            if (w < d + 12 && (g[0] != ' ' || g[0] == '*')) ++narrow_fields;
+          }
   EXPECT_GT(fixed_fields, 20000);
+  EXPECT_GT(narrow_fields, 1000);
 }
 
 }  // namespace
