@@ -21,6 +21,17 @@ namespace vk {
 
 namespace {
 
+// The binary64 kernels below are also compiled for processors with 256-bit
+// vectors and fused multiply-add, chosen when the program starts. Their
+// loops give the same bits either way: the vectorised loops update elements
+// independently or add in the written order, and the file is compiled
+// without contraction of multiplies and adds.
+#if !VK_QUAD && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VK_WIDE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define VK_WIDE_CLONES
+#endif
+
 struct colmajor {
   real* p;
   int ld;
@@ -103,17 +114,12 @@ inline real wide_value(real hi, real lo) { return radd(hi, lo); }
 // g advance together row by row. fl is scratch of n elements. The products'
 // rounding errors come from the fused multiply-add, which is exact: the
 // hardware instruction where the processor has one, else the library's.
-#if !VK_QUAD && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VK_FMA_CLONES __attribute__((target_clones("fma", "default")))
-#else
-#define VK_FMA_CLONES
-#endif
 
-VK_FMA_CLONES void refinement_residuals(int n, int k, const real* __restrict x,
-                                        const real* __restrict y, const real* __restrict r,
-                                        const real* __restrict b, real* __restrict f,
-                                        real* __restrict fl, real* __restrict g,
-                                        real* __restrict gl) {
+VK_WIDE_CLONES void refinement_residuals(int n, int k, const real* __restrict x,
+                                         const real* __restrict y, const real* __restrict r,
+                                         const real* __restrict b, real* __restrict f,
+                                         real* __restrict fl, real* __restrict g,
+                                         real* __restrict gl) {
   for (int i = 0; i < n; ++i) {
     real hi = 0, lo = 0;
     wide_add(hi, lo, y[i]);
@@ -135,8 +141,8 @@ VK_FMA_CLONES void refinement_residuals(int n, int k, const real* __restrict x,
   for (int j = 0; j < k; ++j) g[j] = wide_value(g[j], gl[j]);
 }
 
-void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
-                     const hh_refinement& ref, real* r, real* b, real* wk) {
+VK_WIDE_CLONES void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
+                                    const hh_refinement& ref, real* r, real* b, real* wk) {
   colmajor A{a, n};
   // f, its low parts, g and its low parts in one block.
   std::vector<real> space(2 * static_cast<std::size_t>(n) + 2 * static_cast<std::size_t>(k));
@@ -189,7 +195,8 @@ void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
 
 }  // namespace
 
-void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, real* yw, real* sum) {
+VK_WIDE_CLONES void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok,
+                           real* yw, real* sum) {
   trace_if("HHDCMP");
   colmajor A{a, n};
   for (int j = 1; j <= k; ++j) {
@@ -234,8 +241,9 @@ void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, re
   ok = true;
 }
 
-void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r, real* b, real* s,
-            real& dw, real* wk, const hh_options& opt, real& sse, const hh_refinement& refine) {
+VK_WIDE_CLONES void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
+                           real* b, real* s, real& dw, real* wk, const hh_options& opt, real& sse,
+                           const hh_refinement& refine) {
   trace_if("HHSOLV");
   colmajor A{a, n};
   auto reflect = [&](int j) {

@@ -244,6 +244,9 @@ bool coefficient_table(const estimation_result& r) {
 // log-likelihood.
 void fit_block(const estimation_result& r) {
   const est::fit_summary& fit = r.fit;
+  // Every line of the block is printed only under OPUT: nothing to format
+  // without it.
+  if (!on(OCOM.OPUT)) return;
   if (oc(oc_rsq)) {
     out("");
     if (fit.adj_rsq > 2)
@@ -268,6 +271,7 @@ void fit_block(const estimation_result& r) {
 
 // Model-selection criteria and the analysis-of-variance tables (ANOVA).
 void criteria_and_variance_tables(const est::fit_summary& fit) {
+  if (!on(OCOM.OPUT)) return;
   if (oc(oc_anova)) {
     if (on(OSCOM.ODMMP)) out(" GCV HQ " + ed::G(fit.gcv, 13, 5) + ed::G(fit.hq, 13, 5));
     out("");
