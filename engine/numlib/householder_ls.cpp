@@ -114,7 +114,6 @@ inline real wide_value(real hi, real lo) { return radd(hi, lo); }
 // g advance together row by row. fl is scratch of n elements. The products'
 // rounding errors come from the fused multiply-add, which is exact: the
 // hardware instruction where the processor has one, else the library's.
-
 VK_WIDE_CLONES void refinement_residuals(int n, int k, const real* __restrict x,
                                          const real* __restrict y, const real* __restrict r,
                                          const real* __restrict b, real* __restrict f,
