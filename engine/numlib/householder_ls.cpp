@@ -83,7 +83,7 @@ constexpr int refinement_steps = 4;
 // accurate as if computed in twice the working precision, then rounded.
 // In binary128 the plain sum already carries more than twice binary64 and
 // lo stays unused.
-inline void wide_add(real& hi, real& lo, real x) {
+[[gnu::always_inline]] inline void wide_add(real& hi, real& lo, real x) {
   if constexpr (std::is_same_v<real, double>) {
     const double s = hi + x, z = s - hi;
     lo += (hi - (s - z)) + (x - z);
@@ -94,7 +94,7 @@ inline void wide_add(real& hi, real& lo, real x) {
   }
 }
 
-inline void wide_add_product(real& hi, real& lo, real a, real b) {
+[[gnu::always_inline]] inline void wide_add_product(real& hi, real& lo, real a, real b) {
   if constexpr (std::is_same_v<real, double>) {
     const double p = a * b;
     wide_add(hi, lo, p);
