@@ -72,6 +72,20 @@ bool describe_entry(std::int32_t entry, list_variable& v) {
   return true;
 }
 
+// True when a value of rows first..last of v is the missing code.
+bool has_missing(const list_variable& v, std::int64_t first, std::int64_t last) {
+  if (first > last) return false;
+  const real missing = XLSCOM.XMISS;
+  for (std::int64_t c = 1; c <= v.columns; ++c) {
+    const real* x = &WK(v.start + (3 + (c - 1) * v.rows + first) * v.spacing);
+    const std::int64_t step = v.spacing;
+    bool found = false;
+    for (std::int64_t t = 0; t <= last - first; ++t) found |= x[t * step] == missing;
+    if (found) return true;
+  }
+  return false;
+}
+
 std::string slot_name8(std::int32_t slot) {
   std::string n(trimmed(vname_of(slot)));
   n.resize(8, ' ');
@@ -125,7 +139,12 @@ void CKSMPL(const std::int32_t* list, std::int32_t count) {
       std::int64_t last = LODCOM.MEND;
       if (skipmiss && flags < last) last = flags;
       if (v.rows < last) last = v.rows;
-      for (std::int64_t t = LODCOM.MBEG < 1 ? 1 : LODCOM.MBEG; t <= last; ++t) {
+      const std::int64_t first = LODCOM.MBEG < 1 ? 1 : LODCOM.MBEG;
+      // Most variables have no missing value in the sample: one plain pass
+      // over the stored values finds that, and only a variable with one is
+      // walked again observation by observation to report it.
+      const bool any = has_missing(v, first, last);
+      for (std::int64_t t = first; any && t <= last; ++t) {
         for (std::int64_t c = 1; c <= v.columns; ++c) {
           if (v.at(t, c) != XLSCOM.XMISS) continue;
           if (skipmiss) {

@@ -67,10 +67,17 @@ sample_rows rows_in_use(const std::vector<list_ref>& cols, std::int64_t mbeg, st
   // most of their rows), within a bound a sparse sample never pays for.
   if (mend >= mbeg)
     s.obs.reserve(static_cast<std::size_t>(std::min<std::int64_t>(mend - mbeg + 1, 1 << 25)));
+  // Whether rows are skipped, and whether any entry is lagged, is the same
+  // for every row.
+  const bool skipping =
+      (on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS)) && DATCOM.LSKIP != 0;
+  bool lagged = false;
+  for (const list_ref& r : cols) lagged = lagged || r.kind == ref_kind::lagged;
   for (std::int64_t t = mbeg; t <= mend; ++t) {
-    if (skipped_observation(t)) continue;
+    if (skipping && data_store::skip_flag(static_cast<int>(t)) > 0) continue;
     bool ok = true;
     for (const list_ref& r : cols) {
+      if (!lagged) break;
       if (r.kind != ref_kind::lagged) continue;
       real x = 0;
       if (!r.value_at(t, x) || x == XLSCOM.XMISS) {
@@ -93,6 +100,10 @@ std::int64_t data_matrix::rows_of(int b) const {
 
 void data_matrix::fill(const std::vector<list_ref>& cols, const int* o, std::int64_t n,
                        bool zero_all) {
+  // Rows that follow one another with no gap (the usual sample): a column
+  // stored contiguously that covers them all is one copy.
+  bool consecutive = n > 0;
+  for (std::int64_t i = 1; i < n && consecutive; ++i) consecutive = o[i] == o[i - 1] + 1;
   for (std::int64_t j = 0; j < cols_; ++j) {
     const list_ref& r = cols[static_cast<std::size_t>(j)];
     real* col = data() + j * block_rows_;
@@ -109,6 +120,11 @@ void data_matrix::fill(const std::vector<list_ref>& cols, const int* o, std::int
       const real* w = &WK(1);
       const std::int64_t base = r.start - 1 + (3 + (r.column - 1) * r.rows) * r.spacing;
       const std::int64_t lo = 1 + r.lag, hi = r.rows + r.lag;
+      if (consecutive && r.spacing == 1 && o[0] >= lo && o[n - 1] <= hi) {
+        const real* from = w + base + (o[0] - r.lag);
+        std::copy(from, from + n, col);
+        continue;
+      }
       for (std::int64_t i = 0; i < n; ++i) {
         const std::int64_t t = o[i];
         col[i] = t >= lo && t <= hi ? w[base + (t - r.lag) * r.spacing] : VK_R(0.0);

@@ -112,12 +112,19 @@ void command_starts() {
   layout = {};
 }
 
-void keep_coefficients(const std::vector<real>& b, const std::vector<real>& v) {
+namespace {
+// The coefficients and covariance into the areas the layout placed.
+void write_coefficients(const std::vector<real>& b, const std::vector<real>& v) {
   if (!layout.placed) ADDCOM.KCOEF = ADDCOM.KCOV = 0;
   for (std::size_t j = 0; j < b.size() && ADDCOM.KCOEF > 0; ++j)
     WK(ADDCOM.KCOEF + static_cast<std::int64_t>(j)) = b[j];
   for (std::size_t j = 0; j < v.size() && ADDCOM.KCOV > 0; ++j)
     WK(ADDCOM.KCOV + static_cast<std::int64_t>(j)) = v[j];
+}
+}  // namespace
+
+void keep_coefficients(const std::vector<real>& b, const std::vector<real>& v) {
+  write_coefficients(b, v);
   last.b = b;
   last.v = v;
 }
@@ -136,7 +143,7 @@ void publish(estimation_result r) {
   OLSCOM(oc_rsq) = lg(r.rsquare);
   r.nobs = static_cast<int>(r.obs.size());
   if (r.common_fit) fit_statistics(r);
-  keep_coefficients(r.b, r.v);
+  write_coefficients(r.b, r.v);
   ESTINFO = r;
   last = std::move(r);
   layout.published = true;

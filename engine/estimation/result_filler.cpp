@@ -17,6 +17,8 @@ estimation_result result_of(int command, int K, model_fit f, int nf) {
   r.raw = f.raw;
   r.seplot = f.seplot;
   r.xmaxl = f.llf;
+  r.refs.reserve(static_cast<std::size_t>(nf > 0 ? nf : 0));
+  r.lags.reserve(static_cast<std::size_t>(nf > 0 ? nf : 0));
   for (int j = 1; j <= nf; ++j) name_entry(r, VLIST(j), VLAG(j));
   r.obs = std::move(f.obs);
   r.b = std::move(f.b);

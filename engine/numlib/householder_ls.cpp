@@ -21,6 +21,17 @@ namespace vk {
 
 namespace {
 
+// The binary64 kernels below are also compiled for processors with 256-bit
+// vectors and fused multiply-add, chosen when the program starts. Their
+// loops give the same bits either way: the vectorised loops update elements
+// independently or add in the written order, and the file is compiled
+// without contraction of multiplies and adds.
+#if !VK_QUAD && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VK_WIDE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define VK_WIDE_CLONES
+#endif
+
 struct colmajor {
   real* p;
   int ld;
@@ -70,37 +81,74 @@ constexpr int refinement_steps = 4;
 // Sum of terms and products carried as an unevaluated pair hi + lo (the
 // compensated dot product of Ogita, Rump and Oishi): the result is as
 // accurate as if computed in twice the working precision, then rounded.
-// In binary128 the plain sum already carries more than twice binary64.
-class wide_sum {
- public:
-  void add(real x) {
-    if constexpr (std::is_same_v<real, double>) {
-      const double s = hi_ + x, z = s - hi_;
-      lo_ += (hi_ - (s - z)) + (x - z);
-      hi_ = s;
-    } else {
-      hi_ = radd(hi_, x);
-    }
+// In binary128 the plain sum already carries more than twice binary64 and
+// lo stays unused.
+[[gnu::always_inline]] inline void wide_add(real& hi, real& lo, real x) {
+  if constexpr (std::is_same_v<real, double>) {
+    const double s = hi + x, z = s - hi;
+    lo += (hi - (s - z)) + (x - z);
+    hi = s;
+  } else {
+    (void)lo;
+    hi = radd(hi, x);
   }
-  void add_product(real a, real b) {
-    if constexpr (std::is_same_v<real, double>) {
-      const double p = a * b;
-      add(p);
-      lo_ += std::fma(a, b, -p);
-    } else {
-      hi_ = radd_mul(hi_, a, b);
-    }
+}
+
+[[gnu::always_inline]] inline void wide_add_product(real& hi, real& lo, real a, real b) {
+  if constexpr (std::is_same_v<real, double>) {
+    const double p = a * b;
+    wide_add(hi, lo, p);
+    lo += std::fma(a, b, -p);
+  } else {
+    (void)lo;
+    hi = radd_mul(hi, a, b);
   }
-  real value() const { return radd(hi_, lo_); }
+}
 
- private:
-  real hi_ = 0, lo_ = 0;
-};
+inline real wide_value(real hi, real lo) { return radd(hi, lo); }
 
-void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
-                     const hh_refinement& ref, real* r, real* b, real* wk) {
+// The residuals of the augmented system for the refinement: f = y - r - X b
+// and g = -X' r, each element a wide sum of its terms in the order written.
+// The rows of f are independent sums, so they advance together column by
+// column (each row still adds its terms in the same order); the columns of
+// g advance together row by row. fl is scratch of n elements. The products'
+// rounding errors come from the fused multiply-add, which is exact: the
+// hardware instruction where the processor has one, else the library's.
+VK_WIDE_CLONES void refinement_residuals(int n, int k, const real* __restrict x,
+                                         const real* __restrict y, const real* __restrict r,
+                                         const real* __restrict b, real* __restrict f,
+                                         real* __restrict fl, real* __restrict g,
+                                         real* __restrict gl) {
+  for (int i = 0; i < n; ++i) {
+    real hi = 0, lo = 0;
+    wide_add(hi, lo, y[i]);
+    wide_add(hi, lo, -r[i]);
+    f[i] = hi;
+    fl[i] = lo;
+  }
+  for (int j = 0; j < k; ++j) {
+    const real* xj = x + static_cast<long>(j) * n;
+    const real bj = b[j];
+    for (int i = 0; i < n; ++i) wide_add_product(f[i], fl[i], -xj[i], bj);
+  }
+  for (int i = 0; i < n; ++i) f[i] = wide_value(f[i], fl[i]);
+  for (int j = 0; j < k; ++j) g[j] = gl[j] = 0;
+  for (int i = 0; i < n; ++i) {
+    const real ri = r[i];
+    for (int j = 0; j < k; ++j) wide_add_product(g[j], gl[j], -x[static_cast<long>(j) * n + i], ri);
+  }
+  for (int j = 0; j < k; ++j) g[j] = wide_value(g[j], gl[j]);
+}
+
+VK_WIDE_CLONES void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
+                                    const hh_refinement& ref, real* r, real* b, real* wk) {
   colmajor A{a, n};
-  std::vector<real> f(static_cast<std::size_t>(n)), g(static_cast<std::size_t>(k));
+  // f, its low parts, g and its low parts in one block.
+  std::vector<real> space(2 * static_cast<std::size_t>(n) + 2 * static_cast<std::size_t>(k));
+  real* f = space.data();
+  real* fl = f + n;
+  real* g = fl + n;
+  real* gl = g + k;
   auto reflect = [&](int j, real* v) {
     real t = 0;
     for (int i = j; i <= n; ++i) t = radd_mul(t, A(i, j), v[i - 1]);
@@ -109,20 +157,9 @@ void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
   };
   for (int step = 0; step < refinement_steps; ++step) {
     // f = y - r - X b, g = -X' r, both accumulated wide.
-    for (int i = 0; i < n; ++i) {
-      wide_sum t;
-      t.add(ref.y[i]);
-      t.add(-r[i]);
-      for (int j = 0; j < k; ++j) t.add_product(-ref.x[static_cast<long>(j) * n + i], b[j]);
-      f[i] = t.value();
-    }
-    for (int j = 0; j < k; ++j) {
-      wide_sum t;
-      for (int i = 0; i < n; ++i) t.add_product(-ref.x[static_cast<long>(j) * n + i], r[i]);
-      g[j] = t.value();
-    }
+    refinement_residuals(n, k, ref.x, ref.y, r, b, f, fl, g, gl);
     // d = Q'f; R'h = P'g; R dx = d1 - h; dr = Q [h; d2].
-    for (int j = 1; j <= k; ++j) reflect(j, f.data());
+    for (int j = 1; j <= k; ++j) reflect(j, f);
     for (int i = 1; i <= k; ++i) {
       real t = g[pivot[i - 1] - 1];
       for (int l = 1; l < i; ++l) t = rsub_mul(t, A(l, i), wk[l - 1]);
@@ -138,7 +175,7 @@ void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
       for (int j = i + 1; j <= k; ++j) t = rsub_mul(t, A(i, j), wk[j - 1]);
       wk[i - 1] = t / alpha[i - 1];
     }
-    for (int j = k; j >= 1; --j) reflect(j, f.data());
+    for (int j = k; j >= 1; --j) reflect(j, f);
     bool moved = false;
     for (int i = 1; i <= k; ++i) {
       real& bi = b[pivot[i - 1] - 1];
@@ -157,7 +194,8 @@ void refine_solution(int n, int k, real* a, const real* alpha, const int* pivot,
 
 }  // namespace
 
-void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, real* yw, real* sum) {
+VK_WIDE_CLONES void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok,
+                           real* yw, real* sum) {
   trace_if("HHDCMP");
   colmajor A{a, n};
   for (int j = 1; j <= k; ++j) {
@@ -202,8 +240,9 @@ void HHDCMP(int n, int k, int kt, real* a, real* alpha, int* pivot, bool& ok, re
   ok = true;
 }
 
-void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r, real* b, real* s,
-            real& dw, real* wk, const hh_options& opt, real& sse, const hh_refinement& refine) {
+VK_WIDE_CLONES void HHSOLV(int n, int k, real* a, const real* alpha, const int* pivot, real* r,
+                           real* b, real* s, real& dw, real* wk, const hh_options& opt, real& sse,
+                           const hh_refinement& refine) {
   trace_if("HHSOLV");
   colmajor A{a, n};
   auto reflect = [&](int j) {

@@ -887,14 +887,21 @@ void ols_run::weigh_rows() {
     });
     for (int j = 0; j < nf; ++j) xvar[j] = dsum[j];
   }
+  // Without a weight every w is 1, whose products are exact: the sums leave
+  // them out (the same values, without binary128's software multiplies).
+  const bool unit_weights = wslot == 0;
   for (int j = 1; j <= nf && !blocked && !streamed; ++j) {
     real s = 0;
-    for (int i = 1; i <= nob; ++i) s = radd_mul(s, w[i - 1], Xat(i, j));
+    if (unit_weights) {
+      for (int i = 1; i <= nob; ++i) s = radd(s, Xat(i, j));
+    } else {
+      for (int i = 1; i <= nob; ++i) s = radd_mul(s, w[i - 1], Xat(i, j));
+    }
     real m = swt > 0 ? s / swt : 0;
     real d = 0;
     for (int i = 1; i <= nob; ++i) {
       const real dev = rsub(Xat(i, j), m);
-      d = radd_mul(d, rmul(w[i - 1], dev), dev);
+      d = radd_mul(d, unit_weights ? dev : rmul(w[i - 1], dev), dev);
     }
     xbar[j - 1] = m;
     xvar[j - 1] = d;

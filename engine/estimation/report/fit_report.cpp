@@ -146,6 +146,17 @@ bool coefficient_table(const estimation_result& r) {
   const std::vector<real>& xvar = r.xvar;
   const int K = r.ncoef;
   const int L = K + 1;
+  // An entry the printers treat specially: a lagged one, a result variable
+  // or one beyond the variable table.
+  auto special_entry = [](std::int32_t ref) {
+    return est::is_lagged_code(ref) || ref > 2 * DATCOM.MAXVAR || (ref >= -50 && ref <= -41);
+  };
+  if (!on(OCOM.OPUT)) {
+    // Nothing printed: only whether an entry is special.
+    bool special = false;
+    for (int i = 1; i <= K; ++i) special = special || special_entry(r.refs[i - 1]);
+    return special;
+  }
   int tdf = static_cast<int>(fit.df);
   const bool dn = oc(oc_dn);
   out("");
@@ -197,7 +208,7 @@ bool coefficient_table(const estimation_result& r) {
     real t = se > 0 ? bi / se : no_stat;
     std::int32_t ref = r.refs[i - 1];
     bool reserved = ref >= -50 && ref <= -41;
-    if (est::is_lagged_code(ref) || ref > 2 * DATCOM.MAXVAR || reserved) special = true;
+    if (special_entry(ref)) special = true;
     real rho = (se > 0 && fit.dfres > 0) ? t / sqrt(t * t + fit.dfres) : (t < 0 ? -1 : 1);
     real z = sdy != 0 && xvar[i - 1] != 0 ? sqrt(fabs(xvar[i - 1])) * bi / sdy : 0;
     real el = 0;
@@ -208,7 +219,6 @@ bool coefficient_table(const estimation_result& r) {
       if (oc(oc_loglog) || oc(oc_linlog)) xb = 1;
       el = xb * bi / yb;
     }
-    if (!on(OCOM.OPUT)) continue;
     real p;
     if (t * t > 10000)
       p = 0;
@@ -244,6 +254,9 @@ bool coefficient_table(const estimation_result& r) {
 // log-likelihood.
 void fit_block(const estimation_result& r) {
   const est::fit_summary& fit = r.fit;
+  // Every line of the block is printed only under OPUT: nothing to format
+  // without it.
+  if (!on(OCOM.OPUT)) return;
   if (oc(oc_rsq)) {
     out("");
     if (fit.adj_rsq > 2)
@@ -268,6 +281,7 @@ void fit_block(const estimation_result& r) {
 
 // Model-selection criteria and the analysis-of-variance tables (ANOVA).
 void criteria_and_variance_tables(const est::fit_summary& fit) {
+  if (!on(OCOM.OPUT)) return;
   if (oc(oc_anova)) {
     if (on(OSCOM.ODMMP)) out(" GCV HQ " + ed::G(fit.gcv, 13, 5) + ed::G(fit.hq, 13, 5));
     out("");
