@@ -936,6 +936,131 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
   return true;
 }
 
+void sliced_matrix::freed::operator()(void* p) const { std::free(p); }
+
+bool sliced_matrix::cut(const real* a, std::int64_t m, std::int64_t k, std::int64_t lda) {
+  a_ = nullptr;
+  if (m < 1 || k < 1 || m > INT_MAX || k > (std::int64_t{1} << 20) || lda < m) return false;
+  int log2k = 0;
+  while ((std::int64_t{1} << log2k) < k) ++log2k;
+  sliced_plan p;
+  p.beta = std::min(26, (53 - log2k) / 2);
+  p.slices = (sliced_kept_bits + p.beta - 1) / p.beta;
+  grid_.assign(static_cast<std::size_t>(m), sliced_no_exponent);
+  for (std::int64_t j = 0; j < k; ++j)
+    for (std::int64_t i = 0; i < m; ++i) {
+      int e = 0;
+      if (!sliced_exponent(a[j * lda + i], e)) return false;
+      int& g = grid_[static_cast<std::size_t>(i)];
+      if (e != sliced_no_exponent) g = std::max(g, e + 1);
+    }
+  const std::int64_t mk = m * k;
+  const std::size_t bytes = static_cast<std::size_t>(mk) * (8 * p.slices + 4) + 64;
+  if (bytes > space_bytes_) {
+    space_.reset(static_cast<char*>(allocate_large_pages(bytes)));
+    space_bytes_ = space_ ? bytes : 0;
+    if (!space_) return false;
+  }
+  cut_ = reinterpret_cast<double*>(space_.get());
+  leading_ = reinterpret_cast<float*>(cut_ + mk * p.slices);
+  for (std::int64_t j = 0; j < k; ++j)
+    for (std::int64_t i = 0; i < m; ++i) {
+      const std::int64_t at_ij = j * m + i;
+      split_entry(a[j * lda + i], grid_[static_cast<std::size_t>(i)], p, &cut_[at_ij], mk,
+                  leading_[at_ij]);
+      leading_[at_ij] = std::fabs(leading_[at_ij]);
+    }
+  a_ = a;
+  m_ = m;
+  k_ = k;
+  lda_ = lda;
+  beta_ = p.beta;
+  slices_ = p.slices;
+  return true;
+}
+
+void sliced_matrix::multiply(std::int64_t r0, std::int64_t rows, std::int64_t c0, std::int64_t cols,
+                             const real* x, real* y) {
+  if (rows < 1) return;
+  auto plain = [&](std::int64_t i) {
+    real s = 0;
+    const real* ai = a_ + c0 * lda_ + r0 + i;
+    for (std::int64_t l = 0; l < cols; ++l)
+      if (x[l] != 0) s = radd_mul(s, ai[l * lda_], x[l]);
+    return s;
+  };
+  int gx = sliced_no_exponent;
+  bool taken =
+      a_ != nullptr && cols >= 1 && r0 >= 0 && c0 >= 0 && r0 + rows <= m_ && c0 + cols <= k_;
+  for (std::int64_t l = 0; l < cols && taken; ++l) {
+    int e = 0;
+    taken = sliced_exponent(x[l], e);
+    if (e != sliced_no_exponent) gx = std::max(gx, e + 1);
+  }
+  if (!taken) {
+    for (std::int64_t i = 0; i < rows; ++i) y[i] = a_ != nullptr && cols >= 1 ? plain(i) : 0;
+    return;
+  }
+  if (gx == sliced_no_exponent) {
+    std::fill(y, y + rows, VK_R(0.0));
+    return;
+  }
+  sliced_plan p;
+  p.beta = beta_;
+  p.slices = slices_;
+  const int sl = slices_;
+  // x's slices side by side (column t - 1 slice t), A's slice s times the
+  // first slices + 1 - s of them, the pairs of every level s + t <= slices + 1.
+  xs_.resize(static_cast<std::size_t>(cols * sl));
+  xl_.resize(static_cast<std::size_t>(cols));
+  for (std::int64_t l = 0; l < cols; ++l) {
+    split_entry(x[l], gx, p, &xs_[static_cast<std::size_t>(l)], cols,
+                xl_[static_cast<std::size_t>(l)]);
+    xl_[static_cast<std::size_t>(l)] = std::fabs(xl_[static_cast<std::size_t>(l)]);
+  }
+  const std::int64_t mk = m_ * k_;
+  const int ri = static_cast<int>(rows), ci = static_cast<int>(cols), mi = static_cast<int>(m_);
+  pairs_.resize(static_cast<std::size_t>(rows * sl * (sl + 1) / 2));
+  // Pairs of A's slice s begin at column (s - 1) (2 slices - s + 2) / 2.
+  auto first_pair = [&](int s) { return static_cast<std::int64_t>(s - 1) * (2 * sl - s + 2) / 2; };
+  for (int s = 1; s <= sl; ++s)
+    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, ri, sl + 1 - s, ci, 1.0,
+                cut_ + (s - 1) * mk + c0 * m_ + r0, mi, xs_.data(), ci, 0.0,
+                &pairs_[static_cast<std::size_t>(first_pair(s) * rows)], ri);
+  bound_.resize(static_cast<std::size_t>(rows));
+  cblas_sgemv(CblasColMajor, CblasNoTrans, ri, ci, 1.0F, leading_ + c0 * m_ + r0, mi, xl_.data(), 1,
+              0.0F, bound_.data(), 1);
+  const double float_loss = 1 - static_cast<double>(cols + 2) * 0x1p-23;
+  const double bound =
+      std::ldexp(static_cast<double>((sl + 1) * cols), 114 + 2 * beta_ - sl * beta_);
+  const int fixed_scale = -(sl + 1) * beta_;
+  for (std::int64_t i = 0; i < rows; ++i) {
+    const int gi = grid_[static_cast<std::size_t>(r0 + i)];
+    if (gi == sliced_no_exponent) {
+      y[i] = 0;
+      continue;
+    }
+    if (!(static_cast<double>(bound_[static_cast<std::size_t>(i)]) * float_loss >= bound)) {
+      y[i] = plain(i);
+      continue;
+    }
+    wide_sum sum{};
+    for (int lv = 2; lv <= sl + 1; ++lv) {
+      std::int64_t level = 0;
+      for (int s = 1; s < lv; ++s)
+        level += static_cast<std::int64_t>(
+            pairs_[static_cast<std::size_t>((first_pair(s) + lv - s - 1) * rows + i)]);
+      if (lv == 2) {
+        const sliced_u64 ext = level < 0 ? ~sliced_u64{0} : 0;
+        sum = wide_sum{{static_cast<sliced_u64>(level), ext, ext}};
+      } else {
+        wide_shift_add(sum, beta_, level);
+      }
+    }
+    y[i] = wide_to_real(sum, fixed_scale + gi + gx);
+  }
+}
+
 #endif
 
 void dense_product(const real* a, const real* b, real* c, std::int64_t m, std::int64_t k,
