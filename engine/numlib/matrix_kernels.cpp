@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,9 @@
 #if VK_HAVE_CBLAS && VK_QUAD
 #include <bit>
 #include <climits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdlib>
 #include <vector>
 #endif
@@ -938,14 +942,79 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
 
 void sliced_matrix::freed::operator()(void* p) const { std::free(p); }
 
+namespace {
+
+// The slices of sliced_matrix: 21 bits each, integers held exactly in
+// single precision, six of them (126 bits); a product of two is below
+// 2^42 and the pairs of one level summed over sliced_chunk columns stay
+// below 2^53, so binary64 sums them exactly.
+constexpr int sliced_vector_beta = 21, sliced_vector_slices = 6;
+constexpr std::int64_t sliced_chunk = 256;
+
+// Row i's pair sums over columns [l0, l1) added to level (lv - 2 for
+// level lv = s + t), and sum |a_1| |x_1| to lead: a holds the row's slices
+// (slice s at a + (s - 1) * stride), xs the vector's (slice t at xs + (t -
+// 1) * cols).
+inline void sliced_row_chunk(const float* a, std::int64_t stride, const double* xs,
+                             std::int64_t cols, std::int64_t l0, std::int64_t l1,
+                             std::int64_t* level, double& lead) {
+  constexpr int sl = sliced_vector_slices;
+#if defined(__SSE2__)
+  __m128d acc[sl], lacc = _mm_setzero_pd();
+  for (__m128d& v : acc) v = _mm_setzero_pd();
+  const __m128d sign = _mm_set1_pd(-0.0);
+  std::int64_t l = l0;
+  for (; l + 2 <= l1; l += 2) {
+    __m128d as[sl], xv[sl];
+    for (int q = 0; q < sl; ++q) {
+      double pair_bits;
+      std::memcpy(&pair_bits, a + q * stride + l, sizeof pair_bits);
+      as[q] = _mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair_bits)));
+      xv[q] = _mm_loadu_pd(xs + q * cols + l);
+    }
+    for (int lv = 2; lv <= sl + 1; ++lv) {
+      __m128d sum = acc[lv - 2];
+      for (int s = 1; s < lv; ++s) sum = _mm_add_pd(sum, _mm_mul_pd(as[s - 1], xv[lv - s - 1]));
+      acc[lv - 2] = sum;
+    }
+    lacc = _mm_add_pd(lacc, _mm_mul_pd(_mm_andnot_pd(sign, as[0]), _mm_andnot_pd(sign, xv[0])));
+  }
+  double part[sl], tail_lead = 0;
+  for (int q = 0; q < sl; ++q) part[q] = 0;
+  for (; l < l1; ++l) {
+    for (int lv = 2; lv <= sl + 1; ++lv)
+      for (int s = 1; s < lv; ++s)
+        part[lv - 2] += static_cast<double>(a[(s - 1) * stride + l]) * xs[(lv - s - 1) * cols + l];
+    tail_lead += std::fabs(static_cast<double>(a[l]) * xs[l]);
+  }
+  for (int q = 0; q < sl; ++q) {
+    double lanes[2];
+    _mm_storeu_pd(lanes, acc[q]);
+    level[q] += static_cast<std::int64_t>(lanes[0] + lanes[1]) + static_cast<std::int64_t>(part[q]);
+  }
+  double leads[2];
+  _mm_storeu_pd(leads, lacc);
+  lead += leads[0] + leads[1] + tail_lead;
+#else
+  double part[sl] = {0, 0, 0, 0, 0, 0};
+  for (std::int64_t l = l0; l < l1; ++l) {
+    for (int lv = 2; lv <= sl + 1; ++lv)
+      for (int s = 1; s < lv; ++s)
+        part[lv - 2] += static_cast<double>(a[(s - 1) * stride + l]) * xs[(lv - s - 1) * cols + l];
+    lead += std::fabs(static_cast<double>(a[l]) * xs[l]);
+  }
+  for (int q = 0; q < sl; ++q) level[q] += static_cast<std::int64_t>(part[q]);
+#endif
+}
+
+}  // namespace
+
 bool sliced_matrix::cut(const real* a, std::int64_t m, std::int64_t k, std::int64_t lda) {
   a_ = nullptr;
   if (m < 1 || k < 1 || m > INT_MAX || k > (std::int64_t{1} << 20) || lda < m) return false;
-  int log2k = 0;
-  while ((std::int64_t{1} << log2k) < k) ++log2k;
   sliced_plan p;
-  p.beta = std::min(26, (53 - log2k) / 2);
-  p.slices = (sliced_kept_bits + p.beta - 1) / p.beta;
+  p.beta = sliced_vector_beta;
+  p.slices = sliced_vector_slices;
   grid_.assign(static_cast<std::size_t>(m), sliced_no_exponent);
   for (std::int64_t j = 0; j < k; ++j)
     for (std::int64_t i = 0; i < m; ++i) {
@@ -955,27 +1024,31 @@ bool sliced_matrix::cut(const real* a, std::int64_t m, std::int64_t k, std::int6
       if (e != sliced_no_exponent) g = std::max(g, e + 1);
     }
   const std::int64_t mk = m * k;
-  const std::size_t bytes = static_cast<std::size_t>(mk) * (8 * p.slices + 4) + 64;
+  const std::size_t bytes = static_cast<std::size_t>(mk) * 4 * p.slices + 64;
   if (bytes > space_bytes_) {
     space_.reset(static_cast<char*>(allocate_large_pages(bytes)));
     space_bytes_ = space_ ? bytes : 0;
     if (!space_) return false;
   }
-  cut_ = reinterpret_cast<double*>(space_.get());
-  leading_ = reinterpret_cast<float*>(cut_ + mk * p.slices);
-  for (std::int64_t j = 0; j < k; ++j)
-    for (std::int64_t i = 0; i < m; ++i) {
-      const std::int64_t at_ij = j * m + i;
-      split_entry(a[j * lda + i], grid_[static_cast<std::size_t>(i)], p, &cut_[at_ij], mk,
-                  leading_[at_ij]);
-      leading_[at_ij] = std::fabs(leading_[at_ij]);
-    }
+  cut_ = reinterpret_cast<float*>(space_.get());
+  // By rows (slice s of element (i, l) at (s - 1) m k + i k + l), taken
+  // tile by tile so that both the columns read and the rows written stay
+  // in the cache.
+  constexpr std::int64_t tile = 32;
+  double pieces[sliced_vector_slices];
+  for (std::int64_t i0 = 0; i0 < m; i0 += tile)
+    for (std::int64_t l0 = 0; l0 < k; l0 += tile)
+      for (std::int64_t l = l0; l < std::min(k, l0 + tile); ++l)
+        for (std::int64_t i = i0; i < std::min(m, i0 + tile); ++i) {
+          float lead = 0;
+          split_entry(a[l * lda + i], grid_[static_cast<std::size_t>(i)], p, pieces, 1, lead);
+          for (int s = 0; s < p.slices; ++s)
+            cut_[s * mk + i * k + l] = static_cast<float>(pieces[s]);
+        }
   a_ = a;
   m_ = m;
   k_ = k;
   lda_ = lda;
-  beta_ = p.beta;
-  slices_ = p.slices;
   return true;
 }
 
@@ -1006,55 +1079,44 @@ void sliced_matrix::multiply(std::int64_t r0, std::int64_t rows, std::int64_t c0
     return;
   }
   sliced_plan p;
-  p.beta = beta_;
-  p.slices = slices_;
-  const int sl = slices_;
-  // x's slices side by side (column t - 1 slice t), A's slice s times the
-  // first slices + 1 - s of them, the pairs of every level s + t <= slices + 1.
+  p.beta = sliced_vector_beta;
+  p.slices = sliced_vector_slices;
+  constexpr int sl = sliced_vector_slices, beta = sliced_vector_beta;
   xs_.resize(static_cast<std::size_t>(cols * sl));
-  xl_.resize(static_cast<std::size_t>(cols));
   for (std::int64_t l = 0; l < cols; ++l) {
-    split_entry(x[l], gx, p, &xs_[static_cast<std::size_t>(l)], cols,
-                xl_[static_cast<std::size_t>(l)]);
-    xl_[static_cast<std::size_t>(l)] = std::fabs(xl_[static_cast<std::size_t>(l)]);
+    float lead = 0;
+    split_entry(x[l], gx, p, &xs_[static_cast<std::size_t>(l)], cols, lead);
   }
   const std::int64_t mk = m_ * k_;
-  const int ri = static_cast<int>(rows), ci = static_cast<int>(cols), mi = static_cast<int>(m_);
-  pairs_.resize(static_cast<std::size_t>(rows * sl * (sl + 1) / 2));
-  // Pairs of A's slice s begin at column (s - 1) (2 slices - s + 2) / 2.
-  auto first_pair = [&](int s) { return static_cast<std::int64_t>(s - 1) * (2 * sl - s + 2) / 2; };
-  for (int s = 1; s <= sl; ++s)
-    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, ri, sl + 1 - s, ci, 1.0,
-                cut_ + (s - 1) * mk + c0 * m_ + r0, mi, xs_.data(), ci, 0.0,
-                &pairs_[static_cast<std::size_t>(first_pair(s) * rows)], ri);
-  bound_.resize(static_cast<std::size_t>(rows));
-  cblas_sgemv(CblasColMajor, CblasNoTrans, ri, ci, 1.0F, leading_ + c0 * m_ + r0, mi, xl_.data(), 1,
-              0.0F, bound_.data(), 1);
+  // The terms left out are below (slices + 1) cols 2^(grid_i + grid_x -
+  // slices beta); a row keeps its sliced sum when that is at most half a
+  // unit (2^-113) of sum |a||x|, read (low) from the leading slices.
   const double float_loss = 1 - static_cast<double>(cols + 2) * 0x1p-23;
-  const double bound =
-      std::ldexp(static_cast<double>((sl + 1) * cols), 114 + 2 * beta_ - sl * beta_);
-  const int fixed_scale = -(sl + 1) * beta_;
+  const double bound = std::ldexp(static_cast<double>((sl + 1) * cols), 114 + 2 * beta - sl * beta);
+  const int fixed_scale = -(sl + 1) * beta;
   for (std::int64_t i = 0; i < rows; ++i) {
     const int gi = grid_[static_cast<std::size_t>(r0 + i)];
     if (gi == sliced_no_exponent) {
       y[i] = 0;
       continue;
     }
-    if (!(static_cast<double>(bound_[static_cast<std::size_t>(i)]) * float_loss >= bound)) {
+    const float* row = cut_ + (r0 + i) * k_ + c0;
+    std::int64_t level[sl] = {0, 0, 0, 0, 0, 0};
+    double lead = 0;
+    for (std::int64_t l0 = 0; l0 < cols; l0 += sliced_chunk)
+      sliced_row_chunk(row, mk, xs_.data(), cols, l0, std::min(cols, l0 + sliced_chunk), level,
+                       lead);
+    if (!(lead * float_loss >= bound)) {
       y[i] = plain(i);
       continue;
     }
     wide_sum sum{};
     for (int lv = 2; lv <= sl + 1; ++lv) {
-      std::int64_t level = 0;
-      for (int s = 1; s < lv; ++s)
-        level += static_cast<std::int64_t>(
-            pairs_[static_cast<std::size_t>((first_pair(s) + lv - s - 1) * rows + i)]);
       if (lv == 2) {
-        const sliced_u64 ext = level < 0 ? ~sliced_u64{0} : 0;
-        sum = wide_sum{{static_cast<sliced_u64>(level), ext, ext}};
+        const sliced_u64 ext = level[0] < 0 ? ~sliced_u64{0} : 0;
+        sum = wide_sum{{static_cast<sliced_u64>(level[0]), ext, ext}};
       } else {
-        wide_shift_add(sum, beta_, level);
+        wide_shift_add(sum, beta, level[lv - 2]);
       }
     }
     y[i] = wide_to_real(sum, fixed_scale + gi + gx);

@@ -81,17 +81,14 @@ class sliced_matrix {
   };
   const real* a_ = nullptr;
   std::int64_t m_ = 0, k_ = 0, lda_ = 0;
-  int beta_ = 0, slices_ = 0;
-  // The slice matrices one after another, then the leading slices' |values|
-  // in single precision, in space of large pages kept for the next cut.
+  // The slices by rows, one matrix after another, in space of large pages
+  // kept for the next cut.
   std::unique_ptr<char, freed> space_;
   std::size_t space_bytes_ = 0;
-  double* cut_ = nullptr;
-  float* leading_ = nullptr;
+  float* cut_ = nullptr;
   std::vector<int> grid_;
-  // Work space of the products.
-  std::vector<double> xs_, pairs_;
-  std::vector<float> xl_, bound_;
+  // The vector's slices.
+  std::vector<double> xs_;
 };
 #endif
 

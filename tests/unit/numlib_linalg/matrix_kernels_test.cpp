@@ -562,6 +562,22 @@ TEST(MatrixKernels, SlicedMatrixTimesVectorIsAsAccurateAsThePlainSum) {
       EXPECT_EQ(fast[11 - bl.r0], plain[11 - bl.r0]);
     }
   }
+  // Rows longer than the kernel's stretch of exact binary64 sums, odd
+  // lengths.
+  {
+    const std::int64_t lm = 40, lk = 777;
+    std::vector<real> la(static_cast<std::size_t>(lm * lk)), lx(static_cast<std::size_t>(lk));
+    for (real& v : la) v = g.uniform();
+    for (real& v : lx) v = g.uniform();
+    vk::sliced_matrix long_rows;
+    ASSERT_TRUE(long_rows.cut(la.data(), lm, lk, lm));
+    std::vector<real> fast(static_cast<std::size_t>(lm)), plain(fast.size());
+    long_rows.multiply(0, lm, 0, lk, lx.data(), fast.data());
+    vk::blocked_product(la.data(), lx.data(), plain.data(), lm, lk, 1);
+    const product_error ef = error_of(fast, la, lx, lm, lk, 1);
+    EXPECT_TRUE(ef.within_bound);
+    EXPECT_LE(ef.worst, error_of(plain, la, lx, lm, lk, 1).worst);
+  }
   // Values the slices do not take: a vector holding one goes to the plain
   // sums; a matrix holding one is not cut. A zero vector gives zeros.
   const real inf = HUGE_VALQ;
