@@ -960,25 +960,37 @@ inline void sliced_row_chunk(const float* a, std::int64_t stride, const double* 
                              std::int64_t* level, double& lead) {
   constexpr int sl = sliced_vector_slices;
 #if defined(__SSE2__)
-  __m128d acc[sl], lacc = _mm_setzero_pd();
-  for (__m128d& v : acc) v = _mm_setzero_pd();
+  static_assert(sl == 6, "the kernel below is written out for six slices");
+  __m128d acc2 = _mm_setzero_pd(), acc3 = acc2, acc4 = acc2, acc5 = acc2, acc6 = acc2, acc7 = acc2,
+          lacc = acc2;
   const __m128d sign = _mm_set1_pd(-0.0);
+  auto slice_pair = [&](int q, std::int64_t l) {
+    double pair_bits;
+    std::memcpy(&pair_bits, a + q * stride + l, sizeof pair_bits);
+    return _mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair_bits)));
+  };
+  auto mul = [](__m128d u, __m128d v) { return _mm_mul_pd(u, v); };
+  auto add = [](__m128d u, __m128d v) { return _mm_add_pd(u, v); };
   std::int64_t l = l0;
   for (; l + 2 <= l1; l += 2) {
-    __m128d as[sl], xv[sl];
-    for (int q = 0; q < sl; ++q) {
-      double pair_bits;
-      std::memcpy(&pair_bits, a + q * stride + l, sizeof pair_bits);
-      as[q] = _mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair_bits)));
-      xv[q] = _mm_loadu_pd(xs + q * cols + l);
-    }
-    for (int lv = 2; lv <= sl + 1; ++lv) {
-      __m128d sum = acc[lv - 2];
-      for (int s = 1; s < lv; ++s) sum = _mm_add_pd(sum, _mm_mul_pd(as[s - 1], xv[lv - s - 1]));
-      acc[lv - 2] = sum;
-    }
-    lacc = _mm_add_pd(lacc, _mm_mul_pd(_mm_andnot_pd(sign, as[0]), _mm_andnot_pd(sign, xv[0])));
+    const __m128d a0 = slice_pair(0, l), a1 = slice_pair(1, l), a2 = slice_pair(2, l),
+                  a3 = slice_pair(3, l), a4 = slice_pair(4, l), a5 = slice_pair(5, l);
+    const __m128d x0 = _mm_loadu_pd(xs + l), x1 = _mm_loadu_pd(xs + cols + l),
+                  x2 = _mm_loadu_pd(xs + 2 * cols + l), x3 = _mm_loadu_pd(xs + 3 * cols + l),
+                  x4 = _mm_loadu_pd(xs + 4 * cols + l), x5 = _mm_loadu_pd(xs + 5 * cols + l);
+    // The pairs of each level summed as a tree, so that no long chain of
+    // dependent additions holds the loop up (every sum is exact).
+    acc2 = add(acc2, mul(a0, x0));
+    acc3 = add(acc3, add(mul(a0, x1), mul(a1, x0)));
+    acc4 = add(acc4, add(add(mul(a0, x2), mul(a1, x1)), mul(a2, x0)));
+    acc5 = add(acc5, add(add(mul(a0, x3), mul(a1, x2)), add(mul(a2, x1), mul(a3, x0))));
+    acc6 = add(acc6,
+               add(add(add(mul(a0, x4), mul(a1, x3)), add(mul(a2, x2), mul(a3, x1))), mul(a4, x0)));
+    acc7 = add(acc7, add(add(add(mul(a0, x5), mul(a1, x4)), add(mul(a2, x3), mul(a3, x2))),
+                         add(mul(a4, x1), mul(a5, x0))));
+    lacc = add(lacc, mul(_mm_andnot_pd(sign, a0), _mm_andnot_pd(sign, x0)));
   }
+  const __m128d acc[sl] = {acc2, acc3, acc4, acc5, acc6, acc7};
   double part[sl], tail_lead = 0;
   for (int q = 0; q < sl; ++q) part[q] = 0;
   for (; l < l1; ++l) {
@@ -1007,14 +1019,36 @@ inline void sliced_row_chunk(const float* a, std::int64_t stride, const double* 
 #endif
 }
 
+// split_entry's slices for sliced_matrix, as single-precision values: the
+// bits of |x| from the grid's top down, in a 128-bit window whose top bit
+// is the grid's (bits below its second one never reach a slice or the
+// rounding bit), cut at fixed places.
+inline void split_vector_entry(real x, int grid, float* out, std::int64_t stride) {
+  constexpr int beta = sliced_vector_beta;
+  const sliced_u128 bits = std::bit_cast<sliced_u128>(x);
+  const int biased = static_cast<int>(bits >> 112) & 0x7fff;
+  if (biased == 0) {
+    for (int s = 0; s < sliced_vector_slices; ++s) out[s * stride] = 0;
+    return;
+  }
+  const bool negative = (bits >> 127) != 0;
+  const sliced_u128 mant = (bits & ((sliced_u128{1} << 112) - 1)) | (sliced_u128{1} << 112);
+  const int below = grid - 1 - (biased - sliced_bias);  // the leading bit's distance from the top
+  const sliced_u128 window = shifted(mant, 15 - below);
+  constexpr std::uint32_t mask = (std::uint32_t{1} << beta) - 1;
+  for (int s = 1; s <= sliced_vector_slices; ++s) {
+    std::uint32_t piece = static_cast<std::uint32_t>(window >> (128 - s * beta)) & mask;
+    if (s == sliced_vector_slices) piece += static_cast<std::uint32_t>(window >> 1) & 1;
+    const auto v = static_cast<float>(static_cast<std::int32_t>(piece));
+    out[(s - 1) * stride] = negative ? -v : v;
+  }
+}
+
 }  // namespace
 
 bool sliced_matrix::cut(const real* a, std::int64_t m, std::int64_t k, std::int64_t lda) {
   a_ = nullptr;
   if (m < 1 || k < 1 || m > INT_MAX || k > (std::int64_t{1} << 20) || lda < m) return false;
-  sliced_plan p;
-  p.beta = sliced_vector_beta;
-  p.slices = sliced_vector_slices;
   grid_.assign(static_cast<std::size_t>(m), sliced_no_exponent);
   for (std::int64_t j = 0; j < k; ++j)
     for (std::int64_t i = 0; i < m; ++i) {
@@ -1024,7 +1058,7 @@ bool sliced_matrix::cut(const real* a, std::int64_t m, std::int64_t k, std::int6
       if (e != sliced_no_exponent) g = std::max(g, e + 1);
     }
   const std::int64_t mk = m * k;
-  const std::size_t bytes = static_cast<std::size_t>(mk) * 4 * p.slices + 64;
+  const std::size_t bytes = static_cast<std::size_t>(mk) * 4 * sliced_vector_slices + 64;
   if (bytes > space_bytes_) {
     space_.reset(static_cast<char*>(allocate_large_pages(bytes)));
     space_bytes_ = space_ ? bytes : 0;
@@ -1035,16 +1069,12 @@ bool sliced_matrix::cut(const real* a, std::int64_t m, std::int64_t k, std::int6
   // tile by tile so that both the columns read and the rows written stay
   // in the cache.
   constexpr std::int64_t tile = 32;
-  double pieces[sliced_vector_slices];
   for (std::int64_t i0 = 0; i0 < m; i0 += tile)
     for (std::int64_t l0 = 0; l0 < k; l0 += tile)
       for (std::int64_t l = l0; l < std::min(k, l0 + tile); ++l)
-        for (std::int64_t i = i0; i < std::min(m, i0 + tile); ++i) {
-          float lead = 0;
-          split_entry(a[l * lda + i], grid_[static_cast<std::size_t>(i)], p, pieces, 1, lead);
-          for (int s = 0; s < p.slices; ++s)
-            cut_[s * mk + i * k + l] = static_cast<float>(pieces[s]);
-        }
+        for (std::int64_t i = i0; i < std::min(m, i0 + tile); ++i)
+          split_vector_entry(a[l * lda + i], grid_[static_cast<std::size_t>(i)], &cut_[i * k + l],
+                             mk);
   a_ = a;
   m_ = m;
   k_ = k;
