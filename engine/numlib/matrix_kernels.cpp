@@ -25,6 +25,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <cstdlib>
 #include <vector>
 #endif
@@ -1019,6 +1022,67 @@ inline void sliced_row_chunk(const float* a, std::int64_t stride, const double* 
 #endif
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VK_SLICED_AVX2 1
+// sliced_row_chunk with four columns a step and fused multiply-adds (exact
+// here: every product and sum is an integer below 2^53), for processors
+// that have them.
+__attribute__((target("avx2,fma"))) void sliced_row_chunk_avx2(const float* a, std::int64_t stride,
+                                                               const double* xs, std::int64_t cols,
+                                                               std::int64_t l0, std::int64_t l1,
+                                                               std::int64_t* level, double& lead) {
+  constexpr int sl = sliced_vector_slices;
+  __m256d acc2 = _mm256_setzero_pd(), acc3 = acc2, acc4 = acc2, acc5 = acc2, acc6 = acc2,
+          acc7 = acc2, lacc = acc2;
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  std::int64_t l = l0;
+  for (; l + 4 <= l1; l += 4) {
+    // Written out: a lambda would not take the function's target.
+    const __m256d a0 = _mm256_cvtps_pd(_mm_loadu_ps(a + l)),
+                  a1 = _mm256_cvtps_pd(_mm_loadu_ps(a + stride + l)),
+                  a2 = _mm256_cvtps_pd(_mm_loadu_ps(a + 2 * stride + l)),
+                  a3 = _mm256_cvtps_pd(_mm_loadu_ps(a + 3 * stride + l)),
+                  a4 = _mm256_cvtps_pd(_mm_loadu_ps(a + 4 * stride + l)),
+                  a5 = _mm256_cvtps_pd(_mm_loadu_ps(a + 5 * stride + l));
+    const __m256d x0 = _mm256_loadu_pd(xs + l), x1 = _mm256_loadu_pd(xs + cols + l),
+                  x2 = _mm256_loadu_pd(xs + 2 * cols + l), x3 = _mm256_loadu_pd(xs + 3 * cols + l),
+                  x4 = _mm256_loadu_pd(xs + 4 * cols + l), x5 = _mm256_loadu_pd(xs + 5 * cols + l);
+    acc2 = _mm256_fmadd_pd(a0, x0, acc2);
+    acc3 = _mm256_add_pd(acc3, _mm256_fmadd_pd(a0, x1, _mm256_mul_pd(a1, x0)));
+    acc4 = _mm256_add_pd(acc4,
+                         _mm256_fmadd_pd(a0, x2, _mm256_fmadd_pd(a1, x1, _mm256_mul_pd(a2, x0))));
+    acc5 = _mm256_add_pd(acc5, _mm256_add_pd(_mm256_fmadd_pd(a0, x3, _mm256_mul_pd(a1, x2)),
+                                             _mm256_fmadd_pd(a2, x1, _mm256_mul_pd(a3, x0))));
+    acc6 = _mm256_add_pd(
+        acc6, _mm256_add_pd(_mm256_fmadd_pd(a0, x4, _mm256_fmadd_pd(a1, x3, _mm256_mul_pd(a2, x2))),
+                            _mm256_fmadd_pd(a3, x1, _mm256_mul_pd(a4, x0))));
+    acc7 = _mm256_add_pd(
+        acc7,
+        _mm256_add_pd(_mm256_fmadd_pd(a0, x5, _mm256_fmadd_pd(a1, x4, _mm256_mul_pd(a2, x3))),
+                      _mm256_fmadd_pd(a3, x2, _mm256_fmadd_pd(a4, x1, _mm256_mul_pd(a5, x0)))));
+    lacc = _mm256_fmadd_pd(_mm256_andnot_pd(sign, a0), _mm256_andnot_pd(sign, x0), lacc);
+  }
+  double part[sl] = {0, 0, 0, 0, 0, 0}, tail_lead = 0;
+  for (; l < l1; ++l) {
+    for (int lv = 2; lv <= sl + 1; ++lv)
+      for (int s = 1; s < lv; ++s)
+        part[lv - 2] += static_cast<double>(a[(s - 1) * stride + l]) * xs[(lv - s - 1) * cols + l];
+    tail_lead += std::fabs(static_cast<double>(a[l]) * xs[l]);
+  }
+  const __m256d acc[sl] = {acc2, acc3, acc4, acc5, acc6, acc7};
+  double lanes[4];
+  for (int q = 0; q < sl; ++q) {
+    _mm256_storeu_pd(lanes, acc[q]);
+    level[q] += static_cast<std::int64_t>((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +
+                static_cast<std::int64_t>(part[q]);
+  }
+  _mm256_storeu_pd(lanes, lacc);
+  lead += lanes[0] + lanes[1] + lanes[2] + lanes[3] + tail_lead;
+}
+#else
+#define VK_SLICED_AVX2 0
+#endif
+
 // split_entry's slices for sliced_matrix, as single-precision values: the
 // bits of |x| from the grid's top down, in a 128-bit window whose top bit
 // is the grid's (bits below its second one never reach a slice or the
@@ -1124,6 +1188,9 @@ void sliced_matrix::multiply(std::int64_t r0, std::int64_t rows, std::int64_t c0
   const double float_loss = 1 - static_cast<double>(cols + 2) * 0x1p-23;
   const double bound = std::ldexp(static_cast<double>((sl + 1) * cols), 114 + 2 * beta - sl * beta);
   const int fixed_scale = -(sl + 1) * beta;
+#if VK_SLICED_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#endif
   for (std::int64_t i = 0; i < rows; ++i) {
     const int gi = grid_[static_cast<std::size_t>(r0 + i)];
     if (gi == sliced_no_exponent) {
@@ -1133,9 +1200,16 @@ void sliced_matrix::multiply(std::int64_t r0, std::int64_t rows, std::int64_t c0
     const float* row = cut_ + (r0 + i) * k_ + c0;
     std::int64_t level[sl] = {0, 0, 0, 0, 0, 0};
     double lead = 0;
-    for (std::int64_t l0 = 0; l0 < cols; l0 += sliced_chunk)
-      sliced_row_chunk(row, mk, xs_.data(), cols, l0, std::min(cols, l0 + sliced_chunk), level,
-                       lead);
+    for (std::int64_t l0 = 0; l0 < cols; l0 += sliced_chunk) {
+      const std::int64_t l1 = std::min(cols, l0 + sliced_chunk);
+#if VK_SLICED_AVX2
+      if (avx2) {
+        sliced_row_chunk_avx2(row, mk, xs_.data(), cols, l0, l1, level, lead);
+        continue;
+      }
+#endif
+      sliced_row_chunk(row, mk, xs_.data(), cols, l0, l1, level, lead);
+    }
     if (!(lead * float_loss >= bound)) {
       y[i] = plain(i);
       continue;
