@@ -95,7 +95,7 @@ void TRIQL(int nm, int n, real* d, real* e, real* z, int& fault, bool sort) {
         ++j;
         real g = D(l);
         real p = rsub(D(l + 1), g) / rmul(2, E(l));
-        real r = vk::sqrt(radd(rmul(p, p), 1));
+        real r = rsqrt(radd(rmul(p, p), 1));
         D(l) = E(l) / radd(p, p < 0 ? -r : r);
         h = rsub(g, D(l));
         for (int i = l + 1; i <= n; ++i) D(i) = rsub(D(i), h);
@@ -107,13 +107,13 @@ void TRIQL(int nm, int n, real* d, real* e, real* z, int& fault, bool sort) {
           h = rmul(c, p);
           if (vk::fabs(E(i)) > vk::fabs(p)) {
             c = p / E(i);
-            r = vk::sqrt(radd(rmul(c, c), 1));
+            r = rsqrt(radd(rmul(c, c), 1));
             E(i + 1) = rmul(rmul(s, E(i)), r);
             s = 1 / r;
             c = rmul(c, s);
           } else {
             c = E(i) / p;
-            r = vk::sqrt(radd(rmul(c, c), 1));
+            r = rsqrt(radd(rmul(c, c), 1));
             E(i + 1) = rmul(rmul(s, p), r);
             s = c / r;
             c = 1 / r;

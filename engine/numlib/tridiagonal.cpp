@@ -22,7 +22,7 @@ real trihh_tolerance(int nm, int n, const real* z) {
   for (int j = 1; j <= n; ++j)
     for (int i = j; i <= n; ++i) {
       const real v = z[static_cast<long>(j - 1) * nm + (i - 1)];
-      s += i == j ? v * v : 2 * v * v;
+      s = radd(s, i == j ? rmul(v, v) : rmul(rmul(2, v), v));
     }
   const real eps = machine().epsilon;
   return eps * eps * s;
