@@ -889,11 +889,22 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
                 lb.data(), ki, 0.0F, lc.data(), mi);
     for (int lv = 2; lv <= p.slices + 1; ++lv) {
       if (p.fused) {
-        // A's slices 1 .. lv-1 side by side times B's slices lv-1 .. 1.
+        // A's slices 1 .. lv-1 side by side times B's slices lv-1 .. 1,
+        // the level's sum straight into the fixed-point sums.
         const int kl = ki * (lv - 1);
         cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, mi, wi, kl, 1.0, as.data(), mi,
                     &bs[b_at(lv - 1, 0, 0)], static_cast<int>(ldb_fused), 0.0, pair.data(), mi);
-        for (std::int64_t x = 0; x < cw; ++x) level[x] = static_cast<std::int64_t>(pair[x]);
+        if (lv == 2) {
+          for (std::int64_t x = 0; x < cw; ++x) {
+            const auto d = static_cast<std::int64_t>(pair[x]);
+            const sliced_u64 ext = d < 0 ? ~sliced_u64{0} : 0;
+            sum[x] = wide_sum{{static_cast<sliced_u64>(d), ext, ext}};
+          }
+        } else {
+          for (std::int64_t x = 0; x < cw; ++x)
+            wide_shift_add(sum[x], p.beta, static_cast<std::int64_t>(pair[x]));
+        }
+        continue;
       }
       for (int s = 1; s < lv && !p.fused; ++s) {
         const int t = lv - s;
