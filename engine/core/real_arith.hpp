@@ -201,6 +201,37 @@ inline bool rdiffer(real x, real y) {
 [[gnu::always_inline]] inline real rsub_mul(real s, real x, real y) {
   return quad_detail::add_mul(s, -x, y);
 }
+// The library's square root, the same bits: for numbers in binary64's
+// normal range it takes binary64's root of the nearest binary64 number and
+// two Newton steps y - (y - x / y) / 2; here the conversions, sums and
+// products of those steps are inline and only the divisions go to the
+// library. Anything else goes to the library itself.
+inline real rsqrt(real x) {
+  using namespace quad_detail;
+  const words w = split(x);
+  const int e = exponent_of(w);
+  // Positive, at least 2^-1022 and below 2^1023 (the library's range, less
+  // its top binade, which is left to it).
+  if ((w.hi & sign_bit) != 0 || e < 16383 - 1022 || e >= 16383 + 1023) return vk::sqrt(x);
+  // The nearest binary64 number, ties to even.
+  const u128 frac = (static_cast<u128>(w.hi & frac_hi) << 64) | w.lo;
+  u64 f52 = static_cast<u64>(frac >> 60);
+  const u64 rest = static_cast<u64>(frac) & ((u64(1) << 60) - 1), half = u64(1) << 59;
+  u64 de = static_cast<u64>(e - 16383 + 1023);
+  f52 += static_cast<u64>(rest > half || (rest == half && (f52 & 1) != 0));
+  if ((f52 >> 52) != 0) {
+    f52 = 0;
+    ++de;
+  }
+  const double root = __builtin_sqrt(std::bit_cast<double>((de << 52) | f52));
+  // Back to binary128, exactly (a normal binary64 number).
+  const u64 rb = std::bit_cast<u64>(root);
+  const u64 re = ((rb >> 52) & 0x7ff) - 1023 + 16383, rf = rb & ((u64(1) << 52) - 1);
+  real y = join({(re << 48) | (rf >> 4), rf << 60});
+  y = rsub(y, rmul(VK_R(0.5), rsub(y, x / y)));
+  y = rsub(y, rmul(VK_R(0.5), rsub(y, x / y)));
+  return y;
+}
 
 #else
 
@@ -210,6 +241,7 @@ inline real rmul(real x, real y) { return x * y; }
 inline bool rdiffer(real x, real y) { return x != y; }
 inline real radd_mul(real s, real x, real y) { return s + x * y; }
 inline real rsub_mul(real s, real x, real y) { return s - x * y; }
+inline real rsqrt(real x) { return vk::sqrt(x); }
 
 #endif
 

@@ -80,7 +80,8 @@ void TRIQL(int nm, int n, real* d, real* e, real* z, int& fault, bool sort) {
   real f = 0, b = 0;
   for (int l = 1; l <= n; ++l) {
     int j = 0;
-    real h = eps * (vk::fabs(D(l)) + vk::fabs(E(l)));
+    // The inline arithmetic throughout: the same bits as the plain operators.
+    real h = rmul(eps, radd(vk::fabs(D(l)), vk::fabs(E(l))));
     b = vk::max(b, h);
     int m = l;
     // Written as "not negligible" so that a NaN never passes for converged.
@@ -93,32 +94,32 @@ void TRIQL(int nm, int n, real* d, real* e, real* z, int& fault, bool sort) {
         }
         ++j;
         real g = D(l);
-        real p = (D(l + 1) - g) / (2 * E(l));
-        real r = vk::sqrt(p * p + 1);
-        D(l) = E(l) / (p + (p < 0 ? -r : r));
-        h = g - D(l);
-        for (int i = l + 1; i <= n; ++i) D(i) -= h;
-        f += h;
+        real p = rsub(D(l + 1), g) / rmul(2, E(l));
+        real r = rsqrt(radd(rmul(p, p), 1));
+        D(l) = E(l) / radd(p, p < 0 ? -r : r);
+        h = rsub(g, D(l));
+        for (int i = l + 1; i <= n; ++i) D(i) = rsub(D(i), h);
+        f = radd(f, h);
         p = D(m);
         real c = 1, s = 0;
         for (int i = m - 1; i >= l; --i) {
-          g = c * E(i);
-          h = c * p;
+          g = rmul(c, E(i));
+          h = rmul(c, p);
           if (vk::fabs(E(i)) > vk::fabs(p)) {
             c = p / E(i);
-            r = vk::sqrt(c * c + 1);
-            E(i + 1) = s * E(i) * r;
+            r = rsqrt(radd(rmul(c, c), 1));
+            E(i + 1) = rmul(rmul(s, E(i)), r);
             s = 1 / r;
-            c = c * s;
+            c = rmul(c, s);
           } else {
             c = E(i) / p;
-            r = vk::sqrt(c * c + 1);
-            E(i + 1) = s * p * r;
+            r = rsqrt(radd(rmul(c, c), 1));
+            E(i + 1) = rmul(rmul(s, p), r);
             s = c / r;
             c = 1 / r;
           }
-          p = c * D(i) - s * g;
-          D(i + 1) = h + s * (c * g + s * D(i));
+          p = rsub(rmul(c, D(i)), rmul(s, g));
+          D(i + 1) = radd(h, rmul(s, radd(rmul(c, g), rmul(s, D(i)))));
           if (z == nullptr) continue;
           real* zi = &Z(1, i);
           real* zi1 = &Z(1, i + 1);
@@ -128,11 +129,11 @@ void TRIQL(int nm, int n, real* d, real* e, real* z, int& fault, bool sort) {
             zi[k] = rsub(rmul(c, zi[k]), rmul(s, t));
           }
         }
-        E(l) = s * p;
-        D(l) = c * p;
+        E(l) = rmul(s, p);
+        D(l) = rmul(c, p);
       } while (!(vk::fabs(E(l)) <= b));
     }
-    D(l) += f;
+    D(l) = radd(D(l), f);
   }
   if (!sort) return;
   for (int i = 1; i < n; ++i) {
@@ -161,7 +162,11 @@ void SYMVAL(int nm, int n, real* z, real* d, real* e, int& fault) {
 #if VK_HAVE_CBLAS && !VK_QUAD
   if (lapack_symmetric_values(nm, n, z, d)) return;
 #endif
-  TRIHH(nm, n, trihh_tolerance(nm, n, z), d, e, z, false);
+  // Large matrices go a panel at a time (binary128 with BLAS only).
+  constexpr int blocked_min = 128;
+  const real tol = trihh_tolerance(nm, n, z);
+  if (n < blocked_min || !blocked_tridiagonal(nm, n, tol, d, e, z))
+    TRIHH(nm, n, tol, d, e, z, false);
   TRIQL(nm, n, d, e, nullptr, fault, true);
 }
 

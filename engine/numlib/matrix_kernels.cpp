@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,12 @@
 #if VK_HAVE_CBLAS && VK_QUAD
 #include <bit>
 #include <climits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <cstdlib>
 #include <vector>
 #endif
@@ -882,11 +889,22 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
                 lb.data(), ki, 0.0F, lc.data(), mi);
     for (int lv = 2; lv <= p.slices + 1; ++lv) {
       if (p.fused) {
-        // A's slices 1 .. lv-1 side by side times B's slices lv-1 .. 1.
+        // A's slices 1 .. lv-1 side by side times B's slices lv-1 .. 1,
+        // the level's sum straight into the fixed-point sums.
         const int kl = ki * (lv - 1);
         cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, mi, wi, kl, 1.0, as.data(), mi,
                     &bs[b_at(lv - 1, 0, 0)], static_cast<int>(ldb_fused), 0.0, pair.data(), mi);
-        for (std::int64_t x = 0; x < cw; ++x) level[x] = static_cast<std::int64_t>(pair[x]);
+        if (lv == 2) {
+          for (std::int64_t x = 0; x < cw; ++x) {
+            const auto d = static_cast<std::int64_t>(pair[x]);
+            const sliced_u64 ext = d < 0 ? ~sliced_u64{0} : 0;
+            sum[x] = wide_sum{{static_cast<sliced_u64>(d), ext, ext}};
+          }
+        } else {
+          for (std::int64_t x = 0; x < cw; ++x)
+            wide_shift_add(sum[x], p.beta, static_cast<std::int64_t>(pair[x]));
+        }
+        continue;
       }
       for (int s = 1; s < lv && !p.fused; ++s) {
         const int t = lv - s;
@@ -934,6 +952,290 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
     }
   }
   return true;
+}
+
+void sliced_matrix::freed::operator()(void* p) const { std::free(p); }
+
+namespace {
+
+// The slices of sliced_matrix: 21 bits each, integers held exactly in
+// single precision, six of them (126 bits); a product of two is below
+// 2^42 and the pairs of one level summed over sliced_chunk columns stay
+// below 2^53, so binary64 sums them exactly.
+constexpr int sliced_vector_beta = 21, sliced_vector_slices = 6;
+constexpr std::int64_t sliced_chunk = 256;
+
+// Row i's pair sums over columns [l0, l1) added to level (lv - 2 for
+// level lv = s + t), and sum |a_1| |x_1| to lead: a holds the row's slices
+// (slice s at a + (s - 1) * stride), xs the vector's (slice t at xs + (t -
+// 1) * cols).
+inline void sliced_row_chunk(const float* a, std::int64_t stride, const double* xs,
+                             std::int64_t cols, std::int64_t l0, std::int64_t l1,
+                             std::int64_t* level, double& lead) {
+  constexpr int sl = sliced_vector_slices;
+#if defined(__SSE2__)
+  static_assert(sl == 6, "the kernel below is written out for six slices");
+  __m128d acc2 = _mm_setzero_pd(), acc3 = acc2, acc4 = acc2, acc5 = acc2, acc6 = acc2, acc7 = acc2,
+          lacc = acc2;
+  const __m128d sign = _mm_set1_pd(-0.0);
+  auto slice_pair = [&](int q, std::int64_t l) {
+    double pair_bits;
+    std::memcpy(&pair_bits, a + q * stride + l, sizeof pair_bits);
+    return _mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair_bits)));
+  };
+  auto mul = [](__m128d u, __m128d v) { return _mm_mul_pd(u, v); };
+  auto add = [](__m128d u, __m128d v) { return _mm_add_pd(u, v); };
+  std::int64_t l = l0;
+  for (; l + 2 <= l1; l += 2) {
+    const __m128d a0 = slice_pair(0, l), a1 = slice_pair(1, l), a2 = slice_pair(2, l),
+                  a3 = slice_pair(3, l), a4 = slice_pair(4, l), a5 = slice_pair(5, l);
+    const __m128d x0 = _mm_loadu_pd(xs + l), x1 = _mm_loadu_pd(xs + cols + l),
+                  x2 = _mm_loadu_pd(xs + 2 * cols + l), x3 = _mm_loadu_pd(xs + 3 * cols + l),
+                  x4 = _mm_loadu_pd(xs + 4 * cols + l), x5 = _mm_loadu_pd(xs + 5 * cols + l);
+    // The pairs of each level summed as a tree, so that no long chain of
+    // dependent additions holds the loop up (every sum is exact).
+    acc2 = add(acc2, mul(a0, x0));
+    acc3 = add(acc3, add(mul(a0, x1), mul(a1, x0)));
+    acc4 = add(acc4, add(add(mul(a0, x2), mul(a1, x1)), mul(a2, x0)));
+    acc5 = add(acc5, add(add(mul(a0, x3), mul(a1, x2)), add(mul(a2, x1), mul(a3, x0))));
+    acc6 = add(acc6,
+               add(add(add(mul(a0, x4), mul(a1, x3)), add(mul(a2, x2), mul(a3, x1))), mul(a4, x0)));
+    acc7 = add(acc7, add(add(add(mul(a0, x5), mul(a1, x4)), add(mul(a2, x3), mul(a3, x2))),
+                         add(mul(a4, x1), mul(a5, x0))));
+    lacc = add(lacc, mul(_mm_andnot_pd(sign, a0), _mm_andnot_pd(sign, x0)));
+  }
+  const __m128d acc[sl] = {acc2, acc3, acc4, acc5, acc6, acc7};
+  double part[sl], tail_lead = 0;
+  for (int q = 0; q < sl; ++q) part[q] = 0;
+  for (; l < l1; ++l) {
+    for (int lv = 2; lv <= sl + 1; ++lv)
+      for (int s = 1; s < lv; ++s)
+        part[lv - 2] += static_cast<double>(a[(s - 1) * stride + l]) * xs[(lv - s - 1) * cols + l];
+    tail_lead += std::fabs(static_cast<double>(a[l]) * xs[l]);
+  }
+  for (int q = 0; q < sl; ++q) {
+    double lanes[2];
+    _mm_storeu_pd(lanes, acc[q]);
+    level[q] += static_cast<std::int64_t>(lanes[0] + lanes[1]) + static_cast<std::int64_t>(part[q]);
+  }
+  double leads[2];
+  _mm_storeu_pd(leads, lacc);
+  lead += leads[0] + leads[1] + tail_lead;
+#else
+  double part[sl] = {0, 0, 0, 0, 0, 0};
+  for (std::int64_t l = l0; l < l1; ++l) {
+    for (int lv = 2; lv <= sl + 1; ++lv)
+      for (int s = 1; s < lv; ++s)
+        part[lv - 2] += static_cast<double>(a[(s - 1) * stride + l]) * xs[(lv - s - 1) * cols + l];
+    lead += std::fabs(static_cast<double>(a[l]) * xs[l]);
+  }
+  for (int q = 0; q < sl; ++q) level[q] += static_cast<std::int64_t>(part[q]);
+#endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VK_SLICED_AVX2 1
+// sliced_row_chunk with four columns a step and fused multiply-adds (exact
+// here: every product and sum is an integer below 2^53), for processors
+// that have them.
+__attribute__((target("avx2,fma"))) void sliced_row_chunk_avx2(const float* a, std::int64_t stride,
+                                                               const double* xs, std::int64_t cols,
+                                                               std::int64_t l0, std::int64_t l1,
+                                                               std::int64_t* level, double& lead) {
+  constexpr int sl = sliced_vector_slices;
+  __m256d acc2 = _mm256_setzero_pd(), acc3 = acc2, acc4 = acc2, acc5 = acc2, acc6 = acc2,
+          acc7 = acc2, lacc = acc2;
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  std::int64_t l = l0;
+  for (; l + 4 <= l1; l += 4) {
+    // Written out: a lambda would not take the function's target.
+    const __m256d a0 = _mm256_cvtps_pd(_mm_loadu_ps(a + l)),
+                  a1 = _mm256_cvtps_pd(_mm_loadu_ps(a + stride + l)),
+                  a2 = _mm256_cvtps_pd(_mm_loadu_ps(a + 2 * stride + l)),
+                  a3 = _mm256_cvtps_pd(_mm_loadu_ps(a + 3 * stride + l)),
+                  a4 = _mm256_cvtps_pd(_mm_loadu_ps(a + 4 * stride + l)),
+                  a5 = _mm256_cvtps_pd(_mm_loadu_ps(a + 5 * stride + l));
+    const __m256d x0 = _mm256_loadu_pd(xs + l), x1 = _mm256_loadu_pd(xs + cols + l),
+                  x2 = _mm256_loadu_pd(xs + 2 * cols + l), x3 = _mm256_loadu_pd(xs + 3 * cols + l),
+                  x4 = _mm256_loadu_pd(xs + 4 * cols + l), x5 = _mm256_loadu_pd(xs + 5 * cols + l);
+    acc2 = _mm256_fmadd_pd(a0, x0, acc2);
+    acc3 = _mm256_add_pd(acc3, _mm256_fmadd_pd(a0, x1, _mm256_mul_pd(a1, x0)));
+    acc4 = _mm256_add_pd(acc4,
+                         _mm256_fmadd_pd(a0, x2, _mm256_fmadd_pd(a1, x1, _mm256_mul_pd(a2, x0))));
+    acc5 = _mm256_add_pd(acc5, _mm256_add_pd(_mm256_fmadd_pd(a0, x3, _mm256_mul_pd(a1, x2)),
+                                             _mm256_fmadd_pd(a2, x1, _mm256_mul_pd(a3, x0))));
+    acc6 = _mm256_add_pd(
+        acc6, _mm256_add_pd(_mm256_fmadd_pd(a0, x4, _mm256_fmadd_pd(a1, x3, _mm256_mul_pd(a2, x2))),
+                            _mm256_fmadd_pd(a3, x1, _mm256_mul_pd(a4, x0))));
+    acc7 = _mm256_add_pd(
+        acc7,
+        _mm256_add_pd(_mm256_fmadd_pd(a0, x5, _mm256_fmadd_pd(a1, x4, _mm256_mul_pd(a2, x3))),
+                      _mm256_fmadd_pd(a3, x2, _mm256_fmadd_pd(a4, x1, _mm256_mul_pd(a5, x0)))));
+    lacc = _mm256_fmadd_pd(_mm256_andnot_pd(sign, a0), _mm256_andnot_pd(sign, x0), lacc);
+  }
+  double part[sl] = {0, 0, 0, 0, 0, 0}, tail_lead = 0;
+  for (; l < l1; ++l) {
+    for (int lv = 2; lv <= sl + 1; ++lv)
+      for (int s = 1; s < lv; ++s)
+        part[lv - 2] += static_cast<double>(a[(s - 1) * stride + l]) * xs[(lv - s - 1) * cols + l];
+    tail_lead += std::fabs(static_cast<double>(a[l]) * xs[l]);
+  }
+  const __m256d acc[sl] = {acc2, acc3, acc4, acc5, acc6, acc7};
+  double lanes[4];
+  for (int q = 0; q < sl; ++q) {
+    _mm256_storeu_pd(lanes, acc[q]);
+    level[q] += static_cast<std::int64_t>((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +
+                static_cast<std::int64_t>(part[q]);
+  }
+  _mm256_storeu_pd(lanes, lacc);
+  lead += lanes[0] + lanes[1] + lanes[2] + lanes[3] + tail_lead;
+}
+#else
+#define VK_SLICED_AVX2 0
+#endif
+
+// split_entry's slices for sliced_matrix, as single-precision values: the
+// bits of |x| from the grid's top down, in a 128-bit window whose top bit
+// is the grid's (bits below its second one never reach a slice or the
+// rounding bit), cut at fixed places.
+inline void split_vector_entry(real x, int grid, float* out, std::int64_t stride) {
+  constexpr int beta = sliced_vector_beta;
+  const sliced_u128 bits = std::bit_cast<sliced_u128>(x);
+  const int biased = static_cast<int>(bits >> 112) & 0x7fff;
+  if (biased == 0) {
+    for (int s = 0; s < sliced_vector_slices; ++s) out[s * stride] = 0;
+    return;
+  }
+  const bool negative = (bits >> 127) != 0;
+  const sliced_u128 mant = (bits & ((sliced_u128{1} << 112) - 1)) | (sliced_u128{1} << 112);
+  const int below = grid - 1 - (biased - sliced_bias);  // the leading bit's distance from the top
+  const sliced_u128 window = shifted(mant, 15 - below);
+  constexpr std::uint32_t mask = (std::uint32_t{1} << beta) - 1;
+  for (int s = 1; s <= sliced_vector_slices; ++s) {
+    std::uint32_t piece = static_cast<std::uint32_t>(window >> (128 - s * beta)) & mask;
+    if (s == sliced_vector_slices) piece += static_cast<std::uint32_t>(window >> 1) & 1;
+    const auto v = static_cast<float>(static_cast<std::int32_t>(piece));
+    out[(s - 1) * stride] = negative ? -v : v;
+  }
+}
+
+}  // namespace
+
+bool sliced_matrix::cut(const real* a, std::int64_t m, std::int64_t k, std::int64_t lda) {
+  a_ = nullptr;
+  if (m < 1 || k < 1 || m > INT_MAX || k > (std::int64_t{1} << 20) || lda < m) return false;
+  grid_.assign(static_cast<std::size_t>(m), sliced_no_exponent);
+  for (std::int64_t j = 0; j < k; ++j)
+    for (std::int64_t i = 0; i < m; ++i) {
+      int e = 0;
+      if (!sliced_exponent(a[j * lda + i], e)) return false;
+      int& g = grid_[static_cast<std::size_t>(i)];
+      if (e != sliced_no_exponent) g = std::max(g, e + 1);
+    }
+  const std::int64_t mk = m * k;
+  const std::size_t bytes = static_cast<std::size_t>(mk) * 4 * sliced_vector_slices + 64;
+  if (bytes > space_bytes_) {
+    space_.reset(static_cast<char*>(allocate_large_pages(bytes)));
+    space_bytes_ = space_ ? bytes : 0;
+    if (!space_) return false;
+  }
+  cut_ = reinterpret_cast<float*>(space_.get());
+  // By rows (slice s of element (i, l) at (s - 1) m k + i k + l), taken
+  // tile by tile so that both the columns read and the rows written stay
+  // in the cache.
+  constexpr std::int64_t tile = 32;
+  for (std::int64_t i0 = 0; i0 < m; i0 += tile)
+    for (std::int64_t l0 = 0; l0 < k; l0 += tile)
+      for (std::int64_t l = l0; l < std::min(k, l0 + tile); ++l)
+        for (std::int64_t i = i0; i < std::min(m, i0 + tile); ++i)
+          split_vector_entry(a[l * lda + i], grid_[static_cast<std::size_t>(i)], &cut_[i * k + l],
+                             mk);
+  a_ = a;
+  m_ = m;
+  k_ = k;
+  lda_ = lda;
+  return true;
+}
+
+void sliced_matrix::multiply(std::int64_t r0, std::int64_t rows, std::int64_t c0, std::int64_t cols,
+                             const real* x, real* y) {
+  if (rows < 1) return;
+  auto plain = [&](std::int64_t i) {
+    real s = 0;
+    const real* ai = a_ + c0 * lda_ + r0 + i;
+    for (std::int64_t l = 0; l < cols; ++l)
+      if (x[l] != 0) s = radd_mul(s, ai[l * lda_], x[l]);
+    return s;
+  };
+  int gx = sliced_no_exponent;
+  bool taken =
+      a_ != nullptr && cols >= 1 && r0 >= 0 && c0 >= 0 && r0 + rows <= m_ && c0 + cols <= k_;
+  for (std::int64_t l = 0; l < cols && taken; ++l) {
+    int e = 0;
+    taken = sliced_exponent(x[l], e);
+    if (e != sliced_no_exponent) gx = std::max(gx, e + 1);
+  }
+  if (!taken) {
+    for (std::int64_t i = 0; i < rows; ++i) y[i] = a_ != nullptr && cols >= 1 ? plain(i) : 0;
+    return;
+  }
+  if (gx == sliced_no_exponent) {
+    std::fill(y, y + rows, VK_R(0.0));
+    return;
+  }
+  sliced_plan p;
+  p.beta = sliced_vector_beta;
+  p.slices = sliced_vector_slices;
+  constexpr int sl = sliced_vector_slices, beta = sliced_vector_beta;
+  xs_.resize(static_cast<std::size_t>(cols * sl));
+  for (std::int64_t l = 0; l < cols; ++l) {
+    float lead = 0;
+    split_entry(x[l], gx, p, &xs_[static_cast<std::size_t>(l)], cols, lead);
+  }
+  const std::int64_t mk = m_ * k_;
+  // The terms left out are below (slices + 1) cols 2^(grid_i + grid_x -
+  // slices beta); a row keeps its sliced sum when that is at most half a
+  // unit (2^-113) of sum |a||x|, read (low) from the leading slices.
+  const double float_loss = 1 - static_cast<double>(cols + 2) * 0x1p-23;
+  const double bound = std::ldexp(static_cast<double>((sl + 1) * cols), 114 + 2 * beta - sl * beta);
+  const int fixed_scale = -(sl + 1) * beta;
+#if VK_SLICED_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#endif
+  for (std::int64_t i = 0; i < rows; ++i) {
+    const int gi = grid_[static_cast<std::size_t>(r0 + i)];
+    if (gi == sliced_no_exponent) {
+      y[i] = 0;
+      continue;
+    }
+    const float* row = cut_ + (r0 + i) * k_ + c0;
+    std::int64_t level[sl] = {0, 0, 0, 0, 0, 0};
+    double lead = 0;
+    for (std::int64_t l0 = 0; l0 < cols; l0 += sliced_chunk) {
+      const std::int64_t l1 = std::min(cols, l0 + sliced_chunk);
+#if VK_SLICED_AVX2
+      if (avx2) {
+        sliced_row_chunk_avx2(row, mk, xs_.data(), cols, l0, l1, level, lead);
+        continue;
+      }
+#endif
+      sliced_row_chunk(row, mk, xs_.data(), cols, l0, l1, level, lead);
+    }
+    if (!(lead * float_loss >= bound)) {
+      y[i] = plain(i);
+      continue;
+    }
+    wide_sum sum{};
+    for (int lv = 2; lv <= sl + 1; ++lv) {
+      if (lv == 2) {
+        const sliced_u64 ext = level[0] < 0 ? ~sliced_u64{0} : 0;
+        sum = wide_sum{{static_cast<sliced_u64>(level[0]), ext, ext}};
+      } else {
+        wide_shift_add(sum, beta, level[lv - 2]);
+      }
+    }
+    y[i] = wide_to_real(sum, fixed_scale + gi + gx);
+  }
 }
 
 #endif

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/core/real.hpp"
 
@@ -57,6 +59,37 @@ void blocked_product(const real* a, const real* b, real* c, std::int64_t m, std:
 // 2^+-4000, or k exceeds 2^20.
 bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::int64_t k,
                     std::int64_t n);
+
+// A binary128 matrix cut once into the slices of the sliced product, for
+// many products of its blocks with vectors: each product is a few binary64
+// BLAS calls over the slices, with the sliced product's error bound per
+// element (or the element's plain sum where the bound does not hold).
+class sliced_matrix {
+ public:
+  // Cuts the m by k matrix a (leading dimension lda), which must then stay
+  // as it is while products are asked; false, with nothing cut, when an
+  // element is infinite, NaN, subnormal or beyond 2^+-4000, or k exceeds 2^20.
+  bool cut(const real* a, std::int64_t m, std::int64_t k, std::int64_t lda);
+  // y = B x for the block B of rows r0 .. r0+rows-1 and columns c0 ..
+  // c0+cols-1 (x: cols reals, y: rows reals).
+  void multiply(std::int64_t r0, std::int64_t rows, std::int64_t c0, std::int64_t cols,
+                const real* x, real* y);
+
+ private:
+  struct freed {
+    void operator()(void* p) const;
+  };
+  const real* a_ = nullptr;
+  std::int64_t m_ = 0, k_ = 0, lda_ = 0;
+  // The slices by rows, one matrix after another, in space of large pages
+  // kept for the next cut.
+  std::unique_ptr<char, freed> space_;
+  std::size_t space_bytes_ = 0;
+  float* cut_ = nullptr;
+  std::vector<int> grid_;
+  // The vector's slices.
+  std::vector<double> xs_;
+};
 #endif
 
 // Inverse of a (n by n, unchanged) into b by Gauss-Jordan elimination with

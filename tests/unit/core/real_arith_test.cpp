@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/constants.hpp"
@@ -157,6 +158,87 @@ TEST(RealArith, AgreesWithTheOperatorsOnRandomOperands) {
     // c near 1 keeps the product-and-sum as delicate as the sum itself.
     const real c = (gen() & 1) != 0 ? draw(-1, 0) : draw(-40, 40);
     ASSERT_EQ(mismatch(a, b, c), "") << "case " << i;
+  }
+}
+
+// The square root gives the library's bits: random significands over the
+// whole range (both parities of the exponent, the ends of binary64's range
+// and beyond it), arguments in [1, 2] as QL's are, exact squares and the
+// numbers a unit either side of them, and the values left to the library
+// (zeros, negatives, subnormals, infinities, NaN).
+TEST(RealArith, SquareRootGivesTheLibrarysBits) {
+  std::mt19937_64 gen(20261218);
+  const int max_exp = exponent_of(huge), min_exp = exponent_of(tiny);
+  const int bits = 1 - exponent_of(eps);
+  auto draw = [&](int lo, int hi) {
+    real m = 1;
+    real step = VK_R(0.5);
+    for (int i = 0; i < bits - 1; ++i, step /= 2)
+      if (gen() & 1) m += step;
+    return vk::ldexp(m, lo + static_cast<int>(gen() % static_cast<std::uint64_t>(hi - lo + 1)));
+  };
+  // The number a unit above (by 1) or below (by -1) x > 0.
+  auto next_to = [](real x, int by) {
+    using bits_type = std::conditional_t<sizeof(real) == 16, unsigned __int128, std::uint64_t>;
+    bits_type b;
+    std::memcpy(&b, &x, sizeof b);
+    b = by > 0 ? b + 1 : b - 1;
+    std::memcpy(&x, &b, sizeof b);
+    return x;
+  };
+  auto check = [](real x) {
+    const real got = vk::rsqrt(x), want = vk::sqrt(x);
+    return same_bits(got, want)
+               ? std::string()
+               : vk::format_real(x, 'e', 40) + " gives " + vk::format_real(got, 'e', 40) +
+                     " against " + vk::format_real(want, 'e', 40);
+  };
+  const real nan = huge * 4 - huge * 4;
+  const real dbl_min = vk::ldexp(real(1), -1022),
+             dbl_max = vk::ldexp(2 - vk::ldexp(real(1), -52), 1023);
+  for (const real x : {real(0),
+                       -real(0),
+                       real(1),
+                       real(2),
+                       real(4),
+                       -real(1),
+                       tiny,
+                       tiny / 4,
+                       huge,
+                       huge * 4,
+                       -huge * 4,
+                       nan,
+                       eps,
+                       1 - eps / 2,
+                       1 + eps,
+                       dbl_min,
+                       next_to(dbl_min, 1),
+                       next_to(dbl_min, -1),
+                       dbl_max,
+                       next_to(dbl_max, 1),
+                       next_to(dbl_max, -1),
+                       vk::ldexp(real(1), 1023),
+                       next_to(vk::ldexp(real(1), 1023), -1)})
+    EXPECT_EQ(check(x), "");
+  for (int i = 0; i < 400000; ++i) {
+    real x = 0;
+    switch (i % 4) {
+      case 0:
+        x = draw(min_exp - 1, max_exp - 1);
+        break;
+      case 1:
+        x = draw(-1100, 1100);
+        break;
+      case 2:
+        x = draw(0, 0);
+        break;
+      default: {  // an exact square, or a unit either side of it
+        const real k = static_cast<real>(gen() >> (8 + gen() % 50));
+        x = vk::ldexp(k * k, static_cast<int>(gen() % 200) - 100);
+        if (i % 3 != 0) x = next_to(x, i % 3 == 1 ? 1 : -1);
+      }
+    }
+    ASSERT_EQ(check(x), "") << "case " << i;
   }
 }
 

@@ -2,7 +2,9 @@
 // (tests/data/numlib_linalg/make_eigen.R) and closed forms; binary128 is
 // held to its own epsilon through residual, orthogonality and closed-form
 // checks.
+#include <algorithm>
 #include <complex>
+#include <string>
 
 #include "engine/numlib/eigen_general.hpp"
 #include "engine/numlib/eigen_symmetric.hpp"
@@ -171,6 +173,110 @@ TEST(SymmetricEigen, SmallOrdersDiagonalAndTinyScales) {
   ASSERT_EQ(vk::SYMEIG(a1.data(), 3, e1.data(), fault, 0, true), 0);
   ASSERT_EQ(vk::SYMEIG(a2.data(), 3, e2.data(), fault, 0, true), 0);
   for (int i = 0; i < 3; ++i) EXPECT_LT(vk::fabs(e1[i] / s - e2[i]), 64 * eps()) << i;
+}
+
+// Orders large enough for the reduction by panels (binary128): matrices of
+// known eigenvalues held exactly, min(i, j) (eigenvalues 1 / (4 sin^2((2k -
+// 1) pi / (4n + 2)))) and H D H for the reflection H = I - (2/n) u u', u of
+// +-1, D of integers from 1 to 2^48 of both signs and an eigenvalue of
+// multiplicity 3; a matrix with a leading block already tridiagonal and a
+// zero row and column. The error against the exact values is within a
+// few eps |A|, and its sum of squares no more than twice the row-by-row
+// reduction's (beside the QL step both share).
+TEST(SymmetricEigen, ReductionByPanelsIsAsAccurateAsRowByRow) {
+  struct big_case {
+    std::string name;
+    int n;
+    std::vector<real> a, values;
+  };
+  std::vector<big_case> cases;
+  {
+    const int n = 200;
+    big_case c{"min(i, j)", n, std::vector<real>(static_cast<std::size_t>(n) * n), {}};
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) c.a[j * n + i] = std::min(i, j) + 1;
+    for (int k = n; k >= 1; --k) {
+      const real s = vk::sin((2 * k - 1) * vk::num::pi() / (4 * n + 2));
+      c.values.push_back(1 / (4 * s * s));
+    }
+    cases.push_back(c);
+  }
+  for (const int n : {256, 130}) {
+    big_case c{"H D H " + std::to_string(n), n, std::vector<real>(static_cast<std::size_t>(n) * n),
+               std::vector<real>(static_cast<std::size_t>(n))};
+    std::vector<real> u(static_cast<std::size_t>(n));
+    unsigned r = 777;
+    real sum = 0;
+    for (int i = 0; i < n; ++i) {
+      r = r * 1103515245u + 12345u;
+      u[i] = (r >> 16) % 2 == 0 ? 1 : -1;
+      const real mag = vk::pow(VK_R(2.0), (i * 7) % 49);
+      c.values[i] = i < 3 ? VK_R(1e6) : ((r >> 17) % 2 == 0 ? mag : -mag) + i;
+      sum += c.values[i];
+    }
+    // H D H = D - (2/n) u u' (D_i + D_j) + (4/n^2) u u' sum(D): exact here.
+    const real h = VK_R(2.0) / n;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i)
+        c.a[j * n + i] = (i == j ? c.values[i] : 0) -
+                         h * u[i] * u[j] * (c.values[i] + c.values[j]) + h * h * u[i] * u[j] * sum;
+    std::sort(c.values.begin(), c.values.end());
+    cases.push_back(c);
+  }
+  {
+    // diag(2..), first 60 rows tridiagonal, then min(i, j) - like rows; row 100 zero.
+    const int n = 180;
+    big_case c{
+        "partly tridiagonal, zero row", n, std::vector<real>(static_cast<std::size_t>(n) * n), {}};
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        real v = 0;
+        if (i >= 60 && j >= 60)
+          v = std::min(i, j) - 59;
+        else if (i == j)
+          v = 2;
+        else if (i == j + 1 || j == i + 1)
+          v = -1;
+        c.a[j * n + i] = i == 100 || j == 100 ? 0 : v;
+      }
+    cases.push_back(c);
+  }
+  real squares = 0, squares_rows = 0;
+  for (const big_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = c.n;
+    std::vector<real> z = c.a, d(n), e(n), zr = c.a, dr(n), er(n);
+    int fault = -1, fr = -1;
+    vk::SYMVAL(n, n, z.data(), d.data(), e.data(), fault);
+    ASSERT_EQ(fault, 0);
+    vk::TRIHH(n, n, vk::trihh_tolerance(n, n, zr.data()), dr.data(), er.data(), zr.data(), false);
+    vk::TRIQL(n, n, dr.data(), er.data(), nullptr, fr, true);
+    ASSERT_EQ(fr, 0);
+    const real size = frobenius(c.a);
+    real err = 0;
+    if (c.values.empty()) {
+      // No closed form: the two reductions agree to rounding.
+      for (int i = 0; i < n; ++i) err = vk::max(err, vk::fabs(d[i] - dr[i]));
+      EXPECT_LT(err, 16 * eps() * size);
+      continue;
+    }
+    for (int i = 0; i < n; ++i) {
+      const real e1 = (d[i] - c.values[i]) / (eps() * size),
+                 e2 = (dr[i] - c.values[i]) / (eps() * size);
+      err = vk::max(err, vk::fabs(e1));
+      squares += e1 * e1;
+      squares_rows += e2 * e2;
+    }
+    EXPECT_LT(err, 16);
+  }
+  // Over all values, in units of eps |A| (a root mean square of about 0.8
+  // either way).
+  EXPECT_LE(squares, 2 * squares_rows)
+      << static_cast<double>(squares) << " against " << static_cast<double>(squares_rows);
+  if (!vk::quad_build) {
+    std::vector<real> z(9, 1), d(3), e(3);
+    EXPECT_FALSE(vk::blocked_tridiagonal(3, 3, 0, d.data(), e.data(), z.data()));
+  }
 }
 
 TEST(SymmetricEigen, TridiagonalReductionLeavesSimpleCasesAlone) {

@@ -517,6 +517,88 @@ TEST(MatrixKernels, SlicedProductLeavesIllScaledValuesToThePlainSum) {
   }
 }
 
+// Blocks of a matrix cut once, times vectors: each element within the
+// sliced product's bound and never less accurate than the plain sum, for
+// whole and inner blocks, single rows and columns, rows scaled far apart
+// and a cancelling row; an element the slices cannot hold and values they
+// do not take give the plain sum's bits.
+TEST(MatrixKernels, SlicedMatrixTimesVectorIsAsAccurateAsThePlainSum) {
+  const std::int64_t m = 150, k = 140;
+  quad_draws g;
+  std::vector<real> a(static_cast<std::size_t>(m * k));
+  for (real& x : a) x = g.uniform();
+  for (std::int64_t l = 0; l < k; ++l)
+    for (std::int64_t i = 0; i < m; ++i) a[l * m + i] *= pow10(static_cast<int>(i % 7) * 13 - 40);
+  // Row 9 cancels against the vector of ones but for a tiny change; row 11
+  // holds one element 2^80 times the others.
+  for (std::int64_t l = 0; l < k; ++l) a[l * m + 9] = (l % 2 == 0 ? 1 : -1) * (1 + VK_R(1e-25) * l);
+  a[20 * m + 11] = VK_R(0x1p80);
+  vk::sliced_matrix cut;
+  ASSERT_TRUE(cut.cut(a.data(), m, k, m));
+  struct block {
+    std::int64_t r0, rows, c0, cols;
+  };
+  for (const block bl : {block{0, m, 0, k}, block{5, 100, 17, 90}, block{9, 1, 0, k},
+                         block{0, m, 139, 1}, block{11, 30, 21, 60}}) {
+    SCOPED_TRACE(bl.r0 * 1000 + bl.c0);
+    std::vector<real> sub(static_cast<std::size_t>(bl.rows * bl.cols)),
+        x(static_cast<std::size_t>(bl.cols));
+    for (std::int64_t l = 0; l < bl.cols; ++l) {
+      for (std::int64_t i = 0; i < bl.rows; ++i)
+        sub[l * bl.rows + i] = a[(bl.c0 + l) * m + bl.r0 + i];
+      x[l] = bl.r0 == 9 ? VK_R(1.0) : g.uniform();
+    }
+    // The huge element of row 11 meets a zero.
+    const bool huge = bl.r0 <= 11 && bl.r0 + bl.rows > 11 && bl.c0 <= 20 && bl.c0 + bl.cols > 20;
+    if (huge) x[20 - bl.c0] = 0;
+    std::vector<real> fast(static_cast<std::size_t>(bl.rows), VK_R(99.0)), plain = fast;
+    cut.multiply(bl.r0, bl.rows, bl.c0, bl.cols, x.data(), fast.data());
+    vk::blocked_product(sub.data(), x.data(), plain.data(), bl.rows, bl.cols, 1);
+    const product_error ef = error_of(fast, sub, x, bl.rows, bl.cols, 1);
+    const product_error ep = error_of(plain, sub, x, bl.rows, bl.cols, 1);
+    EXPECT_TRUE(ef.within_bound);
+    EXPECT_LE(ef.worst, ep.worst);
+    if (huge) {
+      EXPECT_EQ(fast[11 - bl.r0], plain[11 - bl.r0]);
+    }
+  }
+  // Rows longer than the kernel's stretch of exact binary64 sums, odd
+  // lengths.
+  {
+    const std::int64_t lm = 40, lk = 777;
+    std::vector<real> la(static_cast<std::size_t>(lm * lk)), lx(static_cast<std::size_t>(lk));
+    for (real& v : la) v = g.uniform();
+    for (real& v : lx) v = g.uniform();
+    vk::sliced_matrix long_rows;
+    ASSERT_TRUE(long_rows.cut(la.data(), lm, lk, lm));
+    std::vector<real> fast(static_cast<std::size_t>(lm)), plain(fast.size());
+    long_rows.multiply(0, lm, 0, lk, lx.data(), fast.data());
+    vk::blocked_product(la.data(), lx.data(), plain.data(), lm, lk, 1);
+    const product_error ef = error_of(fast, la, lx, lm, lk, 1);
+    EXPECT_TRUE(ef.within_bound);
+    EXPECT_LE(ef.worst, error_of(plain, la, lx, lm, lk, 1).worst);
+  }
+  // Values the slices do not take: a vector holding one goes to the plain
+  // sums; a matrix holding one is not cut. A zero vector gives zeros.
+  const real inf = HUGE_VALQ;
+  for (const real odd : {inf, inf - inf, VK_R(0x1p-16440), VK_R(0x1p4100)}) {
+    std::vector<real> x(static_cast<std::size_t>(k));
+    for (real& v : x) v = g.uniform();
+    x[33] = odd;
+    std::vector<real> fast(static_cast<std::size_t>(m)), plain(fast.size());
+    cut.multiply(0, m, 0, k, x.data(), fast.data());
+    vk::blocked_product(a.data(), x.data(), plain.data(), m, k, 1);
+    EXPECT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(real)), 0);
+    std::vector<real> a2 = a;
+    a2[77 * m + 3] = odd;
+    vk::sliced_matrix other;
+    EXPECT_FALSE(other.cut(a2.data(), m, k, m));
+  }
+  std::vector<real> zero(static_cast<std::size_t>(k)), y(static_cast<std::size_t>(m), VK_R(5.0));
+  cut.multiply(0, m, 0, k, zero.data(), y.data());
+  EXPECT_TRUE(std::all_of(y.begin(), y.end(), [](real v) { return v == 0 && !signbitq(v); }));
+}
+
 #endif
 
 }  // namespace
