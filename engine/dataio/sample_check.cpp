@@ -125,7 +125,20 @@ void CKSMPL(const std::int32_t* list, std::int32_t count) {
       std::int64_t last = LODCOM.MEND;
       if (skipmiss && flags < last) last = flags;
       if (v.rows < last) last = v.rows;
-      for (std::int64_t t = LODCOM.MBEG < 1 ? 1 : LODCOM.MBEG; t <= last; ++t) {
+      const std::int64_t first = LODCOM.MBEG < 1 ? 1 : LODCOM.MBEG;
+      // Without flags to set or warnings to print there is nothing to look
+      // for; a series of one column is scanned straight down for the code
+      // first, and looked at observation by observation only when it is there.
+      bool scan = skipmiss || warn;
+      if (scan && v.columns == 1 && first <= last) {
+        const real* p = &WK(v.start + (3 + first) * v.spacing);
+        const std::int64_t step = v.spacing, n = last - first + 1;
+        const real xmiss = XLSCOM.XMISS;
+        bool hole = false;
+        for (std::int64_t k = 0; k < n; ++k) hole |= p[k * step] == xmiss;
+        scan = hole;
+      }
+      for (std::int64_t t = first; t <= last && scan; ++t) {
         for (std::int64_t c = 1; c <= v.columns; ++c) {
           if (v.at(t, c) != XLSCOM.XMISS) continue;
           if (skipmiss) {

@@ -36,6 +36,10 @@
 #include "engine/session/options.hpp"
 #include "engine/session/variables.hpp"
 
+#if VK_HAVE_CBLAS && !VK_QUAD
+#include <cblas.h>
+#endif
+
 namespace vk {
 namespace {
 
@@ -142,6 +146,24 @@ struct range_rows {
 
 bool forecast_rows(const std::vector<est::list_ref>& cols, range_rows& rows) {
   const bool skipmiss = on(OSCOM.OSMISS);
+  if (!skipmiss) {
+    // Only whether every column has a value matters: where each has them.
+    std::int64_t first = LODCOM.MBEG, last = LODCOM.MEND;
+    for (const est::list_ref& r : cols) {
+      std::int64_t lo = 0, hi = 0;
+      r.available(lo, hi);
+      first = std::max(first, lo);
+      last = std::min(last, hi);
+    }
+    if (LODCOM.MEND >= LODCOM.MBEG)
+      rows.obs.reserve(static_cast<std::size_t>(LODCOM.MEND - LODCOM.MBEG + 1));
+    for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
+      if (est::skipped_observation(t)) continue;
+      if (t < first || t > last) return false;
+      rows.obs.push_back(static_cast<int>(t));
+    }
+    return true;
+  }
   for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
     if (est::skipped_observation(t)) {
       if (skipmiss && data_store::skip_flag(static_cast<int>(t)) == 9) rows.missing.push_back(t);
@@ -502,14 +524,27 @@ bool load_linear(fcast_run& r) {
       est::decode_list(r.refs.data(), r.lags.data(), static_cast<int>(r.refs.size()));
   if (!forecast_range(r, cols)) return false;
   std::vector<int>& obs = r.rows.obs;
-  est::data_matrix dm;
-  if (!dm.LOADTT(cols, obs, 0)) return false;
   const int K = r.K;
   const std::size_t w = static_cast<std::size_t>(K + 1);
   r.X.resize(obs.size() * w);
-  for (std::size_t i = 0; i < obs.size(); ++i)
-    for (int j = 0; j <= K; ++j)
-      r.X[i * w + static_cast<std::size_t>(j)] = dm.at(static_cast<std::int64_t>(i) + 1, j + 1);
+  // The rows come a block of columns at a time, turned into rows; the whole
+  // column-major matrix is built only where its loading prints (the dump of
+  // the data matrix, the warnings of missing values).
+  est::data_matrix dm;
+  if (on(OSCOM.ODMMP) || (on(OSCOM.OSMISS) && on(OSCOM.OMSWRN))) {
+    if (!dm.LOADTT(cols, obs, 0)) return false;
+  } else {
+    dm.stream(cols, obs);
+  }
+  dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
+    const std::int64_t ld = blk.block_rows();
+    const real* d = blk.data();
+    real* to = &r.X[static_cast<std::size_t>(first - 1) * w];
+    for (std::size_t j = 0; j < std::min<std::size_t>(w, blk.cols()); ++j) {
+      const real* c = d + static_cast<std::int64_t>(j) * ld;
+      for (std::int64_t i = 0; i < n; ++i) to[static_cast<std::size_t>(i) * w + j] = c[i];
+    }
+  });
   // Distributed lags: each further lag of a variable is the column before
   // it moved down one row; the first rows, short of lagged values, are
   // not predicted.
@@ -763,20 +798,49 @@ void working_regression(fcast_run& r) {
   r.has_const = false;
 }
 
+// The lower triangular factor L of V = L L' (K x K, full; L column-major
+// with zeros above the diagonal); false when V is not positive definite to
+// the working precision.
+bool lower_factor(const std::vector<real>& V, std::size_t k, std::vector<real>& L) {
+  L.assign(k * k, 0);
+  for (std::size_t j = 0; j < k; ++j) {
+    real d = V[j * k + j];
+    for (std::size_t m = 0; m < j; ++m) d = rsub_mul(d, L[m * k + j], L[m * k + j]);
+    if (!(d > 0)) return false;
+    const real ljj = sqrt(d);
+    L[j * k + j] = ljj;
+    for (std::size_t i = j + 1; i < k; ++i) {
+      real s = V[j * k + i];
+      for (std::size_t m = 0; m < j; ++m) s = rsub_mul(s, L[m * k + i], L[m * k + j]);
+      L[j * k + i] = s / ljj;
+    }
+  }
+  return true;
+}
+
 // The rows' linear predictions x'b and, with V given (K x K, full), the
 // quadratic forms x'Vx over the first K columns of row-major rows of width
-// w, a block of rows at a time: the block is turned into columns, so that the
-// sums of many rows go on side by side. Each row's sum is formed in the
-// order the row-by-row loop of YHAT forms it (x'b term by term, x'Vx column
-// by column of V), so the values are the same bits.
+// w, a block of rows at a time. x'b is summed term by term in the order of
+// the list, the block turned into columns so that the sums of many rows go
+// on side by side. x'Vx is the squared length of L'x (V = L L'), which
+// cannot come out negative as the direct sum can, formed for the block by
+// the library's product in binary64; a V that has no such factor
+// (singular, as after restrictions) takes the direct sum, column by column
+// of V.
 void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
                   const std::vector<real>& b, const std::vector<real>* V, std::vector<real>& xb,
                   std::vector<real>& xvx) {
   constexpr int block = 256;
   const std::size_t k = static_cast<std::size_t>(K);
   xb.assign(static_cast<std::size_t>(nob), 0);
-  if (V != nullptr) xvx.assign(static_cast<std::size_t>(nob), 0);
-  std::vector<real> cols(k * block);
+  if (V == nullptr) {
+    xvx.clear();
+  } else {
+    xvx.assign(static_cast<std::size_t>(nob), 0);
+  }
+  std::vector<real> L;
+  const bool factored = V != nullptr && K > 0 && lower_factor(*V, k, L);
+  std::vector<real> cols(k * block), lz(k * block);
   for (int first = 0; first < nob; first += block) {
     const int n = std::min(block, nob - first);
     for (int i = 0; i < n; ++i) {
@@ -791,6 +855,28 @@ void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
     }
     if (V == nullptr) continue;
     real* q = &xvx[static_cast<std::size_t>(first)];
+    if (factored) {
+#if VK_HAVE_CBLAS && !VK_QUAD
+      // The rows of L'x, one a row of the block.
+      cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n, K, K, 1.0, cols.data(), block,
+                  L.data(), K, 0.0, lz.data(), block);
+#else
+      for (std::size_t l = 0; l < k; ++l) {
+        real* t = &lz[l * block];
+        std::fill(t, t + n, VK_R(0.0));
+        for (std::size_t m = l; m < k; ++m) {
+          const real lml = L[l * k + m];
+          const real* c = &cols[m * block];
+          for (int i = 0; i < n; ++i) t[i] = radd_mul(t[i], lml, c[i]);
+        }
+      }
+#endif
+      for (std::size_t l = 0; l < k; ++l) {
+        const real* t = &lz[l * block];
+        for (int i = 0; i < n; ++i) q[i] = radd_mul(q[i], t[i], t[i]);
+      }
+      continue;
+    }
     for (std::size_t l = 0; l < k; ++l) {
       const real* zl = &cols[l * block];
       for (std::size_t m = 0; m < k; ++m) {
@@ -815,7 +901,7 @@ void YHAT(fcast_run& r) {
   r.y.assign(static_cast<std::size_t>(nob), 0);
   r.e = r.fcse = r.index = r.y;
   const real sig2 = TEMCOM.at(rs_sig2), nobs_est = TEMCOM.at(rs_n);
-  const bool blup = sw(s_blup), iblup = sw(s_iblup), afcse = sw(s_afcse);
+  const bool blup = sw(s_blup), iblup = sw(s_iblup), afcse = sw(s_afcse), meanpred = sw(s_meanpred);
   const bool dynamic = sw(s_dynamic) && r.fit.empty(), dump = sw(shared_opt::s_dump);
   const real rho = XLSCOM.RHO, rho2 = XLSCOM.RHO2;
   const std::int64_t estend = iopt(i_estend), t0 = estend - LODCOM.MBEG + 1;
@@ -893,7 +979,8 @@ void YHAT(fcast_run& r) {
     if (pm.has_fixed) p += pm.fixed_effect;
     if (pm.exponential) p = exp(std::min(p, XLSCOM.EXLIM));
     if (want_se) {
-      std::copy(x, x + K, z.begin());
+      const bool formed = ahead && !blup;
+      if (!formed) std::copy(x, x + K, z.begin());
       real m = sig2, w = 0;
       std::int64_t h = 0, a = 0;
       if (blup) {
@@ -915,8 +1002,8 @@ void YHAT(fcast_run& r) {
         m = sig2 * (growth + w);
       }
       if (pm.pooled && pm.pool_se != 0) m *= pm.pool_se * pm.pool_se;
-      if (sw(s_meanpred)) m = 0;
-      const real s2 = ahead && !blup ? xvx[i] : quad(z);
+      if (meanpred) m = 0;
+      const real s2 = formed ? xvx[i] : quad(z);
       r.fcse[i] = s2 + m > 0 ? sqrt(s2 + m) : VK_R(0.0);
       if (dump)
         out(" " + ed::I(t, 5) + ed::I(k, 5) + ed::I(h, 5) + ed::I(a, 5) + ed::I(1, 5) +
