@@ -151,7 +151,8 @@ void solve(triangle& t, int m, ls_fit& fit) {
 
 }  // namespace
 
-ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_collinear) {
+ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_collinear,
+             const data_matrix::block_visit& visit) {
   trace_if("LSREG");
   ls_fit fit;
   const int p = static_cast<int>(xcols.size());
@@ -159,7 +160,8 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
   triangle t(p + 1);
   std::vector<real> norm(static_cast<std::size_t>(p), 0);
   std::vector<real> w(static_cast<std::size_t>(fold_rows_at_once * (p + 1)));
-  X.for_each_block([&](data_matrix& blk, std::int64_t, std::int64_t n) {
+  X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
+    if (visit) visit(blk, first, n);
     const std::int64_t ld = blk.block_rows();
     const real* d = blk.data();
     for (std::int64_t i0 = 0; i0 < n; i0 += fold_rows_at_once) {
