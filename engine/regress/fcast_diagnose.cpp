@@ -36,10 +36,6 @@
 #include "engine/session/options.hpp"
 #include "engine/session/variables.hpp"
 
-#if VK_HAVE_CBLAS && !VK_QUAD
-#include <cblas.h>
-#endif
-
 namespace vk {
 namespace {
 
@@ -823,8 +819,8 @@ bool lower_factor(const std::vector<real>& V, std::size_t k, std::vector<real>& 
 // w, a block of rows at a time. x'b is summed term by term in the order of
 // the list, the block turned into columns so that the sums of many rows go
 // on side by side. x'Vx is the squared length of L'x (V = L L'), which
-// cannot come out negative as the direct sum can, formed for the block by
-// the library's product in binary64; a V that has no such factor
+// cannot come out negative as the direct sum can, formed for the block
+// with the sums of its rows side by side; a V that has no such factor
 // (singular, as after restrictions) takes the direct sum, column by column
 // of V.
 void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
@@ -840,7 +836,7 @@ void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
   }
   std::vector<real> L;
   const bool factored = V != nullptr && K > 0 && lower_factor(*V, k, L);
-  std::vector<real> cols(k * block), lz(k * block);
+  std::vector<real> cols(k * block), lz(block);
   for (int first = 0; first < nob; first += block) {
     const int n = std::min(block, nob - first);
     for (int i = 0; i < n; ++i) {
@@ -856,23 +852,15 @@ void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
     if (V == nullptr) continue;
     real* q = &xvx[static_cast<std::size_t>(first)];
     if (factored) {
-#if VK_HAVE_CBLAS && !VK_QUAD
-      // The rows of L'x, one a row of the block.
-      cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n, K, K, 1.0, cols.data(), block,
-                  L.data(), K, 0.0, lz.data(), block);
-#else
+      // Element l of L'x for each row of the block, then its square added.
       for (std::size_t l = 0; l < k; ++l) {
-        real* t = &lz[l * block];
+        real* t = lz.data();
         std::fill(t, t + n, VK_R(0.0));
         for (std::size_t m = l; m < k; ++m) {
           const real lml = L[l * k + m];
           const real* c = &cols[m * block];
           for (int i = 0; i < n; ++i) t[i] = radd_mul(t[i], lml, c[i]);
         }
-      }
-#endif
-      for (std::size_t l = 0; l < k; ++l) {
-        const real* t = &lz[l * block];
         for (int i = 0; i < n; ++i) q[i] = radd_mul(q[i], t[i], t[i]);
       }
       continue;
@@ -942,6 +930,26 @@ void YHAT(fcast_run& r) {
   std::vector<real> z(kk);
   real e1 = 0, e2 = 0, previous = 0;
   r.sse = 0;
+  if (ahead && !blup && !dump && !r.index_model && !pm.exponential) {
+    // The plain linear prediction: what the loop below does for such rows.
+    real m = sig2;
+    if (pm.pooled && pm.pool_se != 0) m *= pm.pool_se * pm.pool_se;
+    if (meanpred) m = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(nob); ++i) {
+      const real y = r.X[i * (kk + 1) + kk];
+      real p = xb[i];
+      if (pm.has_fixed) p += pm.fixed_effect;
+      if (want_se) {
+        const real s2 = xvx[i];
+        r.fcse[i] = s2 + m > 0 ? sqrt(s2 + m) : VK_R(0.0);
+      }
+      const real d = rsub(y, p);
+      r.y[i] = y;
+      r.sse = radd(r.sse, rmul(d, d));
+      r.e[i] = d;
+    }
+    return;
+  }
   for (int k = 1; k <= nob; ++k) {
     const std::size_t i = static_cast<std::size_t>(k - 1);
     const std::int64_t t = obs[i];
