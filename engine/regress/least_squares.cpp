@@ -45,6 +45,18 @@
 namespace vk {
 namespace {
 
+// Whether x is nonzero and below 2^-333 (about 5.7e-101) in size; in
+// binary128 read off the exponent bits, without a library comparison.
+inline bool tiny_value(real x) {
+#if VK_INLINE_QUAD_ARITH
+  const quad_detail::words bits = quad_detail::split(x);
+  return quad_detail::exponent_of(bits) < quad_detail::exp_max / 2 - 333 &&
+         !quad_detail::is_zero(bits);
+#else
+  return (x != 0) & (fabs(x) < VK_R(0x1p-333));
+#endif
+}
+
 // Designs of more rows than this are first solved by the folding solve; when
 // the condition estimate of that solve stays below rotation_condition its
 // result is kept (its error, about condition^2 eps relative, stays far below
@@ -864,11 +876,11 @@ void ols_run::weigh_rows() {
   if (streamed) {
     // The sums of the in-memory loop below, column by column in row order,
     // carried from block to block; the dependent variable kept on the way,
-    // each column's least and greatest value, and where the solve would
-    // fold the rows, the fold itself, all in one pass.
+    // whether each regressor's values differ and whether any is tiny, and
+    // where the solve would fold the rows, the fold itself, all in one pass.
     yobs.assign(nob, 0);
-    std::vector<real> sum(nf, 0), lo(nf, 0), hi(nf, 0);
-    bool nan = false;
+    std::vector<real> sum(nf, 0), c0(nf, 0);
+    std::vector<unsigned> differ(nf, 0), tiny(nf, 0);
     auto first_pass = [&](const est::data_matrix& blk, std::int64_t first, std::int64_t n) {
       const real* wb = w.data() + (first - 1);
       for (int j = 0; j < nf; ++j) {
@@ -876,16 +888,16 @@ void ols_run::weigh_rows() {
         real s = sum[j];
         for (std::int64_t i = 0; i < n; ++i) s = radd_mul(s, wb[i], c[i]);
         sum[j] = s;
-        real a = first == 1 ? c[0] : lo[j], z = first == 1 ? c[0] : hi[j];
-        bool odd = false;
+        if (j == nf - 1 || VLIST(j + 1) == est::constant_code() || n == 0) continue;
+        if (first == 1) c0[j] = c[0];
+        const real v = c0[j];
+        std::uint64_t d = 0, t = 0;
         for (std::int64_t i = 0; i < n; ++i) {
-          a = std::min(a, c[i]);
-          z = std::max(z, c[i]);
-          odd |= c[i] != c[i];
+          d |= static_cast<std::uint64_t>(rdiffer(c[i], v));
+          t |= static_cast<std::uint64_t>(tiny_value(c[i]));
         }
-        lo[j] = a;
-        hi[j] = z;
-        nan |= odd;
+        differ[j] |= static_cast<unsigned>(d != 0);
+        tiny[j] |= static_cast<unsigned>(t != 0);
       }
       const real* y = blk.data() + (nf - 1) * blk.block_rows();
       std::copy(y, y + n, yobs.begin() + (first - 1));
@@ -900,14 +912,15 @@ void ols_run::weigh_rows() {
     }
     for (int j = 0; j < nf; ++j) xbar[j] = swt > 0 ? sum[j] / swt : 0;
     // The deviation sums wait for the residuals' pass when no regressor can
-    // come out constant (a sum of zero): one whose values differ by d has a
-    // deviation of at least d / 2 somewhere, whose square, positive, leaves
-    // the sum of the squares positive.
-    spread_later = !nan;
-    for (int j = 1; j < nf && spread_later; ++j) {
-      const real half = (hi[j - 1] - lo[j - 1]) * VK_R(0.5);
-      if (VLIST(j) != est::constant_code() && !(half * half > 0)) spread_later = false;
-    }
+    // come out with a sum of zero: values that differ, none of them nonzero
+    // and below 2^-333 in size, lie at least 2^-445 apart, so that one of
+    // them deviates from the mean by half that or more, whose square is
+    // positive, and so is the sum of the squares. (A NaN differs from
+    // everything; its sum is a NaN, never zero.)
+    spread_later = true;
+    for (int j = 1; j < nf; ++j)
+      if (VLIST(j) != est::constant_code() && (differ[j - 1] == 0 || tiny[j - 1] != 0))
+        spread_later = false;
     if (!spread_later) {
       std::vector<real> dsum(nf, 0);
       dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
