@@ -6,9 +6,12 @@
 # RUNS times in turn (default 5), one serial dsyrk of X'X (OpenBLAS, one
 # thread) on the same rows and the constant, timed alone; printed at the
 # end: the medians of what OLSQ adds (CPU seconds) and binary64's ratio to
-# the dsyrk, paired run by run. Never a test.
+# the dsyrk, paired run by run, in CPU seconds (user and system) and in user
+# seconds alone (the system time of the process, mostly READ's page faults,
+# varies by tenths of a second on a busy machine). With BEFORE_DIR, the
+# engine libraries of that build run in the same rounds. Never a test.
 #
-#   bench/olsq_million_rows.sh BUILD_DIR [ROWS] [PAR_DP] [PAR_QP] [RUNS]
+#   bench/olsq_million_rows.sh BUILD_DIR [ROWS] [PAR_DP] [PAR_QP] [RUNS] [BEFORE_DIR]
 #
 # PAR is the work-array size in KB; when the data matrix does not fit in
 # what is left of it, OLSQ goes through the "VOSK_2" blocks.
@@ -18,6 +21,7 @@ rows=${2:-1000000}
 par_dp=${3:-200000}
 par_qp=${4:-400000}
 runs=${5:-5}
+before=${6:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 - "$work/data.txt" "$rows" <<'PY'
@@ -77,27 +81,43 @@ if cc -O2 -I/usr/include/x86_64-linux-gnu/openblas-serial "$work/syrk.c" -o "$wo
   syrk="$work/syrk"
 fi
 . "$(dirname "$0")/engine_timed_runs.sh"
+cp "$work/read.vka" "$work/bread.vka"
+cp "$work/olsq.vka" "$work/bolsq.vka"
 for ((i = 1; i <= runs; ++i)); do
   time_engine_runs read olsq
+  if [ -n "$before" ]; then
+    (build=$before && time_engine_runs bread bolsq)
+  fi
   [ -n "$syrk" ] && "$syrk" "$work/data.txt" 11
 done | tee "$work/times"
 python3 - "$work/times" <<'PY'
 import re, statistics, sys
-cpu, syrk = {}, []
+cpu, user, syrk = {}, {}, []
 for line in open(sys.argv[1]):
     m = re.match(r"(\w+) (\w+): [0-9.]+ s wall, ([0-9.]+) s user, ([0-9.]+) s sys", line)
     if m:
-        cpu.setdefault((m.group(1), m.group(2)), []).append(float(m.group(3)) + float(m.group(4)))
+        key = (m.group(1), m.group(2))
+        cpu.setdefault(key, []).append(float(m.group(3)) + float(m.group(4)))
+        user.setdefault(key, []).append(float(m.group(3)))
     m = re.match(r"dsyrk ([0-9.]+)", line)
     if m:
         syrk.append(float(m.group(1)))
-step = {}
-for prec in ("dp", "qp"):
-    adds = [o - r for o, r in zip(cpu[(prec, "olsq")], cpu[(prec, "read")])]
-    step[prec] = adds
-    print("%s: OLSQ adds %.3f s CPU (median of %d)" % (prec, statistics.median(adds), len(adds)))
-print("binary128 / binary64: %.2f" % statistics.median(q / max(d, 1e-3) for q, d in zip(step["qp"], step["dp"])))
+for label, read, olsq in (("", "read", "olsq"), ("before ", "bread", "bolsq")):
+    if ("dp", olsq) not in cpu:
+        continue
+    step = {}
+    for prec in ("dp", "qp"):
+        for name, t in (("CPU", cpu), ("user", user)):
+            adds = [o - r for o, r in zip(t[(prec, olsq)], t[(prec, read)])]
+            step[(prec, name)] = adds
+            print("%s%s: OLSQ adds %.3f s %s (median of %d)" % (
+                label, prec, statistics.median(adds), name, len(adds)))
+    for name in ("CPU", "user"):
+        print("%sbinary128 / binary64 (%s): %.2f" % (label, name, statistics.median(
+            q / max(d, 1e-3) for q, d in zip(step[("qp", name)], step[("dp", name)]))))
+        if syrk:
+            print("%sbinary64 OLSQ / dsyrk (%s, paired): %.1f" % (label, name, statistics.median(
+                d / max(s, 1e-4) for d, s in zip(step[("dp", name)], syrk))))
 if syrk:
-    print("dsyrk of X'X: %.4f s; binary64 OLSQ / dsyrk %.1f (paired)" % (
-        statistics.median(syrk), statistics.median(d / max(s, 1e-4) for d, s in zip(step["dp"], syrk))))
+    print("dsyrk of X'X: %.4f s" % statistics.median(syrk))
 PY
