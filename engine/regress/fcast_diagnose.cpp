@@ -824,16 +824,11 @@ bool lower_factor(const std::vector<real>& V, std::size_t k, std::vector<real>& 
 // (singular, as after restrictions) takes the direct sum, column by column
 // of V.
 void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
-                  const std::vector<real>& b, const std::vector<real>* V, std::vector<real>& xb,
-                  std::vector<real>& xvx) {
+                  const std::vector<real>& b, const std::vector<real>* V, real* xb, real* xvx) {
   constexpr int block = 256;
   const std::size_t k = static_cast<std::size_t>(K);
-  xb.assign(static_cast<std::size_t>(nob), 0);
-  if (V == nullptr) {
-    xvx.clear();
-  } else {
-    xvx.assign(static_cast<std::size_t>(nob), 0);
-  }
+  std::fill(xb, xb + nob, VK_R(0.0));
+  if (V != nullptr) std::fill(xvx, xvx + nob, VK_R(0.0));
   std::vector<real> L;
   const bool factored = V != nullptr && K > 0 && lower_factor(*V, k, L);
   std::vector<real> cols(k * block), lz(block);
@@ -887,7 +882,8 @@ void YHAT(fcast_run& r) {
   const std::vector<int>& obs = r.rows.obs;
   const est::prediction_model& pm = r.pm;
   r.y.assign(static_cast<std::size_t>(nob), 0);
-  r.e = r.fcse = r.index = r.y;
+  r.e = r.fcse = r.y;
+  if (r.index_model) r.index = r.y;
   const real sig2 = TEMCOM.at(rs_sig2), nobs_est = TEMCOM.at(rs_n);
   const bool blup = sw(s_blup), iblup = sw(s_iblup), afcse = sw(s_afcse), meanpred = sw(s_meanpred);
   const bool dynamic = sw(s_dynamic) && r.fit.empty(), dump = sw(shared_opt::s_dump);
@@ -923,10 +919,15 @@ void YHAT(fcast_run& r) {
   const bool box_scale = box && r.command != cmd_fcast;
   // Rows that the loop below takes as they stand (no Box-Cox power, no
   // dynamic feed, no fitted values given) have x'b, and without BLUP x'Vx,
-  // formed beforehand over blocks of rows.
-  std::vector<real> xb, xvx;
+  // formed beforehand over blocks of rows: x'b waits in the residuals'
+  // places and x'Vx in the standard errors', each read before its row's
+  // result is written there.
   const bool ahead = !box && !dynamic && r.fit.empty();
-  if (ahead) predict_rows(r.X, kk + 1, K, nob, r.b, want_se && !blup ? &vfull : nullptr, xb, xvx);
+  const real* xb = r.e.data();
+  const real* xvx = r.fcse.data();
+  if (ahead)
+    predict_rows(r.X, kk + 1, K, nob, r.b, want_se && !blup ? &vfull : nullptr, r.e.data(),
+                 r.fcse.data());
   std::vector<real> z(kk);
   real e1 = 0, e2 = 0, previous = 0;
   r.sse = 0;
@@ -1067,11 +1068,12 @@ void YHAT(fcast_run& r) {
     r.y[to] = r.y[i];
     r.e[to] = r.e[i];
     r.fcse[to] = r.fcse[i];
-    r.index[to] = r.index[i];
+    if (r.index_model) r.index[to] = r.index[i];
     std::copy_n(row_of(k + 1), K + 1, &r.X[to * static_cast<std::size_t>(K + 1)]);
   }
   r.nob = kept;
-  for (auto* vec : {&r.y, &r.e, &r.fcse, &r.index}) vec->resize(static_cast<std::size_t>(kept));
+  for (auto* vec : {&r.y, &r.e, &r.fcse}) vec->resize(static_cast<std::size_t>(kept));
+  if (r.index_model) r.index.resize(static_cast<std::size_t>(kept));
   r.rows.obs.resize(static_cast<std::size_t>(kept));
   r.X.resize(static_cast<std::size_t>(kept) * static_cast<std::size_t>(K + 1));
   LODCOM.NOB = kept;
