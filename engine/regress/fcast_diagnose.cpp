@@ -523,24 +523,19 @@ bool load_linear(fcast_run& r) {
   const int K = r.K;
   const std::size_t w = static_cast<std::size_t>(K + 1);
   r.X.resize(obs.size() * w);
-  // The rows come a block of columns at a time, turned into rows; the whole
-  // column-major matrix is built only where its loading prints (the dump of
-  // the data matrix, the warnings of missing values).
-  est::data_matrix dm;
-  if (on(OSCOM.ODMMP) || (on(OSCOM.OSMISS) && on(OSCOM.OMSWRN))) {
-    if (!dm.LOADTT(cols, obs, 0)) return false;
+  // The rows straight from the variables; the column-major matrix is built
+  // only where its loading prints (the dump of the data matrix, the
+  // warnings of missing values), and then turned into rows.
+  if (!on(OSCOM.ODMMP) && !(on(OSCOM.OSMISS) && on(OSCOM.OMSWRN)) && cols.size() == w) {
+    est::data_matrix::gather_rows(cols, obs, r.X.data(), w);
   } else {
-    dm.stream(cols, obs);
+    est::data_matrix dm;
+    if (!dm.LOADTT(cols, obs, 0)) return false;
+    const std::size_t nc = std::min<std::size_t>(w, static_cast<std::size_t>(dm.cols()));
+    for (std::size_t i = 0; i < obs.size(); ++i)
+      for (std::size_t j = 0; j < nc; ++j)
+        r.X[i * w + j] = dm.at(static_cast<std::int64_t>(i) + 1, static_cast<std::int64_t>(j) + 1);
   }
-  dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
-    const std::int64_t ld = blk.block_rows();
-    const real* d = blk.data();
-    real* to = &r.X[static_cast<std::size_t>(first - 1) * w];
-    for (std::size_t j = 0; j < std::min<std::size_t>(w, blk.cols()); ++j) {
-      const real* c = d + static_cast<std::int64_t>(j) * ld;
-      for (std::int64_t i = 0; i < n; ++i) to[static_cast<std::size_t>(i) * w + j] = c[i];
-    }
-  });
   // Distributed lags: each further lag of a variable is the column before
   // it moved down one row; the first rows, short of lagged values, are
   // not predicted.
