@@ -140,10 +140,11 @@ void CKSMPL(const std::int32_t* list, std::int32_t count) {
       if (skipmiss && flags < last) last = flags;
       if (v.rows < last) last = v.rows;
       const std::int64_t first = LODCOM.MBEG < 1 ? 1 : LODCOM.MBEG;
-      // Most variables have no missing value in the sample: one plain pass
-      // over the stored values finds that, and only a variable with one is
-      // walked again observation by observation to report it.
-      const bool any = has_missing(v, first, last);
+      // Most variables have no missing value in the sample, and without
+      // flags to set or warnings to print there is nothing to look for: one
+      // plain pass over the stored values finds whether there is, and only a
+      // variable with one is walked again observation by observation.
+      const bool any = (skipmiss || warn) && has_missing(v, first, last);
       for (std::int64_t t = first; any && t <= last; ++t) {
         for (std::int64_t c = 1; c <= v.columns; ++c) {
           if (v.at(t, c) != XLSCOM.XMISS) continue;

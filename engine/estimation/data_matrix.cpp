@@ -98,21 +98,22 @@ std::int64_t data_matrix::rows_of(int b) const {
   return rows_ - static_cast<std::int64_t>(blocks_ - 1) * block_rows_;
 }
 
-void data_matrix::fill(const std::vector<list_ref>& cols, const int* o, std::int64_t n,
-                       bool zero_all) {
-  // Rows that follow one another with no gap (the usual sample): a column
-  // stored contiguously that covers them all is one copy.
-  bool consecutive = n > 0;
+void data_matrix::fill_at(const std::vector<list_ref>& cols, const int* o, std::int64_t n,
+                          bool zero_all, real* out, std::int64_t row_step, std::int64_t col_step) {
+  // Rows that follow one another with no gap (the usual sample), written to
+  // a column of the block: a column stored contiguously that covers them all
+  // is one copy.
+  bool consecutive = n > 0 && row_step == 1;
   for (std::int64_t i = 1; i < n && consecutive; ++i) consecutive = o[i] == o[i - 1] + 1;
-  for (std::int64_t j = 0; j < cols_; ++j) {
-    const list_ref& r = cols[static_cast<std::size_t>(j)];
-    real* col = data() + j * block_rows_;
+  for (std::size_t j = 0; j < cols.size(); ++j) {
+    const list_ref& r = cols[j];
+    real* col = out + static_cast<std::int64_t>(j) * col_step;
     if (r.is_constant()) {
-      std::fill(col, col + n, VK_R(1.0));
+      for (std::int64_t i = 0; i < n; ++i) col[i * row_step] = VK_R(1.0);
       continue;
     }
     if (zero_all && r.type > vt_triangle) {
-      std::fill(col, col + n, VK_R(0.0));
+      for (std::int64_t i = 0; i < n; ++i) col[i * row_step] = VK_R(0.0);
     } else if (r.kind != ref_kind::result && r.slot > 0 && r.spacing > 0 && r.rows > 1 &&
                r.column <= r.columns) {
       // Values in the work array: element tt of the column read directly,
@@ -127,16 +128,30 @@ void data_matrix::fill(const std::vector<list_ref>& cols, const int* o, std::int
       }
       for (std::int64_t i = 0; i < n; ++i) {
         const std::int64_t t = o[i];
-        col[i] = t >= lo && t <= hi ? w[base + (t - r.lag) * r.spacing] : VK_R(0.0);
+        col[i * row_step] = t >= lo && t <= hi ? w[base + (t - r.lag) * r.spacing] : VK_R(0.0);
       }
     } else {
       for (std::int64_t i = 0; i < n; ++i) {
         real x = 0;
         r.value_at(o[i], x);
-        col[i] = x;
+        col[i * row_step] = x;
       }
     }
   }
+}
+
+void data_matrix::gather_rows(const std::vector<list_ref>& cols, const std::vector<int>& obs,
+                              real* rows, std::size_t width) {
+  trace_if("LOADTT");
+  const bool zero = on(LODCOM.OZER);
+  LODCOM.OZER = F_;
+  // A few hundred rows at a time, so that the rows written stay in the
+  // cache while each column fills its place in them.
+  constexpr std::int64_t group = 512;
+  const std::int64_t n = static_cast<std::int64_t>(obs.size());
+  const std::int64_t w = static_cast<std::int64_t>(width);
+  for (std::int64_t first = 0; first < n; first += group)
+    fill_at(cols, obs.data() + first, std::min(group, n - first), zero, rows + first * w, w, 1);
 }
 
 void data_matrix::stream(const std::vector<list_ref>& cols, const std::vector<int>& obs) {

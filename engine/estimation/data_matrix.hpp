@@ -72,6 +72,11 @@ class data_matrix {
   // A streamed matrix built whole in memory, as LOADTT builds it with
   // leading dimension ld.
   void materialize(std::int64_t ld);
+  // The values LOADTT gives the matrix, laid out by rows instead: row i
+  // (0-based) at rows + i * width, one value a column. Neither dumps nor
+  // warns, as stream.
+  static void gather_rows(const std::vector<list_ref>& cols, const std::vector<int>& obs,
+                          real* rows, std::size_t width);
 
   std::int64_t rows() const { return rows_; }
   std::int64_t cols() const { return cols_; }
@@ -131,7 +136,12 @@ class data_matrix {
 
   std::span<real> block() { return {data(), block_ ? block_size_ : buf_.size()}; }
   // Rows first+1..first+n of the columns into the buffer.
-  void fill(const std::vector<list_ref>& cols, const int* obs, std::int64_t n, bool zero);
+  void fill(const std::vector<list_ref>& cols, const int* obs, std::int64_t n, bool zero) {
+    fill_at(cols, obs, n, zero, data(), 1, block_rows_);
+  }
+  // The same values, row i of column j going to out[i * row_step + j * col_step].
+  static void fill_at(const std::vector<list_ref>& cols, const int* obs, std::int64_t n, bool zero,
+                      real* out, std::int64_t row_step, std::int64_t col_step);
 };
 
 }  // namespace vk::est

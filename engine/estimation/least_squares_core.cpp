@@ -44,26 +44,63 @@ struct triangle {
   // Householder reflection a column over the triangle's diagonal element
   // and the m new values, applied to the columns after it. The sums over
   // the rows use the inline arithmetic (the same bits as the operators).
+  // Four columns are updated side by side, so that their sums, each taken
+  // over the rows in order, go on at once rather than one after another;
+  // the squared norm of the next column is summed as that column is
+  // updated.
   void fold_rows(real* w, std::int64_t m) {
+    real sig_next = 0;
+    bool have_next = false;
     for (int j = 0; j < n; ++j) {
-      real* bj = w + static_cast<std::size_t>(j) * m;
-      real sig = 0;
-      for (std::int64_t i = 0; i < m; ++i) sig = radd_mul(sig, bj[i], bj[i]);
+      const real* bj = w + static_cast<std::size_t>(j) * m;
+      real sig = sig_next;
+      if (!have_next) {
+        sig = 0;
+        for (std::int64_t i = 0; i < m; ++i) sig = radd_mul(sig, bj[i], bj[i]);
+      }
+      have_next = false;
       if (sig == 0) continue;
       const real a = at(j, j);
       const real norm = sqrt(a * a + sig);
       const real alpha = a >= 0 ? -norm : norm;
       const real v0 = a - alpha;
       const real tau = 2 / (v0 * v0 + sig);
-      for (int c = j + 1; c < n; ++c) {
-        real* bc = w + static_cast<std::size_t>(c) * m;
-        real s = v0 * at(j, c);
-        for (std::int64_t i = 0; i < m; ++i) s = radd_mul(s, bj[i], bc[i]);
-        const real f = tau * s;
-        at(j, c) -= f * v0;
-        for (std::int64_t i = 0; i < m; ++i) bc[i] = rsub_mul(bc[i], f, bj[i]);
-      }
+      int c = j + 1;
+      for (; c + 4 <= n; c += 4) reflect<4>(w, m, j, c, v0, tau, sig_next, have_next);
+      for (; c < n; ++c) reflect<1>(w, m, j, c, v0, tau, sig_next, have_next);
       at(j, j) = alpha;
+    }
+  }
+  // Columns c..c+G-1 of w reflected by column j (v0 and tau as above);
+  // when column c is the next one, its squared norm after the update goes
+  // to sig_next.
+  template <int G>
+  void reflect(real* w, std::int64_t m, int j, int c, real v0, real tau, real& sig_next,
+               bool& have_next) {
+    const real* bj = w + static_cast<std::size_t>(j) * m;
+    real* bc[G];
+    real s[G], f[G];
+    for (int g = 0; g < G; ++g) {
+      bc[g] = w + static_cast<std::size_t>(c + g) * m;
+      s[g] = v0 * at(j, c + g);
+    }
+    for (std::int64_t i = 0; i < m; ++i)
+      for (int g = 0; g < G; ++g) s[g] = radd_mul(s[g], bj[i], bc[g][i]);
+    for (int g = 0; g < G; ++g) {
+      f[g] = tau * s[g];
+      at(j, c + g) -= f[g] * v0;
+    }
+    if (c == j + 1) {
+      real q = 0;
+      for (std::int64_t i = 0; i < m; ++i) {
+        for (int g = 0; g < G; ++g) bc[g][i] = rsub_mul(bc[g][i], f[g], bj[i]);
+        q = radd_mul(q, bc[0][i], bc[0][i]);
+      }
+      sig_next = q;
+      have_next = true;
+    } else {
+      for (std::int64_t i = 0; i < m; ++i)
+        for (int g = 0; g < G; ++g) bc[g][i] = rsub_mul(bc[g][i], f[g], bj[i]);
     }
   }
 };
@@ -114,7 +151,8 @@ void solve(triangle& t, int m, ls_fit& fit) {
 
 }  // namespace
 
-ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_collinear) {
+ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_collinear,
+             const data_matrix::block_visit& visit) {
   trace_if("LSREG");
   ls_fit fit;
   const int p = static_cast<int>(xcols.size());
@@ -122,7 +160,8 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
   triangle t(p + 1);
   std::vector<real> norm(static_cast<std::size_t>(p), 0);
   std::vector<real> w(static_cast<std::size_t>(fold_rows_at_once * (p + 1)));
-  X.for_each_block([&](data_matrix& blk, std::int64_t, std::int64_t n) {
+  X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
+    if (visit) visit(blk, first, n);
     const std::int64_t ld = blk.block_rows();
     const real* d = blk.data();
     for (std::int64_t i0 = 0; i0 < n; i0 += fold_rows_at_once) {

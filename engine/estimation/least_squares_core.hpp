@@ -38,7 +38,10 @@ struct ls_fit {
 // do), otherwise the solve ends with status collinear and its position.
 // ridge > 0 adds ridge to each diagonal element of X'X of the standardised
 // columns (the ridge regression of the normal equations).
-ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_collinear = false);
+// Each block is shown to visit (as data_matrix::LOADTT shows it) before its
+// rows are folded, so that a caller's own pass over the rows can go along.
+ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_collinear = false,
+             const data_matrix::block_visit& visit = {});
 
 // Options of the normal-equations fit.
 struct normal_options {

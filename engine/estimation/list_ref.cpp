@@ -1,6 +1,7 @@
 #include "engine/estimation/list_ref.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "engine/core/records.hpp"
@@ -143,6 +144,20 @@ bool list_ref::value_at(std::int64_t t, real& x) const {
   if (!data_store::has_storage(slot)) return false;
   x = data_store::get(slot, i);
   return true;
+}
+
+void list_ref::available(std::int64_t& first, std::int64_t& last) const {
+  first = std::numeric_limits<std::int64_t>::min();
+  last = std::numeric_limits<std::int64_t>::max();
+  if (kind == ref_kind::constant || kind == ref_kind::result) return;
+  if (slot <= 0 || column > columns || rows < 1 ||
+      (spacing <= 0 && !data_store::has_storage(slot))) {
+    first = 1;
+    last = 0;
+    return;
+  }
+  first = 1 + lag;
+  if (rows > 1) last = rows + lag;
 }
 
 std::string list_ref::name8() const {

@@ -30,6 +30,9 @@ struct list_ref {
   // Observation t of the entry (the lag applied); false when it is not
   // available (before the first observation or beyond the variable's end).
   bool value_at(std::int64_t t, real& x) const;
+  // The observations where value_at finds a value: first..last (none when
+  // last < first).
+  void available(std::int64_t& first, std::int64_t& last) const;
   // The first 8 characters of the name: the matrix for a column, the
   // variable for a lagged entry.
   std::string name8() const;

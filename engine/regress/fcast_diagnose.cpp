@@ -142,6 +142,24 @@ struct range_rows {
 
 bool forecast_rows(const std::vector<est::list_ref>& cols, range_rows& rows) {
   const bool skipmiss = on(OSCOM.OSMISS);
+  if (!skipmiss) {
+    // Only whether every column has a value matters: where each has them.
+    std::int64_t first = LODCOM.MBEG, last = LODCOM.MEND;
+    for (const est::list_ref& r : cols) {
+      std::int64_t lo = 0, hi = 0;
+      r.available(lo, hi);
+      first = std::max(first, lo);
+      last = std::min(last, hi);
+    }
+    if (LODCOM.MEND >= LODCOM.MBEG)
+      rows.obs.reserve(static_cast<std::size_t>(LODCOM.MEND - LODCOM.MBEG + 1));
+    for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
+      if (est::skipped_observation(t)) continue;
+      if (t < first || t > last) return false;
+      rows.obs.push_back(static_cast<int>(t));
+    }
+    return true;
+  }
   for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
     if (est::skipped_observation(t)) {
       if (skipmiss && data_store::skip_flag(static_cast<int>(t)) == 9) rows.missing.push_back(t);
@@ -502,14 +520,22 @@ bool load_linear(fcast_run& r) {
       est::decode_list(r.refs.data(), r.lags.data(), static_cast<int>(r.refs.size()));
   if (!forecast_range(r, cols)) return false;
   std::vector<int>& obs = r.rows.obs;
-  est::data_matrix dm;
-  if (!dm.LOADTT(cols, obs, 0)) return false;
   const int K = r.K;
   const std::size_t w = static_cast<std::size_t>(K + 1);
   r.X.resize(obs.size() * w);
-  for (std::size_t i = 0; i < obs.size(); ++i)
-    for (int j = 0; j <= K; ++j)
-      r.X[i * w + static_cast<std::size_t>(j)] = dm.at(static_cast<std::int64_t>(i) + 1, j + 1);
+  // The rows straight from the variables; the column-major matrix is built
+  // only where its loading prints (the dump of the data matrix, the
+  // warnings of missing values), and then turned into rows.
+  if (!on(OSCOM.ODMMP) && !(on(OSCOM.OSMISS) && on(OSCOM.OMSWRN)) && cols.size() == w) {
+    est::data_matrix::gather_rows(cols, obs, r.X.data(), w);
+  } else {
+    est::data_matrix dm;
+    if (!dm.LOADTT(cols, obs, 0)) return false;
+    const std::size_t nc = std::min<std::size_t>(w, static_cast<std::size_t>(dm.cols()));
+    for (std::size_t i = 0; i < obs.size(); ++i)
+      for (std::size_t j = 0; j < nc; ++j)
+        r.X[i * w + j] = dm.at(static_cast<std::int64_t>(i) + 1, static_cast<std::int64_t>(j) + 1);
+  }
   // Distributed lags: each further lag of a variable is the column before
   // it moved down one row; the first rows, short of lagged values, are
   // not predicted.
@@ -763,20 +789,44 @@ void working_regression(fcast_run& r) {
   r.has_const = false;
 }
 
+// The lower triangular factor L of V = L L' (K x K, full; L column-major
+// with zeros above the diagonal); false when V is not positive definite to
+// the working precision.
+bool lower_factor(const std::vector<real>& V, std::size_t k, std::vector<real>& L) {
+  L.assign(k * k, 0);
+  for (std::size_t j = 0; j < k; ++j) {
+    real d = V[j * k + j];
+    for (std::size_t m = 0; m < j; ++m) d = rsub_mul(d, L[m * k + j], L[m * k + j]);
+    if (!(d > 0)) return false;
+    const real ljj = sqrt(d);
+    L[j * k + j] = ljj;
+    for (std::size_t i = j + 1; i < k; ++i) {
+      real s = V[j * k + i];
+      for (std::size_t m = 0; m < j; ++m) s = rsub_mul(s, L[m * k + i], L[m * k + j]);
+      L[j * k + i] = s / ljj;
+    }
+  }
+  return true;
+}
+
 // The rows' linear predictions x'b and, with V given (K x K, full), the
 // quadratic forms x'Vx over the first K columns of row-major rows of width
-// w, a block of rows at a time: the block is turned into columns, so that the
-// sums of many rows go on side by side. Each row's sum is formed in the
-// order the row-by-row loop of YHAT forms it (x'b term by term, x'Vx column
-// by column of V), so the values are the same bits.
+// w, a block of rows at a time. x'b is summed term by term in the order of
+// the list, the block turned into columns so that the sums of many rows go
+// on side by side. x'Vx is the squared length of L'x (V = L L'), which
+// cannot come out negative as the direct sum can, formed for the block
+// with the sums of its rows side by side; a V that has no such factor
+// (singular, as after restrictions) takes the direct sum, column by column
+// of V.
 void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
-                  const std::vector<real>& b, const std::vector<real>* V, std::vector<real>& xb,
-                  std::vector<real>& xvx) {
+                  const std::vector<real>& b, const std::vector<real>* V, real* xb, real* xvx) {
   constexpr int block = 256;
   const std::size_t k = static_cast<std::size_t>(K);
-  xb.assign(static_cast<std::size_t>(nob), 0);
-  if (V != nullptr) xvx.assign(static_cast<std::size_t>(nob), 0);
-  std::vector<real> cols(k * block);
+  std::fill(xb, xb + nob, VK_R(0.0));
+  if (V != nullptr) std::fill(xvx, xvx + nob, VK_R(0.0));
+  std::vector<real> L;
+  const bool factored = V != nullptr && K > 0 && lower_factor(*V, k, L);
+  std::vector<real> cols(k * block), lz(block);
   for (int first = 0; first < nob; first += block) {
     const int n = std::min(block, nob - first);
     for (int i = 0; i < n; ++i) {
@@ -791,6 +841,20 @@ void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
     }
     if (V == nullptr) continue;
     real* q = &xvx[static_cast<std::size_t>(first)];
+    if (factored) {
+      // Element l of L'x for each row of the block, then its square added.
+      for (std::size_t l = 0; l < k; ++l) {
+        real* t = lz.data();
+        std::fill(t, t + n, VK_R(0.0));
+        for (std::size_t m = l; m < k; ++m) {
+          const real lml = L[l * k + m];
+          const real* c = &cols[m * block];
+          for (int i = 0; i < n; ++i) t[i] = radd_mul(t[i], lml, c[i]);
+        }
+        for (int i = 0; i < n; ++i) q[i] = radd_mul(q[i], t[i], t[i]);
+      }
+      continue;
+    }
     for (std::size_t l = 0; l < k; ++l) {
       const real* zl = &cols[l * block];
       for (std::size_t m = 0; m < k; ++m) {
@@ -813,9 +877,10 @@ void YHAT(fcast_run& r) {
   const std::vector<int>& obs = r.rows.obs;
   const est::prediction_model& pm = r.pm;
   r.y.assign(static_cast<std::size_t>(nob), 0);
-  r.e = r.fcse = r.index = r.y;
+  r.e = r.fcse = r.y;
+  if (r.index_model) r.index = r.y;
   const real sig2 = TEMCOM.at(rs_sig2), nobs_est = TEMCOM.at(rs_n);
-  const bool blup = sw(s_blup), iblup = sw(s_iblup), afcse = sw(s_afcse);
+  const bool blup = sw(s_blup), iblup = sw(s_iblup), afcse = sw(s_afcse), meanpred = sw(s_meanpred);
   const bool dynamic = sw(s_dynamic) && r.fit.empty(), dump = sw(shared_opt::s_dump);
   const real rho = XLSCOM.RHO, rho2 = XLSCOM.RHO2;
   const std::int64_t estend = iopt(i_estend), t0 = estend - LODCOM.MBEG + 1;
@@ -849,13 +914,38 @@ void YHAT(fcast_run& r) {
   const bool box_scale = box && r.command != cmd_fcast;
   // Rows that the loop below takes as they stand (no Box-Cox power, no
   // dynamic feed, no fitted values given) have x'b, and without BLUP x'Vx,
-  // formed beforehand over blocks of rows.
-  std::vector<real> xb, xvx;
+  // formed beforehand over blocks of rows: x'b waits in the residuals'
+  // places and x'Vx in the standard errors', each read before its row's
+  // result is written there.
   const bool ahead = !box && !dynamic && r.fit.empty();
-  if (ahead) predict_rows(r.X, kk + 1, K, nob, r.b, want_se && !blup ? &vfull : nullptr, xb, xvx);
+  const real* xb = r.e.data();
+  const real* xvx = r.fcse.data();
+  if (ahead)
+    predict_rows(r.X, kk + 1, K, nob, r.b, want_se && !blup ? &vfull : nullptr, r.e.data(),
+                 r.fcse.data());
   std::vector<real> z(kk);
   real e1 = 0, e2 = 0, previous = 0;
   r.sse = 0;
+  if (ahead && !blup && !dump && !r.index_model && !pm.exponential) {
+    // The plain linear prediction: what the loop below does for such rows.
+    real m = sig2;
+    if (pm.pooled && pm.pool_se != 0) m *= pm.pool_se * pm.pool_se;
+    if (meanpred) m = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(nob); ++i) {
+      const real y = r.X[i * (kk + 1) + kk];
+      real p = xb[i];
+      if (pm.has_fixed) p += pm.fixed_effect;
+      if (want_se) {
+        const real s2 = xvx[i];
+        r.fcse[i] = s2 + m > 0 ? sqrt(s2 + m) : VK_R(0.0);
+      }
+      const real d = rsub(y, p);
+      r.y[i] = y;
+      r.sse = radd(r.sse, rmul(d, d));
+      r.e[i] = d;
+    }
+    return;
+  }
   for (int k = 1; k <= nob; ++k) {
     const std::size_t i = static_cast<std::size_t>(k - 1);
     const std::int64_t t = obs[i];
@@ -893,7 +983,8 @@ void YHAT(fcast_run& r) {
     if (pm.has_fixed) p += pm.fixed_effect;
     if (pm.exponential) p = exp(std::min(p, XLSCOM.EXLIM));
     if (want_se) {
-      std::copy(x, x + K, z.begin());
+      const bool formed = ahead && !blup;
+      if (!formed) std::copy(x, x + K, z.begin());
       real m = sig2, w = 0;
       std::int64_t h = 0, a = 0;
       if (blup) {
@@ -915,8 +1006,8 @@ void YHAT(fcast_run& r) {
         m = sig2 * (growth + w);
       }
       if (pm.pooled && pm.pool_se != 0) m *= pm.pool_se * pm.pool_se;
-      if (sw(s_meanpred)) m = 0;
-      const real s2 = ahead && !blup ? xvx[i] : quad(z);
+      if (meanpred) m = 0;
+      const real s2 = formed ? xvx[i] : quad(z);
       r.fcse[i] = s2 + m > 0 ? sqrt(s2 + m) : VK_R(0.0);
       if (dump)
         out(" " + ed::I(t, 5) + ed::I(k, 5) + ed::I(h, 5) + ed::I(a, 5) + ed::I(1, 5) +
@@ -972,11 +1063,12 @@ void YHAT(fcast_run& r) {
     r.y[to] = r.y[i];
     r.e[to] = r.e[i];
     r.fcse[to] = r.fcse[i];
-    r.index[to] = r.index[i];
+    if (r.index_model) r.index[to] = r.index[i];
     std::copy_n(row_of(k + 1), K + 1, &r.X[to * static_cast<std::size_t>(K + 1)]);
   }
   r.nob = kept;
-  for (auto* vec : {&r.y, &r.e, &r.fcse, &r.index}) vec->resize(static_cast<std::size_t>(kept));
+  for (auto* vec : {&r.y, &r.e, &r.fcse}) vec->resize(static_cast<std::size_t>(kept));
+  if (r.index_model) r.index.resize(static_cast<std::size_t>(kept));
   r.rows.obs.resize(static_cast<std::size_t>(kept));
   r.X.resize(static_cast<std::size_t>(kept) * static_cast<std::size_t>(K + 1));
   LODCOM.NOB = kept;

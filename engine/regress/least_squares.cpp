@@ -45,6 +45,18 @@
 namespace vk {
 namespace {
 
+// Whether x is nonzero and below 2^-333 (about 5.7e-101) in size; in
+// binary128 read off the exponent bits, without a library comparison.
+inline bool tiny_value(real x) {
+#if VK_INLINE_QUAD_ARITH
+  const quad_detail::words bits = quad_detail::split(x);
+  return quad_detail::exponent_of(bits) < quad_detail::exp_max / 2 - 333 &&
+         !quad_detail::is_zero(bits);
+#else
+  return (x != 0) & (fabs(x) < VK_R(0x1p-333));
+#endif
+}
+
 // Designs of more rows than this are first solved by the folding solve; when
 // the condition estimate of that solve stays below rotation_condition its
 // result is kept (its error, about condition^2 eps relative, stays far below
@@ -285,6 +297,10 @@ struct ols_run {
   bool blocked = false, streamed = false;
   // The means and deviation sums of a blocked matrix's columns.
   est::column_moments moments{0};
+  // A streamed matrix: the fit folded in the pass that takes the means, and
+  // whether the deviation sums wait for the residuals' pass.
+  est::ls_fit prefit;
+  bool prefitted = false, spread_later = false;
   est::estimation_info::complex_list pairs;  // IMLS: the list of pairs, for FCAST
   std::vector<real> X, w, xbar, xvar, yobs;
   real zz = 0, swt = 0;
@@ -313,6 +329,8 @@ struct ols_run {
   bool prepare_outputs();
   bool load_data();
   void weigh_rows();
+  void deviation_sums(const real* d, std::int64_t ld, std::int64_t first, std::int64_t n,
+                      std::vector<real>& dsum) const;
   bool inverse_lag_columns();
   bool solve();
   bool solve_normal();
@@ -857,35 +875,59 @@ void ols_run::weigh_rows() {
   }
   if (streamed) {
     // The sums of the in-memory loop below, column by column in row order,
-    // carried from block to block; the dependent variable kept on the way.
+    // carried from block to block; the dependent variable kept on the way,
+    // whether each regressor's values differ and whether any is tiny, and
+    // where the solve would fold the rows, the fold itself, all in one pass.
     yobs.assign(nob, 0);
-    std::vector<real> sum(nf, 0), dsum(nf, 0);
-    dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
+    std::vector<real> sum(nf, 0), c0(nf, 0);
+    std::vector<unsigned> differ(nf, 0), tiny(nf, 0);
+    auto first_pass = [&](const est::data_matrix& blk, std::int64_t first, std::int64_t n) {
       const real* wb = w.data() + (first - 1);
       for (int j = 0; j < nf; ++j) {
         const real* c = blk.data() + j * blk.block_rows();
         real s = sum[j];
         for (std::int64_t i = 0; i < n; ++i) s = radd_mul(s, wb[i], c[i]);
         sum[j] = s;
+        if (j == nf - 1 || VLIST(j + 1) == est::constant_code() || n == 0) continue;
+        if (first == 1) c0[j] = c[0];
+        const real v = c0[j];
+        std::uint64_t d = 0, t = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+          d |= static_cast<std::uint64_t>(rdiffer(c[i], v));
+          t |= static_cast<std::uint64_t>(tiny_value(c[i]));
+        }
+        differ[j] |= static_cast<unsigned>(d != 0);
+        tiny[j] |= static_cast<unsigned>(t != 0);
       }
       const real* y = blk.data() + (nf - 1) * blk.block_rows();
       std::copy(y, y + n, yobs.begin() + (first - 1));
-    });
+    };
+    if (!hh && !on(OSCOM.OTRACE)) {
+      regressors.resize(static_cast<std::size_t>(K));
+      for (int j = 1; j <= K; ++j) regressors[static_cast<std::size_t>(j - 1)] = j;
+      prefit = est::LSREG(dm, regressors, nf, false, first_pass);
+      prefitted = true;
+    } else {
+      dm.for_each_block(first_pass);
+    }
     for (int j = 0; j < nf; ++j) xbar[j] = swt > 0 ? sum[j] / swt : 0;
-    dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
-      const real* wb = w.data() + (first - 1);
-      for (int j = 0; j < nf; ++j) {
-        const real* c = blk.data() + j * blk.block_rows();
-        const real m = xbar[j];
-        real d = dsum[j];
-        for (std::int64_t i = 0; i < n; ++i) {
-          const real dev = rsub(c[i], m);
-          d = radd_mul(d, rmul(wb[i], dev), dev);
-        }
-        dsum[j] = d;
-      }
-    });
-    for (int j = 0; j < nf; ++j) xvar[j] = dsum[j];
+    // The deviation sums wait for the residuals' pass when no regressor can
+    // come out with a sum of zero: values that differ, none of them nonzero
+    // and below 2^-333 in size, lie at least 2^-445 apart, so that one of
+    // them deviates from the mean by half that or more, whose square is
+    // positive, and so is the sum of the squares. (A NaN differs from
+    // everything; its sum is a NaN, never zero.)
+    spread_later = true;
+    for (int j = 1; j < nf; ++j)
+      if (VLIST(j) != est::constant_code() && (differ[j - 1] == 0 || tiny[j - 1] != 0))
+        spread_later = false;
+    if (!spread_later) {
+      std::vector<real> dsum(nf, 0);
+      dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
+        deviation_sums(blk.data(), blk.block_rows(), first, n, dsum);
+      });
+      for (int j = 0; j < nf; ++j) xvar[j] = dsum[j];
+    }
   }
   // Without a weight every w is 1, whose products are exact: the sums leave
   // them out (the same values, without binary128's software multiplies).
@@ -937,8 +979,26 @@ void ols_run::weigh_rows() {
     if (dummy)
       print_line(" ...WARNING..DEPENDENT VARIABLE IS DUMMY VARIABLE ...TRY LOGIT or PROBIT");
     for (int j = 1; j < nf; ++j)
-      if (xvar[j - 1] == 0 && VLIST(j) != est::constant_code())
+      if (!spread_later && xvar[j - 1] == 0 && VLIST(j) != est::constant_code())
         print_line(" ...WARNING..VARIABLE " + ref_name8(VLIST(j)) + " IS A CONSTANT");
+  }
+}
+
+// The weighted sums of squared deviations from the means of the columns,
+// over rows first..first+n-1 (1-based) held from d on (leading dimension
+// ld), carried on in dsum: column by column in row order.
+void ols_run::deviation_sums(const real* d, std::int64_t ld, std::int64_t first, std::int64_t n,
+                             std::vector<real>& dsum) const {
+  const real* wb = w.data() + (first - 1);
+  for (int j = 0; j < nf; ++j) {
+    const real* c = d + j * ld;
+    const real m = xbar[j];
+    real s = dsum[j];
+    for (std::int64_t i = 0; i < n; ++i) {
+      const real dev = rsub(c[i], m);
+      s = radd_mul(s, rmul(wb[i], dev), dev);
+    }
+    dsum[j] = s;
   }
 }
 
@@ -1016,7 +1076,9 @@ bool ols_run::solve() {
   bool rotated = false;
   if (method == "GS" && !stepwise && !hh && !blocked && !dlrx && k == 1 &&
       !sw(shared_opt::s_dump) && nob > rotation_rows) {
-    if (streamed) {
+    if (prefitted) {
+      rotation = std::move(prefit);
+    } else if (streamed) {
       rotation = est::LSREG(dm, regressors, nf);
     } else {
       est::data_matrix view;
@@ -1035,6 +1097,12 @@ bool ols_run::solve() {
     dm.materialize(nob + 1);
     X = std::move(dm.memory());
     streamed = false;
+    if (spread_later) {
+      std::vector<real> dsum(nf, 0);
+      deviation_sums(X.data(), nob + 1, 1, nob, dsum);
+      for (int j = 0; j < nf; ++j) xvar[j] = dsum[j];
+      spread_later = false;
+    }
   }
   // Copy of the (weighted) regressors for the fitted values, where the
   // solve overwrites the matrix.
@@ -1254,7 +1322,9 @@ bool ols_run::finish() {
   real sse = 0;
   std::vector<real> yfit;
   if (blocked) sse = est::YHATS(dm, regressors, nf, b, yfit, e);
-  if (streamed)
+  if (streamed) {
+    // The deviation sums left to this pass go along with the residuals.
+    std::vector<real> dsum(spread_later ? nf : 0, 0);
     dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
       const std::int64_t ld = blk.block_rows();
       const real* d = blk.data();
@@ -1265,7 +1335,13 @@ bool ols_run::finish() {
         e[first - 1 + i] = r;
         sse = radd_mul(sse, r, r);
       }
+      if (spread_later) deviation_sums(d, ld, first, n, dsum);
     });
+    if (spread_later) {
+      for (int j = 0; j < nf; ++j) xvar[j] = dsum[j];
+      spread_later = false;
+    }
+  }
   for (int i = 1; i <= nob && !blocked && !streamed; ++i) {
     real p = 0;
     for (int j = 1; j <= K; ++j) p = radd_mul(p, b[j - 1], X0at(i, j));
