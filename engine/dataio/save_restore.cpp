@@ -44,11 +44,13 @@ struct kept_variable {
 struct save_state {
   std::int32_t reserved[4] = {0, 0, 0, 0};
   std::vector<kept_variable> carried;
+  int carried_format = -1;  // the carried variable holding the current format
 };
 run_record<save_state> save_run;
 
 std::int32_t (&reserved_words())[4] { return save_run.reserved; }
 std::vector<kept_variable>& carried() { return save_run.carried; }
+int& carried_format() { return save_run.carried_format; }
 
 bool live(std::int32_t s) { return VNAME(s)[0] != ' ' && data_store::has_storage(s); }
 
@@ -83,6 +85,29 @@ void append(const kept_variable& k, std::int64_t first = 1) {
   if (trimmed(k.name) == "SKIP$") DATCOM.LSKIP = static_cast<std::int32_t>(p + 3);
 }
 
+// The current format lives in the words of the text variable FORMAT$: the
+// slot whose words they are, 0 when there is no current format or no live
+// variable holds it.
+std::int32_t format_holder() {
+  if (DATCOM.LFMT <= 0 || ADDCOM.KFMT < 2) return 0;
+  for (std::int32_t s = 1; s <= DATCOM.NVARS; ++s)
+    if (live(s) && KADD(s) + 4 == ADDCOM.KFMT) return s;
+  return 0;
+}
+
+// After the variables moved (taken in order and appended again from slot
+// 1): the current format follows the variable that held it, the index-th
+// taken, or is dropped when it was in none of them (its words are gone).
+void follow_format(int index) {
+  if (DATCOM.LFMT <= 0) return;
+  if (index >= 0 && index < DATCOM.NVARS) {
+    ADDCOM.KFMT = KADD(index + 1) + 4;
+  } else {
+    DATCOM.LFMT = 0;
+    ADDCOM.KFMT = 0;
+  }
+}
+
 // Rebuilds the work space densely from the given variables, in order.
 void rebuild(const std::vector<kept_variable>& vars) {
   for (std::int32_t s = 1; s <= DATCOM.NVARS; ++s) set_text(VNAME(s), name_len, "");
@@ -109,13 +134,17 @@ void compress(bool full) {
   const std::int32_t old_count = DATCOM.NVARS;
   const bool tell = full && on(OSCOM.OWARN) && on(OCOM.OPUT);
   std::vector<kept_variable> vars;
+  const std::int32_t holder = format_holder();
+  int format_index = -1;
   for (std::int32_t s = 1; s <= DATCOM.NVARS; ++s)
     if (live(s)) {
+      if (s == holder) format_index = static_cast<int>(vars.size());
       vars.push_back(take(s));
       if (tell) print_line(" VARIABLE " + vars.back().name + " HAS BEEN SAVED");
     }
   ADDCOM.KTEST = 0;
   rebuild(vars);
+  follow_format(format_index);
   data_store::release_free_words(ADDCOM.LASADD + 1, old_next);
   if (tell)
     for (const auto& k : vars) print_line(" VARIABLE " + k.name + " HAS BEEN RESTORED");
@@ -128,8 +157,13 @@ void parm_or_size() {
   if (!on(OCOM.OPAR)) {
     // Saving half: the variables leave the old work array.
     carried().clear();
+    const std::int32_t holder = format_holder();
+    carried_format() = -1;
     for (std::int32_t s = 1; s <= DATCOM.NVARS; ++s)
-      if (live(s)) carried().push_back(take(s));
+      if (live(s)) {
+        if (s == holder) carried_format() = static_cast<int>(carried().size());
+        carried().push_back(take(s));
+      }
     ADDCOM.KTEST = 0;
     ADDCOM.LASADD = 0;
     DATCOM.NDL = 0;
@@ -142,9 +176,11 @@ void parm_or_size() {
   ADDCOM.LASADD = 0;
   DATCOM.LSKIP = 0;
   for (const auto& k : vars) {
-    if (!room_for_new_variable(static_cast<std::int64_t>(k.values.size()))) return;
+    if (!room_for_new_variable(static_cast<std::int64_t>(k.values.size()))) break;
     append(k);
   }
+  follow_format(carried_format());
+  carried_format() = -1;
 }
 
 constexpr option_table<4, 4, 0, 0> savex_options{

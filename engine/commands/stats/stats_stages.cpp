@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
@@ -297,6 +298,18 @@ void store_packed(std::int32_t slot, const std::vector<real>& a) {
 
 }  // namespace
 
+// The integer part of y, held to the 64-bit range, 0 for a NaN. Stems and
+// leaves are whole numbers of the values' size in the unit of the largest
+// value: a negative value of greater size, or a leaf unit beyond 10^18, would
+// overflow them.
+std::int64_t whole_part(real y) {
+  constexpr real limit = VK_R(9.2e18);
+  if (!(y == y)) return 0;
+  if (y >= limit) return std::numeric_limits<std::int64_t>::max();
+  if (y <= -limit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(y);
+}
+
 std::vector<std::string> stem_and_leaf(const std::vector<real>& x, std::int64_t digits,
                                        const std::string& name, bool print, bool dump) {
   std::vector<std::string> out;
@@ -356,14 +369,17 @@ std::vector<std::string> stem_and_leaf(const std::vector<real>& x, std::int64_t 
     std::int64_t s = 0, leaf = 0;
     if (u < 1) {
       const real y = a * pow10(-u);
-      s = static_cast<std::int64_t>(y);
-      leaf = static_cast<std::int64_t>((y - real(s) + VK_R(0.005)) * 10);
+      s = whole_part(y);
+      leaf = whole_part((y - real(s) + VK_R(0.005)) * 10);
     } else {
-      const real pu = pow10(u);
-      s = static_cast<std::int64_t>(a / pu);
-      leaf = static_cast<std::int64_t>(a - real(s) * pu + VK_R(0.005)) /
-             static_cast<std::int64_t>(pow10(u - 1));
+      const real pu = pow10(u), unit = pow10(u - 1);
+      s = whole_part(a / pu);
+      const real rest = a - real(s) * pu + VK_R(0.005);
+      leaf = unit < VK_R(1e18) ? whole_part(rest) / static_cast<std::int64_t>(unit)
+                               : whole_part(trunc(rest) / unit);
     }
+    // A value of greater size than the largest has no one-digit leaf.
+    leaf = std::clamp<std::int64_t>(leaf, 0, 10);
     if (v < 0) s = -s;
     const bool fresh =
         !have_stem || s != stem || leaves.size() >= 60 || (v >= 0 && i > 0 && before < 0);

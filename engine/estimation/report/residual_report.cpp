@@ -86,13 +86,14 @@ void listing(const est::residual_rows& rows, const forecast_mode* fm) {
     const real sigma = XLSCOM.SEPLOT;
     if (sigma > 0) {
       real q = wide ? e_i * 10 / sigma + VK_R(31.5) : e_i * 5 / sigma + VK_R(16.5);
-      long p = static_cast<long>(q);
-      if (p < 1)
+      // Off the scale either way, or not a number (drawn at the left edge):
+      // an X at the edge, without converting a value no integer holds.
+      if (!(q >= 1))
         plot[0] = 'X';
-      else if (p > W)
+      else if (q >= real(W + 1))
         plot[static_cast<std::size_t>(W - 1)] = 'X';
       else
-        plot[static_cast<std::size_t>(p - 1)] = '*';
+        plot[static_cast<std::size_t>(static_cast<long>(q) - 1)] = '*';
     }
     const real fit = y_i - e_i;
     std::string row;
