@@ -83,28 +83,9 @@ std::string fixed_form(bool negative, vk::real a, int w, int d, int k, const edi
   return fixed_layout(negative, n, d, w, m);
 }
 
-// The fixed-form field of the decimal integer n read with its last d digits
-// after the point.
-std::string fixed_layout(bool negative, std::string_view n, int d, int w, const edit_modes& m) {
-  std::string_view int_part = n.substr(0, n.size() - static_cast<std::size_t>(d));
-  const std::string_view frac = n.substr(n.size() - static_cast<std::size_t>(d));
-  const std::size_t nz = int_part.find_first_not_of('0');
-  int_part = nz == std::string_view::npos ? std::string_view() : int_part.substr(nz);
-  std::string sign = sign_text(negative, m);
-  std::string bare = sign;
-  bare.append(int_part).append(".").append(frac);
-  std::string with_zero = sign;
-  with_zero.append(int_part.empty() ? std::string_view("0") : int_part).append(".").append(frac);
-  // The zero before the point is optional unless it is the only digit.
-  if (w <= 0) return with_zero;
-  if (static_cast<int>(with_zero.size()) <= w) return right_justify(with_zero, w);
-  if (d > 0 && static_cast<int>(bare.size()) <= w) return right_justify(bare, w);
-  return stars(w);
-}
-
-// fixed_layout of a field of width w > 0 followed by `trailing` blanks,
-// written into out without building the candidate texts; false when the
-// field is asterisks.
+// The fixed-form field of width w > 0 of the decimal integer n read with its
+// last d digits after the point, followed by `trailing` blanks, written into
+// out; false when the field is asterisks.
 bool fixed_field(std::string& out, bool negative, std::string_view n, int d, int w, int trailing,
                  const edit_modes& m) {
   std::string_view int_part = n.substr(0, n.size() - static_cast<std::size_t>(d));
@@ -123,6 +104,21 @@ bool fixed_field(std::string& out, bool negative, std::string_view n, int d, int
   if (zero) out += '0';
   out.append(int_part).append(1, '.').append(frac).append(static_cast<std::size_t>(trailing), ' ');
   return true;
+}
+
+// The fixed-form field of the decimal integer n read with its last d digits
+// after the point; with no width, the digits alone.
+std::string fixed_layout(bool negative, std::string_view n, int d, int w, const edit_modes& m) {
+  if (w <= 0) {
+    std::string_view int_part = n.substr(0, n.size() - static_cast<std::size_t>(d));
+    const std::size_t nz = int_part.find_first_not_of('0');
+    int_part = nz == std::string_view::npos ? std::string_view("0") : int_part.substr(nz);
+    std::string text = sign_text(negative, m);
+    return text.append(int_part).append(".").append(
+        n.substr(n.size() - static_cast<std::size_t>(d)));
+  }
+  std::string out;
+  return fixed_field(out, negative, n, d, w, 0, m) ? out : stars(w);
 }
 
 // Exponent part; empty when the exponent does not fit (the field becomes
