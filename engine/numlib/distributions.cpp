@@ -922,54 +922,68 @@ namespace {
 // sum_i w_i (lower_i, upper_i) with Poisson(lambda) weights w_i, from the
 // mode outward until the weights no longer count; the weights come from
 // the mode's by their recurrence and the sums are divided by the sum of the
-// weights, which removes the rounding of the mode's weight.
+// weights, which removes the rounding of the mode's weight. The terms are
+// counted in whole numbers (beyond 2^53 a real index would stop moving),
+// at most mixture_terms on either side; a sum that needs more is given up
+// (false, both tails 0) before it starts when five standard deviations of
+// the weights, which every sum takes, are already more than that.
+constexpr long long mixture_terms = 1000000;
+
 template <typename Tails>
-void poisson_mixture(const real& lambda, Tails tails, real& lower, real& upper) {
+bool poisson_mixture(const real& lambda, Tails tails, real& lower, real& upper) {
+  lower = 0;
+  upper = 0;
+  if (!(5 * vk::sqrt(lambda) <= static_cast<real>(mixture_terms))) return false;
   const real eps = machine().epsilon;
-  const real mode = vk::floor(lambda);
+  const long long mode = static_cast<long long>(vk::floor(lambda));
   real slo = 0, sup = 0, sw = 0;
   real lo_i = 0, up_i = 0;
   // The mode's weight, relative: 1 (the normalisation restores it).
   real w = 1;
-  for (real i = mode;; i += 1) {
-    tails(i, lo_i, up_i);
+  for (long long i = mode;; ++i) {
+    const real ri = static_cast<real>(i);
+    tails(ri, lo_i, up_i);
     slo += w * lo_i;
     sup += w * up_i;
     sw += w;
-    w *= lambda / (i + 1);
-    if (w <= eps * eps * sw || i - mode > VK_R(1e7)) break;
+    w *= lambda / (ri + 1);
+    if (w <= eps * eps * sw) break;
+    if (i - mode >= mixture_terms) return false;
   }
   w = 1;
-  for (real i = mode - 1; i >= 0; i -= 1) {
-    w *= (i + 1) / lambda;
+  for (long long i = mode - 1; i >= 0; --i) {
+    const real ri = static_cast<real>(i);
+    w *= (ri + 1) / lambda;
     if (w <= eps * eps * sw) break;
-    tails(i, lo_i, up_i);
+    if (mode - i > mixture_terms) return false;
+    tails(ri, lo_i, up_i);
     slo += w * lo_i;
     sup += w * up_i;
     sw += w;
   }
   lower = slo / sw;
   upper = sup / sw;
+  return true;
 }
 
 }  // namespace
 
-void noncentral_chi_tails(const real& x, const real& df, const real& lambda, real& lower,
+bool noncentral_chi_tails(const real& x, const real& df, const real& lambda, real& lower,
                           real& upper) {
   if (lambda <= 0) {
     upper = PCHI(x, df, lower);
-    return;
+    return true;
   }
-  poisson_mixture(
+  return poisson_mixture(
       lambda, [&](real i, real& lo, real& up) { up = PCHI(x, df + 2 * i, lo); }, lower, upper);
 }
 
-void noncentral_f_tails(const real& f, const real& df1, const real& df2, const real& lambda,
+bool noncentral_f_tails(const real& f, const real& df1, const real& df2, const real& lambda,
                         real& lower, real& upper) {
   if (f <= 0) {
     lower = 0;
     upper = 1;
-    return;
+    return true;
   }
   // I_x(df1/2 + i, df2/2) with x = df1 f / (df1 f + df2).
   const real den = df1 * f + df2;
@@ -977,9 +991,9 @@ void noncentral_f_tails(const real& f, const real& df1, const real& df2, const r
   auto tails = [&](real i, real& lo, real& up) { beta_tails(x, cx, df1 / 2 + i, df2 / 2, lo, up); };
   if (lambda <= 0) {
     tails(0, lower, upper);
-    return;
+    return true;
   }
-  poisson_mixture(lambda, tails, lower, upper);
+  return poisson_mixture(lambda, tails, lower, upper);
 }
 
 real poisson_cdf(long long k, const real& lambda, real& pdf) {

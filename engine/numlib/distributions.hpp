@@ -101,10 +101,14 @@ real NCFPRB(const real& f, const real& df1, const real& df2, const real& lambda,
 // Both tails of the noncentral chi-square (df degrees of freedom) and F
 // (df1, df2) distributions with Poisson mean lambda (half the
 // noncentrality), each summed directly as a Poisson mixture of central
-// tails, outward from the Poisson mode, to the engine's precision.
-void noncentral_chi_tails(const real& x, const real& df, const real& lambda, real& lower,
+// tails, outward from the Poisson mode, to the engine's precision. The
+// weights spread over a few standard deviations, sqrt(lambda) terms each:
+// at most a million terms are taken on either side of the mode, so a
+// lambda beyond about 4e10 cannot be summed. Then both tails are 0 and the
+// result is false.
+bool noncentral_chi_tails(const real& x, const real& df, const real& lambda, real& lower,
                           real& upper);
-void noncentral_f_tails(const real& f, const real& df1, const real& df2, const real& lambda,
+bool noncentral_f_tails(const real& f, const real& df1, const real& df2, const real& lambda,
                         real& lower, real& upper);
 
 // Poisson distribution function P(X <= k) with mean lambda > 0, summed by

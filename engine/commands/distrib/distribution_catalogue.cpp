@@ -184,6 +184,12 @@ void distribution::invalid_data(std::int64_t row, real x, row_values& out) {
   out = row_values{};
 }
 
+void distribution::series_limit(row_values& out) {
+  print_line(" ...ERROR..STOP ERROR CODE =       10");
+  set_err(err_invalid_data);
+  out = row_values{};
+}
+
 void distribution::pdf_from_log(real lnf, row_values& out, bool contributes) {
   out.pdf = exp_clamped(lnf);
   if (contributes) {
@@ -530,7 +536,7 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
                        out);
       } else {
         real lower, upper;
-        noncentral_f_tails(x, d1, d2, c / 2, lower, upper);
+        if (!noncentral_f_tails(x, d1, d2, c / 2, lower, upper)) return series_limit(out);
         set_tails(out, lower, upper);
       }
       break;
@@ -547,7 +553,7 @@ void distribution::row(real x, real z, std::int64_t row, row_values& out) {
                        out);
       } else {
         real lower, upper;
-        noncentral_chi_tails(x, df, c / 2, lower, upper);
+        if (!noncentral_chi_tails(x, df, c / 2, lower, upper)) return series_limit(out);
         set_tails(out, lower, upper);
       }
       break;

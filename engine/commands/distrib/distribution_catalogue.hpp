@@ -123,6 +123,9 @@ class distribution {
  private:
   setup_status parameter_message();
   void invalid_data(std::int64_t row, real x, row_values& out);
+  // A noncentral series that cannot be summed within its term limit: the
+  // term-limit line, $ERR, and the row's values left at 0.
+  void series_limit(row_values& out);
   void pdf_from_log(real lnf, row_values& out, bool contributes = true);
 
   kind k_;
