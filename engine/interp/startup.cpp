@@ -14,6 +14,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/engine_exit.hpp"
 #include "engine/core/large_pages.hpp"
+#include "engine/core/quiet_nan.hpp"
 #include "engine/core/records.hpp"
 #include "engine/core/zero_pages.hpp"
 #include "engine/interp/interpreter.hpp"
@@ -145,7 +146,7 @@ void STARTUP(std::int32_t& mode, std::int32_t& handle, std::int32_t& precision,
   set_callback_handle(handle);
   set_text(VLCOM.arg(1), "");
   set_text(VTECOM.VEND, window_mode(mode) ? "$END" : "CTRL-Z");
-  XLSCOM.XNAN = -vk::fabs(std::numeric_limits<real>::quiet_NaN());
+  XLSCOM.XNAN = -vk::fabs(vk::quiet_nan());
   // Step 2.
   if (mode == mode_window_p) {
     std::string t = "GET_WINSTATE=";

@@ -400,7 +400,7 @@ struct multinomial_logit {
         for (real& q : P) q /= den;
         const real wi = w[i - 1];
         const int yi = y[i - 1];
-        L += wi * log(std::max(P[yi], std::numeric_limits<real>::min()));
+        L += wi * log(std::max(P[yi], machine().tiny));
         for (int j = 0; j < c; ++j) hj[yi][j] += wi * P[j];
         for (int j = 1; j < c; ++j)
           for (int a = 1; a <= m; ++a) {

@@ -14,6 +14,7 @@
 #include "engine/commands/systems/systems.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/quiet_nan.hpp"
 #include "engine/core/records.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
@@ -362,7 +363,7 @@ void FUZCON() {
     };
     // A spread of 0 leaves the scaled value undefined (NaN): the row
     // belongs to no set and gets no index.
-    const real undefined = std::numeric_limits<real>::quiet_NaN();
+    const real undefined = vk::quiet_nan();
     if (!moving) {
       real c = 0, s = 0;
       if (N > 0) scaled_row(0, N - 1, c, s);
