@@ -238,6 +238,14 @@ struct column_machine {
     return slot > c && index[static_cast<std::size_t>(slot)] < 0 &&
            v[static_cast<std::size_t>(slot)] == 1;
   }
+  // Whether slot is the scalar 2 of a square in binary128, where the
+  // library's powq(x, 2) is x * x to the bit (one rounding of the exact
+  // square) and the product is much the quicker. (Binary64's pow(x, 2) is
+  // not always x * x, so binary64 keeps the library's.)
+  bool square_power(std::int32_t slot) const {
+    return quad_build && slot > c && index[static_cast<std::size_t>(slot)] < 0 &&
+           v[static_cast<std::size_t>(slot)] == 2;
+  }
   // Runs code over the block; y the END's values. False on an illegal step.
   bool run(const std::vector<std::int32_t>& code, bool derivative, const real*& y) {
     const real cap = machine().exlim;
@@ -282,6 +290,13 @@ struct column_machine {
           }
           break;
         case expr::op_pow:
+          if (square_power(ib)) {
+            for (int t = 0; t < n; ++t) {
+              r[t] = rmul(a[t], a[t]);
+              ok = ok && vk::isfinite(r[t]);
+            }
+            break;
+          }
           for (int t = 0; t < n; ++t) {
             const real at = a[t], bt = b[t];
             if (bt == vk::trunc(bt) && vk::fabs(bt) < VK_R(2147483648.0)) {
