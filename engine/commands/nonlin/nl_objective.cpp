@@ -23,6 +23,23 @@ namespace {
 
 constexpr int err_determinant = 52024;
 
+// x <= cap for a positive finite cap. In binary128 by the bits, without
+// the library's general comparison: false for a NaN, true for any other
+// negative x, and for a positive x the order of the magnitudes' bits.
+inline bool at_most(real x, real cap) {
+#if VK_INLINE_QUAD_ARITH
+  using namespace quad_detail;
+  const words a = split(x), c = split(cap);
+  if ((c.hi & sign_bit) != 0) return x <= cap;
+  const u64 ah = a.hi & ~sign_bit;
+  if (ah > (u64(exp_max) << 48) || (ah == (u64(exp_max) << 48) && a.lo != 0)) return false;
+  if ((a.hi & sign_bit) != 0) return true;
+  return ah < c.hi || (ah == c.hi && a.lo <= c.lo);
+#else
+  return x <= cap;
+#endif
+}
+
 // One code sequence at the current observation. Returns false on an
 // illegal operation; y receives the END's value: the result of the step
 // before it (equations) or the END's operand-2 slot (derivatives).
@@ -325,8 +342,9 @@ struct column_machine {
           break;
         case expr::op_exp:
           for (int t = 0; t < n; ++t) {
-            ok = ok && b[t] <= cap;
-            r[t] = b[t] <= cap ? vk::rexp(b[t]) : 0;
+            const bool within = at_most(b[t], cap);
+            ok = ok && within;
+            r[t] = within ? vk::rexp(b[t]) : 0;
           }
           break;
         case expr::op_abs:
