@@ -23,6 +23,23 @@ namespace {
 
 constexpr int err_determinant = 52024;
 
+// x <= cap for a positive finite cap. In binary128 by the bits, without
+// the library's general comparison: false for a NaN, true for any other
+// negative x, and for a positive x the order of the magnitudes' bits.
+inline bool at_most(real x, real cap) {
+#if VK_INLINE_QUAD_ARITH
+  using namespace quad_detail;
+  const words a = split(x), c = split(cap);
+  if ((c.hi & sign_bit) != 0) return x <= cap;
+  const u64 ah = a.hi & ~sign_bit;
+  if (ah > (u64(exp_max) << 48) || (ah == (u64(exp_max) << 48) && a.lo != 0)) return false;
+  if ((a.hi & sign_bit) != 0) return true;
+  return ah < c.hi || (ah == c.hi && a.lo <= c.lo);
+#else
+  return x <= cap;
+#endif
+}
+
 // One code sequence at the current observation. Returns false on an
 // illegal operation; y receives the END's value: the result of the step
 // before it (equations) or the END's operand-2 slot (derivatives).
@@ -238,6 +255,14 @@ struct column_machine {
     return slot > c && index[static_cast<std::size_t>(slot)] < 0 &&
            v[static_cast<std::size_t>(slot)] == 1;
   }
+  // Whether slot is the scalar 2 of a square in binary128, where the
+  // library's powq(x, 2) is x * x to the bit (one rounding of the exact
+  // square) and the product is much the quicker. (Binary64's pow(x, 2) is
+  // not always x * x, so binary64 keeps the library's.)
+  bool square_power(std::int32_t slot) const {
+    return quad_build && slot > c && index[static_cast<std::size_t>(slot)] < 0 &&
+           v[static_cast<std::size_t>(slot)] == 2;
+  }
   // Runs code over the block; y the END's values. False on an illegal step.
   bool run(const std::vector<std::int32_t>& code, bool derivative, const real*& y) {
     const real cap = machine().exlim;
@@ -282,6 +307,13 @@ struct column_machine {
           }
           break;
         case expr::op_pow:
+          if (square_power(ib)) {
+            for (int t = 0; t < n; ++t) {
+              r[t] = rmul(a[t], a[t]);
+              ok = ok && vk::isfinite(r[t]);
+            }
+            break;
+          }
           for (int t = 0; t < n; ++t) {
             const real at = a[t], bt = b[t];
             if (bt == vk::trunc(bt) && vk::fabs(bt) < VK_R(2147483648.0)) {
@@ -310,8 +342,9 @@ struct column_machine {
           break;
         case expr::op_exp:
           for (int t = 0; t < n; ++t) {
-            ok = ok && b[t] <= cap;
-            r[t] = b[t] <= cap ? vk::rexp(b[t]) : 0;
+            const bool within = at_most(b[t], cap);
+            ok = ok && within;
+            r[t] = within ? vk::rexp(b[t]) : 0;
           }
           break;
         case expr::op_abs:

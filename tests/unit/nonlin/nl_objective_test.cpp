@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "engine/core/constants.hpp"
 #include "engine/core/real_arith.hpp"
 #include "engine/core/real_exp.hpp"
 #include "engine/expr/opcodes.hpp"
@@ -71,4 +73,78 @@ TEST(NlObjective, RepeatedStepsAreReusedOnlyWhileTheirOperandsStand) {
   std::vector<real> resid(md.resid(1), md.resid(1) + md.nobs);
   ASSERT_TRUE(nl::run_equations(md, b));
   for (int t = 0; t < md.nobs; ++t) EXPECT_EQ(md.resid(1)[t], resid[static_cast<std::size_t>(t)]);
+}
+
+// X ** 2 over a block (binary128 squares the values in place of calling the
+// library's power) gives the library's power to the bit, signs, zeros and
+// the ends of the range included, and a square that overflows is an illegal
+// operation.
+TEST(NlObjective, SquaresAreTheLibrarysPowerAndAnOverflowIsIllegal) {
+  using namespace vk::expr;
+  constexpr int two = 202;
+  nl::model_code code;
+  code.n = n_limit;
+  code.values.assign(2 * n_limit + 3, VK_R(0.0));
+  code.values[two] = 2;
+  // Y = X ** 2
+  code.equations.push_back(steps({op_pow, x_slot, two, 110, op_end, 0, y_slot, 0}));
+  nl::model_data md;
+  md.code = &code;
+  md.k = 1;
+  md.c = 2;
+  md.nobs = 300;
+  md.x.assign(static_cast<std::size_t>(md.c + md.neq + md.k * md.neq) * md.nobs, VK_R(0.0));
+  // The square of big is finite, of 4 big not; the square of tiny falls
+  // below the smallest number.
+  const real big = vk::ldexp(VK_R(1.0), quad_build ? 8191 : 511);
+  const real tiny = vk::ldexp(VK_R(1.0), quad_build ? -16382 : -1022);
+  const real edge[] = {VK_R(0.0),
+                       -VK_R(0.0),
+                       VK_R(-3.0),
+                       VK_R(1.0) / 3,
+                       big,
+                       -big,
+                       std::numeric_limits<real>::min(),
+                       VK_R(1e-300)};
+  for (int t = 0; t < md.nobs; ++t)
+    md.col(x_slot)[t] = t < 8 ? edge[t] : (VK_R(0.37) * t - 40) * (1 + VK_R(1e-19) * t);
+  const real b[1] = {VK_R(0.0)};
+  ASSERT_TRUE(nl::run_equations(md, b));
+  for (int t = 0; t < md.nobs; ++t) {
+    const real x = md.col(x_slot)[t], want = rsub(md.col(y_slot)[t], vk::pow(x, VK_R(2.0)));
+    EXPECT_EQ(std::memcmp(&md.resid(1)[t], &want, sizeof want), 0) << t;
+  }
+  md.col(x_slot)[257] = big * 4;
+  EXPECT_FALSE(nl::run_equations(md, b));
+}
+
+// EXP over a block is illegal above EXLIM and for a NaN, and takes any
+// argument up to EXLIM itself, negative ones and both zeros included.
+TEST(NlObjective, AnExponentialBeyondTheLimitIsIllegal) {
+  using namespace vk::expr;
+  nl::model_code code;
+  code.n = n_limit;
+  code.values.assign(2 * n_limit + 2, VK_R(0.0));
+  // Y = EXP(X)
+  code.equations.push_back(steps({op_exp, 0, x_slot, 110, op_end, 0, y_slot, 0}));
+  nl::model_data md;
+  md.code = &code;
+  md.k = 1;
+  md.c = 2;
+  md.nobs = 40;
+  md.x.assign(static_cast<std::size_t>(md.c + md.neq + md.k * md.neq) * md.nobs, VK_R(0.0));
+  const real cap = machine().exlim;
+  const real legal[] = {
+      cap, -cap, VK_R(0.0), -VK_R(0.0), VK_R(-1e30), VK_R(0.5), cap * (1 - VK_R(1e-30))};
+  for (int t = 0; t < md.nobs; ++t) md.col(x_slot)[t] = legal[t % 7];
+  const real b[1] = {VK_R(0.0)};
+  ASSERT_TRUE(nl::run_equations(md, b));
+  for (int t = 0; t < md.nobs; ++t)
+    EXPECT_EQ(md.resid(1)[t], rsub(md.col(y_slot)[t], rexp(md.col(x_slot)[t]))) << t;
+  const real illegal[] = {cap * (1 + VK_R(1e-14)), VK_R(1e30), vk::sqrt(VK_R(-1.0)),
+                          -vk::sqrt(VK_R(-1.0)), vk::exp(VK_R(1e6))};
+  for (const real x : illegal) {
+    md.col(x_slot)[33] = x;
+    EXPECT_FALSE(nl::run_equations(md, b)) << static_cast<double>(x);
+  }
 }
