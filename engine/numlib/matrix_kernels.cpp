@@ -945,7 +945,7 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
         real s = 0;
         for (std::int64_t l = 0; l < k; ++l) {
           const real blj = b[j * k + l];
-          if (blj != 0) s = radd_mul(s, a[l * m + i], blj);
+          if (rdiffer(blj, 0)) s = radd_mul(s, a[l * m + i], blj);
         }
         out = s;
       }
@@ -1164,7 +1164,7 @@ void sliced_matrix::multiply(std::int64_t r0, std::int64_t rows, std::int64_t c0
     real s = 0;
     const real* ai = a_ + c0 * lda_ + r0 + i;
     for (std::int64_t l = 0; l < cols; ++l)
-      if (x[l] != 0) s = radd_mul(s, ai[l * lda_], x[l]);
+      if (rdiffer(x[l], 0)) s = radd_mul(s, ai[l * lda_], x[l]);
     return s;
   };
   int gx = sliced_no_exponent;
@@ -1330,7 +1330,8 @@ void sliced_columns::rows_times(std::int64_t r0, std::int64_t rows, std::int64_t
   auto plain = [&](std::int64_t i) {
     real s = 0;
     for (std::int64_t j = 0; j < cols; ++j)
-      if (x[j] != 0) s = radd_mul(s, values_[static_cast<std::size_t>(j * m_ + r0 + i)], x[j]);
+      if (rdiffer(x[j], 0))
+        s = radd_mul(s, values_[static_cast<std::size_t>(j * m_ + r0 + i)], x[j]);
     return s;
   };
   // Each x(j) is cut on the grid G - grid(j), so that every pair of slices
@@ -1376,7 +1377,7 @@ void sliced_columns::columns_times(std::int64_t r0, std::int64_t rows, std::int6
     real s = 0;
     const real* cj = &values_[static_cast<std::size_t>(j * m_ + r0)];
     for (std::int64_t i = 0; i < rows; ++i)
-      if (x[i] != 0) s = radd_mul(s, cj[i], x[i]);
+      if (rdiffer(x[i], 0)) s = radd_mul(s, cj[i], x[i]);
     return s;
   };
   bool taken = rows >= 1 && cols <= n_ && r0 >= 0 && r0 + rows <= m_;

@@ -233,7 +233,11 @@ bool blocked_tridiagonal(int nm, int n, real tol, real* d, real* e, real* z) {
         continue;
       }
       if (sliced) {
-        cut.multiply(c + 1 - p0, len, c + 1 - p0, len, v, y);
+        // v's leading 1 apart, so that the rest of v, far below 1, sets
+        // the grid of its slices; the matrix's column is added after.
+        cut.multiply(c + 1 - p0, len, c + 2 - p0, len - 1, v + 1, y);
+        const real* lead = &B(c + 1, c + 1);
+        for (int r = 0; r < len; ++r) y[r] = radd(y[r], lead[r]);
       } else {
         std::fill(y, y + len, VK_R(0.0));
         for (int l = 0; l < len; ++l) {
