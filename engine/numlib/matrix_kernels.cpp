@@ -945,7 +945,7 @@ bool sliced_product(const real* a, const real* b, real* c, std::int64_t m, std::
         real s = 0;
         for (std::int64_t l = 0; l < k; ++l) {
           const real blj = b[j * k + l];
-          if (blj != 0) s = radd_mul(s, a[l * m + i], blj);
+          if (rdiffer(blj, 0)) s = radd_mul(s, a[l * m + i], blj);
         }
         out = s;
       }
@@ -1164,7 +1164,7 @@ void sliced_matrix::multiply(std::int64_t r0, std::int64_t rows, std::int64_t c0
     real s = 0;
     const real* ai = a_ + c0 * lda_ + r0 + i;
     for (std::int64_t l = 0; l < cols; ++l)
-      if (x[l] != 0) s = radd_mul(s, ai[l * lda_], x[l]);
+      if (rdiffer(x[l], 0)) s = radd_mul(s, ai[l * lda_], x[l]);
     return s;
   };
   int gx = sliced_no_exponent;
@@ -1235,6 +1235,183 @@ void sliced_matrix::multiply(std::int64_t r0, std::int64_t rows, std::int64_t c0
       }
     }
     y[i] = wide_to_real(sum, fixed_scale + gi + gx);
+  }
+}
+
+namespace {
+
+// The slices of sliced_columns: six of 22 bits (132 bits, against the 126
+// of sliced_matrix, since a column's grid is its largest element's and the
+// rows of a panel's vectors lie far below it), still integers held exactly
+// in single precision; the pairs of one level summed over columns_chunk
+// terms stay below 2^53.
+constexpr int columns_beta = 22, columns_slices = 6;
+constexpr std::int64_t columns_chunk = 64;
+static_assert(columns_slices == sliced_vector_slices, "the row kernels take six slices");
+
+// The levels of one row of slices (a, slice s at a + (s - 1) stride) times
+// the vector's slices (xs, slice t at xs + (t - 1) cols), rounded to y when
+// the bound holds (scale: the sum's unit is 2^scale); false otherwise.
+bool sliced_line(const float* a, std::int64_t stride, const double* xs, std::int64_t cols,
+                 int scale, real& y) {
+  constexpr int sl = columns_slices, beta = columns_beta;
+#if VK_SLICED_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#endif
+  std::int64_t level[sl] = {0, 0, 0, 0, 0, 0};
+  double lead = 0;
+  for (std::int64_t l0 = 0; l0 < cols; l0 += columns_chunk) {
+    const std::int64_t l1 = std::min(cols, l0 + columns_chunk);
+#if VK_SLICED_AVX2
+    if (avx2) {
+      sliced_row_chunk_avx2(a, stride, xs, cols, l0, l1, level, lead);
+      continue;
+    }
+#endif
+    sliced_row_chunk(a, stride, xs, cols, l0, l1, level, lead);
+  }
+  // As in sliced_matrix::multiply: the terms left out are below (slices +
+  // 1) cols 2^(scale + (slices + 1) beta - slices beta), against half a
+  // unit of sum |a||x| read (low) from the leading slices.
+  const double float_loss = 1 - static_cast<double>(cols + 2) * 0x1p-23;
+  const double bound = std::ldexp(static_cast<double>((sl + 1) * cols), 114 + 2 * beta - sl * beta);
+  if (!(lead * float_loss >= bound)) return false;
+  const sliced_u64 ext = level[0] < 0 ? ~sliced_u64{0} : 0;
+  wide_sum sum{{static_cast<sliced_u64>(level[0]), ext, ext}};
+  for (int lv = 3; lv <= sl + 1; ++lv) wide_shift_add(sum, beta, level[lv - 2]);
+  y = wide_to_real(sum, scale);
+  return true;
+}
+
+}  // namespace
+
+void sliced_columns::reset(std::int64_t m, std::int64_t capacity) {
+  m_ = m;
+  capacity_ = capacity;
+  n_ = 0;
+  const auto cells = static_cast<std::size_t>(m * capacity);
+  values_.resize(cells);
+  grid_.assign(static_cast<std::size_t>(capacity), sliced_no_exponent);
+  by_rows_.resize(cells * columns_slices);
+  by_columns_.resize(cells * columns_slices);
+}
+
+bool sliced_columns::add(const real* x) {
+  if (n_ >= capacity_ || m_ > INT_MAX) return false;
+  int g = sliced_no_exponent;
+  for (std::int64_t i = 0; i < m_; ++i) {
+    int e = 0;
+    if (!sliced_exponent(x[i], e)) return false;
+    if (e != sliced_no_exponent) g = std::max(g, e + 1);
+  }
+  const std::int64_t j = n_, stride = m_ * capacity_;
+  grid_[static_cast<std::size_t>(j)] = g;
+  std::copy_n(x, m_, &values_[static_cast<std::size_t>(j * m_)]);
+  sliced_plan p;
+  p.beta = columns_beta;
+  p.slices = columns_slices;
+  for (std::int64_t i = 0; i < m_; ++i) {
+    double piece[columns_slices];
+    float lead = 0;
+    split_entry(x[i], g, p, piece, 1, lead);
+    for (int s = 0; s < columns_slices; ++s) {
+      const auto f = static_cast<float>(piece[s]);  // exact: below 2^22
+      by_columns_[static_cast<std::size_t>(s * stride + j * m_ + i)] = f;
+      by_rows_[static_cast<std::size_t>(s * stride + i * capacity_ + j)] = f;
+    }
+  }
+  ++n_;
+  return true;
+}
+
+void sliced_columns::rows_times(std::int64_t r0, std::int64_t rows, std::int64_t cols,
+                                const real* x, real* y) {
+  if (rows < 1) return;
+  auto plain = [&](std::int64_t i) {
+    real s = 0;
+    for (std::int64_t j = 0; j < cols; ++j)
+      if (rdiffer(x[j], 0))
+        s = radd_mul(s, values_[static_cast<std::size_t>(j * m_ + r0 + i)], x[j]);
+    return s;
+  };
+  // Each x(j) is cut on the grid G - grid(j), so that every pair of slices
+  // of a level has the one unit 2^(G - level beta) whatever its column.
+  bool taken = cols >= 1 && cols <= n_ && r0 >= 0 && r0 + rows <= m_;
+  int top = sliced_no_exponent;
+  for (std::int64_t j = 0; j < cols && taken; ++j) {
+    int e = 0;
+    taken = sliced_exponent(x[j], e);
+    const int g = grid_[static_cast<std::size_t>(j)];
+    if (e != sliced_no_exponent && g != sliced_no_exponent) top = std::max(top, g + e + 1);
+  }
+  if (!taken) {
+    for (std::int64_t i = 0; i < rows; ++i) y[i] = cols >= 1 && cols <= n_ ? plain(i) : 0;
+    return;
+  }
+  if (top == sliced_no_exponent) {
+    std::fill(y, y + rows, VK_R(0.0));
+    return;
+  }
+  constexpr int sl = columns_slices, beta = columns_beta;
+  sliced_plan p;
+  p.beta = beta;
+  p.slices = sl;
+  xs_.resize(static_cast<std::size_t>(cols * sl));
+  for (std::int64_t j = 0; j < cols; ++j) {
+    const int g = grid_[static_cast<std::size_t>(j)];
+    float lead = 0;
+    split_entry(g == sliced_no_exponent ? VK_R(0.0) : x[j], top - g, p,
+                &xs_[static_cast<std::size_t>(j)], cols, lead);
+  }
+  const std::int64_t stride = m_ * capacity_;
+  for (std::int64_t i = 0; i < rows; ++i)
+    if (!sliced_line(&by_rows_[static_cast<std::size_t>((r0 + i) * capacity_)], stride, xs_.data(),
+                     cols, top - (sl + 1) * beta, y[i]))
+      y[i] = plain(i);
+}
+
+void sliced_columns::columns_times(std::int64_t r0, std::int64_t rows, std::int64_t cols,
+                                   const real* x, real* y) {
+  if (cols < 1) return;
+  auto plain = [&](std::int64_t j) {
+    real s = 0;
+    const real* cj = &values_[static_cast<std::size_t>(j * m_ + r0)];
+    for (std::int64_t i = 0; i < rows; ++i)
+      if (rdiffer(x[i], 0)) s = radd_mul(s, cj[i], x[i]);
+    return s;
+  };
+  bool taken = rows >= 1 && cols <= n_ && r0 >= 0 && r0 + rows <= m_;
+  int gx = sliced_no_exponent;
+  for (std::int64_t i = 0; i < rows && taken; ++i) {
+    int e = 0;
+    taken = sliced_exponent(x[i], e);
+    if (e != sliced_no_exponent) gx = std::max(gx, e + 1);
+  }
+  if (!taken) {
+    for (std::int64_t j = 0; j < cols; ++j) y[j] = rows >= 1 && cols <= n_ ? plain(j) : 0;
+    return;
+  }
+  constexpr int sl = columns_slices, beta = columns_beta;
+  sliced_plan p;
+  p.beta = beta;
+  p.slices = sl;
+  if (gx != sliced_no_exponent) {
+    xs_.resize(static_cast<std::size_t>(rows * sl));
+    for (std::int64_t i = 0; i < rows; ++i) {
+      float lead = 0;
+      split_entry(x[i], gx, p, &xs_[static_cast<std::size_t>(i)], rows, lead);
+    }
+  }
+  const std::int64_t stride = m_ * capacity_;
+  for (std::int64_t j = 0; j < cols; ++j) {
+    const int g = grid_[static_cast<std::size_t>(j)];
+    if (g == sliced_no_exponent || gx == sliced_no_exponent) {
+      y[j] = 0;
+      continue;
+    }
+    if (!sliced_line(&by_columns_[static_cast<std::size_t>(j * m_ + r0)], stride, xs_.data(), rows,
+                     g + gx - (sl + 1) * beta, y[j]))
+      y[j] = plain(j);
   }
 }
 

@@ -90,6 +90,36 @@ class sliced_matrix {
   // The vector's slices.
   std::vector<double> xs_;
 };
+
+// Columns added one at a time (those of a panel as it grows), each cut once
+// into sliced_matrix's slices on the grid of its own largest element, for
+// products of their rows and of their columns with vectors. An element's
+// error is the sliced product's bound plus its one final rounding, or it is
+// the plain sum in ascending order of the terms where the bound does not
+// hold.
+class sliced_columns {
+ public:
+  // Room for `capacity` columns of m rows; no column held.
+  void reset(std::int64_t m, std::int64_t capacity);
+  // Adds column number count(), x (m reals); false, with nothing added,
+  // when an element is infinite, NaN, subnormal or beyond 2^+-4000 or the
+  // room is full.
+  bool add(const real* x);
+  std::int64_t count() const { return n_; }
+  // y(i) = sum over j < cols of C(r0 + i, j) x(j), i < rows.
+  void rows_times(std::int64_t r0, std::int64_t rows, std::int64_t cols, const real* x, real* y);
+  // y(j) = sum over i < rows of C(r0 + i, j) x(i), j < cols.
+  void columns_times(std::int64_t r0, std::int64_t rows, std::int64_t cols, const real* x, real* y);
+
+ private:
+  std::int64_t m_ = 0, capacity_ = 0, n_ = 0;
+  std::vector<real> values_;
+  std::vector<int> grid_;
+  // Slice s of element (i, j) at (s - 1) m capacity + i capacity + j by
+  // rows, + j m + i by columns.
+  std::vector<float> by_rows_, by_columns_;
+  std::vector<double> xs_;
+};
 #endif
 
 // Inverse of a (n by n, unchanged) into b by Gauss-Jordan elimination with

@@ -153,8 +153,12 @@ bool blocked_tridiagonal(int nm, int n, real tol, real* d, real* e, real* z) {
       if (j * n + i < j2 * n + i2) std::swap(B(i, j), B(i2, j2));
     }
   const auto un = static_cast<std::size_t>(n);
-  std::vector<real> w(un * panel), diag(un), sub(un), tmp(panel), left, right, lower, prod;
+  std::vector<real> w(un * panel), diag(un), sub(un), tmp(2 * panel), corr(un), col(un), left,
+      right, lower, prod;
   sliced_matrix cut;
+  // The panel's vectors v and w as they come, column 2q the step's v and
+  // 2q + 1 its w (rows from the panel's first), cut for the corrections.
+  sliced_columns vw;
   for (int p0 = 0; p0 < n; p0 += panel) {
     const int pb = std::min(panel, n - p0), m = n - p0;
     // W(r, q): row r (of the matrix) of the panel's q-th vector w; the
@@ -170,10 +174,33 @@ bool blocked_tridiagonal(int nm, int n, real tol, real* d, real* e, real* z) {
     // The products of a panel are all with its starting matrix, whose part
     // right of the current column the steps leave as it is.
     const bool sliced = m >= sliced_min && cut.cut(&B(p0, p0), m, m, ld);
+    // The corrections by the panel's earlier steps go through the slices of
+    // its vectors while every vector is taken.
+    bool by_slices = sliced;
+    if (by_slices) vw.reset(m, 2 * pb);
+    // Step q's v and w join the slices, their rows p0 .. p0 + q as zeros.
+    auto add_step = [&](int q) {
+      if (!by_slices || q == pb - 1) return;
+      const int c = p0 + q;
+      std::fill(col.begin(), col.begin() + (c + 1 - p0), VK_R(0.0));
+      std::copy(&B(c + 1, c), &B(0, c) + n, col.begin() + (c + 1 - p0));
+      by_slices = vw.add(col.data());
+      std::copy(&W(c + 1, q), &W(c + 1, q) + (n - c - 1), col.begin() + (c + 1 - p0));
+      by_slices = by_slices && vw.add(col.data());
+    };
     for (int q = 0; q < pb; ++q) {
       const int c = p0 + q;
       real* x = &B(0, c);
-      for (int j = 0; j < q; ++j) {
+      if (by_slices && q > 0) {
+        // x -= V W(c, :)' + W V(c, :)', each row's sum rounded once.
+        for (int j = 0; j < q; ++j) {
+          tmp[static_cast<std::size_t>(2 * j)] = W(c, j);
+          tmp[static_cast<std::size_t>(2 * j + 1)] = B(c, p0 + j);
+        }
+        vw.rows_times(c - p0, n - c, 2 * q, tmp.data(), corr.data());
+        for (int r = c; r < n; ++r) x[r] = rsub(x[r], corr[static_cast<std::size_t>(r - c)]);
+      }
+      for (int j = 0; j < q && !by_slices; ++j) {
         const real* v = &B(0, p0 + j);
         const real wc = W(c, j), vc = v[c];
         for (int r = c; r < n; ++r) x[r] = rsub_mul(rsub_mul(x[r], v[r], wc), W(r, j), vc);
@@ -202,10 +229,15 @@ bool blocked_tridiagonal(int nm, int n, real tol, real* d, real* e, real* z) {
       real* y = &W(c + 1, q);
       if (tau == 0) {
         std::fill(y, y + len, VK_R(0.0));
+        add_step(q);
         continue;
       }
       if (sliced) {
-        cut.multiply(c + 1 - p0, len, c + 1 - p0, len, v, y);
+        // v's leading 1 apart, so that the rest of v, far below 1, sets
+        // the grid of its slices; the matrix's column is added after.
+        cut.multiply(c + 1 - p0, len, c + 2 - p0, len - 1, v + 1, y);
+        const real* lead = &B(c + 1, c + 1);
+        for (int r = 0; r < len; ++r) y[r] = radd(y[r], lead[r]);
       } else {
         std::fill(y, y + len, VK_R(0.0));
         for (int l = 0; l < len; ++l) {
@@ -216,24 +248,34 @@ bool blocked_tridiagonal(int nm, int n, real tol, real* d, real* e, real* z) {
         }
       }
       // The panel's earlier steps, not yet in the matrix: y -= V (W' v) + W (V' v).
-      for (int j = 0; j < q; ++j) {
+      if (by_slices && q > 0) {
+        // (V' v, W' v) by columns, then y -= [V W] (W' v, V' v) by rows.
+        vw.columns_times(c + 1 - p0, len, 2 * q, v, corr.data());
+        for (int j = 0; j < q; ++j) {
+          tmp[static_cast<std::size_t>(2 * j)] = corr[static_cast<std::size_t>(2 * j + 1)];
+          tmp[static_cast<std::size_t>(2 * j + 1)] = corr[static_cast<std::size_t>(2 * j)];
+        }
+        vw.rows_times(c + 1 - p0, len, 2 * q, tmp.data(), corr.data());
+        for (int r = 0; r < len; ++r) y[r] = rsub(y[r], corr[static_cast<std::size_t>(r)]);
+      }
+      for (int j = 0; j < q && !by_slices; ++j) {
         const real* wj = &W(c + 1, j);
         real t = 0;
         for (int r = 0; r < len; ++r) t = radd_mul(t, wj[r], v[r]);
         tmp[static_cast<std::size_t>(j)] = t;
       }
-      for (int j = 0; j < q; ++j) {
+      for (int j = 0; j < q && !by_slices; ++j) {
         const real* vj = &B(c + 1, p0 + j);
         const real t = tmp[static_cast<std::size_t>(j)];
         for (int r = 0; r < len; ++r) y[r] = rsub_mul(y[r], vj[r], t);
       }
-      for (int j = 0; j < q; ++j) {
+      for (int j = 0; j < q && !by_slices; ++j) {
         const real* vj = &B(c + 1, p0 + j);
         real t = 0;
         for (int r = 0; r < len; ++r) t = radd_mul(t, vj[r], v[r]);
         tmp[static_cast<std::size_t>(j)] = t;
       }
-      for (int j = 0; j < q; ++j) {
+      for (int j = 0; j < q && !by_slices; ++j) {
         const real* wj = &W(c + 1, j);
         const real t = tmp[static_cast<std::size_t>(j)];
         for (int r = 0; r < len; ++r) y[r] = rsub_mul(y[r], wj[r], t);
@@ -245,6 +287,7 @@ bool blocked_tridiagonal(int nm, int n, real tol, real* d, real* e, real* z) {
       }
       const real half = -(VK_R(0.5) * tau * dot);
       for (int r = 0; r < len; ++r) y[r] = radd_mul(y[r], half, v[r]);
+      add_step(q);
     }
     // The rest of the matrix, lower triangle: A -= [V W] [W V]'.
     const int t0 = p0 + pb, mt = n - t0, k = 2 * pb;

@@ -14,9 +14,10 @@ void TRIHH(int nm, int n, real tol, real* d, real* e, real* z, bool accumulate =
 
 // TRIHH's d and e (the same tridiagonal matrix up to rounding) without Q,
 // the reduction taken a panel of columns at a time: the matrix-vector
-// product of each step through the slices of the panel's matrix and the
-// update of the rest by a panel through dense_product, so that the n^3 work
-// runs in binary64 BLAS. The rows are taken last to first, as TRIHH takes
+// product of each step through the slices of the panel's matrix, the
+// corrections by the panel's earlier steps through the slices of its
+// vectors and the update of the rest by a panel through dense_product, so
+// that the n^3 work runs in binary64 BLAS. The rows are taken last to first, as TRIHH takes
 // them. z (nm by n, its lower triangle the matrix) is destroyed. Only the
 // binary128 build with BLAS has it; false elsewhere, z untouched.
 bool blocked_tridiagonal(int nm, int n, real tol, real* d, real* e, real* z);

@@ -599,6 +599,95 @@ TEST(MatrixKernels, SlicedMatrixTimesVectorIsAsAccurateAsThePlainSum) {
   EXPECT_TRUE(std::all_of(y.begin(), y.end(), [](real v) { return v == 0 && !signbitq(v); }));
 }
 
+// Columns added one at a time, each on its own grid, as a panel's vectors
+// are: the rows and the columns times vectors are within the sliced
+// product's bound and never less accurate than the plain sum, with rows
+// lying far below their column's largest element, leading rows of zeros, a
+// zero column, and a column whose one huge element leaves the rows it
+// spoils to the plain sum (the same bits); values the slices do not take
+// are refused, or give the plain sum's bits when they come in a vector.
+TEST(MatrixKernels, SlicedColumnsAreAsAccurateAsThePlainSum) {
+  const std::int64_t m = 160, cols = 30;
+  quad_draws g;
+  std::vector<real> c(static_cast<std::size_t>(m * cols));
+  for (std::int64_t j = 0; j < cols; ++j)
+    for (std::int64_t i = 0; i < m; ++i) {
+      real& x = c[static_cast<std::size_t>(j * m + i)];
+      x = i <= j || j == 5 ? VK_R(0.0)
+                           : g.uniform() * pow10(static_cast<int>(j % 7) * 13 - 40) *
+                                 pow10(static_cast<int>(i % 5) * 4 - 8);
+    }
+  // The last column's huge element puts every other element of it far
+  // below its grid: the rows whose sums it spoils take the plain sum.
+  c[static_cast<std::size_t>((cols - 1) * m + 40)] = VK_R(0x1p80);
+  vk::sliced_columns cut;
+  cut.reset(m, 32);
+  for (std::int64_t j = 0; j < cols; ++j) ASSERT_TRUE(cut.add(&c[static_cast<std::size_t>(j * m)]));
+  EXPECT_EQ(cut.count(), cols);
+  auto block = [&](std::int64_t r0, std::int64_t rows, std::int64_t nc, bool transposed) {
+    std::vector<real> sub(static_cast<std::size_t>(rows * nc));
+    for (std::int64_t j = 0; j < nc; ++j)
+      for (std::int64_t i = 0; i < rows; ++i)
+        sub[static_cast<std::size_t>(transposed ? i * nc + j : j * rows + i)] =
+            c[static_cast<std::size_t>(j * m + r0 + i)];
+    return sub;
+  };
+  struct shape {
+    std::int64_t r0, rows, cols;
+  };
+  int differ = 0;
+  for (const shape sh : {shape{0, m, cols - 1}, shape{31, 100, 12}, shape{m - 1, 1, cols - 1},
+                         shape{20, 50, 1}, shape{35, 10, 20}, shape{0, m, cols}}) {
+    SCOPED_TRACE(sh.r0 * 1000 + sh.cols);
+    for (const bool transposed : {false, true}) {
+      const std::int64_t in = transposed ? sh.rows : sh.cols, out = transposed ? sh.cols : sh.rows;
+      std::vector<real> x(static_cast<std::size_t>(in));
+      for (std::int64_t l = 0; l < in; ++l)
+        x[static_cast<std::size_t>(l)] =
+            l % 11 == 3 ? VK_R(0.0) : g.uniform() * pow10(static_cast<int>(l % 3) * 9 - 9);
+      std::vector<real> fast(static_cast<std::size_t>(out), VK_R(99.0)), plain = fast;
+      if (transposed)
+        cut.columns_times(sh.r0, sh.rows, sh.cols, x.data(), fast.data());
+      else
+        cut.rows_times(sh.r0, sh.rows, sh.cols, x.data(), fast.data());
+      const std::vector<real> a = block(sh.r0, sh.rows, sh.cols, transposed);
+      vk::blocked_product(a.data(), x.data(), plain.data(), out, in, 1);
+      const product_error ef = error_of(fast, a, x, out, in, 1);
+      // Each element within the bound, or else the plain sum itself.
+      for (std::int64_t i = 0; i < out; ++i) {
+        real size = 0;
+        const real exact = long_sum(a.data(), x.data(), out, in, i, 0, size);
+        const auto at = static_cast<std::size_t>(i);
+        const bool within = vk::fabs(fast[at] - exact) <= VK_R(0x1p-113) * (size + vk::fabs(exact));
+        const bool same = std::memcmp(&fast[at], &plain[at], sizeof(real)) == 0;
+        EXPECT_TRUE(within || same) << transposed << " " << i;
+        differ += !same;
+      }
+      EXPECT_LE(ef.worst, error_of(plain, a, x, out, in, 1).worst) << transposed;
+    }
+  }
+  EXPECT_GT(differ, 50);  // most sums are the sliced ones, rounded once
+  // Values the slices do not take.
+  const real inf = HUGE_VALQ;
+  for (const real odd : {inf, inf - inf, VK_R(0x1p-16440), VK_R(0x1p4100)}) {
+    std::vector<real> col(static_cast<std::size_t>(m), VK_R(1.0));
+    col[77] = odd;
+    EXPECT_FALSE(cut.add(col.data()));
+    EXPECT_EQ(cut.count(), cols);
+    std::vector<real> x(static_cast<std::size_t>(cols));
+    for (real& v : x) v = g.uniform();
+    x[4] = odd;
+    std::vector<real> fast(static_cast<std::size_t>(m)), plain(fast.size());
+    cut.rows_times(0, m, cols, x.data(), fast.data());
+    vk::blocked_product(c.data(), x.data(), plain.data(), m, cols, 1);
+    EXPECT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(real)), 0);
+  }
+  std::vector<real> ones(static_cast<std::size_t>(m), VK_R(1.0));
+  EXPECT_TRUE(cut.add(ones.data()));
+  EXPECT_TRUE(cut.add(ones.data()));
+  EXPECT_FALSE(cut.add(ones.data()));  // the room is full
+}
+
 #endif
 
 }  // namespace
