@@ -70,6 +70,7 @@ struct expression_state {
   std::string key;                      // reused for each lookup
   std::vector<expr::index_span> spans;  // reused for each lookup
   std::vector<std::int32_t> values;
+  std::uint64_t serial = 0;  // of the code kept last
 };
 run_record<expression_state> expression;
 
@@ -148,6 +149,7 @@ bool compile(expr::program& prog, int command, std::string_view line, std::size_
   const bool ok = GENR_keeping(prog, command, line, start, st.spans, *keep, kept);
   if (kept) {
     table_names(*keep);
+    keep->serial = ++st.serial;
     if (st.kept.size() >= kept_limit) st.kept.clear();
     st.kept.emplace(st.key, std::move(keep));
   }
@@ -196,7 +198,11 @@ void generation(const expr::kept_code* kept, const std::vector<std::int32_t>* va
   const std::string_view line(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0)));
   std::size_t pos = static_cast<std::size_t>(std::max(SCNCOM.ISTART, 1) - 1);
   program& prog = current_expression();
-  prog.reset(DATCOM.MAXVAR);
+  if (kept != nullptr) {
+    prog.reset_for_kept(DATCOM.MAXVAR, kept->serial, kept->zero_slots);
+  } else {
+    prog.reset(DATCOM.MAXVAR);
+  }
   prog.params.clear();
   prog.param_limit = DATCOM.MAXVAR / 2;
 
