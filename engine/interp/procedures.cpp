@@ -518,23 +518,6 @@ bool replay_substitution(const translated_line& t) {
   return true;
 }
 
-// Digits of a whole number v >= 0, and the number written in them from out
-// on (as std::to_chars writes it); returns the end.
-std::size_t decimal_digits(std::int32_t v) {
-  std::size_t n = 1;
-  for (; v >= 10; v /= 10) ++n;
-  return n;
-}
-char* write_decimal(char* out, std::int32_t v) {
-  char* end = out + decimal_digits(v);
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  return end;
-}
-
 }  // namespace
 
 bool EXECS_next_line(std::uint32_t settings, const line_reading** replayed) {
@@ -624,9 +607,12 @@ int read_kept_line(bool after_kept, const expr::kept_code** code,
   for (const auto& [col, j] : t->marks) {
     at.push_back(col + length - t->line.size());
     const std::int32_t v = levels[j].index;
-    if (v < 0) return 0;  // a sign, or no index: the ordinary reading
+    if (v == no_index) return 0;
     index.push_back(v);
-    length += decimal_digits(v) - 1;
+    char digits[16];
+    length +=
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+    --length;
   }
   if (static_cast<int>(length) > MACOM.LINMAX || length > linmax) return 0;
   if (command == cmd_genr &&
@@ -643,7 +629,7 @@ int read_kept_line(bool after_kept, const expr::kept_code** code,
   for (std::size_t i = 0; i < t->marks.size(); ++i) {
     const std::size_t col = t->marks[i].first;
     out = std::copy(t->line.data() + from, t->line.data() + col, out);
-    out = write_decimal(out, index[i]);
+    out = std::to_chars(out, VCOM.line + linmax, index[i]).ptr;
     from = col + 1;
   }
   out = std::copy(t->line.data() + from, t->line.data() + t->line.size(), out);
