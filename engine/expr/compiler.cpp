@@ -24,15 +24,7 @@ void program::clear_values() {
   // fresh one at a cost that follows the statement, not the variable limit
   // (a DO loop of short GENR statements would otherwise clear 2N+3 reals for
   // each of them).
-  const std::size_t size = v.size();
-  auto zero = [&](std::int64_t s) {
-    if (s >= 0 && static_cast<std::size_t>(s) < size) v[static_cast<std::size_t>(s)] = VK_R(0.0);
-  };
-  for (int s = 0; s <= ref_count() + 1; ++s) zero(s);
-  for (int i = 1; i <= static_cast<int>(params.size()); ++i) zero(param_slot(i));
-  for (std::int32_t field : code) zero(field);
-  for (int s = first_temp(); s <= highest_temp; ++s) zero(s);
-  for (int s = first_const(); s <= const_top + nlag + nsum; ++s) zero(s);
+  for_each_written_slot([this](int s) { v[static_cast<std::size_t>(s)] = VK_R(0.0); });
 }
 
 void program::reset(int limit) {
@@ -41,10 +33,27 @@ void program::reset(int limit) {
     clear_values();
   else
     v.assign(size, VK_R(0.0));
+  kept_layout = 0;
   n = limit;
   code.clear();
   v[static_cast<std::size_t>(one_slot())] = VK_R(1.0);
   refs.assign(1, 0);
+  reset_fields();
+}
+
+void program::reset_for_kept(int limit, std::uint64_t serial, const std::vector<int>& zero_slots) {
+  const std::size_t size = static_cast<std::size_t>(2 * limit + 3);
+  if (serial == 0 || kept_layout != serial || limit != n || v.size() != size || !params.empty()) {
+    reset(limit);
+    return;
+  }
+  // The slots clear_values would zero for this very layout.
+  for (int s : zero_slots) v[static_cast<std::size_t>(s)] = VK_R(0.0);
+  v[static_cast<std::size_t>(one_slot())] = VK_R(1.0);
+  reset_fields();
+}
+
+void program::reset_fields() {
   const_top = first_const() - 1;
   nlag = nsum = 0;
   highest_temp = n + 1;
@@ -938,13 +947,24 @@ bool GENR_keeping(program& prog, int command, std::string_view line, int start,
   keep.uses_functions = prog.uses_functions;
   keep.uses_recode = prog.uses_recode;
   keep.no_equals = prog.no_equals;
+  // The layout GENR_from_kept puts back is this one, without parameters.
+  keep.zero_slots.clear();
+  prog.for_each_written_slot([&keep](int s) { keep.zero_slots.push_back(s); });
+  std::sort(keep.zero_slots.begin(), keep.zero_slots.end());
+  keep.zero_slots.erase(std::unique(keep.zero_slots.begin(), keep.zero_slots.end()),
+                        keep.zero_slots.end());
   kept = true;
   return ok;
 }
 
 void GENR_from_kept(program& prog, const kept_code& keep, const std::vector<std::int32_t>& values) {
-  prog.code = keep.code;
-  prog.refs = keep.refs;
+  // reset_for_kept leaves the code and the reference list of this code in
+  // place (an ordinary reset clears the mark).
+  if (keep.serial == 0 || prog.kept_layout != keep.serial) {
+    prog.code = keep.code;
+    prog.refs = keep.refs;
+  }
+  prog.kept_layout = keep.serial;
   for (const auto& [slot, x] : keep.constants) prog.v[static_cast<std::size_t>(slot)] = x;
   for (std::size_t i = 0; i < keep.index_slots.size(); ++i)
     prog.v[static_cast<std::size_t>(keep.index_slots[i])] = static_cast<real>(values[i]);

@@ -36,6 +36,10 @@ struct kept_code {
   std::int64_t target = 0;
   int target_row = 0, target_col = 0;
   bool target_colon = false, uses_functions = false, uses_recode = false, no_equals = false;
+  // Set by whoever keeps the code: a number no other kept code of the run
+  // has; and the slots a fresh layout zeroes after the code has run.
+  std::uint64_t serial = 0;
+  std::vector<int> zero_slots;
 };
 
 // Spans of the line (0-based column, length) that hold loop index texts.

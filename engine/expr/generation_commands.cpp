@@ -2,6 +2,7 @@
 // expression compiler handles.
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -65,10 +66,11 @@ namespace {
 // substitution pattern and starting column (see compile below).
 struct expression_state {
   expr::program prog;
-  std::unordered_map<std::string, expr::kept_code> kept;
+  std::unordered_map<std::string, std::shared_ptr<const expr::kept_code>> kept;
   std::string key;                      // reused for each lookup
   std::vector<expr::index_span> spans;  // reused for each lookup
   std::vector<std::int32_t> values;
+  std::uint64_t serial = 0;  // of the code kept last
 };
 run_record<expression_state> expression;
 
@@ -100,6 +102,20 @@ bool kept_names_hold(const expr::kept_code& keep) {
   return true;
 }
 
+// The key of a line's kept code: its pattern and the column its statement
+// starts at.
+void kept_key(std::string& key, std::string_view pattern, std::size_t pos) {
+  key.assign(pattern);
+  key += '\x02';
+  key += std::to_string(pos);
+}
+
+// Kept code stands for its line when the layout, SET UMINUS and the names it
+// looked up are as they were.
+bool kept_code_holds(const expr::kept_code& keep) {
+  return keep.n == DATCOM.MAXVAR && keep.uminus == on(OSCOM.OUMIN) && kept_names_hold(keep);
+}
+
 // Compiles a statement. A GENR line that a loop replays, with whole-number
 // indexes, takes the code kept from an earlier pass when its names still
 // hold, the index values going into their constant slots; otherwise it is
@@ -119,22 +135,21 @@ bool compile(expr::program& prog, int command, std::string_view line, std::size_
     st.values.push_back(ix.index);
     st.spans.push_back({ix.at, ix.length});
   }
-  st.key.assign(sub->pattern);
-  st.key += '\x02';
-  st.key += std::to_string(pos);
+  kept_key(st.key, sub->pattern, pos);
   if (auto it = st.kept.find(st.key); it != st.kept.end()) {
-    const kept_code& keep = it->second;
-    if (keep.n == prog.n && keep.uminus == on(OSCOM.OUMIN) && kept_names_hold(keep)) {
+    const kept_code& keep = *it->second;
+    if (kept_code_holds(keep)) {
       GENR_from_kept(prog, keep, st.values);
       return true;
     }
     st.kept.erase(it);
   }
-  kept_code keep;
+  auto keep = std::make_shared<kept_code>();
   bool kept = false;
-  const bool ok = GENR_keeping(prog, command, line, start, st.spans, keep, kept);
+  const bool ok = GENR_keeping(prog, command, line, start, st.spans, *keep, kept);
   if (kept) {
-    table_names(keep);
+    table_names(*keep);
+    keep->serial = ++st.serial;
     if (st.kept.size() >= kept_limit) st.kept.clear();
     st.kept.emplace(st.key, std::move(keep));
   }
@@ -145,7 +160,31 @@ bool compile(expr::program& prog, int command, std::string_view line, std::size_
 
 expr::program& current_expression() { return expression.prog; }
 
-void GENC() {
+bool kept_generation_ready(std::shared_ptr<const expr::kept_code>& code, std::string_view pattern,
+                           std::size_t pos, const std::vector<std::size_t>& at,
+                           const std::vector<std::int32_t>& values) {
+  // The conditions under which compile takes kept code (GENR, no matrix
+  // mode: the command loop clears it before every command).
+  if (on(OSCOM.ODMMP) || on(OSCOM.OTRACE)) return false;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (values[i] < 0 || at[i] < pos) return false;
+  if (code == nullptr) {
+    expression_state& st = expression;
+    kept_key(st.key, pattern, pos);
+    const auto it = st.kept.find(st.key);
+    if (it == st.kept.end()) return false;
+    code = it->second;
+  }
+  if (code->index_slots.size() == values.size() && kept_code_holds(*code)) return true;
+  code.reset();
+  return false;
+}
+
+namespace {
+
+// GENC; with kept given, the statement runs from that code (found ready
+// for the line) with the index values instead of being compiled.
+void generation(const expr::kept_code* kept, const std::vector<std::int32_t>* values) {
   using namespace expr;
   if (on(OSCOM.OTRACE)) put_line(" ENTERING GENC");
   const std::int32_t saved = INPCOM.IKOD;
@@ -159,7 +198,11 @@ void GENC() {
   const std::string_view line(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0)));
   std::size_t pos = static_cast<std::size_t>(std::max(SCNCOM.ISTART, 1) - 1);
   program& prog = current_expression();
-  prog.reset(DATCOM.MAXVAR);
+  if (kept != nullptr) {
+    prog.reset_for_kept(DATCOM.MAXVAR, kept->serial, kept->zero_slots);
+  } else {
+    prog.reset(DATCOM.MAXVAR);
+  }
   prog.params.clear();
   prog.param_limit = DATCOM.MAXVAR / 2;
 
@@ -216,7 +259,12 @@ void GENC() {
   }
 
   OCOM.OGENR = T_;
-  const bool ok = compile(prog, command, line, pos);
+  bool ok = true;
+  if (kept != nullptr) {
+    GENR_from_kept(prog, *kept, *values);
+  } else {
+    ok = compile(prog, command, line, pos);
+  }
   if (!ok || on(OCOM.ODONT) || on(OSCOM.OSCAN)) {
     OCOM.OGENR = F_;
     return done();
@@ -293,6 +341,14 @@ void GENC() {
     }
   }
   done();
+}
+
+}  // namespace
+
+void GENC() { generation(nullptr, nullptr); }
+
+void GENC_kept(const expr::kept_code& code, const std::vector<std::int32_t>& values) {
+  generation(&code, &values);
 }
 
 }  // namespace vk

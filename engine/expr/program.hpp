@@ -78,6 +78,13 @@ struct program {
 
   // Fresh layout for variable limit n: value array zeroed, 2N+1 = 1.
   void reset(int limit);
+  // The same for a statement about to run from kept code (its serial and
+  // the slots its layout zeroes, see kept_code). When the layout in place
+  // came from that code itself, only those slots are zeroed and its code
+  // and reference list stay for GENR_from_kept.
+  void reset_for_kept(int limit, std::uint64_t serial, const std::vector<int>& zero_slots);
+  // Serial of the kept code the layout in place was put from (0: none).
+  std::uint64_t kept_layout = 0;
 
   // Working lists of the compiler (tokens, postfix order, operator stack,
   // operand stack), kept with the program so that compiling a statement
@@ -86,8 +93,24 @@ struct program {
     std::vector<std::int32_t> tokens, postfix, operators, operands;
   } lists;
 
+  // Calls f with every slot a statement's layout may have written (the slots
+  // clear_values zeroes), some more than once.
+  template <class F>
+  void for_each_written_slot(F&& f) const {
+    const std::int64_t size = static_cast<std::int64_t>(v.size());
+    auto slot = [&](std::int64_t s) {
+      if (s >= 0 && s < size) f(static_cast<int>(s));
+    };
+    for (int s = 0; s <= ref_count() + 1; ++s) slot(s);
+    for (int i = 1; i <= static_cast<int>(params.size()); ++i) slot(param_slot(i));
+    for (std::int32_t field : code) slot(field);
+    for (int s = first_temp(); s <= highest_temp; ++s) slot(s);
+    for (int s = first_const(); s <= const_top + nlag + nsum; ++s) slot(s);
+  }
+
  private:
   void clear_values();
+  void reset_fields();
 };
 
 }  // namespace vk::expr

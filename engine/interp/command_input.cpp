@@ -467,7 +467,32 @@ void take_reading(const line_reading& r) {
   if (is_title_command(INPCOM.IKOD)) print_title(' ');
 }
 
+// A running procedure's line given before is taken with the reading INPUT
+// made of it then when nothing that reading skipped can act on it now: no
+// body is being recorded, no debugger, dump or editor mode, no GOTO search
+// and no echo. line_in_buffer: a line waits in the buffer already.
+bool plain_reading_settings(bool line_in_buffer) {
+  return !line_in_buffer && !on(OCOM.OPROC) && !on(OSCOM.ODEB) && !on(OSCOM.ODMMP) &&
+         on(OSCOM.OKOD) && INPCOM.LKOD != cmd_voskedit && INPCOM.IKOD != cmd_goto &&
+         (!(on(OSCOM.OECHO) || on(OSCOM.OSCR)) ||
+          (!on(OSCOM.ODECHO) && loop_substitution_wanted()));
+}
+
 }  // namespace
+
+bool plain_reading(std::uint32_t& settings) {
+  if (on(OSCOM.OTRACE) || !plain_reading_settings(!on(OCOM.OREAD))) return false;
+  settings = reading_settings();
+  return true;
+}
+
+void take_line_reading(const line_reading& r) {
+  MACOM.ILINE = 0;
+  INPCOM.LASKOD = INPCOM.IKOD;
+  OCOM.OEOF = F_;
+  OCOM.OERR = F_;
+  take_reading(r);
+}
 
 void loop::INPUT() {
   trace_if("INPUT");
@@ -489,15 +514,10 @@ restart:
     std::string store_name;
     word8 word = make_word("");
     bool line_in_buffer = !on(OCOM.OREAD);
-    // A running procedure supplies its next stored line. A line it gave
-    // before is taken with the reading INPUT made of it then, when nothing
-    // that reading skipped can act on it now: no body is being recorded, no
-    // debugger, dump or editor mode, no GOTO search and no echo.
+    // A running procedure supplies its next stored line, a line it gave
+    // before with its earlier reading when that reading still holds.
     bool procedure_line = false;
-    const bool plain_settings =
-        !line_in_buffer && !on(OCOM.OPROC) && !on(OSCOM.ODEB) && !on(OSCOM.ODMMP) &&
-        on(OSCOM.OKOD) && INPCOM.LKOD != cmd_voskedit && INPCOM.IKOD != cmd_goto &&
-        (!(on(OSCOM.OECHO) || on(OSCOM.OSCR)) || (!on(OSCOM.ODECHO) && loop_substitution_wanted()));
+    const bool plain_settings = plain_reading_settings(line_in_buffer);
     const std::uint32_t settings = reading_settings();
     const line_reading* replayed = nullptr;
     if (!line_in_buffer && EXECS_next_line(settings, plain_settings ? &replayed : nullptr)) {

@@ -48,10 +48,11 @@ bool& procedure_file = loop_run.procedure_file;
 // Runs a command's controller. An allocation that fails anywhere below it
 // ends the command with the memory message, never the run; a write or
 // close that the system refused on the way (a full device) is reported.
-void run_controller(const command_row& row) {
+template <class Run>
+void run_controller(Run&& run) {
   est::command_starts();
   try {
-    row.run();
+    run();
   } catch (const std::bad_alloc&) {
     report_command_error(" ...ERROR..ALLOCATABLE ARRAY MEMORY EXHAUSTED", err_memory);
   } catch (const std::length_error&) {
@@ -499,6 +500,31 @@ bool stop_polled() {
   return code == 151;
 }
 
+// The turn of a loop line that read_kept_line takes (a GENR line run from
+// its kept code, or the loop's ENDO): what the loop does after INPUT for a
+// command of its class, where none of the steps it leaves out (timing,
+// dump, an IF block being skipped, the debugger) is on. False when the line
+// is read the ordinary way; otherwise the command run.
+int kept_line_turn(bool after_kept) {
+  if (on(OSCOM.OTIM) || on(OSCOM.ODMMP) || on(OCOM.ONOTIF) || on(OSCOM.ODEB)) return 0;
+  const expr::kept_code* code = nullptr;
+  const std::vector<std::int32_t>* values = nullptr;
+  const int k = read_kept_line(after_kept, &code, &values);
+  if (k == 0) return 0;
+  OCOM.ODONT = F_;
+  OCOM.OTNUM = F_;
+  OCOM.ONEWV = F_;
+  OCOM.OMAT = F_;
+  const command_row& row = command_row_of(k);
+  if (row.clear_err) set_err(0);
+  if (code != nullptr) {
+    run_controller([code, values]() { GENC_kept(*code, *values); });
+  } else {
+    run_controller(row.run);
+  }
+  return k;
+}
+
 }  // namespace
 
 void AAA() {
@@ -527,7 +553,11 @@ void AAA() {
   // where the scanning starts, unless SET SCAN asked for it.
   bool scanning = on(OSCOM.OSCAN);
   int last_command = 0;
+  // The last turn was a loop line run as kept_line_turn runs it.
+  bool kept_turn = false;
   for (;;) {
+    const bool after_kept = kept_turn;
+    kept_turn = false;
     if (on(OSCOM.OSCAN) && !scanning && last_command != cmd_set)
       print_line(" ...NOTE..AFTER THE ERROR ABOVE THE REST OF THE RUN IS ONLY SCANNED");
     scanning = on(OSCOM.OSCAN);
@@ -553,6 +583,12 @@ void AAA() {
       loop_run.line_held = false;
     } else {
       if (on(OSCOM.ODEB) && window_mode(MACOM.MOS)) DEBUGIT();
+      if (const int k = kept_line_turn(after_kept); k != 0) {
+        kept_turn = true;
+        last_command = k;
+        if (return_from_loop) break;
+        continue;
+      }
       INPUT();
     }
     if (on(OSCOM.OTIM)) {
@@ -599,7 +635,7 @@ void AAA() {
     if (cls == pass1::D) {
       if (k >= 1 && k <= 137) {
         if (row.clear_err) set_err(0);
-        run_controller(row);
+        run_controller(row.run);
       }
       if (return_from_loop || do_ends_run(k)) break;
       continue;
@@ -618,7 +654,7 @@ void AAA() {
       continue;
     }
     if (row.clear_err) set_err(0);
-    run_controller(row);
+    run_controller(row.run);
     if (return_from_loop || do_ends_run(k)) break;
   }
   trace_if(".AAA");

@@ -11,6 +11,10 @@
 
 namespace vk {
 
+namespace expr {
+struct kept_code;
+}
+
 // Blocks of the command loop.
 void DO_block();       // DO (13) and PROCEDUR (80)
 void ENDO_block();     // ENDO (24): closes an iteration when replaying
@@ -39,6 +43,22 @@ struct line_reading {
 // loop symbols already replaced, and *replayed is its reading; INPUT then
 // only applies that reading.
 bool EXECS_next_line(std::uint32_t settings = 0, const line_reading** replayed = nullptr);
+// The switches a line's reading depends on, when a line read before may be
+// taken from that reading now (false: INPUT must read the next line afresh).
+bool plain_reading(std::uint32_t& settings);
+// What INPUT leaves when it takes the line in the command line from its
+// earlier reading.
+void take_line_reading(const line_reading& reading);
+// The command loop's next turn, when it is a line of the running level that
+// INPUT would take from its earlier reading and whose command runs as it
+// stands: a GENR line with code kept from an earlier pass (*code and
+// *values then say what GENC_kept runs) or the level's ENDO. Puts the line
+// into the command line, leaves what INPUT leaves for it and returns its
+// command; 0 when the line must be read the ordinary way (nothing done).
+// after_kept: the previous turn was such a line, so that the command line
+// is blank past its length.
+int read_kept_line(bool after_kept, const expr::kept_code** code,
+                   const std::vector<std::int32_t>** values);
 // INPUT read the line EXECS_next_line gave last as a plain command (no
 // continuation, text storing, brackets or echo): keeps its reading.
 void keep_line_reading(const line_reading& reading);

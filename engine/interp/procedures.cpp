@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/expr/expr_commands.hpp"
 #include "engine/interp/controllers.hpp"
 #include "engine/interp/do_parse.hpp"
 #include "engine/interp/interpreter.hpp"
@@ -50,6 +52,7 @@ struct translated_line {
   std::string pattern;  // the line with each replaced symbol as '\x01'
   std::vector<std::pair<std::size_t, int>> marks;
   line_reading reading;
+  std::shared_ptr<const expr::kept_code> kept;  // a GENR line's code, once found
 };
 
 struct proc_level {
@@ -86,7 +89,9 @@ struct procedure_state {
   int read_level = 0;
   std::int64_t read_from = 0, read_to = 0;
   bool read_last = false;
-  std::string symbols_now;  // scratch of translation_for
+  // Where the indexes of the line read_kept_line gave go, and their values.
+  std::vector<std::size_t> kept_at;
+  std::vector<std::int32_t> kept_values;
 };
 run_record<procedure_state> proc_run;
 auto& levels = proc_run.levels;
@@ -464,20 +469,21 @@ void put_command_line(std::string_view text) {
 
 // The line at the level's position read before under these settings, with
 // its words unchanged in the text; nullptr otherwise.
-const translated_line* translation_for(const proc_level& p, std::int64_t start, std::int64_t words,
-                                       std::uint32_t settings) {
+translated_line* translation_for(proc_level& p, std::int64_t start, std::int64_t words,
+                                 std::uint32_t settings) {
   if (p.pos < 0 || p.pos >= static_cast<std::int64_t>(p.translation_at.size())) return nullptr;
   const std::int32_t k = p.translation_at[static_cast<std::size_t>(p.pos)];
   if (k < 0) return nullptr;
-  const translated_line& t = p.translations[static_cast<std::size_t>(k)];
+  translated_line& t = p.translations[static_cast<std::size_t>(k)];
   const line_reading& r = t.reading;
   if (r.settings != settings || r.first_col >= MACOM.IRECW) return nullptr;
   if (p.pos + static_cast<std::int64_t>(t.words.size()) > words) return nullptr;
   for (std::size_t i = 0; i < t.words.size(); ++i)
     if (wk_text(start + 4 + p.pos + static_cast<std::int64_t>(i)) != t.words[i]) return nullptr;
-  std::string& now = proc_run.symbols_now;
-  level_symbols(now);
-  if (now != t.symbols) return nullptr;
+  // The symbols of the levels now, as level_symbols writes them.
+  if (t.symbols.size() != static_cast<std::size_t>(level)) return nullptr;
+  for (int j = 1; j <= level; ++j)
+    if (t.symbols[static_cast<std::size_t>(j - 1)] != levels[j].symbol) return nullptr;
   return &t;
 }
 
@@ -574,6 +580,73 @@ bool EXECS_next_line(std::uint32_t settings, const line_reading** replayed) {
   proc_run.read_to = p.pos;
   proc_run.read_last = p.exhausted;
   return true;
+}
+
+int read_kept_line(bool after_kept, const expr::kept_code** code,
+                   const std::vector<std::int32_t>** values) {
+  // What EXECS_next_line and INPUT check before they take a line from its
+  // earlier reading.
+  if (level == 0 || IOCOM.IN == IOCOM.L8) return 0;
+  if ((loop_word_ours && INPCOM.LOOP[0] == no_index) || on(OCOM.ODONT)) return 0;
+  proc_level& p = levels[level];
+  if (p.exhausted) return 0;
+  std::uint32_t settings = 0;
+  if (!plain_reading(settings)) return 0;
+  std::int64_t start, words;
+  if (!level_text(p, start, words)) return 0;
+  translated_line* t = translation_for(p, start, words, settings);
+  if (t == nullptr) return 0;
+  const int command = t->reading.command;
+  if (command != cmd_genr && command != cmd_procend) return 0;
+  // The line with its symbols replaced, as replay_substitution makes it.
+  std::vector<std::size_t>& at = proc_run.kept_at;
+  std::vector<std::int32_t>& index = proc_run.kept_values;
+  at.clear();
+  index.clear();
+  std::size_t length = t->line.size();
+  for (const auto& [col, j] : t->marks) {
+    at.push_back(col + length - t->line.size());
+    const std::int32_t v = levels[j].index;
+    if (v == no_index) return 0;
+    index.push_back(v);
+    char digits[16];
+    length +=
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+    --length;
+  }
+  if (static_cast<int>(length) > MACOM.LINMAX || length > linmax) return 0;
+  if (command == cmd_genr &&
+      !kept_generation_ready(t->kept, t->pattern,
+                             static_cast<std::size_t>(std::max(t->reading.istart, 1) - 1), at,
+                             index))
+    return 0;
+  // Taken: the line into the command line. After such a line the buffer is
+  // blank from its length on, and only what it covered needs blanking.
+  proc_run.read_level = 0;
+  const int old = INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0;
+  char* out = VCOM.line;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < t->marks.size(); ++i) {
+    const std::size_t col = t->marks[i].first;
+    out = std::copy(t->line.data() + from, t->line.data() + col, out);
+    out = std::to_chars(out, VCOM.line + linmax, index[i]).ptr;
+    from = col + 1;
+  }
+  out = std::copy(t->line.data() + from, t->line.data() + t->line.size(), out);
+  const std::size_t clear =
+      after_kept ? static_cast<std::size_t>(old)
+                 : std::min<std::size_t>(std::max<std::size_t>(static_cast<std::size_t>(old), 1024),
+                                         linmax);
+  if (length < clear) std::fill(VCOM.line + length, VCOM.line + clear, ' ');
+  INPCOM.LENGTH = static_cast<std::int32_t>(length);
+  // The record of the last substitution no longer describes the line.
+  proc_run.substituted_valid = false;
+  p.pos = t->next;
+  p.exhausted = t->last;
+  take_line_reading(t->reading);
+  *code = command == cmd_genr ? t->kept.get() : nullptr;
+  *values = &index;
+  return command;
 }
 
 void keep_line_reading(const line_reading& reading) {

@@ -45,6 +45,7 @@ void report_command_error(std::string_view line, std::int32_t code) {
 }
 
 void report_write_failure() {
+  if (!rt::write_failure_pending()) return;
   int unit = 0;
   std::string name;
   if (!rt::take_write_failure(unit, name)) return;

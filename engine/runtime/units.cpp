@@ -772,6 +772,8 @@ int close_replacement(int unit, const std::string& temp, std::string_view file, 
   return rc;
 }
 
+bool write_failure_pending() { return write_failure.failed; }
+
 bool take_write_failure(int& unit, std::string& name) {
   if (!write_failure.failed) return false;
   unit = write_failure.unit;

@@ -116,6 +116,8 @@ int write_whole_file(const std::string& path, std::string_view text);
 // the last call (a full device, a lost file system): its unit number and
 // file name ("" for a stream). False when none was refused. Clears it.
 bool take_write_failure(int& unit, std::string& name);
+// A write failure waits to be taken.
+bool write_failure_pending();
 
 struct inquiry {
   bool exists = false;  // by file: the file exists; by unit: the unit number is valid
