@@ -23,6 +23,7 @@
 #if VK_QUAD && defined(__x86_64__)
 #define VK_INLINE_QUAD_ARITH 1
 #include <emmintrin.h>
+#include <immintrin.h>
 #else
 #define VK_INLINE_QUAD_ARITH 0
 #endif
@@ -66,27 +67,46 @@ inline int exponent_of(words w) { return static_cast<int>(w.hi >> 48) & exp_max;
 inline bool normal_exponent(int e) { return static_cast<unsigned>(e - 1) < exp_max - 1; }
 inline bool is_zero(words w) { return ((w.hi & ~sign_bit) | w.lo) == 0; }
 
-// Rounds the 113-bit significand m (its leading 1 at bit 112) to nearest,
-// ties to even, by the discarded bits `rest` against `half` (the discarded
-// part is above, at or below half a unit as rest is above, at or below
-// half), and packs it with sign and biased exponent e; false when the
-// result is not a normal number.
-inline bool finish(u64 sign, int e, u128 m, u64 rest, u64 half, words& out) {
+// The arithmetic below works on pairs of 64-bit words with explicit carries:
+// GCC keeps those in registers, where its unsigned __int128 sums of mixed
+// widths go through memory.
+[[gnu::always_inline]] inline unsigned char add_carry(unsigned char c, u64 a, u64 b, u64& sum) {
+  unsigned long long r;
+  c = _addcarry_u64(c, a, b, &r);
+  sum = r;
+  return c;
+}
+
+// hi:lo = a * b.
+[[gnu::always_inline]] inline u64 mul_wide(u64 a, u64 b, u64& hi) {
+  const u128 p = u128(a) * b;
+  hi = static_cast<u64>(p >> 64);
+  return static_cast<u64>(p);
+}
+
+// Packs the significand mh:ml (113 bits, its leading 1 at bit 48 of mh)
+// rounded to nearest, ties to even, by its discarded bits: the low 15 bits
+// of `low` (bit 14 the half, bits 13..0 sticky), with sign and biased
+// exponent e in [1, 0x7ffd]. The leading 1 is added into the exponent
+// field, so a significand that rounds up to 2^113 carries into the exponent.
+[[gnu::always_inline]] inline words pack(u64 sign, int e, u64 mh, u64 ml, u64 low) {
   // Up when above half, or at half with an odd significand; without a
   // branch, since which way a value rounds is data-dependent.
-  m += static_cast<u128>(rest > half - static_cast<u64>(m & 1));
-  if ((m >> 113) != 0) {  // 2^113 - 1 rounded up: exactly 2^113
-    m >>= 1;
-    ++e;
-  }
-  if (!normal_exponent(e)) return false;
-  out = {sign | (static_cast<u64>(e) << 48) | (static_cast<u64>(m >> 64) & frac_hi),
-         static_cast<u64>(m)};
-  return true;
+  const u64 up = (low & 0x7fff) + (ml & 1) > 0x4000;
+  const unsigned char c = add_carry(0, ml, up, ml);
+  return {sign + (static_cast<u64>(e - 1) << 48) + mh + c, ml};
+}
+
+// Whether a biased exponent before rounding leaves the result normal after
+// it: at least 1, and below the top binade (where rounding could carry to
+// infinity; that binade goes to the general routine).
+[[gnu::always_inline]] inline bool packable(int e) {
+  return static_cast<unsigned>(e - 1) < exp_max - 2;
 }
 
 // x + y; false when an operand is not a finite normal number or zero, or
-// the result is not normal (the general routine then answers).
+// the result is not normal or lies in the top binade (the general routine
+// then answers).
 //
 // The significands are held with 14 bits below them (the larger one's
 // leading 1 at bit 126); the smaller one's bits shifted out are kept as a
@@ -97,65 +117,100 @@ inline bool finish(u64 sign, int e, u128 m, u64 rest, u64 half, words& out) {
 // rounding boundary; when they differ by 14 or less, nothing is shifted out
 // and the sum is exact before rounding.
 [[gnu::always_inline]] inline bool add_words(words x, words y, words& out) {
-  const u128 ax = (u128(x.hi & ~sign_bit) << 64) | x.lo, ay = (u128(y.hi & ~sign_bit) << 64) | y.lo;
-  const bool swap = ax < ay;
+  const u64 xm = x.hi & ~sign_bit, ym = y.hi & ~sign_bit;
+  // |x| < |y| as 128-bit integers.
+  const bool swap = xm < ym || (xm == ym && x.lo < y.lo);
   const words big = swap ? y : x, small = swap ? x : y;
   const int eb = exponent_of(big), es = exponent_of(small);
-  if (!normal_exponent(eb)) return false;  // infinity, NaN, or both tiny
-  if (es == 0) {
+  if (__builtin_expect(!normal_exponent(eb), 0)) return false;  // infinity, NaN, or both tiny
+  if (__builtin_expect(es == 0, 0)) {
     if (!is_zero(small)) return false;  // subnormal operand
     out = big;                          // x + 0 with x nonzero
     return true;
   }
   const int guard = 14;
-  const u128 mb = ((u128((big.hi & frac_hi) | hidden_hi) << 64) | big.lo) << guard;
-  u128 ms = ((u128((small.hi & frac_hi) | hidden_hi) << 64) | small.lo) << guard;
-  const int d = eb - es;
-  if (d <= guard) {
-    ms >>= d;
+  const u64 bh = (((big.hi & frac_hi) | hidden_hi) << guard) | (big.lo >> (64 - guard)),
+            bl = big.lo << guard;
+  u64 sh = (((small.hi & frac_hi) | hidden_hi) << guard) | (small.lo >> (64 - guard)),
+      sl = small.lo << guard;
+  const unsigned d = static_cast<unsigned>(eb - es);
+  if (__builtin_expect(d <= guard, 1)) {
+    sl = (sl >> d) | (sh << 1 << (63 - d));
+    sh >>= d;
+  } else if (d < 64) {
+    const u64 lost = (sl << (64 - d)) != 0;
+    sl = (sl >> d) | (sh << (64 - d)) | lost;
+    sh >>= d;
   } else if (d < 128) {
-    const bool lost = (ms << (128 - d)) != 0;
-    ms = (ms >> d) | static_cast<u128>(lost);
+    const u64 lost = (sl | (sh << 1 << (127 - d))) != 0;
+    sl = (sh >> (d - 64)) | lost;
+    sh = 0;
   } else {
-    ms = 1;
+    sh = 0;
+    sl = 1;
   }
-  u128 m = ((big.hi ^ small.hi) & sign_bit) != 0 ? mb - ms : mb + ms;  // below 2^128
-  if (m == 0) {
-    out = {0, 0};  // exact cancellation gives +0
-    return true;
+  // The difference as the sum with the two's complement, without a branch.
+  const u64 sub = ((big.hi ^ small.hi) & sign_bit) >> 63, flip = -sub;
+  u64 mh, ml;  // below 2^128
+  add_carry(add_carry(static_cast<unsigned char>(sub), bl, sl ^ flip, ml), bh, sh ^ flip, mh);
+  int lz;
+  if (__builtin_expect(mh != 0, 1)) {
+    lz = __builtin_clzll(mh);
+    mh = (mh << lz) | (ml >> 1 >> (63 - lz));
+    ml <<= lz;
+  } else {
+    if (ml == 0) {
+      out = {0, 0};  // exact cancellation gives +0
+      return true;
+    }
+    lz = 64 + __builtin_clzll(ml);
+    mh = ml << (lz - 64);
+    ml = 0;
   }
-  const u64 mh = static_cast<u64>(m >> 64);
-  const int lz = mh != 0 ? __builtin_clzll(mh) : 64 + __builtin_clzll(static_cast<u64>(m));
-  m <<= lz;  // leading 1 at bit 127; the significand is bits 127..15
-  return finish(big.hi & sign_bit, eb + 1 - lz, m >> 15, static_cast<u64>(m) & 0x7fff, 0x4000, out);
+  const int e = eb + 1 - lz;
+  if (__builtin_expect(!packable(e), 0)) return false;
+  // Leading 1 at bit 63 of mh; the significand is the top 113 bits.
+  out = pack(big.hi & sign_bit, e, mh >> 15, (mh << 49) | (ml >> 15), ml);
+  return true;
 }
 
-// x * y for normal x and y with exponents ex and ey: the 226-bit product of
-// the significands from four 64 by 64-bit products, rounded once; false when
-// the result is not normal.
+// x * y for normal x and y with exponents ex and ey; false when the result
+// is not normal or lies in the top binade.
+//
+// Both significands are shifted up by 15 (leading 1 at bit 127), so their
+// 256-bit product p3..p0 has its leading 1 at bit 255 or 254; after a shift
+// of one in the second case the rounded significand is its top 113 bits,
+// the 15 bits under them decide the rounding, and any bit below those is a
+// sticky 1 in the lowest of them.
 [[gnu::always_inline]] inline bool mul_words(words x, words y, int ex, int ey, words& out) {
-  const u64 xh = (x.hi & frac_hi) | hidden_hi, yh = (y.hi & frac_hi) | hidden_hi;
-  const u128 ll = u128(x.lo) * y.lo;
-  const u128 mid = u128(x.lo) * yh + u128(xh) * y.lo;  // below 2^114
-  const u128 lo = ll + (mid << 64);
-  const u128 hi = u128(xh) * yh + (mid >> 64) + static_cast<u128>(lo < ll);
-  // The product lies in [2^224, 2^226); w3..w0 are its words from the top.
-  const u64 w3 = static_cast<u64>(hi >> 64), w2 = static_cast<u64>(hi);
-  const u64 w1 = static_cast<u64>(lo >> 64), w0 = static_cast<u64>(lo);
-  const int top = static_cast<int>(w3 >> 33);  // bit 225 set
-  // The significand is the product shifted down by 112 + top bits: word
-  // pairs shifted up by s = 16 - top; the 64 bits below it form `rest`, and
-  // any bit under those is kept as a sticky 1 in its bit 0.
-  const int s = 16 - top;
-  const u64 mh = (w3 << s) | (w2 >> (64 - s)), ml = (w2 << s) | (w1 >> (64 - s));
-  const u64 rest = (w1 << s) | (w0 >> (64 - s)) | static_cast<u64>((w0 << s) != 0);
-  return finish((x.hi ^ y.hi) & sign_bit, ex + ey - 16383 + top, (u128(mh) << 64) | ml, rest,
-                sign_bit, out);
+  const u64 xh = (((x.hi & frac_hi) | hidden_hi) << 15) | (x.lo >> 49), xl = x.lo << 15;
+  const u64 yh = (((y.hi & frac_hi) | hidden_hi) << 15) | (y.lo >> 49), yl = y.lo << 15;
+  u64 p3, p2, p1, lh1, hl1;
+  const u64 p0 = mul_wide(xl, yl, p1);
+  p2 = mul_wide(xh, yh, p3);
+  const u64 lh0 = mul_wide(xl, yh, lh1), hl0 = mul_wide(xh, yl, hl1);
+  add_carry(add_carry(add_carry(0, p1, lh0, p1), p2, lh1, p2), p3, 0, p3);
+  add_carry(add_carry(add_carry(0, p1, hl0, p1), p2, hl1, p2), p3, 0, p3);
+  const int top = static_cast<int>(p3 >> 63);  // leading 1 at bit 255
+  const int e = ex + ey - 16383 + top;
+  if (__builtin_expect(!packable(e), 0)) return false;
+  // Leading 1 to bit 63 of th: shifted by one unless it is there already
+  // (a select of two fixed shifts, cheaper than a shift by a variable).
+  const u64 th = top != 0 ? p3 : (p3 << 1) | (p2 >> 63);
+  const u64 tl = top != 0 ? p2 : (p2 << 1) | (p1 >> 63);
+  const u64 sticky = (p1 | p0) != 0;  // p1's top bit may count twice: it is below the half
+  out = pack((x.hi ^ y.hi) & sign_bit, e, th >> 15, (th << 49) | (tl >> 15), tl | sticky);
+  return true;
 }
 
+// x + y, or x - y when `minus` (the general routine then gets x - y itself,
+// so that a NaN y keeps its sign as in the plain expression).
+template <bool minus = false>
 [[gnu::always_inline]] inline real add(real x, real y) {
-  words out;
-  return add_words(split(x), split(y), out) ? join(out) : x + y;
+  words wy = split(y), out;
+  if (minus) wy.hi ^= sign_bit;
+  if (__builtin_expect(add_words(split(x), wy, out), 1)) return join(out);
+  return minus ? x - y : x + y;
 }
 
 [[gnu::always_inline]] inline real mul(real x, real y) {
@@ -170,21 +225,28 @@ inline bool finish(u64 sign, int e, u128 m, u64 rest, u64 half, words& out) {
   return x * y;
 }
 
-// s + x * y, two roundings, the product kept in integer registers between
-// them.
+// s + x * y, or s - x * y when `minus`: two roundings, the product kept in
+// integer registers between them. The difference negates the rounded
+// product, not x, so that a NaN operand gives the plain expression's NaN.
+template <bool minus>
 [[gnu::always_inline]] inline real add_mul(real s, real x, real y) {
   const words wx = split(x), wy = split(y);
   const int ex = exponent_of(wx), ey = exponent_of(wy);
   words p, out;
-  if (normal_exponent(ex) && normal_exponent(ey) && mul_words(wx, wy, ex, ey, p))
+  if (__builtin_expect(normal_exponent(ex) && normal_exponent(ey), 1) &&
+      __builtin_expect(mul_words(wx, wy, ex, ey, p), 1)) {
+    if (minus) p.hi ^= sign_bit;
     return add_words(split(s), p, out) ? join(out) : s + join(p);
-  return add(s, mul(x, y));
+  }
+  if ((is_zero(wx) && ey != exp_max) || (is_zero(wy) && ex != exp_max))  // a zero product
+    return add(s, join({(wx.hi ^ wy.hi ^ (minus ? sign_bit : 0)) & sign_bit, 0}));
+  return minus ? s - x * y : s + x * y;
 }
 
 }  // namespace quad_detail
 
 [[gnu::always_inline]] inline real radd(real x, real y) { return quad_detail::add(x, y); }
-[[gnu::always_inline]] inline real rsub(real x, real y) { return quad_detail::add(x, -y); }
+[[gnu::always_inline]] inline real rsub(real x, real y) { return quad_detail::add<true>(x, y); }
 [[gnu::always_inline]] inline real rmul(real x, real y) { return quad_detail::mul(x, y); }
 // x != y: distinct patterns are distinct values but for the two zeros, and
 // a NaN differs from everything.
@@ -196,10 +258,10 @@ inline bool rdiffer(real x, real y) {
   return !(quad_detail::is_zero(a) && quad_detail::is_zero(b));
 }
 [[gnu::always_inline]] inline real radd_mul(real s, real x, real y) {
-  return quad_detail::add_mul(s, x, y);
+  return quad_detail::add_mul<false>(s, x, y);
 }
 [[gnu::always_inline]] inline real rsub_mul(real s, real x, real y) {
-  return quad_detail::add_mul(s, -x, y);
+  return quad_detail::add_mul<true>(s, x, y);
 }
 // The library's square root, the same bits: for numbers in binary64's
 // normal range it takes binary64's root of the nearest binary64 number and

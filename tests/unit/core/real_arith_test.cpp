@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -160,6 +161,190 @@ TEST(RealArith, AgreesWithTheOperatorsOnRandomOperands) {
     ASSERT_EQ(mismatch(a, b, c), "") << "case " << i;
   }
 }
+
+#if VK_QUAD
+// The differential test in binary128: bit patterns, not values, so that
+// every class of operand comes up (zeros of both signs, subnormals,
+// infinities, NaNs, the top and bottom binades), with significands of all
+// ones or of a few bits (ties), operands a few units from each other or from
+// their negatives (cancellations), exponents apart by every shift up to 130
+// (sticky bits), products at the edges of overflow and underflow, and sums
+// s + a * b whose s nearly cancels the rounded product. Every result must be
+// the plain operators' bits, NaNs included.
+using u64 = std::uint64_t;
+
+real join_bits(u64 hi, u64 lo) {
+  static_assert(sizeof(real) == 16);
+  const u64 w[2] = {lo, hi};  // x86-64: the low word first
+  real r;
+  std::memcpy(&r, w, sizeof r);
+  return r;
+}
+
+void split_bits(real x, u64& hi, u64& lo) {
+  u64 w[2];
+  std::memcpy(w, &x, sizeof x);
+  lo = w[0];
+  hi = w[1];
+}
+
+std::string hex(real x) {
+  u64 hi, lo;
+  split_bits(x, hi, lo);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(hi),
+                static_cast<unsigned long long>(lo));
+  return buf;
+}
+
+// Random binary128 bit patterns for the differential test: words hi, lo.
+struct pattern_source {
+  std::mt19937_64 gen;
+  explicit pattern_source(u64 seed) : gen(seed) {}
+  u64 bits() { return gen(); }
+  unsigned below(unsigned n) { return static_cast<unsigned>(gen() % n); }
+  // A biased exponent: anywhere, or at an edge of the classes.
+  unsigned exponent() {
+    static constexpr unsigned edges[] = {0, 1, 2, 3, 0x7ffc, 0x7ffd, 0x7ffe, 0x7fff};
+    switch (below(4)) {
+      case 0:
+        return below(0x8000);
+      case 1:
+        return below(2) != 0 ? edges[below(8)] : below(0x8000);
+      default:
+        return 16383 - 60 + below(121);  // the exponents of data
+    }
+  }
+  // 112 fraction bits: random, all ones, all zeros, a few leading bits
+  // (sums and products that fall on a tie), runs of ones or zeros.
+  void fraction(u64& hi, u64& lo) {
+    const u64 m48 = (u64(1) << 48) - 1;
+    hi = bits() & m48;
+    lo = bits();
+    switch (below(8)) {
+      case 0:
+        hi = m48;
+        lo = ~u64(0);
+        break;
+      case 1:
+        hi = 0;
+        lo = 0;
+        break;
+      case 2:
+      case 3: {  // only the top k bits may be set
+        const unsigned k = below(113);
+        if (k <= 48) {
+          hi &= ~(m48 >> k) & m48;
+          lo = 0;
+        } else
+          lo &= k == 112 ? ~u64(0) : ~(~u64(0) >> (k - 48));
+        break;
+      }
+      case 4:
+        lo |= ~u64(0) >> below(64);
+        break;  // low run of ones
+      case 5:
+        lo &= ~u64(0) << below(64);
+        break;  // low run of zeros
+      default:
+        break;
+    }
+  }
+  void value(u64& hi, u64& lo, unsigned e) {
+    fraction(hi, lo);
+    hi |= (static_cast<u64>(e & 0x7fff) << 48) | (bits() & (u64(1) << 63));
+  }
+  void value(u64& hi, u64& lo) {
+    if (below(16) == 0) {
+      hi = bits();
+      lo = bits();
+      return;
+    }  // any pattern
+    value(hi, lo, exponent());
+  }
+};
+
+// Operands a, b and a third s for the product-and-sum: patterns, then one
+// of them tied to another.
+void make_case(pattern_source& src, unsigned i, real& s, real& a, real& b) {
+  u64 ah, al, bh, bl, sh, sl;
+  src.value(ah, al);
+  src.value(bh, bl);
+  const unsigned ea = (ah >> 48) & 0x7fff;
+  auto nudge = [&](u64& hi, u64& lo) {  // a few units up or down
+    const u64 d = src.bits() >> (40 + src.below(24));
+    const u64 old = lo;
+    if (src.below(2) != 0) {
+      lo += d;
+      hi += lo < old;
+    } else {
+      lo -= d;
+      hi -= lo > old;
+    }
+  };
+  switch (i % 4) {
+    case 1:  // b within a few units of a or -a, or of half or twice it
+      bh = ah ^ (src.bits() & (u64(1) << 63));
+      bl = al;
+      nudge(bh, bl);
+      if (src.below(3) == 0) bh += (src.below(2) != 0 ? 1 : -1) * (u64(1) << 48);
+      break;
+    case 2:  // exponents apart by 0 to 130: shifts, sticky bits, ties
+      bh = (bh & ~(u64(0x7fff) << 48)) | (static_cast<u64>((ea - src.below(131)) & 0x7fff) << 48);
+      break;
+    case 3: {  // a product near the edge of overflow or underflow
+      const unsigned target = src.below(2) != 0 ? 0x7ffe - src.below(4) : src.below(4);
+      const unsigned eb = (target + 16383 - ea + 2 - src.below(5)) & 0x7fff;
+      bh = (bh & ~(u64(0x7fff) << 48)) | (static_cast<u64>(eb) << 48);
+      break;
+    }
+    default:
+      break;
+  }
+  a = join_bits(ah, al);
+  b = join_bits(bh, bl);
+  // s: a pattern, or the rounded product (either sign, nudged) for the
+  // cancellations of s + a * b, or the product scaled by 2^-d.
+  src.value(sh, sl);
+  const real p = a * b;
+  u64 ph, pl;
+  split_bits(p, ph, pl);
+  switch (src.below(3)) {
+    case 0:
+      sh = ph ^ (src.bits() & (u64(1) << 63));
+      sl = pl;
+      nudge(sh, sl);
+      break;
+    case 1:
+      sh = (sh & ~(u64(0x7fff) << 48)) |
+           (static_cast<u64>((((ph >> 48) & 0x7fff) + 20 - src.below(140)) & 0x7fff) << 48);
+      break;
+    default:
+      break;
+  }
+  s = join_bits(sh, sl);
+}
+
+TEST(RealArith, GivesTheOperatorsBitsOnEveryClassOfPattern) {
+  pattern_source src(20261219);
+  int failures = 0;
+  for (unsigned i = 0; i < 1500000 && failures < 10; ++i) {
+    real s = 0, a = 0, b = 0;
+    make_case(src, i, s, a, b);
+    const real got[] = {vk::radd(a, b), vk::rsub(a, b), vk::rmul(a, b), vk::radd_mul(s, a, b),
+                        vk::rsub_mul(s, a, b)};
+    const real want[] = {a + b, a - b, a * b, s + a * b, s - a * b};
+    static const char* const ops[] = {"a + b", "a - b", "a * b", "s + a * b", "s - a * b"};
+    for (int k = 0; k < 5; ++k)
+      if (std::memcmp(&got[k], &want[k], sizeof(real)) != 0) {
+        ADD_FAILURE() << ops[k] << " with a " << hex(a) << " b " << hex(b) << " s " << hex(s)
+                      << ": " << hex(got[k]) << " against " << hex(want[k]);
+        ++failures;
+      }
+  }
+}
+
+#endif  // VK_QUAD
 
 // The square root gives the library's bits: random significands over the
 // whole range (both parities of the exponent, the ends of binary64's range
