@@ -6,7 +6,8 @@
 # sources.
 #   run-fuzzer.sh <script_fuzzer> <scripts folder> [libFuzzer options...]
 # Example, one hour on eight cores (a clang build with -DVK_SANITIZE=ON):
-#   tests/fuzz/run-fuzzer.sh build-fuzz/tests/fuzz/script_fuzzer tests/scripts -max_total_time=3600 -jobs=8 -workers=8
+#   tests/fuzz/run-fuzzer.sh build-fuzz/tests/fuzz/script_fuzzer tests/scripts -max_total_time=3600 -jobs=8 -workers=8 -entropic=0
+# (the README gives the build's settings and why the plain schedule).
 # Inputs may be as long as the longest seed unless -max_len= says otherwise.
 set -euo pipefail
 fuzzer=$(realpath "$1")
