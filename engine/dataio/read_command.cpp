@@ -373,9 +373,17 @@ series_route read_command::choose_route(int max_obs) const {
       if (t.existed) return series_route::buffered;
     return series_route::laid_out;
   }
+  // In place, an existing variable takes every observation of the range
+  // in its own storage: one shorter than the range (a variable of length 0
+  // does not close it) goes through the buffers, which store only within
+  // its length.
   int fresh = 0;
-  for (const auto& t : targets_)
-    if (!t.existed) ++fresh;
+  for (const auto& t : targets_) {
+    if (!t.existed)
+      ++fresh;
+    else if (data_store::length_of(t.slot) < last_)
+      return series_route::buffered;
+  }
   return data_store::room_for(fresh, last_) ? series_route::in_place : series_route::buffered;
 }
 
