@@ -1,5 +1,6 @@
 // SETDIS: the SET and DISPLAY commands over the SET table, and the FILE
 // command's word table.
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <iterator>
@@ -26,9 +27,11 @@ namespace {
 
 // The option record keeps 8 characters of a word; the encryption pass phrase
 // is used whole. Take the text after "CRYPT=" on the command line up to the
-// next blank or slash and hand it to the encrypted-file layer.
+// next blank or slash and hand it to the encrypted-file layer. Only the
+// logical line's own columns are read, not the whole line buffer: SET runs
+// inside loops.
 void keep_full_crypt_phrase() {
-  int last = linmax;
+  int last = std::clamp<int>(INPCOM.LENGTH, 0, linmax);
   while (last > 0 && VCOM.col(last) == ' ') --last;
   std::string line(&VCOM.col(1), static_cast<std::size_t>(last));
   std::string upper = line;
