@@ -920,50 +920,146 @@ real NCFPRB(const real& f, const real& df1, const real& df2, const real& lambda,
 namespace {
 
 // sum_i w_i (lower_i, upper_i) with Poisson(lambda) weights w_i, from the
-// mode outward until the weights no longer count; the weights come from
-// the mode's by their recurrence and the sums are divided by the sum of the
-// weights, which removes the rounding of the mode's weight. The terms are
-// counted in whole numbers (beyond 2^53 a real index would stop moving),
-// at most mixture_terms on either side; a sum that needs more is given up
-// (false, both tails 0) before it starts when five standard deviations of
-// the weights, which every sum takes, are already more than that.
+// mode outward; the weights come from the mode's by their recurrence and
+// the sums are divided by the sum of the weights, which removes the
+// rounding of the mode's weight. The central lower tails fall as i rises
+// and the upper tails rise (none above 1), so what the terms beyond i can
+// still add is bounded by the tail at i (or 1) times the weights beyond i,
+// whose sum the ratio of the recurrence bounds as a geometric series. A
+// side ends when its weights no longer count and neither tail can still
+// change by more than its own rounding: a small tail (far from the mode
+// it comes from terms whose weights are negligible next to 1) is summed
+// until it is complete. A tail whose Chernoff bound (the caller's
+// log_bound_*) lies below the smallest normal number is not pursued and
+// comes out 0. The terms are counted in whole numbers (beyond 2^53 a real
+// index would stop moving), at most mixture_terms on either side; a sum
+// that needs more is given up (false, both tails 0), before it starts when
+// five standard deviations of the weights, which every sum takes, are
+// already more than that.
 constexpr long long mixture_terms = 1000000;
 
 template <typename Tails>
-bool poisson_mixture(const real& lambda, Tails tails, real& lower, real& upper) {
+bool poisson_mixture(const real& lambda, Tails tails, const real& log_bound_lower,
+                     const real& log_bound_upper, real& lower, real& upper) {
   lower = 0;
   upper = 0;
   if (!(5 * vk::sqrt(lambda) <= static_cast<real>(mixture_terms))) return false;
   const real eps = machine().epsilon;
+  const real tiny = machine().tiny;
+  const real log_tiny = vk::log(tiny);
+  const bool lower_lost = log_bound_lower < log_tiny;
+  const bool upper_lost = log_bound_upper < log_tiny;
   const long long mode = static_cast<long long>(vk::floor(lambda));
   real slo = 0, sup = 0, sw = 0;
-  real lo_i = 0, up_i = 0;
+  real lo_i = 0, up_i = 0, up_mode = 0;
+  // rest bounds what a tail's sum s can still gain: nothing that counts.
+  auto settled = [&](bool lost, const real& rest, const real& s) {
+    return lost || rest <= eps * s || rest <= tiny * sw;
+  };
   // The mode's weight, relative: 1 (the normalisation restores it).
   real w = 1;
   for (long long i = mode;; ++i) {
     const real ri = static_cast<real>(i);
     tails(ri, lo_i, up_i);
+    if (i == mode) up_mode = up_i;
     slo += w * lo_i;
     sup += w * up_i;
     sw += w;
     w *= lambda / (ri + 1);
-    if (w <= eps * eps * sw) break;
+    if (w <= eps * eps * sw) {
+      // The weights beyond i: below w / (1 - lambda / (i + 2)).
+      const real rest = w / (1 - lambda / (ri + 2));
+      if (settled(lower_lost, rest * lo_i, slo) && settled(upper_lost, rest, sup)) break;
+    }
     if (i - mode >= mixture_terms) return false;
   }
   w = 1;
+  real up_above = up_mode;
   for (long long i = mode - 1; i >= 0; --i) {
     const real ri = static_cast<real>(i);
     w *= (ri + 1) / lambda;
-    if (w <= eps * eps * sw) break;
+    if (w <= eps * eps * sw) {
+      // The weights from i down: below w / (1 - i / lambda).
+      const real rest = w / (1 - ri / lambda);
+      if (settled(lower_lost, rest, slo) && settled(upper_lost, rest * up_above, sup)) break;
+    }
     if (mode - i > mixture_terms) return false;
     tails(ri, lo_i, up_i);
+    up_above = up_i;
     slo += w * lo_i;
     sup += w * up_i;
     sw += w;
   }
-  lower = slo / sw;
-  upper = sup / sw;
+  lower = lower_lost ? 0 : slo / sw;
+  upper = upper_lost ? 0 : sup / sw;
   return true;
+}
+
+// Chernoff bounds, ln P(X <= x) and ln P(X >= x), for the noncentral
+// chi-square X with k degrees of freedom and noncentrality delta: ln(e^(s x)
+// E e^(-s X)) and ln(e^(-t x) E e^(t X)) at their minimum over s > 0 and 0 <
+// t < 1/2, where y = 1 + 2s (or 1 - 2t) solves x y^2 - k y - delta = 0. The
+// side of the mean x is not on gets 0 (no bound).
+void chi_chernoff(const real& x, const real& k, const real& delta, real& log_lower,
+                  real& log_upper) {
+  log_lower = 0;
+  log_upper = 0;
+  if (!(x > 0)) return;
+  const real y = (k + vk::sqrt(k * k + 4 * x * delta)) / (2 * x);
+  if (y > 1) {
+    const real s = (y - 1) / 2;
+    log_lower = s * x - (k / 2) * vk::log(y) - delta * s / y;
+  } else if (y < 1) {
+    const real t = (1 - y) / 2;
+    log_upper = -t * x - (k / 2) * vk::log(y) + delta * t / y;
+  }
+}
+
+// The least of a convex function on (0, end) by golden sections (any point
+// gives a bound; 200 sections come to the end's rounding).
+template <typename F>
+real least_on(const F& fn, const real& end) {
+  const real r = (vk::sqrt(VK_R(5.0)) - 1) / 2;
+  real a = 0, b = end;
+  real c = b - r * (b - a), d = a + r * (b - a);
+  real fc = fn(c), fd = fn(d);
+  for (int it = 0; it < 200; ++it) {
+    if (fc <= fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - r * (b - a);
+      fc = fn(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + r * (b - a);
+      fd = fn(d);
+    }
+  }
+  return vk::min(VK_R(0.0), vk::min(fc, fd));
+}
+
+// The same bounds for the noncentral F = (X1 / d1) / (X2 / d2), X1 the
+// noncentral chi-square with d1 degrees of freedom and noncentrality
+// delta, X2 a central one with d2: P(F <= f) = P(d2 X1 - f d1 X2 <= 0) and
+// P(F >= f) = P(f d1 X2 - d2 X1 <= 0), each below E e^(-s Z) of its Z.
+void f_chernoff(const real& f, const real& d1, const real& d2, const real& delta,
+                real& log_lower, real& log_upper) {
+  const real a = d2, b = f * d1;
+  log_lower = least_on(
+      [&](const real& s) {
+        return -delta * s * a / (1 + 2 * s * a) - (d1 / 2) * vk::log1p(2 * s * a) -
+               (d2 / 2) * vk::log1p(-2 * s * b);
+      },
+      1 / (2 * b));
+  log_upper = least_on(
+      [&](const real& s) {
+        return -(d2 / 2) * vk::log1p(2 * s * b) + delta * s * a / (1 - 2 * s * a) -
+               (d1 / 2) * vk::log1p(-2 * s * a);
+      },
+      1 / (2 * a));
 }
 
 }  // namespace
@@ -974,8 +1070,11 @@ bool noncentral_chi_tails(const real& x, const real& df, const real& lambda, rea
     upper = PCHI(x, df, lower);
     return true;
   }
+  real log_lower, log_upper;
+  chi_chernoff(x, df, 2 * lambda, log_lower, log_upper);
   return poisson_mixture(
-      lambda, [&](real i, real& lo, real& up) { up = PCHI(x, df + 2 * i, lo); }, lower, upper);
+      lambda, [&](real i, real& lo, real& up) { up = PCHI(x, df + 2 * i, lo); }, log_lower,
+      log_upper, lower, upper);
 }
 
 bool noncentral_f_tails(const real& f, const real& df1, const real& df2, const real& lambda,
@@ -993,7 +1092,9 @@ bool noncentral_f_tails(const real& f, const real& df1, const real& df2, const r
     tails(0, lower, upper);
     return true;
   }
-  return poisson_mixture(lambda, tails, lower, upper);
+  real log_lower, log_upper;
+  f_chernoff(f, df1, df2, 2 * lambda, log_lower, log_upper);
+  return poisson_mixture(lambda, tails, log_lower, log_upper, lower, upper);
 }
 
 real poisson_cdf(long long k, const real& lambda, real& pdf) {

@@ -101,7 +101,8 @@ real NCFPRB(const real& f, const real& df1, const real& df2, const real& lambda,
 // Both tails of the noncentral chi-square (df degrees of freedom) and F
 // (df1, df2) distributions with Poisson mean lambda (half the
 // noncentrality), each summed directly as a Poisson mixture of central
-// tails, outward from the Poisson mode, to the engine's precision. The
+// tails, outward from the Poisson mode, to the engine's precision, small
+// tails included (a tail below the smallest normal number comes out 0). The
 // weights spread over a few standard deviations, sqrt(lambda) terms each:
 // at most a million terms are taken on either side of the mode, so a
 // lambda beyond about 4e10 cannot be summed. Then both tails are 0 and the
