@@ -35,10 +35,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +67,53 @@ std::vector<std::string> lines_of(const std::string& s) {
   std::istringstream in(s);
   std::string l;
   while (std::getline(in, l)) out.push_back(l);
+  return out;
+}
+
+// The length of the clock reading at p, 0 when there is none: the run's
+// date and time (" DATE:dd/mm/yyyy TIME:hh:mm") or the elapsed time on the
+// iteration statistics of the minimisers (" TIME =", blanks, digits and
+// points, " SEC.").
+std::size_t clock_reading_at(const std::string& s, std::size_t p, const char*& mask) {
+  auto digit = [&](std::size_t q) { return q < s.size() && s[q] >= '0' && s[q] <= '9'; };
+  auto word = [&](std::size_t q, const char* w) { return s.compare(q, std::strlen(w), w) == 0; };
+  if (word(p, " DATE:")) {
+    // dd/dd/dddd TIME:dd:dd
+    const char* shape = "00/00/0000 TIME:00:00";
+    std::size_t q = p + 6;
+    for (const char* c = shape; *c != 0; ++c, ++q) {
+      if (*c == '0' ? !digit(q) : !(q < s.size() && s[q] == *c)) return 0;
+    }
+    mask = " DATE:<date> TIME:<time>";
+    return q - p;
+  }
+  if (word(p, " TIME =")) {
+    std::size_t q = p + 7, from = q;
+    while (q < s.size() && s[q] == ' ') ++q;
+    if (q == from) return 0;
+    from = q;
+    while (q < s.size() && (digit(q) || s[q] == '.')) ++q;
+    if (q == from || !word(q, " SEC.")) return 0;
+    mask = " TIME = <t> SEC.";
+    return q + 5 - p;
+  }
+  return 0;
+}
+
+// The text with its clock readings masked, so that runs compare.
+std::string masked_clock_readings(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t p = 0; p < s.size();) {
+    const char* mask = nullptr;
+    const std::size_t n = s[p] == ' ' ? clock_reading_at(s, p, mask) : 0;
+    if (n > 0) {
+      out += mask;
+      p += n;
+    } else {
+      out += s[p++];
+    }
+  }
   return out;
 }
 
@@ -211,10 +258,7 @@ int main(int argc, char** argv) {
     std::sort(made.begin(), made.end());
     for (const fs::path& p : made) text += "=== " + p.filename().string() + " ===\n" + slurp(p);
     text += "=== code word: " + std::to_string(code) + " ===\n";
-    text = std::regex_replace(text, std::regex(R"( DATE:\d\d/\d\d/\d{4} TIME:\d\d:\d\d)"),
-                              " DATE:<date> TIME:<time>");
-    // The elapsed time on the iteration statistics of the minimisers.
-    text = std::regex_replace(text, std::regex(R"( TIME = +[0-9.]+ SEC\.)"), " TIME = <t> SEC.");
+    text = masked_clock_readings(text);
     replace_all(text, work.string(), "<work>");
     if (!keep_banner) {
       std::vector<std::string> ls = lines_of(text);
