@@ -11,14 +11,32 @@ xvfb_enter "$@"
 shift 2
 
 
+# F5 until the data script has run, which its last line shows by writing
+# ready.txt (a key pressed while the engine still starts up is not a run;
+# a run that is only slow is not asked for again while its output is in
+# front).
+run_data_script() {
+  local deadline=$((SECONDS + limit))
+  until [[ -s "$data_dir/ready.txt" ]]; do
+    if ((SECONDS > deadline)); then
+      echo "  the data script did not run"
+      return 1
+    fi
+    title_has "(Output)" || keys F5
+    local t=$((SECONDS + 10))
+    until [[ -s "$data_dir/ready.txt" ]] || ((SECONDS > t)); do sleep 0.2; done
+  done
+}
+
 # Longley's data in memory: a script that reads it, run with F5.
 start_with_data() {
   data_dir=$(mktemp -d)
   cp "$source_dir/examples/longley.txt" "$data_dir/"
-  printf 'READ(%s/longley.txt) / NAMES\n' "$data_dir" >"$data_dir/data.vka"
+  printf 'READ(%s/longley.txt) / NAMES\nWRITE(%s/ready.txt) GNP / FORMAT=FREE\n' \
+    "$data_dir" "$data_dir" >"$data_dir/data.vka"
   start "$data_dir/data.vka" || return 1
   wait_until "the data script" title_has "data.vka" || return 1
-  keys F5
+  run_data_script
 }
 
 # Opens an Analytics item by its place in the menu (Down presses from the
@@ -110,10 +128,11 @@ gretl_data() {
              if (cols == "") { print } else { m = split(cols, c, " "); line = ""
                for (i = 1; i <= m; i++) line = line (i > 1 ? " " : "") v[c[i]]; print line } }
   ' "$file" >"$data_dir/data.txt"
-  printf 'READ(%s/data.txt) %s\n' "$data_dir" "$names" >"$data_dir/data.vka"
+  printf 'READ(%s/data.txt) %s\nWRITE(%s/ready.txt) %s / FORMAT=FREE\n' \
+    "$data_dir" "$names" "$data_dir" "${names%% *}" >"$data_dir/data.vka"
   start "$data_dir/data.vka" || return 1
   wait_until "the data script" title_has "data.vka" || return 1
-  keys F5
+  run_data_script
 }
 
 # Ordinary Least Squares > Multivariate Linear Regression: EMPLOY on GNP,
