@@ -558,6 +558,7 @@ void AAA() {
   for (;;) {
     const bool after_kept = kept_turn;
     kept_turn = false;
+    if (!after_kept) turn_not_kept();
     if (on(OSCOM.OSCAN) && !scanning && last_command != cmd_set)
       print_line(" ...NOTE..AFTER THE ERROR ABOVE THE REST OF THE RUN IS ONLY SCANNED");
     scanning = on(OSCOM.OSCAN);
