@@ -63,6 +63,14 @@ struct kept_code {
   std::uint64_t serial = 0;
   std::vector<int> zero_slots;
   scalar_plan plan;
+  // Where a run with the scalar plan found each reference entry's first
+  // value, spacing and length, and the round of kept turns it found them
+  // in (0: none); the places stand for the rest of that round.
+  struct entry_place {
+    std::int64_t first = 0, step = 1, length = 0;
+  };
+  mutable std::vector<entry_place> places;
+  mutable std::uint64_t places_round = 0;
 };
 
 // Spans of the line (0-based column, length) that hold loop index texts.

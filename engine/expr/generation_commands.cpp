@@ -351,7 +351,8 @@ void generation(const expr::kept_code* kept, const std::vector<std::int32_t>* va
 // Computes what the observation interpreter computes for that observation,
 // step by step in the same order, and leaves what generation leaves for it.
 // False (nothing done) when the statement must run the ordinary way.
-bool scalar_generation(const expr::kept_code& kept, const std::vector<std::int32_t>& values) {
+bool scalar_generation(const expr::kept_code& kept, const std::vector<std::int32_t>& values,
+                       std::uint64_t round) {
   using namespace expr;
   constexpr std::size_t max_steps = 32;
   constexpr int max_entries = 16;
@@ -365,16 +366,29 @@ bool scalar_generation(const expr::kept_code& kept, const std::vector<std::int32
   if (values.size() != kept.index_slots.size()) return false;
   const int k = static_cast<int>(kept.refs.size()) - 1;
   if (k < 1 || k > max_entries) return false;
+  // The variables' places, as the observation interpreter describes them;
+  // found once in a round of kept turns.
+  if (round == 0 || kept.places_round != round) {
+    kept.places_round = 0;
+    kept.places.resize(static_cast<std::size_t>(k) + 1);
+    for (int i = 1; i <= k; ++i) {
+      std::int32_t r32 = static_cast<std::int32_t>(kept.refs[static_cast<std::size_t>(i)]);
+      std::int64_t start = 0, spacing = 0, length = 0, cols = 0;
+      int type = 0;
+      INFO(r32, start, spacing, type, length, cols);
+      if (start <= 0 || spacing < 0 || type != vt_data) return false;
+      kept_code::entry_place& place = kept.places[static_cast<std::size_t>(i)];
+      place.step = spacing == 0 ? 1 : spacing;
+      place.first = start + 4 * place.step;
+      place.length = length;
+    }
+    kept.places_round = round;
+  }
   real entry[max_entries + 1];
   real* target = nullptr;
   for (int i = 1; i <= k; ++i) {
-    std::int32_t r32 = static_cast<std::int32_t>(kept.refs[static_cast<std::size_t>(i)]);
-    std::int64_t start = 0, spacing = 0, length = 0, cols = 0;
-    int type = 0;
-    INFO(r32, start, spacing, type, length, cols);
-    if (start <= 0 || spacing < 0 || type != vt_data) return false;
-    const std::int64_t step = spacing == 0 ? 1 : spacing;
-    const std::int64_t first = start + 4 * step;
+    const kept_code::entry_place& place = kept.places[static_cast<std::size_t>(i)];
+    const std::int64_t step = place.step, first = place.first, length = place.length;
     if (t <= length) {
       entry[i] = WK(first + (t - 1) * step);
     } else if (length == 1) {
@@ -450,8 +464,9 @@ bool scalar_generation(const expr::kept_code& kept, const std::vector<std::int32
 
 void GENC() { generation(nullptr, nullptr); }
 
-void GENC_kept(const expr::kept_code& code, const std::vector<std::int32_t>& values) {
-  if (scalar_generation(code, values)) return;
+void GENC_kept(const expr::kept_code& code, const std::vector<std::int32_t>& values,
+               std::uint64_t round) {
+  if (scalar_generation(code, values, round)) return;
   generation(&code, &values);
 }
 

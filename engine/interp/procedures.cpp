@@ -356,6 +356,8 @@ int loop::procedure_level() { return level; }
 
 void turn_not_kept() { new_kept_round(); }
 
+std::uint64_t kept_round() { return proc_run.kept_round; }
+
 void restore_procedure_loop_word() { mark_loop_word(); }
 
 bool procedure_file_pending() { return file_pending; }
