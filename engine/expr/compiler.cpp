@@ -901,6 +901,71 @@ void publish_counts(const program& prog, bool ok) {
   GENCOM.KCONMX = prog.stmt_start;
 }
 
+// The scalar plan of kept code (see scalar_plan), when it has one.
+void plan_scalar(kept_code& keep, const program& prog) {
+  scalar_plan& plan = keep.plan;
+  plan = scalar_plan{};
+  const int k = prog.ref_count();
+  const int nsteps = prog.steps();
+  if (nsteps < 2 || k < 1 || keep.nlag != 0 || keep.nsum != 0 || keep.uses_functions ||
+      keep.uses_recode || keep.no_equals || keep.stmt_start != 0 || keep.target_row != 0 ||
+      keep.target_col != 0 || keep.target_colon)
+    return;
+  for (int i = 1; i <= k; ++i) {
+    const std::int64_t ref = prog.refs[static_cast<std::size_t>(i)];
+    if (ref <= 0 || is_column_ref(ref)) return;
+  }
+  const step end = prog.at(nsteps);
+  if (end.opcode != op_end || end.r != kind_store || end.b < 1 || end.b > k) return;
+  if (prog.refs[static_cast<std::size_t>(end.b)] != keep.target) return;
+  // What the value array holds in slot x when step s reads it: the result
+  // of the last step before s that wrote x, else what the run put there
+  // (an entry's value, an index, a constant, the 1 of 2N+1), else 0.
+  auto resolve = [&](int s, std::int32_t x, scalar_operand& o) {
+    o = scalar_operand{};
+    if (x <= 0) return;
+    for (int e = s - 1; e >= 1; --e) {
+      if (prog.at(e).r == x) {
+        o.from = scalar_operand::step_result;
+        o.i = e - 1;
+        return;
+      }
+    }
+    if (x <= k) {
+      o.from = scalar_operand::entry;
+      o.i = x;
+      return;
+    }
+    for (std::size_t j = 0; j < keep.index_slots.size(); ++j) {
+      if (keep.index_slots[j] == x) {
+        o.from = scalar_operand::index_text;
+        o.i = static_cast<int>(j);
+        return;
+      }
+    }
+    for (const auto& [slot, value] : keep.constants) {
+      if (slot == x) {
+        o.value = value;
+        return;
+      }
+    }
+    if (x == prog.one_slot()) o.value = VK_R(1.0);
+  };
+  for (int s = 1; s < nsteps; ++s) {
+    const step st = prog.at(s);
+    const bool plain = st.opcode == op_add || st.opcode == op_sub || st.opcode == op_mult ||
+                       st.opcode == op_neg || (st.opcode == op_copy && st.a == 0);
+    if (!plain || st.r <= k) return;
+    scalar_step out;
+    out.opcode = st.opcode;
+    resolve(s, st.a, out.a);
+    resolve(s, st.b, out.b);
+    plan.steps.push_back(out);
+  }
+  plan.target_entry = end.b;
+  plan.usable = true;
+}
+
 }  // namespace
 
 bool GENR(program& prog, int command, std::string_view line, int start) {
@@ -953,6 +1018,7 @@ bool GENR_keeping(program& prog, int command, std::string_view line, int start,
   std::sort(keep.zero_slots.begin(), keep.zero_slots.end());
   keep.zero_slots.erase(std::unique(keep.zero_slots.begin(), keep.zero_slots.end()),
                         keep.zero_slots.end());
+  plan_scalar(keep, prog);
   kept = true;
   return ok;
 }

@@ -23,6 +23,28 @@ bool GENR(program& prog, int command, std::string_view line, int start);
 // whose index texts (whole numbers of their own, each in its own constant
 // slot) differ from pass to pass. The names the statement looked up must
 // still name the same slots when the code is used again.
+// Kept code of one statement that only adds, subtracts, multiplies,
+// negates and copies, storing into a variable (no lag, sum, function,
+// recode, parameter, column or $ result): its steps with each operand
+// resolved to what the observation interpreter's value array holds when
+// the step reads it. A run of one observation can then be done without the
+// value array, with the same arithmetic in the same order.
+struct scalar_operand {
+  enum source : std::int8_t { fixed, entry, index_text, step_result };
+  source from = fixed;
+  int i = 0;       // reference entry, index text or step (1-based, 0-based, 0-based)
+  real value = 0;  // the fixed value
+};
+struct scalar_step {
+  std::int32_t opcode = 0;
+  scalar_operand a, b;
+};
+struct scalar_plan {
+  bool usable = false;
+  std::vector<scalar_step> steps;  // the steps before the statement's END
+  int target_entry = 0;            // the reference entry stored into
+};
+
 struct kept_code {
   int n = 0;            // variable limit of the layout
   bool uminus = false;  // SET UMINUS when compiled
@@ -40,6 +62,15 @@ struct kept_code {
   // has; and the slots a fresh layout zeroes after the code has run.
   std::uint64_t serial = 0;
   std::vector<int> zero_slots;
+  scalar_plan plan;
+  // Where a run with the scalar plan found each reference entry's first
+  // value, spacing and length, and the round of kept turns it found them
+  // in (0: none); the places stand for the rest of that round.
+  struct entry_place {
+    std::int64_t first = 0, step = 1, length = 0;
+  };
+  mutable std::vector<entry_place> places;
+  mutable std::uint64_t places_round = 0;
 };
 
 // Spans of the line (0-based column, length) that hold loop index texts.

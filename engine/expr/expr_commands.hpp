@@ -31,8 +31,11 @@ void GENC();
 bool kept_generation_ready(std::shared_ptr<const expr::kept_code>& code, std::string_view pattern,
                            std::size_t pos, const std::vector<std::size_t>& at,
                            const std::vector<std::int32_t>& values);
-// GENC for such a line with code found ready.
-void GENC_kept(const expr::kept_code& code, const std::vector<std::int32_t>& values);
+// GENC for such a line with code found ready. round: the command loop's
+// round of kept turns the line is run in (see kept_round; 0: none), within
+// which the places of the variables the code reads cannot move.
+void GENC_kept(const expr::kept_code& code, const std::vector<std::int32_t>& values,
+               std::uint64_t round = 0);
 
 // The MATRIX command: the matrix flag on, then GENC.
 void MATRIXC();

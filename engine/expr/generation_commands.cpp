@@ -343,11 +343,130 @@ void generation(const expr::kept_code* kept, const std::vector<std::int32_t>* va
   done();
 }
 
+// A GENR statement run from kept code with a scalar plan when the sample is
+// one observation and nothing that the plan leaves out can act: every
+// reference a data vector with storage that has a value at the observation
+// (one of length 1 has it at every observation), the target one that holds
+// the observation, no scan mode, skipping, missing-value or trace switch.
+// Computes what the observation interpreter computes for that observation,
+// step by step in the same order, and leaves what generation leaves for it.
+// False (nothing done) when the statement must run the ordinary way.
+bool scalar_generation(const expr::kept_code& kept, const std::vector<std::int32_t>& values,
+                       std::uint64_t round) {
+  using namespace expr;
+  constexpr std::size_t max_steps = 32;
+  constexpr int max_entries = 16;
+  const scalar_plan& plan = kept.plan;
+  if (!plan.usable || plan.steps.size() > max_steps) return false;
+  if (INPCOM.IKOD != cmd_genr || on(OSCOM.OTRACE) || on(OCOM.OMAT) || on(OCOM.ODONT) ||
+      on(OSCOM.OSCAN) || on(OSCOM.OSKIP) || on(OSCOM.OSMPL) || on(OSCOM.OSMISS))
+    return false;
+  const std::int32_t t = DATCOM.IBEG;
+  if (t < 1 || DATCOM.IEND != t || kept.n != DATCOM.MAXVAR) return false;
+  if (values.size() != kept.index_slots.size()) return false;
+  const int k = static_cast<int>(kept.refs.size()) - 1;
+  if (k < 1 || k > max_entries) return false;
+  // The variables' places, as the observation interpreter describes them;
+  // found once in a round of kept turns.
+  if (round == 0 || kept.places_round != round) {
+    kept.places_round = 0;
+    kept.places.resize(static_cast<std::size_t>(k) + 1);
+    for (int i = 1; i <= k; ++i) {
+      std::int32_t r32 = static_cast<std::int32_t>(kept.refs[static_cast<std::size_t>(i)]);
+      std::int64_t start = 0, spacing = 0, length = 0, cols = 0;
+      int type = 0;
+      INFO(r32, start, spacing, type, length, cols);
+      if (start <= 0 || spacing < 0 || type != vt_data) return false;
+      kept_code::entry_place& place = kept.places[static_cast<std::size_t>(i)];
+      place.step = spacing == 0 ? 1 : spacing;
+      place.first = start + 4 * place.step;
+      place.length = length;
+    }
+    kept.places_round = round;
+  }
+  real entry[max_entries + 1];
+  real* target = nullptr;
+  for (int i = 1; i <= k; ++i) {
+    const kept_code::entry_place& place = kept.places[static_cast<std::size_t>(i)];
+    const std::int64_t step = place.step, first = place.first, length = place.length;
+    if (t <= length) {
+      entry[i] = WK(first + (t - 1) * step);
+    } else if (length == 1) {
+      entry[i] = WK(first);
+    } else {
+      return false;
+    }
+    if (i == plan.target_entry) {
+      if (t > length) return false;
+      target = &WK(first + (t - 1) * step);
+    }
+  }
+  if (target == nullptr) return false;
+  real result[max_steps];
+  auto value = [&](const scalar_operand& o) -> real {
+    switch (o.from) {
+      case scalar_operand::entry:
+        return entry[o.i];
+      case scalar_operand::index_text:
+        return static_cast<real>(values[static_cast<std::size_t>(o.i)]);
+      case scalar_operand::step_result:
+        return result[o.i];
+      default:
+        return o.value;
+    }
+  };
+  const std::size_t n = plan.steps.size();
+  for (std::size_t s = 0; s < n; ++s) {
+    const scalar_step& st = plan.steps[s];
+    const real a = value(st.a);
+    const real b = value(st.b);
+    real r = 0;
+    switch (st.opcode) {
+      case op_add:
+        r = a + b;
+        break;
+      case op_sub:
+        r = a - b;
+        break;
+      case op_mult:
+        r = a * b;
+        break;
+      case op_neg:
+        r = -b;
+        break;
+      default:  // the copy
+        r = b;
+        break;
+    }
+    result[s] = r;
+  }
+  // What generation, GENR_from_kept and TRANS leave for the statement.
+  LODCOM.MBEG = DATCOM.IBEG;
+  LODCOM.MEND = DATCOM.IEND;
+  ADDCOM.KTEST = 0;
+  GENCOM.LHSDEL = 0;
+  DATCOM.NOBS = 1;
+  GENCOM.MGE = static_cast<std::int32_t>(kept.code.size());
+  GENCOM.NLAG = kept.nlag;
+  GENCOM.NSUM = kept.nsum;
+  GENCOM.ICON = kept.const_top;
+  GENCOM.NTRS = kept.highest_temp;
+  GENCOM.KCONMX = kept.stmt_start;
+  GENCOM.LHS = static_cast<std::int32_t>(kept.target);
+  GENCOM.LASTN = t;
+  *target = result[n - 1];
+  OCOM.OGENR = F_;
+  if (!on(OCOM.OCALC) && GENCOM.LHS > DATCOM.NVARS) DATCOM.NVARS = GENCOM.LHS;
+  return true;
+}
+
 }  // namespace
 
 void GENC() { generation(nullptr, nullptr); }
 
-void GENC_kept(const expr::kept_code& code, const std::vector<std::int32_t>& values) {
+void GENC_kept(const expr::kept_code& code, const std::vector<std::int32_t>& values,
+               std::uint64_t round) {
+  if (scalar_generation(code, values, round)) return;
   generation(&code, &values);
 }
 

@@ -518,7 +518,9 @@ int kept_line_turn(bool after_kept) {
   const command_row& row = command_row_of(k);
   if (row.clear_err) set_err(0);
   if (code != nullptr) {
-    run_controller([code, values]() { GENC_kept(*code, *values); });
+    // In window mode the front end answers between turns: no round holds.
+    const std::uint64_t round = window_mode(MACOM.MOS) ? 0 : kept_round();
+    run_controller([code, values, round]() { GENC_kept(*code, *values, round); });
   } else {
     run_controller(row.run);
   }
@@ -558,6 +560,7 @@ void AAA() {
   for (;;) {
     const bool after_kept = kept_turn;
     kept_turn = false;
+    if (!after_kept) turn_not_kept();
     if (on(OSCOM.OSCAN) && !scanning && last_command != cmd_set)
       print_line(" ...NOTE..AFTER THE ERROR ABOVE THE REST OF THE RUN IS ONLY SCANNED");
     scanning = on(OSCOM.OSCAN);

@@ -59,6 +59,14 @@ void take_line_reading(const line_reading& reading);
 // is blank past its length.
 int read_kept_line(bool after_kept, const expr::kept_code** code,
                    const std::vector<std::int32_t>** values);
+// The command loop's turn that is about to start follows one that
+// read_kept_line did not give: what it found for the lines before must be
+// checked again.
+void turn_not_kept();
+// The round of kept turns the command loop is in: it changes whenever a turn
+// follows one that read_kept_line did not give, and whenever a procedure
+// level starts, starts looping or ends.
+std::uint64_t kept_round();
 // INPUT read the line EXECS_next_line gave last as a plain command (no
 // continuation, text storing, brackets or echo): keeps its reading.
 void keep_line_reading(const line_reading& reading);

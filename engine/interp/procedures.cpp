@@ -53,6 +53,11 @@ struct translated_line {
   std::vector<std::pair<std::size_t, int>> marks;
   line_reading reading;
   std::shared_ptr<const expr::kept_code> kept;  // a GENR line's code, once found
+  // The round of kept turns (see kept_round) in which read_kept_line last
+  // found every check of the line to hold, and the variable counts and
+  // limit it found them under; 0: not checked in this round.
+  std::uint64_t checked_round = 0;
+  std::int32_t checked_nvars = 0, checked_ndl = 0, checked_maxvar = 0;
 };
 
 struct proc_level {
@@ -92,6 +97,14 @@ struct procedure_state {
   // Where the indexes of the line read_kept_line gave go, and their values.
   std::vector<std::size_t> kept_at;
   std::vector<std::int32_t> kept_values;
+  // A round is a run of consecutive kept turns of the command loop: within
+  // one, only GENR lines run from their kept code and the ENDO of a level
+  // that goes on looping. Such turns store into data variables that exist
+  // already and move the level's position and index, nothing else: no
+  // procedure text, reading switch, level symbol or variable name changes,
+  // so what read_kept_line found for a line earlier in the round still
+  // holds. Anything else starts a new round.
+  std::uint64_t kept_round = 1;
 };
 run_record<procedure_state> proc_run;
 auto& levels = proc_run.levels;
@@ -224,6 +237,8 @@ bool record_body(std::vector<std::string>& lines) {
 
 bool& loop_word_ours = proc_run.loop_word_ours;
 
+void new_kept_round() { ++proc_run.kept_round; }
+
 void mark_loop_word() {
   for (int j = level; j >= 1; --j) {
     if (levels[j].index != no_index) {
@@ -241,6 +256,7 @@ void set_level_result(int j, real v) {
 }
 
 void drop_level() {
+  new_kept_round();
   proc_level& p = levels[level];
   set_level_result(level, not_computed_value());
   if (p.temporary) delete_variable(p.name);
@@ -256,6 +272,7 @@ void drop_level() {
 // Every level ends without its end-of-level work: used when the run state
 // under the levels is gone (RESET, Stop, a procedure text deleted).
 void forget_levels() {
+  new_kept_round();
   for (; level > 0; --level) {
     set_level_result(level, not_computed_value());
     levels[level] = proc_level{};
@@ -268,6 +285,7 @@ bool open_level(const std::string& name, bool temporary) {
     print_line(" ...ERROR..MORE THAN 18 PROC LEVELS");
     XXIT(3);
   }
+  new_kept_round();
   ++level;
   proc_level& p = levels[level];
   p = proc_level{};
@@ -305,6 +323,7 @@ std::string procedure_file_for(const std::string& name) {
 }
 
 void make_current_level_loop(const loop_spec& spec) {
+  new_kept_round();
   proc_level& p = levels[level];
   p.symbol = spec.symbol;
   p.begin = spec.begin;
@@ -334,6 +353,10 @@ void syntax_error() {
 }  // namespace
 
 int loop::procedure_level() { return level; }
+
+void turn_not_kept() { new_kept_round(); }
+
+std::uint64_t kept_round() { return proc_run.kept_round; }
 
 void restore_procedure_loop_word() { mark_loop_word(); }
 
@@ -582,6 +605,19 @@ bool EXECS_next_line(std::uint32_t settings, const line_reading** replayed) {
   return true;
 }
 
+namespace {
+// The characters std::to_chars writes for v.
+std::size_t index_digits(std::int32_t v) {
+  std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  std::size_t n = v < 0 ? 2 : 1;
+  while (u >= 10) {
+    u /= 10;
+    ++n;
+  }
+  return n;
+}
+}  // namespace
+
 int read_kept_line(bool after_kept, const expr::kept_code** code,
                    const std::vector<std::int32_t>** values) {
   // What EXECS_next_line and INPUT check before they take a line from its
@@ -592,41 +628,79 @@ int read_kept_line(bool after_kept, const expr::kept_code** code,
   if (p.exhausted) return 0;
   std::uint32_t settings = 0;
   if (!plain_reading(settings)) return 0;
-  std::int64_t start, words;
-  if (!level_text(p, start, words)) return 0;
-  translated_line* t = translation_for(p, start, words, settings);
-  if (t == nullptr) return 0;
+  // A line found to hold earlier in this round of kept turns holds still
+  // (see kept_round) while the variable counts are as they were; in window
+  // mode the front end answers between turns, so it is checked again.
+  translated_line* t = nullptr;
+  bool checked = false;
+  if (p.pos >= 0 && p.pos < static_cast<std::int64_t>(p.translation_at.size()) &&
+      !window_mode(MACOM.MOS)) {
+    const std::int32_t k = p.translation_at[static_cast<std::size_t>(p.pos)];
+    if (k >= 0) {
+      translated_line& c = p.translations[static_cast<std::size_t>(k)];
+      checked = c.checked_round == proc_run.kept_round && c.reading.settings == settings &&
+                c.checked_nvars == DATCOM.NVARS && c.checked_ndl == DATCOM.NDL &&
+                c.checked_maxvar == DATCOM.MAXVAR;
+      if (checked) t = &c;
+    }
+  }
+  if (t == nullptr) {
+    std::int64_t start, words;
+    if (!level_text(p, start, words)) return 0;
+    t = translation_for(p, start, words, settings);
+    if (t == nullptr) return 0;
+  }
   const int command = t->reading.command;
   if (command != cmd_genr && command != cmd_procend) return 0;
-  // The line with its symbols replaced, as replay_substitution makes it.
-  std::vector<std::size_t>& at = proc_run.kept_at;
+  // The line with its symbols replaced, as replay_substitution makes it:
+  // its length with the digits of each index.
   std::vector<std::int32_t>& index = proc_run.kept_values;
-  at.clear();
-  index.clear();
+  const std::size_t marks = t->marks.size();
+  index.resize(marks);
   std::size_t length = t->line.size();
-  for (const auto& [col, j] : t->marks) {
-    at.push_back(col + length - t->line.size());
-    const std::int32_t v = levels[j].index;
+  for (std::size_t i = 0; i < marks; ++i) {
+    const std::int32_t v = levels[t->marks[i].second].index;
     if (v == no_index) return 0;
-    index.push_back(v);
-    char digits[16];
-    length +=
-        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
-    --length;
+    index[i] = v;
+    length += index_digits(v) - 1;
   }
   if (static_cast<int>(length) > MACOM.LINMAX || length > linmax) return 0;
-  if (command == cmd_genr &&
-      !kept_generation_ready(t->kept, t->pattern,
-                             static_cast<std::size_t>(std::max(t->reading.istart, 1) - 1), at,
-                             index))
-    return 0;
+  bool keeps = true;  // what is found below holds for the rest of the round
+  if (command == cmd_genr) {
+    const std::size_t pos = static_cast<std::size_t>(std::max(t->reading.istart, 1) - 1);
+    if (checked) {
+      // What kept_generation_ready checks that differs from pass to pass:
+      // a negative index is compiled afresh (it reads as a sign).
+      for (const std::int32_t v : index)
+        if (v < 0) return 0;
+    } else {
+      std::vector<std::size_t>& at = proc_run.kept_at;
+      at.clear();
+      std::size_t shift = 0;
+      for (std::size_t i = 0; i < marks; ++i) {
+        const std::size_t col = t->marks[i].first;
+        at.push_back(col + shift);
+        shift += index_digits(index[i]) - 1;
+        // An index lies ahead of the statement's start on every pass only
+        // when its mark does (its column moves with the digits before it).
+        if (col < pos) keeps = false;
+      }
+      if (!kept_generation_ready(t->kept, t->pattern, pos, at, index)) return 0;
+    }
+  }
+  if (!checked) {
+    t->checked_round = keeps ? proc_run.kept_round : 0;
+    t->checked_nvars = DATCOM.NVARS;
+    t->checked_ndl = DATCOM.NDL;
+    t->checked_maxvar = DATCOM.MAXVAR;
+  }
   // Taken: the line into the command line. After such a line the buffer is
   // blank from its length on, and only what it covered needs blanking.
   proc_run.read_level = 0;
   const int old = INPCOM.LENGTH > 0 ? INPCOM.LENGTH : 0;
   char* out = VCOM.line;
   std::size_t from = 0;
-  for (std::size_t i = 0; i < t->marks.size(); ++i) {
+  for (std::size_t i = 0; i < marks; ++i) {
     const std::size_t col = t->marks[i].first;
     out = std::copy(t->line.data() + from, t->line.data() + col, out);
     out = std::to_chars(out, VCOM.line + linmax, index[i]).ptr;
@@ -651,6 +725,7 @@ int read_kept_line(bool after_kept, const expr::kept_code** code,
 
 void keep_line_reading(const line_reading& reading) {
   if (proc_run.read_level == 0 || proc_run.read_level != level) return;
+  new_kept_round();
   proc_level& p = levels[level];
   const std::string& line = proc_run.next_line;
   if (line.find_first_of("[\x01") != std::string::npos) return;
