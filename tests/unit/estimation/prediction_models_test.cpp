@@ -53,8 +53,12 @@ TEST(PredictionModels, AutoregressiveCoefficientsFollowTheK) {
     EXPECT_EQ(m.order, r.order == 0 ? 1 : r.order);
     EXPECT_EQ(m.has_rho, r.has_rho);
     EXPECT_EQ(m.has_rho2, r.has_rho2);
-    if (m.has_rho) EXPECT_EQ(d(m.rho), d(r.rho));
-    if (m.has_rho2) EXPECT_EQ(d(m.rho2), d(r.rho2));
+    if (m.has_rho) {
+      EXPECT_EQ(d(m.rho), d(r.rho));
+    }
+    if (m.has_rho2) {
+      EXPECT_EQ(d(m.rho2), d(r.rho2));
+    }
   }
   // A vector of the K coefficients alone leaves the shared rho in place.
   prediction_model m;
@@ -172,7 +176,9 @@ TEST(PredictionModels, NonlinearAutoregressiveCoefficientsEndTheVector) {
     EXPECT_TRUE(m.has_rho);
     EXPECT_EQ(d(m.rho), d(real(0.6)));
     EXPECT_EQ(m.has_rho2, r.has_rho2);
-    if (r.has_rho2) EXPECT_EQ(d(m.rho2), d(real(-0.1)));
+    if (r.has_rho2) {
+      EXPECT_EQ(d(m.rho2), d(real(-0.1)));
+    }
   }
 }
 

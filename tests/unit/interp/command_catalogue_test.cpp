@@ -55,8 +55,12 @@ TEST(CommandCatalogue, RowsAgreeWithTheCommandTables) {
     const command_facts& f = *find_command(r.number);
     EXPECT_EQ(std::string(f.english), r.english);
     EXPECT_EQ(std::string(f.french), r.french);
-    if (r.number <= n_keywords) EXPECT_EQ(std::string(command_words[r.number - 1]), r.english);
-    if (r.number <= n_french_words) EXPECT_EQ(std::string(french_words[r.number - 1]), r.french);
+    if (r.number <= n_keywords) {
+      EXPECT_EQ(std::string(command_words[r.number - 1]), r.english);
+    }
+    if (r.number <= n_french_words) {
+      EXPECT_EQ(std::string(french_words[r.number - 1]), r.french);
+    }
     EXPECT_EQ(command_row_of(r.number).cls, r.cls);
     EXPECT_EQ(command_row_of(r.number).clear_err, r.clears_err);
   }
