@@ -11,6 +11,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/whole_part.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
 #include "engine/output/gnuplot_files.hpp"
@@ -187,7 +188,7 @@ void TECHON() {
     row r{};
     auto P = [&](std::int64_t s) { return d.at(s - 1, price_col); };
     r.price = P(t);
-    r.time = time_col >= 0 ? static_cast<std::int64_t>(d.at(t - 1, time_col)) : t;
+    r.time = time_col >= 0 ? whole_part(d.at(t - 1, time_col)) : t;
     const std::int64_t w = p <= 0 ? t : std::min<std::int64_t>(t, p);
     real sum = 0;
     for (std::int64_t j = 0; j < w; ++j) sum += P(t - j);

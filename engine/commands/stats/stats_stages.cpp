@@ -8,6 +8,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/whole_part.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/least_squares_core.hpp"
@@ -298,17 +299,9 @@ void store_packed(std::int32_t slot, const std::vector<real>& a) {
 
 }  // namespace
 
-// The integer part of y, held to the 64-bit range, 0 for a NaN. Stems and
-// leaves are whole numbers of the values' size in the unit of the largest
-// value: a negative value of greater size, or a leaf unit beyond 10^18, would
-// overflow them.
-std::int64_t whole_part(real y) {
-  constexpr real limit = VK_R(9.2e18);
-  if (!(y == y)) return 0;
-  if (y >= limit) return std::numeric_limits<std::int64_t>::max();
-  if (y <= -limit) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(y);
-}
+// Stems and leaves are whole numbers of the values' size in the unit of the
+// largest value, taken by whole_part: a negative value of greater size, or a
+// leaf unit beyond 10^18, would overflow them.
 
 std::vector<std::string> stem_and_leaf(const std::vector<real>& x, std::int64_t digits,
                                        const std::string& name, bool print, bool dump) {
