@@ -14,6 +14,7 @@
 
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/whole_part.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/estimation_result.hpp"
 #include "engine/estimation/report/estimation_words.hpp"
@@ -44,7 +45,7 @@ std::string identifier(std::int32_t idslot, int t) {
     word8 w = wk_text(start + (3 + t) * spacing);
     id.assign(w.data(), 8);
   } else {
-    id = ed::I(static_cast<std::int64_t>(data_store::get(idslot, t)), 8);
+    id = ed::I(whole_part(data_store::get(idslot, t)), 8);
   }
   return id;
 }
