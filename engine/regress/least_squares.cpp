@@ -15,6 +15,7 @@
 #include "engine/core/packed_index.hpp"
 #include "engine/core/real_arith.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/whole_part.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
@@ -969,7 +970,7 @@ void ols_run::weigh_rows() {
     if (sw(s_replicat)) {
       if (on(OCOM.OPUT))
         print_line(" NUMBER OF OBSERVATIONS AFTER REPLICATION =" +
-                   ed::I(static_cast<std::int64_t>(swt), 9));
+                   ed::I(whole_part(swt), 9));
       XLSCOM.XMAXL = 0;
     }
   }
