@@ -157,7 +157,9 @@ bool coefficient_table(const estimation_result& r) {
     for (int i = 1; i <= K; ++i) special = special || special_entry(r.refs[i - 1]);
     return special;
   }
-  int tdf = static_cast<int>(fit.df);
+  // The degrees of freedom as a whole number; beyond 99999 (or not a
+  // number) the column prints dashes, as for asymptotic tests.
+  int tdf = fit.df < 99999 ? (fit.df > -99999 ? static_cast<int>(fit.df) : -99999) : 99999;
   const bool dn = oc(oc_dn);
   out("");
   out(" ");
@@ -315,7 +317,12 @@ void lagged_coefficient_tests(const estimation_result& r) {
   const std::vector<real>& b = r.b;
   const std::vector<real>& v = r.v;
   const int K = r.ncoef;
-  const real pdf = oc(oc_dn) ? 9999 : static_cast<real>(static_cast<int>(r.fit.df));
+  // The whole degrees of freedom; beyond the int range (where the plain
+  // conversion is undefined) the integer part as a real.
+  const real df = r.fit.df;
+  const real pdf = oc(oc_dn) ? 9999
+                   : df > -2147483648.0 && df < 2147483647.0 ? static_cast<real>(static_cast<int>(df))
+                                                             : vk::trunc(df);
   bool header = false;
   auto print_header = [&] {
     out("");
