@@ -1045,8 +1045,8 @@ real least_on(const F& fn, const real& end) {
 // noncentral chi-square with d1 degrees of freedom and noncentrality
 // delta, X2 a central one with d2: P(F <= f) = P(d2 X1 - f d1 X2 <= 0) and
 // P(F >= f) = P(f d1 X2 - d2 X1 <= 0), each below E e^(-s Z) of its Z.
-void f_chernoff(const real& f, const real& d1, const real& d2, const real& delta,
-                real& log_lower, real& log_upper) {
+void f_chernoff(const real& f, const real& d1, const real& d2, const real& delta, real& log_lower,
+                real& log_upper) {
   const real a = d2, b = f * d1;
   log_lower = least_on(
       [&](const real& s) {

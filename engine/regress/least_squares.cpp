@@ -969,8 +969,7 @@ void ols_run::weigh_rows() {
     if (on(OCOM.OPUT)) print_line(" SUM OF LOG(SQRT(ABS(WEIGHT)))  =" + ed::G(XLSCOM.XMAXL, 13, 5));
     if (sw(s_replicat)) {
       if (on(OCOM.OPUT))
-        print_line(" NUMBER OF OBSERVATIONS AFTER REPLICATION =" +
-                   ed::I(whole_part(swt), 9));
+        print_line(" NUMBER OF OBSERVATIONS AFTER REPLICATION =" + ed::I(whole_part(swt), 9));
       XLSCOM.XMAXL = 0;
     }
   }

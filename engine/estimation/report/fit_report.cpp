@@ -321,8 +321,9 @@ void lagged_coefficient_tests(const estimation_result& r) {
   // conversion is undefined) the integer part as a real.
   const real df = r.fit.df;
   const real pdf = oc(oc_dn) ? 9999
-                   : df > -2147483648.0 && df < 2147483647.0 ? static_cast<real>(static_cast<int>(df))
-                                                             : vk::trunc(df);
+                   : df > -2147483648.0 && df < 2147483647.0
+                       ? static_cast<real>(static_cast<int>(df))
+                       : vk::trunc(df);
   bool header = false;
   auto print_header = [&] {
     out("");
