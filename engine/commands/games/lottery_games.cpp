@@ -87,6 +87,62 @@ std::string ints_line(const std::vector<int>& v, int w) {
   return s;
 }
 
+// The tally of a run of games: games by their number of hits, the games
+// won with the bonus number, and the games played before a stop.
+struct game_tally {
+  std::vector<std::int64_t> table;
+  std::int64_t bonus_games = 0, played = 0;
+};
+
+// Plays the games: the draws, the listing of the first 15 (or of every game)
+// and the jackpot stops of the third word.
+game_tally play_games(const game_rules& g, bool is_lotto, const std::vector<int>& picks,
+                      std::int64_t games, bool listing, const std::string& w3) {
+  const int N = g.numbers, D = g.drawn;
+  game_tally t;
+  t.table.assign(static_cast<std::size_t>(D) + 1, 0);
+  std::vector<int> drawn;
+  for (std::int64_t game = 1; game <= games; ++game) {
+    if (game % stop_poll_games == 0 && stop_requested()) break;
+    drawn.clear();
+    int hits = 0;
+    bool stop = false;
+    for (int i = 0; i < D; ++i) {
+      int x = draw(N);
+      while (std::find(drawn.begin(), drawn.end(), x) != drawn.end()) x = draw(N);
+      drawn.push_back(x);
+      hits += static_cast<int>(std::count(picks.begin(), picks.end(), x));
+      if (is_lotto && i == 5 && hits == 5) {
+        // The bonus number: drawn again, distinct from the first five.
+        int b = draw(N);
+        while (std::find(drawn.begin(), drawn.end() - 1, b) != drawn.end() - 1) b = draw(N);
+        drawn.back() = b;
+        if (listing) print_line(" HIT 5/6 CHECKING FOR BONUS NUMBER: " + std::to_string(b));
+        hits += static_cast<int>(std::count(picks.begin(), picks.end(), b));
+        if (hits == 6) {
+          print_line(" HIT 5+BONUS NUMBER " + std::to_string(b) + " IN GAME NO. " +
+                     std::to_string(game));
+          ++t.bonus_games;
+          hits = 5;
+          if (w3 == "JACK2") stop = true;
+        } else {
+          hits = 5;
+        }
+      }
+    }
+    if (game <= 15 || listing)
+      print_line(std::string(" ").append(ed::I(hits, 3)) + " HITS: NUMS:" + ints_line(drawn, 3));
+    if (hits == D) {
+      print_line(" JACKPOT IN GAME NO." + ed::I(game, 15) + " HITS=" + ed::I(hits, 5));
+      if (w3 == "JACKPOT") stop = true;
+    }
+    ++t.table[static_cast<std::size_t>(hits)];
+    t.played = game;
+    if (stop) break;
+  }
+  return t;
+}
+
 }  // namespace
 
 void start_random_stream() {
@@ -178,47 +234,9 @@ void GAMCON() {
   }
   const bool listing = games < 0;
   if (listing) games = -games;
-  std::vector<std::int64_t> table(static_cast<std::size_t>(D) + 1, 0);
-  std::int64_t bonus_games = 0, played = 0;
-  std::vector<int> drawn;
-  for (std::int64_t game = 1; game <= games; ++game) {
-    if (game % stop_poll_games == 0 && stop_requested()) break;
-    drawn.clear();
-    int hits = 0;
-    bool stop = false;
-    for (int i = 0; i < D; ++i) {
-      int x = draw(N);
-      while (std::find(drawn.begin(), drawn.end(), x) != drawn.end()) x = draw(N);
-      drawn.push_back(x);
-      hits += static_cast<int>(std::count(picks.begin(), picks.end(), x));
-      if (g == &lotto && i == 5 && hits == 5) {
-        // The bonus number: drawn again, distinct from the first five.
-        int b = draw(N);
-        while (std::find(drawn.begin(), drawn.end() - 1, b) != drawn.end() - 1) b = draw(N);
-        drawn.back() = b;
-        if (listing) print_line(" HIT 5/6 CHECKING FOR BONUS NUMBER: " + std::to_string(b));
-        hits += static_cast<int>(std::count(picks.begin(), picks.end(), b));
-        if (hits == 6) {
-          print_line(" HIT 5+BONUS NUMBER " + std::to_string(b) + " IN GAME NO. " +
-                     std::to_string(game));
-          ++bonus_games;
-          hits = 5;
-          if (w3 == "JACK2") stop = true;
-        } else {
-          hits = 5;
-        }
-      }
-    }
-    if (game <= 15 || listing)
-      print_line(std::string(" ").append(ed::I(hits, 3)) + " HITS: NUMS:" + ints_line(drawn, 3));
-    if (hits == D) {
-      print_line(" JACKPOT IN GAME NO." + ed::I(game, 15) + " HITS=" + ed::I(hits, 5));
-      if (w3 == "JACKPOT") stop = true;
-    }
-    ++table[static_cast<std::size_t>(hits)];
-    played = game;
-    if (stop) break;
-  }
+  const game_tally tally = play_games(*g, g == &lotto, picks, games, listing, w3);
+  const std::vector<std::int64_t>& table = tally.table;
+  const std::int64_t bonus_games = tally.bonus_games, played = tally.played;
   const real G = static_cast<real>(played);
   auto prob = [&](std::int64_t count) { return static_cast<real>(count) / G; };
   auto odds = [](real p) { return p == 0 ? VK_R(0.0) : 1 / p; };

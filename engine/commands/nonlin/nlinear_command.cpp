@@ -4,6 +4,8 @@
 // stages, annealing, the minimiser, the covariance matrix and the results.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -1771,6 +1773,21 @@ bool nl_load(nl_setup& su, nl_run& r) {
   SCNCOM.NF = ncols_data;
   if (!est::checked_list(ncols_data, 0, err_no_data, cols)) {
     return false;
+  }
+  // Without data series nothing bounds the rows but the sample range
+  // (SAMPLE 1 1000000000): the model data of every row must fit in the
+  // work array before the rows are listed.
+  if (ncols_data == 0) {
+    const std::int64_t range = std::max<std::int64_t>(0, LODCOM.MEND - LODCOM.MBEG + 1);
+    const std::int64_t per_row = std::max<std::int64_t>(1, std::int64_t(neq) * (2 + KT));
+    const std::int64_t free_words = ADDCOM.MAXADD - ADDCOM.LASADD;
+    if (range > free_words / per_row) {
+      const std::int64_t cap = std::numeric_limits<std::int64_t>::max();
+      ADDCOM.NEED = range > (cap - ADDCOM.LASADD) / per_row ? cap : ADDCOM.LASADD + range * per_row;
+      NOCORE();
+      set_err(err_space);
+      return false;
+    }
   }
   r.rows = est::rows_in_use(cols, LODCOM.MBEG, LODCOM.MEND).obs;
   r.N = static_cast<int>(r.rows.size());
