@@ -76,7 +76,12 @@ bool checked_list(int nf, std::int32_t wslot, std::int32_t err, std::vector<list
   {
     std::vector<std::int32_t> checked(&VLIST(1), &VLIST(1) + nf);
     if (wslot > 0) checked.push_back(wslot);
-    if (!check_sample(checked)) return false;
+    if (!check_sample(checked)) {
+      // A sample beyond a variable's data ends the command as a variable
+      // without data does, with the same error number.
+      set_err(err);
+      return false;
+    }
   }
   cols = decode_list(&VLIST(1), &VLAG(1), nf);
   if (wslot > 0) cols.push_back(decode_ref(wslot, 0));

@@ -53,8 +53,9 @@ std::int64_t first_value(std::int32_t slot);
 
 // CKSMPL and CKNF for the list VLIST(1..nf) and a weight variable (wslot,
 // 0 for none): the sample is checked, the list decoded into cols (the
-// weight last), and a listed variable without data is an error with code
-// err. False when the command must end (the error flag set).
+// weight last); a sample beyond a listed variable's data and a listed
+// variable without data are errors with code err ($ERR left alone when 0).
+// False when the command must end (the error flag set).
 bool checked_list(int nf, std::int32_t wslot, std::int32_t err, std::vector<list_ref>& cols);
 
 // The list of a regression written "dependent regressors": reordered in
