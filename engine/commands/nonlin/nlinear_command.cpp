@@ -991,10 +991,12 @@ void stage(nl_run& r, bool& stop) {
 bool next_stage(nl_run& r, bool& stop) {
   nl::model_data& md = r.md;
   if (r.gmm.empty() && r.neq == 1) return false;
+  bool restored = false;
   if (sw(s_s3sls) && md.systems && r.gmm != r.gmm_saved) {
     r.gmm = r.gmm_saved;
     md.gmm = true;
     md.systems = false;
+    restored = true;
   }
   if (md.systems) return false;
   if (r.gmm.empty()) {
@@ -1006,6 +1008,13 @@ bool next_stage(nl_run& r, bool& stop) {
   } else {
     md.systems = true;
     if (!est::is_hac_kernel(r.gmm)) {
+      // Back from three-stage least squares, which ran on Z'Z: the GMM
+      // word's own matrix now, over the moments of every equation (or the
+      // GMM= error when the word names no matrix).
+      if (restored && !starting_weights(r)) {
+        stop = true;
+        return false;
+      }
       if (r.print && sw(s_pweight)) {
         std::vector<std::int32_t> none;
         est::MDUMP(md.w, md.m(), est::mdump_plain, none, " WEIGHTING MATRIX- INPUT");
