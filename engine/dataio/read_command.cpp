@@ -1104,8 +1104,7 @@ void read_command::run() {
       return fail(" ...ERROR..ONLY ONE MATRIX MAY BE READ AT A TIME ", 3007), finish_common();
     // A DIF read with no variable listed takes its names from the file's
     // header, which a matrix read does not read: there is nothing to fill.
-    if (matrix && targets_.empty())
-      return fail(" ...ERROR..NO DATA FOUND", 3013), finish_common();
+    if (matrix && targets_.empty()) return fail(" ...ERROR..NO DATA FOUND", 3013), finish_common();
     if ((matrix || sw_on(s_byvar)) && open_end_)
       return fail(" ...ERROR..NUMBER OF OBSERVATIONS NOT SPECIFIED ", 3010), finish_common();
     if (terminal_ && on(OSCOM.OTALK) && MACOM.MOS != mode_file_win)
