@@ -22,6 +22,7 @@
 #include "engine/output/syscmd.hpp"
 #include "engine/output/utilities.hpp"
 #include "engine/runtime/units.hpp"
+#include "engine/session/command_lines.hpp"
 #include "engine/session/lexical.hpp"
 #include "engine/session/record_reader.hpp"
 #include "engine/session/variables.hpp"
@@ -811,6 +812,13 @@ restart:
         reading.command = INPCOM.IKOD;
         keep_line_reading(reading);
       }
+      trace_if(".INPUT");
+      return;
+    }
+    // A command's own block takes the line back as a command of its own,
+    // the text unstored.
+    if (own_line_reading()) {
+      if (definition) INPCOM.IKOD = 0;
       trace_if(".INPUT");
       return;
     }

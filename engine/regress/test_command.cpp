@@ -170,7 +170,7 @@ bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<
     ~print_switch_kept() { OCOM.OPUT = saved; }
   } kept;
   for (;;) {
-    INPUT();
+    INPUT_own_line();
     const int k = INPCOM.IKOD;
     if (k == cmd_end) break;
     // LAMBDA lines belong to the BOX estimation, LAGS lines to DLAGS.

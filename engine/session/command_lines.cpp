@@ -21,6 +21,21 @@ F routine(F f) {
 void install_command_lines(const command_line_routines& routines) { installed_lines = routines; }
 
 void INPUT() { routine(installed_lines.input)(); }
+
+namespace {
+bool own_line = false;
+}  // namespace
+
+void INPUT_own_line() {
+  struct reset {
+    bool saved = own_line;
+    ~reset() { own_line = saved; }
+  } r;
+  own_line = true;
+  INPUT();
+}
+
+bool own_line_reading() { return own_line; }
 void give_back_line() { routine(installed_lines.give_back_line)(); }
 void SCANIT() { routine(installed_lines.scan)(); }
 // Without a command loop (a command run on its own) there is no title, no

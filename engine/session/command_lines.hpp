@@ -14,6 +14,13 @@ namespace vk {
 
 // Reads the next command (INPCOM.IKOD, VCOM, SCNCOM.ISTART).
 void INPUT();
+// INPUT for a line of a command's own block (RESTRICT ... END) read while
+// the command's work space lies past the variables: a definition or a TITLE,
+// FORMAT, TIMEFMT, AXISFMT or NAMEFMT line comes back as a command with its
+// text not stored, since storing it would put a variable over that space.
+void INPUT_own_line();
+// Whether the line being read is such a line (the command loop's INPUT asks).
+bool own_line_reading();
 // A command that read the line after its own (and does not take it) gives
 // it back: the command loop runs that line next instead of reading one.
 void give_back_line();
