@@ -79,7 +79,7 @@ bool checked_list(int nf, std::int32_t wslot, std::int32_t err, std::vector<list
     if (!check_sample(checked)) {
       // A sample beyond a variable's data ends the command as a variable
       // without data does, with the same error number.
-      set_err(err);
+      if (err != 0) set_err(err);
       return false;
     }
   }
