@@ -392,7 +392,7 @@ void confidence_command() {
   }
   const real fcrit = ropt(R("FCRITICA")), tcrit = ropt(R("TCRITICA"));
   if (!given(fcrit) && !given(tcrit)) print_line(" USING 95% AND 90% CONFIDENCE INTERVALS");
-  int points = iopt(I("POINTS"));
+  std::int64_t points = iopt(I("POINTS"));
   if (points <= 0) points = 200;
   if (points % 2 != 0) ++points;
   const real df = ropt(R("DF"));
@@ -495,7 +495,14 @@ void confidence_command() {
                " D.F.     F-VALUE =" + ed::F(F, 8, 3));
   // Boundary: for each first coordinate the two second coordinates where
   // the quadratic form with the inverse covariance equals crit.
-  const int half = points / 2;
+  // The work space of the boundary, tested first: both coordinates of every
+  // point and of the middle and corner points.
+  ADDCOM.NEED = ADDCOM.LASADD + 2 * (points + 5);
+  if (ADDCOM.NEED > ADDCOM.MAXADD) {
+    NOCORE();
+    return;
+  }
+  const int half = static_cast<int>(points / 2);
   const real h = vk::sqrt(crit * v11);
   std::vector<real> x1(static_cast<std::size_t>(half)), upper_v(x1.size()), lower_v(x1.size());
   for (int i = 0; i < half; ++i) {
