@@ -1794,7 +1794,6 @@ bool nl_load(nl_setup& su, nl_run& r) {
       const std::int64_t cap = std::numeric_limits<std::int64_t>::max();
       ADDCOM.NEED = range > (cap - ADDCOM.LASADD) / per_row ? cap : ADDCOM.LASADD + range * per_row;
       NOCORE();
-      set_err(err_space);
       return false;
     }
   }
