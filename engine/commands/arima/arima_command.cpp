@@ -4,6 +4,7 @@
 // or the unit-root and cointegration tests (COINTEGR).
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -79,12 +80,14 @@ std::string series_label(std::int32_t ref, bool log) {
 }
 
 std::vector<real> differenced(std::vector<real> w, int d, int D, int s) {
-  for (int i = 0; i < d; ++i) {
+  // Each difference shortens the series; once it is empty it stays so, however
+  // many differences (up to 2^31 - 1) are asked for.
+  for (int i = 0; i < d && !w.empty(); ++i) {
     for (std::size_t t = 0; t + 1 < w.size(); ++t) w[t] = w[t + 1] - w[t];
     if (!w.empty()) w.pop_back();
   }
   const std::size_t span = static_cast<std::size_t>(std::max(s, 0));
-  for (int i = 0; i < D; ++i) {
+  for (int i = 0; i < D && !w.empty(); ++i) {
     for (std::size_t t = 0; t + span < w.size(); ++t) w[t] = w[t + span] - w[t];
     w.resize(w.size() > span ? w.size() - span : 0);
   }
@@ -207,8 +210,11 @@ void BJCON() {
   m.D = iopt(i_nsdiff);
   m.p0 = m.p;
   m.q0 = m.q;
-  const int orders = m.p + m.q + m.P + m.Q;
-  run.k = orders > 0 ? orders + m.c : 0;
+  // The orders may each be as large as an int: their sum is taken in 64 bits
+  // and held to 2^28 coefficients, which no work array holds, so that the
+  // memory requirement below stays within its integers.
+  const std::int64_t orders = std::int64_t{m.p} + m.q + m.P + m.Q;
+  run.k = orders > 0 ? static_cast<int>(std::min<std::int64_t>(orders + m.c, 1 << 28)) : 0;
   if (sw(shared_opt::s_max))
     for (int k : {s_iac, s_plotac, s_plotdata, s_plotpac, s_plotres, s_plotforc, s_stochast, s_pcov,
                   s_pcor})
@@ -247,8 +253,9 @@ void BJCON() {
   run.last = LODCOM.MEND;
   run.rows = est::rows_in_use(cols, run.first, run.last).obs;
   const int nob = run.nob();
-  const int neff = nob - m.d - m.s * m.D;
-  run.L = std::min<int>(iopt(i_nlag), neff - 1);
+  const std::int64_t neff = nob - differencing_loss(m.d, m.D, m.s);
+  run.L = static_cast<int>(std::max<std::int64_t>(std::min<std::int64_t>(iopt(i_nlag), neff - 1),
+                                                  std::numeric_limits<int>::min()));
   int type_code = 0;
   if (coint) {
     std::string t = nopt(n_type);
@@ -382,7 +389,15 @@ void BJCON() {
     const std::int64_t nx = nob + std::max(0, fend - run.last);
     const std::int64_t area =
         sw(s_stochast) ? std::max(nx + 201, std::int64_t(nob) + 301) : nx + 201;
-    need = 4 * area + k + std::int64_t(m.s) * m.D * m.D + std::max(m.d, 1) * std::max(m.d, 1);
+    // The seasonal and plain differencing terms, held below 2^60 so that the
+    // sum cannot overflow: a requirement that large is refused all the same.
+    const auto capped = [](std::int64_t a, std::int64_t b) {
+      constexpr __int128 cap = __int128{1} << 60;
+      return static_cast<std::int64_t>(std::min(__int128{a} * b, cap));
+    };
+    const std::int64_t d1 = std::max(m.d, 1);
+    need = 4 * area + k + capped(capped(std::max(m.s, 0), std::max(m.D, 0)), std::max(m.D, 0)) +
+           capped(d1, d1);
     if (run.kcoef == 0) {
       set_sw(s_instart, true);
       need += k + std::int64_t(k) * (k + 1) / 2;

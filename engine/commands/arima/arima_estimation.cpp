@@ -701,7 +701,8 @@ void BJEST(arima_run& run) {
     m.p0 = m.p;
     m.q0 = m.q;
   }
-  const int h = std::max(m.p0 + m.s * m.P, m.q0 + m.s * m.Q);
+  const std::int64_t h = std::max(std::int64_t{m.p0} + std::int64_t{m.s} * m.P,
+                                  std::int64_t{m.q0} + std::int64_t{m.s} * m.Q);
   if (h > presample) {
     arima_fail(run, " ...ERROR..PRE-SAMPLE VALUES EXCEED 104", e_presample);
     return;

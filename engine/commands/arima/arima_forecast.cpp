@@ -5,6 +5,7 @@
 // under LOG), the mean times between upcrosses and peaks and the
 // Beveridge-Nelson stochastic trend.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,9 @@ void BJFCAS(arima_run& run) {
     if (sma[i] != 0) maxsma = static_cast<int>(i) + 1, ++kept;
   const int cflag = sw(shared_opt::s_constant) && c != 0 ? 1 : 0;
   const int k = kept + cflag;
-  const int s = m.s, d = m.d, D = m.D, lost = d + s * D;
+  const int s = m.s, d = m.d, D = m.D;
+  // In 64 bits until the lag check below bounds it by the step limit.
+  const std::int64_t lost64 = differencing_loss(d, D, s);
 
   const int fbeg = iopt(i_fbeg), fend = iopt(i_fend);
   const int h = fend - iopt(shared_opt::i_beg) + 1 > 0 ? fend - fbeg : 0;
@@ -121,14 +124,17 @@ void BJFCAS(arima_run& run) {
     arima_fail(run, "  ...ERROR..SPECIFICATION ERROR, PLEASE CHANGE ", e_spec);
     return;
   }
-  const int Pstar = lost + maxar + s * maxsar;
-  const int Qstar = maxma + s * maxsma;
-  const int mlag = std::max(Pstar - lost, Qstar);
-  const int Lstar = std::max(Pstar, Qstar);
-  if (Lstar < 1 || Lstar > max_steps) {
+  const std::int64_t Pstar64 = lost64 + maxar + std::int64_t{s} * maxsar;
+  const std::int64_t Qstar64 = maxma + std::int64_t{s} * maxsma;
+  const std::int64_t Lstar64 = std::max(Pstar64, Qstar64);
+  const std::int64_t least = std::min({lost64, Pstar64, Qstar64});
+  if (Lstar64 < 1 || Lstar64 > max_steps || least < std::numeric_limits<int>::min()) {
     arima_fail(run, "  ...ERROR..SPECIFICATION ERROR, PLEASE CHANGE ", e_spec);
     return;
   }
+  const int lost = static_cast<int>(lost64), Pstar = static_cast<int>(Pstar64),
+            Qstar = static_cast<int>(Qstar64), Lstar = static_cast<int>(Lstar64);
+  const int mlag = std::max(Pstar - lost, Qstar);
   // The series (logged under LOG).
   std::vector<real> y = run.series[0];
   if (sw(s_log) && !logged(run, y, " VALUE IS ")) return;

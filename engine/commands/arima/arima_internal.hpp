@@ -123,6 +123,13 @@ struct model_record {
   int p0 = 0, q0 = 0;  // AR and MA orders before zero restrictions
 };
 
+// The observations that d differences and D seasonal differences of span s
+// take, in 64 bits: each of NDIFF, NSDIFF and NSPAN may be as large as an
+// int.
+inline std::int64_t differencing_loss(int d, int D, int s) {
+  return std::int64_t{d} + std::int64_t{s} * D;
+}
+
 // What the controller hands to a phase.
 struct arima_run {
   int cmd = 0;

@@ -3,6 +3,8 @@
 // each listed series after differencing, with the inverse autocorrelations
 // and the correlation plots on request.
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -211,9 +213,10 @@ void BJIDEN(arima_run& run) {
   int L = iopt(i_nlag), mp = iopt(i_nlagp);
   bool after_iac = false;
   for (std::size_t v = 0; v < run.series.size(); ++v) {
-    const int neff = nob - d - s * D;
-    set_result(rs_n, neff);
-    L = std::min(L, neff - 1);
+    const std::int64_t neff = nob - differencing_loss(d, D, s);
+    set_result(rs_n, static_cast<real>(neff));
+    L = static_cast<int>(std::max<std::int64_t>(std::min<std::int64_t>(L, neff - 1),
+                                                std::numeric_limits<int>::min()));
     mp = std::min(mp, L);
     const std::string name = ref_name8(run.refs[v]);
     const std::string label = series_label(run.refs[v], log);
@@ -225,11 +228,13 @@ void BJIDEN(arima_run& run) {
       print_line(" NUMBER OF AUTOCORRELATIONS =" + ed::I(L, 4));
       print_line(" NUMBER OF PARTIAL AUTOCORRELATIONS =" + ed::I(mp, 4));
     }
-    for (int Dc = sw(s_all) ? 0 : D; Dc <= D; ++Dc)
-      for (int dc = sw(s_all) ? 0 : d; dc <= d; ++dc) {
+    // The counters run in 64 bits: a degree may be the largest int.
+    for (std::int64_t Dcount = sw(s_all) ? 0 : D; Dcount <= D; ++Dcount)
+      for (std::int64_t dcount = sw(s_all) ? 0 : d; dcount <= d; ++dcount) {
+        const int dc = static_cast<int>(dcount), Dc = static_cast<int>(Dcount);
         m.d = dc;
         m.D = Dc;
-        if (dc + s * Dc >= nob || dc < 0 || Dc < 0 || s < 0) {
+        if (differencing_loss(dc, Dc, s) >= nob || dc < 0 || Dc < 0 || s < 0) {
           m.d = d;
           m.D = D;
           arima_fail(run, " ...ERROR..INCOMPATIBLE OPTIONS", e_incompatible);
