@@ -144,6 +144,8 @@ void release_free_words(std::int64_t first, std::int64_t last) {
 
 std::string current_format() {
   if (DATCOM.LFMT <= 0 || ADDCOM.KFMT < 2) return {};
+  // A format record that runs past the work array holds no format.
+  if (ADDCOM.KFMT + DATCOM.LFMT - 1 > static_cast<std::int64_t>(WS.w.size())) return {};
   std::string f;
   for (std::int64_t i = 0; i < DATCOM.LFMT; ++i) {
     word8 w = wk_text(ADDCOM.KFMT + i);

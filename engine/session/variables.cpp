@@ -207,6 +207,9 @@ void NEWVAR(std::string_view name, std::int64_t spacing, int type, std::int64_t 
   trace_if("NEWVAR");
   const std::int64_t m = GENCOM.MXCOL;
   std::int64_t c = ref;
+  // A length below zero (an END before the first observation) is no
+  // observations: taken as it stands it moved the next free word backwards.
+  length = std::max<std::int64_t>(length, 0);
   const std::int64_t caller_length = length;
   // 1. Column request.
   if (type < 3 && c > 1) {
