@@ -254,8 +254,7 @@ void BJCON() {
   run.rows = est::rows_in_use(cols, run.first, run.last).obs;
   const int nob = run.nob();
   const std::int64_t neff = nob - differencing_loss(m.d, m.D, m.s);
-  run.L = static_cast<int>(std::max<std::int64_t>(std::min<std::int64_t>(iopt(i_nlag), neff - 1),
-                                                  std::numeric_limits<int>::min()));
+  run.L = lags_within(iopt(i_nlag), neff);
   int type_code = 0;
   if (coint) {
     std::string t = nopt(n_type);

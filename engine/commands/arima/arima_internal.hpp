@@ -4,7 +4,9 @@
 // routines they share.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,13 @@ struct model_record {
 // int.
 inline std::int64_t differencing_loss(int d, int D, int s) {
   return std::int64_t{d} + std::int64_t{s} * D;
+}
+
+// A count of lags asked for, held to the observations left after
+// differencing less one (neff may lie far below zero), as an int.
+inline int lags_within(std::int64_t requested, std::int64_t neff) {
+  return static_cast<int>(
+      std::max<std::int64_t>(std::min(requested, neff - 1), std::numeric_limits<int>::min()));
 }
 
 // What the controller hands to a phase.

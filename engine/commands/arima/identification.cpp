@@ -215,8 +215,7 @@ void BJIDEN(arima_run& run) {
   for (std::size_t v = 0; v < run.series.size(); ++v) {
     const std::int64_t neff = nob - differencing_loss(d, D, s);
     set_result(rs_n, static_cast<real>(neff));
-    L = static_cast<int>(std::max<std::int64_t>(std::min<std::int64_t>(L, neff - 1),
-                                                std::numeric_limits<int>::min()));
+    L = lags_within(L, neff);
     mp = std::min(mp, L);
     const std::string name = ref_name8(run.refs[v]);
     const std::string label = series_label(run.refs[v], log);
