@@ -882,7 +882,9 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
       sdir[i - 1] = t;
     }
     const real gs0 = dot(n, sdir.data(), g);
-    if (!(gs0 < 0)) {
+    // A slope that overflowed (the objective running off to minus infinity)
+    // gives no usable direction either: no step along it can be sized.
+    if (!(gs0 < 0) || !vk::isfinite(gs0)) {
       out.code = not_downhill;
       break;
     }
@@ -906,7 +908,7 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
         x[i] += step;
         if (vk::fabs(step) >= eps[i]) moved = true;
       }
-      if (!moved && !rose && T == 0 && alpha < 1) {
+      if (!moved && !rose && T == 0 && alpha > 0 && alpha < 1) {
         // A first step sized by the expected decrease that moves nothing
         // says nothing about convergence (the criterion may be on any
         // scale): lengthen it toward the full quasi-Newton step.
