@@ -142,15 +142,25 @@ void release_free_words(std::int64_t first, std::int64_t last) {
   zero_words(&WK(first), &WK(last) + 1);
 }
 
-std::string current_format() {
-  if (DATCOM.LFMT <= 0 || ADDCOM.KFMT < 2) return {};
-  // A format record that runs past the work array holds no format.
-  if (ADDCOM.KFMT + DATCOM.LFMT - 1 > static_cast<std::int64_t>(WS.w.size())) return {};
-  std::string f;
+std::vector<std::string> format_words() {
+  std::vector<std::string> words;
+  if (DATCOM.LFMT <= 0 || ADDCOM.KFMT < 2) return words;
+  const int k = NAMLOC("FORMAT$");
+  if (k <= 0 || !has_storage(k) || KADD(k) + 4 != ADDCOM.KFMT) return words;
+  // FORMAT$'s header holds its word count third.
+  if (ADDCOM.KFMT + DATCOM.LFMT - 1 > static_cast<std::int64_t>(WS.w.size()) ||
+      WK(KADD(k) + 2) < DATCOM.LFMT)
+    return words;
   for (std::int64_t i = 0; i < DATCOM.LFMT; ++i) {
     word8 w = wk_text(ADDCOM.KFMT + i);
-    f.append(w.data(), 8);
+    words.emplace_back(w.data(), 8);
   }
+  return words;
+}
+
+std::string current_format() {
+  std::string f;
+  for (const std::string& w : format_words()) f += w;
   return std::string(trimmed(f));
 }
 

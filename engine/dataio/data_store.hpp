@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/real.hpp"
 
@@ -49,6 +50,10 @@ void remove(std::int32_t slot);
 // Free words first..last (above every variable) go back to zero and their
 // memory back to the system.
 void release_free_words(std::int64_t first, std::int64_t last);
+// The current format's 8-character words, none when there is no format:
+// the record must still be the words of the live FORMAT$ variable (a
+// deleted or moved FORMAT$ leaves a record that points at other data).
+std::vector<std::string> format_words();
 // The current FORMAT$ text, "" when none exists.
 std::string current_format();
 // The SKIP$ variable's slot, 0 when it does not exist.

@@ -67,12 +67,7 @@ std::string name8(const std::string& n) {
 // The note on the current format: its 8-character words, seven to a line,
 // further lines indented by 19 blanks.
 void format_note() {
-  std::vector<std::string> words;
-  if (DATCOM.LFMT > 0 && ADDCOM.KFMT >= 2)
-    for (std::int64_t i = 0; i < DATCOM.LFMT; ++i) {
-      word8 w = wk_text(ADDCOM.KFMT + i);
-      words.emplace_back(w.data(), 8);
-    }
+  const std::vector<std::string> words = data_store::format_words();
   std::string line = " ...NOTE..READ USES FORMAT:";
   for (std::size_t i = 0; i < words.size() || i == 0; ++i) {
     if (i > 0 && i % 7 == 0) {
