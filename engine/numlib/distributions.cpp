@@ -170,6 +170,9 @@ int incbeta(wide wx, wide wcx, real p, real q, const real* lnbeta, real& lower, 
       status = 0;
       break;
     }
+    // A NaN (from NaN or infinite arguments) never converges: the result
+    // is a NaN now rather than after the whole cap of terms.
+    if (del != del) break;
   }
   const wide lnfront = lnbeta ? p * wlog(wx) + q * wlog(wcx) - *lnbeta
                               : log_beta_prefactor(wx, wcx, p, q, dev ? wdev : nullptr);
@@ -282,6 +285,7 @@ gamma_parts gamma_terms(wide wa, wide wx) {
         g.status = 0;
         break;
       }
+      if (sum != sum) break;
     }
     g.sum = sum;
     return g;
@@ -302,6 +306,7 @@ gamma_parts gamma_terms(wide wa, wide wx) {
       g.status = 0;
       break;
     }
+    if (del != del) break;
   }
   g.sum = h;
   return g;
@@ -1125,7 +1130,7 @@ void poisson_tails(long long k, const real& lambda, real& pdf, real& lower, real
     for (long long i = k; i > 0; --i) {
       t *= static_cast<wide>(i) / wl;
       sum += t;
-      if (t <= sum * eps) break;
+      if (t <= sum * eps || sum != sum) break;
     }
     if (sum > 1) sum = 1;
     lower = static_cast<real>(sum);
@@ -1137,7 +1142,7 @@ void poisson_tails(long long k, const real& lambda, real& pdf, real& lower, real
   for (long long i = k + 1; i < k + 1 + series_cap; ++i) {
     t *= wl / static_cast<wide>(i);
     tail += t;
-    if (t <= tail * eps) break;
+    if (t <= tail * eps || tail != tail) break;
   }
   upper = static_cast<real>(tail);
   lower = static_cast<real>(1 - tail);
