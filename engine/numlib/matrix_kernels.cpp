@@ -48,7 +48,9 @@ inline real at(const real* a, int lda, int i, int j) {
   return a[static_cast<long>(j - 1) * lda + (i - 1)];
 }
 
+// An infinite or NaN det stays as it is (scaling never brings it back).
 void scale_det(real& det, int& e) {
+  if (!vk::isfinite(det)) return;
   while (vk::fabs(det) > scale_up) {
     det *= scale_down;
     e += 15;
@@ -85,7 +87,11 @@ void LUDET(real* a, int n, int lda, real& mantissa, int& exponent) {
       return;
     }
     scale_det(det, e);
-    det *= pivot;
+    // A pivot beyond the scaling range comes into it first, so that the
+    // product cannot overflow (pivots of 1e300 overflowed det to infinity).
+    real factor = pivot;
+    scale_det(factor, e);
+    det *= factor;
     if (l != k) {
       det = -det;
       at(a, lda, l, k) = at(a, lda, k, k);
@@ -109,7 +115,9 @@ void LUDET(real* a, int n, int lda, real& mantissa, int& exponent) {
     return;
   }
   scale_det(det, e);
-  mantissa = det * last;
+  real factor = last;
+  scale_det(factor, e);
+  mantissa = det * factor;
   exponent = e;
 }
 
