@@ -171,6 +171,11 @@ bool read_restrictions(const std::vector<std::int32_t>& refs, const std::vector<
   } kept;
   for (;;) {
     INPUT_own_line();
+    // The input ended before the block's END: the command read at the
+    // last line is still the current one (a LAGS line was taken again and
+    // again, for ever).
+    if (on(OCOM.OEOF))
+      return fail(" ...ERROR..COMMAND IS NOT A RESTRICT, TEST, OR END COMMAND", 15018);
     const int k = INPCOM.IKOD;
     if (k == cmd_end) break;
     // LAMBDA lines belong to the BOX estimation, LAGS lines to DLAGS.
