@@ -1563,13 +1563,16 @@ bool nl_equations(nl_setup& su) {
         break;
       }
       OCOM.OGENR = T_;
+      const std::size_t code_before = prog.code.size();
       const bool ok = expr::GENR(
           prog, cmd_eq,
           std::string_view(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0))),
           SCNCOM.ISTART);
       OCOM.OGENR = F_;
       OCOM.ODONT = F_;
-      if (ok && !prog.code.empty()) ++neq;
+      // An EQ line with nothing after the word compiles to no code: it is
+      // no equation (counted, it made one more than the program holds).
+      if (ok && prog.code.size() > code_before) ++neq;
       // The left side is the dependent variable: its data must exist (the
       // compiler only numbers the slot a new variable would take).
       if (ok && !prog.new_target.empty() && missing_dependent.empty())
