@@ -61,6 +61,22 @@ void scale_det(real& det, int& e) {
   }
 }
 
+// det x pivot, det scaled. Only a product that would leave the normal
+// range (a pivot beyond about 1e293, or below about 1e-293) takes the pivot
+// into the scaling range first: an infinite det never scales back, and the
+// scaling loop would not end; one below the normal range loses digits or
+// becomes 0.
+real times_pivot(real det, real pivot, int& e) {
+  const real product = det * pivot;
+  const real size = vk::fabs(product);
+  const bool normal = size >= machine().tiny && vk::isfinite(size);
+  if (normal || product != product || det == 0 || pivot == 0 || !vk::isfinite(det) ||
+      !vk::isfinite(pivot))
+    return product;
+  scale_det(pivot, e);
+  return det * pivot;
+}
+
 }  // namespace
 
 void LUDET(real* a, int n, int lda, real& mantissa, int& exponent) {
@@ -87,11 +103,7 @@ void LUDET(real* a, int n, int lda, real& mantissa, int& exponent) {
       return;
     }
     scale_det(det, e);
-    // A pivot beyond the scaling range comes into it first, so that the
-    // product cannot overflow (pivots of 1e300 overflowed det to infinity).
-    real factor = pivot;
-    scale_det(factor, e);
-    det *= factor;
+    det = times_pivot(det, pivot, e);
     if (l != k) {
       det = -det;
       at(a, lda, l, k) = at(a, lda, k, k);
@@ -115,9 +127,7 @@ void LUDET(real* a, int n, int lda, real& mantissa, int& exponent) {
     return;
   }
   scale_det(det, e);
-  real factor = last;
-  scale_det(factor, e);
-  mantissa = det * factor;
+  mantissa = times_pivot(det, last, e);
   exponent = e;
 }
 

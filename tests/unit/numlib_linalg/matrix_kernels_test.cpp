@@ -74,6 +74,43 @@ TEST(MatrixKernels, DeterminantEdgeCases) {
   }
 }
 
+// Pivots whose product with the scaled determinant leaves the normal range:
+// the value is still mantissa x 10^exponent (it overflowed to infinity, or
+// fell below the normal range, and the scaling then looped or lost it).
+TEST(MatrixKernels, DeterminantBeyondTheNormalRange) {
+  struct det_case {
+    const char* name;
+    real diagonal;
+    int n;
+    double log10_det;
+  };
+  const std::vector<det_case> cases = {
+      {"1e300 order 3", VK_R(1e300), 3, 900},
+      {"-1e300 order 4", VK_R(-1e300), 4, 1200},
+      {"1e-300 order 3", VK_R(1e-300), 3, -900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<real> a(static_cast<std::size_t>(c.n) * c.n, 0);
+    for (int i = 0; i < c.n; ++i) a[static_cast<std::size_t>(i) * c.n + i] = c.diagonal;
+    real mant = 0;
+    int ex = 0;
+    vk::LUDET(a.data(), c.n, c.n, mant, ex);
+    ASSERT_TRUE(vk::isfinite(mant));
+    ASSERT_NE(mant, 0);
+    EXPECT_EQ(ex % 15, 0);
+    EXPECT_NEAR(static_cast<double>(vk::log10(vk::fabs(mant))) + ex, c.log10_det, 1e-9);
+    // The sign of (-1e300)^4.
+    EXPECT_GT(mant, 0);
+  }
+  std::vector<real> inf_matrix = {static_cast<real>(std::numeric_limits<double>::infinity()), 0, 0,
+                                  1};
+  real mant = 0;
+  int ex = 0;
+  vk::LUDET(inf_matrix.data(), 2, 2, mant, ex);
+  EXPECT_TRUE(vk::isinf(mant));
+}
+
 TEST(MatrixKernels, GaussJordanEdgeCases) {
   std::vector<real> piv(3), b(9);
   real mant = 5, cond = 5;
@@ -440,8 +477,11 @@ TEST(MatrixKernels, SlicedProductIsAsAccurateAsThePlainSum) {
     EXPECT_TRUE(ef.within_bound);
     EXPECT_LE(ef.worst, ep.worst) << "sliced " << static_cast<double>(ef.worst) << " plain "
                                   << static_cast<double>(ep.worst);
-    for (std::size_t x = 0; x < fast.size(); ++x)
-      if (plain[x] == 0) ASSERT_TRUE(fast[x] == 0 && !signbitq(fast[x])) << x;
+    for (std::size_t x = 0; x < fast.size(); ++x) {
+      if (plain[x] == 0) {
+        ASSERT_TRUE(fast[x] == 0 && !signbitq(fast[x])) << x;
+      }
+    }
   }
 }
 
