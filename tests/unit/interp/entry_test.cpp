@@ -196,6 +196,8 @@ TEST_F(EntryRun, WindowModeWithoutFrontEndEndsTheRun) {
 
 }  // namespace
 
+namespace {
+
 // Two runs of one script through one loaded engine print the same: no run
 // state (procedure and DO tables, units, FILE OUTPUT, the engine's folder)
 // survives into the second. FILE CD moves the engine's folder only: the
@@ -229,3 +231,5 @@ TEST_F(EntryRun, SecondRunOfAScriptPrintsTheSame) {
   }
   EXPECT_EQ(outs[0], outs[1]);
 }
+
+}  // namespace
