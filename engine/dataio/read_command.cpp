@@ -910,7 +910,7 @@ void read_command::run() {
   }
   nvars_before_ = DATCOM.NVARS;
   // The current format of a read holds at most 62 words.
-  if (DATCOM.LFMT > 62) XXIT(-3);
+  if (DATCOM.LFMT > 62 && data_store::format_words().size() > 62) XXIT(-3);
   if (SCNCOM.NFPAR > 1) {
     fail(" ...ERROR..SYNTAX ERROR IN SPECIFYING READ UNIT OR PARENTHESES", 3002);
     return;

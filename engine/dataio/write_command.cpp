@@ -850,7 +850,10 @@ void write_command::finish(bool complete) {
 void write_command::run() {
   print_ = command_ != 5;
   trace_if(print_ ? "PRINTX" : "WRITEX");
-  if (DATCOM.LFMT > max_format_words) XXIT(-4);
+  // Only a format that exists counts (a deleted FORMAT$ leaves its count).
+  if (DATCOM.LFMT > max_format_words &&
+      data_store::format_words().size() > static_cast<std::size_t>(max_format_words))
+    XXIT(-4);
   if (SCNCOM.NFPAR > 1) {
     message(" ...ERROR..SYNTAX ERROR IN SPECIFYING WRITE UNIT OR PARENTHESES");
     return;
