@@ -208,6 +208,10 @@ bool FSUMS(std::string_view word, int column) {
       ipart = 0;
     } else if (exponent < 10) {
       for (long long e = 0; e < exponent && ipart <= 2147483647LL; ++e) ipart *= 10;
+    } else if (ipart != 0) {
+      // At least 10^10: beyond every 32-bit integer (left unscaled, 1E10
+      // gave an integer option the value 1).
+      ipart = 2147483648LL;
     }
   }
   long long frac = 0;

@@ -83,6 +83,14 @@ TEST(Lexical, Fsums) {
   EXPECT_EQ(FCOM.FVAL, VK_R(2.5));
   ASSERT_TRUE(FSUMS("1E5", 0));
   EXPECT_EQ(FCOM.FVAL, VK_R(100000.0));
+  // An exponent of 10 or more puts the integer part beyond 32 bits: it
+  // stops at the largest integer (it was the mantissa's 1, or -3).
+  ASSERT_TRUE(FSUMS("1E10", 0));
+  EXPECT_EQ(FCOM.IVAL, 2147483647);
+  ASSERT_TRUE(FSUMS("-3E12", 0));
+  EXPECT_EQ(FCOM.IVAL, -2147483647);
+  ASSERT_TRUE(FSUMS("0E20", 0));
+  EXPECT_EQ(FCOM.IVAL, 0);
   ASSERT_TRUE(FSUMS("1E", 0));
   EXPECT_EQ(FCOM.FVAL, 1);
   OCOM.ODONT = F_;
