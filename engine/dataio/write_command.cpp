@@ -1056,6 +1056,10 @@ bool write_command::steps() {
     return false;
   }
   end_ = std::min(end_, longest);
+  // An observation before the first is none: BEG=0 listed a header word as
+  // the first value, and a BEG below that ended the run with the storage
+  // message.
+  beg_ = std::max(beg_, 1);
 
   reset_skip_marks();
 
