@@ -82,8 +82,9 @@ bool run::take(std::int64_t words, std::int64_t& loc) {
 
 bool run::result_block(std::int32_t slot, int type, std::int64_t rows, std::int64_t cols,
                        operand& out) {
-  if (rows < 0 || cols < 0 || (cols > 0 && rows > std::numeric_limits<std::int64_t>::max() / cols))
-    return take(-1, out.loc);
+  // The block is the elements and a header of 4 words.
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max() - 4;
+  if (rows < 0 || cols < 0 || (cols > 0 && rows > most / cols)) return take(-1, out.loc);
   std::int64_t loc = 0;
   if (!take(rows * cols + 4, loc)) return false;
   out = operand{};
