@@ -68,11 +68,9 @@ void scale_det(real& det, int& e) {
 // becomes 0.
 real times_pivot(real det, real pivot, int& e) {
   const real product = det * pivot;
+  if (det == 0 || pivot == 0 || !vk::isfinite(det) || !vk::isfinite(pivot)) return product;
   const real size = vk::fabs(product);
-  const bool normal = size >= machine().tiny && vk::isfinite(size);
-  if (normal || product != product || det == 0 || pivot == 0 || !vk::isfinite(det) ||
-      !vk::isfinite(pivot))
-    return product;
+  if (size >= machine().tiny && vk::isfinite(size)) return product;
   scale_det(pivot, e);
   return det * pivot;
 }
