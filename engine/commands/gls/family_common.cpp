@@ -101,7 +101,7 @@ void column_moments(const model_data& d, std::vector<real>& xbar, std::vector<re
   }
 }
 
-bool make_outputs(const output_names& n, std::int64_t mend, int ncoef_saved, int k_cov,
+bool make_outputs(const output_names& n, std::int64_t mend, std::int64_t ncoef_saved, int k_cov,
                   int k_vectors, std::int64_t extra, std::int32_t err_memory, output_slots& o) {
   OCOM.ONVAR = T_;
   o.res = n.resid > 0 ? est::make_output(n.resid, vt_data, mend, 1) : 0;

@@ -426,7 +426,7 @@ bool pool_run::load_panel() {
     LODCOM.NOB = P.NOB;
   }
   fixed = sw(s_fixed);
-  const int ncoef_saved = K + 2 * N + (fixed ? N : 0);
+  const std::int64_t ncoef_saved = K + std::int64_t(2 + (fixed ? 1 : 0)) * N;
   const gls::output_names names = gls::shared_output_names<pool_options>();
   nn = std::int64_t(N) * (N + 1) / 2;
   kk = std::int64_t(K) * (K + 1) / 2;
@@ -794,8 +794,9 @@ void pool_run::lm_tests() {
     real cdf = 0;
     out("");
     out(" BREUSCH-PAGAN LM TEST FOR DIAGONAL COVARIANCE MATRIX" + ed::G(bp, 13, 5));
-    out(" CHI-SQUARE WITH" + ed::I(N * (N - 1) / 2, 8) +
-        " D.F.     P-VALUE=" + ed::F(PCHI(bp, real(N * (N - 1) / 2), cdf), 8, 5));
+    const std::int64_t df = std::int64_t(N) * (N - 1) / 2;
+    out(" CHI-SQUARE WITH" + ed::I(df, 8) +
+        " D.F.     P-VALUE=" + ed::F(PCHI(bp, real(df), cdf), 8, 5));
   }
 }
 
