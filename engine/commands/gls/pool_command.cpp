@@ -426,15 +426,17 @@ bool pool_run::load_panel() {
     LODCOM.NOB = P.NOB;
   }
   fixed = sw(s_fixed);
-  const std::int64_t ncoef_saved = K + std::int64_t(2 + (fixed ? 1 : 0)) * N;
+  // Counted in 64 bits: NCROSS= may be as large as an option takes.
+  const std::int64_t n = N;
+  const std::int64_t ncoef_saved = K + (fixed ? 3 : 2) * n;
   const gls::output_names names = gls::shared_output_names<pool_options>();
-  nn = std::int64_t(N) * (N + 1) / 2;
+  nn = n * (n + 1) / 2;
   kk = std::int64_t(K) * (K + 1) / 2;
   // The N x N areas are needed for FULL and a printed PHI only.
   const bool phi_space = sw(s_full) || N <= 8 || max || sw(s_pcov) || sw(shared_opt::s_dump);
   const std::int64_t npanel = phi_space ? nn : N;
   std::int64_t extra =
-      (N + 1) + std::int64_t(P.NOB + 1) * (V + 1) + 2 * V + std::max(npanel, kk) + npanel;
+      (n + 1) + std::int64_t(P.NOB + 1) * (V + 1) + 2 * V + std::max(npanel, kk) + npanel;
   if (sw(s_hetcov)) {
     extra += 2 * std::int64_t(P.NOB) + 2;
     if (iopt(i_ntime) < N) extra += std::int64_t(K) * (P.NOB + 1);
