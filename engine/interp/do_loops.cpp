@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -348,8 +349,11 @@ void ENDO_block() {
     std::int32_t code = 1;
     MACDEP(code, t);
   }
-  index += l.step;
-  const bool more = l.step > 0 ? index <= l.end : index >= l.end;
+  // The next index in 64 bits: a step past the 32-bit range ends the loop, and
+  // the index is left at the range's end.
+  const std::int64_t next = std::int64_t(index) + l.step;
+  const bool more = l.step > 0 ? next <= l.end : next >= l.end;
+  index = static_cast<std::int32_t>(std::clamp<std::int64_t>(next, -2147483647, 2147483647));
   if (more) {
     set_do_result(level, index);
     if (level == 1) {

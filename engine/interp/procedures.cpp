@@ -8,6 +8,7 @@
 // followed by the word " &      "; the closing PROCEND line comes last
 // without that word. The variable's length is the word count, its columns
 // eight times that.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -770,8 +771,11 @@ void PROCEND_block() {
   if (level == 0) return;
   proc_level& p = levels[level];
   if (p.index != no_index) {
-    p.index += p.step;
-    const bool more = p.step > 0 ? p.index <= p.end : p.index >= p.end;
+    // The next index in 64 bits: a step past the 32-bit range ends the loop,
+    // and the index is left at the range's end.
+    const std::int64_t next = std::int64_t(p.index) + p.step;
+    const bool more = p.step > 0 ? next <= p.end : next >= p.end;
+    p.index = static_cast<std::int32_t>(std::clamp<std::int64_t>(next, -2147483647, 2147483647));
     if (more) {
       set_level_result(level, p.index);
       p.pos = p.restart;
