@@ -296,7 +296,7 @@ void BJCON() {
     int nl = iopt(i_nlag);
     if (nl < 0)
       for (nl = 0; (nl + 1) * (nl + 1) <= nob;) ++nl;
-    need = (run.ktest > 0 ? 0 : k) + ((type_code % 2 == 0) ? 2 * nl : 0) +
+    need = (run.ktest > 0 ? 0 : k) + ((type_code % 2 == 0) ? 2 * std::int64_t{nl} : 0) +
            std::int64_t(nf + 1) * (nob + 1) + (type_code <= 1 ? 4 : 3) * std::int64_t(nob + 1) +
            (type_code % 2 == 0 ? std::int64_t(nl) * (nob + 1) : 0) +
            (m.s > 1 ? std::int64_t(m.s - 1) * (nob + 1) : 0);
@@ -360,7 +360,7 @@ void BJCON() {
     count_line(" NUMBER OF SEASONAL MA PARAMETERS =", m.Q);
     if (m.c == 0) print_line(" NO CONSTANT TERM IS IN THE MODEL");
   }
-  if (!coint && m.D + m.P + m.Q > 0 && m.s <= 0) {
+  if (!coint && std::int64_t{m.D} + m.P + m.Q > 0 && m.s <= 0) {
     arima_fail(run, " ...ERROR..SPAN OF SEASONAL CYCLE NOT SET", e_span);
     return;
   }
@@ -373,7 +373,8 @@ void BJCON() {
   }
   if (!coint && k > 0 && forecast) {
     const int fbeg = iopt(i_fbeg), fend = iopt(i_fend);
-    if (fend - fbeg > 200) {
+    // In 64 bits: either end may be as large or as small as an int.
+    if (std::int64_t{fend} - fbeg > 200) {
       arima_fail(run, " ...ERROR..THE FORECAST LIMIT IS 200", e_flimit);
       return;
     }

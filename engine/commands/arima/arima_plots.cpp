@@ -70,8 +70,13 @@ std::string title_line(const std::string& label, int D, int d, int s) {
   return " set title " + q(label + "   NDIFF=" + ed::I(d, 2));
 }
 
-// Column of v on a scale from lo (column 2) with the given step.
-int scale_column(real v, real lo, real step) { return static_cast<int>((v - lo) / step + 2); }
+// Column of v on a scale from lo (column 2) with the given step. A value off
+// the scale far enough not to fit an int, or with no place on it at all (an
+// infinite value or step gives NaN), gets column 0, which put() leaves out.
+int scale_column(real v, real lo, real step) {
+  const real c = (v - lo) / step + 2;
+  return c > -1 && c < VK_R(1e9) ? static_cast<int>(c) : 0;
+}
 
 void put(std::string& line, int col, char c) {
   if (col >= 1 && col <= static_cast<int>(line.size())) line[col - 1] = c;

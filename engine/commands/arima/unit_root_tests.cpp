@@ -431,8 +431,10 @@ void BJUNIT(arima_run& run) {
       } else if (nlag >= 0) {
         p = nlag;
       }
-      // The test regression needs more observations than its regressors.
-      if (nob - p < L + 4 || nob - p - 1 <= p + 1) {
+      // The test regression needs more observations than its regressors
+      // (counted in 64 bits: NLAG= may be as large as an int).
+      const std::int64_t left = std::int64_t{nob} - p;
+      if (left < std::int64_t{L} + 4 || left - 1 <= std::int64_t{p} + 1) {
         u.flush();
         arima_fail(run, " ...ERROR..TOO FEW OBSERVATIONS", e_unit_few);
         return;
@@ -481,8 +483,9 @@ void BJUNIT(arima_run& run) {
     } else if (nlag >= 0) {
       p = nlag;
     }
-    const int T = nob - p - 1;
-    if (T < L + 4 || T <= p + 3) {
+    // In 64 bits: NLAG= may be as large as an int.
+    const std::int64_t T = std::int64_t{nob} - p - 1;
+    if (T < std::int64_t{L} + 4 || T <= std::int64_t{p} + 3) {
       u.flush();
       arima_fail(run, " ...ERROR..TOO FEW OBSERVATIONS", e_unit_few);
       return;
