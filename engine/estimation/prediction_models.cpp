@@ -7,15 +7,16 @@
 namespace vk::est {
 namespace {
 
-// Element j (0-based) of the vector, when it holds one.
-bool element(const prediction_request& rq, int j, real& x) {
-  if (j < 0 || j >= static_cast<int>(rq.coef.size())) return false;
+// Element j (0-based) of the vector, when it holds one. Places are counted
+// in 64 bits: NCROSS= may be as large as an option holds.
+bool element(const prediction_request& rq, std::int64_t j, real& x) {
+  if (j < 0 || j >= static_cast<std::int64_t>(rq.coef.size())) return false;
   x = rq.coef[static_cast<std::size_t>(j)];
   return true;
 }
 
 // The autoregressive coefficients from element `at` on, unless given.
-void take_rho(const prediction_request& rq, int at, prediction_model& m) {
+void take_rho(const prediction_request& rq, std::int64_t at, prediction_model& m) {
   m.autoregressive = true;
   m.order = std::max(rq.order, 1);
   if (!rq.rho_given) m.has_rho = element(rq, at, m.rho);
@@ -56,14 +57,14 @@ bool pooled_prediction(const prediction_request& rq, prediction_model& m) {
   m.ncross = n;
   m.csnumber = std::clamp(rq.csnumber, 1, n);
   const int cs = m.csnumber - 1;
-  take_rho(rq, rq.k + cs, m);
+  take_rho(rq, std::int64_t(rq.k) + cs, m);
   m.order = 1;
   m.pool_se = rq.poolse;
-  if (m.pool_se == 0) element(rq, rq.k + n + cs, m.pool_se);
+  if (m.pool_se == 0) element(rq, std::int64_t(rq.k) + n + cs, m.pool_se);
   if (rq.fixed) {
     // FIXED asks for the effect of the cross-section: a vector without the
     // effects (a model estimated without FIXED) cannot give it.
-    m.has_fixed = element(rq, rq.k + 2 * n + cs, m.fixed_effect);
+    m.has_fixed = element(rq, rq.k + 2 * std::int64_t(n) + cs, m.fixed_effect);
     if (!m.has_fixed) {
       m.error = " ...ERROR..COEF VECTOR ONLY CONTAINS" +
                 ed::I(static_cast<std::int64_t>(rq.coef.size()), 4) + " VALUES";

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,13 @@ bool choose_family(fcast_run& r) {
   return false;
 }
 
+// The number of values of the COEF= vector; 0 when it has none.
+std::size_t coef_vector_length() {
+  const std::int32_t slot = NAMLOC(nopt(n_coef));
+  if (slot <= 0 || !data_store::has_storage(slot)) return 0;
+  return static_cast<std::size_t>(std::max(data_store::length_of(slot), 0));
+}
+
 // The equation: a list given with COEF= (the dependent variable first on
 // the line, moved to the end; the constant before it unless NOCONSTANT), or
 // the last estimation's.
@@ -325,8 +333,12 @@ bool equation_list(fcast_run& r) {
         r.refs.push_back(VLIST(i));
         r.lags.push_back(VLAG(i));
       }
+      // The list is laid out only as far as the COEF= vector reaches: a LAG=
+      // too long for it (up to the largest an option holds) ends with the
+      // vector's length in coefficients() below.
+      const std::size_t room = coef_vector_length();
       for (int i = 2; i <= SCNCOM.NF - p; ++i)
-        for (int l = 0; l <= std::max(iopt(i_lag), 0); ++l) {
+        for (std::int64_t l = 0; l <= std::max(iopt(i_lag), 0) && r.refs.size() <= room; ++l) {
           r.refs.push_back(VLIST(i));
           r.lags.push_back(VLAG(i));
         }
@@ -455,10 +467,13 @@ bool model_setup(fcast_run& r, int autoregressive = 0) {
 }
 
 // The forecast range (after the longest lag under SET DELETE); ESTEND is
-// at least its first observation.
+// at least its first observation. A start past the largest observation
+// number stays at that number: the range is beyond the data either way.
 void set_range(int maxlag) {
   LODCOM.MEND = iopt(shared_opt::i_end) == -999 ? DATCOM.IEND : iopt(shared_opt::i_end);
-  LODCOM.MBEG = iopt(shared_opt::i_beg) + (on(OSCOM.ODELL) ? maxlag : 0);
+  LODCOM.MBEG = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t(iopt(shared_opt::i_beg)) + (on(OSCOM.ODELL) ? maxlag : 0),
+                             std::numeric_limits<std::int32_t>::max()));
   iopt(i_estend) = std::max<std::int32_t>(LODCOM.MBEG, iopt(i_estend));
   if (LODCOM.MBEG < 1) LODCOM.MBEG = 1;
 }

@@ -663,7 +663,7 @@ void AUTC() {
   LODCOM.NOB = nob;
   GENCOM.NPARM = k;
   const bool arcon = !((order == 1 || order == 2) && !sw(s_pagan));
-  if (nob - k - (sw(s_drop) ? std::abs(order) : 0) < 0) {
+  if (std::int64_t(nob) - k - (sw(s_drop) ? std::abs(order) : 0) < 0) {
     refuse(" ...ERROR.." + ed::I(nob, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION",
            auto_err(ae_too_few));
     return;
@@ -671,17 +671,21 @@ void AUTC() {
   s.numarma = iopt(i_numarma);
   const int m = std::abs(order);
   const int p = s.numarma > 0 ? s.numarma : m;
-  const int q = k + p + (sw(s_preper) ? m : 0);
-  const int ncoef_saved = arcon ? q : k + order;
-  const int kcov = arcon ? q : k;
+  // The sizes in 64 bits: ORDER= and NUMARMA= may be as large as an option
+  // holds, and the memory check below refuses what does not fit.
+  const std::int64_t q = std::int64_t(k) + p + (sw(s_preper) ? m : 0);
+  const std::int64_t ncoef_saved = arcon ? q : std::int64_t(k) + order;
+  const std::int64_t kcov = arcon ? q : k;
   const output_names names = gls::shared_output_names<auto_options>();
   if (!nopt(n_idvar).empty()) {
     const int id = NAMLOC(nopt(n_idvar));
     ADDCOM.KID = id > 0 ? id : 0;
   }
   s.mend = LODCOM.MEND;
+  // The any-order estimator also holds the error coefficients by lag, m of
+  // them.
   const std::int64_t extra = std::int64_t(nob) * (k + (sw(s_miss) ? 4 : 3)) + 4 * (k + 1) + 102 +
-                             std::int64_t(k) * (k + 1);
+                             std::int64_t(k) * (k + 1) + (arcon ? m : 0);
   if (!make_outputs(names, s.mend, ncoef_saved, kcov, k, extra, auto_err(ae_memory), s.out)) return;
   INPCOM.LKOD = cmd_auto;
   // Restrictions: RESTRICT lines read now, and those of the list's

@@ -201,18 +201,22 @@ void DLCON() {
   if (!gls::load_model(nf, dlags_err(de_no_data), d)) return;
   const int N = d.nob;
   const int near = endc == 1 || endc == 3 ? 1 : 0, far = endc >= 2 ? 1 : 0;
-  const int P = ORDER - near - far + 1;
+  // The counts in 64 bits: LAG= and ORDER= may be as large as an option
+  // holds; past the test of the observations they are below N.
+  const std::int64_t P64 = std::int64_t(ORDER) - near - far + 1;
   const bool unrestricted = !on(OCOM.OPOW) && ORDER == LAG && endc == 0;
-  const int K = (m - D) + D * (unrestricted ? LAG + 1 : P) + (constant ? 1 : 0);
-  int KNUM = 0;
-  for (int L : Lj) KNUM += L + 1;
-  const int Kp = (m - D) + KNUM + (constant ? 1 : 0);
+  const std::int64_t K64 =
+      (m - D) + D * (unrestricted ? std::int64_t(LAG) + 1 : P64) + (constant ? 1 : 0);
+  std::int64_t KNUM = 0;
+  for (int L : Lj) KNUM += std::int64_t(L) + 1;
   const int Neff = N - LAG;
-  if (N < K + LAG) {
+  if (N < K64 + LAG) {
     refuse(" ...ERROR.." + ed::I(N, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION",
            dlags_err(de_too_few));
     return;
   }
+  const int P = static_cast<int>(P64), K = static_cast<int>(K64);
+  const int Kp = static_cast<int>((m - D) + KNUM + (constant ? 1 : 0));
   gls::output_names names;
   names.predict = shared_opt::n_predict;
   names.resid = n_resid;

@@ -101,8 +101,9 @@ void column_moments(const model_data& d, std::vector<real>& xbar, std::vector<re
   }
 }
 
-bool make_outputs(const output_names& n, std::int64_t mend, std::int64_t ncoef_saved, int k_cov,
-                  int k_vectors, std::int64_t extra, std::int32_t err_memory, output_slots& o) {
+bool make_outputs(const output_names& n, std::int64_t mend, std::int64_t ncoef_saved,
+                  std::int64_t k_cov, int k_vectors, std::int64_t extra, std::int32_t err_memory,
+                  output_slots& o) {
   OCOM.ONVAR = T_;
   o.res = n.resid > 0 ? est::make_output(n.resid, vt_data, mend, 1) : 0;
   o.pred = n.predict > 0 ? est::make_output(n.predict, vt_data, mend, 1) : 0;
@@ -110,7 +111,9 @@ bool make_outputs(const output_names& n, std::int64_t mend, std::int64_t ncoef_s
   const std::int32_t kstd =
       n.stderr_ > 0 ? est::make_output(n.stderr_, vt_matrix, k_vectors, 1) : 0;
   o.coef = n.coef > 0 ? est::make_output(n.coef, vt_matrix, ncoef_saved, 1) : 0;
-  const std::int64_t npk = std::int64_t(k_cov) * (k_cov + 1) / 2;
+  // A side from options near the 32-bit limit (AUTO's ORDER= with PREPER)
+  // counts as 2^62 words, past any work array, instead of overflowing.
+  const std::int64_t npk = k_cov <= 3'000'000'000 ? k_cov * (k_cov + 1) / 2 : std::int64_t(1) << 62;
   o.cov = n.cov > 0 ? est::make_output(n.cov, vt_symmetric, npk, k_cov) : 0;
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) {
     if (on(OCOM.ODONT)) set_err(err_memory);

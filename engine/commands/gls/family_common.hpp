@@ -84,8 +84,9 @@ output_names shared_output_names() {
 struct output_slots {
   std::int32_t pred = 0, res = 0, coef = 0, cov = 0;
 };
-bool make_outputs(const output_names& n, std::int64_t mend, std::int64_t ncoef_saved, int k_cov,
-                  int k_vectors, std::int64_t extra, std::int32_t err_memory, output_slots& o);
+bool make_outputs(const output_names& n, std::int64_t mend, std::int64_t ncoef_saved,
+                  std::int64_t k_cov, int k_vectors, std::int64_t extra, std::int32_t err_memory,
+                  output_slots& o);
 
 // Publishes the estimation and prints it: b_all holds the K coefficients
 // and any further parameters the COEF= vector keeps (the printer shows the
