@@ -364,7 +364,9 @@ int HHLSM(real* a, int n, int k, int kt, const real* y, real* r, bool& ok, real*
   // dw_sum), so that the quadratic form's weights always belong to the
   // statistic computed: whatever the gap's position and the number of
   // missing observations in it, the differences whose later observation
-  // falls in gap+1..gap+order are left out and no other.
+  // falls in gap+1..gap+order are left out and no other. The caller keeps
+  // order within 1..n and gap at most n, so that order + 1 and gap + order
+  // fit.
   int v = 0;
   if (opt.order >= 1)
     for (int j = opt.order + 1; j <= n && v < kt - k; ++j)

@@ -708,7 +708,8 @@ bool recursive_pass(const std::vector<std::vector<real>>& xc, const std::vector<
   if (l >= 2 && l <= 9) l = 5;
   const real a = l == 1 ? VK_R(1.143) : l == 5 ? VK_R(0.948) : VK_R(0.85);
   const real c0 = cusumsq_c0(n, l);
-  const int M = (rq.mhet != 0 && rq.mhet <= n / 2) ? rq.mhet : n / 3;
+  // An M outside 1..n/2 takes n/3.
+  const int M = (rq.mhet > 0 && rq.mhet <= n / 2) ? rq.mhet : n / 3;
   const bool show = rq.recresid && on(OCOM.OPUT);
   if (show) {
     if (backward) {
@@ -945,6 +946,13 @@ void FDIAG(const std::vector<real>& X, int K, const std::vector<real>& y,
   for (int u : {rq.unit, rq.recunit, rq.bootunit >= 7 ? rq.bootunit : 0}) {
     if (u == 0 || rt::is_open(u)) continue;
     print_line(" ...ERROR..UNIT" + ed::I(u, 4) + " IS NOT OPEN");
+    set_err(69010);
+    OCOM.ODONT = T_;
+    return;
+  }
+  // GQOBS counts the rows the Goldfeld-Quandt fits leave out.
+  if (rq.gqobs < 0) {
+    print_line(" ...ERROR..IN RIGHT HAND SIDE OF OPTION..GQOBS");
     set_err(69010);
     OCOM.ODONT = T_;
     return;

@@ -4,6 +4,7 @@
 #include "engine/regress/exact_durbin_watson.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "engine/core/constants.hpp"
@@ -93,13 +94,19 @@ bool rank_deficient(const std::vector<real>& x, int n, int k, const std::vector<
 // given, receives the fit on the transformed rows.
 hh_status hhcon(std::vector<real> x, int n, int k, std::vector<real> y, const exact_dw_options& in,
                 bool command, exact_dw_result& res, exact_dw_fit* fit = nullptr) {
-  const exact_dw_options opt = normalized(in);
+  const exact_dw_options given = normalized(in);
   const bool show = command && on(OCOM.OPUT);
-  if (show && opt.order + opt.gap + opt.nmiss >= 2) {
-    print_line(ed::I(opt.order, 3) + " ORDER TEST");
-    print_line(" GAP AFTER OB. NO." + ed::I(opt.gap, 3));
-    print_line(ed::I(opt.nmiss, 3) + " MISSING OBS");
+  if (show && std::int64_t{given.order} + given.gap + given.nmiss >= 2) {
+    print_line(ed::I(given.order, 3) + " ORDER TEST");
+    print_line(" GAP AFTER OB. NO." + ed::I(given.gap, 3));
+    print_line(ed::I(given.nmiss, 3) + " MISSING OBS");
   }
+  // An order beyond the sample leaves no difference and a gap after its end
+  // leaves none out, as the sample's length does; limited to it, order + 1
+  // and gap + order stay within range.
+  exact_dw_options opt = given;
+  opt.order = std::min(opt.order, std::max(n, 1));
+  opt.gap = std::min(opt.gap, n);
   if (opt.rho != 0) {
     // The first row's factor sqrt(1 - rho^2) exists only for |rho| < 1;
     // at |rho| = 1 the first row would vanish while the distribution still
