@@ -169,7 +169,8 @@ bool install_covariance(std::int64_t first, std::int64_t length) {
 }
 
 bool work_array_holds_results(int K) {
-  const std::int64_t np = static_cast<std::int64_t>(K) * (K + 1) / 2;
+  // In 64 bits: a refused command may leave a count up to 2147483647.
+  const std::int64_t k = K, np = k * (k + 1) / 2;
   return K >= 1 && ADDCOM.KCOEF >= 1 && ADDCOM.KCOV >= 1 && ADDCOM.KCOEF + K - 1 <= ADDCOM.MAXADD &&
          ADDCOM.KCOV + np - 1 <= ADDCOM.MAXADD;
 }

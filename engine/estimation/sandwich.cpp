@@ -12,7 +12,7 @@ namespace vk::est {
 void add_hac_terms(std::vector<real>& meat, const std::vector<real>& scores, int n, int m,
                    int first_lag, int last_lag, const std::vector<real>& weights) {
   auto g = [&](int t, int a) { return scores[static_cast<std::size_t>(a - 1) * n + t]; };
-  for (int l = first_lag; l <= last_lag; ++l) {
+  for (int l = first_lag; l <= last_lag && l < n; ++l) {
     const real wl = l == 0 ? 1 : weights[static_cast<std::size_t>(l)];
     for (int t = l; t < n; ++t)
       for (int c = 1; c <= m; ++c)
@@ -41,7 +41,7 @@ bool is_hac_kernel(const std::string& name) {
 
 real hac_kernel_weight(const std::string& name, int j, int L) {
   const real pi = 4 * vk::atan(VK_R(1.0));
-  const real x = static_cast<real>(j) / (L + 1);
+  const real x = static_cast<real>(j) / (static_cast<real>(L) + 1);
   if (name == "BARTLETT") return 1 - x;
   if (name == "QS") {
     const real z = 6 * pi * x / 5;
@@ -53,9 +53,10 @@ real hac_kernel_weight(const std::string& name, int j, int L) {
   return 1;
 }
 
-std::vector<real> hac_kernel_weights(const std::string& name, int L) {
-  std::vector<real> w(static_cast<std::size_t>(L) + 1, 1);
-  for (int j = 1; j <= L; ++j) w[static_cast<std::size_t>(j)] = hac_kernel_weight(name, j, L);
+std::vector<real> hac_kernel_weights(const std::string& name, int L, int n) {
+  const int last = std::max(0, std::min(L, n - 1));
+  std::vector<real> w(static_cast<std::size_t>(last) + 1, 1);
+  for (int j = 1; j <= last; ++j) w[static_cast<std::size_t>(j)] = hac_kernel_weight(name, j, L);
   return w;
 }
 
@@ -107,7 +108,7 @@ std::vector<real> regression_sandwich(const std::vector<real>& v, const std::vec
     g = std::move(folded);
   }
   std::vector<real> meat(static_cast<std::size_t>(k) * (k + 1) / 2, 0);
-  add_hac_terms(meat, g, nobs, k, 0, lags, hac_kernel_weights("BARTLETT", lags));
+  add_hac_terms(meat, g, nobs, k, 0, lags, hac_kernel_weights("BARTLETT", lags, nobs));
   return sandwich(v, meat, k);
 }
 

@@ -13,8 +13,9 @@ namespace vk::est {
 
 // Adds to meat (packed m x m) the sum over the lags l = first_lag..last_lag
 // of sum_t w_l (g_t g_{t-l}' + g_{t-l} g_t'), the lag-0 term counted once
-// and unweighted. scores holds g column by column: element (t, a), t
-// 0-based of n rows, a 1-based of m, at (a - 1) n + t. weights[l] is w_l.
+// and unweighted; a lag of n or more pairs no rows and adds nothing.
+// scores holds g column by column: element (t, a), t 0-based of n rows, a
+// 1-based of m, at (a - 1) n + t. weights[l] is w_l.
 void add_hac_terms(std::vector<real>& meat, const std::vector<real>& scores, int n, int m,
                    int first_lag, int last_lag, const std::vector<real>& weights);
 
@@ -28,8 +29,10 @@ std::vector<real> regression_scores(const std::vector<real>& X, int ld, int n, i
 bool is_hac_kernel(const std::string& name);
 // The weight of lag j among L lags (j / (L + 1) along the kernel).
 real hac_kernel_weight(const std::string& name, int j, int L);
-// The weights 1..L of the kernel (index 0 unused, 1).
-std::vector<real> hac_kernel_weights(const std::string& name, int L);
+// The weights of the kernel of L lags for n rows (index 0 unused, 1): those
+// of lags 1..L, or only up to n - 1 when L is larger, as a longer lag pairs
+// no rows.
+std::vector<real> hac_kernel_weights(const std::string& name, int L, int n);
 // The lag length the kernel picks for n observations.
 int hac_automatic_lag(const std::string& name, int n);
 

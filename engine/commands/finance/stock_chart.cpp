@@ -139,7 +139,8 @@ void TECHON() {
   const bool chart = sw(s_graphdat) || sw(s_graphmac) || graphvol;
   const std::string name8 =
       m > 0 ? std::string(trimmed(finance::entry_name(d.refs[price_col], 8))) : std::string();
-  const int p = iopt(i_mashort), plong = iopt(i_malong), pmacd = iopt(i_mamacd);
+  // The periods in 64 bits: 1 + p and the like stay exact at p = 2147483647.
+  const std::int64_t p = iopt(i_mashort), plong = iopt(i_malong), pmacd = iopt(i_mamacd);
   const bool boll = ropt(r_bollinge) > VK_R(-99999.0);
   real kb = 0;
   if (boll) {

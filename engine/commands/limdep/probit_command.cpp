@@ -605,16 +605,20 @@ bool prepare_probit_sample(probit_call& c) {
   est::sample_rows in_use = est::rows_in_use(c.cols, LODCOM.MBEG, LODCOM.MEND);
   c.rows = std::move(in_use.obs);
   c.nob = static_cast<int>(c.rows.size());
-  c.K = (nf - 1) * (c.choices - 1);
-  // TOBIT has the scale after the coefficients.
-  const int Kt = c.Kt = c.tobit ? c.K + 1 : c.K;
+  // The coefficients are counted in 64 bits: *CHOICES up to 2147483647
+  // makes more of them than an int holds, and more than the observations.
+  const std::int64_t K = std::int64_t(nf - 1) * (c.choices - 1);
   LODCOM.NOB = c.nob;
-  GENCOM.NPARM = c.K;
-  if (c.nob - c.K < 1) {
+  GENCOM.NPARM = static_cast<std::int32_t>(
+      std::min<std::int64_t>(K, std::numeric_limits<std::int32_t>::max()));
+  if (c.nob - K < 1) {
     fail(" ...ERROR.." + ed::I(c.nob, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION",
          err_too_few);
     return false;
   }
+  c.K = static_cast<int>(K);
+  // TOBIT has the scale after the coefficients.
+  const int Kt = c.Kt = c.tobit ? c.K + 1 : c.K;
 
   // Output variables.
   OCOM.ONVAR = T_;

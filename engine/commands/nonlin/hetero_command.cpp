@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -118,10 +120,14 @@ struct het_model {
   int ig() const { return ia0() + 1 + q; }
   int iph() const { return code == h_arch ? ig() + p : k; }
   int is() const { return iph() + v; }
-  int K() const {
-    if (code == h_arch) return is() + (presamp ? 0 : 1);
-    return k + (code == h_depvar ? 1 : v);
+  // The parameter count in 64 bits: the ARCH, GARCH and MA orders run up
+  // to 2147483647 each. K() and the positions above are used once the
+  // count has been found below the number of observations.
+  std::int64_t parameter_count() const {
+    if (code == h_arch) return std::int64_t(k) + d + r + 1 + q + p + v + (presamp ? 0 : 1);
+    return std::int64_t(k) + (code == h_depvar ? 1 : v);
   }
+  int K() const { return static_cast<int>(parameter_count()); }
   real weight(int t) const { return w.empty() ? real(1) : w[static_cast<std::size_t>(t)]; }
   real xv(int j, int t) const { return x[static_cast<std::size_t>(j) * n + t]; }
   real zv(int j, int t) const { return z[static_cast<std::size_t>(j) * n + t]; }
@@ -472,7 +478,10 @@ bool het_run::read_command() {
 bool het_run::load_sample() {
   gm.presamp = sw(s_presamp);
   numeric = sw(s_numeric);
-  K = gm.K();
+  // A count beyond the int range ends the command at the check on the
+  // observations; K holds it only up to there.
+  const std::int64_t count = gm.parameter_count();
+  K = static_cast<int>(std::min<std::int64_t>(count, std::numeric_limits<int>::max()));
   LODCOM.MBEG = iopt(shared_opt::i_beg);
   LODCOM.MEND = iopt(shared_opt::i_end);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return false;
@@ -488,7 +497,7 @@ bool het_run::load_sample() {
   }
   LODCOM.NOB = N;
   GENCOM.NPARM = K;
-  if (N <= K + gm.q) {
+  if (N <= count + gm.q) {
     est::fail(" ...ERROR.." + ed::I(N, 5) + " OBSERVATIONS IS NOT ENOUGH FOR ESTIMATION", err_few);
     return false;
   }

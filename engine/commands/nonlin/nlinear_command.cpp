@@ -150,6 +150,10 @@ constexpr int err_same = 52010, err_start = 52011, err_loglog = 52012, err_conve
 
 using namespace est::controller_names;
 
+// The words of the results after the variables: K coefficients, their
+// packed covariance and the test area of 2 (K + 1) words.
+std::int64_t results_words(std::int64_t K) { return K + K * (K + 1) / 2 + 2 * (K + 1); }
+
 std::string name8(const std::string& s) {
   std::string t = s.substr(0, std::min<std::size_t>(8, s.size()));
   for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -538,7 +542,7 @@ void hac_matrix(nl_run& r, int L) {
                                  md.col(a)[t] * md.col(bb)[t];
         }
   }
-  est::add_hac_terms(S, g, N, M, r.robust0 ? 0 : 1, L, est::hac_kernel_weights(r.gmm, L));
+  est::add_hac_terms(S, g, N, M, r.robust0 ? 0 : 1, L, est::hac_kernel_weights(r.gmm, L, N));
   for (real& x : S) x /= N;
   md.w = S;
 }
@@ -1590,6 +1594,16 @@ bool nl_equations(nl_setup& su) {
   if (outside) {
     neq = 1;
     ninst = 0;
+    // The coefficients, their covariance and the work after them must fit
+    // in the work array (as checked again when they are placed): NCOEF up
+    // to 2147483647 is refused before a name is made for each.
+    const std::int64_t need = ADDCOM.LASADD + 1 + results_words(K);
+    if (need >= ADDCOM.MAXADD) {
+      ADDCOM.NEED = need;
+      NOCORE();
+      set_err(cmd_nlinear * 1000 + err_memory);
+      return false;
+    }
     prog.params.resize(static_cast<std::size_t>(K));
     for (int k = 1; k <= K; ++k)
       if (prog.params[k - 1].empty()) prog.params[k - 1] = "B" + std::to_string(k);
@@ -1848,7 +1862,7 @@ bool nl_load(nl_setup& su, nl_run& r) {
   pos += std::int64_t(KT) * (KT + 1) / 2;
   est::results_placed();
   ADDCOM.KTEST = pos;
-  ADDCOM.NEED = pos + 2 * (KT + 1);
+  ADDCOM.NEED = ADDCOM.LASADD + 1 + results_words(KT);
   if (ADDCOM.NEED >= ADDCOM.MAXADD) {
     NOCORE();
     return false;

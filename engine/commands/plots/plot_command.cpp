@@ -123,9 +123,13 @@ void take_options(plot_record& p, bool gnuplot) {
   p.histogram = false;
   p.three = false;
   const int div = gnuplot ? 1 : (p.wide ? 1 : 2);
-  const real ten = 10;
-  p.width = static_cast<int>(8 * std::min(ten, static_cast<real>(iopt(I("LENGTH"))) / div));
-  p.height = static_cast<int>(4 * std::min(ten, static_cast<real>(iopt(I("HEIGHT"))) / div));
+  // LENGTH and HEIGHT are held to 0..10 before the conversion: a negative
+  // one down to -2147483647 would not fit an int, and the clamp below makes
+  // any size under the least the least anyway.
+  const real zero = 0, ten = 10;
+  p.width = static_cast<int>(8 * std::clamp(static_cast<real>(iopt(I("LENGTH"))) / div, zero, ten));
+  p.height =
+      static_cast<int>(4 * std::clamp(static_cast<real>(iopt(I("HEIGHT"))) / div, zero, ten));
   p.width = std::clamp(p.width, 10, plots::page_columns);
   p.height = std::clamp(p.height, 2, plots::page_lines);
   p.output = opt::nopt(N("OUTPUT"));
@@ -395,8 +399,12 @@ void confidence_command() {
   std::int64_t points = iopt(I("POINTS"));
   if (points <= 0) points = 200;
   if (points % 2 != 0) ++points;
-  const real df = ropt(R("DF"));
-  const std::int64_t d = static_cast<std::int64_t>(df);
+  // The degrees of freedom are a whole number held to the range of an
+  // integer option: DF=1E30 counts as 2147483647.
+  const real df = ropt(R("DF")), df_limit = 2147483647;
+  const std::int64_t d = df >= df_limit    ? static_cast<std::int64_t>(df_limit)
+                         : df <= -df_limit ? -static_cast<std::int64_t>(df_limit)
+                                           : static_cast<std::int64_t>(df);
   const critical_row& row = critical_for(d < 1 ? 1 : d);
   real fhi = given(fcrit) ? fcrit : static_cast<real>(row.fa);
   real flo = given(fcrit) ? 0 : static_cast<real>(row.fb);

@@ -13,6 +13,7 @@
 #include "engine/estimation/list_ref.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
+#include "engine/output/stops.hpp"
 #include "engine/session/options.hpp"
 #include "engine/session/variables.hpp"
 
@@ -260,6 +261,14 @@ void smooth(index_run& d, const std::int32_t* slots) {
   }
   if (P >= N || P < 1) {
     report_error(" ...ERROR..NMA= MUST BE POSITIVE AND LESS THAN " + ed::I(N, 6), 110002);
+    return;
+  }
+  // The seasonal sums and factors take NSPAN words each: a span (up to
+  // 2147483647) beyond the free work array ends with the memory message.
+  ADDCOM.NEED = ADDCOM.LASADD + 2 * S;
+  if (ADDCOM.NEED > ADDCOM.MAXADD) {
+    NOCORE();
+    set_err(cmd_smooth * 1000 + err_memory);
     return;
   }
   std::vector<real> MA(static_cast<std::size_t>(N), xmiss), R(static_cast<std::size_t>(N), xmiss),

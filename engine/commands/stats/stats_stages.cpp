@@ -315,9 +315,11 @@ std::vector<std::string> stem_and_leaf(const std::vector<real>& x, std::int64_t 
     p *= 10;
   }
   const std::int64_t u = k - digits;
+  // 10^e by products; past the largest real it stays infinite, so the
+  // product ends there (STEMPLOT up to 2147483647 digits).
   auto pow10 = [](std::int64_t e) {
     real v = 1;
-    for (std::int64_t i = 0; i < e; ++i) v *= 10;
+    for (std::int64_t i = 0; i < e && vk::isfinite(v); ++i) v *= 10;
     return v;
   };
   if (print) {
