@@ -35,6 +35,15 @@ for f in "$scripts"/*/*.vka; do
   g=$(basename "$(dirname "$f")")
   cp "$f" "$out/seeds/${g}_$(basename "$f")"
 done
+# The seeds' data files, which they read as in/<name>: a read-only folder
+# the fuzzer links into each run's folder (names are unique across groups).
+chmod -R u+w "$out/fixtures" 2>/dev/null || true
+rm -rf "$out/fixtures"
+mkdir -p "$out/fixtures"
+for f in "$scripts"/*/*.txt "$scripts"/*/*.dat; do
+  if [ -f "$f" ]; then cp "$f" "$out/fixtures/"; fi
+done
+export VK_FUZZ_FIXTURES="$out/fixtures"
 # Inputs may grow to the longest seed (rounded up to a kilobyte), so that no
 # seed is cut short before its later lines are reached; a -max_len= given
 # after the folders' arguments overrides it.
@@ -46,8 +55,10 @@ cd "$out"
 as_user=()
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   chown -R nobody "$out" "$VK_FUZZ_DIR"
+  chown -R 0:0 "$out/fixtures"
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
+chmod -R a-w "$out/fixtures"
 status=0
 # Leak checks stay with the test suite: LeakSanitizer's tracer fails at the
 # exit of a fuzzing process once the engine's OpenMP threads exist, which
@@ -63,4 +74,7 @@ if [ "$status" -ne 0 ]; then
   echo "fuzzer failed ($status); inputs kept in $out/artifacts" >&2
   exit "$status"
 fi
-[ -n "${VK_FUZZ_OUT:-}" ] || rm -rf "$out"
+if [ -z "${VK_FUZZ_OUT:-}" ]; then
+  chmod -R u+w "$out/fixtures"
+  rm -rf "$out"
+fi

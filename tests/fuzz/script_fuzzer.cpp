@@ -17,7 +17,9 @@
 // a command line. Standard input is empty. After a run the whole private
 // tree is emptied again (the settings lock file stays). The process works in
 // the private folder only during a run, so libFuzzer's own files (logs,
-// artefacts) stay where it was started.
+// artefacts) stay where it was started. With $VK_FUZZ_FIXTURES set, the run
+// folder holds "in", a link to that folder of data files (the seeds' own,
+// read only), so that a seed's READ(in/name) finds its data.
 //
 // Runs are kept cheap: the work array and the variable table are smaller
 // than a user's defaults (PAR=, $VK_FUZZ_PAR kilobytes, default 256; SIZE=,
@@ -53,6 +55,7 @@ command_line_fn set_command_line = nullptr;
 fs::path top;          // the private folder's top: cfg, tmp and d/run
 fs::path work;         // the folder a run works in, top/d/run
 fs::path home_folder;  // the fuzzer's own folder (its logs), kept between runs
+fs::path fixtures;     // $VK_FUZZ_FIXTURES: the seeds' data files, read only
 int script_fd = -1;    // the memory file holding the current script
 int listing_fd = -1;   // the memory file the engine writes its listing to
 std::string command_line;
@@ -146,6 +149,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::setenv("HOME", work.c_str(), 1);
   ::setenv("TMPDIR", (top / "tmp").c_str(), 1);
   home_folder = fs::current_path();
+  if (const char* f = std::getenv("VK_FUZZ_FIXTURES"); f != nullptr && *f != '\0')
+    fixtures = fs::absolute(f);
 
   script_fd = ::memfd_create("vk_fuzz_script", MFD_CLOEXEC);
   listing_fd = ::memfd_create("vk_fuzz_listing", MFD_CLOEXEC);
@@ -177,6 +182,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   set_script(data, size);
   if (::ftruncate(listing_fd, 0) != 0) fail("ftruncate");
   if (::chdir(work.c_str()) != 0) fail("chdir");
+  // The seeds read their data files as in/<name>, as the test runner lays
+  // them out: a link to the read-only folder of them, removed with the
+  // run's other files.
+  if (!fixtures.empty()) {
+    std::error_code ec;
+    fs::create_directory_symlink(fixtures, work / "in", ec);
+  }
   set_command_line(command_line.c_str());
   std::int32_t code = 167, handle = 0, word_size = 64;
   entry(&code, &handle, &word_size);

@@ -1641,23 +1641,36 @@ bool nl_compile(nl_setup& su, nl_run& r) {
   if (su.ar) {
     const int order = iopt(i_order), crho = iopt(i_crho);
     r.ar_order = order;
+    // Counted in 64 bits: ORDER= may be as large as an option holds.
+    std::int64_t ar_count = 0;
     if (crho > 0) {
       if (crho >= neq) {
         est::fail(" ...ERROR..CRHO= MUST BE BELOW THE NUMBER OF EQUATIONS", err_crho);
         return false;
       }
-      r.ar_count = 2 * order;
+      ar_count = 2 * std::int64_t(order);
       r.ar_structure = crho + 3;
     } else if (sw(s_across)) {
-      r.ar_count = order * neq * neq;
+      ar_count = std::int64_t(order) * neq * neq;
       r.ar_structure = 1;
     } else if (sw(s_drho)) {
-      r.ar_count = order * neq;
+      ar_count = std::int64_t(order) * neq;
       r.ar_structure = 2;
     } else {
-      r.ar_count = order;
+      ar_count = order;
       r.ar_structure = 3;
     }
+    // The coefficients with their covariance must fit in the work array
+    // (as checked again when they are placed), before a name is made for
+    // each.
+    const std::int64_t all = std::min<std::int64_t>(K + ar_count, 2147483647);
+    if (all == 2147483647 || ADDCOM.LASADD + 1 + results_words(all) >= ADDCOM.MAXADD) {
+      ADDCOM.NEED = ADDCOM.LASADD + 1 + results_words(all);
+      NOCORE();
+      set_err(cmd_nlinear * 1000 + err_memory);
+      return false;
+    }
+    r.ar_count = static_cast<int>(ar_count);
   }
   r.K = K + r.ar_count;
   r.neq = neq;
