@@ -126,6 +126,14 @@ void CKSMPL(const std::int32_t* list, std::int32_t count) {
     DATCOM.NSKIP = DATCOM.MAXOB;
     sk = slot;
   }
+  // Observations are numbered from 1: a range that starts before the first
+  // would take the words stored before each variable's values as data.
+  if (cmd != cmd_read && LODCOM.MBEG < 1) {
+    print_line(" ...ERROR..SAMPLE RANGE NOT VALID:" + ed::I(LODCOM.MBEG, 7) + "," +
+               ed::I(LODCOM.MEND, 7));
+    OCOM.ODONT = T_;
+    return;
+  }
   if (cmd == cmd_nlinear) return;
   const std::int32_t flags = sk > 0 ? data_store::length_of(sk) : 0;
   if (skipmiss && warn && flags < LODCOM.MEND)

@@ -702,7 +702,7 @@ void box_run::boxrho() {
   }
   if (sw(s_auto) && iopt(i_gap) > 0) {
     for (int t = 1; t < n; ++t)
-      if (rows[t] == iopt(i_gap) + 1) gap[t] = iopt(i_nmiss);
+      if (rows[t] == std::int64_t(iopt(i_gap)) + 1) gap[t] = iopt(i_nmiss);
     if (iopt(i_nmiss) > 0)
       out(" ML ESTIMATES ADJUSTED FOR" + ed::I(iopt(i_nmiss), 3) + " MISSING OBS. AFTER OB. NO." +
           ed::I(iopt(i_gap), 4));

@@ -1486,8 +1486,12 @@ bool nl_options_read(nl_setup& su) {
   }
   LODCOM.MBEG = iopt(shared_opt::i_beg);
   if (on(OSCOM.OSCAN) || on(OCOM.ODONT)) return false;
-  LODCOM.MEND =
-      iopt(i_obs) > 0 ? iopt(shared_opt::i_beg) + iopt(i_obs) - 1 : iopt(shared_opt::i_end);
+  // BEG + OBS - 1 in 64 bits, an end past the observation numbers held to
+  // the largest.
+  LODCOM.MEND = iopt(i_obs) > 0
+                    ? static_cast<std::int32_t>(std::min<std::int64_t>(
+                          std::int64_t(iopt(shared_opt::i_beg)) + iopt(i_obs) - 1, 2147483647))
+                    : iopt(shared_opt::i_end);
   if (print)
     print_line(" ...NOTE..SAMPLE RANGE SET TO:" + ed::I(LODCOM.MBEG, 6) + "," +
                ed::I(LODCOM.MEND, 6));
