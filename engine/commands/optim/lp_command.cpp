@@ -302,7 +302,10 @@ void LINC() {
   OLSCOM(oc_max) = lg(opt::sw(s_max));
   LODCOM.MBEG = opt::iopt(i_beg);
   LODCOM.MEND = opt::iopt(i_end);
-  LODCOM.NOB = LODCOM.MEND - LODCOM.MBEG + 1;
+  // The count in 64 bits (BEG and END may be as large or small as an int),
+  // held to the range of the record.
+  LODCOM.NOB = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      std::int64_t(LODCOM.MEND) - LODCOM.MBEG + 1, -2147483647, 2147483647));
   INPCOM.LKOD = cmd_lp;
   if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
 

@@ -2,6 +2,7 @@
 // equalities) and bounds, by the POWELL method (a dual active-set kernel)
 // or the STEP method (least squares over constraint sets, x >= 0), then
 // solves the dual problem in the constraint multipliers.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -510,7 +511,10 @@ void QPCON() {
   if (on(OCOM.ODONT) || on(OSCOM.OSCAN)) return;
   LODCOM.MBEG = opt::iopt(i_beg);
   LODCOM.MEND = opt::iopt(i_end);
-  LODCOM.NOB = LODCOM.MEND - LODCOM.MBEG + 1;
+  // The count in 64 bits (BEG and END may be as large or small as an int),
+  // held to the range of the record.
+  LODCOM.NOB = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      std::int64_t(LODCOM.MEND) - LODCOM.MBEG + 1, -2147483647, 2147483647));
 
   // Inputs.
   const bool unconstr = opt::sw(s_unconstr);
