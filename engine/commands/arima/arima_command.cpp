@@ -233,17 +233,12 @@ void BJCON() {
   int nf = nvars;
   if (!est::expand_list_columns(nf)) return;
   if (coint) {
-    // Y, X2 .. Xn becomes X2 .. Xn, the constant, Y.
-    const std::int32_t y = VLIST(1), ylag = VLAG(1);
-    for (int i = 2; i <= nf; ++i) {
-      VLIST(i - 1) = VLIST(i);
-      VLAG(i - 1) = VLAG(i);
-    }
+    // Y, X2 .. Xn and the constant; the series are taken in the order X2 ..
+    // Xn, the constant, Y once loaded (a matrix's columns are known by their
+    // places in the list, which moving Y would change).
+    ++nf;
     VLIST(nf) = est::constant_code();
     VLAG(nf) = 0;
-    ++nf;
-    VLIST(nf) = y;
-    VLAG(nf) = ylag;
     SCNCOM.NF = nf;
   }
   LODCOM.MEND = iopt(shared_opt::i_end) == -999 ? DATCOM.IEND : iopt(shared_opt::i_end);
@@ -271,7 +266,9 @@ void BJCON() {
       arima_fail(run, " ...ERROR..INVALID TYPE= OPTION", e_type);
       return;
     }
-    run.k = type_code >= 2 ? 8 : 9 * nvars + 9;
+    // Nine statistics a series tested and nine critical values: the series
+    // are the list's columns (a matrix gives several), without the constant.
+    run.k = type_code >= 2 ? 8 : 9 * (nf - 1) + 9;
   }
   if (nob <= 0) {
     // Every observation skipped: nothing to estimate or test.
@@ -292,7 +289,7 @@ void BJCON() {
   if (coint) {
     run.ktest = output(n_teststat, vt_matrix, k, 1);
     if (type_code <= 1)
-      run.kres = output(n_residual, vt_matrix, std::int64_t(run.last) * 2 * nvars, 2 * nvars);
+      run.kres = output(n_residual, vt_matrix, std::int64_t(run.last) * 2 * (nf - 1), 2 * (nf - 1));
     int nl = iopt(i_nlag);
     if (nl < 0)
       for (nl = 0; (nl + 1) * (nl + 1) <= nob;) ++nl;
@@ -426,6 +423,10 @@ void BJCON() {
   for (int j = 1; j <= nf; ++j) {
     run.refs.push_back(VLIST(j));
     for (int i = 1; i <= nob; ++i) run.series[j - 1][i - 1] = dm.at(i, j);
+  }
+  if (coint) {
+    std::rotate(run.series.begin(), run.series.begin() + 1, run.series.end());
+    std::rotate(run.refs.begin(), run.refs.begin() + 1, run.refs.end());
   }
   if (coint) {
     BJUNIT(run);
