@@ -892,7 +892,7 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
     if (alpha > 1) alpha = 1;
     DF = F;
     real T = 0, gs = gs0;
-    bool rose = false, accepted = false;
+    bool rose = false, accepted = false, tried = false;
     int extrapolations = 0;
     real F1 = 0, gs1 = 0;
     std::vector<real> gb(g, g + n);  // gradient at the line search's base point
@@ -908,10 +908,13 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
         x[i] += step;
         if (vk::fabs(step) >= eps[i]) moved = true;
       }
-      if (!moved && !rose && T == 0 && alpha > 0 && alpha < 1) {
+      if (!moved && !tried && T == 0 && alpha > 0 && alpha < 1) {
         // A first step sized by the expected decrease that moves nothing
         // says nothing about convergence (the criterion may be on any
-        // scale): lengthen it toward the full quasi-Newton step.
+        // scale): lengthen it toward the full quasi-Newton step. Only the
+        // first: a step shortened after a trial and then too short to move
+        // is the end of the search (lengthened again, it went back to the
+        // same trial for ever).
         for (int i = 0; i < n; ++i) x[i] -= alpha * sdir[i];
         alpha = vk::min(VK_R(1.0), 10 * alpha);
         continue;
@@ -935,6 +938,7 @@ outcome NLFMIN(const objective& fcn, int n, real* x, real* h, real* g, const rea
       }
       F1 = value_at(fcn, x, w1.data(), valid);
       ++out.evaluations;
+      tried = true;
       gs1 = valid ? dot(n, w1.data(), sdir.data()) : inf();
       if (!valid || F1 >= F || (gs1 > 0 && vk::fabs(gs1 / gs0) > VK_R(0.9))) {
         for (int i = 0; i < n; ++i) x[i] -= alpha * sdir[i];
