@@ -154,6 +154,19 @@ using namespace est::controller_names;
 // packed covariance and the test area of 2 (K + 1) words.
 std::int64_t results_words(std::int64_t K) { return K + K * (K + 1) / 2 + 2 * (K + 1); }
 
+// Whether K results fit in the work array after the variables (as checked
+// again when they are placed); if not, the memory message and $ERR. A count
+// of 2147483647 or more never fits.
+bool results_fit(std::int64_t K) {
+  const std::int64_t k = std::min<std::int64_t>(K, 2147483647);
+  const std::int64_t need = ADDCOM.LASADD + 1 + results_words(k);
+  if (k < 2147483647 && need < ADDCOM.MAXADD) return true;
+  ADDCOM.NEED = need;
+  NOCORE();
+  set_err(cmd_nlinear * 1000 + err_memory);
+  return false;
+}
+
 std::string name8(const std::string& s) {
   std::string t = s.substr(0, std::min<std::size_t>(8, s.size()));
   for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -1598,16 +1611,8 @@ bool nl_equations(nl_setup& su) {
   if (outside) {
     neq = 1;
     ninst = 0;
-    // The coefficients, their covariance and the work after them must fit
-    // in the work array (as checked again when they are placed): NCOEF up
-    // to 2147483647 is refused before a name is made for each.
-    const std::int64_t need = ADDCOM.LASADD + 1 + results_words(K);
-    if (need >= ADDCOM.MAXADD) {
-      ADDCOM.NEED = need;
-      NOCORE();
-      set_err(cmd_nlinear * 1000 + err_memory);
-      return false;
-    }
+    // NCOEF up to 2147483647 is refused before a name is made for each.
+    if (!results_fit(K)) return false;
     prog.params.resize(static_cast<std::size_t>(K));
     for (int k = 1; k <= K; ++k)
       if (prog.params[k - 1].empty()) prog.params[k - 1] = "B" + std::to_string(k);
@@ -1664,16 +1669,8 @@ bool nl_compile(nl_setup& su, nl_run& r) {
       ar_count = order;
       r.ar_structure = 3;
     }
-    // The coefficients with their covariance must fit in the work array
-    // (as checked again when they are placed), before a name is made for
-    // each.
-    const std::int64_t all = std::min<std::int64_t>(K + ar_count, 2147483647);
-    if (all == 2147483647 || ADDCOM.LASADD + 1 + results_words(all) >= ADDCOM.MAXADD) {
-      ADDCOM.NEED = ADDCOM.LASADD + 1 + results_words(all);
-      NOCORE();
-      set_err(cmd_nlinear * 1000 + err_memory);
-      return false;
-    }
+    // Refused before a name is made for each coefficient.
+    if (!results_fit(K + ar_count)) return false;
     r.ar_count = static_cast<int>(ar_count);
   }
   r.K = K + r.ar_count;
