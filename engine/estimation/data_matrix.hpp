@@ -77,6 +77,13 @@ class data_matrix {
   // warns, as stream.
   static void gather_rows(const std::vector<list_ref>& cols, const std::vector<int>& obs,
                           real* rows, std::size_t width);
+  // The same values for n of the rows (obs points at the first), laid out
+  // by columns: column j at out + j * ld. zero is what LOADTT takes from the
+  // zero switch, which the caller reads and clears once.
+  static void gather_columns(const std::vector<list_ref>& cols, const int* obs, std::int64_t n,
+                             bool zero, real* out, std::int64_t ld) {
+    fill_at(cols, obs, n, zero, out, 1, ld);
+  }
 
   std::int64_t rows() const { return rows_; }
   std::int64_t cols() const { return cols_; }

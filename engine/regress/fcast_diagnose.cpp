@@ -203,6 +203,10 @@ struct fcast_run {
   // nonlinear model the regressors are the derivatives of its fit by the
   // coefficients, and `fit` holds the fit itself.
   std::vector<real> X, fit;
+  // The plain prediction of FCAST reads its rows from the variables a block
+  // at a time as it predicts them (X stays empty), with the zero switch
+  // LOADTT would have taken.
+  bool streamed = false, stream_zero = false;
   std::int32_t kpred = 0, kres = 0, kfcse = 0;
   std::vector<real> y, e, fcse, index;
   real sse = 0;
@@ -518,6 +522,14 @@ bool work_space(fcast_run& r, std::int64_t need) {
   return true;
 }
 
+// The prediction that takes each row as it stands and adds nothing to x'b
+// but a fixed effect: no Box-Cox power, dynamic feed, fitted values given,
+// BLUP, dump, probability or exponential model.
+bool plain_prediction(const fcast_run& r) {
+  return r.pm.powers.empty() && !sw(s_dynamic) && r.fit.empty() && !sw(s_blup) &&
+         !sw(shared_opt::s_dump) && !r.index_model && !r.pm.exponential;
+}
+
 // The data of a linear model over the range: rows of the regressors and
 // the dependent variable; distributed lags made from the column before,
 // their first rows dropped.
@@ -537,13 +549,20 @@ bool load_linear(fcast_run& r) {
   std::vector<int>& obs = r.rows.obs;
   const int K = r.K;
   const std::size_t w = static_cast<std::size_t>(K + 1);
-  r.X.resize(obs.size() * w);
   // The rows straight from the variables; the column-major matrix is built
   // only where its loading prints (the dump of the data matrix, the
   // warnings of missing values), and then turned into rows.
-  if (!on(OSCOM.ODMMP) && !(on(OSCOM.OSMISS) && on(OSCOM.OMSWRN)) && cols.size() == w) {
+  const bool direct =
+      !on(OSCOM.ODMMP) && !(on(OSCOM.OSMISS) && on(OSCOM.OMSWRN)) && cols.size() == w;
+  if (direct && r.command == cmd_fcast && !r.censored && r.pm.dlag == 0 && plain_prediction(r)) {
+    r.streamed = true;
+    r.stream_zero = on(LODCOM.OZER);
+    LODCOM.OZER = F_;
+  } else if (direct) {
+    r.X.resize(obs.size() * w);
     est::data_matrix::gather_rows(cols, obs, r.X.data(), w);
   } else {
+    r.X.resize(obs.size() * w);
     est::data_matrix dm;
     if (!dm.LOADTT(cols, obs, 0)) return false;
     const std::size_t nc = std::min<std::size_t>(w, static_cast<std::size_t>(dm.cols()));
@@ -825,29 +844,32 @@ bool lower_factor(const std::vector<real>& V, std::size_t k, std::vector<real>& 
 }
 
 // The rows' linear predictions x'b and, with V given (K x K, full), the
-// quadratic forms x'Vx over the first K columns of row-major rows of width
-// w, a block of rows at a time. x'b is summed term by term in the order of
+// quadratic forms x'Vx over the rows' first K values, a block of rows at a
+// time. x'b is summed term by term in the order of
 // the list, the block turned into columns so that the sums of many rows go
 // on side by side. x'Vx is the squared length of L'x (V = L L'), which
 // cannot come out negative as the direct sum can, formed for the block
 // with the sums of its rows side by side; a V that has no such factor
 // (singular, as after restrictions) takes the direct sum, column by column
 // of V.
-void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
-                  const std::vector<real>& b, const std::vector<real>* V, real* xb, real* xvx) {
-  constexpr int block = 256;
+constexpr int predict_block = 256;
+
+// fill(first, n, cols) puts the first K values of rows first..first+n-1
+// (0-based) into cols, column j at cols + j * predict_block; cols has room
+// for K + 1 columns.
+template <class Fill>
+void predict_blocks(Fill fill, int K, int nob, const std::vector<real>& b,
+                    const std::vector<real>* V, real* xb, real* xvx) {
+  constexpr int block = predict_block;
   const std::size_t k = static_cast<std::size_t>(K);
   std::fill(xb, xb + nob, VK_R(0.0));
   if (V != nullptr) std::fill(xvx, xvx + nob, VK_R(0.0));
   std::vector<real> L;
   const bool factored = V != nullptr && K > 0 && lower_factor(*V, k, L);
-  std::vector<real> cols(k * block), lz(block);
+  std::vector<real> cols((k + 1) * block), lz(block);
   for (int first = 0; first < nob; first += block) {
     const int n = std::min(block, nob - first);
-    for (int i = 0; i < n; ++i) {
-      const real* x = &X[static_cast<std::size_t>(first + i) * w];
-      for (std::size_t j = 0; j < k; ++j) cols[j * block + static_cast<std::size_t>(i)] = x[j];
-    }
+    fill(first, n, cols.data());
     real* p = &xb[static_cast<std::size_t>(first)];
     for (std::size_t j = 0; j < k; ++j) {
       const real bj = b[j];
@@ -879,6 +901,35 @@ void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
       }
     }
   }
+}
+
+// The same over the first K columns of row-major rows of width w.
+void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
+                  const std::vector<real>& b, const std::vector<real>* V, real* xb, real* xvx) {
+  const std::size_t k = static_cast<std::size_t>(K);
+  auto transpose = [&](int first, int n, real* cols) {
+    for (int i = 0; i < n; ++i) {
+      const real* x = &X[static_cast<std::size_t>(first + i) * w];
+      for (std::size_t j = 0; j < k; ++j)
+        cols[j * predict_block + static_cast<std::size_t>(i)] = x[j];
+    }
+  };
+  predict_blocks(transpose, K, nob, b, V, xb, xvx);
+}
+
+// The same over the rows of a streamed run read from its variables, their
+// dependent variable's values going to r.y. The list is located again here:
+// the output variables made since the load may have moved the data.
+void predict_streamed(fcast_run& r, const std::vector<real>* V, real* xb, real* xvx) {
+  const std::vector<est::list_ref> cols =
+      est::decode_list(r.refs.data(), r.lags.data(), static_cast<int>(r.refs.size()));
+  const std::size_t k = static_cast<std::size_t>(r.K);
+  auto gather = [&](int first, int n, real* block) {
+    est::data_matrix::gather_columns(cols, r.rows.obs.data() + first, n, r.stream_zero, block,
+                                     predict_block);
+    std::copy_n(block + k * predict_block, n, r.y.data() + first);
+  };
+  predict_blocks(gather, r.K, r.nob, r.b, V, xb, xvx);
 }
 
 // YHAT: predictions, residuals and (from the last estimation) forecast
@@ -935,19 +986,21 @@ void YHAT(fcast_run& r) {
   const bool ahead = !box && !dynamic && r.fit.empty();
   const real* xb = r.e.data();
   const real* xvx = r.fcse.data();
-  if (ahead)
-    predict_rows(r.X, kk + 1, K, nob, r.b, want_se && !blup ? &vfull : nullptr, r.e.data(),
-                 r.fcse.data());
+  const std::vector<real>* vx = want_se && !blup ? &vfull : nullptr;
+  if (r.streamed)
+    predict_streamed(r, vx, r.e.data(), r.fcse.data());
+  else if (ahead)
+    predict_rows(r.X, kk + 1, K, nob, r.b, vx, r.e.data(), r.fcse.data());
   std::vector<real> z(kk);
   real e1 = 0, e2 = 0, previous = 0;
   r.sse = 0;
-  if (ahead && !blup && !dump && !r.index_model && !pm.exponential) {
+  if (ahead && plain_prediction(r)) {
     // The plain linear prediction: what the loop below does for such rows.
     real m = sig2;
     if (pm.pooled && pm.pool_se != 0) m *= pm.pool_se * pm.pool_se;
     if (meanpred) m = 0;
     for (std::size_t i = 0; i < static_cast<std::size_t>(nob); ++i) {
-      const real y = r.X[i * (kk + 1) + kk];
+      const real y = r.streamed ? r.y[i] : r.X[i * (kk + 1) + kk];
       real p = xb[i];
       if (pm.has_fixed) p += pm.fixed_effect;
       if (want_se) {
@@ -1285,7 +1338,8 @@ void FCAST() {
   XLSCOM.SEPLOT = sqrt(r.sse / r.nob);
   if (r.command != cmd_fcast)
     diagnose(r);
-  else if (sw(s_rstat))
+  else if (sw(s_rstat) && (on(OCOM.OPUT) || iopt(i_unit) != 0))
+    // The listing's statistics go only to the output and to UNIT=.
     residual_listing(r);
   INPCOM.IKOD = r.command;
 }
