@@ -1811,9 +1811,14 @@ bool nl_load(nl_setup& su, nl_run& r) {
     VLAG(j) = 0;
   }
   SCNCOM.NF = ncols_data;
-  if (!est::checked_list(ncols_data, 0, err_no_data, cols)) {
-    return false;
-  }
+  // The range is checked against the data whatever line follows the EQ
+  // lines, whose command code is the current one: after another NLINEAR the
+  // check would be passed over, and the rows beyond the data estimated on.
+  const int next_code = INPCOM.IKOD;
+  INPCOM.IKOD = cmd_eq;
+  const bool listed = est::checked_list(ncols_data, 0, err_no_data, cols);
+  INPCOM.IKOD = next_code;
+  if (!listed) return false;
   // Without data series nothing bounds the rows but the sample range
   // (SAMPLE 1 1000000000): the model data of every row must fit in the
   // work array before the rows are listed.
