@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <type_traits>
 
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/packed_index.hpp"
 #include "engine/core/real_arith.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/wide_clones.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
 #include "engine/runtime/format_io.hpp"
@@ -40,70 +42,107 @@ struct triangle {
       }
     }
   }
-  // Folds m rows at once (w: m by n, column-major, overwritten): one
-  // Householder reflection a column over the triangle's diagonal element
-  // and the m new values, applied to the columns after it. The sums over
-  // the rows use the inline arithmetic (the same bits as the operators).
-  // Four columns are updated side by side, so that their sums, each taken
-  // over the rows in order, go on at once rather than one after another;
-  // the squared norm of the next column is summed as that column is
-  // updated.
-  void fold_rows(real* w, std::int64_t m) {
-    real sig_next = 0;
-    bool have_next = false;
-    for (int j = 0; j < n; ++j) {
-      const real* bj = w + static_cast<std::size_t>(j) * m;
-      real sig = sig_next;
-      if (!have_next) {
-        sig = 0;
-        for (std::int64_t i = 0; i < m; ++i) sig = radd_mul(sig, bj[i], bj[i]);
-      }
-      have_next = false;
-      if (sig == 0) continue;
-      const real a = at(j, j);
-      const real norm = sqrt(a * a + sig);
-      const real alpha = a >= 0 ? -norm : norm;
-      const real v0 = a - alpha;
-      const real tau = 2 / (v0 * v0 + sig);
-      int c = j + 1;
-      for (; c + 4 <= n; c += 4) reflect<4>(w, m, j, c, v0, tau, sig_next, have_next);
-      for (; c < n; ++c) reflect<1>(w, m, j, c, v0, tau, sig_next, have_next);
-      at(j, j) = alpha;
-    }
-  }
-  // Columns c..c+G-1 of w reflected by column j (v0 and tau as above);
-  // when column c is the next one, its squared norm after the update goes
-  // to sig_next.
-  template <int G>
-  void reflect(real* w, std::int64_t m, int j, int c, real v0, real tau, real& sig_next,
-               bool& have_next) {
-    const real* bj = w + static_cast<std::size_t>(j) * m;
-    real* bc[G];
-    real s[G], f[G];
-    for (int g = 0; g < G; ++g) {
-      bc[g] = w + static_cast<std::size_t>(c + g) * m;
-      s[g] = v0 * at(j, c + g);
-    }
-    for (std::int64_t i = 0; i < m; ++i)
-      for (int g = 0; g < G; ++g) s[g] = radd_mul(s[g], bj[i], bc[g][i]);
-    for (int g = 0; g < G; ++g) {
-      f[g] = tau * s[g];
-      at(j, c + g) -= f[g] * v0;
-    }
-    if (c == j + 1) {
-      real q = 0;
-      for (std::int64_t i = 0; i < m; ++i) {
-        for (int g = 0; g < G; ++g) bc[g][i] = rsub_mul(bc[g][i], f[g], bj[i]);
-        q = radd_mul(q, bc[0][i], bc[0][i]);
-      }
-      sig_next = q;
-      have_next = true;
-    } else {
-      for (std::int64_t i = 0; i < m; ++i)
-        for (int g = 0; g < G; ++g) bc[g][i] = rsub_mul(bc[g][i], f[g], bj[i]);
-    }
-  }
+  // Folds m rows at once (w: m by n, column-major, overwritten).
+  void fold_rows(real* w, std::int64_t m);
 };
+
+// Columns c..c+G-1 of w (m rows, column-major) reflected by column j of the
+// fold below (v0 and tau its reflection's); tri is the triangle's n x n
+// column-major storage. When column c is the next one, its squared norm
+// after the update goes to sig_next.
+template <int G>
+[[gnu::always_inline]] inline void reflect_columns(real* tri, int n, real* w, std::int64_t m, int j,
+                                                   int c, real v0, real tau, real& sig_next,
+                                                   bool& have_next) {
+  auto at = [&](int i, int k) -> real& { return tri[static_cast<std::size_t>(k) * n + i]; };
+  const real* bj = w + static_cast<std::size_t>(j) * m;
+  real* bc[G];
+  real s[G], f[G];
+  for (int g = 0; g < G; ++g) {
+    bc[g] = w + static_cast<std::size_t>(c + g) * m;
+    s[g] = v0 * at(j, c + g);
+  }
+  for (std::int64_t i = 0; i < m; ++i)
+    for (int g = 0; g < G; ++g) s[g] = radd_mul(s[g], bj[i], bc[g][i]);
+  for (int g = 0; g < G; ++g) {
+    f[g] = tau * s[g];
+    at(j, c + g) -= f[g] * v0;
+  }
+  if (c == j + 1) {
+    real q = 0;
+    for (std::int64_t i = 0; i < m; ++i) {
+      for (int g = 0; g < G; ++g) bc[g][i] = rsub_mul(bc[g][i], f[g], bj[i]);
+      q = radd_mul(q, bc[0][i], bc[0][i]);
+    }
+    sig_next = q;
+    have_next = true;
+  } else {
+    for (std::int64_t i = 0; i < m; ++i)
+      for (int g = 0; g < G; ++g) bc[g][i] = rsub_mul(bc[g][i], f[g], bj[i]);
+  }
+}
+
+// The fold of m rows into the triangle: one Householder reflection a column
+// over the triangle's diagonal element and the m new values, applied to the
+// columns after it. The sums over the rows use the inline arithmetic (the
+// same bits as the operators). Several columns are updated side by side
+// (up to eight in binary64; four in binary128, whose sums take integer
+// registers), so that their sums, each taken over the rows in order, go on
+// at once rather than one after another; the squared norm of the next
+// column is summed as that column is updated.
+VK_WIDE_CLONES void fold_block(real* tri, int n, real* w, std::int64_t m) {
+  constexpr bool wide = std::is_same_v<real, double>;
+  real sig_next = 0;
+  bool have_next = false;
+  for (int j = 0; j < n; ++j) {
+    const real* bj = w + static_cast<std::size_t>(j) * m;
+    real sig = sig_next;
+    if (!have_next) {
+      sig = 0;
+      for (std::int64_t i = 0; i < m; ++i) sig = radd_mul(sig, bj[i], bj[i]);
+    }
+    have_next = false;
+    if (sig == 0) continue;
+    real& diagonal = tri[static_cast<std::size_t>(j) * n + j];
+    const real a = diagonal;
+    const real norm = sqrt(a * a + sig);
+    const real alpha = a >= 0 ? -norm : norm;
+    const real v0 = a - alpha;
+    const real tau = 2 / (v0 * v0 + sig);
+    int c = j + 1;
+    if constexpr (wide)
+      for (; c + 8 <= n; c += 8)
+        reflect_columns<8>(tri, n, w, m, j, c, v0, tau, sig_next, have_next);
+    for (; c + 4 <= n; c += 4) reflect_columns<4>(tri, n, w, m, j, c, v0, tau, sig_next, have_next);
+    if constexpr (wide)
+      for (; c + 2 <= n; c += 2)
+        reflect_columns<2>(tri, n, w, m, j, c, v0, tau, sig_next, have_next);
+    for (; c < n; ++c) reflect_columns<1>(tri, n, w, m, j, c, v0, tau, sig_next, have_next);
+    diagonal = alpha;
+  }
+}
+
+void triangle::fold_rows(real* w, std::int64_t m) { fold_block(r.data(), n, w, m); }
+
+// Adds the squares of the m values of each of the first p columns of w
+// (column-major) to norm, each column's in row order; four columns side by
+// side, so that their sums go on at once.
+void add_squares(const real* w, std::int64_t m, int p, real* norm) {
+  int j = 0;
+  for (; j + 4 <= p; j += 4) {
+    const real* c = w + static_cast<std::size_t>(j) * m;
+    real s[4] = {norm[j], norm[j + 1], norm[j + 2], norm[j + 3]};
+    for (std::int64_t i = 0; i < m; ++i)
+      for (int g = 0; g < 4; ++g) s[g] = radd_mul(s[g], c[g * m + i], c[g * m + i]);
+    for (int g = 0; g < 4; ++g) norm[j + g] = s[g];
+  }
+  for (; j < p; ++j) {
+    const real* c = w + static_cast<std::size_t>(j) * m;
+    real s = norm[j];
+    for (std::int64_t i = 0; i < m; ++i) s = radd_mul(s, c[i], c[i]);
+    norm[j] = s;
+  }
+}
 
 // Rows folded into the triangle at once.
 constexpr std::int64_t fold_rows_at_once = 256;
@@ -171,11 +210,8 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
         const real* src = d + (c - 1) * ld + i0;
         real* dst = w.data() + static_cast<std::size_t>(j) * m;
         std::copy(src, src + m, dst);
-        if (j < p) {
-          real& nj = norm[static_cast<std::size_t>(j)];
-          for (std::int64_t i = 0; i < m; ++i) nj = radd_mul(nj, dst[i], dst[i]);
-        }
       }
+      add_squares(w.data(), m, p, norm.data());
       t.fold_rows(w.data(), m);
     }
   });

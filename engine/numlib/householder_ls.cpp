@@ -12,6 +12,7 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/real_arith.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/wide_clones.hpp"
 #include "engine/numlib/quadratic_form_distribution.hpp"
 #include "engine/numlib/svd.hpp"
 #include "engine/output/messages.hpp"
@@ -22,15 +23,7 @@ namespace vk {
 namespace {
 
 // The binary64 kernels below are also compiled for processors with 256-bit
-// vectors and fused multiply-add, chosen when the program starts. Their
-// loops give the same bits either way: the vectorised loops update elements
-// independently or add in the written order, and the file is compiled
-// without contraction of multiplies and adds.
-#if !VK_QUAD && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VK_WIDE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define VK_WIDE_CLONES
-#endif
+// vectors (VK_WIDE_CLONES).
 
 struct colmajor {
   real* p;

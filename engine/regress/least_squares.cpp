@@ -46,6 +46,27 @@
 namespace vk {
 namespace {
 
+// Adds to sum[j] the products of the weights wb with column j of the block
+// (leading dimension ld), j < nc, each column's sum in row order; four
+// columns side by side, so that their sums go on at once.
+void weighted_sums(const real* block, std::int64_t ld, std::int64_t n, int nc, const real* wb,
+                   real* sum) {
+  int j = 0;
+  for (; j + 4 <= nc; j += 4) {
+    const real* c = block + j * ld;
+    real s[4] = {sum[j], sum[j + 1], sum[j + 2], sum[j + 3]};
+    for (std::int64_t i = 0; i < n; ++i)
+      for (int g = 0; g < 4; ++g) s[g] = radd_mul(s[g], wb[i], c[g * ld + i]);
+    for (int g = 0; g < 4; ++g) sum[j + g] = s[g];
+  }
+  for (; j < nc; ++j) {
+    const real* c = block + j * ld;
+    real s = sum[j];
+    for (std::int64_t i = 0; i < n; ++i) s = radd_mul(s, wb[i], c[i]);
+    sum[j] = s;
+  }
+}
+
 // Whether x is nonzero and below 2^-333 (about 5.7e-101) in size; in
 // binary128 read off the exponent bits, without a library comparison.
 inline bool tiny_value(real x) {
@@ -56,6 +77,28 @@ inline bool tiny_value(real x) {
 #else
   return (x != 0) & (fabs(x) < VK_R(0x1p-333));
 #endif
+}
+
+// Whether any of the n values c differs from v (a NaN differs from
+// everything), and whether any is tiny.
+void scan_values(const real* c, std::int64_t n, real v, bool& differ, bool& tiny) {
+#if VK_QUAD
+  std::uint64_t d = 0, t = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    d |= static_cast<std::uint64_t>(rdiffer(c[i], v));
+    t |= static_cast<std::uint64_t>(tiny_value(c[i]));
+  }
+#else
+  // Selects between reals, which the compiler makes vector compares.
+  double d = 0, t = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const double x = c[i];
+    d = x != v ? 1.0 : d;
+    t = tiny_value(x) ? 1.0 : t;
+  }
+#endif
+  differ = d != 0;
+  tiny = t != 0;
 }
 
 // Designs of more rows than this are first solved by the folding solve; when
@@ -884,21 +927,15 @@ void ols_run::weigh_rows() {
     std::vector<unsigned> differ(nf, 0), tiny(nf, 0);
     auto first_pass = [&](const est::data_matrix& blk, std::int64_t first, std::int64_t n) {
       const real* wb = w.data() + (first - 1);
+      weighted_sums(blk.data(), blk.block_rows(), n, nf, wb, sum.data());
       for (int j = 0; j < nf; ++j) {
         const real* c = blk.data() + j * blk.block_rows();
-        real s = sum[j];
-        for (std::int64_t i = 0; i < n; ++i) s = radd_mul(s, wb[i], c[i]);
-        sum[j] = s;
         if (j == nf - 1 || VLIST(j + 1) == est::constant_code() || n == 0) continue;
         if (first == 1) c0[j] = c[0];
-        const real v = c0[j];
-        std::uint64_t d = 0, t = 0;
-        for (std::int64_t i = 0; i < n; ++i) {
-          d |= static_cast<std::uint64_t>(rdiffer(c[i], v));
-          t |= static_cast<std::uint64_t>(tiny_value(c[i]));
-        }
-        differ[j] |= static_cast<unsigned>(d != 0);
-        tiny[j] |= static_cast<unsigned>(t != 0);
+        bool d = false, t = false;
+        scan_values(c, n, c0[j], d, t);
+        differ[j] |= static_cast<unsigned>(d);
+        tiny[j] |= static_cast<unsigned>(t);
       }
       const real* y = blk.data() + (nf - 1) * blk.block_rows();
       std::copy(y, y + n, yobs.begin() + (first - 1));
@@ -990,7 +1027,20 @@ void ols_run::weigh_rows() {
 void ols_run::deviation_sums(const real* d, std::int64_t ld, std::int64_t first, std::int64_t n,
                              std::vector<real>& dsum) const {
   const real* wb = w.data() + (first - 1);
-  for (int j = 0; j < nf; ++j) {
+  // Four columns side by side, each column's sum in row order.
+  int j = 0;
+  for (; j + 4 <= nf; j += 4) {
+    const real* c = d + j * ld;
+    const real m[4] = {xbar[j], xbar[j + 1], xbar[j + 2], xbar[j + 3]};
+    real s[4] = {dsum[j], dsum[j + 1], dsum[j + 2], dsum[j + 3]};
+    for (std::int64_t i = 0; i < n; ++i)
+      for (int g = 0; g < 4; ++g) {
+        const real dev = rsub(c[g * ld + i], m[g]);
+        s[g] = radd_mul(s[g], rmul(wb[i], dev), dev);
+      }
+    for (int g = 0; g < 4; ++g) dsum[j + g] = s[g];
+  }
+  for (; j < nf; ++j) {
     const real* c = d + j * ld;
     const real m = xbar[j];
     real s = dsum[j];
@@ -1325,13 +1375,17 @@ bool ols_run::finish() {
   if (streamed) {
     // The deviation sums left to this pass go along with the residuals.
     std::vector<real> dsum(spread_later ? nf : 0, 0);
+    std::vector<real> p;
     dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
       const std::int64_t ld = blk.block_rows();
       const real* d = blk.data();
+      // Each row's fit summed over the regressors in order, the rows of the
+      // block side by side.
+      p.assign(static_cast<std::size_t>(n), 0);
+      for (int j = 0; j < K; ++j)
+        for (std::int64_t i = 0; i < n; ++i) p[i] = radd_mul(p[i], b[j], d[j * ld + i]);
       for (std::int64_t i = 0; i < n; ++i) {
-        real p = 0;
-        for (int j = 0; j < K; ++j) p = radd_mul(p, b[j], d[j * ld + i]);
-        const real r = rsub(d[(nf - 1) * ld + i], p);
+        const real r = rsub(d[(nf - 1) * ld + i], p[i]);
         e[first - 1 + i] = r;
         sse = radd_mul(sse, r, r);
       }
