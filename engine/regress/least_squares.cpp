@@ -1514,9 +1514,10 @@ void ols_run::report(real sse, bool restricted, std::vector<real> yout, std::vec
                       .xvar = xvar,
                       .obs = rows,
                       // Blocked data: the residual printer reads them back from the
-                      // records YHATS left.
-                      .y = blocked ? std::vector<real>{} : yout,
-                      .e = blocked ? std::vector<real>{} : eout},
+                      // records YHATS left. Otherwise they move into the result, where
+                      // the saved series below read them.
+                      .y = blocked ? std::vector<real>{} : std::move(yout),
+                      .e = blocked ? std::vector<real>{} : std::move(eout)},
                      nf);
   if (blocked) {
     res.scratch_unit = IOCOM.L3;
@@ -1532,6 +1533,8 @@ void ols_run::report(real sse, bool restricted, std::vector<real> yout, std::vec
   const bool ridge = XLSCOM.RIDG != 0;
   est::publish(std::move(res));
   published = true;
+  const std::vector<real>& ys = blocked ? yout : est::last_estimation().y;
+  const std::vector<real>& es = blocked ? eout : est::last_estimation().e;
   if (sw(s_auxrsqr) && !stepwise && !ridge && GENCOM.NR <= 0 && !on(LODCOM.OFORCE) &&
       on(OCOM.OPUT)) {
     for (int j = 1; j <= K; ++j) {
@@ -1558,7 +1561,7 @@ void ols_run::report(real sse, bool restricted, std::vector<real> yout, std::vec
     std::vector<real> xr(static_cast<std::size_t>(nob) * K);
     for (int i = 1; i <= nob; ++i)
       for (int j = 1; j <= K; ++j) xr[static_cast<std::size_t>(i - 1) * K + j - 1] = X0at(i, j);
-    influence_statistics(xr, K, rows, eout, v, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc), sw(s_dfbetas),
+    influence_statistics(xr, K, rows, es, v, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc), sw(s_dfbetas),
                          khat);
   }
   if (kpc > 0) components_back();
@@ -1568,9 +1571,9 @@ void ols_run::report(real sse, bool restricted, std::vector<real> yout, std::vec
   std::vector<real> fitted(nob);
   for (int i = 0; i < nob; ++i) {
     if (i >= nrows) at[i] += static_cast<int>(mend);
-    fitted[i] = yout[i] - eout[i];
+    fitted[i] = ys[i] - es[i];
   }
-  est::store_series(kres, mend * halves, at, eout);
+  est::store_series(kres, mend * halves, at, es);
   est::store_series(kpred, mend * halves, at, fitted);
 }
 
