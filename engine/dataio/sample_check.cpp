@@ -78,9 +78,16 @@ bool has_missing(const list_variable& v, std::int64_t first, std::int64_t last) 
   const real missing = XLSCOM.XMISS;
   for (std::int64_t c = 1; c <= v.columns; ++c) {
     const real* x = &WK(v.start + (3 + (c - 1) * v.rows + first) * v.spacing);
-    const std::int64_t step = v.spacing;
+    const std::int64_t step = v.spacing, n = last - first + 1;
+    if (step == 1) {
+      // A select between reals, which the compiler makes a vector compare.
+      real found = 0;
+      for (std::int64_t t = 0; t < n; ++t) found = x[t] == missing ? VK_R(1.0) : found;
+      if (found != 0) return true;
+      continue;
+    }
     bool found = false;
-    for (std::int64_t t = 0; t <= last - first; ++t) found |= x[t * step] == missing;
+    for (std::int64_t t = 0; t < n; ++t) found |= x[t * step] == missing;
     if (found) return true;
   }
   return false;
