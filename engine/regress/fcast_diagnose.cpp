@@ -18,6 +18,7 @@
 #include "engine/core/packed_index.hpp"
 #include "engine/core/real_arith.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/wide_clones.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
@@ -852,15 +853,51 @@ bool lower_factor(const std::vector<real>& V, std::size_t k, std::vector<real>& 
 // with the sums of its rows side by side; a V that has no such factor
 // (singular, as after restrictions) takes the direct sum, column by column
 // of V.
-constexpr int predict_block = 256;
+constexpr int predict_block_rows = 256;
+
+// One block of n rows (column j of the block at cols + j * predict_block_rows):
+// x'b added to p, and with V, x'Vx added to q through its factor L (L'x in
+// lz, n values) when there is one, else directly.
+VK_WIDE_CLONES void predict_block(const real* cols, int n, std::size_t k, const real* b,
+                                  const real* L, const real* V, real* p, real* q, real* lz) {
+  constexpr int block = predict_block_rows;
+  for (std::size_t j = 0; j < k; ++j) {
+    const real bj = b[j];
+    const real* c = &cols[j * block];
+    for (int i = 0; i < n; ++i) p[i] = radd(p[i], rmul(bj, c[i]));
+  }
+  if (L != nullptr) {
+    // Element l of L'x for each row of the block, then its square added.
+    for (std::size_t l = 0; l < k; ++l) {
+      real* t = lz;
+      std::fill(t, t + n, VK_R(0.0));
+      for (std::size_t m = l; m < k; ++m) {
+        const real lml = L[l * k + m];
+        const real* c = &cols[m * block];
+        for (int i = 0; i < n; ++i) t[i] = radd_mul(t[i], lml, c[i]);
+      }
+      for (int i = 0; i < n; ++i) q[i] = radd_mul(q[i], t[i], t[i]);
+    }
+    return;
+  }
+  if (V == nullptr) return;
+  for (std::size_t l = 0; l < k; ++l) {
+    const real* zl = &cols[l * block];
+    for (std::size_t m = 0; m < k; ++m) {
+      const real v = V[m * k + l];
+      const real* zm = &cols[m * block];
+      for (int i = 0; i < n; ++i) q[i] = radd(q[i], rmul(rmul(zm[i], v), zl[i]));
+    }
+  }
+}
 
 // fill(first, n, cols) puts the first K values of rows first..first+n-1
-// (0-based) into cols, column j at cols + j * predict_block; cols has room
-// for K + 1 columns.
+// (0-based) into cols, column j at cols + j * predict_block_rows; cols has
+// room for K + 1 columns.
 template <class Fill>
 void predict_blocks(Fill fill, int K, int nob, const std::vector<real>& b,
                     const std::vector<real>* V, real* xb, real* xvx) {
-  constexpr int block = predict_block;
+  constexpr int block = predict_block_rows;
   const std::size_t k = static_cast<std::size_t>(K);
   std::fill(xb, xb + nob, VK_R(0.0));
   if (V != nullptr) std::fill(xvx, xvx + nob, VK_R(0.0));
@@ -870,36 +907,10 @@ void predict_blocks(Fill fill, int K, int nob, const std::vector<real>& b,
   for (int first = 0; first < nob; first += block) {
     const int n = std::min(block, nob - first);
     fill(first, n, cols.data());
-    real* p = &xb[static_cast<std::size_t>(first)];
-    for (std::size_t j = 0; j < k; ++j) {
-      const real bj = b[j];
-      const real* c = &cols[j * block];
-      for (int i = 0; i < n; ++i) p[i] = radd(p[i], rmul(bj, c[i]));
-    }
-    if (V == nullptr) continue;
-    real* q = &xvx[static_cast<std::size_t>(first)];
-    if (factored) {
-      // Element l of L'x for each row of the block, then its square added.
-      for (std::size_t l = 0; l < k; ++l) {
-        real* t = lz.data();
-        std::fill(t, t + n, VK_R(0.0));
-        for (std::size_t m = l; m < k; ++m) {
-          const real lml = L[l * k + m];
-          const real* c = &cols[m * block];
-          for (int i = 0; i < n; ++i) t[i] = radd_mul(t[i], lml, c[i]);
-        }
-        for (int i = 0; i < n; ++i) q[i] = radd_mul(q[i], t[i], t[i]);
-      }
-      continue;
-    }
-    for (std::size_t l = 0; l < k; ++l) {
-      const real* zl = &cols[l * block];
-      for (std::size_t m = 0; m < k; ++m) {
-        const real v = (*V)[m * k + l];
-        const real* zm = &cols[m * block];
-        for (int i = 0; i < n; ++i) q[i] = radd(q[i], rmul(rmul(zm[i], v), zl[i]));
-      }
-    }
+    predict_block(cols.data(), n, k, b.data(), factored ? L.data() : nullptr,
+                  V != nullptr && !factored ? V->data() : nullptr,
+                  &xb[static_cast<std::size_t>(first)],
+                  V != nullptr ? &xvx[static_cast<std::size_t>(first)] : nullptr, lz.data());
   }
 }
 
@@ -911,7 +922,7 @@ void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
     for (int i = 0; i < n; ++i) {
       const real* x = &X[static_cast<std::size_t>(first + i) * w];
       for (std::size_t j = 0; j < k; ++j)
-        cols[j * predict_block + static_cast<std::size_t>(i)] = x[j];
+        cols[j * predict_block_rows + static_cast<std::size_t>(i)] = x[j];
     }
   };
   predict_blocks(transpose, K, nob, b, V, xb, xvx);
@@ -926,8 +937,8 @@ void predict_streamed(fcast_run& r, const std::vector<real>* V, real* xb, real* 
   const std::size_t k = static_cast<std::size_t>(r.K);
   auto gather = [&](int first, int n, real* block) {
     est::data_matrix::gather_columns(cols, r.rows.obs.data() + first, n, r.stream_zero, block,
-                                     predict_block);
-    std::copy_n(block + k * predict_block, n, r.y.data() + first);
+                                     predict_block_rows);
+    std::copy_n(block + k * predict_block_rows, n, r.y.data() + first);
   };
   predict_blocks(gather, r.K, r.nob, r.b, V, xb, xvx);
 }
