@@ -954,7 +954,8 @@ void YHAT(fcast_run& r) {
   const std::vector<int>& obs = r.rows.obs;
   const est::prediction_model& pm = r.pm;
   r.y.assign(static_cast<std::size_t>(nob), 0);
-  r.e = r.fcse = r.y;
+  r.e.assign(static_cast<std::size_t>(nob), 0);
+  r.fcse.assign(static_cast<std::size_t>(nob), 0);
   if (r.index_model) r.index = r.y;
   const real sig2 = TEMCOM.at(rs_sig2), nobs_est = TEMCOM.at(rs_n);
   const bool blup = sw(s_blup), iblup = sw(s_iblup), afcse = sw(s_afcse), meanpred = sw(s_meanpred);
