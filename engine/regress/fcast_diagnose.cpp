@@ -309,6 +309,11 @@ bool choose_family(fcast_run& r) {
   r.censored = f != nullptr && f->forecast == est::forecast_kind::censored;
   const bool fcast = r.command == cmd_fcast;
   if (f != nullptr && f->setup != nullptr && (fcast || f->diagnose)) return true;
+  if (f == nullptr && !r.given_coef && model.empty()) {
+    // The command before was no estimation (a failed one, a loop's end).
+    fail(" ...ERROR..ABOVE COMMAND MUST IMMEDIATELY FOLLOW AN ESTIMATION COMMAND", 49003);
+    return false;
+  }
   const char* why = f == nullptr ? nullptr : fcast ? f->no_fcast : f->no_diagnose;
   fail(" ...ERROR.." + command_word(r) +
            (why != nullptr ? std::string(why) : " IS NOT AVAILABLE FOR THIS MODEL IN THIS BUILD"),
