@@ -851,13 +851,12 @@ bool lower_factor(const std::vector<real>& V, std::size_t k, std::vector<real>& 
 
 // The rows' linear predictions x'b and, with V given (K x K, full), the
 // quadratic forms x'Vx over the rows' first K values, a block of rows at a
-// time. x'b is summed term by term in the order of
-// the list, the block turned into columns so that the sums of many rows go
-// on side by side. x'Vx is the squared length of L'x (V = L L'), which
-// cannot come out negative as the direct sum can, formed for the block
-// with the sums of its rows side by side; a V that has no such factor
-// (singular, as after restrictions) takes the direct sum, column by column
-// of V.
+// time. x'b is summed term by term in the order of the list, the block
+// turned into columns so that the sums of many rows go on side by side.
+// x'Vx is the squared length of L'x (V = L L'), which cannot come out
+// negative as the direct sum can, formed for the block with the sums of its
+// rows side by side; a V that has no such factor (singular, as after
+// restrictions) takes the direct sum, column by column of V.
 constexpr int predict_block_rows = 256;
 
 // One block of n rows (column j of the block at cols + j * predict_block_rows):
