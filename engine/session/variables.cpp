@@ -202,9 +202,10 @@ void MINMAX(const real* values, std::int64_t count, std::int64_t spacing, real& 
   }
 }
 
-void NEWVAR(std::string_view name, std::int64_t spacing, int type, std::int64_t length,
-            std::int64_t columns, std::int32_t& ref) {
-  trace_if("NEWVAR");
+namespace {
+
+void make_variable(std::string_view name, std::int64_t spacing, int type, std::int64_t length,
+                   std::int64_t columns, std::int32_t& ref) {
   const std::int64_t m = GENCOM.MXCOL;
   std::int64_t c = ref;
   // A length below zero (an END before the first observation) is no
@@ -372,6 +373,38 @@ void NEWVAR(std::string_view name, std::int64_t spacing, int type, std::int64_t 
   }
   reset_request_flags(false);
   ref = result;
+}
+
+}  // namespace
+
+void NEWVAR(std::string_view name, std::int64_t spacing, int type, std::int64_t length,
+            std::int64_t columns, std::int32_t& ref) {
+  trace_if("NEWVAR");
+  const std::int64_t c = ref;
+  // A column of a new name for a one-column matrix is made as a data
+  // request's is: a matrix of that many columns of the rows. As a
+  // one-column matrix its "column" would be one element of a vector.
+  if (c >= 2 && type == vt_matrix && columns == 1 && length >= 2 && NAMLOC(name) == 0)
+    type = vt_data;
+  make_variable(name, spacing, type, length, columns, ref);
+  if (c < 2 || ref <= 0 || on(OCOM.ODONT)) return;
+  // The caller writes its values from that column on: they must stay inside
+  // the variable (a column of a narrower variable, or an element of a
+  // vector, would put them over the words after it).
+  std::int32_t whole = static_cast<std::int32_t>((ref - c) / GENCOM.MXCOL), at = ref;
+  std::int64_t s0 = 0, d0 = 0, n0 = 0, c0 = 0, s1 = 0, d1 = 0, n1 = 0, c1 = 0;
+  int t0 = 0, t1 = 0;
+  INFO(whole, s0, d0, t0, n0, c0);
+  INFO(at, s1, d1, t1, n1, c1);
+  if (on(OCOM.ODONT)) {
+    ref = 0;
+    return;
+  }
+  if (d0 == 1 && (s1 - s0) + std::max<std::int64_t>(length, 0) <= n0) return;
+  print_line(" ...ERROR..NO ROOM FOR ALL DATA AT COLUMN " + ed::I(c, 4) + " OF " +
+             name24(name, on(OSCOM.OLC)));
+  OCOM.ODONT = T_;
+  ref = 0;
 }
 
 }  // namespace vk

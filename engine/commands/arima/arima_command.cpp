@@ -126,8 +126,7 @@ using namespace arima;
 using namespace est::controller_names;
 
 // An output variable of a name option. NAME:column writes the values into
-// that column of the existing variable NAME and leaves its other columns (a
-// new NAME is made with that many columns of this one-column result);
+// that column of the existing variable NAME and leaves its other columns;
 // without a column the variable is made with the size of this result.
 std::int32_t output(int name_option, int type, std::int64_t length, std::int64_t columns) {
   const std::int32_t column = OPTCOM.IOPT[arima_options.n_int + name_option - 1];
@@ -135,28 +134,8 @@ std::int32_t output(int name_option, int type, std::int64_t length, std::int64_t
   const std::string name = nopt(name_option);
   if (name.empty()) return 0;
   std::int32_t ref = column;
-  const bool widen = columns == 1 && NAMLOC(name) == 0;
-  NEWVAR(name, 1, widen ? vt_data : type, length, columns, ref);
-  if (ref <= 0 || on(OCOM.ODONT)) return 0;
-  // The values written from that column on must stay inside the variable: a
-  // column of a narrower variable, or an element of a vector, would put them
-  // over the words after it.
-  if (column >= 2) {
-    std::int32_t whole = static_cast<std::int32_t>((ref - column) / GENCOM.MXCOL), at = ref;
-    std::int64_t s0 = 0, d0 = 0, n0 = 0, c0 = 0, s1 = 0, d1 = 0, n1 = 0, c1 = 0;
-    int t0 = 0, t1 = 0;
-    INFO(whole, s0, d0, t0, n0, c0);
-    INFO(at, s1, d1, t1, n1, c1);
-    if (on(OCOM.ODONT)) return 0;
-    if (d0 != 1 || (s1 - s0) + length > n0) {
-      std::string n24 = name;
-      n24.resize(24, ' ');
-      print_line(" ...ERROR..NO ROOM FOR ALL DATA AT COLUMN " + ed::I(column, 4) + " OF " + n24);
-      OCOM.ODONT = T_;
-      return 0;
-    }
-  }
-  return ref;
+  NEWVAR(name, 1, type, length, columns, ref);
+  return ref > 0 && !on(OCOM.ODONT) ? ref : 0;
 }
 
 }  // namespace
