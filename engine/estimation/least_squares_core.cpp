@@ -124,26 +124,6 @@ VK_WIDE_CLONES void fold_block(real* tri, int n, real* w, std::int64_t m) {
 
 void triangle::fold_rows(real* w, std::int64_t m) { fold_block(r.data(), n, w, m); }
 
-// Adds the squares of the m values of each of the first p columns of w
-// (column-major) to norm, each column's in row order; four columns side by
-// side, so that their sums go on at once.
-void add_squares(const real* w, std::int64_t m, int p, real* norm) {
-  int j = 0;
-  for (; j + 4 <= p; j += 4) {
-    const real* c = w + static_cast<std::size_t>(j) * m;
-    real s[4] = {norm[j], norm[j + 1], norm[j + 2], norm[j + 3]};
-    for (std::int64_t i = 0; i < m; ++i)
-      for (int g = 0; g < 4; ++g) s[g] = radd_mul(s[g], c[g * m + i], c[g * m + i]);
-    for (int g = 0; g < 4; ++g) norm[j + g] = s[g];
-  }
-  for (; j < p; ++j) {
-    const real* c = w + static_cast<std::size_t>(j) * m;
-    real s = norm[j];
-    for (std::int64_t i = 0; i < m; ++i) s = radd_mul(s, c[i], c[i]);
-    norm[j] = s;
-  }
-}
-
 // Rows folded into the triangle at once.
 constexpr std::int64_t fold_rows_at_once = 256;
 
@@ -211,7 +191,8 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
         real* dst = w.data() + static_cast<std::size_t>(j) * m;
         std::copy(src, src + m, dst);
       }
-      add_squares(w.data(), m, p, norm.data());
+      column_sums(w.data(), m, m, p, norm.data(),
+                  [](real s, int, std::int64_t, real x) { return radd_mul(s, x, x); });
       t.fold_rows(w.data(), m);
     }
   });

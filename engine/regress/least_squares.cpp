@@ -46,27 +46,6 @@
 namespace vk {
 namespace {
 
-// Adds to sum[j] the products of the weights wb with column j of the block
-// (leading dimension ld), j < nc, each column's sum in row order; four
-// columns side by side, so that their sums go on at once.
-void weighted_sums(const real* block, std::int64_t ld, std::int64_t n, int nc, const real* wb,
-                   real* sum) {
-  int j = 0;
-  for (; j + 4 <= nc; j += 4) {
-    const real* c = block + j * ld;
-    real s[4] = {sum[j], sum[j + 1], sum[j + 2], sum[j + 3]};
-    for (std::int64_t i = 0; i < n; ++i)
-      for (int g = 0; g < 4; ++g) s[g] = radd_mul(s[g], wb[i], c[g * ld + i]);
-    for (int g = 0; g < 4; ++g) sum[j + g] = s[g];
-  }
-  for (; j < nc; ++j) {
-    const real* c = block + j * ld;
-    real s = sum[j];
-    for (std::int64_t i = 0; i < n; ++i) s = radd_mul(s, wb[i], c[i]);
-    sum[j] = s;
-  }
-}
-
 // Whether x is nonzero and below 2^-333 (about 5.7e-101) in size; in
 // binary128 read off the exponent bits, without a library comparison.
 inline bool tiny_value(real x) {
@@ -927,7 +906,8 @@ void ols_run::weigh_rows() {
     std::vector<unsigned> differ(nf, 0), tiny(nf, 0);
     auto first_pass = [&](const est::data_matrix& blk, std::int64_t first, std::int64_t n) {
       const real* wb = w.data() + (first - 1);
-      weighted_sums(blk.data(), blk.block_rows(), n, nf, wb, sum.data());
+      est::column_sums(blk.data(), blk.block_rows(), n, nf, sum.data(),
+                       [wb](real s, int, std::int64_t i, real x) { return radd_mul(s, wb[i], x); });
       for (int j = 0; j < nf; ++j) {
         const real* c = blk.data() + j * blk.block_rows();
         if (j == nf - 1 || VLIST(j + 1) == est::constant_code() || n == 0) continue;
@@ -1027,29 +1007,10 @@ void ols_run::weigh_rows() {
 void ols_run::deviation_sums(const real* d, std::int64_t ld, std::int64_t first, std::int64_t n,
                              std::vector<real>& dsum) const {
   const real* wb = w.data() + (first - 1);
-  // Four columns side by side, each column's sum in row order.
-  int j = 0;
-  for (; j + 4 <= nf; j += 4) {
-    const real* c = d + j * ld;
-    const real m[4] = {xbar[j], xbar[j + 1], xbar[j + 2], xbar[j + 3]};
-    real s[4] = {dsum[j], dsum[j + 1], dsum[j + 2], dsum[j + 3]};
-    for (std::int64_t i = 0; i < n; ++i)
-      for (int g = 0; g < 4; ++g) {
-        const real dev = rsub(c[g * ld + i], m[g]);
-        s[g] = radd_mul(s[g], rmul(wb[i], dev), dev);
-      }
-    for (int g = 0; g < 4; ++g) dsum[j + g] = s[g];
-  }
-  for (; j < nf; ++j) {
-    const real* c = d + j * ld;
-    const real m = xbar[j];
-    real s = dsum[j];
-    for (std::int64_t i = 0; i < n; ++i) {
-      const real dev = rsub(c[i], m);
-      s = radd_mul(s, rmul(wb[i], dev), dev);
-    }
-    dsum[j] = s;
-  }
+  est::column_sums(d, ld, n, nf, dsum.data(), [&](real s, int j, std::int64_t i, real x) {
+    const real dev = rsub(x, xbar[j]);
+    return radd_mul(s, rmul(wb[i], dev), dev);
+  });
 }
 
 // Polynomial inverse lags: the inverse-lag columns replace the loaded ones.

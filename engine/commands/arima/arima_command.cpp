@@ -427,8 +427,6 @@ void BJCON() {
   if (coint) {
     std::rotate(run.series.begin(), run.series.begin() + 1, run.series.end());
     std::rotate(run.refs.begin(), run.refs.begin() + 1, run.refs.end());
-  }
-  if (coint) {
     BJUNIT(run);
   } else if (k == 0) {
     BJIDEN(run);
