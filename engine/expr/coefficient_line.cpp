@@ -57,8 +57,12 @@ bool compile_coefficient_text(const std::vector<std::int32_t>& refs, int K, std:
                               const std::vector<std::string>* names) {
   cl.jconst = 0;
   cl.named = names != nullptr && static_cast<int>(names->size()) >= K;
+  // The coefficients that stand for list entries: an estimation may keep
+  // fewer entries than coefficients (ARIMA's have none), and a coefficient
+  // without one cannot be named.
+  const int listed = std::min(K, static_cast<int>(refs.size()));
   if (!cl.named)
-    for (int j = 1; j <= K; ++j)
+    for (int j = 1; j <= listed; ++j)
       if (refs[j - 1] == est::constant_code()) cl.jconst = j;
   expr::program& prog = cl.prog;
   prog.reset(DATCOM.MAXVAR);
@@ -81,7 +85,7 @@ bool compile_coefficient_text(const std::vector<std::int32_t>& refs, int K, std:
   for (int i = 1; i <= nref; ++i) {
     const std::int64_t ref = prog.refs[static_cast<std::size_t>(i)];
     int found = 0;
-    for (int j = 1; j <= K && found == 0; ++j)
+    for (int j = 1; j <= listed && found == 0; ++j)
       if (refs[j - 1] == ref) found = j;
     if (found == 0) {
       std::string nm = ref > 0 && !expr::is_column_ref(ref)
