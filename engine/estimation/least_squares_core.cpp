@@ -42,10 +42,13 @@ struct triangle {
       }
     }
   }
+#if VK_QUAD
   // Folds m rows at once (w: m by n, column-major, overwritten).
   void fold_rows(real* w, std::int64_t m);
+#endif
 };
 
+#if VK_QUAD
 // Columns c..c+G-1 of w (m rows, column-major) reflected by column j of the
 // fold below (v0 and tau its reflection's); tri is the triangle's n x n
 // column-major storage. When column c is the next one, its squared norm
@@ -85,13 +88,11 @@ template <int G>
 // The fold of m rows into the triangle: one Householder reflection a column
 // over the triangle's diagonal element and the m new values, applied to the
 // columns after it. The sums over the rows use the inline arithmetic (the
-// same bits as the operators). Several columns are updated side by side
-// (up to eight in binary64; four in binary128, whose sums take integer
-// registers), so that their sums, each taken over the rows in order, go on
-// at once rather than one after another; the squared norm of the next
-// column is summed as that column is updated.
-VK_WIDE_CLONES void fold_block(real* tri, int n, real* w, std::int64_t m) {
-  constexpr bool wide = std::is_same_v<real, double>;
+// same bits as the operators). Four columns are updated side by side (their
+// sums take integer registers), so that their sums, each taken over the
+// rows in order, go on at once rather than one after another; the squared
+// norm of the next column is summed as that column is updated.
+void fold_block(real* tri, int n, real* w, std::int64_t m) {
   real sig_next = 0;
   bool have_next = false;
   for (int j = 0; j < n; ++j) {
@@ -110,19 +111,167 @@ VK_WIDE_CLONES void fold_block(real* tri, int n, real* w, std::int64_t m) {
     const real v0 = a - alpha;
     const real tau = 2 / (v0 * v0 + sig);
     int c = j + 1;
-    if constexpr (wide)
-      for (; c + 8 <= n; c += 8)
-        reflect_columns<8>(tri, n, w, m, j, c, v0, tau, sig_next, have_next);
     for (; c + 4 <= n; c += 4) reflect_columns<4>(tri, n, w, m, j, c, v0, tau, sig_next, have_next);
-    if constexpr (wide)
-      for (; c + 2 <= n; c += 2)
-        reflect_columns<2>(tri, n, w, m, j, c, v0, tau, sig_next, have_next);
     for (; c < n; ++c) reflect_columns<1>(tri, n, w, m, j, c, v0, tau, sig_next, have_next);
     diagonal = alpha;
   }
 }
 
 void triangle::fold_rows(real* w, std::int64_t m) { fold_block(r.data(), n, w, m); }
+
+#else
+// Binary64: the rows of a fold held row by row instead (row i at w + i ld,
+// ld a multiple of four, the columns from n to ld zero), so that one pass
+// over the rows takes the sums of all the columns at once in 256-bit
+// vectors, each lane a column summed over the rows in order, and the
+// update writes whole rows: the same operations as fold_block on the same
+// values, in the same order for each column, so the same bits. Lanes of
+// columns the reflection does not touch (those before it and the padding)
+// get a multiplier of zero; their values are not read again.
+using lane4 = double __attribute__((vector_size(32), aligned(8)));
+constexpr int lanes = 4;
+// Columns summed in one pass over the rows: four vectors of sums, enough
+// to hide the latency of the additions.
+constexpr int tile_vectors = 4;
+
+// The four doubles from p on as one vector (vector types alias their
+// elements; the type's alignment is a double's).
+[[gnu::always_inline]] inline lane4& vec(double* p) { return *reinterpret_cast<lane4*>(p); }
+[[gnu::always_inline]] inline const lane4& vec(const double* p) {
+  return *reinterpret_cast<const lane4*>(p);
+}
+
+// The sums over the rows of column j times the columns of vectors t0 ..
+// t0+NV-1, carried on from s (NV vectors), each in row order.
+template <int NV>
+[[gnu::always_inline]] inline void column_dots(const double* w, std::int64_t m, int ld, int j,
+                                               int t0, double* s) {
+  lane4 acc[NV];
+  for (int k = 0; k < NV; ++k) acc[k] = vec(s + k * lanes);
+  for (std::int64_t i = 0; i < m; ++i) {
+    const double* row = w + i * ld;
+    const lane4 b = {row[j], row[j], row[j], row[j]};
+    for (int k = 0; k < NV; ++k) acc[k] = acc[k] + b * vec(row + (t0 + k) * lanes);
+  }
+  for (int k = 0; k < NV; ++k) vec(s + k * lanes) = acc[k];
+}
+
+// The squares of m rows of w (NV vectors of each, from w on) added to
+// sums, each lane in row order.
+template <int NV>
+[[gnu::always_inline]] inline void add_squares(const double* w, std::int64_t m, int ld,
+                                               double* sums) {
+  lane4 acc[NV];
+  for (int k = 0; k < NV; ++k) acc[k] = vec(sums + k * lanes);
+  for (std::int64_t i = 0; i < m; ++i)
+    for (int k = 0; k < NV; ++k) {
+      const lane4 x = vec(w + i * ld + k * lanes);
+      acc[k] = acc[k] + x * x;
+    }
+  for (int k = 0; k < NV; ++k) vec(sums + k * lanes) = acc[k];
+}
+
+// m rows of the columns src (width of them) into w by rows, padded with
+// zeros to ld; the squares of each row added to sums (ld values, each lane
+// in row order).
+VK_WIDE_CLONES void take_rows(const double* const* src, int width, std::int64_t m, double* w,
+                              int ld, double* sums) {
+  // Column by column: each source is read in order, and the rows written
+  // are a few kilobytes that stay in the cache.
+  for (int j = 0; j < width; ++j) {
+    const double* c = src[j];
+    for (std::int64_t i = 0; i < m; ++i) w[i * ld + j] = c[i];
+  }
+  for (std::int64_t i = 0; i < m; ++i)
+    for (int j = width; j < ld; ++j) w[i * ld + j] = 0;
+  int k = 0;
+  for (; k + tile_vectors <= ld / lanes; k += tile_vectors)
+    add_squares<tile_vectors>(w + k * lanes, m, ld, sums + k * lanes);
+  switch (ld / lanes - k) {
+    case 1:
+      add_squares<1>(w + k * lanes, m, ld, sums + k * lanes);
+      break;
+    case 2:
+      add_squares<2>(w + k * lanes, m, ld, sums + k * lanes);
+      break;
+    case 3:
+      add_squares<3>(w + k * lanes, m, ld, sums + k * lanes);
+      break;
+    default:
+      break;
+  }
+}
+
+VK_WIDE_CLONES void fold_block_by_rows(double* tri, int n, double* w, std::int64_t m, int ld,
+                                       double* s, double* f) {
+  auto at = [&](int i, int k) -> double& { return tri[static_cast<std::size_t>(k) * n + i]; };
+  const int vectors = ld / lanes;
+  double sig_next = 0;
+  bool have_next = false;
+  for (int j = 0; j < n; ++j) {
+    double sig = sig_next;
+    if (!have_next) {
+      sig = 0;
+      for (std::int64_t i = 0; i < m; ++i) sig = sig + w[i * ld + j] * w[i * ld + j];
+    }
+    have_next = false;
+    if (sig == 0) continue;
+    double& diagonal = at(j, j);
+    const double a = diagonal;
+    const double norm = std::sqrt(a * a + sig);
+    const double alpha = a >= 0 ? -norm : norm;
+    const double v0 = a - alpha;
+    const double tau = 2 / (v0 * v0 + sig);
+    const int c0 = j + 1;
+    if (c0 == n) {
+      diagonal = alpha;
+      continue;
+    }
+    const int first = c0 / lanes;
+    for (int c = first * lanes; c < ld; ++c) s[c] = c >= c0 && c < n ? v0 * at(j, c) : 0;
+    for (int t0 = first; t0 < vectors; t0 += tile_vectors) {
+      double* st = s + t0 * lanes;
+      switch (std::min(tile_vectors, vectors - t0)) {
+        case 1:
+          column_dots<1>(w, m, ld, j, t0, st);
+          break;
+        case 2:
+          column_dots<2>(w, m, ld, j, t0, st);
+          break;
+        case 3:
+          column_dots<3>(w, m, ld, j, t0, st);
+          break;
+        default:
+          column_dots<4>(w, m, ld, j, t0, st);
+          break;
+      }
+    }
+    for (int c = first * lanes; c < ld; ++c) {
+      if (c >= c0 && c < n) {
+        f[c] = tau * s[c];
+        at(j, c) -= f[c] * v0;
+      } else {
+        f[c] = 0;
+      }
+    }
+    // The update, row by row, with the squares of the vector holding the
+    // next column (its norm for the next reflection).
+    lane4 q = {0, 0, 0, 0};
+    for (std::int64_t i = 0; i < m; ++i) {
+      double* row = w + i * ld;
+      const lane4 b = {row[j], row[j], row[j], row[j]};
+      lane4 x = vec(row + first * lanes) - vec(f + first * lanes) * b;
+      vec(row + first * lanes) = x;
+      q = q + x * x;
+      for (int k = first + 1; k < vectors; ++k)
+        vec(row + k * lanes) = vec(row + k * lanes) - vec(f + k * lanes) * b;
+    }
+    sig_next = q[c0 % lanes];
+    have_next = true;
+    diagonal = alpha;
+  }
+}
+#endif
 
 // Rows folded into the triangle at once.
 constexpr std::int64_t fold_rows_at_once = 256;
@@ -178,6 +327,33 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
   fit.rows = X.rows();
   triangle t(p + 1);
   std::vector<real> norm(static_cast<std::size_t>(p), 0);
+#if !VK_QUAD
+  // Binary64 folds rows held by rows (fold_block_by_rows), the columns
+  // padded to a multiple of four with zeros; the squared norms of the
+  // columns are summed a row at a time in the same vectors, each lane in
+  // row order (the dependent column's lane is left out).
+  const int width = p + 1, ldw = (width + lanes - 1) / lanes * lanes;
+  std::vector<double> w(static_cast<std::size_t>(fold_rows_at_once * ldw), 0);
+  std::vector<double> sums(static_cast<std::size_t>(ldw), 0), scratch(2 * ldw, 0);
+  std::vector<const double*> src(static_cast<std::size_t>(width));
+  X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
+    if (visit) visit(blk, first, n);
+    const std::int64_t ld = blk.block_rows();
+    const double* d = blk.data();
+    for (std::int64_t i0 = 0; i0 < n; i0 += fold_rows_at_once) {
+      const std::int64_t m = std::min(fold_rows_at_once, n - i0);
+      for (int j = 0; j < width; ++j)
+        src[static_cast<std::size_t>(j)] =
+            d +
+            (static_cast<std::int64_t>(j < p ? xcols[static_cast<std::size_t>(j)] : ycol) - 1) *
+                ld +
+            i0;
+      take_rows(src.data(), width, m, w.data(), ldw, sums.data());
+      fold_block_by_rows(t.r.data(), t.n, w.data(), m, ldw, scratch.data(), scratch.data() + ldw);
+    }
+  });
+  for (int j = 0; j < p; ++j) norm[static_cast<std::size_t>(j)] = sums[static_cast<std::size_t>(j)];
+#else
   std::vector<real> w(static_cast<std::size_t>(fold_rows_at_once * (p + 1)));
   X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
     if (visit) visit(blk, first, n);
@@ -196,6 +372,7 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
       t.fold_rows(w.data(), m);
     }
   });
+#endif
   const real ratio = drop_collinear ? drop_ratio() : strict_ratio();
   for (int j = 0; j < p; ++j) {
     const real rjj = t.at(j, j);

@@ -906,8 +906,14 @@ void ols_run::weigh_rows() {
     std::vector<unsigned> differ(nf, 0), tiny(nf, 0);
     auto first_pass = [&](const est::data_matrix& blk, std::int64_t first, std::int64_t n) {
       const real* wb = w.data() + (first - 1);
-      est::column_sums(blk.data(), blk.block_rows(), n, nf, sum.data(),
-                       [wb](real s, int, std::int64_t i, real x) { return radd_mul(s, wb[i], x); });
+      // Without a weight every w is 1, whose products are exact: left out.
+      if (wslot == 0)
+        est::column_sums(blk.data(), blk.block_rows(), n, nf, sum.data(),
+                         [](real s, int, std::int64_t, real x) { return radd(s, x); });
+      else
+        est::column_sums(
+            blk.data(), blk.block_rows(), n, nf, sum.data(),
+            [wb](real s, int, std::int64_t i, real x) { return radd_mul(s, wb[i], x); });
       for (int j = 0; j < nf; ++j) {
         const real* c = blk.data() + j * blk.block_rows();
         if (j == nf - 1 || VLIST(j + 1) == est::constant_code() || n == 0) continue;
