@@ -128,7 +128,9 @@ void triangle::fold_rows(real* w, std::int64_t m) { fold_block(r.data(), n, w, m
 // values, in the same order for each column, so the same bits. Lanes of
 // columns the reflection does not touch (those before it and the padding)
 // get a multiplier of zero; their values are not read again.
-using lane4 = double __attribute__((vector_size(32), aligned(8)));
+// (A typedef: clang keeps the lowered alignment of a typedef's attribute but
+// not of an alias declaration's.)
+typedef double lane4 __attribute__((vector_size(32), aligned(8)));
 constexpr int lanes = 4;
 // Columns summed in one pass over the rows: four vectors of sums, enough
 // to hide the latency of the additions.
