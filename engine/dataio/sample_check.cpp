@@ -6,6 +6,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/edit_format.hpp"
 #include "engine/core/records.hpp"
+#include "engine/core/wide_clones.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/output/messages.hpp"
 #include "engine/output/outbuf.hpp"
@@ -73,7 +74,7 @@ bool describe_entry(std::int32_t entry, list_variable& v) {
 }
 
 // True when a value of rows first..last of v is the missing code.
-bool has_missing(const list_variable& v, std::int64_t first, std::int64_t last) {
+VK_WIDE_CLONES bool has_missing(const list_variable& v, std::int64_t first, std::int64_t last) {
   if (first > last) return false;
   const real missing = XLSCOM.XMISS;
   for (std::int64_t c = 1; c <= v.columns; ++c) {

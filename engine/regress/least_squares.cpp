@@ -16,6 +16,7 @@
 #include "engine/core/real_arith.hpp"
 #include "engine/core/records.hpp"
 #include "engine/core/whole_part.hpp"
+#include "engine/core/wide_clones.hpp"
 #include "engine/dataio/data_store.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
@@ -60,7 +61,7 @@ inline bool tiny_value(real x) {
 
 // Whether any of the n values c differs from v (a NaN differs from
 // everything), and whether any is tiny.
-void scan_values(const real* c, std::int64_t n, real v, bool& differ, bool& tiny) {
+VK_WIDE_CLONES void scan_values(const real* c, std::int64_t n, real v, bool& differ, bool& tiny) {
 #if VK_QUAD
   std::uint64_t d = 0, t = 0;
   for (std::int64_t i = 0; i < n; ++i) {
@@ -78,6 +79,23 @@ void scan_values(const real* c, std::int64_t n, real v, bool& differ, bool& tiny
 #endif
   differ = d != 0;
   tiny = t != 0;
+}
+
+// The residuals of n rows held by columns from d on (leading dimension ld;
+// the K regressors first, the dependent variable in column nf) into e, each
+// row's fit summed over the regressors in order (the rows side by side, in
+// p), and their squares added to sse in row order, which is returned.
+VK_WIDE_CLONES real block_residuals(const real* d, std::int64_t ld, std::int64_t n, int K, int nf,
+                                    const real* b, real* p, real* e, real sse) {
+  for (std::int64_t i = 0; i < n; ++i) p[i] = 0;
+  for (int j = 0; j < K; ++j)
+    for (std::int64_t i = 0; i < n; ++i) p[i] = radd_mul(p[i], b[j], d[j * ld + i]);
+  for (std::int64_t i = 0; i < n; ++i) {
+    const real r = rsub(d[(nf - 1) * ld + i], p[i]);
+    e[i] = r;
+    sse = radd_mul(sse, r, r);
+  }
+  return sse;
 }
 
 // Designs of more rows than this are first solved by the folding solve; when
@@ -1013,6 +1031,14 @@ void ols_run::weigh_rows() {
 void ols_run::deviation_sums(const real* d, std::int64_t ld, std::int64_t first, std::int64_t n,
                              std::vector<real>& dsum) const {
   const real* wb = w.data() + (first - 1);
+  if (wslot == 0) {
+    // Every weight 1: its products are exact, left out.
+    est::column_sums(d, ld, n, nf, dsum.data(), [&](real s, int j, std::int64_t, real x) {
+      const real dev = rsub(x, xbar[j]);
+      return radd_mul(s, dev, dev);
+    });
+    return;
+  }
   est::column_sums(d, ld, n, nf, dsum.data(), [&](real s, int j, std::int64_t i, real x) {
     const real dev = rsub(x, xbar[j]);
     return radd_mul(s, rmul(wb[i], dev), dev);
@@ -1348,14 +1374,8 @@ bool ols_run::finish() {
       const real* d = blk.data();
       // Each row's fit summed over the regressors in order, the rows of the
       // block side by side.
-      p.assign(static_cast<std::size_t>(n), 0);
-      for (int j = 0; j < K; ++j)
-        for (std::int64_t i = 0; i < n; ++i) p[i] = radd_mul(p[i], b[j], d[j * ld + i]);
-      for (std::int64_t i = 0; i < n; ++i) {
-        const real r = rsub(d[(nf - 1) * ld + i], p[i]);
-        e[first - 1 + i] = r;
-        sse = radd_mul(sse, r, r);
-      }
+      p.resize(static_cast<std::size_t>(n));
+      sse = block_residuals(d, ld, n, K, nf, b.data(), p.data(), e.data() + (first - 1), sse);
       if (spread_later) deviation_sums(d, ld, first, n, dsum);
     });
     if (spread_later) {
