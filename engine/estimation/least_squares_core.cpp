@@ -329,51 +329,47 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
   fit.rows = X.rows();
   triangle t(p + 1);
   std::vector<real> norm(static_cast<std::size_t>(p), 0);
+  // Each group of rows is folded from the columns src: the regressors in
+  // order, then the dependent variable.
+  const int width = p + 1;
+  std::vector<const real*> src(static_cast<std::size_t>(width));
 #if !VK_QUAD
   // Binary64 folds rows held by rows (fold_block_by_rows), the columns
   // padded to a multiple of four with zeros; the squared norms of the
   // columns are summed a row at a time in the same vectors, each lane in
   // row order (the dependent column's lane is left out).
-  const int width = p + 1, ldw = (width + lanes - 1) / lanes * lanes;
+  const int ldw = (width + lanes - 1) / lanes * lanes;
   std::vector<double> w(static_cast<std::size_t>(fold_rows_at_once * ldw), 0);
   std::vector<double> sums(static_cast<std::size_t>(ldw), 0), scratch(2 * ldw, 0);
-  std::vector<const double*> src(static_cast<std::size_t>(width));
-  X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
-    if (visit) visit(blk, first, n);
-    const std::int64_t ld = blk.block_rows();
-    const double* d = blk.data();
-    for (std::int64_t i0 = 0; i0 < n; i0 += fold_rows_at_once) {
-      const std::int64_t m = std::min(fold_rows_at_once, n - i0);
-      for (int j = 0; j < width; ++j)
-        src[static_cast<std::size_t>(j)] =
-            d +
-            (static_cast<std::int64_t>(j < p ? xcols[static_cast<std::size_t>(j)] : ycol) - 1) *
-                ld +
-            i0;
-      take_rows(src.data(), width, m, w.data(), ldw, sums.data());
-      fold_block_by_rows(t.r.data(), t.n, w.data(), m, ldw, scratch.data(), scratch.data() + ldw);
-    }
-  });
-  for (int j = 0; j < p; ++j) norm[static_cast<std::size_t>(j)] = sums[static_cast<std::size_t>(j)];
+  auto fold_group = [&](std::int64_t m) {
+    take_rows(src.data(), width, m, w.data(), ldw, sums.data());
+    fold_block_by_rows(t.r.data(), t.n, w.data(), m, ldw, scratch.data(), scratch.data() + ldw);
+  };
 #else
-  std::vector<real> w(static_cast<std::size_t>(fold_rows_at_once * (p + 1)));
+  std::vector<real> w(static_cast<std::size_t>(fold_rows_at_once * width));
+  auto fold_group = [&](std::int64_t m) {
+    for (int j = 0; j < width; ++j)
+      std::copy(src[static_cast<std::size_t>(j)], src[static_cast<std::size_t>(j)] + m,
+                w.data() + static_cast<std::size_t>(j) * m);
+    column_sums(w.data(), m, m, p, norm.data(),
+                [](real s, int, std::int64_t, real x) { return radd_mul(s, x, x); });
+    t.fold_rows(w.data(), m);
+  };
+#endif
   X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
     if (visit) visit(blk, first, n);
     const std::int64_t ld = blk.block_rows();
     const real* d = blk.data();
     for (std::int64_t i0 = 0; i0 < n; i0 += fold_rows_at_once) {
-      const std::int64_t m = std::min(fold_rows_at_once, n - i0);
-      for (int j = 0; j <= p; ++j) {
+      for (int j = 0; j < width; ++j) {
         const int c = j < p ? xcols[static_cast<std::size_t>(j)] : ycol;
-        const real* src = d + (c - 1) * ld + i0;
-        real* dst = w.data() + static_cast<std::size_t>(j) * m;
-        std::copy(src, src + m, dst);
+        src[static_cast<std::size_t>(j)] = d + (c - 1) * ld + i0;
       }
-      column_sums(w.data(), m, m, p, norm.data(),
-                  [](real s, int, std::int64_t, real x) { return radd_mul(s, x, x); });
-      t.fold_rows(w.data(), m);
+      fold_group(std::min(fold_rows_at_once, n - i0));
     }
   });
+#if !VK_QUAD
+  for (int j = 0; j < p; ++j) norm[static_cast<std::size_t>(j)] = sums[static_cast<std::size_t>(j)];
 #endif
   const real ratio = drop_collinear ? drop_ratio() : strict_ratio();
   for (int j = 0; j < p; ++j) {
