@@ -125,8 +125,13 @@ void BAYCON() {
   OLSCOM(oc_dump) = lg(sw(shared_opt::s_dump));
   LODCOM.OCOPY = F_;
   const int K = last.command != 0 && ADDCOM.KTEST > 0 ? last.ncoef : 0;
+  // The coefficients are named by their own names (a nonlinear model's) or
+  // by the list entries they stand for; an estimation that has neither for
+  // every coefficient (ARIMA's) cannot be restricted by name.
+  const bool named = K > 0 && static_cast<int>(last.names.size()) >= K;
   if (K < 1 || static_cast<int>(last.b.size()) != K ||
-      last.v.size() != static_cast<std::size_t>(K) * (K + 1) / 2)
+      last.v.size() != static_cast<std::size_t>(K) * (K + 1) / 2 ||
+      (!named && static_cast<int>(last.refs.size()) < K))
     failed(" ...ERROR..PREVIOUS ESTIMATION FAILED, BAYES NOT DONE", err_no_estimation);
   if (iopt(i_nsamples) <= 0) failed(" ...ERROR..NSAMPLES MUST BE POSITIVE", err_nsamples);
   if (iopt(i_df) < 0) failed(" ...ERROR..DF MUST NOT BE NEGATIVE", err_df);
@@ -150,7 +155,8 @@ void BAYCON() {
     const std::string text = dotted_relations(
         std::string_view(VCOM.line, static_cast<std::size_t>(std::max(INPCOM.LENGTH, 0))));
     coefficient_line cl;
-    if (!compile_coefficient_text(refs, K, text, SCNCOM.ISTART, cl)) {
+    if (!compile_coefficient_text(refs, K, text, SCNCOM.ISTART, cl,
+                                  named ? &last.names : nullptr)) {
       failed("", err_restriction);
       continue;
     }
@@ -304,8 +310,10 @@ void BAYCON() {
       sd = var > 0 ? sqrt(var) : 0;
       se = sd / sqrt(A);
     }
-    print_line(std::string(" ").append(ed::A(ref_name8(refs[static_cast<std::size_t>(k)]), 8)) +
-               ed::G(mean, 13, 5) + ed::G(sd, 13, 5) + ed::G(var, 13, 5) + ed::G(se, 13, 5));
+    const std::string name = named ? last.names[static_cast<std::size_t>(k)]
+                                   : ref_name8(refs[static_cast<std::size_t>(k)]);
+    print_line(std::string(" ").append(ed::A(name, 8)) + ed::G(mean, 13, 5) + ed::G(sd, 13, 5) +
+               ed::G(var, 13, 5) + ed::G(se, 13, 5));
   }
 }
 
