@@ -116,8 +116,17 @@ void PLOTHS(const plot_data& d, const histogram_options& h) {
     }
     print_lines({"", " HISTOGRAM - " + ed::A(d.names[v], 8), "   PCT.    N"});
     // Levels of the bar lines from the top; a largest total below one
-    // draws no bars.
-    const std::int64_t I = static_cast<std::int64_t>(tmax);
+    // draws no bars. Totals are taken as whole counts, those below one
+    // (negative weights, a NaN) as none; totals of huge weights are drawn
+    // scaled down so that the largest is 2^53, which keeps the levels'
+    // arithmetic in range (the level column then counts in those units).
+    const real cap = VK_R(9007199254740992.0);
+    const real shrink = tmax > cap ? cap / tmax : VK_R(1.0);
+    auto whole = [&](real t) -> std::int64_t {
+      t *= shrink;
+      return t >= 1 ? static_cast<std::int64_t>(std::min(t, cap)) : 0;
+    };
+    const std::int64_t I = whole(tmax);
     std::string row(60, ' ');
     for (int j = 0; j < L; ++j) {
       std::int64_t level;
@@ -131,12 +140,12 @@ void PLOTHS(const plot_data& d, const histogram_options& h) {
         level = 1;
       }
       for (int k = 0; k < h.groups; ++k) {
-        if (static_cast<std::int64_t>(total[static_cast<std::size_t>(k)]) < level) continue;
+        if (whole(total[static_cast<std::size_t>(k)]) < level) continue;
         const char bar = h.alternate && k % 2 == 1 ? 'O' : 'X';
         for (int c = k * per_group; c < (k + 1) * per_group; ++c)
           row[static_cast<std::size_t>(c)] = bar;
       }
-      const real pct = all != 0 ? static_cast<real>(level) / all : VK_R(0.0);
+      const real pct = all != 0 ? static_cast<real>(level) / (all * shrink) : VK_R(0.0);
       print_line(ed::F(pct, 7, 3) + ed::I(level, 5) + "  I" + row);
     }
     std::string scale = std::string(14, ' ');
