@@ -33,7 +33,11 @@ for f in "$scripts"/*/*.vka; do
   # minutes a run under the sanitizers: its mutations would fill the run.
   grep -q 'METHOD=SA' "$f" && continue
   g=$(basename "$(dirname "$f")")
-  cp "$f" "$out/seeds/${g}_$(basename "$f")"
+  # Comment lines are the tests' documentation, not commands: a seed keeps
+  # its first one (the comment path stays in the corpus) and drops the
+  # rest, so that the length that covers the seeds is that of their
+  # commands and data.
+  awk '/^\*/ { if (seen++) next } { print }' "$f" > "$out/seeds/${g}_$(basename "$f")"
 done
 # The seeds' data files, which they read as in/<name>: a read-only folder
 # the fuzzer links into each run's folder (names are unique across groups).

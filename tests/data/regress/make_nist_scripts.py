@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the NIST StRD linear-regression script tests of tests/scripts/regress
 from the NIST data files (/usr/share/gretl/data/nist/*.dat, the StRD files as
-distributed by NIST). Run once; the scripts hold the data in line.
+distributed by NIST). Run once; each problem's data go to a data file beside
+the script (nist_<name>.txt), which the script reads as in/<file>.
 
     python3 tests/data/regress/make_nist_scripts.py
 """
@@ -23,15 +24,16 @@ def data_rows(name):
     return rows
 
 
-def read_block(names, rows):
-    out = ["SAMPLE 1 %d" % len(rows), "READ " + " ".join(names)]
-    out += ["  " + " ".join(r) for r in rows]
-    return out
+def read_block(name, names, rows):
+    data = "nist_%s.txt" % name.lower()
+    with open(os.path.join(OUT, data), "w") as f:
+        f.write("".join("  " + " ".join(r) + "\n" for r in rows))
+    return ["SAMPLE 1 %d" % len(rows), "READ(in/%s) " % data + " ".join(names)]
 
 
 def poly(name, degree, var="X"):
     """y on x, x^2 .. x^degree with a constant."""
-    out = read_block(["Y", var], data_rows(name))
+    out = read_block(name, ["Y", var], data_rows(name))
     regs = [var]
     for d in range(2, degree + 1):
         out.append("GENR %s%d=%s**%d" % (var, d, var, d))
@@ -42,7 +44,7 @@ def poly(name, degree, var="X"):
 def certified_digits():
     lines = ["* Coefficients and standard errors of the NIST StRD polynomial problems",
              "* (Filip, Wampler1-5, Norris, Pontius) in full precision, one coefficient",
-             "* a line. Data in line from /usr/share/gretl/data/nist by",
+             "* a line. Data files from /usr/share/gretl/data/nist by",
              "* tests/data/regress/make_nist_scripts.py; check_certified.py compares the",
              "* binary128 listing with the certified values."]
     problems = [("Filip", 10), ("Wampler1", 5), ("Wampler2", 5), ("Wampler3", 5),

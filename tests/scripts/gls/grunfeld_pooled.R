@@ -1,9 +1,8 @@
 # Reference values of grunfeld_pooled.vka: Grunfeld's investment data (10
-# firms, 1935-1954; gretl's misc/grunfeld.gdt, the rows of the script). Fixed
+# firms, 1935-1954; gretl's misc/grunfeld.gdt, the rows of grunfeld.txt). Fixed
 # effects by least squares with firm dummies; pooled least squares with
 # Beck-Katz panel-corrected standard errors (gretl: set pcse on; ols --robust).
-d <- read.table(text = readLines("grunfeld_pooled.vka")[grep("^[0-9]", readLines("grunfeld_pooled.vka"))],
-                col.names = c("firm", "invest", "value", "kstock"))
+d <- read.table("grunfeld.txt", col.names = c("firm", "invest", "value", "kstock"))
 fe <- lm(invest ~ value + kstock + factor(firm) - 1, data = d)
 print(summary(fe)$coefficients[1:2, ], digits = 7)
 cat("effects", format(coef(fe)[3:12], digits = 7), "\n")

@@ -4,8 +4,7 @@
 # (fixed effects) estimator by least squares with firm dummies, which is
 # plm(invest ~ lag(value) + kstock, model = "within") with its effects;
 # pooled least squares on the same 190 rows.
-L <- readLines("grunfeld_pooled_lags.vka")
-d <- read.table(text = L[grep("^[0-9]", L)], col.names = c("firm", "invest", "value", "kstock"))
+d <- read.table("grunfeld.txt", col.names = c("firm", "invest", "value", "kstock"))
 d$lvalue <- ave(d$value, d$firm, FUN = function(v) c(NA, head(v, -1)))
 fe <- lm(invest ~ lvalue + kstock + factor(firm) - 1, data = d)
 print(coef(fe), digits = 10)

@@ -1,5 +1,5 @@
 # Reference values of affairs_tobit.vka: AER's tobit (left-censored at 0)
-# of the Fair (1978) affairs data, and the data block of the script.
+# of the Fair (1978) affairs data, and the script's data file affairs.txt.
 library(AER)
 data(Affairs)
 m <- tobit(affairs ~ age + yearsmarried + religiousness + occupation + rating,
