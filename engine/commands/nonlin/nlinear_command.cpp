@@ -1238,7 +1238,14 @@ void NLIN1(nl_run& r) {
   }
   if (r.coeffici_pending) {
     r.coeffici_pending = false;
+    // A line read for more starting values may store a text (a FORMAT line,
+    // a definition), which makes a variable in the space laid out for the
+    // results above: the values are then not read and nothing is estimated,
+    // so that the results never overwrite the new variable.
+    const std::int64_t used = ADDCOM.LASADD;
+    const std::int32_t count = DATCOM.NVARS;
     coefficient_lines(r);
+    if (ADDCOM.LASADD != used || DATCOM.NVARS != count) r.values_unread = true;
     if (r.values_unread) {
       // No estimation without its starting values; said, not silent.
       est::fail(" ...ERROR..THE COEFFICIENT STARTING VALUES COULD NOT BE READ", err_coeffici);
