@@ -129,12 +129,9 @@ void anova(const std::vector<entry_result>& e, const table_tests& t) {
         den = df - b.d;
       }
       const real pf = f_two_sided(F, num, den);
-      // Degrees of freedom as whole numbers; those of samples without
-      // spread (0/0, a NaN) or beyond any count as 0.
-      auto tr = [](real v) {
-        return v > -VK_R(9.0e18) && v < VK_R(9.0e18) ? static_cast<std::int64_t>(v)
-                                                     : std::int64_t{0};
-      };
+      // Degrees of freedom as whole numbers: those that are no number (an
+      // overflowing variance gives inf/inf) print as 0.
+      auto tr = [](real v) { return whole_part(v); };
       print_line("");
       print_line("   DIFFERENCE BETWEEN TWO SAMPLES TESTS:    STATISTIC          D.F.     P-VALUE");
       print_line(" APPROXIMATE    T-TEST OF EQUAL MEANS:" + ed::G(tap, 18, 5) + ed::I(tr(dfa), 13) +
