@@ -9,11 +9,16 @@
 namespace vk {
 
 void advise_large_pages(void* p, std::size_t bytes) noexcept {
-#ifdef MADV_HUGEPAGE
   // Only blocks that hold several large pages: in a smaller one the rounding
   // of each page used up to a large page would cost more than it saves.
+  constexpr std::size_t large = std::size_t{2} << 20;
+  if (bytes >= 4 * large) advise_large_pages_inside(p, bytes);
+}
+
+void advise_large_pages_inside(void* p, std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
   constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
-  if (p == nullptr || bytes < 4 * large) return;
+  if (p == nullptr) return;
   const auto a = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t lo = (a + large - 1) & ~(large - 1);
   const std::uintptr_t hi = (a + bytes) & ~(large - 1);

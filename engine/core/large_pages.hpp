@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace vk {
 
@@ -14,6 +15,10 @@ namespace vk {
 // large pages where it can. Advice only: nothing changes where it is refused
 // or the block is too small to hold several of them.
 void advise_large_pages(void* p, std::size_t bytes) noexcept;
+
+// The same advice for a block however small, for one that is written whole:
+// only the large pages it holds entirely are asked for.
+void advise_large_pages_inside(void* p, std::size_t bytes) noexcept;
 
 // Asks for small pages again in [p, p + bytes) (rounded out to whole small
 // pages), for storage written thinly in many places: a large page for each
@@ -27,5 +32,15 @@ void advise_small_pages(void* p, std::size_t bytes) noexcept;
 // are filled before they are read: touching them a small page at a time
 // would cost more than filling them.
 void* allocate_large_pages(std::size_t bytes) noexcept;
+
+// Empties v and gives it fresh room for n values, whose large pages are
+// asked for before anything is written there: for a vector of one value an
+// observation that a command fills whole over millions of rows.
+template <class T>
+void reserve_large_pages(std::vector<T>& v, std::size_t n) {
+  std::vector<T>().swap(v);
+  v.reserve(n);
+  advise_large_pages_inside(v.data(), n * sizeof(T));
+}
 
 }  // namespace vk

@@ -66,7 +66,8 @@ sample_rows rows_in_use(const std::vector<list_ref>& cols, std::int64_t mbeg, st
   // Room for every observation of the range up front (most ranges keep
   // most of their rows), within a bound a sparse sample never pays for.
   if (mend >= mbeg)
-    s.obs.reserve(static_cast<std::size_t>(std::min<std::int64_t>(mend - mbeg + 1, 1 << 25)));
+    reserve_large_pages(s.obs,
+                        static_cast<std::size_t>(std::min<std::int64_t>(mend - mbeg + 1, 1 << 25)));
   // Whether rows are skipped, and whether any entry is lagged, is the same
   // for every row.
   const bool skipping =

@@ -12,6 +12,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/large_pages.hpp"
 #include "engine/core/packed_index.hpp"
 #include "engine/core/real_arith.hpp"
 #include "engine/core/records.hpp"
@@ -815,7 +816,9 @@ bool ols_run::load_data() {
   }
   blocked = dm.blocked();
   if (!blocked && !streamed) X = std::move(dm.memory());
-  w.assign(nob, 1);
+  // Without a weight every w is 1. The streamed fit, never weighted, has
+  // no use for them.
+  if (!streamed) w.assign(nob, 1);
   if (wslot > 0) {
     const est::list_ref& wr = cols.back();
     for (int i = 1; i <= nrows; ++i) {
@@ -919,19 +922,21 @@ void ols_run::weigh_rows() {
     // carried from block to block; the dependent variable kept on the way,
     // whether each regressor's values differ and whether any is tiny, and
     // where the solve would fold the rows, the fold itself, all in one pass.
+    reserve_large_pages(yobs, static_cast<std::size_t>(nob));
     yobs.assign(nob, 0);
     std::vector<real> sum(nf, 0), c0(nf, 0);
     std::vector<unsigned> differ(nf, 0), tiny(nf, 0);
     auto first_pass = [&](const est::data_matrix& blk, std::int64_t first, std::int64_t n) {
-      const real* wb = w.data() + (first - 1);
       // Without a weight every w is 1, whose products are exact: left out.
-      if (wslot == 0)
+      if (wslot == 0) {
         est::column_sums(blk.data(), blk.block_rows(), n, nf, sum.data(),
                          [](real s, int, std::int64_t, real x) { return radd(s, x); });
-      else
+      } else {
+        const real* wb = w.data() + (first - 1);
         est::column_sums(
             blk.data(), blk.block_rows(), n, nf, sum.data(),
             [wb](real s, int, std::int64_t i, real x) { return radd_mul(s, wb[i], x); });
+      }
       for (int j = 0; j < nf; ++j) {
         const real* c = blk.data() + j * blk.block_rows();
         if (j == nf - 1 || VLIST(j + 1) == est::constant_code() || n == 0) continue;
@@ -1030,7 +1035,6 @@ void ols_run::weigh_rows() {
 // ld), carried on in dsum: column by column in row order.
 void ols_run::deviation_sums(const real* d, std::int64_t ld, std::int64_t first, std::int64_t n,
                              std::vector<real>& dsum) const {
-  const real* wb = w.data() + (first - 1);
   if (wslot == 0) {
     // Every weight 1: its products are exact, left out.
     est::column_sums(d, ld, n, nf, dsum.data(), [&](real s, int j, std::int64_t, real x) {
@@ -1039,6 +1043,7 @@ void ols_run::deviation_sums(const real* d, std::int64_t ld, std::int64_t first,
     });
     return;
   }
+  const real* wb = w.data() + (first - 1);
   est::column_sums(d, ld, n, nf, dsum.data(), [&](real s, int j, std::int64_t i, real x) {
     const real dev = rsub(x, xbar[j]);
     return radd_mul(s, rmul(wb[i], dev), dev);
@@ -1361,7 +1366,9 @@ bool ols_run::finish() {
   }
   // Fitted values and residuals from the kept data; the consistent
   // covariance when asked for.
-  std::vector<real> e(nob);
+  std::vector<real> e;
+  reserve_large_pages(e, static_cast<std::size_t>(nob));
+  e.resize(static_cast<std::size_t>(nob));
   real sse = 0;
   std::vector<real> yfit;
   if (blocked) sse = est::YHATS(dm, regressors, nf, b, yfit, e);
@@ -1499,7 +1506,7 @@ void ols_run::report(real sse, bool restricted, std::vector<real> yout, std::vec
                       .v = v,
                       .xbar = xbar,
                       .xvar = xvar,
-                      .obs = rows,
+                      .obs = std::move(rows),
                       // Blocked data: the residual printer reads them back from the
                       // records YHATS left. Otherwise they move into the result, where
                       // the saved series below read them.
@@ -1522,6 +1529,7 @@ void ols_run::report(real sse, bool restricted, std::vector<real> yout, std::vec
   published = true;
   const std::vector<real>& ys = blocked ? yout : est::last_estimation().y;
   const std::vector<real>& es = blocked ? eout : est::last_estimation().e;
+  const std::vector<int>& obs = est::last_estimation().obs;
   if (sw(s_auxrsqr) && !stepwise && !ridge && GENCOM.NR <= 0 && !on(LODCOM.OFORCE) &&
       on(OCOM.OPUT)) {
     for (int j = 1; j <= K; ++j) {
@@ -1548,17 +1556,18 @@ void ols_run::report(real sse, bool restricted, std::vector<real> yout, std::vec
     std::vector<real> xr(static_cast<std::size_t>(nob) * K);
     for (int i = 1; i <= nob; ++i)
       for (int j = 1; j <= K; ++j) xr[static_cast<std::size_t>(i - 1) * K + j - 1] = X0at(i, j);
-    influence_statistics(xr, K, rows, es, v, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc), sw(s_dfbetas),
+    influence_statistics(xr, K, obs, es, v, XLSCOM.SSE, XLSCOM.DF, sw(s_influenc), sw(s_dfbetas),
                          khat);
   }
   if (kpc > 0) components_back();
   // Saved series, the missing code where no row was used; the imaginary
   // rows go to the second column.
-  std::vector<int> at(rows.begin(), rows.begin() + nob);
-  std::vector<real> fitted(nob);
+  if (kres <= 0 && kpred <= 0) return;
+  std::vector<int> at(obs.begin(), obs.begin() + nob);
+  std::vector<real> fitted(kpred > 0 ? nob : 0);
   for (int i = 0; i < nob; ++i) {
     if (i >= nrows) at[i] += static_cast<int>(mend);
-    fitted[i] = ys[i] - es[i];
+    if (kpred > 0) fitted[i] = ys[i] - es[i];
   }
   est::store_series(kres, mend * halves, at, es);
   est::store_series(kpred, mend * halves, at, fitted);
