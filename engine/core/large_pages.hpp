@@ -33,14 +33,15 @@ void advise_small_pages(void* p, std::size_t bytes) noexcept;
 // would cost more than filling them.
 void* allocate_large_pages(std::size_t bytes) noexcept;
 
-// Empties v and gives it fresh room for n values, whose large pages are
-// asked for before anything is written there: for a vector of one value an
-// observation that a command fills whole over millions of rows.
+// Room for n values in v, what it holds kept. Where it needs fresh room,
+// the large pages of the part past its values are asked for before anything
+// is written there: for a vector of one value an observation that a command
+// fills over millions of rows.
 template <class T>
 void reserve_large_pages(std::vector<T>& v, std::size_t n) {
-  std::vector<T>().swap(v);
+  if (v.capacity() >= n) return;
   v.reserve(n);
-  advise_large_pages_inside(v.data(), n * sizeof(T));
+  advise_large_pages_inside(v.data() + v.size(), (n - v.size()) * sizeof(T));
 }
 
 }  // namespace vk

@@ -15,6 +15,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/constants.hpp"
 #include "engine/core/edit_format.hpp"
+#include "engine/core/large_pages.hpp"
 #include "engine/core/packed_index.hpp"
 #include "engine/core/real_arith.hpp"
 #include "engine/core/records.hpp"
@@ -154,7 +155,7 @@ bool forecast_rows(const std::vector<est::list_ref>& cols, range_rows& rows) {
       last = std::min(last, hi);
     }
     if (LODCOM.MEND >= LODCOM.MBEG)
-      rows.obs.reserve(static_cast<std::size_t>(LODCOM.MEND - LODCOM.MBEG + 1));
+      reserve_large_pages(rows.obs, static_cast<std::size_t>(LODCOM.MEND - LODCOM.MBEG + 1));
     for (std::int64_t t = LODCOM.MBEG; t <= LODCOM.MEND; ++t) {
       if (est::skipped_observation(t)) continue;
       if (t < first || t > last) return false;
@@ -957,9 +958,10 @@ void YHAT(fcast_run& r) {
   const int K = r.K, nob = r.nob;
   const std::vector<int>& obs = r.rows.obs;
   const est::prediction_model& pm = r.pm;
-  r.y.assign(static_cast<std::size_t>(nob), 0);
-  r.e.assign(static_cast<std::size_t>(nob), 0);
-  r.fcse.assign(static_cast<std::size_t>(nob), 0);
+  for (std::vector<real>* v : {&r.y, &r.e, &r.fcse}) {
+    reserve_large_pages(*v, static_cast<std::size_t>(nob));
+    v->assign(static_cast<std::size_t>(nob), 0);
+  }
   if (r.index_model) r.index = r.y;
   const real sig2 = TEMCOM.at(rs_sig2), nobs_est = TEMCOM.at(rs_n);
   const bool blup = sw(s_blup), iblup = sw(s_iblup), afcse = sw(s_afcse), meanpred = sw(s_meanpred);
