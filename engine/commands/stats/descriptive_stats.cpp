@@ -180,12 +180,13 @@ std::vector<real> column_sums(const std::vector<const real*>& x, std::size_t k, 
   return out;
 }
 
-// Compensated weighted sum of squared deviations from mean.
+// Compensated weighted sum of squared deviations from mean, the deviations
+// taken in units of 1 / scale (a power of two).
 template <bool weighted>
-real deviation_square_sum(const real* x, const real* w, std::int64_t n, real mean) {
+real deviation_square_sum(const real* x, const real* w, std::int64_t n, real mean, real scale = 1) {
   real ss = 0, ssc = 0;
   for (std::int64_t i = 0; i < n; ++i) {
-    const real dv = x[i] - mean;
+    const real dv = scale == 1 ? x[i] - mean : x[i] * scale - mean * scale;
     add_compensated(ss, ssc, weighted ? w[i] * dv * dv : dv * dv);
   }
   return ss + ssc;
@@ -484,21 +485,34 @@ void STATS() {
     real ss = formed ? shared_squares[shared_j]
               : wp   ? deviation_square_sum<true>(xp, wp, n, mean)
                      : deviation_square_sum<false>(xp, wp, n, mean);
+    const real mn = ds.mn, mx = ds.mx;
+    // Finite values whose squared deviations pass the largest real are
+    // summed again in units of a power of two above the largest value (so
+    // that no deviation passes 1): the standard deviation keeps its value,
+    // the variance is infinite.
+    real scale = 1;
+    if (!vk::isfinite(ss) && n > 0 && vk::isfinite(mean) && vk::isfinite(mn) && vk::isfinite(mx)) {
+      int e = 0;
+      vk::frexp(std::max(fabs(mn), fabs(mx)), &e);
+      scale = vk::ldexp(VK_R(1.0), -e - 1);
+      ss = wp ? deviation_square_sum<true>(xp, wp, n, mean, scale)
+              : deviation_square_sum<false>(xp, wp, n, mean, scale);
+    }
     // The deviations are taken from the rounded mean: remove what its
     // rounding adds, W r^2 with r the mean deviation from it.
     if (n > 0) {
-      const real r = stats::shifted_mean(xp, wp, n, mean);
+      const real r = stats::shifted_mean(xp, wp, n, mean) * scale;
       ss -= W * r * r;
       if (ss < 0) ss = 0;  // (a NaN stays)
     }
     if (use_shared) ++shared_j;
-    const real mn = ds.mn, mx = ds.mx;
     real ne = sw(s_replicat) ? W : real(n);
     if (ne <= 0) ne = 1;
     real dv = sw(s_dn) ? ne : ne - 1;
     if (dv <= 0) dv = 1;
-    real var = ss / ((dv / ne) * W);
-    real sd = var > 0 ? sqrt(var) : 0;
+    const real var_scaled = ss / ((dv / ne) * W);
+    real var = var_scaled / scale / scale;
+    real sd = var_scaled > 0 ? sqrt(var_scaled) / scale : 0;
     real cv = mean != 0 ? sd / mean : 0;
     real digits = (mx - mn > 0 && mx - mn < fabs(mn)) ? -log10(fabs((mx - mn) / mn)) : 0;
     TEMCOM.at(res_n) = static_cast<real>(n);
