@@ -100,7 +100,8 @@ std::int64_t data_matrix::rows_of(int b) const {
 }
 
 void data_matrix::fill_at(const std::vector<list_ref>& cols, const int* o, std::int64_t n,
-                          bool zero_all, real* out, std::int64_t row_step, std::int64_t col_step) {
+                          bool zero_all, real* out, std::int64_t row_step, std::int64_t col_step,
+                          const real** at) {
   // Rows that follow one another with no gap (the usual sample), written to
   // a column of the block: a column stored contiguously that covers them all
   // is one copy.
@@ -109,6 +110,7 @@ void data_matrix::fill_at(const std::vector<list_ref>& cols, const int* o, std::
   for (std::size_t j = 0; j < cols.size(); ++j) {
     const list_ref& r = cols[j];
     real* col = out + static_cast<std::int64_t>(j) * col_step;
+    if (at != nullptr) at[j] = col;
     if (r.is_constant()) {
       for (std::int64_t i = 0; i < n; ++i) col[i * row_step] = VK_R(1.0);
       continue;
@@ -124,7 +126,10 @@ void data_matrix::fill_at(const std::vector<list_ref>& cols, const int* o, std::
       const std::int64_t lo = 1 + r.lag, hi = r.rows + r.lag;
       if (consecutive && r.spacing == 1 && o[0] >= lo && o[n - 1] <= hi) {
         const real* from = w + base + (o[0] - r.lag);
-        std::copy(from, from + n, col);
+        if (at != nullptr)
+          at[j] = from;
+        else
+          std::copy(from, from + n, col);
         continue;
       }
       for (std::int64_t i = 0; i < n; ++i) {

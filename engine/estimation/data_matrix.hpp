@@ -78,11 +78,14 @@ class data_matrix {
   static void gather_rows(const std::vector<list_ref>& cols, const std::vector<int>& obs,
                           real* rows, std::size_t width);
   // The same values for n of the rows (obs points at the first), laid out
-  // by columns: column j at out + j * ld. zero is what LOADTT takes from the
-  // zero switch, which the caller reads and clears once.
-  static void gather_columns(const std::vector<list_ref>& cols, const int* obs, std::int64_t n,
-                             bool zero, real* out, std::int64_t ld) {
-    fill_at(cols, obs, n, zero, out, 1, ld);
+  // by columns: column j at out + j * ld, except that a column whose n
+  // values lie one after another in the work array is left there. at[j] is
+  // where column j's values start (good until the work array changes). zero
+  // is what LOADTT takes from the zero switch, which the caller reads and
+  // clears once.
+  static void view_columns(const std::vector<list_ref>& cols, const int* obs, std::int64_t n,
+                           bool zero, real* out, std::int64_t ld, const real** at) {
+    fill_at(cols, obs, n, zero, out, 1, ld, at);
   }
 
   std::int64_t rows() const { return rows_; }
@@ -147,8 +150,11 @@ class data_matrix {
     fill_at(cols, obs, n, zero, data(), 1, block_rows_);
   }
   // The same values, row i of column j going to out[i * row_step + j * col_step].
+  // With at, where column j's values start goes to at[j], and a column
+  // stored contiguously over the rows is pointed at there, not copied.
   static void fill_at(const std::vector<list_ref>& cols, const int* obs, std::int64_t n, bool zero,
-                      real* out, std::int64_t row_step, std::int64_t col_step);
+                      real* out, std::int64_t row_step, std::int64_t col_step,
+                      const real** at = nullptr);
 };
 
 }  // namespace vk::est

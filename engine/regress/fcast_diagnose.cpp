@@ -860,15 +860,14 @@ bool lower_factor(const std::vector<real>& V, std::size_t k, std::vector<real>& 
 // restrictions) takes the direct sum, column by column of V.
 constexpr int predict_block_rows = 256;
 
-// One block of n rows (column j of the block at cols + j * predict_block_rows):
-// x'b added to p, and with V, x'Vx added to q through its factor L (L'x in
-// lz, n values) when there is one, else directly.
-VK_WIDE_CLONES void predict_block(const real* cols, int n, std::size_t k, const real* b,
+// One block of n rows (column j's values from cols[j] on): x'b added to p,
+// and with V, x'Vx added to q through its factor L (L'x in lz, n values)
+// when there is one, else directly.
+VK_WIDE_CLONES void predict_block(const real* const* cols, int n, std::size_t k, const real* b,
                                   const real* L, const real* V, real* p, real* q, real* lz) {
-  constexpr int block = predict_block_rows;
   for (std::size_t j = 0; j < k; ++j) {
     const real bj = b[j];
-    const real* c = &cols[j * block];
+    const real* c = cols[j];
     for (int i = 0; i < n; ++i) p[i] = radd(p[i], rmul(bj, c[i]));
   }
   if (L != nullptr) {
@@ -878,7 +877,7 @@ VK_WIDE_CLONES void predict_block(const real* cols, int n, std::size_t k, const 
       std::fill(t, t + n, VK_R(0.0));
       for (std::size_t m = l; m < k; ++m) {
         const real lml = L[l * k + m];
-        const real* c = &cols[m * block];
+        const real* c = cols[m];
         for (int i = 0; i < n; ++i) t[i] = radd_mul(t[i], lml, c[i]);
       }
       for (int i = 0; i < n; ++i) q[i] = radd_mul(q[i], t[i], t[i]);
@@ -887,18 +886,18 @@ VK_WIDE_CLONES void predict_block(const real* cols, int n, std::size_t k, const 
   }
   if (V == nullptr) return;
   for (std::size_t l = 0; l < k; ++l) {
-    const real* zl = &cols[l * block];
+    const real* zl = cols[l];
     for (std::size_t m = 0; m < k; ++m) {
       const real v = V[m * k + l];
-      const real* zm = &cols[m * block];
+      const real* zm = cols[m];
       for (int i = 0; i < n; ++i) q[i] = radd(q[i], rmul(rmul(zm[i], v), zl[i]));
     }
   }
 }
 
-// fill(first, n, cols) puts the first K values of rows first..first+n-1
-// (0-based) into cols, column j at cols + j * predict_block_rows; cols has
-// room for K + 1 columns.
+// fill(first, n, cols, at) gives the first K values of rows first..first+n-1
+// (0-based): column j's from at[j] on, which is cols + j * predict_block_rows
+// where fill puts them in cols (room for K + 1 columns).
 template <class Fill>
 void predict_blocks(Fill fill, int K, int nob, const std::vector<real>& b,
                     const std::vector<real>* V, real* xb, real* xvx) {
@@ -909,10 +908,11 @@ void predict_blocks(Fill fill, int K, int nob, const std::vector<real>& b,
   std::vector<real> L;
   const bool factored = V != nullptr && K > 0 && lower_factor(*V, k, L);
   std::vector<real> cols((k + 1) * block), lz(block);
+  std::vector<const real*> at(k + 1);
   for (int first = 0; first < nob; first += block) {
     const int n = std::min(block, nob - first);
-    fill(first, n, cols.data());
-    predict_block(cols.data(), n, k, b.data(), factored ? L.data() : nullptr,
+    fill(first, n, cols.data(), at.data());
+    predict_block(at.data(), n, k, b.data(), factored ? L.data() : nullptr,
                   V != nullptr && !factored ? V->data() : nullptr,
                   &xb[static_cast<std::size_t>(first)],
                   V != nullptr ? &xvx[static_cast<std::size_t>(first)] : nullptr, lz.data());
@@ -923,12 +923,13 @@ void predict_blocks(Fill fill, int K, int nob, const std::vector<real>& b,
 void predict_rows(const std::vector<real>& X, std::size_t w, int K, int nob,
                   const std::vector<real>& b, const std::vector<real>* V, real* xb, real* xvx) {
   const std::size_t k = static_cast<std::size_t>(K);
-  auto transpose = [&](int first, int n, real* cols) {
+  auto transpose = [&](int first, int n, real* cols, const real** at) {
     for (int i = 0; i < n; ++i) {
       const real* x = &X[static_cast<std::size_t>(first + i) * w];
       for (std::size_t j = 0; j < k; ++j)
         cols[j * predict_block_rows + static_cast<std::size_t>(i)] = x[j];
     }
+    for (std::size_t j = 0; j < k; ++j) at[j] = cols + j * predict_block_rows;
   };
   predict_blocks(transpose, K, nob, b, V, xb, xvx);
 }
@@ -940,10 +941,10 @@ void predict_streamed(fcast_run& r, const std::vector<real>* V, real* xb, real* 
   const std::vector<est::list_ref> cols =
       est::decode_list(r.refs.data(), r.lags.data(), static_cast<int>(r.refs.size()));
   const std::size_t k = static_cast<std::size_t>(r.K);
-  auto gather = [&](int first, int n, real* block) {
-    est::data_matrix::gather_columns(cols, r.rows.obs.data() + first, n, r.stream_zero, block,
-                                     predict_block_rows);
-    std::copy_n(block + k * predict_block_rows, n, r.y.data() + first);
+  auto gather = [&](int first, int n, real* block, const real** at) {
+    est::data_matrix::view_columns(cols, r.rows.obs.data() + first, n, r.stream_zero, block,
+                                   predict_block_rows, at);
+    std::copy_n(at[k], n, r.y.data() + first);
   };
   predict_blocks(gather, r.K, r.nob, r.b, V, xb, xvx);
 }
