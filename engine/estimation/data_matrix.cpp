@@ -178,6 +178,7 @@ void data_matrix::stream(const std::vector<list_ref>& cols, const std::vector<in
   LODCOM.OZER = F_;
   src_ = cols;
   obs_ = &obs;
+  at_.assign(static_cast<std::size_t>(cols_), nullptr);
 }
 
 void data_matrix::materialize(std::int64_t ld) {
@@ -190,6 +191,7 @@ void data_matrix::materialize(std::int64_t ld) {
   current_ = 1;
   src_.clear();
   obs_ = nullptr;
+  at_.clear();
 }
 
 void data_matrix::adopt(std::vector<real>&& values, std::int64_t rows, std::int64_t cols) {
@@ -199,6 +201,7 @@ void data_matrix::adopt(std::vector<real>&& values, std::int64_t rows, std::int6
   blocks_ = 1;
   current_ = 1;
   streamed_ = false;
+  at_.clear();
   block_.reset();
   buf_ = std::move(values);
 }
@@ -207,6 +210,7 @@ bool data_matrix::LOADTT(const std::vector<list_ref>& cols, const std::vector<in
                          std::int64_t room, std::int64_t ld, const block_visit& on_block) {
   trace_if("LOADTT");
   streamed_ = false;
+  at_.clear();
   rows_ = static_cast<std::int64_t>(obs.size());
   cols_ = static_cast<std::int64_t>(cols.size());
   block_rows_ = room > 0 && room < rows_ ? room : std::max<std::int64_t>(rows_, 1);
@@ -309,7 +313,8 @@ int data_matrix::LOADZ() {
   if (streamed_) {
     current_ = current_ % blocks_ + 1;
     const std::int64_t first = static_cast<std::int64_t>(current_ - 1) * block_rows_;
-    fill(src_, obs_->data() + first, rows_of(current_), zero_);
+    fill_at(src_, obs_->data() + first, rows_of(current_), zero_, data(), 1, block_rows_,
+            at_.data());
     return current_;
   }
   trace_if("LOADZ");

@@ -105,9 +105,20 @@ class data_matrix {
   // The current block, leading dimension block_rows().
   const real* data() const { return block_ ? block_.get() : buf_.data(); }
   real* data() { return block_ ? block_.get() : buf_.data(); }
-  real at(std::int64_t i, std::int64_t j) const {
-    return data()[static_cast<std::size_t>((j - 1) * block_rows_ + (i - 1))];
+  // Where column j (0-based) of the current block starts. A streamed
+  // matrix leaves a column stored contiguously over the block's rows in the
+  // work array (data() has no copy of it), so its blocks are read through
+  // here.
+  const real* column(std::int64_t j) const {
+    return at_.empty() ? data() + j * block_rows_ : at_[static_cast<std::size_t>(j)];
   }
+  // The columns' starts, one a column.
+  std::vector<const real*> columns() const {
+    std::vector<const real*> c(static_cast<std::size_t>(cols_));
+    for (std::int64_t j = 0; j < cols_; ++j) c[static_cast<std::size_t>(j)] = column(j);
+    return c;
+  }
+  real at(std::int64_t i, std::int64_t j) const { return column(j - 1)[i - 1]; }
   // The whole matrix when it is in memory.
   std::vector<real>& memory() { return buf_; }
   const std::vector<real>& memory() const { return buf_; }
@@ -143,6 +154,8 @@ class data_matrix {
   bool streamed_ = false, zero_ = false;
   std::vector<list_ref> src_;
   const std::vector<int>* obs_ = nullptr;
+  // A streamed block's column starts (empty otherwise).
+  std::vector<const real*> at_;
 
   std::span<real> block() { return {data(), block_ ? block_size_ : buf_.size()}; }
   // Rows first+1..first+n of the columns into the buffer.

@@ -351,19 +351,17 @@ ls_fit LSREG(data_matrix& X, const std::vector<int>& xcols, int ycol, bool drop_
     for (int j = 0; j < width; ++j)
       std::copy(src[static_cast<std::size_t>(j)], src[static_cast<std::size_t>(j)] + m,
                 w.data() + static_cast<std::size_t>(j) * m);
-    column_sums(w.data(), m, m, p, norm.data(),
+    column_sums(src.data(), m, p, norm.data(),
                 [](real s, int, std::int64_t, real x) { return radd_mul(s, x, x); });
     t.fold_rows(w.data(), m);
   };
 #endif
   X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
     if (visit) visit(blk, first, n);
-    const std::int64_t ld = blk.block_rows();
-    const real* d = blk.data();
     for (std::int64_t i0 = 0; i0 < n; i0 += fold_rows_at_once) {
       for (int j = 0; j < width; ++j) {
         const int c = j < p ? xcols[static_cast<std::size_t>(j)] : ycol;
-        src[static_cast<std::size_t>(j)] = d + (c - 1) * ld + i0;
+        src[static_cast<std::size_t>(j)] = blk.column(c - 1) + i0;
       }
       fold_group(std::min(fold_rows_at_once, n - i0));
     }
@@ -585,12 +583,10 @@ real YHATS(data_matrix& X, const std::vector<int>& xcols, int ycol, const std::v
   // record a block: the block's rows of y, then of e.
   const int unit = X.blocked() ? open_scratch(IOCOM.L3, "VOSK_3", vosk3_spare_unit) : 0;
   X.for_each_block([&](data_matrix& blk, std::int64_t first, std::int64_t n) {
-    const std::int64_t ld = blk.block_rows();
-    const real* d = blk.data();
     for (std::int64_t i = 0; i < n; ++i) {
       real p = 0;
-      for (std::size_t j = 0; j < xcols.size(); ++j) p += b[j] * d[(xcols[j] - 1) * ld + i];
-      const real yi = d[(ycol - 1) * ld + i];
+      for (std::size_t j = 0; j < xcols.size(); ++j) p += b[j] * blk.column(xcols[j] - 1)[i];
+      const real yi = blk.column(ycol - 1)[i];
       const std::size_t at = static_cast<std::size_t>(first - 1 + i);
       y[at] = yi;
       e[at] = yi - p;

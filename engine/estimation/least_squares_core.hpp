@@ -13,23 +13,23 @@
 
 namespace vk::est {
 
-// For each column j < nc of a block of n rows (column j at block + j * ld),
+// For each column j < nc of n rows (column j's values from cols[j] on),
 // sum[j] = add(sum[j], j, x) for its values x in row order, where add
 // returns the new sum (it may read the row index i as well). Four columns
 // go side by side, so that their sums, each still in row order, go on at
 // once rather than one after another.
 template <class Add>
-void column_sums(const real* block, std::int64_t ld, std::int64_t n, int nc, real* sum, Add add) {
+void column_sums(const real* const* cols, std::int64_t n, int nc, real* sum, Add add) {
   int j = 0;
   for (; j + 4 <= nc; j += 4) {
-    const real* c = block + j * ld;
+    const real* c[4] = {cols[j], cols[j + 1], cols[j + 2], cols[j + 3]};
     real s[4] = {sum[j], sum[j + 1], sum[j + 2], sum[j + 3]};
     for (std::int64_t i = 0; i < n; ++i)
-      for (int g = 0; g < 4; ++g) s[g] = add(s[g], j + g, i, c[g * ld + i]);
+      for (int g = 0; g < 4; ++g) s[g] = add(s[g], j + g, i, c[g][i]);
     for (int g = 0; g < 4; ++g) sum[j + g] = s[g];
   }
   for (; j < nc; ++j) {
-    const real* c = block + j * ld;
+    const real* c = cols[j];
     real s = sum[j];
     for (std::int64_t i = 0; i < n; ++i) s = add(s, j, i, c[i]);
     sum[j] = s;

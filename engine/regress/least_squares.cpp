@@ -82,17 +82,21 @@ VK_WIDE_CLONES void scan_values(const real* c, std::int64_t n, real v, bool& dif
   tiny = t != 0;
 }
 
-// The residuals of n rows held by columns from d on (leading dimension ld;
-// the K regressors first, the dependent variable in column nf) into e, each
-// row's fit summed over the regressors in order (the rows side by side, in
-// p), and their squares added to sse in row order, which is returned.
-VK_WIDE_CLONES real block_residuals(const real* d, std::int64_t ld, std::int64_t n, int K, int nf,
+// The residuals of n rows held by columns (column j's values from cols[j]
+// on; the K regressors first, the dependent variable in column nf) into e,
+// each row's fit summed over the regressors in order (the rows side by
+// side, in p), and their squares added to sse in row order, which is
+// returned.
+VK_WIDE_CLONES real block_residuals(const real* const* cols, std::int64_t n, int K, int nf,
                                     const real* b, real* p, real* e, real sse) {
   for (std::int64_t i = 0; i < n; ++i) p[i] = 0;
-  for (int j = 0; j < K; ++j)
-    for (std::int64_t i = 0; i < n; ++i) p[i] = radd_mul(p[i], b[j], d[j * ld + i]);
+  for (int j = 0; j < K; ++j) {
+    const real* c = cols[j];
+    for (std::int64_t i = 0; i < n; ++i) p[i] = radd_mul(p[i], b[j], c[i]);
+  }
+  const real* y = cols[nf - 1];
   for (std::int64_t i = 0; i < n; ++i) {
-    const real r = rsub(d[(nf - 1) * ld + i], p[i]);
+    const real r = rsub(y[i], p[i]);
     e[i] = r;
     sse = radd_mul(sse, r, r);
   }
@@ -371,7 +375,7 @@ struct ols_run {
   bool prepare_outputs();
   bool load_data();
   void weigh_rows();
-  void deviation_sums(const real* d, std::int64_t ld, std::int64_t first, std::int64_t n,
+  void deviation_sums(const real* const* cols, std::int64_t first, std::int64_t n,
                       std::vector<real>& dsum) const;
   bool inverse_lag_columns();
   bool solve();
@@ -927,18 +931,19 @@ void ols_run::weigh_rows() {
     std::vector<real> sum(nf, 0), c0(nf, 0);
     std::vector<unsigned> differ(nf, 0), tiny(nf, 0);
     auto first_pass = [&](const est::data_matrix& blk, std::int64_t first, std::int64_t n) {
+      const std::vector<const real*> cols = blk.columns();
       // Without a weight every w is 1, whose products are exact: left out.
       if (wslot == 0) {
-        est::column_sums(blk.data(), blk.block_rows(), n, nf, sum.data(),
+        est::column_sums(cols.data(), n, nf, sum.data(),
                          [](real s, int, std::int64_t, real x) { return radd(s, x); });
       } else {
         const real* wb = w.data() + (first - 1);
-        est::column_sums(
-            blk.data(), blk.block_rows(), n, nf, sum.data(),
-            [wb](real s, int, std::int64_t i, real x) { return radd_mul(s, wb[i], x); });
+        est::column_sums(cols.data(), n, nf, sum.data(), [wb](real s, int, std::int64_t i, real x) {
+          return radd_mul(s, wb[i], x);
+        });
       }
       for (int j = 0; j < nf; ++j) {
-        const real* c = blk.data() + j * blk.block_rows();
+        const real* c = cols[static_cast<std::size_t>(j)];
         if (j == nf - 1 || VLIST(j + 1) == est::constant_code() || n == 0) continue;
         if (first == 1) c0[j] = c[0];
         bool d = false, t = false;
@@ -946,7 +951,7 @@ void ols_run::weigh_rows() {
         differ[j] |= static_cast<unsigned>(d);
         tiny[j] |= static_cast<unsigned>(t);
       }
-      const real* y = blk.data() + (nf - 1) * blk.block_rows();
+      const real* y = cols[static_cast<std::size_t>(nf - 1)];
       std::copy(y, y + n, yobs.begin() + (first - 1));
     };
     if (!hh && !on(OSCOM.OTRACE)) {
@@ -971,7 +976,7 @@ void ols_run::weigh_rows() {
     if (!spread_later) {
       std::vector<real> dsum(nf, 0);
       dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
-        deviation_sums(blk.data(), blk.block_rows(), first, n, dsum);
+        deviation_sums(blk.columns().data(), first, n, dsum);
       });
       for (int j = 0; j < nf; ++j) xvar[j] = dsum[j];
     }
@@ -1031,20 +1036,20 @@ void ols_run::weigh_rows() {
 }
 
 // The weighted sums of squared deviations from the means of the columns,
-// over rows first..first+n-1 (1-based) held from d on (leading dimension
-// ld), carried on in dsum: column by column in row order.
-void ols_run::deviation_sums(const real* d, std::int64_t ld, std::int64_t first, std::int64_t n,
+// over rows first..first+n-1 (1-based), column j's values from cols[j] on,
+// carried on in dsum: column by column in row order.
+void ols_run::deviation_sums(const real* const* cols, std::int64_t first, std::int64_t n,
                              std::vector<real>& dsum) const {
   if (wslot == 0) {
     // Every weight 1: its products are exact, left out.
-    est::column_sums(d, ld, n, nf, dsum.data(), [&](real s, int j, std::int64_t, real x) {
+    est::column_sums(cols, n, nf, dsum.data(), [&](real s, int j, std::int64_t, real x) {
       const real dev = rsub(x, xbar[j]);
       return radd_mul(s, dev, dev);
     });
     return;
   }
   const real* wb = w.data() + (first - 1);
-  est::column_sums(d, ld, n, nf, dsum.data(), [&](real s, int j, std::int64_t i, real x) {
+  est::column_sums(cols, n, nf, dsum.data(), [&](real s, int j, std::int64_t i, real x) {
     const real dev = rsub(x, xbar[j]);
     return radd_mul(s, rmul(wb[i], dev), dev);
   });
@@ -1147,7 +1152,9 @@ bool ols_run::solve() {
     streamed = false;
     if (spread_later) {
       std::vector<real> dsum(nf, 0);
-      deviation_sums(X.data(), nob + 1, 1, nob, dsum);
+      std::vector<const real*> cols(static_cast<std::size_t>(nf));
+      for (int j = 0; j < nf; ++j) cols[static_cast<std::size_t>(j)] = X.data() + j * (nob + 1);
+      deviation_sums(cols.data(), 1, nob, dsum);
       for (int j = 0; j < nf; ++j) xvar[j] = dsum[j];
       spread_later = false;
     }
@@ -1377,13 +1384,12 @@ bool ols_run::finish() {
     std::vector<real> dsum(spread_later ? nf : 0, 0);
     std::vector<real> p;
     dm.for_each_block([&](est::data_matrix& blk, std::int64_t first, std::int64_t n) {
-      const std::int64_t ld = blk.block_rows();
-      const real* d = blk.data();
+      const std::vector<const real*> cols = blk.columns();
       // Each row's fit summed over the regressors in order, the rows of the
       // block side by side.
       p.resize(static_cast<std::size_t>(n));
-      sse = block_residuals(d, ld, n, K, nf, b.data(), p.data(), e.data() + (first - 1), sse);
-      if (spread_later) deviation_sums(d, ld, first, n, dsum);
+      sse = block_residuals(cols.data(), n, K, nf, b.data(), p.data(), e.data() + (first - 1), sse);
+      if (spread_later) deviation_sums(cols.data(), first, n, dsum);
     });
     if (spread_later) {
       for (int j = 0; j < nf; ++j) xvar[j] = dsum[j];
