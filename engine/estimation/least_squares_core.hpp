@@ -13,26 +13,55 @@
 
 namespace vk::est {
 
+// For columns j .. j + G - 1 of n rows (column j's values from cols[j] on),
+// side by side: see column_sums.
+template <int G, class Add>
+[[gnu::always_inline]] inline void column_group_sums(const real* const* cols, int j, std::int64_t n,
+                                                     real* sum, Add& add) {
+  const real* c[G];
+  real s[G];
+  for (int g = 0; g < G; ++g) {
+    c[g] = cols[j + g];
+    s[g] = sum[j + g];
+  }
+  for (std::int64_t i = 0; i < n; ++i)
+    for (int g = 0; g < G; ++g) s[g] = add(s[g], j + g, i, c[g][i]);
+  for (int g = 0; g < G; ++g) sum[j + g] = s[g];
+}
+
 // For each column j < nc of n rows (column j's values from cols[j] on),
 // sum[j] = add(sum[j], j, x) for its values x in row order, where add
-// returns the new sum (it may read the row index i as well). Four columns
-// go side by side, so that their sums, each still in row order, go on at
-// once rather than one after another.
+// returns the new sum (it may read the row index i as well). Up to eight
+// columns go side by side, so that their sums, each still in row order, go
+// on at once rather than one after another.
 template <class Add>
 void column_sums(const real* const* cols, std::int64_t n, int nc, real* sum, Add add) {
   int j = 0;
-  for (; j + 4 <= nc; j += 4) {
-    const real* c[4] = {cols[j], cols[j + 1], cols[j + 2], cols[j + 3]};
-    real s[4] = {sum[j], sum[j + 1], sum[j + 2], sum[j + 3]};
-    for (std::int64_t i = 0; i < n; ++i)
-      for (int g = 0; g < 4; ++g) s[g] = add(s[g], j + g, i, c[g][i]);
-    for (int g = 0; g < 4; ++g) sum[j + g] = s[g];
-  }
-  for (; j < nc; ++j) {
-    const real* c = cols[j];
-    real s = sum[j];
-    for (std::int64_t i = 0; i < n; ++i) s = add(s, j, i, c[i]);
-    sum[j] = s;
+  for (; j + 8 <= nc; j += 8) column_group_sums<8>(cols, j, n, sum, add);
+  switch (nc - j) {
+    case 7:
+      column_group_sums<7>(cols, j, n, sum, add);
+      break;
+    case 6:
+      column_group_sums<6>(cols, j, n, sum, add);
+      break;
+    case 5:
+      column_group_sums<5>(cols, j, n, sum, add);
+      break;
+    case 4:
+      column_group_sums<4>(cols, j, n, sum, add);
+      break;
+    case 3:
+      column_group_sums<3>(cols, j, n, sum, add);
+      break;
+    case 2:
+      column_group_sums<2>(cols, j, n, sum, add);
+      break;
+    case 1:
+      column_group_sums<1>(cols, j, n, sum, add);
+      break;
+    default:
+      break;
   }
 }
 
