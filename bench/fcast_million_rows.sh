@@ -71,7 +71,7 @@ for prec in ("dp", "qp"):
     step[prec] = statistics.median(
         f - o for f, o in zip(cpu[(prec, "fcast")], cpu[(prec, "olsq")]))
     print("%s: FCAST step %.3f s CPU (median of %d)" % (prec, step[prec], len(cpu[(prec, "fcast")])))
-print("binary128 / binary64: %.2f" % (step["qp"] / step["dp"]))
+print("binary128 / binary64: %.2f" % (step["qp"] / max(step["dp"], 1e-4)))
 if ("R", "product") in cpu:
     r = statistics.median(cpu[("R", "product")])
     print("R X %%*%% b: %.3f s; binary64 / R %.2f" % (r, step["dp"] / max(r, 1e-3)))

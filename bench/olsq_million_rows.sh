@@ -11,7 +11,11 @@
 # varies by tenths of a second on a busy machine). With BEFORE_DIR, the
 # engine libraries of that build run in the same rounds. Never a test.
 #
-#   bench/olsq_million_rows.sh BUILD_DIR [ROWS] [PAR_DP] [PAR_QP] [RUNS] [BEFORE_DIR]
+#   bench/olsq_million_rows.sh BUILD_DIR [ROWS] [PAR_DP] [PAR_QP] [RUNS] [BEFORE_DIR] [REPEAT]
+#
+# With REPEAT, the second script runs OLSQ that many times (binary64 only;
+# binary128 once) and what OLSQ adds is divided by it, so that the varying
+# cost of READ weighs less on the step.
 #
 # PAR is the work-array size in KB; when the data matrix does not fit in
 # what is left of it, OLSQ goes through the "VOSK_2" blocks.
@@ -22,6 +26,7 @@ par_dp=${3:-200000}
 par_qp=${4:-400000}
 runs=${5:-5}
 before=${6:-}
+repeat=${7:-1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 - "$work/data.txt" "$rows" <<'PY'
@@ -37,10 +42,19 @@ for run in read olsq; do
   {
     echo "SMPL 1 $rows"
     echo "READ($work/data.txt) Y X1 X2 X3 X4 X5 X6 X7 X8 X9 X10"
-    [ "$run" = olsq ] && echo "OLSQ Y X1 X2 X3 X4 X5 X6 X7 X8 X9 X10"
+    if [ "$run" = olsq ]; then
+      for ((k = 1; k <= repeat; ++k)); do echo "OLSQ Y X1 X2 X3 X4 X5 X6 X7 X8 X9 X10"; done
+    fi
     echo "STOP"
   } > "$work/$run.vka"
 done
+# binary128 runs OLSQ once: its step is long enough to time alone.
+{
+  echo "SMPL 1 $rows"
+  echo "READ($work/data.txt) Y X1 X2 X3 X4 X5 X6 X7 X8 X9 X10"
+  echo "OLSQ Y X1 X2 X3 X4 X5 X6 X7 X8 X9 X10"
+  echo "STOP"
+} > "$work/olsq1.vka"
 cat > "$work/syrk.c" <<'EOF2'
 /* One serial dsyrk of X'X for X the rows of the data file with a constant
    column, timed alone in CPU seconds. */
@@ -83,20 +97,24 @@ fi
 . "$(dirname "$0")/engine_timed_runs.sh"
 cp "$work/read.vka" "$work/bread.vka"
 cp "$work/olsq.vka" "$work/bolsq.vka"
+cp "$work/olsq1.vka" "$work/bolsq1.vka"
 for ((i = 1; i <= runs; ++i)); do
-  time_engine_runs read olsq
+  precs=dp time_engine_runs read olsq
+  precs=qp time_engine_runs read olsq1
   if [ -n "$before" ]; then
-    (build=$before && time_engine_runs bread bolsq)
+    (build=$before && precs=dp time_engine_runs bread bolsq && precs=qp time_engine_runs bread bolsq1)
   fi
   [ -n "$syrk" ] && "$syrk" "$work/data.txt" 11
 done | tee "$work/times"
-python3 - "$work/times" <<'PY'
+python3 - "$work/times" "$repeat" <<'PY'
 import re, statistics, sys
+repeat = int(sys.argv[2])
 cpu, user, syrk = {}, {}, []
 for line in open(sys.argv[1]):
     m = re.match(r"(\w+) (\w+): [0-9.]+ s wall, ([0-9.]+) s user, ([0-9.]+) s sys", line)
     if m:
-        key = (m.group(1), m.group(2))
+        # binary128's single OLSQ stands for the step as binary64's repeats do.
+        key = (m.group(1), m.group(2).rstrip("1"))
         cpu.setdefault(key, []).append(float(m.group(3)) + float(m.group(4)))
         user.setdefault(key, []).append(float(m.group(3)))
     m = re.match(r"dsyrk ([0-9.]+)", line)
@@ -108,7 +126,8 @@ for label, read, olsq in (("", "read", "olsq"), ("before ", "bread", "bolsq")):
     step = {}
     for prec in ("dp", "qp"):
         for name, t in (("CPU", cpu), ("user", user)):
-            adds = [o - r for o, r in zip(t[(prec, olsq)], t[(prec, read)])]
+            n = repeat if prec == "dp" else 1
+            adds = [(o - r) / n for o, r in zip(t[(prec, olsq)], t[(prec, read)])]
             step[(prec, name)] = adds
             print("%s%s: OLSQ adds %.3f s %s (median of %d)" % (
                 label, prec, statistics.median(adds), name, len(adds)))
