@@ -144,7 +144,12 @@ void publish(estimation_result r) {
   r.nobs = static_cast<int>(r.obs.size());
   if (r.common_fit) fit_statistics(r);
   write_coefficients(r.b, r.v);
+  // The printers' description without a copy of the observation list,
+  // which stays with the result.
+  std::vector<int> obs = std::move(r.obs);
   ESTINFO = r;
+  ESTINFO.obs_in_result = true;
+  r.obs = std::move(obs);
   last = std::move(r);
   layout.published = true;
 }
@@ -185,6 +190,11 @@ bool work_array_results(int K, std::vector<real>& b, std::vector<real>& v) {
 }
 
 void withdraw() {
+  // The printers keep the observation list the result held.
+  if (ESTINFO.obs_in_result) {
+    ESTINFO.obs = std::move(last.obs);
+    ESTINFO.obs_in_result = false;
+  }
   last = {};
   ADDCOM.KTEST = 0;
 }

@@ -57,7 +57,10 @@ struct estimation_info {
   std::vector<std::string> names;
   std::int32_t npop = 0;  // NPOP= (OLSQ)
   bool weighted = false;
-  std::vector<int> obs;    // observation number of each row used
+  std::vector<int> obs;  // observation number of each row used
+  // The printers' copy (ESTINFO) of a published result leaves obs empty and
+  // this set: the list is the published result's own.
+  bool obs_in_result = false;
   std::int32_t idvar = 0;  // identifier variable of the residual listing (IDVAR=)
   // The variance the printer scales the covariance by and reports as
   // SIGMA**2, when the estimator sets it (below 0: SSE over the degrees of

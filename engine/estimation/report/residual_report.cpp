@@ -60,7 +60,9 @@ void listing(const est::residual_rows& rows, const forecast_mode* fm) {
   const int W = wide ? 60 : 30;
   const char cc = on(OSCOM.OCC) ? (on(OSCOM.OBAT) ? '1' : '0') : ' ';
   const bool with_se = fm != nullptr && !fm->coef_given;
-  const std::vector<int>& obs = fm != nullptr ? *fm->obs : ESTINFO.obs;
+  const std::vector<int>& obs = fm != nullptr           ? *fm->obs
+                                : ESTINFO.obs_in_result ? est::last_estimation().obs
+                                                        : ESTINFO.obs;
   out("");
   if (with_se) {
     out(std::string(1, cc) + "    OBS.   OBSERVED     PREDICTED   CALCULATED  STD. ERROR");
