@@ -29,6 +29,18 @@ template <int G, class Add>
   for (int g = 0; g < G; ++g) sum[j + g] = s[g];
 }
 
+// The last `left` columns from j on (fewer than eight), side by side.
+template <int G, class Add>
+[[gnu::always_inline]] inline void column_tail_sums(const real* const* cols, int j, int left,
+                                                    std::int64_t n, real* sum, Add& add) {
+  if constexpr (G > 0) {
+    if (left == G)
+      column_group_sums<G>(cols, j, n, sum, add);
+    else
+      column_tail_sums<G - 1>(cols, j, left, n, sum, add);
+  }
+}
+
 // For each column j < nc of n rows (column j's values from cols[j] on),
 // sum[j] = add(sum[j], j, x) for its values x in row order, where add
 // returns the new sum (it may read the row index i as well). Up to eight
@@ -38,31 +50,7 @@ template <class Add>
 void column_sums(const real* const* cols, std::int64_t n, int nc, real* sum, Add add) {
   int j = 0;
   for (; j + 8 <= nc; j += 8) column_group_sums<8>(cols, j, n, sum, add);
-  switch (nc - j) {
-    case 7:
-      column_group_sums<7>(cols, j, n, sum, add);
-      break;
-    case 6:
-      column_group_sums<6>(cols, j, n, sum, add);
-      break;
-    case 5:
-      column_group_sums<5>(cols, j, n, sum, add);
-      break;
-    case 4:
-      column_group_sums<4>(cols, j, n, sum, add);
-      break;
-    case 3:
-      column_group_sums<3>(cols, j, n, sum, add);
-      break;
-    case 2:
-      column_group_sums<2>(cols, j, n, sum, add);
-      break;
-    case 1:
-      column_group_sums<1>(cols, j, n, sum, add);
-      break;
-    default:
-      break;
-  }
+  column_tail_sums<7>(cols, j, nc - j, n, sum, add);
 }
 
 // How a least-squares solve ended.
