@@ -102,6 +102,19 @@ std::string slot_name8(std::int32_t slot) {
 
 }  // namespace
 
+std::int32_t make_skip_flags() {
+  std::int32_t slot = data_store::create("SKIP$", vt_data, DATCOM.MAXOB, 1, 0);
+  if (slot <= 0 || on(OCOM.ODONT)) return 0;
+  for (int t = 1; t <= DATCOM.MAXOB; ++t) data_store::set(slot, t, 0);
+  std::int32_t ref = slot;
+  std::int64_t start = 0, spacing = 0, length = 0, columns = 0;
+  int type = 0;
+  INFO(ref, start, spacing, type, length, columns);
+  DATCOM.LSKIP = static_cast<std::int32_t>(start + 3);
+  DATCOM.NSKIP = DATCOM.MAXOB;
+  return slot;
+}
+
 void CKSMPL(const std::int32_t* list, std::int32_t count) {
   trace_if("CKSMPL");
   const int cmd = INPCOM.IKOD;
@@ -123,16 +136,8 @@ void CKSMPL(const std::int32_t* list, std::int32_t count) {
     if (on(OSCOM.ODMMP)) print_line(" LENGTH OF SHORTEST VARIABLE IS " + ed::I(LODCOM.MEND, 8));
   }
   if (skipmiss && sk == 0) {
-    std::int32_t slot = data_store::create("SKIP$", vt_data, DATCOM.MAXOB, 1, 0);
-    if (slot <= 0 || on(OCOM.ODONT)) return;
-    for (int t = 1; t <= DATCOM.MAXOB; ++t) data_store::set(slot, t, 0);
-    std::int32_t ref = slot;
-    std::int64_t start = 0, spacing = 0, length = 0, columns = 0;
-    int type = 0;
-    INFO(ref, start, spacing, type, length, columns);
-    DATCOM.LSKIP = static_cast<std::int32_t>(start + 3);
-    DATCOM.NSKIP = DATCOM.MAXOB;
-    sk = slot;
+    sk = make_skip_flags();
+    if (sk == 0) return;
   }
   // Observations are numbered from 1: a range that starts before the first
   // would take the words stored before each variable's values as data.

@@ -14,6 +14,12 @@ namespace vk {
 // first); a variable shorter than MEND is reported and sets the error flag.
 void CKSMPL(const std::int32_t* list, std::int32_t count);
 
+// Makes SKIP$, SKIPMISS's flags (all 0), as long as the longest sample of
+// the run (MAXOB), and records it; its slot, 0 when it cannot be made. A
+// command that lays out room in the work array before its sample check
+// makes SKIP$ first, so that the sample check does not make it in that room.
+std::int32_t make_skip_flags();
+
 // Expands the matrix entries of a command's variable list into one entry
 // per column (a three-column matrix A in the list A B gives A A A B); a
 // character variable counts once, the constant term (MAXVAR + 1) once and,

@@ -22,6 +22,8 @@
 #include "engine/core/edit_format.hpp"
 #include "engine/core/packed_index.hpp"
 #include "engine/core/records.hpp"
+#include "engine/dataio/data_store.hpp"
+#include "engine/dataio/sample_check.hpp"
 #include "engine/estimation/command_outputs.hpp"
 #include "engine/estimation/data_matrix.hpp"
 #include "engine/estimation/estimation_result.hpp"
@@ -1302,6 +1304,12 @@ void SYSCON() {
       make_output(n_covar, vt_symmetric, static_cast<std::int64_t>(ncoef) * (ncoef + 1) / 2, ncoef);
   if (on(OCOM.ODONT) || !on(OCOM.ONVAR)) return;
   OCOM.OSYS = T_;
+  // The sample check below makes SKIP$ under SKIPMISS: made now, it lies
+  // before the room laid out here instead of in it.
+  if (on(OSCOM.OSMISS) && data_store::skip_slot() == 0) {
+    if (DATCOM.MAXOB < DATCOM.IEND) DATCOM.MAXOB = DATCOM.IEND;
+    if (make_skip_flags() == 0) return;
+  }
   // Work-array room for the published coefficients and covariance of one
   // equation (the largest), as every estimator lays them out.
   const int kbig = kmax + 1;
