@@ -70,6 +70,20 @@ dialog_keys() {
   xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
   xdotool key --clearmodifiers "$@"
 }
+# Closes the visible window titled $1 with Escape. On a loaded machine a key
+# sent before the window took the focus is lost: Escape is pressed again,
+# but only while the window still shows.
+close_named() {
+  local name=$1 deadline=$((SECONDS + limit))
+  while find_named "$name"; do
+    if ((SECONDS > deadline)); then
+      echo "  timed out waiting for $name to close"
+      return 1
+    fi
+    dialog_keys Escape
+    within 10 eval '! find_named "$name"' && return 0
+  done
+}
 title_has() { [[ "$(main_title)" == *"$1"* ]]; }
 no_program() { ! kill -0 "$pid" 2>/dev/null; }
 

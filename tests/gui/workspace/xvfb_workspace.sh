@@ -242,15 +242,12 @@ scenario_options_folders_and_new_dataset() {
     click_at "$sheet" $((w - 64)) 132
   done
   shot options_folder_picker
-  dialog_keys Escape
-  wait_until "the picker to close" eval '! find_named "Select directory..."' || return 1
-  find_named "Options" && dialog_keys Escape
-  wait_until "the sheet to close" eval '! find_named "Options"' || return 1
+  close_named "Select directory..." || return 1
+  close_named "Options" || return 1
   menu_item f d d || return 1
   wait_until "the Dimension dialog" find_named "Dimension" || return 1
   shot new_dataset_dimension
-  dialog_keys Escape
-  wait_until "the dialog to close" eval '! find_named "Dimension"' || return 1
+  close_named "Dimension" || return 1
   quit
 }
 
