@@ -2,9 +2,12 @@
 // sweeps on the bidiagonal (Golub-Reinsch, without vectors).
 #include "engine/numlib/svd.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "engine/core/constants.hpp"
+#include "engine/core/real_arith.hpp"
 #include "engine/output/outbuf.hpp"
 
 namespace vk {
@@ -56,6 +59,8 @@ int SVDCMP(real* a, real* w, int nm, int m, int n, real* e) {
     for (int i = 1; i <= m; ++i) norm2 += A(i, j) * A(i, j);
   const real skip = eps * eps * norm2;
 
+  // The sums of the rows below the current one in the right-hand step.
+  std::vector<real> rows(static_cast<std::size_t>(m));
   real g = 0, x = 0;
   for (int i = 1; i <= n; ++i) {
     E(i) = g;
@@ -69,11 +74,40 @@ int SVDCMP(real* a, real* w, int nm, int m, int n, real* e) {
       g = f >= 0 ? -vk::sqrt(s) : vk::sqrt(s);
       const real h = f * g - s;
       A(i, i) = f - g;
-      for (int j = i + 1; j <= n; ++j) {
+      // Column j's sum reads columns i and j only, and its update writes
+      // column j alone: four columns go side by side, each sum still taken
+      // in the order of k.
+      const real* vi = &A(1, i);
+      int j = i + 1;
+      for (; j + 3 <= n; j += 4) {
+        real* c0 = &A(1, j);
+        real* c1 = c0 + nm;
+        real* c2 = c1 + nm;
+        real* c3 = c2 + nm;
+        real t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+        for (int k = i - 1; k < m; ++k) {
+          t0 = radd_mul(t0, vi[k], c0[k]);
+          t1 = radd_mul(t1, vi[k], c1[k]);
+          t2 = radd_mul(t2, vi[k], c2[k]);
+          t3 = radd_mul(t3, vi[k], c3[k]);
+        }
+        t0 /= h;
+        t1 /= h;
+        t2 /= h;
+        t3 /= h;
+        for (int k = i - 1; k < m; ++k) {
+          c0[k] = radd_mul(c0[k], t0, vi[k]);
+          c1[k] = radd_mul(c1[k], t1, vi[k]);
+          c2[k] = radd_mul(c2[k], t2, vi[k]);
+          c3[k] = radd_mul(c3[k], t3, vi[k]);
+        }
+      }
+      for (; j <= n; ++j) {
+        real* c = &A(1, j);
         real t = 0;
-        for (int k = i; k <= m; ++k) t += A(k, i) * A(k, j);
+        for (int k = i - 1; k < m; ++k) t = radd_mul(t, vi[k], c[k]);
         t /= h;
-        for (int k = i; k <= m; ++k) A(k, j) += t * A(k, i);
+        for (int k = i - 1; k < m; ++k) c[k] = radd_mul(c[k], t, vi[k]);
       }
       W(i) = g;
     }
@@ -88,10 +122,21 @@ int SVDCMP(real* a, real* w, int nm, int m, int n, real* e) {
         A(i, i + 1) = f - g;
         const real hinv = 1 / h;
         for (int k = i + 1; k <= n; ++k) E(k) = A(i, k) * hinv;
-        for (int j = i + 1; j <= m; ++j) {
-          real t = 0;
-          for (int k = i + 1; k <= n; ++k) t += A(j, k) * A(i, k);
-          for (int k = i + 1; k <= n; ++k) A(j, k) += t * E(k);
+        // Row j's sum reads rows i and j only, and its update writes row j
+        // alone: the rows advance together column by column (the matrix is
+        // stored by columns), each row's sum still taken in the order of k.
+        if (i < m) {
+          std::fill(rows.begin() + i, rows.begin() + m, VK_R(0.0));
+          for (int k = i + 1; k <= n; ++k) {
+            const real aik = A(i, k);
+            const real* c = &A(1, k);
+            for (int j = i; j < m; ++j) rows[j] = radd_mul(rows[j], c[j], aik);
+          }
+          for (int k = i + 1; k <= n; ++k) {
+            const real ek = E(k);
+            real* c = &A(1, k);
+            for (int j = i; j < m; ++j) c[j] = radd_mul(c[j], rows[j], ek);
+          }
         }
       }
     }
