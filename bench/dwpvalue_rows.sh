@@ -54,15 +54,4 @@ cat("R: DW", format(r$statistic, digits = 7), "p-value", format(r$p.value, digit
 cat("dwtest:", t[["elapsed"]], "s wall\n")
 R
 OPENBLAS_NUM_THREADS=1 Rscript "$work/dw.R" "$work/data.txt" | tee "$work/r.txt"
-python3 - "$work/times.txt" "$work/r.txt" "$precs" <<'PY'
-import re, sys
-t = {}
-for line in open(sys.argv[1]):
-    m = re.match(r"(\w+) (\w+): ([0-9.]+) s wall", line)
-    if m:
-        t[(m.group(1), m.group(2))] = float(m.group(3))
-r = float(re.search(r"dwtest: ([0-9.]+) s wall", open(sys.argv[2]).read()).group(1))
-for prec in sys.argv[3].split():
-    own = t[(prec, "dwpvalue")] - t[(prec, "read")]
-    print("%s: DWPVALUE %.3f s, dwtest %.3f s, ratio %.2f" % (prec, own, r, own / r))
-PY
+python3 "$(dirname "$0")/step_ratio.py" "$work/times.txt" read dwpvalue "$work/r.txt" dwtest DWPVALUE "$precs"

@@ -48,15 +48,4 @@ print(coef(fit))
 cat("nls:", t[["elapsed"]], "s wall\n")
 R
 Rscript "$work/nls.R" "$work/data.txt" | tee "$work/r.txt"
-python3 - "$work/times.txt" "$work/r.txt" <<'PY'
-import re, sys
-t = {}
-for line in open(sys.argv[1]):
-    m = re.match(r"(\w+) (\w+): ([0-9.]+) s wall", line)
-    if m:
-        t[(m.group(1), m.group(2))] = float(m.group(3))
-r = float(re.search(r"nls: ([0-9.]+) s wall", open(sys.argv[2]).read()).group(1))
-for prec in ("dp", "qp"):
-    own = t[(prec, "nlinear")] - t[(prec, "read")]
-    print("%s: NLINEAR %.3f s, nls %.3f s, ratio %.2f" % (prec, own, r, own / r))
-PY
+python3 "$(dirname "$0")/step_ratio.py" "$work/times.txt" read nlinear "$work/r.txt" nls NLINEAR "dp qp"
